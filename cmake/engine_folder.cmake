@@ -1,0 +1,20 @@
+# Adds every source of the calling folder (and its named subfolders) to the engine library.
+function(tarnok_engine_folder)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARGN})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  target_sources(tarnok_engine PRIVATE ${sources})
+endfunction()
+
+# One GoogleTest binary per engine folder, from every source of the calling test folder.
+function(tarnok_test_folder name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE tarnok_engine tarnok_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TARNOK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
