@@ -1,11 +1,13 @@
 #pragma once
 
-// Base of the engine-wide managers.
+// Base of the engine's one-instance objects; each keeps its own static `instance`.
 class singleton
 {
 public:
-  singleton() = default;
   virtual ~singleton() = default;
   singleton(const singleton&) = delete;
   singleton& operator=(const singleton&) = delete;
+
+protected:
+  singleton() = default;
 };
