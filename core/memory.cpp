@@ -41,6 +41,11 @@ void heap_setup()
   std::lock_guard guard(setup_lock);
   if (alloc_initialized.load(std::memory_order_relaxed))
     return;
+  // Cleared at shutdown: the arena already went to the heap, whose region stays.
+  if (_gc_sbrk_heapend != 0) {
+    alloc_initialized.store(1, std::memory_order_release);
+    return;
+  }
   void* lo = console::os::get_arena_lo();
   void* hi = console::os::get_arena_hi();
   lo = console::os::init_alloc(lo, hi, 1);

@@ -48,6 +48,15 @@ TEST(memory, the_first_allocation_takes_the_whole_arena_once)
   void* other = mem_malloc(10);
   EXPECT_EQ(_gc_sbrk_heapstart, start);
   EXPECT_TRUE(in_heap(other));
+
+  // After shutdown clears the flag, late allocations still find the same heap.
+  alloc_initialized = 0;
+  void* late = nullptr;
+  EXPECT_EQ(reported([&] { late = os_malloc(10); }), "");
+  EXPECT_EQ(alloc_initialized, 1);
+  EXPECT_EQ(_gc_sbrk_heapstart, start);
+  EXPECT_TRUE(in_heap(late));
+  os_free(late);
   os_free(block);
   mem_free(other);
 }
