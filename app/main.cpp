@@ -1,7 +1,64 @@
-#include <cstdio>
+#include "console/audio.h"
+#include "console/os.h"
+#include "core/developer_options.h"
+#include "platform/startup.h"
 
-int main(int, char**)
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+void usage()
 {
-  std::printf("tarnok: nothing to start yet\n");
+  std::fprintf(stderr, "usage: tarnok [--disc DIR] [--host DIR]\n");
+}
+
+std::optional<host_options> parse_options(int argc, char** argv)
+{
+  host_options options;
+  options.disc = TARNOK_DEFAULT_DISC;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "tarnok: unknown option or missing value: %s\n", argv[i]);
+      return std::nullopt;
+    }
+    std::string_view value = argv[++i];
+    if (option == "--disc") {
+      options.disc = value;
+    } else if (option == "--host") {
+      options.host = value;
+    } else {
+      std::fprintf(stderr, "tarnok: unknown option: %s\n", argv[i - 1]);
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+  std::optional<host_options> options = parse_options(argc, argv);
+  if (!options) {
+    usage();
+    return 2;
+  }
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(options->disc, ignored)) {
+    std::fprintf(stderr, "tarnok: no disc directory at %s\n", options->disc.c_str());
+    return 1;
+  }
+
+  start_up(*options);
+  std::printf("tarnok: disc %s\n", options->disc.c_str());
+  std::printf("tarnok: arena of %zu MiB taken for the heap, auxiliary RAM of %lu KiB ready\n",
+              console::os::default_arena_size >> 20, static_cast<unsigned long>(console::audio::ar_get_size() >> 10));
+  std::printf("tarnok: developer options set from their defaults and GAME.INI (RUN_FROM_STASHES %s)\n",
+              os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES) ? "on" : "off");
+  std::printf("tarnok: no level can be loaded yet; stopping after start-up\n");
+  shut_down();
   return 0;
 }

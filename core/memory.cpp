@@ -26,10 +26,11 @@ void* malloc_any(std::size_t size)
   return dlmalloc(size);
 }
 
-void* malloc32_any(std::size_t size)
+// At least 32-byte aligned; a larger power of two asked for is honoured too.
+void* malloc32_any(std::size_t size, std::size_t alignment = region_alignment)
 {
   heap_setup();
-  return dlmemalign(region_alignment, size);
+  return dlmemalign(alignment > region_alignment ? alignment : region_alignment, size);
 }
 
 }
@@ -90,9 +91,9 @@ void* mem_malloc(unsigned long size)
   return block;
 }
 
-void* mem_memalign(int, unsigned long size)
+void* mem_memalign(int alignment, unsigned long size)
 {
-  void* block = malloc32_any(size);
+  void* block = malloc32_any(size, alignment > 0 ? static_cast<std::size_t>(alignment) : 0);
   if (!block)
     error("memalign failed");
   return block;

@@ -20,7 +20,7 @@ void os_free32(void* block);
 
 // Report "MALLOC FAILED!" or "memalign failed" and return null on failure.
 void* mem_malloc(unsigned long size);
-// Always 32-byte aligned; alignment is not used.
+// At least 32-byte aligned; a larger power-of-two alignment is honoured.
 void* mem_memalign(int alignment, unsigned long size);
 void mem_free(void* block);
 

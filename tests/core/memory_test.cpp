@@ -78,6 +78,16 @@ TEST(memory, aligned_entry_points_give_32_byte_alignment)
     os_free32(block);
 }
 
+TEST(memory, aligned_entry_points_honour_larger_alignments)
+{
+  for (int alignment : {64, 256, 4096}) {
+    void* block = arch_memalign(alignment, 100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(address(block) % static_cast<std::uintptr_t>(alignment), 0u) << alignment;
+    arch_free(block);
+  }
+}
+
 TEST(memory, failures_are_reported_only_by_the_reporting_entry_points)
 {
   constexpr unsigned long too_big = 1ul << 40;
