@@ -1,0 +1,628 @@
+#include "core/stringx.h"
+
+#include "platform/error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+string_buf stringx::strings[stringx::buffer_count];
+alignas(8) char stringx::string_pool[stringx::pool_size];
+string_buf* stringx::free_small_buffers[stringx::small_count];
+string_buf* stringx::free_medium_buffers[stringx::medium_count];
+string_buf* stringx::free_long_buffers[stringx::long_count];
+int32_t stringx::free_small_buffers_end;
+int32_t stringx::free_medium_buffers_end;
+int32_t stringx::free_long_buffers_end;
+string_buf* stringx::buf_cache[stringx::cache_buckets * stringx::cache_slots];
+int32_t stringx::buf_cache_lru[stringx::cache_buckets];
+bool stringx::stringx_initialized;
+bool stringx::reporting;
+
+alignas(8) static char no_buffer_chars[8];
+string_buf stringx::no_buffer = {no_buffer_chars, 1, 0, 1, 1};
+
+namespace
+{
+bool in_set(const char* set, char c)
+{
+  return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+int bucket_of(const char* text, int length)
+{
+  return length > 0 ? static_cast<unsigned char>(text[0]) : 0;
+}
+}
+
+// string_buf
+
+int string_buf::compare(const char* text) const
+{
+  for (int i = 0; i < char_length; ++i)
+  {
+    if (text[i] == '\0')
+      return -1;
+    const signed char t = static_cast<signed char>(text[i]);
+    const signed char c = static_cast<signed char>(chars[i]);
+    if (t != c)
+      return t < c ? -1 : 1;
+  }
+  return text[char_length] == '\0' ? 0 : 1;
+}
+
+void string_buf::set_to_cstr(const char* text, int length)
+{
+  std::memcpy(chars, text, length);
+  set_char_length(length);
+}
+
+void string_buf::set_char_length(int length)
+{
+  char_length = length;
+  blocks_used = blocks_needed(length);
+  std::memset(chars + length, 0, block_capacity * 8 - length);
+}
+
+void string_buf::null_terminate()
+{
+  if (char_length > char_capacity())
+  {
+    error("Char length: %i  Char capacity: %i  Why, oh why?", char_length, char_capacity());
+    return;
+  }
+  chars[char_length] = '\0';
+}
+
+// The pool
+
+void stringx::init()
+{
+  for (int i = 0; i < buffer_count; ++i)
+  {
+    string_buf& buf = strings[i];
+    if (i < small_count)
+    {
+      buf.chars = string_pool + i * small_size;
+      buf.block_capacity = small_size / 8;
+      free_small_buffers[free_small_buffers_end++] = &buf;
+    }
+    else if (i < small_count + medium_count)
+    {
+      buf.chars = string_pool + medium_pool_start + (i - small_count) * medium_size;
+      buf.block_capacity = medium_size / 8;
+      free_medium_buffers[free_medium_buffers_end++] = &buf;
+    }
+    else
+    {
+      buf.chars = string_pool + long_pool_start + (i - small_count - medium_count) * long_size;
+      buf.block_capacity = long_size / 8;
+      free_long_buffers[free_long_buffers_end++] = &buf;
+    }
+    buf.ref_count = 0;
+    buf.char_length = 0;
+    buf.blocks_used = 1;
+    std::memset(buf.chars, 0, buf.block_capacity * 8);
+  }
+  std::fill(std::begin(buf_cache), std::end(buf_cache), nullptr);
+  for (int b = 0; b < cache_buckets; ++b)
+    buf_cache_lru[b] = b * cache_slots;
+  stringx_initialized = true;
+}
+
+bool stringx::is_buffer_mine(const string_buf* buf)
+{
+  const auto address = reinterpret_cast<uintptr_t>(buf);
+  return address >= reinterpret_cast<uintptr_t>(strings) &&
+         address < reinterpret_cast<uintptr_t>(strings + buffer_count);
+}
+
+// Resolves -1 and null, and never lets a length read past the text's end.
+int stringx::checked_length(const char*& text_in, int length)
+{
+  if (text_in == nullptr)
+  {
+    text_in = "";
+    return 0;
+  }
+  if (length < 0)
+    return static_cast<int>(std::strlen(text_in));
+  const int present = static_cast<int>(strnlen(text_in, length));
+  if (present < length)
+  {
+    error("Invalid length %d for string '%s'.", length, text_in);
+    return present;
+  }
+  return length;
+}
+
+string_buf* stringx::find_empty_buffer(int length, const char* text_in)
+{
+  struct free_stack
+  {
+    string_buf** entries;
+    int32_t* end;
+  };
+  free_stack chain[3];
+  int classes = 0;
+  if (length < 31)
+    chain[classes++] = {free_small_buffers, &free_small_buffers_end};
+  if (length < 79)
+    chain[classes++] = {free_medium_buffers, &free_medium_buffers_end};
+  if (length < 1023)
+    chain[classes++] = {free_long_buffers, &free_long_buffers_end};
+
+  for (int c = 0; c < classes; ++c)
+  {
+    while (*chain[c].end > 0)
+    {
+      string_buf* buf = chain[c].entries[--*chain[c].end];
+      if (buf == nullptr || buf->ref_count > 0)
+        continue;
+      std::memset(buf->chars, 0, buf->block_capacity * 8);
+      buf->ref_count = 1;
+      return buf;
+    }
+  }
+
+  // The reports build pooled strings themselves; their own failures stay silent.
+  if (!reporting)
+  {
+    reporting = true;
+    const int shown = static_cast<int>(strnlen(text_in, std::max(length, 0)));
+    if (length >= 1023)
+      error("String [%.*s] too long. Bad, bad, bad.", shown, text_in);
+    error("Out of string buffers, can't fit string:\n[%.*s]", shown, text_in);
+    reporting = false;
+  }
+  return nullptr;
+}
+
+string_buf* stringx::find_cached_string(const char* text_in, int length)
+{
+  if (text_in == nullptr)
+    return nullptr;
+  if (length < 0)
+    length = static_cast<int>(std::strlen(text_in));
+  string_buf** slot = buf_cache + bucket_of(text_in, length) * cache_slots;
+  for (int s = 0; s < cache_slots; ++s)
+  {
+    string_buf* buf = slot[s];
+    if (buf != nullptr && buf->ref_count > 0 && buf->char_length == length &&
+        std::memcmp(buf->chars, text_in, length) == 0)
+    {
+      buf->get_ref();
+      return buf;
+    }
+  }
+  return nullptr;
+}
+
+void stringx::add_buf_to_cache(string_buf* buf)
+{
+  if (!is_buffer_mine(buf))
+    return;
+  const int bucket = bucket_of(buf->chars, buf->char_length);
+  string_buf** first = buf_cache + bucket * cache_slots;
+  if (std::find(first, first + cache_slots, buf) != first + cache_slots)
+    return;
+  int32_t& cursor = buf_cache_lru[bucket];
+  buf_cache[cursor] = buf;
+  cursor = cursor + 1 == (bucket + 1) * cache_slots ? bucket * cache_slots : cursor + 1;
+}
+
+string_buf* stringx::acquire_buffer(const char* text_in, int length)
+{
+  if (!stringx_initialized)
+    init();
+  length = checked_length(text_in, length);
+  if (string_buf* hit = find_cached_string(text_in, length))
+    return hit;
+  string_buf* buf = find_empty_buffer(length, text_in);
+  if (buf == nullptr)
+  {
+    no_buffer.get_ref();
+    return &no_buffer;
+  }
+  buf->set_to_cstr(text_in, length);
+  add_buf_to_cache(buf);
+  return buf;
+}
+
+void stringx::release_buffer(string_buf* buf)
+{
+  buf->dec_ref();
+  if (buf->ref_count != 0 || !is_buffer_mine(buf))
+    return;
+  const auto index = buf - strings;
+  if (index < small_count)
+    free_small_buffers[free_small_buffers_end++] = buf;
+  else if (index < small_count + medium_count)
+    free_medium_buffers[free_medium_buffers_end++] = buf;
+  else
+    free_long_buffers[free_long_buffers_end++] = buf;
+}
+
+void stringx::take(string_buf* buf)
+{
+  buffer = buf;
+  text = buf->chars;
+}
+
+bool stringx::is_private() const
+{
+  return is_buffer_mine(buffer) && buffer->ref_count == 1;
+}
+
+void stringx::aggressively_cache_buffer(bool was_empty)
+{
+  string_buf* hit = find_cached_string(text, buffer->char_length);
+  if (hit == buffer)
+    buffer->dec_ref();
+  else if (hit != nullptr)
+  {
+    release_buffer(buffer);
+    take(hit);
+    return;
+  }
+  if (was_empty)
+    add_buf_to_cache(buffer);
+}
+
+// Construction
+
+stringx::stringx()
+{
+  take(acquire_buffer("", 0));
+}
+
+stringx::stringx(const char* text_in, int length)
+{
+  take(acquire_buffer(text_in, length));
+}
+
+stringx::stringx(const stringx& other) : buffer(other.buffer), text(other.text)
+{
+  buffer->get_ref();
+}
+
+stringx::stringx(float value)
+{
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%0.3f", value);
+  take(acquire_buffer(digits, -1));
+}
+
+stringx::stringx(int value)
+{
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%i", value);
+  take(acquire_buffer(digits, -1));
+}
+
+stringx::stringx(unsigned int value)
+{
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", value);
+  take(acquire_buffer(digits, -1));
+}
+
+stringx::stringx(enum fmtd, const char* format, ...)
+{
+  char formatted[1024];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(formatted, sizeof formatted, format, args) < 0)
+    formatted[0] = '\0';
+  va_end(args);
+  take(acquire_buffer(formatted, -1));
+}
+
+stringx::~stringx()
+{
+  release_buffer(buffer);
+}
+
+// Assignment and growth
+
+stringx& stringx::operator=(const stringx& other)
+{
+  if (this == &other)
+    return *this;
+  string_buf* shared = other.buffer;
+  shared->get_ref();
+  release_buffer(buffer);
+  take(shared);
+  add_buf_to_cache(shared);
+  return *this;
+}
+
+stringx& stringx::operator=(const char* text_in)
+{
+  copy(text_in, -1);
+  return *this;
+}
+
+void stringx::copy(const char* text_in, int length)
+{
+  // The old buffer is held until the new text is in: text_in may point into it.
+  string_buf* old = buffer;
+  take(acquire_buffer(text_in, length));
+  release_buffer(old);
+}
+
+stringx& stringx::append(const char* text_in, int length)
+{
+  length = checked_length(text_in, length);
+  const int old_length = buffer->char_length;
+  const int new_length = old_length + length;
+  lock();
+  make_room(new_length);
+  if (!is_private() || buffer->char_capacity() < new_length)
+    return *this;
+  std::memmove(buffer->chars + old_length, text_in, length);
+  buffer->set_char_length(new_length);
+  buffer->null_terminate();
+  aggressively_cache_buffer(old_length == 0);
+  return *this;
+}
+
+stringx& stringx::append(const stringx& other)
+{
+  const stringx kept(other);
+  return append(kept.text, kept.buffer->char_length);
+}
+
+stringx& stringx::operator+=(const stringx& other)
+{
+  return append(other);
+}
+
+stringx& stringx::operator+=(const char* text_in)
+{
+  return append(text_in, -1);
+}
+
+void stringx::truncate(int length)
+{
+  length = std::clamp(length, 0, buffer->char_length);
+  lock();
+  if (is_private())
+    buffer->set_char_length(length);
+}
+
+void stringx::make_room(int length)
+{
+  if (buffer->char_capacity() < length)
+    fork_data(length);
+}
+
+void stringx::lock()
+{
+  if (!is_buffer_mine(buffer) || buffer->ref_count > 1)
+    fork_data(-1);
+}
+
+void stringx::fork_data(int length)
+{
+  const int current = buffer->char_length;
+  if (length < 0)
+    length = current;
+  string_buf* fresh = find_empty_buffer(length, text);
+  if (fresh == nullptr)
+    return;
+  const int kept = std::min(length, current);
+  std::memcpy(fresh->chars, text, kept);
+  fresh->set_char_length(kept);
+  fresh->null_terminate();
+  release_buffer(buffer);
+  take(fresh);
+}
+
+// Queries
+
+int stringx::find(const char* wanted) const
+{
+  const char* at = std::strstr(text, wanted != nullptr ? wanted : "");
+  return at != nullptr ? static_cast<int>(at - text) : npos;
+}
+
+int stringx::find(int position, char c) const
+{
+  position = std::max(position, 0);
+  const int length = buffer->char_length;
+  if (position >= length)
+    return npos;
+  const void* at = std::memchr(text + position, c, length - position);
+  return at != nullptr ? static_cast<int>(static_cast<const char*>(at) - text) : npos;
+}
+
+int stringx::rfind(char c) const
+{
+  return rfind(c, buffer->char_length);
+}
+
+int stringx::rfind(char c, int position) const
+{
+  position = std::min(position, buffer->char_length - 1);
+  for (int i = position; i >= 0; --i)
+  {
+    if (text[i] == c)
+      return i;
+  }
+  return npos;
+}
+
+stringx stringx::substr(int start, int length) const
+{
+  if (start == 0 && length == -1)
+    return *this;
+  start = std::max(start, 0);
+  const int total = buffer->char_length;
+  if (start > total)
+    return stringx();
+  if (length < 0 || length > total - start)
+    length = total - start;
+  stringx part;
+  part.append(text + start, length);
+  return part;
+}
+
+stringx stringx::slice(int start, int end) const
+{
+  const int total = buffer->char_length;
+  if (start < 0)
+    start = std::max(start + total, 0);
+  if (end < 0)
+    end += total;
+  if (end < start)
+    return stringx();
+  return substr(start, end - start);
+}
+
+// In-place edits
+
+void stringx::case_map(int (*map)(int))
+{
+  lock();
+  if (!is_private())
+    return;
+  for (int i = 0; i < buffer->char_length; ++i)
+  {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != 0xFF)
+      text[i] = static_cast<char>(map(c));
+  }
+}
+
+void stringx::to_upper()
+{
+  case_map([](int c) { return std::toupper(c); });
+}
+
+void stringx::to_lower()
+{
+  case_map([](int c) { return std::tolower(c); });
+}
+
+void stringx::remove_leading(const char* set)
+{
+  if (set == nullptr)
+    return;
+  const int total = buffer->char_length;
+  int count = 0;
+  while (count < total && in_set(set, text[count]))
+    ++count;
+  *this = slice(count, total);
+}
+
+void stringx::remove_trailing(const char* set)
+{
+  if (set == nullptr)
+    return;
+  int position = buffer->char_length;
+  while (position > 0 && in_set(set, text[position - 1]))
+    --position;
+  *this = slice(0, position);
+}
+
+stringx stringx::read_token(const char* separators, int position, bool skip_leading, bool consume)
+{
+  if (separators == nullptr)
+    separators = "";
+  const int total = buffer->char_length;
+  int start = std::clamp(position, 0, total);
+  if (skip_leading)
+  {
+    while (start < total && in_set(separators, text[start]))
+      ++start;
+  }
+  int stop = start;
+  while (stop < total && !in_set(separators, text[stop]))
+    ++stop;
+  stringx token = slice(start, stop);
+  if (consume)
+    *this = slice(stop, total);
+  return token;
+}
+
+// Free operators
+
+bool operator==(const stringx& a, const stringx& b)
+{
+  if (a.buffer == b.buffer)
+    return true;
+  const int blocks = a.buffer->blocks_used;
+  if (blocks != b.buffer->blocks_used)
+    return false;
+  for (int i = 0; i < blocks; ++i)
+  {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.text + i * 8, 8);
+    std::memcpy(&y, b.text + i * 8, 8);
+    if (x != y)
+      return false;
+  }
+  return true;
+}
+
+bool operator!=(const stringx& a, const stringx& b)
+{
+  return !(a == b);
+}
+
+bool operator<(const stringx& a, const stringx& b)
+{
+  const int la = a.length();
+  const int lb = b.length();
+  const int shared = std::min(la, lb);
+  for (int i = 0; i < shared; ++i)
+  {
+    const signed char x = static_cast<signed char>(a.text[i]);
+    const signed char y = static_cast<signed char>(b.text[i]);
+    if (x != y)
+      return x < y;
+  }
+  return la < lb;
+}
+
+bool operator==(const stringx& a, const char* b)
+{
+  return a.buffer->compare(b != nullptr ? b : "") == 0;
+}
+
+bool operator!=(const stringx& a, const char* b)
+{
+  return !(a == b);
+}
+
+stringx operator+(const stringx& a, const stringx& b)
+{
+  stringx sum;
+  sum.make_room(a.length() + b.length());
+  sum.append(a);
+  sum.append(b);
+  return sum;
+}
+
+stringx operator+(const char* a, const stringx& b)
+{
+  stringx sum;
+  sum.make_room((a != nullptr ? static_cast<int>(std::strlen(a)) : 0) + b.length());
+  sum.append(a, -1);
+  sum.append(b);
+  return sum;
+}
+
+stringx operator+(const stringx& a, const char* b)
+{
+  stringx sum;
+  sum.make_room(a.length() + (b != nullptr ? static_cast<int>(std::strlen(b)) : 0));
+  sum.append(a);
+  sum.append(b, -1);
+  return sum;
+}

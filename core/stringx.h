@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+
+// The header of one pooled buffer. Every byte from char_length to the end of the
+// buffer is 0, so two strings compare eight bytes at a time.
+struct string_buf
+{
+  char* chars;
+  int32_t ref_count;
+  int32_t char_length;
+  int32_t blocks_used;
+  int32_t block_capacity;
+
+  // 8-byte blocks covered by the characters and their terminator.
+  static int blocks_needed(int length) { return (length + 8) / 8; }
+  void get_ref() { ++ref_count; }
+  void dec_ref() { --ref_count; }
+  int char_capacity() const { return block_capacity * 8 - 1; }
+  // Sign of text against the buffer: -1, 0 or 1.
+  int compare(const char* text) const;
+  void set_to_cstr(const char* text, int length);
+  void set_char_length(int length);
+  void null_terminate();
+};
+
+// The engine's string: a handle on a shared buffer of the fixed pool. Never allocates.
+class stringx
+{
+public:
+  enum fmtd { fmtd = 0 };
+  static constexpr int npos = -1;
+
+  stringx();
+  stringx(const char* text_in, int length = -1);
+  stringx(const stringx& other);
+  explicit stringx(float value);
+  explicit stringx(int value);
+  explicit stringx(unsigned int value);
+  stringx(enum fmtd, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  ~stringx();
+
+  stringx& operator=(const stringx& other);
+  stringx& operator=(const char* text_in);
+  void copy(const char* text_in, int length = -1);
+  stringx& append(const char* text_in, int length = -1);
+  stringx& append(const stringx& other);
+  stringx& operator+=(const stringx& other);
+  stringx& operator+=(const char* text_in);
+  void truncate(int length);
+  void make_room(int length);
+  void lock();
+  void fork_data(int length);
+
+  const char* c_str() const { return text; }
+  int length() const { return buffer->char_length; }
+  int find(const char* wanted) const;
+  int find(int position, char c) const;
+  int rfind(char c) const;
+  int rfind(char c, int position) const;
+  stringx substr(int start, int length = -1) const;
+  stringx slice(int start, int end) const;
+
+  void to_upper();
+  void to_lower();
+  void remove_leading(const char* set);
+  void remove_trailing(const char* set);
+  stringx read_token(const char* separators, int position, bool skip_leading, bool consume);
+
+  friend bool operator==(const stringx& a, const stringx& b);
+  friend bool operator<(const stringx& a, const stringx& b);
+  friend bool operator==(const stringx& a, const char* b);
+
+private:
+  friend struct stringx_pool_probe;
+
+  static constexpr int small_count = 8192;
+  static constexpr int medium_count = 2400;
+  static constexpr int long_count = 32;
+  static constexpr int buffer_count = small_count + medium_count + long_count;
+  static constexpr int small_size = 32;
+  static constexpr int medium_size = 80;
+  static constexpr int long_size = 1024;
+  static constexpr int medium_pool_start = small_count * small_size;
+  static constexpr int long_pool_start = medium_pool_start + medium_count * medium_size;
+  static constexpr int pool_size = long_pool_start + long_count * long_size;
+  static constexpr int cache_buckets = 256;
+  static constexpr int cache_slots = 16;
+
+  // Zero-initialised statics only: the pool is built by the first constructor,
+  // whichever translation unit's static data runs it.
+  static string_buf strings[buffer_count];
+  alignas(8) static char string_pool[pool_size];
+  static string_buf* free_small_buffers[small_count];
+  static string_buf* free_medium_buffers[medium_count];
+  static string_buf* free_long_buffers[long_count];
+  static int32_t free_small_buffers_end;
+  static int32_t free_medium_buffers_end;
+  static int32_t free_long_buffers_end;
+  static string_buf* buf_cache[cache_buckets * cache_slots];
+  static int32_t buf_cache_lru[cache_buckets];
+  static bool stringx_initialized;
+  // Held by a string that could get no buffer: the empty text, never written.
+  static string_buf no_buffer;
+  // Set while the pool reports a failure, so the report's own string cannot recurse.
+  static bool reporting;
+
+  static void init();
+  static string_buf* acquire_buffer(const char* text_in, int length);
+  static string_buf* find_empty_buffer(int length, const char* text_in);
+  static string_buf* find_cached_string(const char* text_in, int length);
+  static void add_buf_to_cache(string_buf* buf);
+  static bool is_buffer_mine(const string_buf* buf);
+  static int checked_length(const char*& text_in, int length);
+  static void release_buffer(string_buf* buf);
+  void aggressively_cache_buffer(bool was_empty);
+  void take(string_buf* buf);
+  bool is_private() const;
+  void case_map(int (*map)(int));
+
+  string_buf* buffer;
+  char* text;
+};
+
+bool operator==(const stringx& a, const stringx& b);
+bool operator!=(const stringx& a, const stringx& b);
+bool operator==(const stringx& a, const char* b);
+bool operator!=(const stringx& a, const char* b);
+bool operator<(const stringx& a, const stringx& b);
+stringx operator+(const stringx& a, const stringx& b);
+stringx operator+(const char* a, const stringx& b);
+stringx operator+(const stringx& a, const char* b);

@@ -1,0 +1,304 @@
+#include "core/stringx.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Reads the pool's bookkeeping, which the string interface keeps private.
+struct stringx_pool_probe
+{
+  static const string_buf* buffer(const stringx& s) { return s.buffer; }
+  static int capacity(const stringx& s) { return s.buffer->block_capacity; }
+  static int refs(const stringx& s) { return s.buffer->ref_count; }
+  static int free_small() { return stringx::free_small_buffers_end; }
+  static int free_medium() { return stringx::free_medium_buffers_end; }
+  static int free_long() { return stringx::free_long_buffers_end; }
+  static std::vector<const string_buf*> cache()
+  {
+    return {std::begin(stringx::buf_cache), std::end(stringx::buf_cache)};
+  }
+  static int cursor(int bucket) { return stringx::buf_cache_lru[bucket]; }
+};
+
+using probe = stringx_pool_probe;
+
+namespace
+{
+// Holds distinct strings until the class's free stack is empty.
+void drain(std::vector<stringx>& held, int (*free_count)(), const char* tag)
+{
+  while (free_count() > 0)
+    held.emplace_back(stringx::fmtd, "%s%zu", tag, held.size());
+}
+}
+
+TEST(stringx_pool, class_follows_length_with_strict_bounds)
+{
+  const struct
+  {
+    int length;
+    int capacity;
+  } cases[] = {{0, 4}, {30, 4}, {31, 10}, {78, 10}, {79, 128}, {1022, 128}};
+  for (const auto& c : cases)
+  {
+    const std::string text(c.length, 'k');
+    const stringx s(text.c_str());
+    EXPECT_EQ(probe::capacity(s), c.capacity) << c.length;
+    EXPECT_EQ(s.length(), c.length);
+    EXPECT_EQ(s, text.c_str());
+  }
+}
+
+TEST(stringx_pool, too_long_text_is_reported_and_left_empty)
+{
+  const std::string text(1023, 'L');
+  testing::internal::CaptureStderr();
+  const stringx s(text.c_str());
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("String [" + text + "] too long. Bad, bad, bad.\n"), std::string::npos);
+  EXPECT_NE(out.find("Out of string buffers, can't fit string:\n[" + text + "]\n"), std::string::npos);
+  ASSERT_NE(s.c_str(), nullptr);
+  EXPECT_STREQ(s.c_str(), "");
+  EXPECT_EQ(s.length(), 0);
+}
+
+TEST(stringx_pool, empty_stack_falls_back_to_larger_class_then_reports)
+{
+  const stringx builds_the_pool;
+  const int small = probe::free_small();
+  const int medium = probe::free_medium();
+  const int large = probe::free_long();
+  {
+    std::vector<stringx> held;
+    held.reserve(small + medium + large);
+    drain(held, probe::free_small, "s");
+    const stringx in_medium("short-a");
+    EXPECT_EQ(probe::capacity(in_medium), 10);
+    drain(held, probe::free_medium, "m");
+    const stringx in_long("short-b");
+    EXPECT_EQ(probe::capacity(in_long), 128);
+    drain(held, probe::free_long, "l");
+
+    testing::internal::CaptureStderr();
+    stringx none("no-room");
+    none.append("more");
+    none.to_upper();
+    error("still reporting %d", 7);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Out of string buffers, can't fit string:\n[no-room]\n"), std::string::npos);
+    EXPECT_NE(out.find("still reporting 7\n"), std::string::npos);
+    ASSERT_NE(none.c_str(), nullptr);
+    EXPECT_EQ(none, "");
+
+    // A live text is still shared without a free buffer.
+    const stringx again(held.front());
+    EXPECT_EQ(probe::buffer(again), probe::buffer(held.front()));
+  }
+  EXPECT_EQ(probe::free_small(), small);
+  EXPECT_EQ(probe::free_medium(), medium);
+  EXPECT_EQ(probe::free_long(), large);
+}
+
+TEST(stringx_pool, explicit_length_past_the_text_is_reported_and_clipped)
+{
+  testing::internal::CaptureStderr();
+  const stringx s("abc", 5);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid length 5 for string 'abc'.\n");
+  EXPECT_EQ(s, "abc");
+  EXPECT_EQ(stringx("abcdef", 2), "ab");
+}
+
+TEST(stringx_pool, null_texts_are_empty)
+{
+  EXPECT_EQ(stringx(nullptr), "");
+  stringx s("keep");
+  s.append(nullptr);
+  EXPECT_EQ(s, "keep");
+  s.copy(nullptr);
+  EXPECT_EQ(s, "");
+}
+
+TEST(stringx_sharing, equal_texts_share_until_one_changes)
+{
+  const struct
+  {
+    const char* name;
+    void (*edit)(stringx&);
+    const char* result;
+  } edits[] = {
+      {"append", [](stringx& s) { s.append("!"); }, "share-me!"},
+      {"to_upper", [](stringx& s) { s.to_upper(); }, "SHARE-ME"},
+      {"truncate", [](stringx& s) { s.truncate(5); }, "share"},
+  };
+  for (const auto& e : edits)
+  {
+    const stringx a("share-me");
+    stringx b("share-me");
+    ASSERT_EQ(probe::buffer(a), probe::buffer(b)) << e.name;
+    EXPECT_EQ(probe::refs(a), 2);
+    e.edit(b);
+    EXPECT_EQ(b, e.result) << e.name;
+    EXPECT_EQ(a, "share-me") << e.name;
+    EXPECT_NE(probe::buffer(a), probe::buffer(b));
+    EXPECT_EQ(probe::refs(a), 1);
+  }
+}
+
+TEST(stringx_sharing, copies_and_self_assignment_copy_no_characters)
+{
+  stringx a("handle-only");
+  const stringx b(a);
+  EXPECT_EQ(probe::buffer(a), probe::buffer(b));
+  EXPECT_EQ(probe::refs(a), 2);
+  stringx& same = a;
+  a = same;
+  EXPECT_EQ(probe::refs(a), 2);
+  EXPECT_EQ(a, "handle-only");
+}
+
+TEST(stringx_sharing, append_shares_a_live_buffer_with_the_same_text)
+{
+  const stringx whole("abc-aggr");
+  stringx grown("abc-ag");
+  grown.append("gr");
+  EXPECT_EQ(probe::buffer(grown), probe::buffer(whole));
+  EXPECT_EQ(probe::refs(whole), 2);
+}
+
+TEST(stringx_sharing, assigning_part_of_itself_keeps_the_text)
+{
+  stringx s("unique-self-text");
+  s = s.c_str() + 7;
+  EXPECT_EQ(s, "self-text");
+  s.copy(s.c_str(), 4);
+  EXPECT_EQ(s, "self");
+  s.append(s);
+  EXPECT_EQ(s, "selfself");
+}
+
+TEST(stringx_cache, seventeenth_text_of_a_bucket_overwrites_its_oldest_slot)
+{
+  const stringx builds_the_pool;
+  const int bucket = 1;
+  const int first = bucket * 16;
+  const int start = probe::cursor(bucket);
+  const std::vector<const string_buf*> before = probe::cache();
+  std::vector<stringx> held;
+  for (int i = 0; i < 17; ++i)
+    held.emplace_back(stringx::fmtd, "\x01round-%d", i);
+
+  const std::vector<const string_buf*> after = probe::cache();
+  for (int slot = 0; slot < 4096; ++slot)
+  {
+    if (slot < first || slot >= first + 16)
+    {
+      EXPECT_EQ(after[slot], before[slot]) << slot;
+    }
+  }
+  EXPECT_EQ(after[start], probe::buffer(held[16]));
+  const int next = first + (start - first + 1) % 16;
+  EXPECT_EQ(after[next], probe::buffer(held[1]));
+  EXPECT_EQ(probe::cursor(bucket), next);
+}
+
+TEST(stringx_text, numbers_and_formatting)
+{
+  EXPECT_EQ(stringx(1.5f), "1.500");
+  EXPECT_EQ(stringx(-3), "-3");
+  EXPECT_EQ(stringx(4000000000u), "4000000000");
+  EXPECT_EQ(stringx(stringx::fmtd, "%s-%02d", "lvl", 7), "lvl-07");
+}
+
+TEST(stringx_text, formatting_past_its_buffer_is_cut_and_reported)
+{
+  const std::string big(2000, 'f');
+  testing::internal::CaptureStderr();
+  const stringx s(stringx::fmtd, "%s", big.c_str());
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("String [" + big.substr(0, 1023) + "] too long"), std::string::npos);
+  EXPECT_EQ(s, "");
+}
+
+TEST(stringx_text, searches)
+{
+  const stringx s("abcdef");
+  EXPECT_EQ(s.find("cd"), 2);
+  EXPECT_EQ(s.find(""), 0);
+  EXPECT_EQ(s.find("x"), stringx::npos);
+  EXPECT_EQ(s.find(6, 'a'), -1);
+  EXPECT_EQ(s.find(1, 'e'), 4);
+  EXPECT_EQ(s.rfind('f', 6), 5);
+  EXPECT_EQ(s.rfind('b', 0), -1);
+  EXPECT_EQ(s.rfind('a'), 0);
+  EXPECT_EQ(stringx("").rfind('a'), -1);
+}
+
+TEST(stringx_text, substr_and_slice)
+{
+  const stringx s("abcdef");
+  EXPECT_EQ(probe::buffer(s.substr(0, -1)), probe::buffer(s));
+  const struct
+  {
+    int start;
+    int length;
+    const char* result;
+  } parts[] = {{2, 100, "cdef"}, {7, 1, ""}, {6, 1, ""}, {1, 2, "bc"}, {-4, 2, "ab"}};
+  for (const auto& p : parts)
+    EXPECT_EQ(s.substr(p.start, p.length), p.result) << p.start << "," << p.length;
+  EXPECT_EQ(s.slice(-3, -1), "de");
+  EXPECT_EQ(s.slice(1, 3), "bc");
+  EXPECT_EQ(s.slice(4, 2), "");
+  EXPECT_EQ(s.slice(-10, 2), "ab");
+}
+
+TEST(stringx_text, tokens_and_trimming)
+{
+  stringx line("  red, green");
+  EXPECT_EQ(line.read_token(" ,", 0, true, true), "red");
+  EXPECT_EQ(line, ", green");
+  EXPECT_EQ(line.read_token(" ,", 0, true, false), "green");
+  EXPECT_EQ(line, ", green");
+  EXPECT_EQ(line.read_token(" ,", 0, false, false), "");
+
+  stringx padded("\t  x  ");
+  padded.remove_leading(" \t");
+  EXPECT_EQ(padded, "x  ");
+  padded.remove_trailing(" ");
+  EXPECT_EQ(padded, "x");
+}
+
+TEST(stringx_text, case_mapping_leaves_byte_ff)
+{
+  stringx s("a\xff" "b");
+  s.to_upper();
+  EXPECT_EQ(s, "A\xff" "B");
+  s.to_lower();
+  EXPECT_EQ(s, "a\xff" "b");
+}
+
+TEST(stringx_text, concatenation_and_equality)
+{
+  const stringx a("left-");
+  const stringx b("right");
+  EXPECT_EQ(a + b, "left-right");
+  EXPECT_EQ("pre-" + b, "pre-right");
+  EXPECT_EQ(a + "post", "left-post");
+  EXPECT_EQ(a + b, stringx("left-right"));
+  EXPECT_NE(stringx("abcdefgh"), stringx("abcdefgi"));
+  EXPECT_NE(stringx("abcdefg"), stringx("abcdefgh"));
+  EXPECT_NE(a, "left");
+  EXPECT_NE(a, "left--");
+}
+
+TEST(stringx_text, ordering_compares_signed_bytes_and_puts_prefixes_first)
+{
+  EXPECT_LT(stringx("ab"), stringx("abc"));
+  EXPECT_FALSE(stringx("abc") < stringx("ab"));
+  EXPECT_LT(stringx("abc"), stringx("abd"));
+  EXPECT_LT(stringx("\xe9t"), stringx("at"));
+  EXPECT_FALSE(stringx("same") < stringx("same"));
+}
