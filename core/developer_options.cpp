@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 os_developer_options* os_developer_options::instance = nullptr;
 
@@ -322,6 +323,13 @@ std::int32_t decimal_value(const char* text)
   return static_cast<std::int32_t>(value);
 }
 
+// Disc transfers go straight into 32-byte aligned memory.
+constexpr size_t disc_alignment = 32;
+
+struct aligned_release {
+  void operator()(char* block) const { ::operator delete[](block, std::align_val_t{disc_alignment}); }
+};
+
 int find_name(const char* const* names, int count, const char* key)
 {
   for (int i = 0; i < count; ++i)
@@ -388,7 +396,8 @@ bool ini_parser::parse(os_developer_options* options)
     error("Error.  Could not open ini file %s\n", file_name);
     return true;
   }
-  std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size) + 1]);
+  std::unique_ptr<char[], aligned_release> buffer(static_cast<char*>(
+      ::operator new[](static_cast<size_t>(size) + 1, std::align_val_t{disc_alignment})));
   const int got = file.read(buffer.get(), size);
   file.close();
   if (got != size) {

@@ -30,18 +30,18 @@ protected:
     return options;
   }
 
-  void expect_defaults(const options_t& options, int skip_flag = -1)
+  void expect_defaults(const options_t& options)
   {
     for (int i = 0; i < options_t::NUM_FLAGS; ++i)
-      if (i != skip_flag)
-        EXPECT_EQ(options.get_flag(options_t::flags_t(i)), options_t::flag_defaults[i] != 0)
-            << options_t::flag_names[i];
+      EXPECT_EQ(options.get_flag(options_t::flags_t(i)), options_t::flag_defaults[i] != 0)
+          << options_t::flag_names[i];
     for (int i = 0; i < options_t::NUM_INTS; ++i)
       EXPECT_EQ(options.get_int(options_t::ints_t(i)), options_t::int_defaults[i]) << options_t::int_names[i];
     for (int i = 0; i < options_t::NUM_STRINGS; ++i)
-      if (i != options_t::ROOT_DIR && i != options_t::PRE_ROOT_DIR)
+      if (i != options_t::ROOT_DIR && i != options_t::PRE_ROOT_DIR) {
         EXPECT_STREQ(options.get_string(options_t::strings_t(i)).c_str(), options_t::string_defaults[i])
             << options_t::string_names[i];
+      }
   }
 
   temp_dir disc;
@@ -166,6 +166,7 @@ TEST_F(developer_options_test, damaged_text_is_reported_and_skipped)
   EXPECT_EQ(options->get_int(options_t::FOG_BLUE), 9);
   EXPECT_EQ(printed,
             "Mangled INI file, expected a key value, but found '=', trying to salvage things..."
+            "Mangled INI file, expected '=' but found 'FOG_RED 7', trying to salvage things..."
             "Mangled INI file, expected '=' but found 'FOG_BLUE', trying to salvage things...");
 }
 

@@ -112,10 +112,13 @@ TEST_F(os_file_test, reading_to_the_end_and_beyond)
 TEST_F(os_file_test, seek_origins)
 {
   os_file file(stringx("data/file.bin"), 1);
-  file.set_fp(10, os_file::FP_END);
+  file.set_fp(12, os_file::FP_END);
   alignas(32) unsigned char buffer[32];
   EXPECT_EQ(file.read(buffer, 4), 4);
-  EXPECT_EQ(buffer[0], byte_at(90));
+  EXPECT_EQ(buffer[0], byte_at(88));
+  EXPECT_FALSE(file.at_eof());
+  file.set_fp(0, os_file::FP_END);
+  EXPECT_TRUE(file.at_eof());
 
   file.set_fp(12, os_file::FP_BEGIN);
   testing::internal::CaptureStderr();
