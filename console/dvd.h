@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+// The disc file system. The disc is a host directory; reads are synchronous.
+namespace console::dvd {
+
+// Transfer rules of the drive.
+constexpr std::int32_t transfer_unit = 32;     // lengths and destination alignment
+constexpr std::int32_t position_unit = 4;      // file positions
+
+// An open disc file. `length` is the file size in bytes.
+struct file_info {
+  file_info() = default;
+  file_info(const file_info&) = delete;
+  file_info& operator=(const file_info&) = delete;
+  ~file_info();
+
+  std::int32_t entry = -1;
+  std::uint32_t length = 0;
+  void* user_data = nullptr;  // free for the caller, e.g. to find its own record in a callback
+  std::FILE* handle = nullptr;
+};
+
+using read_callback = void (*)(std::int32_t result, file_info* info);
+
+// Sets the host directory that is the disc; forgets every entry number.
+void set_root(const std::filesystem::path& root);
+
+// The entry number of a file, or -1 when there is none.
+std::int32_t convert_path_to_entrynum(const char* path);
+bool fast_open(std::int32_t entry, file_info* info);
+bool open(const char* path, file_info* info);
+bool close(file_info* info);
+
+// Reads `length` bytes at `offset` into `address`; returns the bytes read or -1.
+// The destination must be 32-byte aligned, the length a multiple of 32 and the offset
+// a multiple of 4. A read may run less than 32 bytes past the end; those bytes read as 0.
+std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
+                       std::int32_t priority);
+// The same, reporting the result through `callback` (before it returns); false when the
+// read could not be issued.
+bool read_async_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
+                     read_callback callback, std::int32_t priority);
+
+}  // namespace console::dvd

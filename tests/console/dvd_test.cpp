@@ -1,0 +1,130 @@
+#include "console/dvd.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string bytes(int count)
+{
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text.push_back(static_cast<char>(i + 1));
+  return text;
+}
+
+class dvd_test : public testing::Test
+{
+protected:
+  dvd_test()
+  {
+    disc.write("Levels/M1/Scene.SCN", "scene");
+    disc.write("top.bin", bytes(100));
+    console::dvd::set_root(disc.path());
+  }
+  ~dvd_test() override { console::dvd::set_root({}); }
+
+  temp_dir disc;
+};
+
+TEST_F(dvd_test, lookup_ignores_case_and_accepts_both_separators)
+{
+  const int entry = console::dvd::convert_path_to_entrynum("Levels/M1/Scene.SCN");
+  ASSERT_GE(entry, 0);
+  for (const char* path : {"levels/m1/scene.scn", "LEVELS\\M1\\SCENE.scn", "levels\\m1/./scene.scn",
+                           "levels//m1/scene.scn"})
+    EXPECT_EQ(console::dvd::convert_path_to_entrynum(path), entry) << path;
+  EXPECT_NE(console::dvd::convert_path_to_entrynum("top.bin"), entry);
+}
+
+TEST_F(dvd_test, lookup_never_leaves_the_disc)
+{
+  temp_dir outside;
+  outside.write("secret.txt", "secret");
+  disc.write("inner/file.txt", "x");
+  std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / "link.txt");
+  std::filesystem::create_directory_symlink(outside.path(), disc.path() / "linkdir");
+  std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "inlink.bin");
+  const std::string absolute = (disc.path() / "top.bin").string();
+  const std::string up = "inner/../../" + outside.path().filename().string() + "/secret.txt";
+
+  for (const std::string& path : {absolute, std::string("/top.bin"), std::string("\\top.bin"),
+                                  std::string("c:\\top.bin"), std::string("inner/../top.bin"), up,
+                                  std::string("link.txt"), std::string("linkdir/secret.txt"),
+                                  std::string("levels"), std::string(""), std::string("missing.bin")})
+    EXPECT_EQ(console::dvd::convert_path_to_entrynum(path.c_str()), -1) << path;
+  EXPECT_GE(console::dvd::convert_path_to_entrynum("inlink.bin"), 0);
+}
+
+TEST_F(dvd_test, no_root_finds_nothing)
+{
+  console::dvd::set_root({});
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("top.bin"), -1);
+}
+
+TEST_F(dvd_test, reads_obey_the_transfer_rules)
+{
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  EXPECT_EQ(info.length, 100u);
+  alignas(32) unsigned char buffer[160];
+
+  EXPECT_EQ(console::dvd::read_prio(&info, buffer, 64, 4, 2), 64);
+  EXPECT_EQ(buffer[0], 5);
+  EXPECT_EQ(buffer[63], 68);
+
+  struct refused { int length; int offset; int misalign; };
+  for (refused r : {refused{30, 0, 0}, refused{32, 2, 0}, refused{32, 0, 4}, refused{32, 100, 0},
+                    refused{64, 96, 0}, refused{-32, 0, 0}, refused{32, -4, 0}})
+    EXPECT_EQ(console::dvd::read_prio(&info, buffer + r.misalign, r.length, r.offset, 2), -1)
+        << r.length << " at " << r.offset;
+}
+
+TEST_F(dvd_test, read_past_the_end_within_a_unit_fills_zeros)
+{
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  alignas(32) unsigned char buffer[128];
+  std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+  EXPECT_EQ(console::dvd::read_prio(&info, buffer, 128, 0, 2), 128);
+  EXPECT_EQ(buffer[99], 100);
+  EXPECT_EQ(buffer[100], 0);
+  EXPECT_EQ(buffer[127], 0);
+  EXPECT_EQ(console::dvd::read_prio(&info, buffer, 32, 96, 2), 32);
+  EXPECT_EQ(buffer[3], 100);
+}
+
+TEST_F(dvd_test, async_read_reports_through_the_callback)
+{
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  static int result;
+  static console::dvd::file_info* seen;
+  result = 0;
+  seen = nullptr;
+  alignas(32) unsigned char buffer[32];
+  ASSERT_TRUE(console::dvd::read_async_prio(&info, buffer, 32, 0, [](std::int32_t r, console::dvd::file_info* f) {
+    result = r;
+    seen = f;
+  }, 2));
+  EXPECT_EQ(result, 32);
+  EXPECT_EQ(seen, &info);
+}
+
+TEST_F(dvd_test, closed_file_reads_nothing)
+{
+  console::dvd::file_info info;
+  EXPECT_FALSE(console::dvd::fast_open(-1, &info));
+  EXPECT_FALSE(console::dvd::fast_open(12345, &info));
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  EXPECT_TRUE(console::dvd::close(&info));
+  alignas(32) unsigned char buffer[32];
+  EXPECT_EQ(console::dvd::read_prio(&info, buffer, 32, 0, 2), -1);
+  EXPECT_FALSE(console::dvd::close(&info));
+}
+
+}  // namespace
