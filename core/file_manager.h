@@ -24,7 +24,7 @@ class file_wrapper
 {
 public:
   virtual ~file_wrapper() = default;
-  virtual bool at_end() const = 0;
+  virtual bool at_end() = 0;
 
   bool from_stash = false;
   bool active = false;
@@ -33,14 +33,16 @@ public:
 class os_file_wrapper : public file_wrapper
 {
 public:
-  bool at_end() const override { return file.at_eof(); }
+  bool at_end() override { return file.at_eof(); }
   os_file file;
+  // The path the file was opened with.
+  stringx path;
 };
 
 class stash_file_wrapper : public file_wrapper
 {
 public:
-  bool at_end() const override { return file.at_end; }
+  bool at_end() override { return file.at_end; }
   stash file;
 };
 
@@ -68,6 +70,8 @@ public:
 
   int compare(file_info_node* other) const;
   bool find_that_file(file_manager& manager, os_file& file, bool dir_only);
+  // Root, directory and name: where the record's file was last found.
+  stringx found_path(const file_manager& manager) const;
   bool load_image(file_manager& manager);
 
   pstring name;
