@@ -1,10 +1,47 @@
 #include "platform/error.h"
 
+#include "core/stringx.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 TEST(error_report, prints_message_with_line_end)
 {
+  const struct
+  {
+    void (*report)();
+    const char* printed;
+  } cases[] = {
+      {[] { error("Couldn't open '%s'.", "a.txt"); }, "Couldn't open 'a.txt'.\n"},
+      {[] { warning("%d left", 3); }, "3 left\n"},
+      {[] { error(stringx("100% done")); }, "100% done\n"},
+      {[] { warning(stringx("%s kept")); }, "%s kept\n"},
+  };
+  for (const auto& c : cases)
+  {
+    testing::internal::CaptureStderr();
+    c.report();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+  }
+}
+
+TEST(error_report, message_too_long_for_the_pool_still_prints_once)
+{
+  const std::string text(1100, 'e');
   testing::internal::CaptureStderr();
-  error("Couldn't open '%s'.", "a.txt");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't open 'a.txt'.\n");
+  error("%s", text.c_str());
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("] too long. Bad, bad, bad.\n"), std::string::npos);
+  EXPECT_NE(out.find("Out of string buffers, can't fit string:\n["), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - text.size() - 1), text + "\n");
+}
+
+TEST(error_report, message_is_cut_at_its_buffer)
+{
+  const std::string text(3000, 'c');
+  testing::internal::CaptureStderr();
+  warning("%s", text.c_str());
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), text.substr(0, 2047) + "\n");
 }

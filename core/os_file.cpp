@@ -1,0 +1,244 @@
+#include "core/os_file.h"
+
+#include "console/host.h"
+#include "core/developer_options.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+bool os_file::system_locked = false;
+char os_file::root_dir[os_file::max_name];
+char os_file::pre_root_dir[os_file::max_name];
+
+namespace {
+
+// Head and tail of unaligned reads go through here; reads must not run on two threads.
+alignas(console::dvd::transfer_unit) unsigned char bounce[console::dvd::transfer_unit];
+
+// Before the options exist every flag this layer asks about means off.
+bool developer_flag(os_developer_options::flags_t flag)
+{
+  return os_developer_options::instance && os_developer_options::instance->get_flag(flag);
+}
+
+}  // namespace
+
+os_file::os_file() = default;
+
+os_file::os_file(const stringx& name, int mode)
+{
+  open(name, mode);
+}
+
+os_file::~os_file()
+{
+  if (is_open)
+    close();
+}
+
+bool os_file::open(const stringx& file_name, int open_mode)
+{
+  if (is_open)
+    close();
+  if (system_locked && !developer_flag(os_developer_options::MOVE_EDITOR))
+    vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name.c_str());
+  name = file_name;
+  mode = open_mode;
+
+  // The options file is read before the options exist, so it never depends on them.
+  const bool options_file = std::strcmp(name.c_str(), "GAME.INI") == 0;
+  if ((mode & 1) && !options_file && !developer_flag(os_developer_options::NO_CD) && open_on_disc())
+    return true;
+  if ((mode & 6) || options_file || !developer_flag(os_developer_options::CD_ONLY)) {
+    if (mode == 2) {
+      host_handle = host_fopen(name.c_str(), HOST_WRITE);
+      is_open = host_handle != -1;
+    } else {
+      open_on_disc();
+    }
+  }
+  return is_open;
+}
+
+bool os_file::open_on_disc()
+{
+  char path[max_name];
+  if (name.length() >= max_name)
+    return false;
+  std::memcpy(path, name.c_str(), static_cast<size_t>(name.length()) + 1);
+  std::replace(path, path + name.length(), '\\', '/');
+  const std::int32_t entry = console::dvd::convert_path_to_entrynum(path);
+  if (entry < 0 || !console::dvd::fast_open(entry, &info))
+    return false;
+  is_open = true;
+  position = 0;
+  return true;
+}
+
+void os_file::close()
+{
+  if (mode == 2 && host_handle != -1) {
+    host_fclose(host_handle);
+    host_handle = -1;
+  } else {
+    console::dvd::close(&info);
+  }
+  is_open = false;
+  position = 0;
+}
+
+bool os_file::disc_read(void* address, int length, int offset)
+{
+  for (int attempt = 0; attempt < read_tries; ++attempt)
+    if (console::dvd::read_prio(&info, address, length, offset, 2) == length)
+      return true;
+  error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name.c_str());
+  return false;
+}
+
+int os_file::read(void* buffer, int count)
+{
+  if (!is_open)
+    return -1;
+  if (host_handle != -1)
+    return host_read(host_handle, buffer, count);
+  if (count < 0 || position < 0)
+    return -1;
+  count = std::min(count, std::max(0, static_cast<int>(info.length) - position));
+
+  constexpr int unit = console::dvd::transfer_unit;
+  constexpr int step = console::dvd::position_unit;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int delivered = 0;
+
+  const int misalign = static_cast<int>(reinterpret_cast<std::uintptr_t>(out) % unit);
+  if (misalign != 0 && count > 0) {
+    const int head = std::min(unit - misalign, count);
+    if (head % step != 0 || position % step != 0 || !disc_read(bounce, unit, position))
+      return -1;
+    std::memcpy(out, bounce, static_cast<size_t>(head));
+    position += head;
+    out += head;
+    count -= head;
+    delivered += head;
+  }
+
+  const int middle = count / unit * unit;
+  if (middle > 0) {
+    if (position % step != 0 || !disc_read(out, middle, position))
+      return -1;
+    position += middle;
+    out += middle;
+    delivered += middle;
+  }
+
+  const int tail = count - middle;
+  if (tail > 0) {
+    if (position % step != 0 || !disc_read(bounce, unit, position))
+      return -1;
+    std::memcpy(out, bounce, static_cast<size_t>(tail));
+    position += tail;
+    delivered += tail;
+  }
+  return delivered;
+}
+
+int os_file::write(void* data, int count)
+{
+  if (host_handle == -1)
+    return -1;
+  return host_write(host_handle, data, count);
+}
+
+int os_file::get_size()
+{
+  if (!is_open)
+    return -1;
+  if (mode == 2)
+    return host_get_size(host_handle);
+  return static_cast<int>(info.length);
+}
+
+void os_file::set_fp(int offset, filepos_t origin)
+{
+  switch (origin) {
+  case FP_BEGIN:
+    position = offset;
+    break;
+  case FP_END:
+    position = get_size() - offset;
+    break;
+  case FP_CURRENT:
+    error("os_file::set_fp( ..., FP_CURRENT ) is unsupported on this platform");
+    break;
+  }
+}
+
+bool os_file::at_eof()
+{
+  return position >= get_size();
+}
+
+void os_file::set_root_dir(const stringx& dir)
+{
+  std::snprintf(root_dir, sizeof root_dir, "%s", dir.c_str());
+}
+
+void os_file::set_pre_root_dir(const stringx& dir)
+{
+  std::snprintf(pre_root_dir, sizeof pre_root_dir, "%s", dir.c_str());
+}
+
+int host_fopen(const char* name, host_fopen_flags_t flags)
+{
+  return flags == HOST_WRITE ? console::host::create(name) : console::host::open(name);
+}
+
+void host_fclose(int handle)
+{
+  console::host::close(handle);
+}
+
+void host_fprintf(int handle, const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length > 0) {
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    console::host::write(handle, text.data(), length);
+  }
+  va_end(args);
+}
+
+int host_read(int handle, void* buffer, int count)
+{
+  return console::host::read(handle, buffer, count);
+}
+
+int host_write(int handle, const void* data, int count)
+{
+  return console::host::write(handle, data, count);
+}
+
+int host_fseek(int handle, int offset, host_seek_mode_t mode)
+{
+  const console::host::origin from = mode == HOST_BEGIN ? console::host::origin::start
+                                     : mode == HOST_CUR ? console::host::origin::current
+                                                        : console::host::origin::end;
+  return console::host::seek(handle, offset, from);
+}
+
+int host_get_size(int handle)
+{
+  return console::host::size(handle);
+}

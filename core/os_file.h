@@ -1,0 +1,64 @@
+#pragma once
+
+#include "console/dvd.h"
+#include "core/stringx.h"
+
+// A file of the game disc, or a file written through the development host (mode 2).
+// Reads obey the disc's transfer rules behind a small bounce buffer, so any position,
+// length and destination that the rules allow through it can be asked for.
+class os_file
+{
+public:
+  enum filepos_t { FP_BEGIN = 0, FP_CURRENT = 1, FP_END = 2 };
+
+  os_file();
+  os_file(const stringx& name, int mode);
+  ~os_file();
+  os_file(const os_file&) = delete;
+  os_file& operator=(const os_file&) = delete;
+
+  bool open(const stringx& name, int mode);
+  void close();
+  int read(void* buffer, int count);
+  int write(void* data, int count);
+  int get_size();
+  void set_fp(int offset, filepos_t origin);
+  bool at_eof();
+  bool is_file_open() const { return is_open; }
+
+  static void set_root_dir(const stringx& dir);
+  static void set_pre_root_dir(const stringx& dir);
+  static const char* get_root_dir() { return root_dir; }
+  static const char* get_pre_root_dir() { return pre_root_dir; }
+
+  static bool system_locked;
+
+private:
+  static constexpr int max_name = 256;
+  static constexpr int read_tries = 8;
+
+  bool open_on_disc();
+  bool disc_read(void* address, int length, int offset);
+
+  stringx name;
+  int mode = 0;
+  bool is_open = false;
+  console::dvd::file_info info;
+  int position = 0;
+  int host_handle = -1;
+
+  static char root_dir[max_name];
+  static char pre_root_dir[max_name];
+};
+
+// The development host's file interface; without a host every call fails.
+enum host_fopen_flags_t { HOST_READ = 0, HOST_WRITE = 1 };
+enum host_seek_mode_t { HOST_BEGIN = 0, HOST_CUR = 1, HOST_END = 2 };
+
+int host_fopen(const char* name, host_fopen_flags_t flags);
+void host_fclose(int handle);
+void host_fprintf(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int host_read(int handle, void* buffer, int count);
+int host_write(int handle, const void* data, int count);
+int host_fseek(int handle, int offset, host_seek_mode_t mode);
+int host_get_size(int handle);
