@@ -185,16 +185,16 @@ bool read_temp_part(archive_file& archive, const stash_header& header, unsigned 
   loaded = 0;
   if (header.temp_size == 0)
     return true;
-  if (!aram_mgr::can_allocate(header.temp_size))
-  {
-    error("Stash file %s: the temporary part (%u bytes) does not fit in auxiliary RAM", archive.path,
-          header.temp_size);
-    return false;
-  }
   auto* staging = static_cast<unsigned char*>(arch_memalign(32, temp_staging_size));
   if (!staging)
     return false;
   block = aram_mgr::arch_malloc(header.temp_size);
+  if (!block)
+  {
+    error("Stash file %s: the temp part (%u bytes) does not fit in auxiliary RAM", archive.path, header.temp_size);
+    arch_free(staging);
+    return false;
+  }
   loaded = header.temp_size;
   archive.file.set_fp(int(header.temp_offset), os_file::FP_BEGIN);
   for (uint32_t done = 0; done < header.temp_size;)
@@ -355,7 +355,7 @@ void release_slots()
 // Lays the slots out after the level's stored part; false when they do not fit the buffer.
 bool lay_out_slots()
 {
-  stash::aux_stored_buf = stash::stored_buf + stash::stored_buf_end;
+  stash::aux_stored_buf = stash::big_ass_buffer + stash::stored_buf_end;
   uint64_t end = stash::stored_buf_end;
   for (int kind = 0; kind < stash::aux_kind_count; ++kind)
     for (unsigned s = 0; s < stash::max_aux_stash_runtime_buffers[kind]; ++s)
@@ -576,15 +576,15 @@ bool stash::open_stash(const char* archive_path, const char* aux_definitions_pat
 
   if (header.stored_size != 0)
   {
+    if (!big_ass_buffer)
+    {
+      vrxPrintf("Error allocating memory for stored buffer (size %d)\n", int(header.stored_size));
+      return false;
+    }
     if (header.stored_size > uint32_t(big_ass_buffer_max))
     {
       error("Stored buffer is larger (%d) than the big ass buffer max (%d).\n", int(header.stored_size),
             big_ass_buffer_max);
-      return false;
-    }
-    if (!big_ass_buffer)
-    {
-      vrxPrintf("Error allocating memory for stored buffer (size %d)\n", int(header.stored_size));
       return false;
     }
     archive.file.set_fp(int(header.stored_offset), os_file::FP_BEGIN);
@@ -597,8 +597,6 @@ bool stash::open_stash(const char* archive_path, const char* aux_definitions_pat
     stored_buf = big_ass_buffer;
     stored_buf_end = header.stored_size;
   }
-  else
-    stored_buf = big_ass_buffer;
 
   if (!read_temp_part(archive, header, temp_buf, temp_buf_end) ||
       !read_index(archive, header, {stored_buf_end, temp_buf_end}, index_tree, nullptr))

@@ -18,7 +18,6 @@ const char* g_stash_creator_scene = nullptr;
 const char* g_stash_creator_stash = nullptr;
 const char* g_stash_creator_hero = nullptr;
 
-bool _read_file(int& file, unsigned char*& data, unsigned int& size);
 
 namespace {
 
@@ -76,7 +75,7 @@ uint8_t member_type_for(const char* extension)
 
 const char* root_directory()
 {
-  return file_manager::instance ? file_manager::instance->root_dir : "";
+  return file_manager::instance ? file_manager::instance->get_root_dir() : "";
 }
 
 void write_bytes(int file, const void* bytes, uint32_t count)

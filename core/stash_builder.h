@@ -7,3 +7,7 @@ extern const char* g_stash_creator_scene;
 extern const char* g_stash_creator_stash;
 // Hero whose auxiliary archives are built; "none" builds none.
 extern const char* g_stash_creator_hero;
+
+// Reads a whole development-host file into a new buffer (freed with delete[]); the file is
+// closed and `file` set to -1 in every case. False when not all of it arrived.
+bool _read_file(int& file, unsigned char*& data, unsigned int& size);

@@ -19,8 +19,7 @@ stash_test::stash_test()
 {
   console::dvd::set_root(dir.path());
   console::host::set_root(dir.path());
-  aram_mgr::size = 16 * 1024 * 1024;
-  aram_mgr::heap_base = aram_mgr::heap_top = 0x800000;
+  aram_mgr::init();
   stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
   stash::free_stored();
 }
