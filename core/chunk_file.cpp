@@ -279,3 +279,17 @@ void serial_in(chunk_file& file, vector3d* value)
   serial_in(file, &value->y);
   serial_in(file, &value->z);
 }
+
+// Twelve floats, column by column: the three axis columns with their fourth-row entries.
+void serial_in(chunk_file& file, po* value)
+{
+  if (file.mode == 0)
+    return;
+  for (int column = 0; column < 3; ++column)
+    for (int row = 0; row < 4; ++row)
+      serial_in(file, &value->m[row][column]);
+  value->m[0][3] = 0.0f;
+  value->m[1][3] = 0.0f;
+  value->m[2][3] = 0.0f;
+  value->m[3][3] = 1.0f;
+}

@@ -2,6 +2,7 @@
 
 #include "core/stringx.h"
 #include "core/text_file.h"
+#include "core/transform.h"
 #include "core/vector.h"
 
 #include <cstring>
@@ -125,6 +126,7 @@ public:
   friend void serial_in(chunk_file& file, float* value);
   friend void serial_in(chunk_file& file, stringx* value);
   friend void serial_in(chunk_file& file, vector3d* value);
+  friend void serial_in(chunk_file& file, po* value);
 
 private:
   enum class probe { binary, missing, text };

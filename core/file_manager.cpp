@@ -15,7 +15,8 @@ file_manager* file_manager::instance = nullptr;
 
 namespace
 {
-bool option_flag(int index, bool fallback)
+// Before the options exist, each flag has its default meaning.
+bool option_flag(os_developer_options::flags_t index, bool fallback)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
 }
@@ -170,6 +171,14 @@ bool file_info_node::find_that_file(file_manager& manager, os_file& file, bool d
   }
   flags &= static_cast<unsigned char>(~found);
   return false;
+}
+
+stringx file_info_node::found_path(const file_manager& manager) const
+{
+  stringx path(manager.root_dir);
+  if (std::strcmp(dir, "\\") != 0)
+    path += dir;
+  return path + name.unpack_string();
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -491,6 +500,7 @@ int file_manager::acquire_file_internal(const pstring& name, const char* dir, st
     auto wrapper = std::make_unique<os_file_wrapper>();
     if (record->find_that_file(*this, wrapper->file, false))
     {
+      wrapper->path = record->found_path(*this);
       handle = add_handle(std::move(wrapper));
       record->handle = handle;
       record->flags |= file_info_node::opened | file_info_node::in_use | file_info_node::used;
@@ -612,7 +622,7 @@ stringx file_manager::get_file_name(int handle) const
     const stash& member = static_cast<stash_file_wrapper*>(wrapper)->file;
     return member.get_name() ? stringx(member.get_name()->name.unpack_string()) : stringx();
   }
-  return static_cast<os_file_wrapper*>(wrapper)->file.get_name();
+  return static_cast<os_file_wrapper*>(wrapper)->path;
 }
 
 int file_manager::get_file_size(int handle) const
@@ -639,9 +649,9 @@ void file_manager::release_file(int handle)
     static_cast<stash_file_wrapper*>(wrapper)->file.close();
     return;
   }
-  os_file& file = static_cast<os_file_wrapper*>(wrapper)->file;
-  filespec spec(file.get_name());
-  file.close();
+  auto* disc_file = static_cast<os_file_wrapper*>(wrapper);
+  filespec spec(disc_file->path);
+  disc_file->file.close();
   pstring name;
   if (!pack_spec(spec, name))
     return;

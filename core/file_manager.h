@@ -24,7 +24,7 @@ class file_wrapper
 {
 public:
   virtual ~file_wrapper() = default;
-  virtual bool at_end() const = 0;
+  virtual bool at_end() = 0;
 
   bool from_stash = false;
   bool active = false;
@@ -33,14 +33,16 @@ public:
 class os_file_wrapper : public file_wrapper
 {
 public:
-  bool at_end() const override { return file.at_eof(); }
+  bool at_end() override { return file.at_eof(); }
   os_file file;
+  // The path the file was opened with.
+  stringx path;
 };
 
 class stash_file_wrapper : public file_wrapper
 {
 public:
-  bool at_end() const override { return file.at_end; }
+  bool at_end() override { return file.at_end; }
   stash file;
 };
 
@@ -68,6 +70,8 @@ public:
 
   int compare(file_info_node* other) const;
   bool find_that_file(file_manager& manager, os_file& file, bool dir_only);
+  // Root, directory and name: where the record's file was last found.
+  stringx found_path(const file_manager& manager) const;
   bool load_image(file_manager& manager);
 
   pstring name;
@@ -120,8 +124,8 @@ public:
   file_manager(const file_manager&) = delete;
   file_manager& operator=(const file_manager&) = delete;
 
+  // Refuses, with a report, a directory that does not fit root_dir.
   void set_root_dir(const char* dir);
-  const char* get_root_dir() const { return root_dir; }
   const char* get_level_dir() const { return level_dir; }
   void set_search_paths(const char* path_file);
 
@@ -159,14 +163,19 @@ public:
   bool is_error_loading_file() const { return g_error_loading_file; }
   void release_all_memory_images();
 
+  // Log files are never opened.
   int acquire_log(const char*) { return -1; }
   bool release_log(int) { return true; }
+  void write_log(int, const char*, ...) {}
 
   // Looked up without changing anything; null when the level never asked for the file.
   file_info_node* find_record(const pstring& name) const;
   path_info_node* find_path_group(const pstring& ext) const;
   const stringx& get_stash_path() const { return stash_path; }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
+
+  // Prefixed to every disc path the manager builds.
+  char root_dir[dir_size] = {};
 
 private:
   friend class file_info_node;
@@ -185,7 +194,6 @@ private:
   std::vector<std::unique_ptr<file_wrapper>> handles;
   AvlTree<file_info_node> file_records{true};
   AvlTree<path_info_node> path_groups{true};
-  char root_dir[dir_size] = {};
   char level_dir[dir_size] = {};
   pstring level_name;
   pstring stash_name;

@@ -1,0 +1,80 @@
+#include "console/audio.h"
+
+#include "platform/error.h"
+
+#include <cstring>
+
+namespace console::audio {
+
+namespace {
+
+// Zero-filled by the host loader; no allocation is needed for it.
+alignas(transfer_unit) unsigned char aram[aram_bytes];
+
+bool aligned(unsigned long value)
+{
+  return value % transfer_unit == 0;
+}
+
+bool inside_aram(unsigned long address, std::uint32_t length)
+{
+  return address <= aram_bytes && length <= aram_bytes - address;
+}
+
+bool acceptable(std::uint32_t type, unsigned long source, unsigned long dest, std::uint32_t length)
+{
+  if (type != arq_main_to_aram && type != arq_aram_to_main) {
+    error("auxiliary RAM: transfer type %u is unknown", type);
+    return false;
+  }
+  if (!aligned(source) || !aligned(dest) || !aligned(length)) {
+    error("auxiliary RAM: transfer of %u bytes from 0x%lx to 0x%lx is not in 32-byte units", length, source, dest);
+    return false;
+  }
+  unsigned long aram_address = type == arq_main_to_aram ? dest : source;
+  unsigned long main_address = type == arq_main_to_aram ? source : dest;
+  if (!inside_aram(aram_address, length)) {
+    error("auxiliary RAM: transfer of %u bytes at 0x%lx lies outside its %u bytes", length, aram_address, aram_bytes);
+    return false;
+  }
+  if (main_address == 0 && length > 0) {
+    error("auxiliary RAM: transfer of %u bytes to or from a null main-memory address", length);
+    return false;
+  }
+  return true;
+}
+
+}
+
+bool ar_check_init()
+{
+  return true;
+}
+
+std::uint32_t ar_get_size()
+{
+  return aram_bytes;
+}
+
+bool arq_post_request(arq_request* task, std::uint32_t owner, std::uint32_t type, std::uint32_t priority,
+                      unsigned long source, unsigned long dest, std::uint32_t length, arq_callback callback)
+{
+  if (!task) {
+    error("auxiliary RAM: transfer posted without a request record");
+    return false;
+  }
+  if (!acceptable(type, source, dest, length))
+    return false;
+  *task = {owner, type, priority, source, dest, length, callback};
+  if (length > 0) {
+    if (type == arq_main_to_aram)
+      std::memcpy(aram + dest, reinterpret_cast<const void*>(source), length);
+    else
+      std::memcpy(reinterpret_cast<void*>(dest), aram + source, length);
+  }
+  if (callback)
+    callback(reinterpret_cast<unsigned long>(task));
+  return true;
+}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/stringx.h"
+
+struct vector3d;
+
+// A path split into directory (with its last backslash), name and extension (with its dot).
+class filespec
+{
+public:
+  stringx path;
+  stringx name;
+  stringx ext;
+
+  filespec(const stringx& path_text);
+
+  void _extract(const stringx& path_text);
+  stringx name_and_ext() const;
+  stringx fullname() const;
+};
+
+stringx ftos(float value);
+stringx v3tos(const vector3d& v);
