@@ -98,8 +98,8 @@ void slc_manager::destroy(const stringx& name)
   script_library_class* type = it->second;
   by_name.erase(it);
   for (auto& t : owned)
-    if (t && t->parent == type)
-      t->parent = nullptr;
+    if (t->get_parent() == type)
+      t->set_parent(nullptr);
   std::erase_if(owned, [type](const std::unique_ptr<script_library_class>& t) { return t.get() == type; });
   if (slc_global == type)
     slc_global = nullptr;
@@ -113,7 +113,7 @@ void slc_manager::link_hierarchy()
 {
   for (auto& t : owned)
     if (t->get_parent_name())
-      t->parent = find(t->get_parent_name());
+      t->set_parent(find(t->get_parent_name()));
 }
 
 void slc_manager::purge()

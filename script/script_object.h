@@ -92,6 +92,9 @@ public:
 
   // A script object with faulty code never runs: its threads end and no new ones start.
   bool is_refused() const { return refused; }
+  // Set once the reader has read the whole object, so the file position is known.
+  bool was_read() const { return read_complete; }
+  void set_read_complete() { read_complete = true; }
   void refuse(const stringx& function, const std::string& what);
 
 private:
@@ -109,6 +112,7 @@ private:
   std::vector<std::unique_ptr<vm_executable>> functions;
   std::vector<std::unique_ptr<instance>> instances;
   bool refused = false;
+  bool read_complete = false;
 };
 
 void serial_in(chunk_file& file, script_object* object);

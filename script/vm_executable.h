@@ -15,6 +15,7 @@ struct vm_symbol
 {
   stringx name;
   stringx type_name;
+  unsigned type_index = 0;
   int offset = 0;
 };
 
@@ -70,6 +71,10 @@ public:
   // them; false (reported) when the range or the instructions are bad.
   bool set_code(const std::uint8_t* image, std::size_t image_size, std::uint32_t offset, int size);
 
+  // Set once the reader has read the whole record, so the file position is known.
+  bool was_read() const { return read_complete; }
+  void set_read_complete() { read_complete = true; }
+
   // Resolves the operands once; bad operands are reported and refuse the owner.
   void _link(script_manager& manager);
 
@@ -103,6 +108,7 @@ private:
   std::vector<script_library_class*> parameter_types;
   int parameter_bytes = 0;
   bool linked = false;
+  bool read_complete = false;
   std::vector<std::uint16_t> code;
   std::vector<script_string*> link_strings;
   std::vector<const vm_executable*> functions;
