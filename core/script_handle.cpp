@@ -28,10 +28,11 @@ struct registry
   int live = 0;
 };
 
+// Never destroyed: objects with handles may outlive every other static.
 registry& the_registry()
 {
-  static registry r;
-  return r;
+  static registry* r = new registry;
+  return *r;
 }
 
 std::uint32_t make_handle(std::uint32_t index, std::uint32_t generation)

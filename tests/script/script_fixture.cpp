@@ -41,8 +41,8 @@ public:
   bool operator()(vm_stack& stack, entry_t entry) override
   {
     entries.push_back(entry);
-    const float frames = stack.pop_num();
     char* state = stack.scratch(4);
+    const float frames = stack.pop_num();
     if (!state)
       return true;
     float count = 0.0f;
