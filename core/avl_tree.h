@@ -77,13 +77,13 @@ public:
     --count;
   }
 
-  static int nodeHt(const node* n) { return n ? n->height : -1; }
-
   node* root = nullptr;
   int count = 0;
   bool owns_data;
 
 private:
+  static int nodeHt(const node* n) { return n ? n->height : -1; }
+
   // Returns false when an equal record is already present; the tree is unchanged then.
   bool addHelper(node* fresh, node*& t)
   {

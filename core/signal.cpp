@@ -36,7 +36,6 @@ code_callback::code_callback(signal_function function, char* args, bool one_shot
 {
 }
 
-// ---- signal
 
 signal::signal(const char* name, signaller* owner) : name(name), owner(owner) {}
 
@@ -160,7 +159,6 @@ void signal::add_output(gated_signal* gate)
 
 void signal::remove_output(gated_signal* gate) { std::erase(outputs, gate); }
 
-// ---- gated_signal
 
 gated_signal::gated_signal(uint16_t type, signal* a, signal* b)
     : signal(nullptr, nullptr), type(type), input_a(a), input_b(b)
@@ -202,7 +200,6 @@ void gated_signal::forget_input(signal* input)
     input_b = nullptr;
 }
 
-// ---- signaller
 
 signaller::~signaller()
 {
@@ -320,7 +317,6 @@ void signaller::ensure_signal_list()
     make_signal_list(0);
 }
 
-// ---- signal_manager
 
 signal_manager* signal_manager::instance = nullptr;
 
