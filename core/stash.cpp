@@ -347,6 +347,8 @@ void release_slots()
     for (stash::aux_stash_runtime_buffer_t& slot : stash::aux_stash_runtime_buffer[kind])
     {
       slot.empty_slot();
+      slot.stored_base = nullptr;
+      slot.stored_capacity = 0;
       slot.kind = stash::aux_stash_enum(kind);
     }
   }
@@ -850,8 +852,6 @@ void stash::aux_stash_runtime_buffer_t::empty_slot()
     aram_mgr::arch_free(temp_address);
   temp_address = 0;
   temp_size = 0;
-  stored_base = nullptr;
-  stored_capacity = 0;
   aux_index = none_assigned_index;
   clear_index_tree();
 }

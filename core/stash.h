@@ -178,7 +178,7 @@ public:
 
     bool swap_in_data_from_disk(char aux_index);
     void clear_index_tree();
-    // Releases the slot's auxiliary RAM and entries and empties it.
+    // Releases the archive in the slot (auxiliary RAM and entries); the layout stays.
     void empty_slot();
 
     aux_stash_enum kind = aux_stash_kind_0;

@@ -75,7 +75,7 @@ uint8_t member_type_for(const char* extension)
 
 const char* root_directory()
 {
-  return file_manager::instance ? file_manager::instance->get_root_dir() : "";
+  return file_manager::instance ? file_manager::instance->root_dir : "";
 }
 
 void write_bytes(int file, const void* bytes, uint32_t count)
