@@ -263,14 +263,16 @@ void file_manager::set_search_paths(const char* path_file)
     error("Error.  Could not open path file %s\n", path_file);
     return;
   }
-  int size = file.get_size();
-  std::vector<char> text(static_cast<size_t>(size > 0 ? size : 0) + 1, 0);
-  int got = size > 0 ? file.read(text.data(), size) : 0;
-  text[static_cast<size_t>(got > 0 ? got : 0)] = 0;
+  const int size = file.get_size() > 0 ? file.get_size() : 0;
+  char* text = static_cast<char*>(mem_memalign(32, static_cast<unsigned long>(size) + 1));
+  if (!text)
+    return;
+  const int got = size > 0 ? file.read(text, size) : 0;
+  text[got > 0 ? got : 0] = 0;
   file.close();
 
   path_scanner scanner;
-  scanner.new_line(text.data());
+  scanner.new_line(text);
   path_info_node* current = nullptr;
   std::unique_ptr<path_info_node> unkept;
   const char* token = nullptr;
@@ -307,6 +309,7 @@ void file_manager::set_search_paths(const char* path_file)
       current->dirs.push_back(stringx(token));
     }
   }
+  mem_free(text);
 }
 
 bool file_manager::pack_spec(const filespec& spec, pstring& packed) const

@@ -126,6 +126,7 @@ public:
 
   // Refuses, with a report, a directory that does not fit root_dir.
   void set_root_dir(const char* dir);
+  const char* get_root_dir() const { return root_dir; }
   const char* get_level_dir() const { return level_dir; }
   void set_search_paths(const char* path_file);
 
