@@ -33,6 +33,7 @@ public:
   void from_disc(const unsigned char* bytes);
   void to_disc(unsigned char* bytes, bool little_endian) const;
   void print_load_info(const char* path) const;
+  void print_fields() const;
 };
 
 // One member of an archive, ordered by packed name (or by list position while building
