@@ -9,6 +9,7 @@
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
+#include "items/item.h"
 #include "platform/error.h"
 #include "world/collision_geometry.h"
 #include "world/region.h"
@@ -112,6 +113,7 @@ void entity::destruct()
   regions.clear();
   primary_region = nullptr;
   release_colgeom();
+  dispose_items();
   adv_ptrs.reset();
   delete damage;
   damage = nullptr;
@@ -358,10 +360,46 @@ void entity::release_colgeom()
     return;
   collision_geometry* g = adv_ptrs->colgeom;
   adv_ptrs->colgeom = nullptr;
-  if (get_flag(EFLAG_SHARED_COLMESH) && g->get_type() == collision_geometry::MESH)
-    cg_mesh_bank.delete_instance(static_cast<cg_mesh*>(g));
+  // The bank is asked as well as the flag, so a flag copied from elsewhere frees no
+  // private mesh into the bank.
+  auto* mesh_geom = g->get_type() == collision_geometry::MESH ? static_cast<cg_mesh*>(g) : nullptr;
+  if (mesh_geom && cg_mesh_bank.ref_count(mesh_geom) > 0)
+    cg_mesh_bank.delete_instance(mesh_geom);
   else
     delete g;
+}
+
+bool entity::add_item(item* it)
+{
+  auto& items = advanced_ptrs().items;
+  for (const item* held : items)
+    if (held == it)
+      return false;
+  items.push_back(it);
+  if (g_world_ptr)
+    g_world_ptr->remove_item(it);
+  it->set_visible(false);
+  return true;
+}
+
+void entity::dispose_items()
+{
+  if (!adv_ptrs)
+    return;
+  for (item* it : adv_ptrs->items)
+  {
+    if (g_world_ptr)
+      g_world_ptr->forget(it);
+    delete it;
+  }
+  adv_ptrs->items.clear();
+}
+
+void entity::set_door(bool on)
+{
+  set_ext_flag(EXFLAG_DOOR, on);
+  if (on)
+    set_door_closed(true);
 }
 
 void entity::suspend()

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class chunk_file;
+
 // The physics component; so far only the settings entity files and copies touch.
 class physical_interface : public entity_interface
 {
@@ -24,6 +26,11 @@ public:
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
   bool is_enabled() const { return get_flag(ENABLED); }
   bool is_suspended() const { return get_flag(SUSPENDED); }
+
+  // Reads the "physics:" section.
+  void read_data(chunk_file& f);
+  // The settings an instance takes from its template.
+  void copy_settings(const physical_interface& from);
 
   uint32_t flags = 0;
   bool floor_offset_uses_render_scale = false;
