@@ -5,6 +5,8 @@
 
 bool next_section_label(chunk_file& f, stringx& label)
 {
+  // Cleared first: a binary file at its end leaves the word as it was.
+  label = stringx();
   serial_in(f, &label);
   if (label == "chunkend")
     return false;

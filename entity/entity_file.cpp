@@ -112,11 +112,6 @@ void entity::read_ent_body(chunk_file& f)
 {
   for (chunk_flavor flavor = next_flavor(f); flavor != CHUNK_END; flavor = next_flavor(f))
   {
-    if (flavor == chunk_flavor())
-    {
-      error(f.get_name() + ": the entity ends without chunkend");
-      break;
-    }
     if (flavor == chunk_flavor("meshfile"))
     {
       stringx name;
@@ -251,11 +246,17 @@ void entity::read_old_style_file(const stringx& name, bool close_file)
 
 void entity::read_enx(chunk_file& f)
 {
-  stringx label;
-  for (serial_in(f, &label); label.length() > 0; serial_in(f, &label))
+  for (;;)
+  {
+    // Cleared first: a binary file at its end leaves the word as it was.
+    stringx label;
+    serial_in(f, &label);
+    if (label.length() == 0)
+      break;
     if (!handle_enx_chunk(f, label))
       error(f.get_name() + ": unknown chunk '" + label + "' for entity " + get_name() + "(" + flavor_name(flavor) +
             ")");
+  }
 }
 
 bool entity::handle_enx_chunk(chunk_file& f, stringx& label)
