@@ -11,6 +11,7 @@
 #include "entity/time_interface.h"
 #include "items/item.h"
 #include "platform/error.h"
+#include "script/script.h"
 #include "world/collision_geometry.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -499,4 +500,23 @@ float entity::get_time_dilation() const
   if (time)
     return time->calc_time_dilation();
   return g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
+}
+
+void entity::spawn_entity_script_function(const stringx& name) const
+{
+  if (name.length() == 0 || !script::gso)
+    return;
+  stringx full_name = name + "(entity)";
+  full_name.to_lower();
+  const int index = script::find_function(full_name);
+  if (index < 0)
+  {
+    warning(get_name() + ": script function '" + full_name + "' not found");
+    return;
+  }
+  if (!script::new_thread(index))
+    return;
+  // Scripts hold the entity by handle; spawning changes nothing of it.
+  script::push_arg(const_cast<entity*>(this));
+  script::exec_thread(false);
 }

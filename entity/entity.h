@@ -369,6 +369,9 @@ public:
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
 
+  // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
+  void spawn_entity_script_function(const stringx& name) const;
+
   // The factor this entity's time runs at: its time component's, else the world's.
   float get_time_dilation() const;
 

@@ -6,6 +6,8 @@
 #include "entity/script_data_interface.h"
 #include "entity/time_interface.h"
 #include "entity_fixture.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "world/region.h"
 
 #include <memory>
@@ -299,4 +301,17 @@ TEST_F(entity_core_test, family_visibility_reaches_every_descendant)
   EXPECT_TRUE(root.is_visible());
   EXPECT_TRUE(child.is_visible());
   EXPECT_TRUE(grandchild.is_visible());
+}
+
+TEST_F(entity_core_test, spawning_a_script_function_needs_a_level_script)
+{
+  entity e(entity_id("SPAWNER"), 0);
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx("On_Spawn")); }), "");
+  script_manager manager;
+  script_object level(&manager);
+  script::gso = &level;
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx()); }), "");
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx("On_Spawn")); }),
+            "SPAWNER: script function 'on_spawn(entity)' not found\n");
+  script::gso = nullptr;
 }
