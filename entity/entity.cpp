@@ -10,6 +10,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "items/item.h"
+#include "visual/visual_rep.h"
 #include "platform/error.h"
 #include "script/script.h"
 #include "world/collision_geometry.h"
@@ -519,4 +520,40 @@ void entity::spawn_entity_script_function(const stringx& name) const
   // Scripts hold the entity by handle; spawning changes nothing of it.
   script::push_arg(const_cast<entity*>(this));
   script::exec_thread(false);
+}
+
+void entity::acquire(unsigned int new_flags)
+{
+  unsuspend();
+  const uint32_t old_flags = flags;
+  flags = new_flags;
+  info = frame_info();
+  info.ifl_boost = get_random_ifl_frame_boost();
+  set_in_use(true);
+  last_sector_key = FLT_MAX;
+  if (adv_ptrs && adv_ptrs->render)
+    *adv_ptrs->render = render_settings();
+  copy_flags_from_flags(old_flags);
+  if (vrep || has_mesh())
+  {
+    set_flag(EFLAG_HAS_VISUAL, true);
+    if (vrep && vrep->get_kind() == visual_rep::VISREP_PMESH && vrep->is_uv_animated())
+      set_flag(EFLAG_ACTIVE, true);
+    set_visible(true);
+  }
+  if (get_colgeom())
+  {
+    set_flag(EFLAG_HAS_COLGEOM, true);
+    set_collisions_active(true, true);
+    set_character_collisions_active(true);
+    set_terrain_collisions_active(true);
+    set_moving_terrain_only_collisions_active(false);
+  }
+  if (movement)
+  {
+    movement->frame_delta_valid = false;
+    movement->last_frame_delta_valid = false;
+  }
+  set_ext_flag(EXFLAG_INSTANCE, true);
+  set_flag(EFLAG_MAY_MOVE, true);
 }

@@ -324,6 +324,9 @@ public:
   virtual bool is_a_scanner() const { return false; }
   virtual bool is_a_sky() const { return false; }
 
+  // Takes a pooled entity back into use with new flags.
+  virtual void acquire(unsigned int flags);
+
   // Doors.
   void set_door(bool on);
   void set_door_closed(bool closed) { set_ext_flag(EXFLAG_DOOR_CLOSED, closed); }

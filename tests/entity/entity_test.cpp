@@ -315,3 +315,22 @@ TEST_F(entity_core_test, spawning_a_script_function_needs_a_level_script)
             "SPAWNER: script function 'on_spawn(entity)' not found\n");
   script::gso = nullptr;
 }
+
+TEST_F(entity_core_test, acquiring_a_pooled_entity)
+{
+  probe_entity e;
+  e.set_visible(false);
+  e.suspend();
+  e.set_render_zbias(3.0f);
+  e.set_flag(EFLAG_STICKY | EFLAG_CAST_SHADOW, true);
+  e.acquire(EFLAG_WALKABLE);
+  EXPECT_FALSE(e.get_flag(EFLAG_SUSPENDED));
+  EXPECT_TRUE(e.is_walkable());
+  EXPECT_FALSE(e.is_sticky()) << "the new flags replace the old";
+  EXPECT_TRUE(e.get_flag(EFLAG_CAST_SHADOW)) << "but the kept bits come back";
+  EXPECT_FALSE(e.is_visible()) << "nothing to draw: visibility as it was";
+  EXPECT_TRUE(e.get_in_use());
+  EXPECT_EQ(e.get_render_settings()->zbias, 1.0f);
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_INSTANCE));
+  EXPECT_TRUE(e.get_flag(EFLAG_MAY_MOVE));
+}
