@@ -557,3 +557,9 @@ void entity::acquire(unsigned int new_flags)
   set_ext_flag(EXFLAG_INSTANCE, true);
   set_flag(EFLAG_MAY_MOVE, true);
 }
+
+void entity::initialize()
+{
+  for (int i = 0; i < get_num_items(); ++i)
+    get_item(i)->initialize();
+}

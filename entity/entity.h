@@ -324,6 +324,8 @@ public:
   virtual bool is_a_scanner() const { return false; }
   virtual bool is_a_sky() const { return false; }
 
+  // Once after the level is loaded.
+  virtual void initialize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
 
