@@ -3,13 +3,13 @@
 #include "core/pstring.h"
 #include "core/transform.h"
 #include "core/vector.h"
-#include "entity/entity_interface.h"
+#include "entity/generic_interface.h"
 #include "entity/physics_world.h"
 #include "items/guidance_system.h"
 
 class chunk_file;
 class entity;
-class region;
+struct region_node;
 
 
 inline constexpr float g_gravity = 9.8f;
@@ -124,9 +124,6 @@ public:
   const vector3d& get_bounce_norm() const { return bounce_norm; }
   entity* get_bounce_entity() const { return bounce_entity; }
 
-  // The owner's effective time dilation: its time component's, else the world's.
-  float get_time_dilation() const;
-
   bool standing_on_up_facing(const vector3d& normal, const vector3d& up) const;
   // Nudges an object that landed on something flat off the edge it touches.
   void step_off(const vector3d& n, const vector3d& centre, bool is_a, const vector3d& axis, const vector3d& up,
@@ -146,8 +143,8 @@ private:
   void store_abs_po(po placement);
   void apply_rotation_increment(po placement, float dt);
 
-  void simple_standing_check(const vector3d& p, const vector3d& probe, region* probe_region, bool far_reach);
-  void advanced_standing_check(const vector3d& p, const vector3d& probe, region* probe_region, bool far_reach);
+  void simple_standing_check(const vector3d& p, const vector3d& probe, region_node* probe_region, bool far_reach);
+  void advanced_standing_check(const vector3d& p, const vector3d& probe, region_node* probe_region, bool far_reach);
   void ceiling_guard(const capsule_shape& before);
   void standing_result(entity* stood_on);
   void not_standing_result();

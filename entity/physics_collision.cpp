@@ -22,7 +22,7 @@ void physical_interface::step_off(const vector3d& n, const vector3d& centre, boo
 {
   if (!is_flagged(ALLOW_MANAGE_STANDING) || effectively_standing || n.y <= 0.95f)
     return;
-  const float step = g_physics_world->get_frame_time() * get_time_dilation();
+  const float step = g_physics_world->get_frame_time() * my_entity->get_time_dilation();
   if (std::fabs(dot(up, axis)) >= 0.5f)
   {
     if (is_flagged(ADV_STANDING))
@@ -41,7 +41,6 @@ bool physical_interface::add_position_increment(vector3d& move, bool force)
   if (!force && move.length2() <= 0.0f)
     return true;
   entity& owner = *my_entity;
-  const int pass_limit = owner.is_hero() ? 20 : 5;
   capsule_shape capsule;
   if (!g_physics_world || !g_physics_world->get_capsule(owner, capsule) || !owner.are_collisions_active())
   {
@@ -51,6 +50,7 @@ bool physical_interface::add_position_increment(vector3d& move, bool force)
     return true;
   }
   physics_world& world = *g_physics_world;
+  const int pass_limit = world.is_hero(owner) ? 20 : 5;
   first_hit_this_frame = true;
   const vector3d requested = move;
   const po start = owner.get_abs_po();
@@ -141,7 +141,7 @@ physical_interface::contact_result physical_interface::resolve_sphere_contact(co
   {
     // The centre is behind the surface: find the surface along the line back to it.
     const vector3d outside = point + 0.1f * normal;
-    if (region* sector = world.find_sector_region(outside))
+    if (region_node* sector = world.find_sector_region(outside))
       if (world.find_intersection(outside, centre, sector, terrain_only, hit))
       {
         d = hit.point - centre;
@@ -152,7 +152,7 @@ physical_interface::contact_result physical_interface::resolve_sphere_contact(co
   {
     if (!line_contact)
     {
-      region* primary = world.get_primary_region(*my_entity);
+      region_node* primary = world.get_primary_region(*my_entity);
       const vector3d across(move.x, 0.0f, move.z);
       const vector3d down(0.0f, move.y, 0.0f);
       if (!world.find_intersection(centre - across, centre + across, primary, terrain_only, hit) &&
@@ -172,7 +172,7 @@ physical_interface::contact_result physical_interface::resolve_sphere_contact(co
     step_off(n, centre, is_a, axis, up, move);
     return contact_result::resolved;
   }
-  region* primary = world.get_primary_region(*my_entity);
+  region_node* primary = world.get_primary_region(*my_entity);
   if (!world.find_intersection(centre, point - d, primary, terrain_only, hit))
     return contact_result::ignored;
   // Sliding along the floor it stands on is not a contact.
@@ -415,7 +415,7 @@ void physical_interface::bounce(const vector3d& point, const vector3d& normal, e
   else if (is_flagged(BOUNCY))
   {
     const float speed = velocity.length();
-    const float radius = owner.get_visual_radius();
+    const float radius = g_physics_world ? g_physics_world->get_visual_radius(owner) : 0.0f;
     const float back_off = radius > 0.0f ? 0.75f * radius : 0.1f;
     vector3d position;
     if (speed <= 0.0f)

@@ -1,4 +1,5 @@
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
 
@@ -26,13 +27,6 @@ void turn_upright(po& t, const vector3d& up)
   t.fixup();
 }
 } // namespace
-
-float physical_interface::get_time_dilation() const
-{
-  if (const time_interface* time = my_entity->time_ifc())
-    return time->calc_time_dilation();
-  return g_physics_world ? g_physics_world->get_global_time_dilation() : 1.0f;
-}
 
 void physical_interface::store_abs_po(po placement)
 {
@@ -127,7 +121,7 @@ void physical_interface::sweep_for_hits(float dt)
     return;
   }
   physics_world& world = *g_physics_world;
-  region* primary = world.get_primary_region(*my_entity);
+  region_node* primary = world.get_primary_region(*my_entity);
   const vector3d p0 = my_entity->get_abs_position();
   do_physics(dt);
   const vector3d p1 = my_entity->get_abs_position();
@@ -139,13 +133,13 @@ void physical_interface::sweep_for_hits(float dt)
   my_entity->set_collisions_active(false, false);
 
   vector3d start = p0 - 0.1f * d;
-  region* start_region = world.find_sector_region(start);
+  region_node* start_region = world.find_sector_region(start);
   if (!start_region)
   {
     start = p0;
     start_region = primary;
   }
-  const float reach = std::fmax(0.1f, 0.75f * my_entity->get_visual_radius());
+  const float reach = std::fmax(0.1f, 0.75f * g_physics_world->get_visual_radius(*my_entity));
   segment_hit hit;
   if (world.find_intersection(start, p1 + reach * d, start_region, 5, hit))
   {
@@ -158,7 +152,7 @@ void physical_interface::sweep_for_hits(float dt)
 
 void physical_interface::do_physics(float dt)
 {
-  my_entity->set_needs_compute_sector();
+  my_entity->set_needs_compute_sector(true);
   if (is_flagged(NO_INTEGRATE) || my_entity->is_stationary())
   {
     velocity = zero_vector;
@@ -236,8 +230,10 @@ void physical_interface::manage_standing(bool force)
 {
   if (!is_flagged(ALLOW_MANAGE_STANDING))
     return;
+  if (!g_physics_world)
+    return;
   entity& owner = *my_entity;
-  if (!force && !is_flagged(ADV_STANDING) && !owner.is_hero() && owner.ai_ifc() && !(owner.get_flags() & 0x4000))
+  if (!force && !is_flagged(ADV_STANDING) && !g_physics_world->is_hero(owner) && owner.ai_ifc() && !(owner.get_flags() & 0x4000))
   {
     if (!owner.is_visible())
       return;
@@ -245,16 +241,14 @@ void physical_interface::manage_standing(bool force)
         (!owner.is_frame_delta_valid() || owner.get_frame_delta().get_position().length2() < 0.0001f))
       return;
   }
-  if (!g_physics_world)
-    return;
   const vector3d p = owner.get_abs_position();
   const bool far_reach = force || is_flagged(ALWAYS_STANDING);
 
   vector3d probe = p;
-  region* probe_region = g_physics_world->find_sector_region(probe);
+  region_node* probe_region = g_physics_world->find_sector_region(probe);
   if (!probe_region)
   {
-    probe = owner.get_last_position();
+    probe = g_physics_world->get_last_position(owner);
     probe_region = g_physics_world->find_sector_region(probe);
     if (!probe_region)
       return;
@@ -268,7 +262,7 @@ void physical_interface::manage_standing(bool force)
   was_standing = effectively_standing;
 }
 
-void physical_interface::simple_standing_check(const vector3d& p, const vector3d& probe, region* probe_region,
+void physical_interface::simple_standing_check(const vector3d& p, const vector3d& probe, region_node* probe_region,
                                                bool far_reach)
 {
   physics_world& world = *g_physics_world;
@@ -325,7 +319,7 @@ void physical_interface::ceiling_guard(const capsule_shape& before)
   }
 }
 
-void physical_interface::advanced_standing_check(const vector3d& p, const vector3d& probe, region* probe_region,
+void physical_interface::advanced_standing_check(const vector3d& p, const vector3d& probe, region_node* probe_region,
                                                  bool far_reach)
 {
   previous_elevation = elevation;
@@ -343,7 +337,7 @@ void physical_interface::advanced_standing_check(const vector3d& p, const vector
   po placement = my_entity->get_abs_po();
   const vector3d up = stood_on ? placement.get_y_facing() : ground_normal;
   const vector3d target = ground + offset * up;
-  const float threshold = my_entity->is_hero() ? 1.0f : 0.9999f;
+  const float threshold = g_physics_world->is_hero(*my_entity) ? 1.0f : 0.9999f;
   if (dot(placement.get_y_facing(), ground_normal) < threshold)
     turn_upright(placement, ground_normal);
   placement.set_position(target);
@@ -374,14 +368,10 @@ float physical_interface::get_floor_offset() { return floor_offset; }
 
 void physical_interface::set_control_parent(entity* e)
 {
-  // Re-parent keeping the world placement; never under the owner itself or its own children.
+  // Never under the owner itself or one of its own children.
   if (e && (e == my_entity || e->link_ifc()->is_a_parent(my_entity)))
     e = nullptr;
-  po placement = my_entity->get_abs_po();
-  if (e)
-    placement = placement * e->get_abs_po().inverse();
-  my_entity->link_ifc()->set_parent(e);
-  my_entity->set_rel_po(placement);
+  entity_set_abs_parent(my_entity, e);
   control_parent = e;
 }
 

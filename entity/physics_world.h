@@ -6,7 +6,7 @@
 #include <vector>
 
 class entity;
-class region;
+struct region_node;
 
 // End points and core radius of a collision capsule, in world space.
 struct capsule_shape
@@ -32,23 +32,28 @@ class physics_world
 public:
   virtual ~physics_world() = default;
 
-  // Length of the current world frame and the global time dilation.
+  // Length of the current world frame.
   virtual float get_frame_time() const = 0;
-  virtual float get_global_time_dilation() const = 0;
+
+  // What the world knows of an entity: hero or not, region, size and last frame's position.
+  virtual bool is_hero(const entity& e) const = 0;
+  virtual float get_visual_radius(const entity& e) const = 0;
+  virtual vector3d get_last_position(const entity& e) const = 0;
 
   // Region of the terrain sector holding the point; null outside the world.
-  virtual region* find_sector_region(const vector3d& p) const = 0;
-  virtual region* get_primary_region(const entity& e) const = 0;
+  virtual region_node* find_sector_region(const vector3d& p) const = 0;
+  virtual region_node* get_primary_region(const entity& e) const = 0;
 
   // Ground height below p (-10000 or lower when none), writing its normal and the entity stood on.
-  virtual float get_elevation(const vector3d& p, vector3d& normal, region* start, entity** stood_on) = 0;
+  virtual float get_elevation(const vector3d& p, vector3d& normal, region_node* start, entity** stood_on) = 0;
   // Ground point below p along the probe, writing its normal and the entity stood on.
-  virtual vector3d get_elevation_adv(const vector3d& p, vector3d& normal, region* start, entity** stood_on) = 0;
-  // True when the sphere moved by `move` stays clear of the level; else the contact.
+  virtual vector3d get_elevation_adv(const vector3d& p, vector3d& normal, region_node* start, entity** stood_on) = 0;
+  // True when the sphere that arrived at centre by moving by `move` is clear of the level;
+  // else the contact normal and point.
   virtual bool in_world(const vector3d& centre, float radius, const vector3d& move, vector3d& normal,
                         vector3d& point) = 0;
   // Casts the segment: mask bit 0 the level, bit 1 colliding entities, bit 2 beamable entities.
-  virtual bool find_intersection(const vector3d& from, const vector3d& to, region* start, unsigned int mask,
+  virtual bool find_intersection(const vector3d& from, const vector3d& to, region_node* start, unsigned int mask,
                                  segment_hit& hit) = 0;
 
   // The entity's collision capsule at its current placement; false without one.
