@@ -86,6 +86,7 @@ public:
   void set_flag(unsigned int mask, bool on) { flags = on ? (flags | mask) : (flags & ~mask); }
 
   bool is_enabled() const { return is_flagged(ENABLED); }
+  bool is_suspended() const { return is_flagged(SUSPENDED); }
   void set_gravity(bool on) { set_flag(GRAVITY, on); }
   void set_adv_standing(bool on) { set_flag(ADV_STANDING, on); }
   void set_always_standing(bool on) { set_flag(ALWAYS_STANDING, on); }

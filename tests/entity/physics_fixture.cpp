@@ -1,13 +1,22 @@
 #include "physics_fixture.h"
 
 #include "entity/entity_id.h"
+#include "world/collision_geometry.h"
 
-#include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
 const vector3d up{0.0f, 1.0f, 0.0f};
-}
+
+// An entity whose collision geometry a test may set.
+class test_body : public entity
+{
+public:
+  using entity::entity;
+  using entity::set_colgeom;
+};
+} // namespace
 
 float flat_world::get_visual_radius(const entity& e) const
 {
@@ -96,7 +105,7 @@ float flat_world::distance_between_cores(const entity& a, const entity& b) const
 
 std::unique_ptr<entity> make_physical_entity(const char* name, const vector3d& position)
 {
-  auto e = std::make_unique<entity>(entity_id(name), EFLAG_VISIBLE | EFLAG_COLLISIONS_ACTIVE);
+  auto e = std::make_unique<test_body>(entity_id(name), EFLAG_VISIBLE | EFLAG_COLLISIONS_ACTIVE);
   po placement;
   placement.set_position(position);
   e->set_rel_po(placement);
@@ -106,6 +115,15 @@ std::unique_ptr<entity> make_physical_entity(const char* name, const vector3d& p
   phys->set_mass(1.0f);
   e->set_stationary(false);
   return e;
+}
+
+void give_capsule(flat_world& world, entity& e, float r, float length)
+{
+  auto* body = dynamic_cast<test_body*>(&e);
+  ASSERT_NE(body, nullptr);
+  body->set_colgeom(new collision_capsule(body));
+  body->set_terrain_collisions_active(true);
+  world.capsules[&e] = {r, length};
 }
 
 void world_frame(flat_world& world, const std::vector<entity*>& entities, float dt)

@@ -50,8 +50,6 @@ public:
     ++joints;
   }
 
-  void give_capsule(const entity& e, float r, float length) { capsules[&e] = {r, length}; }
-
   float frame_time = 1.0f / 60.0f;
   float ground = 0.0f;
   // Stood on and hit by casts; null for the level itself.
@@ -64,8 +62,9 @@ public:
   int joints = 0;
   int casts = 0;
 
-private:
   std::map<const entity*, capsule_size> capsules;
+
+private:
   std::map<const entity*, vector3d> placed_at;
   mutable region the_region;
   mutable region_node the_node{&the_region};
