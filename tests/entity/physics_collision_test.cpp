@@ -12,9 +12,9 @@ constexpr float dt = 1.0f / 60.0f;
 class physics_collision_test : public ::testing::Test
 {
 protected:
-  entity* add(const char* name, const vector3d& position)
+  entity* add(const vector3d& position)
   {
-    owned.push_back(make_physical_entity(name, position));
+    owned.push_back(make_physical_entity(position));
     return owned.back().get();
   }
 
@@ -43,7 +43,7 @@ TEST_F(physics_collision_test, bounce_keeps_the_slide_and_bounce_shares)
   };
   for (const auto& c : cases)
   {
-    entity* ball = add("BALL", {0.0f, 1.0f, 0.0f});
+    entity* ball = add({0.0f, 1.0f, 0.0f});
     physical_interface& phys = *ball->physical_ifc();
     phys.set_flag(physical_interface::BOUNCY, true);
     phys.set_velocity(c.in);
@@ -59,7 +59,7 @@ TEST_F(physics_collision_test, bounce_keeps_the_slide_and_bounce_shares)
 
 TEST_F(physics_collision_test, bouncing_ball_falls_and_comes_back_up_by_its_bounce_factor)
 {
-  entity* ball = add("BALL", {0.0f, 1.0f, 0.0f});
+  entity* ball = add({0.0f, 1.0f, 0.0f});
   physical_interface& phys = *ball->physical_ifc();
   phys.set_flag(physical_interface::BOUNCY, true);
   float falling = 0.0f;
@@ -79,11 +79,11 @@ TEST_F(physics_collision_test, bouncing_ball_falls_and_comes_back_up_by_its_boun
 
 TEST_F(physics_collision_test, sticky_dart_rides_its_target_until_the_target_dies)
 {
-  entity* target = add("TARGET", {0.0f, 0.0f, 0.0f});
+  entity* target = add({0.0f, 0.0f, 0.0f});
   target->physical_ifc()->set_flag(physical_interface::ENABLED, false);
   damage_interface* damage = target->create_damage_ifc();
   damage->hit_points = 10;
-  entity* dart = add("DART", {0.0f, 2.0f, 0.0f});
+  entity* dart = add({0.0f, 2.0f, 0.0f});
   physical_interface& phys = *dart->physical_ifc();
   phys.set_flag(physical_interface::STICKY, true);
   world.ground_entity = target;
@@ -133,8 +133,8 @@ TEST_F(physics_collision_test, touching_bodies_push_each_other_apart_by_mass)
   world.hit_list = {{0.4f, 0.0f, 0.0f}};
   for (const auto& c : cases)
   {
-    entity* a = add("A", {0.0f, 0.0f, 0.0f});
-    entity* b = add("B", {0.8f, 0.0f, 0.0f});
+    entity* a = add({0.0f, 0.0f, 0.0f});
+    entity* b = add({0.8f, 0.0f, 0.0f});
     a->physical_ifc()->set_mass(c.ma);
     b->physical_ifc()->set_mass(c.mb);
     b->physical_ifc()->set_flag(c.b_flags, true);
@@ -150,8 +150,8 @@ TEST_F(physics_collision_test, fixed_pairs_and_joint_requests_move_nobody)
 {
   world.hit_list = {{0.4f, 0.0f, 0.0f}};
   world.normal_list2 = {{1.0f, 0.0f, 0.0f}};
-  entity* a = add("A", {0.0f, 0.0f, 0.0f});
-  entity* b = add("B", {0.8f, 0.0f, 0.0f});
+  entity* a = add({0.0f, 0.0f, 0.0f});
+  entity* b = add({0.8f, 0.0f, 0.0f});
   a->physical_ifc()->set_flag(physical_interface::IMMOVABLE, true);
   b->set_stationary(true);
   physical_interface::resolve_collision(a, b, dt, false);
@@ -164,7 +164,7 @@ TEST_F(physics_collision_test, fixed_pairs_and_joint_requests_move_nobody)
 
 TEST_F(physics_collision_test, capsule_is_pushed_out_of_the_ground_but_slides_where_it_stands)
 {
-  entity* body = add("BODY", {0.0f, 0.5f, 0.0f});
+  entity* body = add({0.0f, 0.5f, 0.0f});
   give_capsule(world, *body, 0.5f, 1.0f);
   physical_interface& phys = *body->physical_ifc();
   vector3d move{0.0f, -0.8f, 0.0f};
@@ -188,7 +188,7 @@ TEST_F(physics_collision_test, capsule_is_pushed_out_of_the_ground_but_slides_wh
 
 TEST_F(physics_collision_test, no_move_no_test_and_no_collisions_full_move)
 {
-  entity* body = add("BODY", {0.0f, 0.5f, 0.0f});
+  entity* body = add({0.0f, 0.5f, 0.0f});
   give_capsule(world, *body, 0.5f, 1.0f);
   physical_interface& phys = *body->physical_ifc();
   vector3d none{0.0f, 0.0f, 0.0f};

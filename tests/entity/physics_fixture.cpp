@@ -103,9 +103,9 @@ float flat_world::distance_between_cores(const entity& a, const entity& b) const
   return (a.get_abs_position() - b.get_abs_position()).length();
 }
 
-std::unique_ptr<entity> make_physical_entity(const char* name, const vector3d& position)
+std::unique_ptr<entity> make_physical_entity(const vector3d& position)
 {
-  auto e = std::make_unique<test_body>(entity_id(name), EFLAG_VISIBLE | EFLAG_COLLISIONS_ACTIVE);
+  auto e = std::make_unique<test_body>(ANONYMOUS, EFLAG_VISIBLE | EFLAG_COLLISIONS_ACTIVE);
   po placement;
   placement.set_position(position);
   e->set_rel_po(placement);

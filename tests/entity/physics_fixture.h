@@ -71,7 +71,7 @@ private:
 };
 
 // An entity with a physics component as an entity file's "physics:" section makes it.
-std::unique_ptr<entity> make_physical_entity(const char* name, const vector3d& position);
+std::unique_ptr<entity> make_physical_entity(const vector3d& position);
 
 // Gives the entity an upright capsule of the radius and core length that collides with the level.
 void give_capsule(flat_world& world, entity& e, float r, float length);

@@ -24,7 +24,7 @@ protected:
   }
 
   disc_fixture disc{false, "[.TXT]\n\\\n"};
-  entity owner{entity_id("CRATE"), 0};
+  entity owner{ANONYMOUS, 0};
 };
 
 float num(physical_interface& phys, const char* name)
@@ -90,8 +90,9 @@ TEST_F(physics_settings_test, file_and_script_names_set_the_same_values)
   for (const auto& s : settings)
   {
     EXPECT_TRUE(from_script.set_ifc_num(pstring(s.name), s.value)) << s.name;
-    EXPECT_EQ(num(from_file, s.name), s.value) << s.name;
-    EXPECT_EQ(num(from_script, s.name), num(from_file, s.name)) << s.name;
+    // The text reader builds fractions digit by digit, so a file value may sit an ulp away.
+    EXPECT_FLOAT_EQ(num(from_file, s.name), s.value) << s.name;
+    EXPECT_FLOAT_EQ(num(from_script, s.name), num(from_file, s.name)) << s.name;
   }
 }
 

@@ -10,9 +10,9 @@ constexpr float dt = 1.0f / 60.0f;
 class physics_step_test : public ::testing::Test
 {
 protected:
-  entity* drop(const char* name, float height, bool capsule)
+  entity* drop(float height, bool capsule)
   {
-    owned.push_back(make_physical_entity(name, {1.0f, height, 2.0f}));
+    owned.push_back(make_physical_entity({1.0f, height, 2.0f}));
     entity* e = owned.back().get();
     if (capsule)
       give_capsule(world, *e, 0.5f, 1.0f);
@@ -25,7 +25,7 @@ protected:
 
 TEST_F(physics_step_test, dropped_body_lands_when_gravity_says_and_stays_standing)
 {
-  entity* body = drop("BODY", 4.9f, true);
+  entity* body = drop(4.9f, true);
   physical_interface& phys = *body->physical_ifc();
   // With the step's midpoint integration the fall is exactly y = h - g t^2 / 2 at every frame.
   int landed = 0;
@@ -62,7 +62,7 @@ TEST_F(physics_step_test, dropped_body_lands_when_gravity_says_and_stays_standin
 
 TEST_F(physics_step_test, body_without_capsule_makes_its_move_twice)
 {
-  entity* crate = drop("CRATE", 100.0f, false);
+  entity* crate = drop(100.0f, false);
   for (int n = 1; n <= 10; ++n)
   {
     world_frame(world, {crate}, dt);
@@ -74,8 +74,8 @@ TEST_F(physics_step_test, body_without_capsule_makes_its_move_twice)
 
 TEST_F(physics_step_test, half_speed_time_halves_the_fall_of_each_frame)
 {
-  entity* normal = drop("NORMAL", 50.0f, true);
-  entity* slow = drop("SLOW", 50.0f, true);
+  entity* normal = drop(50.0f, true);
+  entity* slow = drop(50.0f, true);
   time_interface* time = slow->create_time_ifc();
   time->set_time_mode(time_interface::OWN_ONLY);
   time->set_time_dilation(0.5f);
@@ -102,7 +102,7 @@ TEST_F(physics_step_test, impulses_act_at_once_and_forces_by_the_midpoint)
                {physical_interface::CONTINUOUS_FORCE, 2.5f * dt, false}};
   for (const auto& c : cases)
   {
-    entity* e = drop("PUSHED", 10.0f, true);
+    entity* e = drop(10.0f, true);
     physical_interface& phys = *e->physical_ifc();
     phys.set_gravity(false);
     phys.apply_force_increment({0.0f, 5.0f, 0.0f}, c.type, IGNORE_LOC, 0);
@@ -129,7 +129,7 @@ TEST_F(physics_step_test, standing_reach_follows_the_last_check_and_far_reach)
                {0.1f, 1.0f, false, false, false},  {8.0f, 0.0f, false, true, true}};
   for (const auto& c : cases)
   {
-    entity* e = drop("STANDER", 0.0f, true);
+    entity* e = drop(0.0f, true);
     physical_interface& phys = *e->physical_ifc();
     if (c.stood_before)
       phys.manage_standing(false);
@@ -148,7 +148,7 @@ TEST_F(physics_step_test, standing_reach_follows_the_last_check_and_far_reach)
 
 TEST_F(physics_step_test, stationary_and_unintegrated_bodies_stay_put)
 {
-  entity* e = drop("STILL", 3.0f, true);
+  entity* e = drop(3.0f, true);
   physical_interface& phys = *e->physical_ifc();
   phys.set_flag(physical_interface::NO_INTEGRATE, true);
   phys.set_velocity({1.0f, 1.0f, 1.0f});
@@ -159,7 +159,7 @@ TEST_F(physics_step_test, stationary_and_unintegrated_bodies_stay_put)
 
 TEST_F(physics_step_test, zero_length_frame_keeps_velocity_finite)
 {
-  entity* e = drop("FROZEN", 3.0f, true);
+  entity* e = drop(3.0f, true);
   physical_interface& phys = *e->physical_ifc();
   phys.set_velocity({0.0f, -2.0f, 0.0f});
   phys.frame_advance(0.0f);
