@@ -1,3 +1,4 @@
+#include "ai/ai_interface.h"
 #include "entity/time_interface.h"
 #include "physics_fixture.h"
 
@@ -164,5 +165,44 @@ TEST_F(physics_step_test, zero_length_frame_keeps_velocity_finite)
   phys.set_velocity({0.0f, -2.0f, 0.0f});
   phys.frame_advance(0.0f);
   EXPECT_EQ(phys.get_velocity().y, -2.0f);
+}
+TEST_F(physics_step_test, character_rides_what_it_stands_on_until_pushed_off)
+{
+  entity platform(ANONYMOUS, 0);
+  world.ground_entity = &platform;
+  entity* rider = drop(0.1f, true);
+  rider->create_ai_ifc();
+  physical_interface& phys = *rider->physical_ifc();
+  phys.manage_standing(false);
+  ASSERT_TRUE(phys.is_effectively_standing());
+  EXPECT_EQ(phys.get_control_parent(), &platform);
+  ASSERT_TRUE(rider->has_parent());
+
+  po moved = platform.get_rel_po();
+  moved.set_position({3.0f, 0.0f, 0.0f});
+  platform.set_rel_po(moved);
+  EXPECT_NEAR(rider->get_abs_position().x, 4.0f, 1e-5f);
+
+  // Even a massless push frees it, where it is.
+  phys.set_mass(0.0f);
+  phys.apply_force_increment({0.0f, 5.0f, 0.0f}, physical_interface::IMPULSE_FORCE, IGNORE_LOC, 0);
+  EXPECT_EQ(phys.get_control_parent(), nullptr);
+  EXPECT_FALSE(rider->has_parent());
+  EXPECT_FALSE(phys.is_effectively_standing());
+  EXPECT_NEAR(rider->get_abs_position().x, 4.0f, 1e-5f);
+  EXPECT_EQ(phys.get_velocity().length2(), 0.0f);
+}
+
+TEST_F(physics_step_test, unseen_character_is_held_still)
+{
+  entity* e = drop(5.0f, true);
+  e->create_ai_ifc();
+  e->set_visible(false);
+  physical_interface& phys = *e->physical_ifc();
+  phys.set_velocity({1.0f, -3.0f, 0.0f});
+  world_frame(world, {e}, dt);
+  EXPECT_EQ(e->get_abs_position().y, 5.0f);
+  EXPECT_EQ(phys.get_velocity().length2(), 0.0f);
+  EXPECT_EQ(phys.get_acceleration_factor().length2(), 0.0f);
 }
 } // namespace
