@@ -199,4 +199,23 @@ TEST_F(physics_collision_test, no_move_no_test_and_no_collisions_full_move)
   EXPECT_TRUE(phys.add_position_increment(down, false));
   EXPECT_EQ(body->get_abs_position().y, -2.5f);
 }
+TEST_F(physics_collision_test, hits_without_a_normal_or_on_its_own_child_stay_sound)
+{
+  entity* ball = add({0.0f, 1.0f, 0.0f});
+  physical_interface& phys = *ball->physical_ifc();
+  phys.set_flag(physical_interface::BOUNCY, true);
+  phys.set_velocity({0.0f, -10.0f, 0.0f});
+  phys.bounce({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, nullptr);
+  expect_near(phys.get_velocity(), {0.0f, -5.0f, 0.0f});
+
+  // Sticking to a child of its own would make the dart its own ancestor.
+  entity* dart = add({0.0f, 1.0f, 0.0f});
+  entity child(ANONYMOUS, 0);
+  child.link_ifc()->set_parent(dart);
+  dart->physical_ifc()->set_flag(physical_interface::STICKY, true);
+  dart->physical_ifc()->bounce({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, &child);
+  EXPECT_TRUE(dart->physical_ifc()->is_flagged(physical_interface::IS_STUCK));
+  EXPECT_FALSE(dart->has_parent());
+  EXPECT_EQ(child.link_ifc()->get_parent(), dart);
+}
 } // namespace
