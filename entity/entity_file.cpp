@@ -328,7 +328,7 @@ void entity::make_physics_from_file()
   create_physical_ifc();
   physical->set_flag(physical_interface::ENABLED | physical_interface::GRAVITY | physical_interface::FROM_ENTITY_FILE,
                      true);
-  physical->mass = 1.0f;
+  physical->set_mass(1.0f);
   set_stationary(false);
 }
 

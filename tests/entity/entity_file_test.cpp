@@ -208,8 +208,8 @@ TEST_F(entity_file_test, enx_sections_make_components)
   ASSERT_NE(e.ai_ifc(), nullptr);
   EXPECT_TRUE(e.ai_ifc()->get_flag(0x1));
   ASSERT_NE(e.physical_ifc(), nullptr);
-  EXPECT_TRUE(e.physical_ifc()->get_flag(physical_interface::ENABLED | physical_interface::GRAVITY));
-  EXPECT_TRUE(e.physical_ifc()->get_flag(physical_interface::FROM_ENTITY_FILE));
+  EXPECT_TRUE(e.physical_ifc()->is_flagged(physical_interface::ENABLED | physical_interface::GRAVITY));
+  EXPECT_TRUE(e.physical_ifc()->is_flagged(physical_interface::FROM_ENTITY_FILE));
   EXPECT_FALSE(e.is_stationary());
   ASSERT_NE(e.animation_ifc(), nullptr);
   EXPECT_EQ(e.animation_ifc()->get_table()->size(), 2u);
@@ -343,7 +343,7 @@ TEST_F(entity_file_test, template_copies)
   read_enx(*templ, "m\\barrel.enx",
            "physics: chunkend\nsound_interface: chunkend\ndamage_interface: chunkend\n"
            "animation: ani_file a.ani chunkend\nnon_ai_weapons: knife chunkend\nitems: COIN chunkend\n");
-  templ->physical_ifc()->mass = 7.0f;
+  templ->physical_ifc()->set_mass(7.0f);
   templ->damage_ifc()->hit_points = 12;
   templ->set_ext_flag(EXFLAG_COVER | EXFLAG_CONGLOM_MEMBER, true);
 
@@ -351,7 +351,7 @@ TEST_F(entity_file_test, template_copies)
   EXPECT_EQ(copy->get_colgeom(), templ->get_colgeom()) << "a shared mesh is shared again";
   EXPECT_EQ(cg_mesh_bank.ref_count(static_cast<cg_mesh*>(copy->get_colgeom())), 2);
   EXPECT_TRUE(copy->get_flag(EFLAG_HAS_COLGEOM));
-  EXPECT_EQ(copy->physical_ifc()->mass, 7.0f);
+  EXPECT_EQ(copy->physical_ifc()->get_mass(), 7.0f);
   EXPECT_EQ(copy->damage_ifc()->hit_points, 12);
   EXPECT_EQ(copy->sound_ifc()->get_data(), templ->sound_ifc()->get_data());
   EXPECT_EQ(copy->animation_ifc()->get_table(), templ->animation_ifc()->get_table());
