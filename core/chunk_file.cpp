@@ -3,6 +3,7 @@
 #include "core/byte_order.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
+#include "core/memory.h"
 #include "platform/error.h"
 
 namespace
@@ -76,14 +77,17 @@ chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& s
 void chunk_file::load_binary_image()
 {
   file_manager& manager = *file_manager::instance;
-  int size = manager.get_file_size(binary_handle);
-  image.assign(size > 4 ? static_cast<size_t>(size - 4) : 0, 0);
+  const int size = manager.get_file_size(binary_handle) - 4;
   cursor = 0;
+  image_size = 0;
   truncation_reported = false;
-  if (image.empty())
+  if (size <= 0)
     return;
-  int got = manager.read_file(binary_handle, image.data(), static_cast<int>(image.size()));
-  image.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  image = static_cast<unsigned char*>(mem_memalign(32, static_cast<unsigned long>(size)));
+  if (!image)
+    return;
+  int got = manager.read_file(binary_handle, image, size);
+  image_size = got > 0 ? static_cast<size_t>(got) : 0;
 }
 
 void chunk_file::close()
@@ -93,7 +97,9 @@ void chunk_file::close()
   else if (mode == 1)
     text.close();
   binary_handle = -1;
-  image.clear();
+  mem_free(image);
+  image = nullptr;
+  image_size = 0;
   cursor = 0;
   mode = 0;
 }
@@ -124,17 +130,17 @@ void chunk_file::report_truncated(const char* what)
   if (!truncation_reported)
     error("%s: %s runs past the end of the file", get_name().c_str(), what);
   truncation_reported = true;
-  cursor = image.size();
+  cursor = image_size;
 }
 
 bool chunk_file::take(void* dst, size_t bytes)
 {
-  if (image.size() - cursor < bytes)
+  if (bytes_left() < bytes)
   {
     report_truncated("binary item");
     return false;
   }
-  std::memcpy(dst, image.data() + cursor, bytes);
+  std::memcpy(dst, image + cursor, bytes);
   cursor += bytes;
   return true;
 }
@@ -254,7 +260,7 @@ void serial_in(chunk_file& file, stringx* value)
     *value = stringx();
     return;
   }
-  if (static_cast<size_t>(length) > file.image.size() - file.cursor)
+  if (static_cast<size_t>(length) > file.bytes_left())
   {
     file.report_truncated("binary string");
     return;
@@ -267,7 +273,7 @@ void serial_in(chunk_file& file, stringx* value)
           chunk_file::max_binary_string);
     kept = chunk_file::max_binary_string;
   }
-  std::memcpy(text, file.image.data() + file.cursor, static_cast<size_t>(kept));
+  std::memcpy(text, file.image + file.cursor, static_cast<size_t>(kept));
   text[kept] = 0;
   file.cursor += static_cast<size_t>(length);
   *value = text;

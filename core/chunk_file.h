@@ -6,7 +6,6 @@
 #include "core/vector.h"
 
 #include <cstring>
-#include <vector>
 
 // The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes.
 struct chunk_flavor
@@ -132,7 +131,8 @@ private:
   enum class probe { binary, missing, text };
   probe probe_binary(const stringx& name, const stringx& stripped, bool binary_demanded);
   void load_binary_image();
-  bool binary_at_end() const { return cursor >= image.size(); }
+  bool binary_at_end() const { return cursor >= image_size; }
+  size_t bytes_left() const { return image_size - cursor; }
   bool take(void* dst, size_t bytes);
   bool take_word(unsigned int* word);
   bool take_float(float* value);
@@ -142,8 +142,10 @@ private:
   int mode = 0;
   text_file text;
   int binary_handle = -1;
-  // The items after the tag, read whole when the file opens.
-  std::vector<unsigned char> image;
+  // The items after the tag, read whole when the file opens into a buffer the disc
+  // can transfer to.
+  unsigned char* image = nullptr;
+  size_t image_size = 0;
   size_t cursor = 0;
   bool truncation_reported = false;
 };

@@ -134,7 +134,7 @@ bool file_info_node::try_path(file_manager& manager, os_file& file, const string
   if (!file.open(stringx(manager.root_dir) + path, 1))
     return false;
   filespec where(path);
-  const char* found_dir = where.path.c_str()[0] ? where.path.c_str() : "\\";
+  const char* found_dir = where.path.c_str();
   if (!copy_field(dir, found_dir))
   {
     error("Directory '%s' of '%s' is longer than %d characters", found_dir, name.unpack_string(), dir_size - 1);
@@ -263,14 +263,16 @@ void file_manager::set_search_paths(const char* path_file)
     error("Error.  Could not open path file %s\n", path_file);
     return;
   }
-  int size = file.get_size();
-  std::vector<char> text(static_cast<size_t>(size > 0 ? size : 0) + 1, 0);
-  int got = size > 0 ? file.read(text.data(), size) : 0;
-  text[static_cast<size_t>(got > 0 ? got : 0)] = 0;
+  const int size = file.get_size() > 0 ? file.get_size() : 0;
+  char* text = static_cast<char*>(mem_memalign(32, static_cast<unsigned long>(size) + 1));
+  if (!text)
+    return;
+  const int got = size > 0 ? file.read(text, size) : 0;
+  text[got > 0 ? got : 0] = 0;
   file.close();
 
   path_scanner scanner;
-  scanner.new_line(text.data());
+  scanner.new_line(text);
   path_info_node* current = nullptr;
   std::unique_ptr<path_info_node> unkept;
   const char* token = nullptr;
@@ -307,6 +309,7 @@ void file_manager::set_search_paths(const char* path_file)
       current->dirs.push_back(stringx(token));
     }
   }
+  mem_free(text);
 }
 
 bool file_manager::pack_spec(const filespec& spec, pstring& packed) const
@@ -694,6 +697,18 @@ void file_manager::init_level_context(const char* scene_path, const char* archiv
 
 void file_manager::clear_level_context()
 {
+  if (!run_from_stashes())
+    write_level_cache();
+  if (build_stashes)
+  {
+    const filespec archive(stash_path);
+    const stringx level_list = archive.path + stash_name.unpack_string() + ".gcfmc";
+    stash::create_aux_stashes();
+    vrxPrintf("Generating stash for %s (%s)\n", level_name.unpack_string(), stash_path.c_str());
+    stash::create_stash(stash::target_this_console, level_list.c_str(), stash_path.c_str(),
+                        stash::none_assigned_index);
+    vrxPrintf("Done generating stash file %s\n", stash_path.c_str());
+  }
   file_records.dispose();
   stash::close_stash();
   stash::free_stored();
