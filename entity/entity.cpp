@@ -423,7 +423,7 @@ bool entity::match_search_flags(int f) const
   {
     bool in_active = false;
     for (const region_node* n : regions)
-      if (n && n->get_data() && n->get_data()->is_active())
+      if (n && *n->get_data() && (*n->get_data())->is_active())
         in_active = true;
     if ((bits & 0x400000) && !in_active)
       return false;

@@ -6,6 +6,7 @@
 #include "entity/bone.h"
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
+#include "world/region_graph.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,8 +23,11 @@ class sound_interface;
 class time_interface;
 class visual_rep;
 struct capsule;
-struct region_node;
+class region;
+class portal;
 struct vrxMesh;
+
+using region_node = graph<stringx, region*, portal*, std::less<stringx>>::node;
 
 // Age and image-file-list frame state of an entity's visual.
 struct frame_info
