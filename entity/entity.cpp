@@ -359,7 +359,7 @@ void entity::release_colgeom()
   collision_geometry* g = adv_ptrs->colgeom;
   adv_ptrs->colgeom = nullptr;
   if (get_flag(EFLAG_SHARED_COLMESH) && g->get_type() == collision_geometry::MESH)
-    cg_mesh_bank.delete_instance(static_cast<cg_mesh*>(g));
+    colgeom_mesh_bank.delete_instance(static_cast<colgeom_mesh*>(g));
   else
     delete g;
 }

@@ -23,11 +23,7 @@ class sound_interface;
 class time_interface;
 class visual_rep;
 struct capsule;
-class region;
-class portal;
 struct vrxMesh;
-
-using region_node = graph<stringx, region*, portal*, std::less<stringx>>::node;
 
 // Age and image-file-list frame state of an entity's visual.
 struct frame_info

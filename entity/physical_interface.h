@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/region_graph.h"
 #include "core/pstring.h"
 #include "core/transform.h"
 #include "core/vector.h"
@@ -9,7 +10,6 @@
 
 class chunk_file;
 class entity;
-struct region_node;
 
 
 inline constexpr float g_gravity = 9.8f;

@@ -1,6 +1,6 @@
 #include "world/collision_geometry.h"
 
-instance_bank<cg_mesh> cg_mesh_bank;
+instance_bank<colgeom_mesh> colgeom_mesh_bank;
 
 collision_geometry* collision_capsule::make_copy(entity* new_owner) const
 {
@@ -11,9 +11,9 @@ collision_geometry* collision_capsule::make_copy(entity* new_owner) const
   return copy;
 }
 
-collision_geometry* cg_mesh::make_copy(entity* new_owner) const
+collision_geometry* colgeom_mesh::make_copy(entity* new_owner) const
 {
-  auto* copy = new cg_mesh(path, 0);
+  auto* copy = new colgeom_mesh(path, 0);
   copy->set_owner(new_owner);
   copy->flags = flags;
   copy->set_allow_char_collisions(allow_char_collisions());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shapes.h"
 #include "core/stringx.h"
 #include "core/vector.h"
 #include "visual/instance_bank.h"
@@ -8,12 +9,6 @@
 
 class entity;
 
-struct capsule
-{
-  vector3d base;
-  vector3d end;
-  float radius;
-};
 
 // The collision shape of an entity; so far only what entity files set on it.
 class collision_geometry
@@ -63,14 +58,14 @@ private:
   capsule cap{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
 };
 
-// A collision mesh named by its ".colb" file.
-class cg_mesh : public collision_geometry
+// A collision mesh named by its ".colb" file, held until the collision mesh itself is a shape.
+class colgeom_mesh : public collision_geometry
 {
 public:
   static constexpr uint32_t ENTITY_COLLISION = 0x4;
   static constexpr uint32_t CAMERA_COLLISION = 0x8;
 
-  cg_mesh(const stringx& path, unsigned) : collision_geometry(nullptr), path(path) {}
+  colgeom_mesh(const stringx& path, unsigned) : collision_geometry(nullptr), path(path) {}
 
   unsigned get_type() const override { return MESH; }
   collision_geometry* make_copy(entity* new_owner) const override;
@@ -83,4 +78,4 @@ private:
   stringx path;
 };
 
-extern instance_bank<cg_mesh> cg_mesh_bank;
+extern instance_bank<colgeom_mesh> colgeom_mesh_bank;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/stringx.h"
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -55,3 +57,9 @@ public:
 private:
   std::map<K, node, C> nodes;
 };
+
+class region;
+class portal;
+
+// The node by which entities, triggers and queries name a region.
+using region_node = graph<stringx, region*, portal*, std::less<stringx>>::node;
