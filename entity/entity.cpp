@@ -1,6 +1,7 @@
 #include "entity/entity.h"
 
 #include "ai/ai_interface.h"
+#include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/animation_interface.h"
 #include "entity/box_trigger_interface.h"
@@ -80,7 +81,41 @@ entity::entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags)
   _construct(id, flavor, -1, flags, po_identity_matrix);
 }
 
+entity::entity(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags)
+{
+  _construct(id, flavor, -1, flags, po_identity_matrix);
+  // Past the end of the file the reader gives empty words, which end the body too.
+  stringx word;
+  for (serial_in(f, &word); word.length() && word != "chunkend"; serial_in(f, &word))
+    ;
+}
+
 entity::~entity() { destruct(); }
+
+entity* entity::make_instance(const entity_id& new_id, unsigned int new_flags) const
+{
+  auto* copy = new entity(new_id, flavor, new_flags);
+  copy->anim_id = anim_id;
+  if (box_trigger)
+    copy->create_box_trigger_ifc()->copy(box_trigger);
+  if (time)
+  {
+    copy->create_time_ifc()->set_time_dilation(time->get_time_dilation());
+    copy->time->set_time_mode(time->get_time_mode());
+  }
+  return copy;
+}
+
+bool entity::parse_instance(const stringx&, chunk_file&) { return false; }
+
+void entity::invalidate_frame_delta()
+{
+  if (!movement)
+    return;
+  movement->last_frame_delta_valid = movement->frame_delta_valid;
+  movement->frame_delta_valid = false;
+  movement->frame_delta = po_identity_matrix;
+}
 
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)

@@ -15,6 +15,8 @@
 class ai_interface;
 class animation_interface;
 class box_trigger_interface;
+class chunk_file;
+class entity_pool;
 class collision_geometry;
 class damage_interface;
 class physical_interface;
@@ -131,7 +133,16 @@ public:
 
   entity(const entity_id& id, unsigned int flags);
   entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  // The body of a plain entity file, read up to its closing "chunkend".
+  entity(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
   ~entity() override;
+
+  // A copy of this template for a later placement of the same entity file.
+  virtual entity* make_instance(const entity_id& new_id, unsigned int new_flags) const;
+  // One instance chunk of a scene placement; true when known.
+  virtual bool parse_instance(const stringx& section, chunk_file& f);
+  entity_pool* get_owning_pool() const { return owning_pool; }
+  void set_owning_pool(entity_pool* p) { owning_pool = p; }
 
   // Signals.
   bool is_an_entity() const override { return true; }
@@ -258,6 +269,7 @@ public:
   virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
   virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }
   virtual const capsule* get_last_capsule() const { return movement ? movement->last_capsule.get() : nullptr; }
+  virtual void invalidate_frame_delta();
 
   // Render settings.
   vector3d get_render_scale() const;
@@ -377,6 +389,7 @@ protected:
   box_trigger_interface* box_trigger = nullptr;
   frame_info info;
   short anim_id = -1;
+  entity_pool* owning_pool = nullptr;
   float last_sector_key = 0.0f;
 
 private:
