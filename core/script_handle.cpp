@@ -28,10 +28,11 @@ struct registry
   int live = 0;
 };
 
+// Never destroyed: objects with handles may outlive every other static.
 registry& the_registry()
 {
-  static registry r;
-  return r;
+  static registry* r = new registry;
+  return *r;
 }
 
 std::uint32_t make_handle(std::uint32_t index, std::uint32_t generation)
@@ -83,17 +84,23 @@ std::uint32_t script_referent::script_handle()
 
 namespace script_handles
 {
+script_referent* find(std::uint32_t handle)
+{
+  const registry& r = the_registry();
+  const std::uint32_t index = handle & index_mask;
+  if (index < r.slots.size() && r.slots[index].object && r.slots[index].generation == (handle >> index_bits))
+    return r.slots[index].object;
+  return nullptr;
+}
+
 script_referent* resolve(std::uint32_t handle)
 {
   if (handle == 0 || handle == script_unset_pattern)
     return nullptr;
-  const registry& r = the_registry();
-  const std::uint32_t index = handle & index_mask;
-  if (index < r.slots.size() && r.slots[index].object &&
-      r.slots[index].generation == (handle >> index_bits))
-    return r.slots[index].object;
-  error("script handle %08X refers to no live object", static_cast<unsigned>(handle));
-  return nullptr;
+  script_referent* object = find(handle);
+  if (!object)
+    error("script handle %08X refers to no live object", static_cast<unsigned>(handle));
+  return object;
 }
 
 int live_count() { return the_registry().live; }

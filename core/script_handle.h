@@ -28,6 +28,9 @@ namespace script_handles
 // stale or was never made gives null with a report.
 script_referent* resolve(std::uint32_t handle);
 
+// The same without a report, for holders that expect their object may be gone.
+script_referent* find(std::uint32_t handle);
+
 template <class T>
 T* get(std::uint32_t handle)
 {

@@ -167,6 +167,8 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
   const int mode = word & vm_mode_mask;
   const int size = (word & vm_size_flag) ? code[at + 1] : 4;
   const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
+  if (!vm_operand_words(mode))
+    return true;
   const int first = code[operand];
   switch (mode)
   {

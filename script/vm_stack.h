@@ -30,8 +30,9 @@ public:
   float pop_num();
   std::uint32_t pop_handle();
 
-  // The `len` bytes above the stack top, where a waiting function keeps its state between
-  // calls; null (reported) when they do not fit.
+  // The `len` bytes above the stack top. Taken before the arguments, they are the bytes just
+  // above them, where a waiting function keeps its state between calls: nothing else writes
+  // there while the thread waits. Null (reported) when they do not fit.
   char* scratch(int len);
 
 private:

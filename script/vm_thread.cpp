@@ -527,15 +527,8 @@ vm_thread::step vm_thread::push_signal(int mode, std::uint32_t id)
     if (!owner)
       slf_error(std::string("invalid signaller pointer in local signal expression"));
   }
-  class signal* sig = nullptr;
-  if (owner)
-  {
-    owner->construct_signal_list();
-    if (id < owner->signal_count())
-      sig = owner->signal_ptr(id);
-    else
-      owner->signal_error(id, stringx("script signal id out of range"));
-  }
+  // The signaller checks the id against its signal count before it makes the signal.
+  class signal* sig = owner ? owner->signal_ptr(id) : nullptr;
   stack.push_handle(script_handles::of(sig));
   return stack.fault ? step::ended : step::go_on;
 }
