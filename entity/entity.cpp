@@ -11,7 +11,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "platform/error.h"
-#include "world/collision_geometry.h"
+#include "world/cg_mesh.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
 
@@ -394,7 +394,7 @@ void entity::release_colgeom()
   collision_geometry* g = adv_ptrs->colgeom;
   adv_ptrs->colgeom = nullptr;
   if (get_flag(EFLAG_SHARED_COLMESH) && g->get_type() == collision_geometry::MESH)
-    colgeom_mesh_bank.delete_instance(static_cast<colgeom_mesh*>(g));
+    cg_mesh_bank.delete_instance(static_cast<cg_mesh*>(g));
   else
     delete g;
 }

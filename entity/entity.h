@@ -6,11 +6,12 @@
 #include "entity/bone.h"
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
-#include "world/region_graph.h"
+#include "world/region.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class ai_interface;
 class animation_interface;
@@ -23,6 +24,8 @@ class physical_interface;
 class script_data_interface;
 class sound_interface;
 class time_interface;
+class portal;
+class terrain;
 class visual_rep;
 struct capsule;
 struct vrxMesh;
@@ -104,6 +107,8 @@ public:
   static const char* const entity_signal_names[num_entity_signals];
   static uint32_t visit_key;
   static uint32_t visit_key2;
+  // Equal to visit_key once the world's frame has handled the entity.
+  uint32_t visit_stamp = 0;
 
   // The frame-delta record, made on first use.
   struct movement_info
@@ -124,12 +129,24 @@ public:
     float zbias = 1.0f;
   };
 
+  // World-space box, made empty.
+  struct bounding_box
+  {
+    vector3d vmin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+    vector3d vmax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  };
+
   // Extras that most entities never need.
   struct advanced_entity_ptrs
   {
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
+    std::unique_ptr<bounding_box> bbox;
+    portal* door_portal = nullptr;
   };
+
+  // The regions reached by the flood in progress.
+  static std::vector<region_node*> new_regions;
 
   entity(const entity_id& id, unsigned int flags);
   entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags);
@@ -230,6 +247,8 @@ public:
   virtual float get_underwater_pct() const { return 0.0f; }
   virtual vector3d get_water_normal() const { return {0.0f, 0.0f, 0.0f}; }
   virtual float get_underwater_time() const { return 0.0f; }
+  // Kinds that move by physics answer their own.
+  virtual vector3d get_velocity() const { return {0.0f, 0.0f, 0.0f}; }
   virtual void get_effective_collision_velocity(vector3d* out, const vector3d&) const { *out = {0.0f, 0.0f, 0.0f}; }
   virtual float get_effective_collision_mass(const vector3d&) const { return 0.0f; }
   virtual bool is_picked_up() const { return false; }
@@ -261,6 +280,49 @@ public:
   virtual const po& get_colgeom_root_po() const { return get_abs_po(); }
   virtual const entity* get_colgeom_root() const { return this; }
   virtual vector3d terrain_position() const { return get_abs_position(); }
+  virtual float terrain_radius() const { return get_visual_radius(); }
+  virtual vector3d get_visual_center() const;
+  virtual float get_visual_radius() const;
+
+  // Regions and sectors.
+  virtual void compute_sector(terrain& t, bool precise);
+  void _intersect(region_node* node, bool precise);
+  void _update_regions();
+  void add_region(region_node* node);
+  virtual void add_me_to_region(region* r);
+  virtual void remove_me_from_region(region* r);
+  void remove_from_regions();
+  void remove_from_terrain();
+  virtual void force_region(region_node* node);
+  virtual void force_current_region();
+  virtual void unforce_regions();
+  virtual void force_regions(entity* other);
+  void _set_region_forced_status();
+  region_node* get_primary_region() const;
+  region_node* update_region(bool parent_current);
+  bool is_in_active_region() const;
+  bool are_regions_forced() const { return get_flag(EFLAG_REGIONS_FORCED); }
+  float get_last_sector_key() const { return last_sector_key; }
+
+  // Doors fill a portal and open and close it.
+  bool is_door() const { return get_ext_flag(EXFLAG_DOOR); }
+  bool is_door_closed() const { return get_ext_flag(EXFLAG_DOOR_CLOSED); }
+  void set_door(bool on);
+  void set_door_closed(bool closed);
+  // Finds the portal a door fills; called when the level starts.
+  void find_door_portal(terrain& t);
+  portal* get_door_portal() const { return adv_ptrs ? adv_ptrs->door_portal : nullptr; }
+
+  // What the region lists keep the entity for.
+  virtual bool possibly_active() const;
+  virtual bool possibly_aging() const { return false; }
+  virtual void region_update_poss_active();
+  virtual void region_update_poss_render();
+  virtual void region_update_poss_collide();
+
+  const bounding_box* get_bounding_box() const { return adv_ptrs ? adv_ptrs->bbox.get() : nullptr; }
+  // Widens the box by the collision mesh's vertices at the present pose.
+  virtual void compute_bounding_box();
   virtual vector3d get_detonate_position() const { return get_abs_position(); }
   bool is_on_floor() const { return get_abs_po().m[1][1] > 0.8f; }
 
@@ -390,7 +452,7 @@ protected:
   frame_info info;
   short anim_id = -1;
   entity_pool* owning_pool = nullptr;
-  float last_sector_key = 0.0f;
+  float last_sector_key = 3.4028235e38f;
 
 private:
   static int b_spline_ref;

@@ -118,6 +118,7 @@ public:
   float get_bounce_factor() const { return bounce_factor; }
   float get_sticky_offset() const { return sticky_offset; }
   float get_volume() const { return volume; }
+  void set_volume(float v) { volume = v; }
   float get_gravity_multiplier() const { return gravity_multiplier; }
   float get_floor_offset_scale() const { return floor_offset_scale; }
   bool get_floor_offset_use_render_scale() const { return floor_offset_use_render_scale != 0; }

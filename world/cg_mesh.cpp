@@ -3,6 +3,8 @@
 #include "core/byte_order.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
 #include "platform/error.h"
 
 #include <cmath>
@@ -46,7 +48,9 @@ float float_at(const unsigned char* p, bool host)
 }
 }
 
-cg_mesh::cg_mesh(const stringx& file, unsigned int)
+instance_bank<cg_mesh> cg_mesh_bank;
+
+cg_mesh::cg_mesh(const stringx& file, unsigned int) : collision_geometry(nullptr)
 {
   filespec spec(file);
   int size = 0;
@@ -59,7 +63,7 @@ cg_mesh::cg_mesh(const stringx& file, unsigned int)
   load(image, size, file);
 }
 
-cg_mesh::cg_mesh(unsigned char* image, int size, const stringx& name)
+cg_mesh::cg_mesh(unsigned char* image, int size, const stringx& name) : collision_geometry(nullptr)
 {
   if (image)
     load(image, size, name);
@@ -281,4 +285,41 @@ void cg_mesh::get_max_extent(vector3d* out) const
     m = {std::fmax(m.x, v.x), std::fmax(m.y, v.y), std::fmax(m.z, v.z)};
   }
   *out = m;
+}
+
+collision_geometry* cg_mesh::make_instance(entity* e) const
+{
+  auto* copy = new cg_mesh(*this);
+  copy->owner = e;
+  copy->flags = entity_collision;
+  return copy;
+}
+
+void cg_mesh::estimate_physical_properties(entity* e, float density)
+{
+  float volume = 0.0f;
+  for (int i = 0; i < face_count; ++i)
+  {
+    const cg_mesh_face& f = faces[i];
+    const vector3d& v0 = face_vert(f, 0);
+    const vector3d e1 = face_vert(f, 1) - v0, e2 = face_vert(f, 2) - v0;
+    const float len1 = e1.length();
+    if (len1 == 0.0f)
+      continue;
+    const vector3d u1 = e1 / len1;
+    const float area = 0.5f * len1 * (e2 - dot(e2, u1) * u1).length();
+    if (area == 0.0f)
+      continue;
+    vector3d n = cross(e1, e2);
+    n.normalize();
+    volume += area * dot(v0, n) / 3.0f;
+  }
+  if (volume == 0.0f)
+    error("No mass in collision geometry of file " + e->get_filename());
+  if (physical_interface* phys = e->physical_ifc())
+  {
+    phys->set_mass(volume * density);
+    phys->set_volume(volume);
+  }
+  e->set_radius(radius);
 }

@@ -2,6 +2,8 @@
 
 #include "core/stringx.h"
 #include "core/vector.h"
+#include "visual/instance_bank.h"
+#include "world/collision_geometry.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +25,7 @@ static_assert(sizeof(cg_mesh_face) == 48);
 // The triangle-mesh collision shape. The file image is used in place: swapped to host
 // order and its faces sorted along x once, so that queries look up only the faces whose
 // x range meets theirs.
-class cg_mesh
+class cg_mesh : public collision_geometry
 {
 public:
   static constexpr std::uint32_t version = 0x00030000;
@@ -36,8 +38,19 @@ public:
   cg_mesh(const stringx& file, unsigned int);
   // Uses an image already in memory; it must outlive the mesh and every instance.
   cg_mesh(unsigned char* image, int size, const stringx& name);
+  // Shares the image and the tables; the flags start at their default.
   cg_mesh(const cg_mesh&) = default;
   cg_mesh& operator=(const cg_mesh&) = delete;
+
+  collision_geometry* make_instance(entity* e) const override;
+  float get_radius() const override { return radius; }
+  void estimate_physical_properties(entity* e, float density) override;
+  void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const override;
+  void get_min_extent(vector3d* out) const override;
+  void get_max_extent(vector3d* out) const override;
+  unsigned get_type() const override { return MESH; }
+  bool is_entity_collision() const override { return flags & entity_collision; }
+  bool is_camera_collision() const override { return flags & camera_collision; }
 
   bool is_loaded() const { return faces != nullptr || verts != nullptr; }
   int get_num_faces() const { return face_count; }
@@ -46,15 +59,8 @@ public:
   const vector3d& get_vert(int i) const { return verts[i].position; }
   const vector3d& face_vert(const cg_mesh_face& f, int corner) const { return verts[f.vert[corner]].position; }
 
-  float get_radius() const { return radius; }
-  bool is_entity_collision() const { return flags & entity_collision; }
-  bool is_camera_collision() const { return flags & camera_collision; }
   unsigned int get_flags() const { return flags; }
   void set_flags(unsigned int f) { flags = f; }
-
-  void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const;
-  void get_min_extent(vector3d* out) const;
-  void get_max_extent(vector3d* out) const;
 
   int get_low_index(float x) const;
   int get_high_index(float x) const;
@@ -92,3 +98,6 @@ private:
   int max_bucket_index = -1;
   float radius = 0.0f;
 };
+
+// Meshes of stationary entities, shared by file name.
+extern instance_bank<cg_mesh> cg_mesh_bank;

@@ -1,7 +1,9 @@
 #include "world/collision_tests.h"
 
+#include "entity/entity.h"
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,6 +414,75 @@ bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const 
     }
   }
   return found;
+}
+
+bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
+                              vector3d& normal, const po& frame, bool accurate)
+{
+  if (!g)
+    return false;
+  if (g->get_type() == collision_geometry::CAPSULE)
+  {
+    const auto* cap = static_cast<const collision_capsule*>(g);
+    if (!collide_segment_capsule_accurate_result(a, b, cap->get_world_base(), cap->get_world_end(),
+                                                 cap->get_core_radius(), hit))
+      return false;
+    normal = normalized(a - hit);
+    return true;
+  }
+  if (g->get_type() != collision_geometry::MESH)
+    return false;
+  const vector3d la = frame.inverse_xform(a), lb = frame.inverse_xform(b);
+  const vector3d dir = normalized(frame.non_affine_inverse_xform(b - a));
+  vector3d lh, ln;
+  if (!collide_segment_mesh(la, lb, static_cast<const cg_mesh*>(g), lh, ln, accurate ? 0x2 : 0, dir))
+    return false;
+  hit = frame.slow_xform(lh);
+  normal = frame.non_affine_slow_xform(ln);
+  return true;
+}
+
+namespace
+{
+float reach_of(const entity* e, float min_radius)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return std::max({g ? g->get_radius() : 0.0f, e->get_radius(), min_radius});
+}
+}
+
+bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* e, vector3d* hit, vector3d* normal,
+                            float min_radius, bool accurate)
+{
+  const collision_geometry* g = e->get_colgeom();
+  const float R = reach_of(e, min_radius);
+  if (R <= 0.0f)
+    return g && collide_segment_geometry(a, b, g, *hit, *normal, e->get_abs_po(), accurate);
+  if (g)
+    return dist_point_segment_sq(a, b, e->get_abs_position()) <= R * R &&
+           collide_segment_geometry(a, b, g, *hit, *normal, e->get_abs_po(), accurate);
+  if (!collide_segment_sphere(a, b, e->get_abs_position(), R, hit))
+    return false;
+  *normal = normalized(a - *hit);
+  return true;
+}
+
+bool collide_sphere_entity(const vector3d& c, float r, const entity* e, vector3d* hit, vector3d* normal,
+                           float min_radius, bool)
+{
+  const collision_geometry* g = e->get_colgeom();
+  const float R = reach_of(e, min_radius);
+  if (!g || (R > 0.0f && (e->get_abs_position() - c).length2() > R * R))
+    return false;
+  if (g->get_type() != collision_geometry::MESH)
+    return false;
+  const po& frame = e->get_abs_po();
+  vector3d lh, ln;
+  if (!collide_sphere_mesh(frame.inverse_xform(c), r, ZEROVEC, static_cast<const cg_mesh*>(g), lh, ln))
+    return false;
+  *hit = frame.slow_xform(lh);
+  *normal = frame.non_affine_slow_xform(ln);
+  return true;
 }
 
 bool collide_sphere_two_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,

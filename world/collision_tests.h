@@ -4,7 +4,10 @@
 #include "world/partition3.h"
 
 class cg_mesh;
+class collision_geometry;
+class entity;
 struct cg_mesh_face;
+struct po;
 class vr_pmesh;
 
 // Geometric tests on segments (a to b), spheres, capsules, cylinders, planes and mesh
@@ -35,6 +38,15 @@ bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* m
                           unsigned int flags, const vector3d& dir);
 bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const cg_mesh* mesh, vector3d& hit,
                          vector3d& normal);
+
+// A mesh is tested in the frame given (a rigid transform); accurate tests both sides.
+bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
+                              vector3d& normal, const po& frame, bool accurate);
+bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* e, vector3d* hit, vector3d* normal,
+                            float min_radius, bool accurate);
+// Only meshes answer; the last argument is not used.
+bool collide_sphere_entity(const vector3d& c, float r, const entity* e, vector3d* hit, vector3d* normal,
+                           float min_radius, bool);
 
 // The sphere against the solid behind the planes (their creases and corner included).
 bool collide_sphere_two_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,

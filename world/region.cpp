@@ -3,6 +3,8 @@
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/filespec.h"
+#include "entity/entity.h"
+#include "world/collision_geometry.h"
 #include "platform/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "script/vm_thread.h"
@@ -106,6 +108,122 @@ void region::set_ambient(float r, float g, float b, float a)
   ambient[1] = g;
   ambient[2] = b;
   ambient[3] = a;
+}
+
+namespace
+{
+bool wants_cam_list(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return e->get_ext_flag(EXFLAG_BEAMABLE | EXFLAG_SCANNABLE) || (g && g->is_camera_collision());
+}
+
+bool wants_active_list(const entity* e)
+{
+  return e->possibly_active() || e->possibly_aging();
+}
+
+bool wants_render_list(const entity* e)
+{
+  return (e->is_still_visible() && e->get_flag(EFLAG_HAS_VISUAL)) || e->is_motion_blurred() || e->is_motion_trailed();
+}
+
+bool wants_collide_list(const entity* e)
+{
+  return e->get_colgeom() && e->are_collisions_active();
+}
+
+bool wants_walkable_list(const entity* e)
+{
+  return wants_collide_list(e) && e->is_walkable() && !e->get_bounding_box();
+}
+
+template <class T>
+void list_follow(std::vector<T*>& list, T* p, bool wanted)
+{
+  if (wanted)
+    list_add(list, p);
+  else
+    list_remove(list, p);
+}
+}
+
+void region::add(entity* e)
+{
+  if (!e)
+    return;
+  list_add(entities, e);
+  if (wants_cam_list(e))
+    list_add(cam_coll_ents, e);
+  if (wants_active_list(e))
+    list_add(poss_active, e);
+  if (wants_render_list(e))
+    list_add(poss_render, e);
+  if (wants_collide_list(e))
+    list_add(poss_collide, e);
+  if (wants_walkable_list(e))
+    list_add(poss_walkable, e);
+}
+
+void region::remove(entity* e)
+{
+  if (!e || !list_contains(entities, e))
+    return;
+  list_remove(entities, e);
+  if (wants_cam_list(e))
+    list_remove(cam_coll_ents, e);
+  list_remove(poss_active, e);
+  list_remove(poss_render, e);
+  if (e->get_colgeom())
+  {
+    list_remove(poss_collide, e);
+    list_remove(poss_walkable, e);
+  }
+}
+
+void region::update_poss_active(entity* e)
+{
+  if (e)
+    list_follow(poss_active, e, wants_active_list(e));
+}
+
+void region::update_poss_render(entity* e)
+{
+  if (e)
+    list_follow(poss_render, e, wants_render_list(e));
+}
+
+void region::update_poss_collide(entity* e)
+{
+  if (!e)
+    return;
+  list_follow(poss_collide, e, wants_collide_list(e));
+  list_follow(poss_walkable, e, wants_walkable_list(e));
+}
+
+void region::x_sort_entities_by_bounding_box_info()
+{
+  x_sorted.clear();
+  xsort.clear();
+  for (entity* e : entities)
+    if (e && e->get_bounding_box())
+      x_sorted.push_back(e);
+  if (x_sorted.empty())
+    return;
+  if (x_sorted.size() > max_boxed_entities)
+    error(name + ": region has more than 255 static entities.  You must be insane!");
+  auto min_x = [](const entity* e) { return e->get_bounding_box()->vmin.x; };
+  for (size_t i = 0; i + 1 < x_sorted.size(); ++i)
+    for (size_t j = i + 1; j < x_sorted.size(); ++j)
+      if (min_x(x_sorted[j]) < min_x(x_sorted[i]))
+        std::swap(x_sorted[i], x_sorted[j]);
+  std::vector<float> lo, hi;
+  for (const entity* e : x_sorted)
+  {
+    lo.push_back(e->get_bounding_box()->vmin.x);
+    hi.push_back(e->get_bounding_box()->vmax.x);
+  }
+  xsort.build(lo, hi);
 }
 
 void region::add(trigger* t)

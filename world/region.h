@@ -20,6 +20,38 @@ class trigger;
 class vm_thread;
 struct vrxMesh;
 
+// Vector-with-holes helpers shared by the region and world lists.
+template <class T>
+bool list_contains(const std::vector<T*>& list, const T* p)
+{
+  for (T* q : list)
+    if (q == p)
+      return true;
+  return false;
+}
+
+template <class T>
+void list_add(std::vector<T*>& list, T* p)
+{
+  if (!p || list_contains(list, p))
+    return;
+  for (T*& slot : list)
+    if (!slot)
+    {
+      slot = p;
+      return;
+    }
+  list.push_back(p);
+}
+
+template <class T>
+void list_remove(std::vector<T*>& list, const T* p)
+{
+  for (T*& slot : list)
+    if (slot == p)
+      slot = nullptr;
+}
+
 using region_graph = graph<stringx, region*, portal*, std::less<stringx>>;
 using region_node = region_graph::node;
 
@@ -65,6 +97,17 @@ public:
   const std::vector<vrxMesh*>& get_meshes() const { return meshes; }
   void add_mesh(vrxMesh* mesh) { meshes.push_back(mesh); }
   void set_ambient(float r, float g, float b, float a);
+
+  // Registration of an entity in the entity list and in each list whose test it passes.
+  void add(entity* e);
+  void remove(entity* e);
+  void update_poss_active(entity* e);
+  void update_poss_render(entity* e);
+  void update_poss_collide(entity* e);
+  void add_cam_coll_ent(entity* e) { list_add(cam_coll_ents, e); }
+  void remove_cam_coll_ent(entity* e) { list_remove(cam_coll_ents, e); }
+  // Sorts the boxed entities by the minimum x of their boxes and indexes them.
+  void x_sort_entities_by_bounding_box_info();
 
   void add(trigger* t);
   void remove(trigger* t);
@@ -133,34 +176,3 @@ private:
 // Reads a region body of a terrain file: an optional "ambient", then its mesh names.
 void serial_in(chunk_file& file, region* r, terrain* t);
 
-// Vector-with-holes helpers shared by the region and world lists.
-template <class T>
-bool list_contains(const std::vector<T*>& list, const T* p)
-{
-  for (T* q : list)
-    if (q == p)
-      return true;
-  return false;
-}
-
-template <class T>
-void list_add(std::vector<T*>& list, T* p)
-{
-  if (!p || list_contains(list, p))
-    return;
-  for (T*& slot : list)
-    if (!slot)
-    {
-      slot = p;
-      return;
-    }
-  list.push_back(p);
-}
-
-template <class T>
-void list_remove(std::vector<T*>& list, const T* p)
-{
-  for (T*& slot : list)
-    if (slot == p)
-      slot = nullptr;
-}

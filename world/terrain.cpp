@@ -5,6 +5,9 @@
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
+#include "entity/entity.h"
+#include "world/collision_geometry.h"
+#include "world/collision_tests.h"
 #include "platform/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "world/portal.h"
@@ -74,6 +77,110 @@ terrain::~terrain()
     delete p;
   for (named_portal& unused : portal_meshes)
     delete unused.first;
+}
+
+void terrain::sort_entities_within_each_region()
+{
+  for (region* r : regions)
+    r->x_sort_entities_by_bounding_box_info();
+}
+
+namespace
+{
+constexpr float no_ground = -10000.0f;
+constexpr float min_floor_y = 0.7f;
+
+bool boxed_walkable_under(const entity* e, const vector3d& p)
+{
+  const entity::bounding_box* b = e->get_bounding_box();
+  return e->is_walkable() && e->get_colgeom() && e->are_collisions_active() && b && p.x > b->vmin.x &&
+         p.x < b->vmax.x && p.z > b->vmin.z && p.z < b->vmax.z;
+}
+}
+
+float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* where, unsigned char*,
+                             entity** hit_entity)
+{
+  const vector3d start = p + vector3d(0.0f, 0.1f, 0.0f);
+  vector3d end = start - 6.0f * YVEC;
+  float result = no_ground;
+  normal = YVEC;
+  if (!where)
+  {
+    const sector* s = find_sector(start);
+    if (!s || !s->node)
+      return no_ground;
+    where = s->node;
+  }
+  last_elevation_entity = nullptr;
+  vector3d hit, n = normal;
+  if (tree.find_intersection(start, end, hit, n) && n.y >= min_floor_y)
+  {
+    result = hit.y;
+    normal = n;
+    end = hit;
+  }
+  const region* r = *where->get_data();
+  auto try_entity = [&](entity* e) {
+    if (collide_segment_entity(start, end, e, &hit, &n, 0.0f, true) && n.y >= min_floor_y && hit.y > result)
+    {
+      result = hit.y;
+      normal = n;
+      last_elevation_entity = e;
+      if (hit_entity)
+        *hit_entity = e;
+      end = hit;
+    }
+  };
+  for (entity* e : r->get_possible_walkable_entities())
+    if (e)
+      try_entity(e);
+  const int lo = r->get_low_xsorted_entity(p.x), hi = r->get_high_xsorted_entity(p.x);
+  if (lo >= 0)
+    for (int i = lo; i <= hi; ++i)
+    {
+      entity* e = r->get_x_sorted_entities()[static_cast<size_t>(i)];
+      if (boxed_walkable_under(e, p))
+        try_entity(e);
+    }
+  return result;
+}
+
+vector3d terrain::get_elevation_adv(const vector3d& p, vector3d& direction, region_node* where, entity** hit_entity)
+{
+  vector3d end = p - 6.0f * direction;
+  vector3d result{no_ground, no_ground, no_ground};
+  if (!where)
+  {
+    const sector* s = find_sector(p);
+    if (!s || !s->node)
+      return result;
+    where = s->node;
+  }
+  last_elevation_entity = nullptr;
+  vector3d hit, n = direction;
+  if (tree.find_intersection(p, end, hit, n))
+  {
+    result = hit;
+    direction = n;
+    end = hit;
+  }
+  for (entity* e : (*where->get_data())->get_possible_collide_entities())
+  {
+    if (!e || !e->get_colgeom() || e->get_colgeom()->get_type() == collision_geometry::CAPSULE ||
+        !e->are_collisions_active())
+      continue;
+    if (collide_segment_entity(p, end, e, &hit, &n, 0.0f, true))
+    {
+      result = hit;
+      direction = n;
+      last_elevation_entity = e;
+      if (hit_entity)
+        *hit_entity = e;
+      end = hit;
+    }
+  }
+  return result;
 }
 
 void terrain::read_regions(chunk_file& file)

@@ -38,6 +38,12 @@ public:
   {
     return tree.in_world(centre, radius, dir, normal, hit);
   }
+  // Ground height under p (-10000 when none), probing from 0.1 above to 5.9 below.
+  float get_elevation(const vector3d& p, vector3d& normal, region_node* where, unsigned char* unused,
+                      entity** hit_entity);
+  // The first surface along -direction within 6 units; direction receives its normal.
+  vector3d get_elevation_adv(const vector3d& p, vector3d& direction, region_node* where, entity** hit_entity);
+  void sort_entities_within_each_region();
   void optimize() {}
 
   const std::vector<region*>& get_regions() const { return regions; }

@@ -39,7 +39,7 @@ vrxMesh* vrxLoadMesh(const char* name)
 {
   std::unique_ptr<vrxMesh>& slot = meshes()[name];
   if (!slot)
-    slot = std::make_unique<vrxMesh>(vrxMesh{stringx(name), mesh_path()});
+    slot = std::make_unique<vrxMesh>(vrxMesh{stringx(name), mesh_path(), {0.0f, 0.0f, 0.0f}, 0.0f});
   return slot.get();
 }
 
