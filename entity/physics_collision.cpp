@@ -72,8 +72,8 @@ bool physical_interface::add_position_increment(vector3d& move, bool force)
     const float length = axis.length();
     axis = length > 0.0f ? axis / length : zero_vector;
     const float half = length / 2.0f;
-    vector3d normal;
-    vector3d point;
+    vector3d normal{0.0f, 0.0f, 0.0f};
+    vector3d point{0.0f, 0.0f, 0.0f};
     if (first_pass)
     {
       first_pass = false;
@@ -128,9 +128,10 @@ void physical_interface::finish_capsule_move(const vector3d& position, const vec
   store_abs_po(placement);
 }
 
-physical_interface::contact_result physical_interface::resolve_sphere_contact(const vector3d& centre, bool is_a, float r, const vector3d& axis,
-                                               const vector3d& up, const vector3d& normal, const vector3d& point,
-                                               vector3d& move)
+physical_interface::contact_result
+physical_interface::resolve_sphere_contact(const vector3d& centre, bool is_a, float r, const vector3d& axis,
+                                           const vector3d& up, const vector3d& normal, const vector3d& point,
+                                           vector3d& move)
 {
   physics_world& world = *g_physics_world;
   last_collision_normal = normal;
@@ -417,7 +418,7 @@ void physical_interface::bounce(const vector3d& point, const vector3d& normal, e
     const float speed = velocity.length();
     const float radius = g_physics_world ? g_physics_world->get_visual_radius(owner) : 0.0f;
     const float back_off = radius > 0.0f ? 0.75f * radius : 0.1f;
-    vector3d position;
+    vector3d position{0.0f, 0.0f, 0.0f};
     if (speed <= 0.0f)
       position = point + back_off * normal;
     else

@@ -233,7 +233,8 @@ void physical_interface::manage_standing(bool force)
   if (!g_physics_world)
     return;
   entity& owner = *my_entity;
-  if (!force && !is_flagged(ADV_STANDING) && !g_physics_world->is_hero(owner) && owner.ai_ifc() && !(owner.get_flags() & 0x4000))
+  if (!force && !is_flagged(ADV_STANDING) && !g_physics_world->is_hero(owner) && owner.ai_ifc() &&
+      !(owner.get_flags() & 0x4000))
   {
     if (!owner.is_visible())
       return;

@@ -218,4 +218,22 @@ TEST_F(physics_collision_test, hits_without_a_normal_or_on_its_own_child_stay_so
   EXPECT_FALSE(dart->has_parent());
   EXPECT_EQ(child.link_ifc()->get_parent(), dart);
 }
+TEST_F(physics_collision_test, capsule_that_cannot_get_free_stays_where_it_was)
+{
+  world.boxed_in = true;
+  for (const bool hero : {false, true})
+  {
+    entity* body = add({0.0f, 2.0f, 0.0f});
+    give_capsule(world, *body, 0.5f, 1.0f);
+    world.hero = hero ? body : nullptr;
+    world.sphere_tests = 0;
+    vector3d move{0.0f, 0.0f, 1.0f};
+    EXPECT_FALSE(body->physical_ifc()->add_position_increment(move, false));
+    EXPECT_EQ(move.length2(), 0.0f);
+    expect_near(body->get_abs_position(), {0.0f, 2.0f, 0.0f});
+    EXPECT_TRUE(body->physical_ifc()->is_flagged(physical_interface::EXT_COLLIDED_LAST_FRAME));
+    // The middle sphere, then one end sphere per pass.
+    EXPECT_EQ(world.sphere_tests, hero ? 21 : 6);
+  }
+}
 } // namespace

@@ -48,6 +48,13 @@ vector3d flat_world::get_elevation_adv(const vector3d& p, vector3d& normal, regi
 
 bool flat_world::in_world(const vector3d& centre, float radius, const vector3d&, vector3d& normal, vector3d& point)
 {
+  ++sphere_tests;
+  if (boxed_in)
+  {
+    normal = vector3d(1.0f, 0.0f, 0.0f);
+    point = centre - vector3d(0.5f * radius, 0.0f, 0.0f);
+    return false;
+  }
   if (centre.y - radius >= ground - 1e-4f)
     return true;
   normal = up;
@@ -59,6 +66,13 @@ bool flat_world::find_intersection(const vector3d& from, const vector3d& to, reg
                                    segment_hit& hit)
 {
   ++casts;
+  if (boxed_in)
+  {
+    hit.point = to;
+    hit.normal = vector3d(1.0f, 0.0f, 0.0f);
+    hit.hit_entity = nullptr;
+    return true;
+  }
   const bool down = from.y >= ground && to.y < ground;
   const bool rising = from.y < ground && to.y >= ground;
   if (!(mask & 1) || !(down || rising))

@@ -61,6 +61,9 @@ public:
   std::vector<vector3d> normal_list2;
   int joints = 0;
   int casts = 0;
+  int sphere_tests = 0;
+  // A wall that every sphere touches and every cast meets, facing +x.
+  bool boxed_in = false;
 
   std::map<const entity*, capsule_size> capsules;
 
