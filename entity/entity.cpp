@@ -1,6 +1,7 @@
 #include "entity/entity.h"
 
 #include "ai/ai_interface.h"
+#include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/animation_interface.h"
 #include "entity/box_trigger_interface.h"
@@ -14,6 +15,7 @@
 #include "platform/error.h"
 #include "script/script.h"
 #include "world/collision_geometry.h"
+#include "world/cg_mesh.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
 
@@ -84,6 +86,15 @@ entity::entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags)
 }
 
 entity::~entity() { destruct(); }
+
+void entity::invalidate_frame_delta()
+{
+  if (!movement)
+    return;
+  movement->last_frame_delta_valid = movement->frame_delta_valid;
+  movement->frame_delta_valid = false;
+  movement->frame_delta = po_identity_matrix;
+}
 
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)
@@ -397,13 +408,6 @@ void entity::dispose_items()
   adv_ptrs->items.clear();
 }
 
-void entity::set_door(bool on)
-{
-  set_ext_flag(EXFLAG_DOOR, on);
-  if (on)
-    set_door_closed(true);
-}
-
 void entity::suspend()
 {
   if (get_flag(EFLAG_SUSPENDED))
@@ -463,7 +467,7 @@ bool entity::match_search_flags(int f) const
   {
     bool in_active = false;
     for (const region_node* n : regions)
-      if (n && n->get_data() && n->get_data()->is_active())
+      if (n && *n->get_data() && (*n->get_data())->is_active())
         in_active = true;
     if ((bits & 0x400000) && !in_active)
       return false;

@@ -6,6 +6,7 @@
 #include "entity/bone.h"
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
+#include "world/region.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,19 +14,21 @@
 #include <vector>
 
 class ai_interface;
-class chunk_file;
 class item;
 class animation_interface;
 class box_trigger_interface;
+class chunk_file;
+class entity_pool;
 class collision_geometry;
 class damage_interface;
 class physical_interface;
 class script_data_interface;
 class sound_interface;
 class time_interface;
+class portal;
+class terrain;
 class visual_rep;
 struct capsule;
-struct region_node;
 struct vrxMesh;
 
 // Age and image-file-list frame state of an entity's visual.
@@ -105,6 +108,8 @@ public:
   static const char* const entity_signal_names[num_entity_signals];
   static uint32_t visit_key;
   static uint32_t visit_key2;
+  // Equal to visit_key once the world's frame has handled the entity.
+  uint32_t visit_stamp = 0;
 
   // The frame-delta record, made on first use.
   struct movement_info
@@ -125,13 +130,25 @@ public:
     float zbias = 1.0f;
   };
 
+  // World-space box, made empty.
+  struct bounding_box
+  {
+    vector3d vmin{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+    vector3d vmax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+  };
+
   // Extras that most entities never need.
   struct advanced_entity_ptrs
   {
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
     std::vector<item*> items;
+    std::unique_ptr<bounding_box> bbox;
+    portal* door_portal = nullptr;
   };
+
+  // The regions reached by the flood in progress.
+  static std::vector<region_node*> new_regions;
 
   entity(const entity_id& id, unsigned int flags);
   entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags);
@@ -154,6 +171,8 @@ public:
   static chunk_file my_fs;
   // Nested "enx_include" files stop at this depth.
   static constexpr int max_enx_includes = 256;
+  entity_pool* get_owning_pool() const { return owning_pool; }
+  void set_owning_pool(entity_pool* p) { owning_pool = p; }
 
   // Signals.
   bool is_an_entity() const override { return true; }
@@ -241,6 +260,8 @@ public:
   virtual float get_underwater_pct() const { return 0.0f; }
   virtual vector3d get_water_normal() const { return {0.0f, 0.0f, 0.0f}; }
   virtual float get_underwater_time() const { return 0.0f; }
+  // Kinds that move by physics answer their own.
+  virtual vector3d get_velocity() const { return {0.0f, 0.0f, 0.0f}; }
   virtual void get_effective_collision_velocity(vector3d* out, const vector3d&) const { *out = {0.0f, 0.0f, 0.0f}; }
   virtual float get_effective_collision_mass(const vector3d&) const { return 0.0f; }
   virtual bool is_picked_up() const { return false; }
@@ -272,6 +293,49 @@ public:
   virtual const po& get_colgeom_root_po() const { return get_abs_po(); }
   virtual const entity* get_colgeom_root() const { return this; }
   virtual vector3d terrain_position() const { return get_abs_position(); }
+  virtual float terrain_radius() const { return get_visual_radius(); }
+  virtual vector3d get_visual_center() const;
+  virtual float get_visual_radius() const;
+
+  // Regions and sectors.
+  virtual void compute_sector(terrain& t, bool precise);
+  void _intersect(region_node* node, bool precise);
+  void _update_regions();
+  void add_region(region_node* node);
+  virtual void add_me_to_region(region* r);
+  virtual void remove_me_from_region(region* r);
+  void remove_from_regions();
+  void remove_from_terrain();
+  virtual void force_region(region_node* node);
+  virtual void force_current_region();
+  virtual void unforce_regions();
+  virtual void force_regions(entity* other);
+  void _set_region_forced_status();
+  region_node* get_primary_region() const;
+  region_node* update_region(bool parent_current);
+  bool is_in_active_region() const;
+  bool are_regions_forced() const { return get_flag(EFLAG_REGIONS_FORCED); }
+  float get_last_sector_key() const { return last_sector_key; }
+
+  // Doors fill a portal and open and close it.
+  bool is_door() const { return get_ext_flag(EXFLAG_DOOR); }
+  bool is_door_closed() const { return get_ext_flag(EXFLAG_DOOR_CLOSED); }
+  void set_door(bool on);
+  void set_door_closed(bool closed);
+  // Finds the portal a door fills; called when the level starts.
+  void find_door_portal(terrain& t);
+  portal* get_door_portal() const { return adv_ptrs ? adv_ptrs->door_portal : nullptr; }
+
+  // What the region lists keep the entity for.
+  virtual bool possibly_active() const;
+  virtual bool possibly_aging() const { return false; }
+  virtual void region_update_poss_active();
+  virtual void region_update_poss_render();
+  virtual void region_update_poss_collide();
+
+  const bounding_box* get_bounding_box() const { return adv_ptrs ? adv_ptrs->bbox.get() : nullptr; }
+  // Widens the box by the collision mesh's vertices at the present pose.
+  virtual void compute_bounding_box();
   virtual vector3d get_detonate_position() const { return get_abs_position(); }
   bool is_on_floor() const { return get_abs_po().m[1][1] > 0.8f; }
 
@@ -280,6 +344,7 @@ public:
   virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
   virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }
   virtual const capsule* get_last_capsule() const { return movement ? movement->last_capsule.get() : nullptr; }
+  virtual void invalidate_frame_delta();
 
   // Render settings.
   vector3d get_render_scale() const;
@@ -328,10 +393,6 @@ public:
   virtual void initialize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
-
-  // Doors.
-  void set_door(bool on);
-  void set_door_closed(bool closed) { set_ext_flag(EXFLAG_DOOR_CLOSED, closed); }
 
   // Carried items; the entity disposes of them.
   virtual bool add_item(item* it);
@@ -446,7 +507,8 @@ protected:
   box_trigger_interface* box_trigger = nullptr;
   frame_info info;
   short anim_id = -1;
-  float last_sector_key = 0.0f;
+  entity_pool* owning_pool = nullptr;
+  float last_sector_key = 3.4028235e38f;
 
 private:
   static int b_spline_ref;

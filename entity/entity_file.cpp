@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/visual_rep.h"
+#include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/world_dynamics_system.h"
@@ -375,9 +376,9 @@ void entity::read_collision_flags(chunk_file& f)
     if (!m)
       continue;
     if (either_case(label, "camera_collision", "CAMERA_COLLISION"))
-      m->flags |= cg_mesh::CAMERA_COLLISION;
+      m->set_flags(m->get_flags() | cg_mesh::camera_collision);
     else if (either_case(label, "no_entity_collision", "NO_ENTITY_COLLISION"))
-      m->flags &= ~cg_mesh::ENTITY_COLLISION;
+      m->set_flags(m->get_flags() & ~cg_mesh::entity_collision);
     else
       bad_keyword(label, "collision_flags");
   }
@@ -754,7 +755,7 @@ void entity::copy_instance_data(const entity& from)
         cg_mesh_bank.ref_count(static_cast<cg_mesh*>(g)) > 0)
       set_colgeom(cg_mesh_bank.new_instance(static_cast<cg_mesh*>(g)));
     else
-      set_colgeom(g->make_copy(this));
+      set_colgeom(g->make_instance(this));
     switch_collisions_on();
   }
   set_rel_po(kept);

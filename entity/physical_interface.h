@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/region_graph.h"
 #include "core/pstring.h"
 #include "core/transform.h"
 #include "core/vector.h"
@@ -9,7 +10,6 @@
 
 class chunk_file;
 class entity;
-struct region_node;
 
 
 inline constexpr float g_gravity = 9.8f;
@@ -120,6 +120,7 @@ public:
   float get_bounce_factor() const { return bounce_factor; }
   float get_sticky_offset() const { return sticky_offset; }
   float get_volume() const { return volume; }
+  void set_volume(float v) { volume = v; }
   float get_gravity_multiplier() const { return gravity_multiplier; }
   float get_floor_offset_scale() const { return floor_offset_scale; }
   bool get_floor_offset_use_render_scale() const { return floor_offset_use_render_scale != 0; }

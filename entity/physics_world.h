@@ -1,12 +1,12 @@
 #pragma once
 
+#include "world/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 
 #include <vector>
 
 class entity;
-struct region_node;
 
 // End points and core radius of a collision capsule, in world space.
 struct capsule_shape

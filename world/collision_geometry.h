@@ -1,24 +1,20 @@
 #pragma once
 
-#include "core/stringx.h"
+#include "core/shapes.h"
+#include "core/transform.h"
 #include "core/vector.h"
-#include "visual/instance_bank.h"
 
-#include <cstdint>
+#include <vector>
 
+class chunk_file;
 class entity;
 
-struct capsule
-{
-  vector3d base;
-  vector3d end;
-  float radius;
-};
-
-// The collision shape of an entity; so far only what entity files set on it.
+// The collision shape an entity owns: placed at the owner's transform, with bounding
+// radii and extents, and the kinds of collision it takes part in.
 class collision_geometry
 {
 public:
+  // Shape type numbers.
   enum kind_t : unsigned
   {
     CG_NONE = 0,
@@ -26,61 +22,119 @@ public:
     MESH = 2
   };
 
-  explicit collision_geometry(entity* owner) : owner(owner) {}
+  explicit collision_geometry(entity* owner_in) : owner(owner_in) {}
   virtual ~collision_geometry() = default;
-  collision_geometry(const collision_geometry&) = delete;
+  collision_geometry(const collision_geometry&) = default;
   collision_geometry& operator=(const collision_geometry&) = delete;
 
+  virtual collision_geometry* make_instance(entity* e) const = 0;
+  virtual void xform(const po&) { transformed = true; }
+  virtual void apply_radius_scale(float) {}
+  virtual void split_xform(const po&, const po&, int) {}
+  virtual void split_xform(const po&, const po&, const po&, int, int) {}
+  virtual float get_radius() const;
+  virtual float get_core_radius() const { return get_radius(); }
+  virtual const vector3d& get_abs_position() const;
+  virtual void estimate_physical_properties(entity* e, float density) = 0;
+  virtual void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const = 0;
+  virtual void get_min_extent(vector3d* out) const { *out = ZEROVEC; }
+  virtual void get_max_extent(vector3d* out) const { *out = ZEROVEC; }
+  virtual const vector3d& get_pivot() const { return ZEROVEC; }
   virtual unsigned get_type() const = 0;
-  // A private copy of this geometry for another entity.
-  virtual collision_geometry* make_copy(entity* new_owner) const = 0;
+  virtual bool is_pivot_valid() const { return false; }
+  virtual bool is_entity_collision() const { return true; }
+  virtual bool is_camera_collision() const { return false; }
+  virtual bool allow_char_collisions() const { return true; }
+  virtual bool allow_ter_collisions() const { return true; }
+  virtual void set_allow_char_collisions(bool) {}
+  virtual void set_allow_ter_collisions(bool) {}
 
   entity* get_owner() const { return owner; }
   void set_owner(entity* e) { owner = e; }
-  bool allow_char_collisions() const { return char_collisions; }
-  void set_allow_char_collisions(bool on) { char_collisions = on; }
-  bool allow_ter_collisions() const { return ter_collisions; }
-  void set_allow_ter_collisions(bool on) { ter_collisions = on; }
+  bool is_transformed() const { return transformed; }
+  void invalidate() { transformed = false; }
+
+protected:
+  entity* owner;
+  bool transformed = false;
+};
+
+// No shape.
+class cg_none : public collision_geometry
+{
+public:
+  explicit cg_none(entity* e = nullptr) : collision_geometry(e) {}
+
+  collision_geometry* make_instance(entity* e) const override { return new cg_none(e); }
+  void estimate_physical_properties(entity*, float) override {}
+  void get_closest_point_along_dir(vector3d* out, const vector3d&) const override { *out = ZEROVEC; }
+  unsigned get_type() const override { return CG_NONE; }
+};
+
+// A sphere swept between two points, placed from the owner's frame.
+class collision_capsule : public collision_geometry
+{
+public:
+  explicit collision_capsule(entity* e);
+  collision_capsule();
+
+  void compute_dimensions();
+  void set_capsule(const capsule& c) { local = c; }
+  const capsule& get_capsule() const { return local; }
+  // The world capsule the tests read.
+  capsule get_world_capsule() const { return {world_base, world_end, core_radius}; }
+  const vector3d& get_world_base() const { return world_base; }
+  const vector3d& get_world_end() const { return world_end; }
+  const vector3d& get_trailing_point() const { return trailing; }
+
+  collision_geometry* make_instance(entity* e) const override;
+  void xform(const po& t) override;
+  // The first transform is the newer pose, the second the older.
+  void split_xform(const po& newer, const po& older, int) override;
+  void apply_radius_scale(float s) override { core_radius = local.radius * s; }
+  float get_radius() const override;
+  float get_core_radius() const override { return core_radius; }
+  void estimate_physical_properties(entity*, float) override {}
+  void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const override;
+  void get_min_extent(vector3d* out) const override;
+  void get_max_extent(vector3d* out) const override;
+  unsigned get_type() const override { return CAPSULE; }
+  bool allow_char_collisions() const override { return char_collisions; }
+  bool allow_ter_collisions() const override { return ter_collisions; }
+  void set_allow_char_collisions(bool on) override { char_collisions = on; }
+  void set_allow_ter_collisions(bool on) override { ter_collisions = on; }
+  virtual void render() const {}
 
 private:
-  entity* owner;
+  capsule local{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+  vector3d world_base{0.0f, 0.0f, 0.0f};
+  vector3d world_end{0.0f, 0.0f, 0.0f};
+  float core_radius = 0.0f;
+  vector3d trailing{0.0f, 0.0f, 0.0f};
   bool char_collisions = true;
   bool ter_collisions = true;
 };
 
-class collision_capsule : public collision_geometry
+// Six planes and a bounding box; the planes are relative to an origin the user keeps.
+class convex_box
 {
 public:
-  explicit collision_capsule(entity* owner) : collision_geometry(owner) {}
+  convex_box();
 
-  unsigned get_type() const override { return CAPSULE; }
-  collision_geometry* make_copy(entity* new_owner) const override;
+  // Where the segment leaves the box; skip_floor leaves out the most downward plane
+  // as a hit plane.
+  bool collide_with_segment(const vector3d& p0, const vector3d& p1, const vector3d& origin, vector3d& out,
+                            bool skip_floor) const;
 
-  const capsule& get_capsule() const { return cap; }
-  void set_capsule(const capsule& c) { cap = c; }
-
-private:
-  capsule cap{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+  vector4d planes[6];
+  vector3d bbox_min;
+  vector3d bbox_max;
 };
 
-// A collision mesh named by its ".colb" file.
-class cg_mesh : public collision_geometry
-{
-public:
-  static constexpr uint32_t ENTITY_COLLISION = 0x4;
-  static constexpr uint32_t CAMERA_COLLISION = 0x8;
+void serial_in(chunk_file& file, convex_box* box);
 
-  cg_mesh(const stringx& path, unsigned) : collision_geometry(nullptr), path(path) {}
-
-  unsigned get_type() const override { return MESH; }
-  collision_geometry* make_copy(entity* new_owner) const override;
-
-  const stringx& get_path() const { return path; }
-
-  uint32_t flags = ENTITY_COLLISION;
-
-private:
-  stringx path;
-};
-
-extern instance_bank<cg_mesh> cg_mesh_bank;
+// The contact lists the shape tests fill and the physics responses read.
+extern std::vector<vector3d> hit_list;
+extern std::vector<vector3d> normal_list1;
+extern std::vector<vector3d> normal_list2;
+void colgeom_init_lists();

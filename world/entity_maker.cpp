@@ -1,3 +1,343 @@
 #include "world/entity_maker.h"
 
+#include "core/chunk_file.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "platform/error.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
+
+#include <cstring>
+
 entity_maker* g_entity_maker = nullptr;
+
+namespace
+{
+void place(entity* e, const po& where)
+{
+  e->set_rel_po(where);
+  e->dirty_family(false);
+  e->po_changed();
+}
+
+stringx upper(stringx s)
+{
+  s.to_upper();
+  return s;
+}
+
+// Kinds the maker knows whose classes this build does not have yet, with the text the
+// widget error uses for them.
+struct unbuilt_kind
+{
+  const char* keyword;
+  const char* widget_text;
+};
+
+const unbuilt_kind unbuilt_kinds[] = {
+    {"light", "light source"}, {"partsys", "particle system"}, {"lensflar", "lensflar"},
+    {"lensflare", "lensflar"},  {"lffile", "lffile"},           {"neolight", "neolight"},
+    {"conglom", nullptr},       {"char", nullptr},              {"turret", "turret"},
+    {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
+    {"thrown", "thrown item"},  {"manip", "manip object"},      {"switch", "switch object"},
+    {"polytube", "polytube"},   {"scanner", "scanner"},         {"sky", "sky"},
+};
+
+// Kinds that make nothing by design.
+const char* const empty_kinds[] = {"physical", "ladder", "crate"};
+} // namespace
+
+unsigned int entity_maker::flags_from_status(unsigned int status)
+{
+  unsigned int f = 0;
+  if (!(status & 0x4))
+    f |= EFLAG_VISIBLE;
+  if (status & 0x10)
+    f |= EFLAG_WALKABLE;
+  if (status & 0x20)
+    f |= EFLAG_REPULSION;
+  if (status & 0x80)
+    f |= EFLAG_MAY_MOVE | 0x800000;
+  if (status & 0x100)
+    f |= EFLAG_NEVER_CULLED;
+  return f;
+}
+
+stringx entity_maker::template_key(const stringx& name)
+{
+  filespec spec(name);
+  return upper(spec.name);
+}
+
+stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx& ext, int mode)
+{
+  const stringx full = base + ext;
+  file.open(full, mode);
+  return full;
+}
+
+void entity_maker::creating_widget_error(const stringx& text) const { error(stringx("Widgets cannot be a") + text); }
+
+void entity_maker::destroy_entity(entity* e)
+{
+  if (g_world_ptr && !owner_widget)
+    g_world_ptr->destroy_entity(e);
+  else
+    delete e;
+}
+
+void entity_maker::release_entity(entity* e)
+{
+  if (!e || !e->get_owning_pool())
+    return;
+  e->get_owning_pool()->release(e);
+  if (g_world_ptr)
+    g_world_ptr->remove_entity_from_misc_lists(e);
+}
+
+void entity_maker::create_entity(entity* e)
+{
+  if (!owner_widget && g_world_ptr)
+    g_world_ptr->add_to_entities(e);
+  check_po(e);
+  switch (e->get_flavor())
+  {
+  case ENTITY:
+  case MARKER:
+  case MIC:
+  case LIGHT_SOURCE:
+  case CONGLOMERATE:
+  case BEAM:
+    // Only a mesh with animated textures keeps these active; none exists in this build.
+    e->set_flag(EFLAG_ACTIVE, false);
+    break;
+  default:
+    break;
+  }
+  e->frame_done();
+}
+
+entity* entity_maker::create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add)
+{
+  auto* e = new entity(file, id, ENTITY, flags);
+  if (force_add || e->get_bone_idx() < 0)
+    create_entity(e);
+  return e;
+}
+
+entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po& where, unsigned int flags)
+{
+  switch (templ->get_flavor())
+  {
+  case MARKER:
+  case BEAM:
+  case PARTICLE:
+  case PHYSICAL:
+  case ITEM:
+  case SCANNER:
+    flags |= EFLAG_MAY_MOVE;
+    break;
+  default:
+    break;
+  }
+  entity* e = templ->make_instance(id, flags);
+  switch (e->get_flavor())
+  {
+  case ENTITY:
+    create_entity(e);
+    place(e, where);
+    break;
+  case CONGLOMERATE:
+  case MANIP:
+  case SWITCH:
+    create_entity(e);
+    break;
+  case MARKER:
+    g_world_ptr->add_marker(e);
+    break;
+  case ITEM:
+    g_world_ptr->add_item(e);
+    break;
+  default:
+    error("%s: a copy of kind %s cannot be placed", e->get_name().c_str(), flavor_name(e->get_flavor()));
+    delete e;
+    return nullptr;
+  }
+  return e;
+}
+
+entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name, const entity_id& id,
+                                     const po& where, unsigned int flags)
+{
+  stringx word;
+  serial_in(file, &word);
+  if (word != "node")
+    error(file_name + ": expected \"node\" chunk");
+  stringx node_name;
+  serial_in(file, &node_name);
+  short anim = -1;
+  serial_in(file, &word);
+  if (word == "animid")
+  {
+    stringx anim_name;
+    serial_in(file, &anim_name);
+    if (anim_id_manager::instance)
+      anim = anim_id_manager::instance->anim_id(anim_name);
+    serial_in(file, &word);
+  }
+  if (word == "po")
+  {
+    // Written as three groups of four numbers; the placement decides, so it is dropped.
+    float ignored;
+    for (int i = 0; i < 12; ++i)
+      serial_in(file, &ignored);
+    serial_in(file, &word);
+  }
+
+  entity* e = nullptr;
+  if (word == "entity")
+  {
+    e = create_entity(file, id, flags, true);
+    place(e, where);
+  }
+  else
+  {
+    bool known = false;
+    for (const char* k : empty_kinds)
+      known = known || word == k;
+    for (const unbuilt_kind& k : unbuilt_kinds)
+      if (word == k.keyword)
+      {
+        known = true;
+        if (owner_widget && k.widget_text)
+          creating_widget_error(stringx(k.widget_text));
+        error(file_name + ": kind '" + word + "' cannot be made by this build");
+      }
+    if (!known)
+      error(file_name + ": unknown chunk");
+  }
+  file.close();
+  if (e)
+    e->set_anim_id(anim);
+  return e;
+}
+
+entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id,
+                                     const po& where, unsigned int status, unsigned int flags)
+{
+  int found = -1;
+  for (int i = 0; i <= JORBY_CAMERA; ++i)
+    if (kind == entity_flavor_names[i])
+      found = i;
+  if (found < 0 || kind == "null")
+  {
+    error(stringx("Invalid entity type: ") + kind);
+    return nullptr;
+  }
+  entity_flavor_t flavor = static_cast<entity_flavor_t>(found);
+  if (flavor == PHYSICAL)
+    flavor = ENTITY;
+  else if (flavor == MOBILE)
+    flavor = PHYSICAL;
+
+  entity* e = nullptr;
+  if (flavor == ENTITY)
+  {
+    e = new entity(id, ENTITY, flags | ((status & 0x80) ? static_cast<unsigned int>(EFLAG_MAY_MOVE) : 0u));
+    create_entity(e);
+    e->set_active(status & 0x1);
+    e->set_visible(!(status & 0x4));
+    e->set_walkable(status & 0x10);
+    e->set_repulsion(status & 0x20);
+    place(e, where);
+  }
+  else if (flavor == MARKER)
+  {
+    e = new entity(id, MARKER, EFLAG_MAY_MOVE);
+    g_world_ptr->add_marker(e);
+  }
+  if (!e)
+    error(stringx("Unable to find entity ") + id.get_val() + " (" + file_name + ": old-style kind " + kind +
+          " is not made by this build)");
+  return e;
+}
+
+void entity_maker::register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions)
+{
+  place(e, where);
+  check_po(e);
+  e->frame_done();
+  if (owner_widget)
+    return;
+  if ((e->get_flavor() == CONGLOMERATE || e->get_flavor() == ENTITY) && !e->get_flag(EFLAG_MAY_MOVE))
+    e->compute_bounding_box();
+  if (forced_regions && !forced_regions->empty())
+  {
+    for (region_node* n : *forced_regions)
+      e->force_region(n);
+  }
+  else if (g_world_ptr && g_world_ptr->get_the_terrain())
+    e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->is_loading_from_scn_file());
+}
+
+entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const entity_id& id, const po& where,
+                                                const stringx&, unsigned int status,
+                                                const std::vector<region_node*>* forced_regions)
+{
+  if (!g_world_ptr)
+  {
+    error(stringx("No world to make ") + name_in + " in");
+    return nullptr;
+  }
+  stringx name = name_in;
+  name.to_lower();
+  const unsigned int flags = flags_from_status(status);
+  const stringx key = template_key(name);
+
+  entity* templ = owner_widget ? nullptr : g_world_ptr->find_template(key);
+  if (templ)
+  {
+    entity* e = copy_template(templ, id, where, flags);
+    if (e)
+      register_entity(e, where, forced_regions);
+    return e;
+  }
+
+  filespec spec(name);
+  stringx file_name = spec.path + spec.name + ".ent";
+  if (!spec.path.length())
+  {
+    const stringx char_dir = stringx("characters\\") + spec.name + "\\";
+    if (file_manager::instance &&
+        file_manager::instance->file_exists((spec.name + ".ent").c_str(), char_dir.c_str(), true))
+      file_name = char_dir + spec.name + ".ent";
+  }
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(file_name), false))
+  {
+    error(stringx("Couldn't open '") + file_name + "'.");
+    return nullptr;
+  }
+  chunk_file file;
+  file.open(file_name, 1);
+  if (!file.get_mode())
+    return nullptr;
+
+  stringx header;
+  serial_in(file, &header);
+  entity* e = nullptr;
+  if (header == "NEWENT")
+    e = read_new_style(file, file_name, id, where, flags);
+  else
+  {
+    file.close();
+    e = read_old_style(header, file_name, id, where, status, flags);
+  }
+  if (!e)
+    return nullptr;
+  if (!owner_widget)
+    g_world_ptr->insert_entfile({key, e});
+  register_entity(e, where, forced_regions);
+  return e;
+}

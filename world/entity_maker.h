@@ -2,25 +2,61 @@
 
 #include "core/stringx.h"
 #include "core/transform.h"
+#include "world/entity_pool.h"
+#include "world/region_graph.h"
 
 #include <vector>
 
+class chunk_file;
 class entity;
 class entity_id;
-struct region_node;
+class widget;
 
-// Makes entities of every kind from their entity files. The world installs its maker in
-// g_entity_maker; readers that create carried items go through it.
+// Turns the name of an entity file into a finished entity of its kind, placed in the
+// world. The first entity of a file is the world's template for it; later placements
+// copy the template instead of reading the file again.
 class entity_maker
 {
 public:
+  entity_maker() = default;
   virtual ~entity_maker() = default;
+  entity_maker(const entity_maker&) = delete;
+  entity_maker& operator=(const entity_maker&) = delete;
 
-  // The entity of that file, or null when it could not be made.
+  // Null, with a report, when the file makes no entity.
   virtual entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po& where,
-                                            const stringx& dir, unsigned int flags,
-                                            const std::vector<region_node*>* forced_regions) = 0;
-  virtual void release_entity(entity* e) = 0;
+                                            const stringx& dir, unsigned int status,
+                                            const std::vector<region_node*>* forced_regions);
+  entity* create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add);
+  // The finishing step: into the world (or to the owner widget), checked and done.
+  void create_entity(entity* e);
+  stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);
+  void creating_widget_error(const stringx& text) const;
+  void destroy_entity(entity* e);
+  virtual void release_entity(entity* e);
+
+  entity* acquire_entity(const stringx& name, unsigned int flags) { return pools.acquire(name, flags); }
+  void purge_entity_cache() { pools.purge(); }
+  entity_pool_set& get_pools() { return pools; }
+
+  void set_owner_widget(widget* w) { owner_widget = w; }
+  widget* get_owner_widget() const { return owner_widget; }
+
+  // The entity flags a creation status word gives.
+  static unsigned int flags_from_status(unsigned int status);
+  // Upper-case base name: no directory, no extension.
+  static stringx template_key(const stringx& name);
+
+private:
+  entity* copy_template(entity* templ, const entity_id& id, const po& where, unsigned int flags);
+  entity* read_new_style(chunk_file& file, const stringx& file_name, const entity_id& id, const po& where,
+                         unsigned int flags);
+  entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
+                         unsigned int status, unsigned int flags);
+  void register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions);
+
+  widget* owner_widget = nullptr;
+  entity_pool_set pools;
 };
 
 extern entity_maker* g_entity_maker;

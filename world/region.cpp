@@ -1,14 +1,244 @@
 #include "world/region.h"
 
+#include "core/chunk_file.h"
+#include "core/developer_options.h"
+#include "core/filespec.h"
+#include "entity/entity.h"
+#include "world/collision_geometry.h"
+#include "platform/error.h"
+#include "platform/gfx/vrx_mesh.h"
 #include "script/vm_thread.h"
 
 #include <algorithm>
+
+std::uint32_t region::visit_key = 0;
+
+namespace
+{
+// Tables wider than this would come only from nonsense boxes.
+constexpr float max_table_width = 1 << 24;
+}
+
+void xsort_index::clear()
+{
+  low.clear();
+  high.clear();
+  min_x = 0.0f;
+  max_x = -3.4028235e38f;
+  count = 0;
+}
+
+void xsort_index::build(const std::vector<float>& box_min_x, const std::vector<float>& box_max_x)
+{
+  clear();
+  count = static_cast<int>(box_min_x.size());
+  if (count == 0)
+    return;
+  for (float m : box_max_x)
+    max_x = std::max(max_x, m);
+  min_x = box_min_x.front();
+  const float span = 1.0f + (max_x - min_x);
+  const int width = span >= 1.0f && span < max_table_width ? static_cast<int>(span) : 1;
+  low.resize(static_cast<size_t>(width));
+  high.resize(static_cast<size_t>(width));
+  int i = 0;
+  for (int k = 0; k < width; ++k)
+  {
+    while (i < count && box_max_x[static_cast<size_t>(i)] < min_x + static_cast<float>(k))
+      ++i;
+    low[static_cast<size_t>(k)] = i;
+  }
+  i = count - 1;
+  for (int k = 0; k < width; ++k)
+  {
+    while (i >= 0 && max_x - static_cast<float>(k) < box_min_x[static_cast<size_t>(i)])
+      --i;
+    high[static_cast<size_t>(k)] = i;
+  }
+}
+
+int xsort_index::get_low(float x) const
+{
+  if (count == 0)
+    return -1;
+  const float d = x - min_x;
+  int entry;
+  if (d < 0.0f)
+    entry = low.front();
+  else if (!(d < static_cast<float>(low.size())))
+    return -1;
+  else
+    entry = low[static_cast<size_t>(d)];
+  return entry < count ? entry : -1;
+}
+
+int xsort_index::get_high(float x) const
+{
+  if (count == 0)
+    return -1;
+  const float d = max_x - x;
+  int entry;
+  if (d < 0.0f)
+    entry = high.front();
+  else if (!(d < static_cast<float>(high.size())))
+    return count - 1;
+  else
+    entry = high[static_cast<size_t>(d)];
+  // An entry of -1 (no box reaches that far left) widens to the whole list, as the
+  // byte-wide tables did with their stored 255.
+  return entry >= 0 && entry < count ? entry : count - 1;
+}
+
+region::region(const stringx& name_in) : name(name_in)
+{
+  planes.reserve(6);
+  set_active(false);
+}
 
 region::~region()
 {
   // Threads must not keep a region that is gone.
   for (vm_thread* t : local_threads)
     t->set_local_region(nullptr);
+}
+
+void region::set_ambient(float r, float g, float b, float a)
+{
+  ambient[0] = r;
+  ambient[1] = g;
+  ambient[2] = b;
+  ambient[3] = a;
+}
+
+namespace
+{
+bool wants_cam_list(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return e->get_ext_flag(EXFLAG_BEAMABLE | EXFLAG_SCANNABLE) || (g && g->is_camera_collision());
+}
+
+bool wants_active_list(const entity* e)
+{
+  return e->possibly_active() || e->possibly_aging();
+}
+
+bool wants_render_list(const entity* e)
+{
+  return (e->is_still_visible() && e->get_flag(EFLAG_HAS_VISUAL)) || e->is_motion_blurred() || e->is_motion_trailed();
+}
+
+bool wants_collide_list(const entity* e)
+{
+  return e->get_colgeom() && e->are_collisions_active();
+}
+
+bool wants_walkable_list(const entity* e)
+{
+  return wants_collide_list(e) && e->is_walkable() && !e->get_bounding_box();
+}
+
+template <class T>
+void list_follow(std::vector<T*>& list, T* p, bool wanted)
+{
+  if (wanted)
+    list_add(list, p);
+  else
+    list_remove(list, p);
+}
+}
+
+void region::add(entity* e)
+{
+  if (!e)
+    return;
+  list_add(entities, e);
+  if (wants_cam_list(e))
+    list_add(cam_coll_ents, e);
+  if (wants_active_list(e))
+    list_add(poss_active, e);
+  if (wants_render_list(e))
+    list_add(poss_render, e);
+  if (wants_collide_list(e))
+    list_add(poss_collide, e);
+  if (wants_walkable_list(e))
+    list_add(poss_walkable, e);
+}
+
+void region::remove(entity* e)
+{
+  if (!e || !list_contains(entities, e))
+    return;
+  list_remove(entities, e);
+  if (wants_cam_list(e))
+    list_remove(cam_coll_ents, e);
+  list_remove(poss_active, e);
+  list_remove(poss_render, e);
+  if (e->get_colgeom())
+  {
+    list_remove(poss_collide, e);
+    list_remove(poss_walkable, e);
+  }
+}
+
+void region::update_poss_active(entity* e)
+{
+  if (e)
+    list_follow(poss_active, e, wants_active_list(e));
+}
+
+void region::update_poss_render(entity* e)
+{
+  if (e)
+    list_follow(poss_render, e, wants_render_list(e));
+}
+
+void region::update_poss_collide(entity* e)
+{
+  if (!e)
+    return;
+  list_follow(poss_collide, e, wants_collide_list(e));
+  list_follow(poss_walkable, e, wants_walkable_list(e));
+}
+
+void region::x_sort_entities_by_bounding_box_info()
+{
+  x_sorted.clear();
+  xsort.clear();
+  for (entity* e : entities)
+    if (e && e->get_bounding_box())
+      x_sorted.push_back(e);
+  if (x_sorted.empty())
+    return;
+  if (x_sorted.size() > max_boxed_entities)
+    error(name + ": region has more than 255 static entities.  You must be insane!");
+  auto min_x = [](const entity* e) { return e->get_bounding_box()->vmin.x; };
+  for (size_t i = 0; i + 1 < x_sorted.size(); ++i)
+    for (size_t j = i + 1; j < x_sorted.size(); ++j)
+      if (min_x(x_sorted[j]) < min_x(x_sorted[i]))
+        std::swap(x_sorted[i], x_sorted[j]);
+  std::vector<float> lo, hi;
+  for (const entity* e : x_sorted)
+  {
+    lo.push_back(e->get_bounding_box()->vmin.x);
+    hi.push_back(e->get_bounding_box()->vmax.x);
+  }
+  xsort.build(lo, hi);
+}
+
+void region::add(trigger* t)
+{
+  list_add(triggers, t);
+}
+
+void region::remove(trigger* t)
+{
+  list_remove(triggers, t);
+}
+
+void region::add(ai_polypath_cell* cell)
+{
+  list_add(path_cells, cell);
 }
 
 void region::add_local_thread(vm_thread* thread)
@@ -22,7 +252,7 @@ void region::add_local_thread(vm_thread* thread)
 
 void region::remove_local_thread(vm_thread* thread)
 {
-  std::erase(local_threads, thread);
+  local_threads.remove(thread);
   thread->set_suspended(false);
   // A thread keeps no record of a region it has left, so none can outlive the region.
   if (thread->get_local_region() == this)
@@ -35,4 +265,34 @@ void region::set_active(bool on)
     flags = on ? (flags | flag_active) : (flags & ~flag_active);
   for (vm_thread* t : local_threads)
     t->set_suspended(!on);
+}
+
+void serial_in(chunk_file& file, region* r, terrain*)
+{
+  chunk_flavor item;
+  serial_in(file, &item);
+  if (item == chunk_flavor("ambient"))
+  {
+    float c[4];
+    for (float& v : c)
+      serial_in(file, &v);
+    r->set_ambient(c[0], c[1], c[2], c[3]);
+    serial_in(file, &item);
+  }
+  const stringx dir = file.get_dir();
+  const stringx textures = dir + "gct\\";
+  do
+  {
+    stringx mesh_name;
+    serial_in(file, &mesh_name);
+    vrxSetMeshPath(dir.c_str());
+    vrxSetTexturePath(textures.c_str());
+    const stringx base = filespec(mesh_name).name;
+    vrxMesh* mesh = vrxLoadMesh(base.c_str());
+    if (os_developer_options::instance &&
+        os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD))
+      vrxPrintf("Loading mesh %s - %p\n", base.c_str(), static_cast<void*>(mesh));
+    r->add_mesh(mesh);
+    serial_in(file, &item);
+  } while (item == chunk_flavor("meshfile"));
 }

@@ -1,26 +1,425 @@
 #include "world/world_dynamics_system.h"
 
-#include "items/item.h"
+#include "entity/box_trigger_interface.h"
+#include "entity/entity.h"
+#include "platform/error.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 world_dynamics_system* g_world_ptr = nullptr;
+float g_level_time = 0.0f;
+unsigned int global_frame_counter = 0;
+world_hooks g_world_hooks;
 
-template <class T>
-static void add_once(std::vector<T*>& list, T* object)
+float get_level_time() { return g_level_time; }
+
+namespace
 {
-  if (object && std::find(list.begin(), list.end(), object) == list.end())
-    list.push_back(object);
+const vector3d parked_position{-9000.0f, -9000.0f, -9000.0f};
+
+// Slot reuse: the first null slot is filled before the list grows.
+template <class T>
+void put_in_slot(std::vector<T*>& list, T* p)
+{
+  for (T*& slot : list)
+    if (!slot)
+    {
+      slot = p;
+      return;
+    }
+  list.push_back(p);
 }
 
-void world_dynamics_system::add_item(item* it) { add_once(items, it); }
+template <class T>
+bool null_slots_of(std::vector<T*>& list, const T* p)
+{
+  bool found = false;
+  for (T*& slot : list)
+    if (slot == p)
+    {
+      slot = nullptr;
+      found = true;
+    }
+  return found;
+}
 
-void world_dynamics_system::guarantee_active(entity* e) { add_once(guaranteed_active, e); }
+void place(entity* e, const po& where)
+{
+  e->set_rel_po(where);
+  e->dirty_family(false);
+  e->po_changed();
+}
 
-void world_dynamics_system::remove_item(item* it) { std::erase(items, it); }
+void park(entity* e)
+{
+  e->remove_from_terrain();
+  e->force_region(nullptr);
+  e->set_active(false);
+  po p = po_identity_matrix;
+  p.set_position(parked_position);
+  place(e, p);
+}
+
+float row_length(const po& p, int row) { return vector3d(p.m[row][0], p.m[row][1], p.m[row][2]).length(); }
+} // namespace
+
+void check_po(entity* e)
+{
+  const po& p = e->get_abs_po();
+  const float x = row_length(p, 0), y = row_length(p, 1), z = row_length(p, 2);
+  if (std::fabs(x - y) > 0.01f || std::fabs(x - z) > 0.01f)
+    warning(e->get_name() + ": non-uniform scaling is not supported");
+  else if (e->get_colgeom() && (x < 0.99f || x > 1.01f))
+    warning(e->get_name() + ": scaling is not supported on entities with collision geometry");
+}
+
+void RenderOptimizations::init_defaults() { *this = RenderOptimizations(); }
+
+namespace
+{
+struct render_switch
+{
+  const char* name;
+  bool RenderOptimizations::* flag;
+  float RenderOptimizations::* value;
+};
+
+const render_switch render_switches[] = {
+    {"PORTAL_VIEW_CULLING", &RenderOptimizations::portal_view_culling, nullptr},
+    {"FORCE_VIEW_CAMERA_LIGHTING", &RenderOptimizations::force_view_camera_lighting, nullptr},
+    {"ANIMATION_CULL_DIST", nullptr, &RenderOptimizations::animation_cull_dist},
+    {"DISTANCE_FADING", &RenderOptimizations::distance_fading, nullptr},
+    {"FADE_MIN_DIST", nullptr, &RenderOptimizations::fade_min_dist},
+    {"FADE_MAX_DIST", nullptr, &RenderOptimizations::fade_max_dist},
+};
+} // namespace
+
+bool RenderOptimizations::set_num(const pstring& name, float value)
+{
+  if (name == pstring("INIT_DEFAULTS"))
+  {
+    init_defaults();
+    return true;
+  }
+  for (const render_switch& s : render_switches)
+    if (name == pstring(s.name))
+    {
+      if (s.flag)
+        this->*s.flag = std::trunc(value) != 0.0f;
+      else
+        this->*s.value = value;
+      return true;
+    }
+  warning("BAD render optimization num (set): %s", name.unpack_string());
+  return false;
+}
+
+bool RenderOptimizations::get_num(const pstring& name, float& out) const
+{
+  for (const render_switch& s : render_switches)
+    if (name == pstring(s.name))
+    {
+      out = s.flag ? (this->*s.flag ? 1.0f : 0.0f) : this->*s.value;
+      return true;
+    }
+  warning("BAD render optimization num (get): %s", name.unpack_string());
+  return false;
+}
+
+world_dynamics_system::world_dynamics_system() { g_level_time = 0.0f; }
+
+world_dynamics_system::~world_dynamics_system()
+{
+  active_entities.clear();
+  guaranteed_active.clear();
+  child_entities.clear();
+  templates.clear();
+  for (entity*& e : entities)
+    if (e && e->is_a_conglomerate())
+    {
+      entity* c = e;
+      e = nullptr;
+      delete_or_release(c);
+    }
+  for (entity*& e : entities)
+    if (e && !e->is_an_item() && !e->is_a_limb_body() && !e->is_conglom_member())
+    {
+      entity* c = e;
+      e = nullptr;
+      delete_or_release(c);
+    }
+  entities.clear();
+  for (entity*& it : items)
+    if (it)
+    {
+      entity* c = it;
+      it = nullptr;
+      delete_or_release(c);
+    }
+  items.clear();
+  for (crawl_box* b : crawl_boxes)
+    delete b;
+  for (camera_box* b : camera_boxes)
+    delete b;
+  the_terrain.reset();
+  for (entity*& h : heroes)
+    h = nullptr;
+  num_players = 0;
+}
+
+// A pooled entity goes back to its pool (unless already free there); any other is deleted.
+void world_dynamics_system::delete_or_release(entity* e)
+{
+  if (e->get_owning_pool())
+  {
+    if (!e->get_ext_flag(EXFLAG_POOL_FREE) && g_entity_maker)
+      g_entity_maker->release_entity(e);
+    return;
+  }
+  forget(e);
+  delete e;
+}
+
+void world_dynamics_system::add_to_entities(entity* e) { put_in_slot(entities, e); }
+
+void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
+{
+  add_to_entities(e);
+  check_po(e);
+  if (the_terrain)
+    e->compute_sector(*the_terrain, loading_from_scn_file);
+  switch (e->get_flavor())
+  {
+  case ENTITY:
+  case MARKER:
+  case MIC:
+  case LIGHT_SOURCE:
+  case CONGLOMERATE:
+    // No animated-texture meshes exist yet, so none of these stays active.
+    e->set_flag(EFLAG_ACTIVE, false);
+    break;
+  default:
+    break;
+  }
+  e->frame_done();
+}
+
+bool world_dynamics_system::is_entity_valid(entity* e) const
+{
+  return e && std::find(entities.begin(), entities.end(), e) != entities.end();
+}
+
+entity* world_dynamics_system::get_entity(const stringx& name) const
+{
+  return entity_manager::instance ? entity_manager::instance->find_entity(entity_id(name), IGNORE_FLAVOR, true)
+                                  : nullptr;
+}
+
+void world_dynamics_system::guarantee_active(entity* e)
+{
+  if (e && std::find(guaranteed_active.begin(), guaranteed_active.end(), e) == guaranteed_active.end())
+    put_in_slot(guaranteed_active, e);
+}
+
+void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
+{
+  null_slots_of(active_entities, e);
+  null_slots_of(guaranteed_active, e);
+  null_slots_of(child_entities, e);
+}
+
+bool world_dynamics_system::remove_entity(entity* e)
+{
+  const bool found = null_slots_of(entities, e);
+  remove_entity_from_misc_lists(e);
+  for (auto it = templates.begin(); it != templates.end(); ++it)
+    if (it->second == e)
+    {
+      templates.erase(it);
+      break;
+    }
+  return found;
+}
+
+bool world_dynamics_system::remove_entity_fast(entity* e, entity** slot)
+{
+  *slot = nullptr;
+  remove_entity(e);
+  return true;
+}
+
+void world_dynamics_system::remove_entity_from_world_processing(entity* e) { park(e); }
+
+void world_dynamics_system::destroy_entity(entity* e)
+{
+  if (!e)
+    return;
+  if (e->get_flavor() == ITEM)
+  {
+    const bool listed = remove_item(e);
+    if (listed)
+    {
+      forget(e);
+      delete e;
+    }
+    return;
+  }
+  if (remove_entity(e))
+  {
+    forget(e);
+    delete e;
+  }
+}
+
+void world_dynamics_system::add_item(entity* it)
+{
+  items.push_back(it);
+  if (it->is_a_handheld_item())
+    guarantee_active(it);
+  it->frame_done();
+}
+
+bool world_dynamics_system::remove_item(entity* it)
+{
+  const bool found = null_slots_of(items, it);
+  remove_entity_from_misc_lists(it);
+  return found;
+}
+
+void world_dynamics_system::add_anim(entity_anim_tree* tree) { put_in_slot(anim_trees, tree); }
+
+void world_dynamics_system::kill_anim(entity_anim_tree* tree) { null_slots_of(anim_trees, tree); }
+
+void world_dynamics_system::make_time_limited(entity* e, float lifetime)
+{
+  time_limited.push_back({e, lifetime});
+  e->set_time_limited(true);
+}
 
 void world_dynamics_system::forget(entity* e)
 {
-  std::erase_if(items, [e](const item* it) { return it == e; });
-  std::erase(guaranteed_active, e);
+  null_slots_of(entities, e);
+  null_slots_of(items, e);
+  remove_entity_from_misc_lists(e);
+  std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
+  for (entity*& h : heroes)
+    if (h == e)
+      h = nullptr;
+  if (trigger_manager::inst())
+    trigger_manager::inst()->forget(e);
+}
+
+entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
+                                               const std::vector<region_node*>* regions, unsigned int status)
+{
+  auto* e = new entity(id, BOX_TRIGGER, 0);
+  box_trigger_interface* b = e->box_trigger_ifc() ? e->box_trigger_ifc() : e->create_box_trigger_ifc();
+  for (int i = 0; i < 6; ++i)
+    b->planes[i] = box.planes[i];
+  b->box_min = box.bbox_min;
+  b->box_max = box.bbox_max;
+  if (!(status & 0x80))
+    e->set_flag(EFLAG_MAY_MOVE, true);
+  g_entity_maker->create_entity(e);
+  place(e, where);
+  if (regions && !regions->empty())
+  {
+    for (region_node* n : *regions)
+      e->force_region(n);
+  }
+  else if (the_terrain)
+    e->compute_sector(*the_terrain, false);
+  e->frame_done();
+  return e;
+}
+
+void world_dynamics_system::add_marker(entity* e) { g_entity_maker->create_entity(e); }
+
+entity* world_dynamics_system::find_template(const stringx& key) const
+{
+  auto it = templates.find(key);
+  return it == templates.end() ? nullptr : it->second;
+}
+
+entity* world_dynamics_system::create_preloaded_entity_or_subclass(const stringx& name, const stringx&)
+{
+  if (entity* t = find_template(entity_maker::template_key(name)))
+    return t;
+  po where = po_identity_matrix;
+  where.set_position(parked_position);
+  entity* e = g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(), where, stringx(), 0,
+                                                        nullptr);
+  if (e)
+    park(e);
+  return e;
+}
+
+void world_dynamics_system::add_crawl_box(int type, bool forced, const vector3d& pos, const convex_box& box)
+{
+  auto* b = new crawl_box{type, pos, box, forced};
+  crawl_boxes.push_back(b);
+  const sector* s = the_terrain ? the_terrain->find_sector(pos) : nullptr;
+  if (s && s->node && *s->node->get_data())
+    (*s->node->get_data())->add(b);
+  else
+    warning("Crawl box placed outside world at <%.3f, %.3f, %.3f>", pos.x, pos.y, pos.z);
+}
+
+void world_dynamics_system::add_camera_box(const convex_box& box, const vector3d& pos,
+                                           const std::vector<region_node*>& regions)
+{
+  camera_boxes.push_back(new camera_box{pos, box, regions, true});
+}
+
+void world_dynamics_system::add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume)
+{
+  region_node* n = the_terrain ? the_terrain->find_region(region_name) : nullptr;
+  if (!n || !*n->get_data())
+    return;
+  (*n->get_data())->set_region_ambient_sound(sound);
+  (*n->get_data())->set_region_ambient_sound_volume(volume);
+}
+
+void world_dynamics_system::recompute_all_sectors()
+{
+  if (!the_terrain)
+    return;
+  for (entity* e : entities)
+    if (e)
+      e->compute_sector(*the_terrain, true);
+}
+
+void world_dynamics_system::set_global_time_dilation(float d) { global_time_dilation = d; }
+
+void world_dynamics_system::set_fog_distance(float near_d, float far_d)
+{
+  fog_near = near_d;
+  fog_far = far_d;
+}
+
+void world_dynamics_system::set_fog_range(float low, float high)
+{
+  fog_range_low = low;
+  fog_range_high = high;
+}
+
+void world_dynamics_system::set_hero(int i, entity* e)
+{
+  if (i < 0 || i >= max_players)
+    return;
+  heroes[i] = e;
+  num_players = std::max(num_players, i + 1);
+}
+
+bool world_dynamics_system::is_hero(const entity* e) const
+{
+  for (int i = 0; i < num_players; ++i)
+    if (e && heroes[i] == e)
+      return true;
+  return false;
 }

@@ -1,29 +1,223 @@
 #pragma once
 
+#include "core/pstring.h"
+#include "core/stringx.h"
+#include "core/transform.h"
+#include "core/vector.h"
+#include "entity/entity_flavor.h"
+#include "script/script_manager.h"
+#include "world/collision_geometry.h"
+#include "world/region.h"
+
+#include <map>
+#include <memory>
 #include <vector>
 
+class chunk_file;
 class entity;
+class entity_anim_tree;
+class entity_id;
 class item;
+class path_graph;
+class terrain;
 
-// The running level; only what the entity code asks of it so far.
+// The switches the render and animation code read; scripts set them by name.
+struct RenderOptimizations
+{
+  bool portal_view_culling = true;
+  bool force_view_camera_lighting = false;
+  float animation_cull_dist = 75.0f;
+  bool distance_fading = false;
+  float fade_min_dist = 1000.0f;
+  float fade_max_dist = 1001.0f;
+
+  void init_defaults();
+  bool set_num(const pstring& name, float value);
+  bool get_num(const pstring& name, float& out) const;
+};
+
+struct surface_type_info
+{
+  stringx name;
+  stringx effect_name;
+  float effect_value = 0.0f;
+};
+
+struct crawl_box
+{
+  int type = 0;
+  vector3d position{0.0f, 0.0f, 0.0f};
+  convex_box box;
+  bool forced = false;
+};
+
+struct camera_box
+{
+  vector3d position{0.0f, 0.0f, 0.0f};
+  convex_box box;
+  std::vector<region_node*> regions;
+  bool enabled = true;
+};
+
+struct ent_time_limit
+{
+  entity* ent;
+  float remaining;
+};
+
+// The running level: its entities sorted by kind, its terrain and scripts, and the
+// services that add, find, remove and destroy entities. One exists at a time.
 class world_dynamics_system
 {
 public:
-  float get_global_time_dilation() const { return global_time_dilation; }
-  void set_global_time_dilation(float d) { global_time_dilation = d; }
+  static constexpr int max_players = 4;
 
-  void add_item(item* it);
-  void remove_item(item* it);
+  world_dynamics_system();
+  ~world_dynamics_system();
+  world_dynamics_system(const world_dynamics_system&) = delete;
+  world_dynamics_system& operator=(const world_dynamics_system&) = delete;
+
+  // Entity lists.
+  void add_to_entities(entity* e);
+  void add_dynamic_instanced_entity(entity* e);
+  bool is_entity_valid(entity* e) const;
+  entity* get_entity(const stringx& name) const;
   void guarantee_active(entity* e);
-  // An entity being destroyed leaves every list.
+  void remove_entity_from_misc_lists(entity* e);
+  bool remove_entity(entity* e);
+  bool remove_entity_fast(entity* e, entity** slot);
+  void remove_entity_from_world_processing(entity* e);
+  void destroy_entity(entity* e);
+  void add_item(entity* it);
+  bool remove_item(entity* it);
+  void add_anim(entity_anim_tree* tree);
+  void kill_anim(entity_anim_tree* tree);
+  void make_time_limited(entity* e, float lifetime);
+  // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
-  const std::vector<item*>& get_items() const { return items; }
+
+  // Builders.
+  entity* add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
+                          const std::vector<region_node*>* regions, unsigned int status);
+  void add_marker(entity* e);
+  entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
+  void insert_entfile(const std::pair<const stringx, entity*>& entry) { templates.insert(entry); }
+  entity* find_template(const stringx& key) const;
+
+  // Scene records.
+  void add_crawl_box(int type, bool forced, const vector3d& pos, const convex_box& box);
+  void add_camera_box(const convex_box& box, const vector3d& pos, const std::vector<region_node*>& regions);
+  void add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume);
+  void recompute_all_sectors();
+
+  // Scene files.
+  void load_scene(const stringx& level_path, const stringx& hero_name);
+  void parse_scene(chunk_file& file, const stringx& folder, bool is_companion);
+  stringx wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode);
+  bool is_loading_from_scn_file() const { return loading_from_scn_file; }
+
+  // The frame.
+  void frame_advance(float dt);
+  bool eligible_for_frame_advance(entity_anim_tree* tree) const;
+
+  // Settings.
+  void set_global_time_dilation(float d);
+  float get_global_time_dilation() const { return global_time_dilation; }
+  void set_fog_color(const vector4d& c) { fog_color = c; }
+  void set_fog_distance(float near_d, float far_d);
+  void set_fog_range(float low, float high);
+  RenderOptimizations& get_render_options() { return render_options; }
+
+  // Heroes.
+  int get_num_heroes() const { return num_players; }
+  entity* get_hero_ptr(int i) const { return i >= 0 && i < max_players ? heroes[i] : nullptr; }
+  void set_hero(int i, entity* e);
+  bool is_hero(const entity* e) const;
+
+  terrain* get_the_terrain() const { return the_terrain.get(); }
+  script_manager& get_script_manager() { return scripts; }
+  const stringx& get_script_file_name() const { return script_file_name; }
+  float get_frame_time() const { return frame_time; }
+
+  const std::vector<entity*>& get_entities() const { return entities; }
+  const std::vector<entity*>& get_active_entities() const { return active_entities; }
+  const std::vector<entity*>& get_child_entities() const { return child_entities; }
+  const std::vector<entity*>& get_collision_candidates() const { return collision_candidates; }
   const std::vector<entity*>& get_guaranteed_active() const { return guaranteed_active; }
+  const std::vector<entity*>& get_items() const { return items; }
+  const std::vector<ent_time_limit>& get_time_limited() const { return time_limited; }
+  const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
+  const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
+  const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
 
 private:
-  float global_time_dilation = 1.0f;
-  std::vector<item*> items;
+  // Frame steps, in the order they run.
+  void frame_poll_style_and_lip_sync(float dt);
+  void frame_advance_clocks(float dt);
+  void frame_expire_time_limited(float dt);
+  void frame_clear_lists();
+  void frame_collect_guaranteed_active();
+  void frame_collect_region_entities(float dt);
+  void frame_run_scripts(float dt);
+  void frame_advance_anim_trees(float dt);
+  void frame_advance_ai(float dt);
+  void frame_advance_entities(float dt);
+  void frame_do_collisions(float dt);
+  void frame_check_item_pickups();
+  void frame_done_entities();
+  void frame_update_triggers();
+  void frame_update_child_regions();
+  void frame_switch_camera_boxes();
+  void frame_update_ai_paths_and_particles(float dt);
+  void sort_region_entity(entity* e, float dt);
+
+  // Scene sections.
+  void read_surface_types(chunk_file& file, stringx& word);
+  void skip_disabled_section(chunk_file& file, stringx& word);
+  void read_entities(chunk_file& file, const stringx& folder, bool is_companion);
+  void read_entity_record(chunk_file& file, const stringx& folder, bool is_companion);
+  void read_entity_info(chunk_file& file, bool is_companion);
+  void read_entity_detail(chunk_file& file);
+  void read_triggers(chunk_file& file, stringx& word);
+  void read_script_instances(chunk_file& file);
+  void read_region_ambient_sounds(chunk_file& file);
+  void read_crawl_boxes(chunk_file& file);
+  void read_camera_boxes(chunk_file& file);
+
+  void list_remove_entity(std::vector<entity*>& list, entity* e);
+  void delete_or_release(entity* e);
+
+  std::vector<entity*> child_entities;
+  std::vector<entity_anim_tree*> anim_trees;
+  std::vector<entity*> entities;
+  std::vector<crawl_box*> crawl_boxes;
+  std::vector<camera_box*> camera_boxes;
+  std::vector<entity*> items;
   std::vector<entity*> guaranteed_active;
+  std::vector<ent_time_limit> time_limited;
+  std::map<int, surface_type_info> surface_types;
+  std::unique_ptr<terrain> the_terrain;
+  entity* heroes[max_players] = {};
+  int num_players = 0;
+  std::map<stringx, entity*> templates;
+  script_manager scripts;
+  bool loading_from_scn_file = false;
+  stringx script_file_name;
+  std::vector<entity*> active_entities;
+  std::vector<entity*> collision_candidates;
+  float frame_time = -999.0f;
+  RenderOptimizations render_options;
+  vector4d fog_color{1.0f, 1.0f, 1.0f, 1.0f};
+  float fog_near = 10000.0f;
+  float fog_far = 10000.0f;
+  float fog_range_low = 0.0f;
+  float fog_range_high = 1.0f;
+  float global_time_dilation = 1.0f;
 };
 
 extern world_dynamics_system* g_world_ptr;
+extern float g_level_time;
+extern unsigned int global_frame_counter;
+float get_level_time();
+// Warns about scaling the engine does not support on the entity.
+void check_po(entity* e);

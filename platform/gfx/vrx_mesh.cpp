@@ -1,6 +1,8 @@
 #include "platform/gfx/vrx_mesh.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -16,12 +18,12 @@ stringx& texture_path()
   return path;
 }
 
-std::vector<std::unique_ptr<vrxMesh>>& loaded_meshes()
+std::map<std::string, std::unique_ptr<vrxMesh>>& meshes()
 {
-  static std::vector<std::unique_ptr<vrxMesh>> meshes;
-  return meshes;
+  static std::map<std::string, std::unique_ptr<vrxMesh>> table;
+  return table;
 }
-} // namespace
+}
 
 void vrxSetMeshPath(const char* path) { mesh_path() = path; }
 void vrxSetTexturePath(const char* path) { texture_path() = path; }
@@ -30,12 +32,14 @@ const stringx& vrxGetTexturePath() { return texture_path(); }
 
 vrxMesh* vrxLoadMesh(const char* name)
 {
-  for (const auto& m : loaded_meshes())
-    if (m->name == name)
-      return m.get();
-  loaded_meshes().push_back(std::make_unique<vrxMesh>());
-  loaded_meshes().back()->name = name;
-  return loaded_meshes().back().get();
+  std::unique_ptr<vrxMesh>& slot = meshes()[name];
+  if (!slot)
+  {
+    slot = std::make_unique<vrxMesh>();
+    slot->name = name;
+    slot->path = mesh_path();
+  }
+  return slot.get();
 }
 
-void vrxReleaseAllMeshes() { loaded_meshes().clear(); }
+void vrxReleaseAllMeshes() { meshes().clear(); }

@@ -1,26 +1,31 @@
 #pragma once
 
 #include "core/stringx.h"
+#include "core/vector.h"
 
 #include <cstdint>
 #include <vector>
 
-// A mesh of the graphics library, by base name; so far only what entities read of it.
+// The graphics library's mesh table as far as entities and the terrain need it: meshes
+// are named by base name and loaded once; the directories given apply to later loads.
 struct vrxMesh
 {
   static constexpr uint32_t SECTION_BACKFACE_CULL = 0x800;
 
   stringx name;
+  stringx path;
+  // Bounding sphere in the mesh's own frame.
+  vector3d center{0.0f, 0.0f, 0.0f};
   float radius = 0.0f;
   // One flag word per material section.
   std::vector<uint32_t> section_flags;
 };
 
-// Directories searched by the next mesh and texture loads.
 void vrxSetMeshPath(const char* path);
 void vrxSetTexturePath(const char* path);
 const stringx& vrxGetMeshPath();
 const stringx& vrxGetTexturePath();
-// The mesh of that name, the already loaded one when there is one.
+// The mesh of that name, loaded on the first request and shared afterwards.
 vrxMesh* vrxLoadMesh(const char* name);
+// Forgets every mesh (level unload).
 void vrxReleaseAllMeshes();

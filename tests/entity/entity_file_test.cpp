@@ -8,6 +8,7 @@
 #include "entity_fixture.h"
 #include "items/item.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "world/cg_mesh.h"
 #include "support/disc_fixture.h"
 #include "visual/visual_rep.h"
 #include "world/collision_geometry.h"
@@ -141,7 +142,8 @@ TEST_F(entity_file_test, collide_shapes)
   ASSERT_NE(wall->get_colgeom(), nullptr);
   ASSERT_EQ(wall->get_colgeom()->get_type(), collision_geometry::MESH);
   auto* m = static_cast<cg_mesh*>(wall->get_colgeom());
-  EXPECT_EQ(m->get_path(), "m\\wall.colb");
+  EXPECT_EQ(cg_mesh_bank.new_instance(stringx("m\\wall.colb"), 0), m) << "shared under its file name";
+  cg_mesh_bank.delete_instance(m);
   EXPECT_EQ(m->get_owner(), wall.get());
   EXPECT_TRUE(wall->get_flag(EFLAG_SHARED_COLMESH)) << "a stationary entity shares its mesh";
   EXPECT_EQ(cg_mesh_bank.ref_count(m), 1);
@@ -245,7 +247,7 @@ TEST_F(entity_file_test, collision_sections_need_the_right_geometry)
   auto meshed = read_ent("m\\mesh.ent", "collide meshfile mesh chunkend chunkend\n");
   out = read_enx(*meshed, "m\\mesh.enx", "collision_flags: CAMERA_COLLISION no_entity_collision bogus chunkend\n");
   const auto* m = static_cast<cg_mesh*>(meshed->get_colgeom());
-  EXPECT_EQ(m->flags & (cg_mesh::CAMERA_COLLISION | cg_mesh::ENTITY_COLLISION), cg_mesh::CAMERA_COLLISION);
+  EXPECT_EQ(m->get_flags() & (cg_mesh::camera_collision | cg_mesh::entity_collision), cg_mesh::camera_collision);
   EXPECT_EQ(out, "Bad keyword bogus in collision_flags section\n");
 }
 

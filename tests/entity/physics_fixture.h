@@ -69,7 +69,7 @@ public:
 
 private:
   std::map<const entity*, vector3d> placed_at;
-  mutable region the_region;
+  mutable region the_region{stringx("FLAT")};
   mutable region_node the_node{&the_region};
 };
 

@@ -14,7 +14,7 @@ TEST(region_test, local_threads_follow_the_region_and_leave_it_when_they_end)
   script_object::instance inst(&object, stringx("i"), 0);
   vm_thread* t = inst.add_thread(f);
   ASSERT_NE(t, nullptr);
-  region a, b;
+  region a{stringx("a")}, b{stringx("b")};
   a.set_active(true);
   a.add_local_thread(t);
   EXPECT_FALSE(t->is_suspended());

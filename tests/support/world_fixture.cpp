@@ -1,0 +1,284 @@
+#include "support/world_fixture.h"
+
+#include "core/byte_order.h"
+#include "support/fbin_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace
+{
+void put_u32(std::string& out, std::uint32_t v)
+{
+  char b[4];
+  put_be_u32(b, v);
+  out.append(b, 4);
+}
+
+void put_u16(std::string& out, std::uint16_t v)
+{
+  char b[2];
+  put_be_u16(b, v);
+  out.append(b, 2);
+}
+
+void put_f32(std::string& out, float v)
+{
+  char b[4];
+  put_be_f32(b, v);
+  out.append(b, 4);
+}
+
+struct vec_less
+{
+  bool operator()(const vector3d& a, const vector3d& b) const
+  {
+    if (a.x != b.x)
+      return a.x < b.x;
+    if (a.y != b.y)
+      return a.y < b.y;
+    return a.z < b.z;
+  }
+};
+
+void write_plane(chunk_items& out, const bsp_plane& p)
+{
+  out.vec(p.point).vec(p.normal);
+  if (!p.sector.empty())
+    out.keyword("sector").text(p.sector);
+  out.keyword(p.back ? "left" : "null");
+  out.keyword(p.front ? "right" : "null");
+  if (p.back)
+    write_plane(out, *p.back);
+  if (p.front)
+    write_plane(out, *p.front);
+}
+
+int count_planes(const bsp_plane* p)
+{
+  return p ? 1 + count_planes(p->back.get()) + count_planes(p->front.get()) : 0;
+}
+
+// Six inward planes bounding [x0, x1] x [0, 4] x [-5, 5], the innermost naming the sector.
+std::unique_ptr<bsp_plane> room_chain(float x0, float x1, const std::string& name)
+{
+  auto north = make_plane({0, 0, 5}, {0, 0, -1}, name);
+  auto south = make_plane({0, 0, -5}, {0, 0, 1}, "", std::move(north));
+  auto east = make_plane({x1, 0, 0}, {-1, 0, 0}, "", std::move(south));
+  auto west = make_plane({x0, 0, 0}, {1, 0, 0}, "", std::move(east));
+  auto ceiling = make_plane({0, 4, 0}, {0, -1, 0}, "", std::move(west));
+  return make_plane({0, 0, 0}, {0, 1, 0}, "", std::move(ceiling));
+}
+}
+
+std::string write_collision_mesh(const std::vector<colmesh_triangle>& triangles)
+{
+  std::vector<vector3d> verts;
+  std::map<vector3d, int, vec_less> index;
+  std::vector<int> corners;
+  for (const colmesh_triangle& t : triangles)
+    for (const vector3d& v : {t.a, t.b, t.c})
+    {
+      auto [it, added] = index.try_emplace(v, static_cast<int>(verts.size()));
+      if (added)
+        verts.push_back(v);
+      corners.push_back(it->second);
+    }
+  std::string out = "COLL";
+  put_u32(out, 0x00030000);
+  put_u32(out, static_cast<std::uint32_t>(verts.size()));
+  put_u32(out, 24);
+  put_u32(out, static_cast<std::uint32_t>(triangles.size()));
+  put_u32(out, static_cast<std::uint32_t>(24 + 16 * verts.size()));
+  for (const vector3d& v : verts)
+  {
+    put_f32(out, v.x);
+    put_f32(out, v.y);
+    put_f32(out, v.z);
+    put_u32(out, 0);
+  }
+  for (size_t i = 0; i < triangles.size(); ++i)
+  {
+    const colmesh_triangle& t = triangles[i];
+    const vector3d centre = (t.a + t.b + t.c) / 3.0f;
+    vector3d n = cross(t.b - t.a, t.c - t.a);
+    n.normalize();
+    const float radius = std::sqrt(
+        std::max({(t.a - centre).length2(), (t.b - centre).length2(), (t.c - centre).length2()}));
+    for (int k = 0; k < 3; ++k)
+      put_u16(out, static_cast<std::uint16_t>(corners[3 * i + static_cast<size_t>(k)]));
+    put_u16(out, 0);
+    put_f32(out, radius);
+    put_u32(out, 0);
+    for (float f : {n.x, n.y, n.z, centre.x, centre.y, centre.z})
+      put_f32(out, f);
+    put_u32(out, 0);
+    put_u32(out, 0);
+  }
+  return out;
+}
+
+std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1, float y)
+{
+  // Counter-clockwise seen from above, so the normals point up.
+  const vector3d a{x0, y, z0}, b{x0, y, z1}, c{x1, y, z1}, d{x1, y, z0};
+  return {{a, b, c}, {a, c, d}};
+}
+
+std::vector<colmesh_triangle> floor_grid(int n, float size)
+{
+  std::vector<colmesh_triangle> out;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+    {
+      const float x = static_cast<float>(i) * size, z = static_cast<float>(j) * size;
+      for (const colmesh_triangle& t : floor_quad(x, z, x + size, z + size, 0.0f))
+        out.push_back(t);
+    }
+  return out;
+}
+
+chunk_items& chunk_items::keyword(const std::string& k)
+{
+  items.push_back({'k', k, 0, 0.0f});
+  return *this;
+}
+
+chunk_items& chunk_items::text(const std::string& s)
+{
+  items.push_back({'s', s, 0, 0.0f});
+  return *this;
+}
+
+chunk_items& chunk_items::whole(int v)
+{
+  items.push_back({'i', "", v, 0.0f});
+  return *this;
+}
+
+chunk_items& chunk_items::real(float v)
+{
+  items.push_back({'f', "", 0, v});
+  return *this;
+}
+
+chunk_items& chunk_items::vec(const vector3d& v)
+{
+  return real(v.x).real(v.y).real(v.z);
+}
+
+std::string chunk_items::as_text() const
+{
+  std::string out;
+  for (const item& it : items)
+  {
+    char buf[64];
+    switch (it.kind)
+    {
+    case 'k': out += it.s; break;
+    case 's': out += "\"" + it.s + "\""; break;
+    case 'i': out += std::to_string(it.i); break;
+    default:
+      std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(it.f));
+      out += buf;
+      break;
+    }
+    out += it.kind == 'k' ? "\n" : " ";
+  }
+  return out;
+}
+
+std::string chunk_items::as_binary() const
+{
+  fbin_writer w;
+  for (const item& it : items)
+    switch (it.kind)
+    {
+    case 'k': w.flavor(it.s); break;
+    case 's': w.text(it.s); break;
+    case 'i': w.whole(static_cast<std::uint32_t>(it.i)); break;
+    default: w.real(it.f); break;
+    }
+  return w.bytes();
+}
+
+std::unique_ptr<bsp_plane> make_plane(vector3d point, vector3d normal, std::string sector,
+                                      std::unique_ptr<bsp_plane> front, std::unique_ptr<bsp_plane> back)
+{
+  auto p = std::make_unique<bsp_plane>();
+  p->point = point;
+  p->normal = normal;
+  p->sector = std::move(sector);
+  p->front = std::move(front);
+  p->back = std::move(back);
+  return p;
+}
+
+chunk_items terrain_source::items() const
+{
+  chunk_items out;
+  out.keyword("regions");
+  for (const std::string& r : regions)
+    out.keyword("region").text(r).keyword("meshfile").text(r + ".gcmesh").keyword("chunkend");
+  out.keyword("portals");
+  for (const terrain_portal& p : portals)
+    out.keyword("portal").text(p.first).text(p.second).keyword("mesh").text(p.mesh);
+  if (with_counts)
+    out.keyword("bsp_node").whole(count_planes(tree.get())).keyword("bsp_sect").whole(static_cast<int>(regions.size()));
+  if (tree)
+  {
+    out.keyword("bsp_tree");
+    write_plane(out, *tree);
+  }
+  out.keyword("chunkend");
+  return out;
+}
+
+std::string write_quad_txtmesh(const vector3d corners[4])
+{
+  chunk_items m;
+  m.keyword("noverts").whole(4);
+  for (int i = 0; i < 4; ++i)
+    m.keyword("vert").vec(corners[i]);
+  m.keyword("nowedges").whole(4);
+  for (int i = 0; i < 4; ++i)
+    m.keyword("wedge").whole(i).keyword("chunkend");
+  m.keyword("nofaces").whole(2);
+  m.keyword("face").whole(0).whole(1).whole(2).whole(0);
+  m.keyword("face").whole(2).whole(3).whole(0).whole(0);
+  m.keyword("chunkend");
+  return m.as_text();
+}
+
+terrain_source floor_terrain()
+{
+  terrain_source t;
+  t.regions = {"floor"};
+  t.tree = make_plane({0, 0, 0}, {0, 1, 0}, "floor");
+  return t;
+}
+
+terrain_source box_room_terrain()
+{
+  terrain_source t;
+  t.regions = {"room"};
+  t.tree = room_chain(-5, 5, "room");
+  return t;
+}
+
+terrain_source two_room_terrain()
+{
+  terrain_source t;
+  t.regions = {"west", "east"};
+  t.portals = {{"west", "east", "door"}};
+  t.tree = make_plane({0, 0, 0}, {1, 0, 0}, "", room_chain(0, 5, "east"), room_chain(-5, 0, "west"));
+  return t;
+}
+
+std::string two_room_portal_mesh()
+{
+  const vector3d corners[4] = {{0, 0, -5}, {0, 4, -5}, {0, 4, 5}, {0, 0, 5}};
+  return write_quad_txtmesh(corners);
+}

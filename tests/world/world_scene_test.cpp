@@ -1,0 +1,378 @@
+#include "world/world_dynamics_system.h"
+
+#include "core/chunk_file.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/box_trigger_interface.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "support/disc_fixture.h"
+#include "support/world_fixture.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char search_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n";
+
+// Counts each trigger signal raised, by trigger name and signal id.
+std::map<std::string, int> raised;
+
+void count_signal(signaller* s, const char* what)
+{
+  raised[static_cast<trigger*>(s)->get_name().c_str() + std::string(what)]++;
+}
+
+char enter_text[] = ":ENTER";
+char leave_text[] = ":LEAVE";
+
+// A level on a temporary disc, with the registries and managers that start-up makes.
+class world_level : public testing::Test
+{
+protected:
+  world_level() : disc(false, search_paths)
+  {
+    entity_manager::instance = &registry;
+    anim_id_manager::instance = &anim_ids;
+    signal_manager::instance = &signals;
+    triggers.init();
+    g_entity_maker = &maker;
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    raised.clear();
+    disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+    disc.write("levels\\two.terx", two_room_terrain().items().as_text());
+    disc.write("levels\\crate.ent", "NEWENT\nnode crate_node\nentity\nchunkend\n");
+    disc.write("levels\\box.ent", "NEWENT\nnode box_node\nentity\nchunkend\n");
+    disc.write("levels\\lamp.ent", "NEWENT node lamp_node animid \"glow\" entity chunkend\n");
+    disc.write("levels\\oldie.ent", "ENTITY\n");
+  }
+  ~world_level() override
+  {
+    maker.purge_entity_cache();
+    world.reset();
+    g_world_ptr = nullptr;
+    g_entity_maker = nullptr;
+    triggers.purge();
+    entity_manager::instance = nullptr;
+    anim_id_manager::instance = nullptr;
+    signal_manager::instance = nullptr;
+    g_world_hooks = world_hooks();
+  }
+
+  std::string load(const std::string& scn, const std::string& sin = "")
+  {
+    disc.write("levels\\two.scn", scn);
+    if (!sin.empty())
+      disc.write("levels\\two.sin", sin);
+    return reports_of([&] { world->load_scene(stringx("levels\\two"), stringx("hero")); });
+  }
+
+  entity* find(const char* name) { return world->get_entity(stringx(name)); }
+
+  void listen(trigger* t)
+  {
+    t->signal_ptr(trigger::ENTER)->add_callback(count_signal, enter_text, false);
+    t->signal_ptr(trigger::LEAVE)->add_callback(count_signal, leave_text, false);
+  }
+
+  entity* add_hero(const vector3d& at)
+  {
+    hero = new entity(entity_id("HERO"), ENTITY, EFLAG_VISIBLE);
+    world->add_to_entities(hero);
+    world->set_hero(0, hero);
+    move(hero, at);
+    return hero;
+  }
+
+  static void move(entity* e, const vector3d& p)
+  {
+    po where = po_identity_matrix;
+    where.set_position(p);
+    e->set_rel_po(where);
+    e->dirty_family(false);
+    e->po_changed();
+  }
+
+  disc_fixture disc;
+  entity_manager registry;
+  anim_id_manager anim_ids;
+  signal_manager signals;
+  trigger_manager triggers;
+  entity_maker maker;
+  std::unique_ptr<world_dynamics_system> world;
+  entity* hero = nullptr;
+};
+
+const char header[] = "two_rooms\ntwo.terx\nno_script\n";
+
+TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_placements)
+{
+  const std::string reports = load(std::string(header) +
+                                   "entities:\n"
+                                   "entity CRATE_A levels\\crate pos -2.5 1 0 chunkend\n"
+                                   "entity CRATE_B levels\\crate pos 2.5 1 0 chunkend\n"
+                                   "entity BOX levels\\box pos 2.5 1 1 status 4 chunkend\n"
+                                   "entity LAMP levels\\lamp po 1 0 0 0 1 0 0 0 1 -1 2 1 chunkend\n"
+                                   "entity OLD levels\\oldie pos 3 1 1 status 1 chunkend\n"
+                                   "chunkend\n");
+  ASSERT_NE(world->get_the_terrain(), nullptr);
+  EXPECT_EQ(world->get_script_file_name(), "no script file");
+  entity* a = find("CRATE_A");
+  entity* b = find("CRATE_B");
+  entity* box = find("BOX");
+  entity* lamp = find("LAMP");
+  entity* old = find("OLD");
+  ASSERT_TRUE(a && b && box && lamp && old) << reports;
+  EXPECT_NEAR(a->get_abs_position().x, -2.5f, 1e-6f);
+  EXPECT_NEAR(lamp->get_abs_position().z, 1.0f, 1e-6f);
+  EXPECT_TRUE(a->is_visible());
+  EXPECT_TRUE(b->is_visible()) << "a copy takes its visibility from the template";
+  EXPECT_FALSE(box->is_visible()) << "status bit 0x4 makes it invisible";
+  EXPECT_EQ(lamp->get_anim_id(), anim_ids.anim_id("glow"));
+  EXPECT_TRUE(old->is_active());
+  EXPECT_EQ(world->find_template(stringx("CRATE")), a) << "the first crate is the template";
+  EXPECT_EQ((*a->get_region()->get_data())->get_name(), "west");
+  EXPECT_EQ((*b->get_region()->get_data())->get_name(), "east");
+  EXPECT_NE(reports.find("SIN file 'two.sin' not found!"), std::string::npos);
+}
+
+TEST_F(world_level, bad_names_are_reported_and_skipped_without_losing_what_follows)
+{
+  const std::string reports =
+      load(std::string(header) +
+               "entities:\n"
+               "entity GOOD levels\\crate pos -1 1 0 chunkend\n"
+               "bogus WHAT levels\\crate pos 1 1 0 flavour chunkend\n"
+               "entity MISSING levels\\nofile pos 1 1 0 chunkend\n"
+               "entity GOOD levels\\crate pos 2 1 0 chunkend\n"
+               "entity AFTER levels\\crate pos 2 1 1 forcergn nowhere chunkend\n"
+               "chunkend\n"
+               "entity_info:\n"
+               "NOBODY status 4 chunkend\n"
+               "AFTER chunkend\n"
+               "chunkend\n"
+               "triggers:\n"
+               "t_bad box 1 2 3 chunkend\n"
+               "t_ok point 2 1 0 0.5\n"
+               "chunkend\n",
+           "entities:\nentity SIN_ONE levels\\crate pos 1 1 1 chunkend\nchunkend\n"
+           "paths:\nchunkend\nentities:\n");
+  EXPECT_NE(reports.find("Unknown chunk bogus in entity list."), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Couldn't open 'levels\\nofile.ent'."), std::string::npos) << reports;
+  EXPECT_NE(reports.find("entity 'GOOD' is placed twice"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Entity force_region: unknown region: nowhere"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("unknown entity 'NOBODY' in entity_specs section"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Unknown trigger type \"box\" on trigger \"t_bad\""), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Finished reading SIN file. Skipping chunk 'entities:'"), std::string::npos) << reports;
+  EXPECT_EQ(find("WHAT"), nullptr);
+  EXPECT_EQ(find("MISSING"), nullptr);
+  ASSERT_NE(find("GOOD"), nullptr);
+  EXPECT_NEAR(find("GOOD")->get_abs_position().x, -1.0f, 1e-6f) << "the first placement stands";
+  ASSERT_NE(find("AFTER"), nullptr);
+  ASSERT_NE(find("SIN_ONE"), nullptr);
+  EXPECT_TRUE(find("SIN_ONE")->get_ext_flag(EXFLAG_COMPANION_PLACED));
+  EXPECT_FALSE(find("AFTER")->get_ext_flag(EXFLAG_COMPANION_PLACED));
+  EXPECT_EQ(triggers.find_instance(stringx("t_bad")), nullptr);
+  EXPECT_NE(triggers.find_instance(stringx("t_ok")), nullptr) << "the entry after the bad one is read";
+}
+
+TEST_F(world_level, triggers_raise_enter_and_leave_as_the_hero_moves_frame_by_frame)
+{
+  load(std::string(header) +
+       "entities:\n"
+       "entity BOX BOX_TRIGGER pos 2 1 0 trigger convxbox planes "
+       "1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 "
+       "bbox -1 -1 -1 1 1 1 chunkend chunkend chunkend\n"
+       "chunkend\n"
+       "triggers:\n"
+       "t_point point -2 1 0 1\n"
+       "t_plane plane 0 0 0 1 0 0 forcergn east chunkend\n"
+       "t_region region west chunkend\n"
+       "chunkend\n");
+  trigger* point = triggers.find_instance(stringx("t_point"));
+  trigger* plane = triggers.find_instance(stringx("t_plane"));
+  trigger* rgn = triggers.find_instance(stringx("t_region"));
+  ASSERT_TRUE(point && plane && rgn);
+  entity* box_owner = find("BOX");
+  ASSERT_NE(box_owner, nullptr);
+  ASSERT_NE(box_owner->box_trigger_ifc(), nullptr);
+  trigger* box = triggers.new_box_trigger(box_owner);
+  ASSERT_NE(box, nullptr);
+  for (trigger* t : {point, plane, rgn, box})
+    listen(t);
+  EXPECT_EQ(plane->get_regions().size(), 1u);
+
+  add_hero({-2.0f, 1.0f, 0.5f});
+  struct step
+  {
+    vector3d at;
+    std::map<std::string, int> expected;
+  };
+  const step steps[] = {
+      {{-2.0f, 1.0f, 0.5f}, {{"t_point:ENTER", 1}, {"t_region:ENTER", 1}}},
+      {{-2.0f, 1.0f, 0.6f}, {{"t_point:ENTER", 1}, {"t_region:ENTER", 1}}},
+      {{2.0f, 1.0f, 1.0f},
+       {{"t_point:ENTER", 1}, {"t_region:ENTER", 1}, {"t_point:LEAVE", 1}, {"t_region:LEAVE", 1},
+        {"t_plane:ENTER", 1}, {"ANONYMOUS:ENTER", 1}}},
+      {{2.0f, 1.0f, 1.01f},
+       {{"t_point:ENTER", 1}, {"t_region:ENTER", 1}, {"t_point:LEAVE", 1}, {"t_region:LEAVE", 1},
+        {"t_plane:ENTER", 1}, {"ANONYMOUS:ENTER", 1}, {"ANONYMOUS:LEAVE", 1}}},
+  };
+  for (const step& s : steps)
+  {
+    move(hero, s.at);
+    hero->compute_sector(*world->get_the_terrain(), false);
+    world->frame_advance(1.0f / 60.0f);
+    EXPECT_EQ(raised, s.expected) << "hero at " << s.at.x << " " << s.at.y << " " << s.at.z;
+  }
+  EXPECT_EQ(world->get_active_entities().size(), 0u);
+}
+
+TEST_F(world_level, a_trigger_forgets_an_occupant_that_is_destroyed)
+{
+  load(std::string(header));
+  add_hero({0.0f, 1.0f, 0.0f});
+  trigger* t = triggers.new_point_trigger({0.0f, 1.0f, 0.0f}, 2.0f);
+  t->multiple_entrance = true;
+  listen(t);
+  world->frame_advance(0.1f);
+  ASSERT_TRUE(t->contained(hero, false));
+  EXPECT_EQ(t->get_triggering_entity(), hero);
+  world->destroy_entity(hero);
+  EXPECT_FALSE(t->is_occupied());
+  EXPECT_EQ(t->get_triggering_entity(), nullptr);
+  EXPECT_EQ(world->get_hero_ptr(0), nullptr);
+  world->frame_advance(0.1f);
+  EXPECT_EQ(raised["ANONYMOUS:ENTER"], 1);
+
+  // A box trigger whose owner is gone, or that never had a box, is never inside.
+  entity* owner = new entity(entity_id("OWNER"), ENTITY, 0);
+  world->add_to_entities(owner);
+  EXPECT_EQ(triggers.new_box_trigger(owner), nullptr);
+  owner->create_box_trigger_ifc();
+  trigger* b = triggers.new_box_trigger(owner);
+  ASSERT_NE(b, nullptr);
+  world->destroy_entity(owner);
+  entity probe(entity_id("PROBE"), ENTITY, 0);
+  EXPECT_FALSE(b->triggered(&probe));
+}
+
+TEST_F(world_level, the_frame_runs_its_steps_in_order)
+{
+  load(std::string(header));
+  static std::vector<std::string> order;
+  order.clear();
+  g_world_hooks.style_poll = [] { order.push_back("style"); };
+  g_world_hooks.lip_sync_advance = [](float) { order.push_back("lip sync"); };
+  g_world_hooks.ai_advance = [](float) { order.push_back("ai"); };
+  g_world_hooks.cue_manager_advance = [](float) { order.push_back("cues"); };
+  g_world_hooks.do_all_collisions = [](float) { order.push_back("collisions"); };
+  g_world_hooks.check_item_pickups = [] { order.push_back("pickups"); };
+  g_world_hooks.ai_update_locomotion = [](float) { order.push_back("locomotion"); };
+  g_world_hooks.clean_up_particles = [] { order.push_back("particles"); };
+  const unsigned frames = global_frame_counter;
+  world->frame_advance(0.25f);
+  world->frame_advance(0.25f);
+  const std::vector<std::string> one = {"style", "lip sync",   "ai",         "cues",
+                                        "collisions", "pickups", "locomotion", "particles"};
+  std::vector<std::string> two = one;
+  two.insert(two.end(), one.begin(), one.end());
+  EXPECT_EQ(order, two);
+  EXPECT_EQ(global_frame_counter, frames + 2);
+  EXPECT_FLOAT_EQ(get_level_time(), 0.5f);
+  EXPECT_FLOAT_EQ(world->get_frame_time(), 0.25f);
+}
+
+TEST_F(world_level, guaranteed_active_entities_advance_once_and_time_limited_ones_leave)
+{
+  load(std::string(header));
+  struct counting : entity
+  {
+    counting(const char* n) : entity(entity_id(n), ENTITY, EFLAG_VISIBLE) {}
+    void frame_advance(float dt) override { advanced += dt; }
+    float advanced = 0.0f;
+  };
+  auto* e = new counting("TICKER");
+  world->add_to_entities(e);
+  e->compute_sector(*world->get_the_terrain(), false);
+  world->guarantee_active(e);
+  world->guarantee_active(e);
+  entity* brief = new entity(entity_id("BRIEF"), ENTITY, EFLAG_VISIBLE);
+  world->add_to_entities(brief);
+  world->make_time_limited(brief, 0.15f);
+
+  world->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(e->advanced, 0.1f);
+  EXPECT_EQ(world->get_active_entities(), std::vector<entity*>{e});
+  world->frame_advance(0.1f);
+  EXPECT_NE(find("BRIEF"), nullptr) << "its lifetime ran out this frame";
+  world->frame_advance(0.1f);
+  EXPECT_EQ(find("BRIEF"), nullptr) << "invisible now, it left the world";
+  EXPECT_TRUE(world->get_time_limited().empty());
+  EXPECT_FLOAT_EQ(e->advanced, 0.3f);
+}
+
+TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
+{
+  load(std::string(header));
+  entity* first = maker.acquire_entity(stringx("levels\\crate"), 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first->get_owning_pool(), nullptr);
+  entity* second = maker.acquire_entity(stringx("levels\\crate"), 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(second->get_flag(EFLAG_MAY_MOVE));
+  maker.release_entity(first);
+  EXPECT_TRUE(first->get_ext_flag(EXFLAG_POOL_FREE));
+  EXPECT_FALSE(first->is_visible());
+  EXPECT_TRUE(first->get_regions().empty());
+  EXPECT_EQ(maker.acquire_entity(stringx("levels\\crate"), 0), first);
+  EXPECT_FALSE(first->get_ext_flag(EXFLAG_POOL_FREE));
+  EXPECT_EQ(maker.get_pools().find(stringx("CRATE"))->get_entities().size(), 2u);
+  const std::string reports = reports_of([&] { EXPECT_EQ(maker.acquire_entity(stringx("none"), 0), nullptr); });
+  EXPECT_EQ(maker.get_pools().find(stringx("NONE")), nullptr) << reports;
+}
+
+TEST(world_container, slots_are_reused_and_render_options_answer_by_name)
+{
+  entity_manager registry;
+  entity_manager::instance = &registry;
+  {
+    world_dynamics_system w;
+    auto* a = new entity(entity_id("A"), ENTITY, 0);
+    auto* b = new entity(entity_id("B"), ENTITY, 0);
+    auto* c = new entity(entity_id("C"), ENTITY, 0);
+    w.add_to_entities(a);
+    w.add_to_entities(b);
+    EXPECT_TRUE(w.remove_entity(a));
+    EXPECT_FALSE(w.remove_entity(a));
+    w.add_to_entities(c);
+    EXPECT_EQ(w.get_entities(), (std::vector<entity*>{c, b}));
+    delete a;
+
+    RenderOptimizations& r = w.get_render_options();
+    float v = 0.0f;
+    EXPECT_TRUE(r.set_num(pstring("DISTANCE_FADING"), 0.5f));
+    EXPECT_TRUE(r.set_num(pstring("FADE_MIN_DIST"), 0.5f));
+    EXPECT_TRUE(r.get_num(pstring("DISTANCE_FADING"), v));
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_TRUE(r.get_num(pstring("FADE_MIN_DIST"), v));
+    EXPECT_EQ(v, 0.5f);
+    EXPECT_TRUE(r.set_num(pstring("INIT_DEFAULTS"), 0.0f));
+    EXPECT_TRUE(r.get_num(pstring("FADE_MIN_DIST"), v));
+    EXPECT_EQ(v, 1000.0f);
+    EXPECT_FALSE(r.get_num(pstring("INIT_DEFAULTS"), v));
+  }
+  entity_manager::instance = nullptr;
+}
+} // namespace

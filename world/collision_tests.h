@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/vector.h"
+#include "world/partition3.h"
+
+class cg_mesh;
+class collision_geometry;
+class entity;
+struct cg_mesh_face;
+struct po;
+class vr_pmesh;
+
+// Geometric tests on segments (a to b), spheres, capsules, cylinders, planes and mesh
+// faces. Outputs are written only on a true answer unless a function says otherwise.
+
+float dist_point_segment_sq(const vector3d& a, const vector3d& b, const vector3d& p);
+float dist_point_segment(const vector3d& p, const vector3d& a, const vector3d& b, vector3d& closest);
+
+bool collide_line_with_plane_infinite(const vector3d& a, const vector3d& b, float nx, float ny, float nz, float d,
+                                      vector3d& out);
+bool collide_segment_sphere(const vector3d& a, const vector3d& b, const vector3d& c, float r, vector3d* hit);
+bool collide_segment_capsule(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r,
+                             vector3d& hit);
+bool collide_segment_capsule_accurate_result(const vector3d& a, const vector3d& b, const vector3d& c0,
+                                             const vector3d& c1, float r, vector3d& hit);
+// The segment is a + t * d for t in [0, 1]: d is a direction, not an end point.
+bool collide_segment_cylinder(const vector3d& a, const vector3d& d, const vector3d& c, const vector3d& axis, float r,
+                              float h, vector3d& out);
+
+// out is written whenever the segment crosses the face's plane, inside or not.
+bool collide_polygon_segment(const cg_mesh_face* face, const cg_mesh* mesh, const vector3d& a, const vector3d& b,
+                             vector3d& out);
+bool collide_polygon_segment(unsigned int triangle, const vr_pmesh* mesh, const vector3d& a, const vector3d& b,
+                             vector3d& out);
+bool collide_sphere_polygon(const vector3d& c, float r, const cg_mesh_face* face, const cg_mesh* mesh, vector3d& hit);
+// Flag 0x2 tests both sides of every face; without it only faces turned against dir.
+bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
+                          unsigned int flags, const vector3d& dir);
+bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const cg_mesh* mesh, vector3d& hit,
+                         vector3d& normal);
+
+// A mesh is tested in the frame given (a rigid transform); accurate tests both sides.
+bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
+                              vector3d& normal, const po& frame, bool accurate);
+bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* e, vector3d* hit, vector3d* normal,
+                            float min_radius, bool accurate);
+// Only meshes answer; the last argument is not used.
+bool collide_sphere_entity(const vector3d& c, float r, const entity* e, vector3d* hit, vector3d* normal,
+                           float min_radius, bool);
+
+// The sphere against the solid behind the planes (their creases and corner included).
+bool collide_sphere_two_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,
+                                    vector3d& hit);
+bool collide_sphere_three_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,
+                                      const partition3& s, vector3d& hit);
+bool collide_sphere_three_partition3s_almost_parallel(const vector3d& c, float r, const partition3& x,
+                                                      const partition3& y, const partition3& z, vector3d& hit);

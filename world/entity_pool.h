@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/stringx.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+class entity;
+
+// Every entity ever made from one entity file; the first is the template. Released
+// entities stay in the world, parked, until handed out again.
+class entity_pool
+{
+public:
+  entity* acquire(unsigned int flags);
+  void add(entity* e);
+  void release(entity* e);
+
+  const std::list<entity*>& get_entities() const { return entities; }
+  uint32_t get_free_count() const { return free_count; }
+  // Deletes every entity of the pool.
+  void destroy_entities();
+
+private:
+  std::list<entity*> entities;
+  uint32_t free_count = 0;
+};
+
+// The pools by upper-case entity file base name.
+class entity_pool_set
+{
+public:
+  entity_pool_set() = default;
+  ~entity_pool_set();
+  entity_pool_set(const entity_pool_set&) = delete;
+  entity_pool_set& operator=(const entity_pool_set&) = delete;
+
+  entity* acquire(const stringx& name, unsigned int flags);
+  void purge();
+  entity_pool* find(const stringx& key) const;
+
+private:
+  std::map<stringx, entity_pool*> pools;
+};

@@ -1,0 +1,279 @@
+#include "core/developer_options.h"
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "entity/sound_interface.h"
+#include "entity/time_interface.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
+
+#include <algorithm>
+
+// The frame runs its steps in this order; each step is one function below.
+void world_dynamics_system::frame_advance(float dt)
+{
+  frame_poll_style_and_lip_sync(dt);
+  frame_advance_clocks(dt);
+  frame_expire_time_limited(dt);
+  frame_clear_lists();
+  frame_collect_guaranteed_active();
+  frame_collect_region_entities(dt);
+  frame_run_scripts(dt);
+  frame_advance_anim_trees(dt);
+  frame_advance_ai(dt);
+  frame_advance_entities(dt);
+  frame_do_collisions(dt);
+  frame_check_item_pickups();
+  frame_done_entities();
+  frame_update_triggers();
+  frame_update_child_regions();
+  frame_switch_camera_boxes();
+  frame_update_ai_paths_and_particles(dt);
+}
+
+void world_dynamics_system::frame_poll_style_and_lip_sync(float dt)
+{
+  if (g_world_hooks.style_poll)
+    g_world_hooks.style_poll();
+  g_matrix_emulator.frame_advance(dt);
+  if (g_world_hooks.lip_sync_advance)
+    g_world_hooks.lip_sync_advance(dt);
+}
+
+void world_dynamics_system::frame_advance_clocks(float dt)
+{
+  ++global_frame_counter;
+  frame_time = dt;
+  g_iflrand_counter = 0;
+  g_level_time += dt;
+}
+
+void world_dynamics_system::frame_expire_time_limited(float dt)
+{
+  for (auto it = time_limited.begin(); it != time_limited.end();)
+  {
+    entity* e = it->ent;
+    if (it->remaining > 0.0f)
+    {
+      it->remaining -= dt * e->get_time_dilation();
+      ++it;
+      continue;
+    }
+    e->set_visible(false);
+    if (e->is_still_visible())
+    {
+      ++it;
+      continue;
+    }
+    it = time_limited.erase(it);
+    if (!e->get_owning_pool())
+      destroy_entity(e);
+    else if (!e->get_ext_flag(EXFLAG_POOL_FREE))
+      g_entity_maker->release_entity(e);
+  }
+}
+
+void world_dynamics_system::frame_clear_lists()
+{
+  active_entities.clear();
+  collision_candidates.clear();
+  child_entities.clear();
+}
+
+void world_dynamics_system::frame_collect_guaranteed_active()
+{
+  ++entity::visit_key;
+  for (entity* e : guaranteed_active)
+  {
+    if (!e)
+      continue;
+    e->visit_stamp = entity::visit_key;
+    if (e->has_parent())
+      child_entities.push_back(e);
+    e->set_active(true);
+    active_entities.push_back(e);
+    e->invalidate_frame_delta();
+  }
+}
+
+void world_dynamics_system::frame_collect_region_entities(float dt)
+{
+  if (!the_terrain)
+    return;
+  for (region* r : the_terrain->get_regions())
+  {
+    if (!r)
+      continue;
+    // Sorting may change the region's lists, so a copy is walked.
+    const std::vector<entity*> possible = r->get_possible_active_entities();
+    for (entity* e : possible)
+    {
+      if (!e || e->visit_stamp == entity::visit_key)
+        continue;
+      e->visit_stamp = entity::visit_key;
+      if (e->has_parent())
+        child_entities.push_back(e);
+      e->invalidate_frame_delta();
+      sort_region_entity(e, dt);
+    }
+  }
+}
+
+namespace
+{
+bool physics_enabled(const entity* e) { return e->physical_ifc() && e->physical_ifc()->is_enabled(); }
+} // namespace
+
+void world_dynamics_system::sort_region_entity(entity* e, float dt)
+{
+  const bool rendered = e->get_flag(EFLAG_RENDERED);
+  if (e->get_flavor() == PHYSICAL && !rendered && !e->is_active() && e->is_stationary() && e->is_visible())
+    return;
+  if (e->get_bounding_box() && !physics_enabled(e))
+  {
+    e->set_recursive_age(e->get_frame_info().age + dt);
+    return;
+  }
+  const float dilated = dt * e->get_time_dilation();
+  bool listed = false;
+  bool ages = true;
+  switch (e->get_flavor())
+  {
+  case ENTITY:
+  case CONGLOMERATE:
+  case SWITCH:
+    listed = e->sound_ifc() || e->is_motion_trailed() || e->is_motion_blurred() || e->has_ai_ifc() ||
+             (!e->is_conglom_member() && (e->is_active() || physics_enabled(e)));
+    e->set_active(listed);
+    break;
+  case MANIP:
+    listed = physics_enabled(e);
+    e->set_active(listed);
+    break;
+  case MARKER:
+  case ITEM:
+  case SKY:
+    listed = e->is_active() || e->sound_ifc() || physics_enabled(e) || e->is_motion_trailed() || e->has_ai_ifc();
+    break;
+  case BEAM:
+  case SCANNER:
+  case POLYTUBE:
+  case LENSFLARE:
+  case NEOLIGHT:
+    listed = e->is_visible();
+    break;
+  case PHYSICAL:
+    listed = e->is_active() && !e->is_stationary();
+    break;
+  case PARTICLE:
+    listed = (e->is_active() && rendered) || (!e->is_visible() && e->is_still_visible());
+    ages = listed;
+    break;
+  default:
+    break;
+  }
+  if (listed)
+    active_entities.push_back(e);
+  if (ages)
+    e->set_recursive_age(e->get_frame_info().age + dilated);
+}
+
+void world_dynamics_system::frame_run_scripts(float dt) { scripts.run(dt, false); }
+
+void world_dynamics_system::frame_advance_anim_trees(float dt)
+{
+  if (!g_world_hooks.anim_tree_advance)
+    return;
+  for (entity_anim_tree*& tree : anim_trees)
+    if (tree && g_world_hooks.anim_tree_advance(tree, dt, !eligible_for_frame_advance(tree)))
+      tree = nullptr;
+}
+
+// Trees belong to the animation runtime, which decides until it arrives.
+bool world_dynamics_system::eligible_for_frame_advance(entity_anim_tree* tree) const { return tree != nullptr; }
+
+void world_dynamics_system::frame_advance_ai(float dt)
+{
+  if (g_world_hooks.ai_advance)
+    g_world_hooks.ai_advance(dt);
+  if (g_world_hooks.cue_manager_advance)
+    g_world_hooks.cue_manager_advance(dt * global_time_dilation);
+}
+
+void world_dynamics_system::frame_advance_entities(float dt)
+{
+  for (size_t i = 0; i < active_entities.size(); ++i)
+  {
+    entity* e = active_entities[i];
+    if (!e)
+      continue;
+    const float dilated = dt * e->get_time_dilation();
+    e->frame_advance(dilated);
+    // The entity may have left the world while it advanced.
+    if (active_entities[i] != e)
+      continue;
+    if (the_terrain && e->get_ext_flag(EXFLAG_NEEDS_COMPUTE_SECTOR) && (!e->has_parent() || e->has_ai_ifc()))
+      e->compute_sector(*the_terrain, false);
+    if (physical_interface* p = e->physical_ifc())
+      p->update_unused_velocity(dilated);
+    collision_geometry* g = e->get_colgeom();
+    if (g && e->are_collisions_active() && e->are_character_collisions_active() &&
+        !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) && (g->get_type() != collision_geometry::CAPSULE || e->is_visible()))
+      collision_candidates.push_back(e);
+  }
+}
+
+void world_dynamics_system::frame_do_collisions(float dt)
+{
+  if (g_world_hooks.do_all_collisions)
+    g_world_hooks.do_all_collisions(dt);
+}
+
+void world_dynamics_system::frame_check_item_pickups()
+{
+  const bool allowed =
+      !os_developer_options::instance || os_developer_options::instance->get_flag(os_developer_options::ALLOW_ITEM_PICKUP);
+  if (allowed && g_world_hooks.check_item_pickups)
+    g_world_hooks.check_item_pickups();
+}
+
+void world_dynamics_system::frame_done_entities()
+{
+  for (size_t i = 0; i < active_entities.size(); ++i)
+    if (entity* e = active_entities[i])
+      e->frame_done();
+}
+
+void world_dynamics_system::frame_update_triggers()
+{
+  if (!trigger_manager::inst())
+    return;
+  for (trigger* t = trigger_manager::inst()->get_head(); t; t = t->next)
+    t->update();
+}
+
+void world_dynamics_system::frame_update_child_regions()
+{
+  for (size_t i = 0; i < child_entities.size(); ++i)
+    if (entity* e = child_entities[i])
+      e->update_region(false);
+}
+
+void world_dynamics_system::frame_switch_camera_boxes()
+{
+  entity* hero = heroes[0];
+  region_node* primary = hero ? hero->get_primary_region() : nullptr;
+  for (camera_box* b : camera_boxes)
+    if (!b->regions.empty())
+      b->enabled = primary && std::find(b->regions.begin(), b->regions.end(), primary) != b->regions.end();
+}
+
+void world_dynamics_system::frame_update_ai_paths_and_particles(float dt)
+{
+  if (g_world_hooks.ai_update_locomotion)
+    g_world_hooks.ai_update_locomotion(dt);
+  if (g_world_hooks.clean_up_particles)
+    g_world_hooks.clean_up_particles();
+}
