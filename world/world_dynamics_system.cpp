@@ -423,3 +423,5 @@ bool world_dynamics_system::is_hero(const entity* e) const
       return true;
   return false;
 }
+
+void world_dynamics_system::set_the_terrain(std::unique_ptr<terrain> t) { the_terrain = std::move(t); }

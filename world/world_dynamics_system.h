@@ -135,6 +135,7 @@ public:
   bool is_hero(const entity* e) const;
 
   terrain* get_the_terrain() const { return the_terrain.get(); }
+  void set_the_terrain(std::unique_ptr<terrain> t);
   script_manager& get_script_manager() { return scripts; }
   const stringx& get_script_file_name() const { return script_file_name; }
   float get_frame_time() const { return frame_time; }

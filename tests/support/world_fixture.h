@@ -1,95 +1,10 @@
 #pragma once
 
-#include "core/vector.h"
+#include "tools/world_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
-
-// Writers of small terrain and collision-mesh files: a floor, a box room, and two
-// rooms joined by a portal.
-
-struct colmesh_triangle
-{
-  vector3d a, b, c;
-};
-
-// A collision mesh image ("COLL", big-endian) of the triangles; each face's normal
-// follows the right-hand rule a, b, c.
-std::string write_collision_mesh(const std::vector<colmesh_triangle>& triangles);
-// Two triangles covering the square [x0, x1] x [z0, z1] at height y, facing up.
-std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1, float y);
-// A grid of n x n floor squares of the given size from the origin, facing up.
-std::vector<colmesh_triangle> floor_grid(int n, float size);
-
-// The items of a chunk file, written out as text or as binary ("FBIN").
-class chunk_items
-{
-public:
-  chunk_items& keyword(const std::string& k);
-  chunk_items& text(const std::string& s);
-  chunk_items& whole(int v);
-  chunk_items& real(float v);
-  chunk_items& vec(const vector3d& v);
-
-  std::string as_text() const;
-  std::string as_binary() const;
-
-private:
-  struct item
-  {
-    char kind;
-    std::string s;
-    int i;
-    float f;
-  };
-  std::vector<item> items;
-};
-
-// One plane of a partition tree to write; a null back child is solid, a null front
-// child open (named by sector when not empty).
-struct bsp_plane
-{
-  vector3d point;
-  vector3d normal;
-  std::string sector;
-  std::unique_ptr<bsp_plane> back;
-  std::unique_ptr<bsp_plane> front;
-};
-
-std::unique_ptr<bsp_plane> make_plane(vector3d point, vector3d normal, std::string sector = "",
-                                      std::unique_ptr<bsp_plane> front = nullptr,
-                                      std::unique_ptr<bsp_plane> back = nullptr);
-
-struct terrain_portal
-{
-  std::string first, second, mesh;
-};
-
-struct terrain_source
-{
-  std::vector<std::string> regions;
-  std::vector<terrain_portal> portals;
-  std::unique_ptr<bsp_plane> tree;
-  bool with_counts = true;
-
-  chunk_items items() const;
-};
-
-// A text mesh of one quad with the corners in order (two faces).
-std::string write_quad_txtmesh(const vector3d corners[4]);
-
-// A floor region "floor": open above y = 0, solid below.
-terrain_source floor_terrain();
-// One room "room": open inside [-5, 5] x [0, 4] x [-5, 5], solid outside.
-terrain_source box_room_terrain();
-// Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]
-// in z, joined by the portal "door" filling the wall at x = 0.
-terrain_source two_room_terrain();
-// The text mesh of the two-room portal.
-std::string two_room_portal_mesh();
 
 // What the engine reported on the debug output while f ran.
 template <class F>

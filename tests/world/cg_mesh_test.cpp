@@ -164,3 +164,26 @@ TEST(cg_mesh, loads_through_the_file_manager_and_reports_a_missing_file)
   EXPECT_EQ(missing.get_num_faces(), 0);
   EXPECT_FLOAT_EQ(missing.get_radius(), 0.0f);
 }
+
+TEST(cg_mesh, the_bank_shares_one_mesh_per_file_and_instances_answer_alike)
+{
+  disc_fixture disc(false, "[.COLB]\n\\\n");
+  disc.write("props\\crate.colb", write_collision_mesh(floor_quad(0, 0, 3, 3, 1)));
+  cg_mesh* first = cg_mesh_bank.new_instance(stringx("props\\crate.colb"), 0);
+  cg_mesh* again = cg_mesh_bank.new_instance(stringx("props\\crate.colb"), 0);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(cg_mesh_bank.ref_count(first), 2);
+  first->set_flags(cg_mesh::camera_collision);
+  std::unique_ptr<collision_geometry> copy(first->make_instance(nullptr));
+  const cg_mesh& twin = static_cast<const cg_mesh&>(*copy);
+  EXPECT_TRUE(twin.is_entity_collision()) << "the flags of an instance start at their default";
+  EXPECT_FALSE(twin.is_camera_collision());
+  for (float x : {-2.0f, 0.0f, 1.5f, 2.9f, 40.0f})
+  {
+    EXPECT_EQ(twin.get_low_index(x), first->get_low_index(x));
+    EXPECT_EQ(twin.get_high_index(x), first->get_high_index(x));
+  }
+  cg_mesh_bank.delete_instance(first);
+  cg_mesh_bank.delete_instance(again);
+  EXPECT_EQ(cg_mesh_bank.ref_count(first), 0);
+}

@@ -1,7 +1,6 @@
-#include "support/world_fixture.h"
+#include "tools/world_writer.h"
 
 #include "core/byte_order.h"
-#include "support/fbin_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,16 +191,25 @@ std::string chunk_items::as_text() const
 
 std::string chunk_items::as_binary() const
 {
-  fbin_writer w;
+  std::string out = "FBIN";
   for (const item& it : items)
     switch (it.kind)
     {
-    case 'k': w.flavor(it.s); break;
-    case 's': w.text(it.s); break;
-    case 'i': w.whole(static_cast<std::uint32_t>(it.i)); break;
-    default: w.real(it.f); break;
+    case 'k':
+    {
+      std::string field(16, '\0');
+      field.replace(0, std::min<size_t>(it.s.size(), 15), it.s.substr(0, 15));
+      out += field;
+      break;
     }
-  return w.bytes();
+    case 's':
+      put_u32(out, static_cast<std::uint32_t>(it.s.size()));
+      out += it.s;
+      break;
+    case 'i': put_u32(out, static_cast<std::uint32_t>(it.i)); break;
+    default: put_f32(out, it.f); break;
+    }
+  return out;
 }
 
 std::unique_ptr<bsp_plane> make_plane(vector3d point, vector3d normal, std::string sector,

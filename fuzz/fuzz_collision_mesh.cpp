@@ -1,0 +1,36 @@
+// Feeds arbitrary bytes to the collision mesh reader as a file image, twice (the second
+// user finds the image already fixed up), and runs the mesh queries over the result.
+#include "world/cg_mesh.h"
+#include "world/collision_tests.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size > (1u << 20))
+    return 0;
+  std::vector<std::uint32_t> words(size / 4 + 1);
+  std::memcpy(words.data(), data, size);
+  unsigned char* image = reinterpret_cast<unsigned char*>(words.data());
+  const int length = static_cast<int>(size);
+  for (int pass = 0; pass < 2; ++pass)
+  {
+    cg_mesh mesh(image, length, stringx("fuzz.colb"));
+    vector3d hit, normal, out;
+    const vector3d points[] = {{0, 0, 0}, {1, 2, 3}, {-5, 0.5f, 2}, {100, -100, 7}};
+    for (const vector3d& a : points)
+      for (const vector3d& b : points)
+      {
+        collide_segment_mesh(a, b, &mesh, hit, normal, 0x2, b - a);
+        collide_segment_mesh(a, b, &mesh, hit, normal, 0, b - a);
+      }
+    for (const vector3d& c : points)
+      collide_sphere_mesh(c, 1.5f, ZEROVEC, &mesh, hit, normal);
+    mesh.get_min_extent(&out);
+    mesh.get_max_extent(&out);
+    mesh.get_closest_point_along_dir(&out, {0, 1, 0});
+  }
+  return 0;
+}

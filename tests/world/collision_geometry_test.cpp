@@ -1,0 +1,175 @@
+#include "world/collision_geometry.h"
+
+#include "core/chunk_file.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "support/disc_fixture.h"
+#include "support/world_fixture.h"
+#include "world/cg_mesh.h"
+#include "world/collision_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+class shaped_entity : public entity
+{
+public:
+  explicit shaped_entity(float r) : entity(ANONYMOUS, 0) { set_radius(r); }
+  void give_colgeom(collision_geometry* g) { set_colgeom(g); }
+  void give_physics() { create_physical_ifc(); }
+};
+
+class collision_geometry_test : public testing::Test
+{
+protected:
+  collision_geometry_test()
+  {
+    entity_manager::instance = &registry;
+    anim_id_manager::instance = &anim_ids;
+  }
+  ~collision_geometry_test() override
+  {
+    entity_manager::instance = nullptr;
+    anim_id_manager::instance = nullptr;
+  }
+
+  entity_manager registry;
+  anim_id_manager anim_ids;
+};
+
+void expect_vec(const vector3d& got, const vector3d& want)
+{
+  EXPECT_NEAR(got.x, want.x, 1e-4f);
+  EXPECT_NEAR(got.y, want.y, 1e-4f);
+  EXPECT_NEAR(got.z, want.z, 1e-4f);
+}
+
+// A closed unit cube from (0, 0, 0) to (1, 1, 1), normals outward.
+std::vector<colmesh_triangle> cube()
+{
+  const vector3d p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+  const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}};
+  std::vector<colmesh_triangle> out;
+  for (const auto& q : quads)
+  {
+    out.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    out.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  return out;
+}
+}
+
+TEST_F(collision_geometry_test, capsule_dimensions_placement_and_extents)
+{
+  shaped_entity e(4);
+  collision_capsule c(&e);
+  expect_vec(c.get_capsule().base, {0, 0.5f, 0});
+  expect_vec(c.get_capsule().end, {0, 2.5f, 0});
+  EXPECT_FLOAT_EQ(c.get_capsule().radius, 1.0f);
+  c.apply_radius_scale(2);
+  c.apply_radius_scale(3);
+  EXPECT_FLOAT_EQ(c.get_core_radius(), 3.0f);
+  po at;
+  at.set_position({10, 0, 0});
+  c.xform(at);
+  EXPECT_TRUE(c.is_transformed());
+  expect_vec(c.get_world_base(), {10, 0.5f, 0});
+  EXPECT_FLOAT_EQ(c.get_radius(), 2.0f + 1.0f);
+  vector3d lo, hi, p;
+  c.get_min_extent(&lo);
+  c.get_max_extent(&hi);
+  expect_vec(lo, {9, -0.5f, -1});
+  expect_vec(hi, {11, 3.5f, 1});
+  c.get_closest_point_along_dir(&p, {0, 0, 0});
+  expect_vec(p, {10, 1.5f, 0});
+  c.get_closest_point_along_dir(&p, {0, 2, 0});
+  expect_vec(p, {10, -0.5f, 0});
+  c.set_allow_char_collisions(false);
+  std::unique_ptr<collision_geometry> copy(c.make_instance(&e));
+  EXPECT_FALSE(copy->allow_char_collisions());
+  EXPECT_EQ(copy->get_type(), collision_geometry::CAPSULE);
+}
+
+TEST_F(collision_geometry_test, segments_and_spheres_against_entities)
+{
+  shaped_entity ball(1);
+  entity_set_abs_position(&ball, {0, 0, 5});
+  vector3d hit, normal;
+  ASSERT_TRUE(collide_segment_entity({0, 0, 0}, {0, 0, 10}, &ball, &hit, &normal, 0, true));
+  expect_vec(hit, {0, 0, 4});
+  expect_vec(normal, {0, 0, -1});
+
+  const std::string bytes = write_collision_mesh(floor_quad(-1, -1, 1, 1, 0));
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  shaped_entity slab(0);
+  slab.give_colgeom(new cg_mesh(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()),
+                                stringx("slab.colb")));
+  // The mesh moves with its entity, turned a quarter about z: the floor becomes a wall x = 3.
+  po turned;
+  turned.set_rotate_z(-1.57079633f);
+  turned.set_position({3, 0, 0});
+  slab.set_rel_po(turned);
+  ASSERT_TRUE(collide_segment_entity({0, 0.5f, 0.5f}, {6, 0.5f, 0.5f}, &slab, &hit, &normal, 0, true));
+  expect_vec(hit, {3, 0.5f, 0.5f});
+  EXPECT_NEAR(std::fabs(normal.x), 1.0f, 1e-4f);
+  EXPECT_FALSE(collide_segment_entity({0, 5, 0.5f}, {6, 5, 0.5f}, &slab, &hit, &normal, 0, true));
+  ASSERT_TRUE(collide_sphere_entity({3.5f, 0.2f, 0.2f}, 1, &slab, &hit, &normal, 0, false));
+  expect_vec(hit, {3, 0.2f, 0.2f});
+}
+
+TEST_F(collision_geometry_test, mesh_mass_properties)
+{
+  const std::string bytes = write_collision_mesh(cube());
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  cg_mesh mesh(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()), stringx("cube.colb"));
+  shaped_entity box(0);
+  box.give_physics();
+  mesh.estimate_physical_properties(&box, 2.0f);
+  EXPECT_NEAR(box.physical_ifc()->get_volume(), 1.0f, 1e-5f);
+  EXPECT_NEAR(box.physical_ifc()->get_mass(), 2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(box.get_radius(), std::sqrt(3.0f));
+
+  const std::string flat = write_collision_mesh(floor_quad(0, 0, 1, 1, 0));
+  std::vector<std::uint32_t> flat_words((flat.size() + 3) / 4);
+  std::memcpy(flat_words.data(), flat.data(), flat.size());
+  cg_mesh sheet(reinterpret_cast<unsigned char*>(flat_words.data()), static_cast<int>(flat.size()), stringx("s"));
+  EXPECT_NE(reports_of([&] { sheet.estimate_physical_properties(&box, 1.0f); })
+                .find("No mass in collision geometry of file "),
+            std::string::npos);
+  EXPECT_FLOAT_EQ(box.physical_ifc()->get_mass(), 0.0f);
+}
+
+TEST_F(collision_geometry_test, convex_box_reports_where_a_segment_leaves)
+{
+  disc_fixture disc(false, "[.BOX]\n\\\n");
+  // The box [-1, 1]^3 about its origin; plane 2 is the floor.
+  std::string text = "planes 1 0 0 1  -1 0 0 1  0 -1 0 1  0 1 0 1  0 0 1 1  0 0 -1 1 "
+                     "bbox 0 0 0 1 1 1 bbox -1 -1 -1 1 1 1 colour 3 chunkend";
+  disc.write("cams\\b.box", text);
+  convex_box box;
+  chunk_file file;
+  file.open(stringx("cams\\b.box"), 1);
+  EXPECT_NE(reports_of([&] { serial_in(file, &box); }).find("unknown chunk type 'colour' in '"), std::string::npos);
+  EXPECT_FLOAT_EQ(box.bbox_min.x, -1.0f) << "the second bbox wins";
+  const vector3d origin{10, 0, 0};
+  vector3d out;
+  // Through the box from outside to outside: the exit point on the far face.
+  ASSERT_TRUE(box.collide_with_segment({7, 0, 0}, {13, 0, 0}, origin, out, false));
+  expect_vec(out, {11, 0, 0});
+  // Entering and ending inside: nothing.
+  EXPECT_FALSE(box.collide_with_segment({7, 0, 0}, {10, 0, 0}, origin, out, false));
+  // Down through the floor.
+  ASSERT_TRUE(box.collide_with_segment({10, 0, 0}, {10, -5, 0}, origin, out, false));
+  expect_vec(out, {10, -1, 0});
+  EXPECT_FALSE(box.collide_with_segment({10, 0, 0}, {10, -5, 0}, origin, out, true));
+}
