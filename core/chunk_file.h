@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/stringx.h"
+#include "core/text_file.h"
+#include "core/transform.h"
+#include "core/vector.h"
+
+#include <cstring>
+
+// The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes.
+struct chunk_flavor
+{
+  static constexpr int max_length = 15;
+
+  constexpr chunk_flavor() = default;
+  constexpr explicit chunk_flavor(const char* keyword)
+  {
+    for (int i = 0; i < max_length && keyword[i]; ++i)
+      text[i] = keyword[i];
+  }
+
+  const char* c_str() const { return text; }
+  stringx to_stringx() const { return stringx(text, -1); }
+  bool operator==(const chunk_flavor& other) const { return std::strncmp(text, other.text, sizeof text) == 0; }
+  bool operator!=(const chunk_flavor& other) const { return !(*this == other); }
+
+  char text[16] = {};
+};
+
+static_assert(sizeof(chunk_flavor) == 16);
+
+inline constexpr chunk_flavor CHUNK_END{"chunkend"};
+inline constexpr chunk_flavor CHUNK_EOF{"eof"};
+inline constexpr chunk_flavor CHUNK_SPF{"spf"};
+inline constexpr chunk_flavor CHUNK_SCALE{"scale"};
+inline constexpr chunk_flavor CHUNK_NO_WARNINGS{"nowarn"};
+inline constexpr chunk_flavor CHUNK_NAME{"name"};
+inline constexpr chunk_flavor CHUNK_FLAGS{"flags"};
+inline constexpr chunk_flavor CHUNK_COLOR{"color"};
+inline constexpr chunk_flavor CHUNK_VM_EXECUTABLE{"xecutabl"};
+inline constexpr chunk_flavor CHUNK_PARAMETERS{"Nparms"};
+inline constexpr chunk_flavor CHUNK_PARMS_STACKSIZE{"parmsize"};
+inline constexpr chunk_flavor CHUNK_NUM_STRINGS{"Nstrings"};
+inline constexpr chunk_flavor CHUNK_CODESIZE{"codesiz"};
+inline constexpr chunk_flavor CHUNK_CODE{"code"};
+inline constexpr chunk_flavor CHUNK_NUM_SCRIPT_OBJECTS{"Nscrobjs"};
+inline constexpr chunk_flavor CHUNK_SCRIPT_OBJECT{"scrobj"};
+inline constexpr chunk_flavor CHUNK_STATIC_SYMBOLS{"Nstatic"};
+inline constexpr chunk_flavor CHUNK_STATIC_BLOCKSIZE{"statsize"};
+inline constexpr chunk_flavor CHUNK_DATA_SYMBOLS{"Ndata"};
+inline constexpr chunk_flavor CHUNK_DATA_BLOCKSIZE{"datasize"};
+inline constexpr chunk_flavor CHUNK_FUNCS{"Nfuncs"};
+inline constexpr chunk_flavor CHUNK_GLOBAL{"global"};
+inline constexpr chunk_flavor CHUNK_STANDARD{"standard"};
+inline constexpr chunk_flavor CHUNK_TEXTURE_COORD{"txtcoord"};
+inline constexpr chunk_flavor CHUNK_VERT{"vert"};
+inline constexpr chunk_flavor CHUNK_NUM_VERTS{"noverts"};
+inline constexpr chunk_flavor CHUNK_PIVOT{"pivot"};
+inline constexpr chunk_flavor CHUNK_SKIN{"skin"};
+inline constexpr chunk_flavor CHUNK_FACE{"face"};
+inline constexpr chunk_flavor CHUNK_FACE_WITH_FLAGS{"face_fl"};
+inline constexpr chunk_flavor CHUNK_PROGRESSIVE_FACE{"face_p"};
+inline constexpr chunk_flavor CHUNK_NUM_FACES{"nofaces"};
+inline constexpr chunk_flavor CHUNK_MESH{"mesh"};
+inline constexpr chunk_flavor CHUNK_LOD{"lod"};
+inline constexpr chunk_flavor CHUNK_VERT_REF{"vertref"};
+inline constexpr chunk_flavor CHUNK_WEDGE_REF{"wedgeref"};
+inline constexpr chunk_flavor CHUNK_TMESH{"tmesh"};
+inline constexpr chunk_flavor CHUNK_MESH_FLAGS{"meshflag"};
+inline constexpr chunk_flavor CHUNK_WEDGE{"wedge"};
+inline constexpr chunk_flavor CHUNK_NUM_WEDGES{"nowedges"};
+inline constexpr chunk_flavor CHUNK_NORMAL{"normal"};
+inline constexpr chunk_flavor CHUNK_VSPLIT{"vsplit"};
+inline constexpr chunk_flavor CHUNK_REGIONS{"regions"};
+inline constexpr chunk_flavor CHUNK_REGION{"region"};
+inline constexpr chunk_flavor CHUNK_PORTALS{"portals"};
+inline constexpr chunk_flavor CHUNK_PORTAL{"portal"};
+inline constexpr chunk_flavor CHUNK_BSP_TREE{"bsp_tree"};
+inline constexpr chunk_flavor CHUNK_BSP_NODES{"bsp_node"};
+inline constexpr chunk_flavor CHUNK_BSP_SECTORS{"bsp_sect"};
+inline constexpr chunk_flavor CHUNK_LEFT{"left"};
+inline constexpr chunk_flavor CHUNK_RIGHT{"right"};
+inline constexpr chunk_flavor CHUNK_NULL{"null"};
+inline constexpr chunk_flavor CHUNK_SECTOR{"sector"};
+inline constexpr chunk_flavor CHUNK_FACEREFS{"facerefs"};
+inline constexpr chunk_flavor CHUNK_MATERIAL{"material"};
+inline constexpr chunk_flavor CHUNK_TEXTURE{"texture"};
+inline constexpr chunk_flavor CHUNK_TEXFLAGS{"texflags"};
+inline constexpr chunk_flavor CHUNK_TEXINFO{"texinfo"};
+inline constexpr chunk_flavor CHUNK_DETINFO{"detinfo"};
+inline constexpr chunk_flavor CHUNK_ENVIRONMENT{"enviro"};
+inline constexpr chunk_flavor CHUNK_DIFFUSE_COLOR{"diffuse"};
+inline constexpr chunk_flavor CHUNK_UVANIM{"uvanim"};
+inline constexpr chunk_flavor CHUNK_TEXALPHA{"texalpha"};
+inline constexpr chunk_flavor CHUNK_SPECULAR{"specular"};
+
+// Reader of every data file: text with comments and quoted strings, or binary
+// items after the tag "FBIN". Values come through the serial_in overloads.
+class chunk_file
+{
+public:
+  static constexpr int access_mask = 0xff;
+  static constexpr int text_only = 0x100;
+  static constexpr int binary_only = 0x200;
+  static constexpr int max_binary_string = 255;
+
+  chunk_file() = default;
+  ~chunk_file();
+  chunk_file(const chunk_file&) = delete;
+  chunk_file& operator=(const chunk_file&) = delete;
+
+  void open(const stringx& name, int flags = 1);
+  void close();
+  // 0 closed, 1 text, 2 binary.
+  int get_mode() const { return mode; }
+  stringx get_name() const;
+  stringx get_dir() const;
+  stringx get_filename() const;
+
+  friend void serial_in(chunk_file& file, chunk_flavor* value);
+  friend void serial_in(chunk_file& file, int* value);
+  friend void serial_in(chunk_file& file, unsigned short* value);
+  friend void serial_in(chunk_file& file, unsigned int* value);
+  friend void serial_in(chunk_file& file, bool* value);
+  friend void serial_in(chunk_file& file, float* value);
+  friend void serial_in(chunk_file& file, stringx* value);
+  friend void serial_in(chunk_file& file, vector3d* value);
+  friend void serial_in(chunk_file& file, po* value);
+
+private:
+  enum class probe { binary, missing, text };
+  probe probe_binary(const stringx& name, const stringx& stripped, bool binary_demanded);
+  void load_binary_image();
+  bool binary_at_end() const { return cursor >= image_size; }
+  size_t bytes_left() const { return image_size - cursor; }
+  bool take(void* dst, size_t bytes);
+  bool take_word(unsigned int* word);
+  bool take_float(float* value);
+  void report_truncated(const char* what);
+  bool read_whole(int* value);
+
+  int mode = 0;
+  text_file text;
+  int binary_handle = -1;
+  // The items after the tag, read whole when the file opens into a buffer the disc
+  // can transfer to.
+  unsigned char* image = nullptr;
+  size_t image_size = 0;
+  size_t cursor = 0;
+  bool truncation_reported = false;
+};

@@ -1,0 +1,799 @@
+#include "core/file_manager.h"
+
+#include "core/developer_options.h"
+#include "core/error_context.h"
+#include "core/filespec.h"
+#include "core/memory.h"
+#include "platform/error.h"
+
+#include <cstring>
+
+bool g_error_loading_file = false;
+bool g_create_aux_stashes = false;
+
+file_manager* file_manager::instance = nullptr;
+
+namespace
+{
+// Before the options exist, each flag has its default meaning.
+bool option_flag(os_developer_options::flags_t index, bool fallback)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
+}
+
+bool run_from_stashes()
+{
+  return option_flag(os_developer_options::RUN_FROM_STASHES, true);
+}
+
+bool chatty_load()
+{
+  return option_flag(os_developer_options::CHATTY_LOAD, false);
+}
+
+// Copies text into a fixed field; false (field untouched) when it does not fit.
+template <size_t N>
+bool copy_field(char (&field)[N], const char* text)
+{
+  size_t length = std::strlen(text);
+  if (length >= N)
+    return false;
+  std::memcpy(field, text, length + 1);
+  return true;
+}
+
+bool is_space(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool archive_in_memory()
+{
+  return stash::stash_file_is_open || stash::stored_buf;
+}
+
+// Reads the search-path file item by item: one item per line, upper-cased.
+class path_scanner
+{
+public:
+  enum kind
+  {
+    end = 0,
+    group = 1,
+    directory = 2,
+    too_long = 3,
+  };
+
+  void new_line(const char* text)
+  {
+    line = text;
+    scan = 0;
+  }
+
+  kind get_token(const char** token)
+  {
+    while (line[scan] && is_space(line[scan]))
+      ++scan;
+    if (!line[scan])
+      return end;
+    size_t length = build_token(line + scan);
+    scan += length;
+    *token = item;
+    if (length > file_manager::max_path_item)
+      return too_long;
+    for (char* c = item; *c; ++c)
+      if (*c >= 'a' && *c <= 'z')
+        *c = static_cast<char>(*c - 'a' + 'A');
+    return item[0] == '[' ? group : directory;
+  }
+
+private:
+  // Copies the rest of the line, as much as fits; returns its full length.
+  size_t build_token(const char* from)
+  {
+    size_t length = 0;
+    while (from[length] && from[length] != '\r' && from[length] != '\n')
+      ++length;
+    size_t kept = length < sizeof item ? length : sizeof item - 1;
+    std::memcpy(item, from, kept);
+    item[kept] = 0;
+    return length;
+  }
+
+  const char* line = "";
+  size_t scan = 0;
+  char item[file_manager::max_path_item + 1] = {};
+};
+}
+
+// ---------------------------------------------------------------- records
+
+file_info_node::file_info_node(const pstring& file_name, const char* extension, const char* directory)
+  : name(file_name)
+{
+  std::strncpy(ext, extension, ext_size - 1);
+  if (directory)
+    copy_field(dir, directory);
+  aux.kind = static_cast<stash::aux_stash_enum>(0);
+  aux.index = stash::none_assigned_index;
+}
+
+file_info_node::~file_info_node()
+{
+  mem_free(image);
+}
+
+int file_info_node::compare(file_info_node* other) const
+{
+  return name.compare(other->name);
+}
+
+// Opens root + path; on success the directory it was found in becomes the record's.
+bool file_info_node::try_path(file_manager& manager, os_file& file, const stringx& path)
+{
+  if (!file.open(stringx(manager.root_dir) + path, 1))
+    return false;
+  filespec where(path);
+  const char* found_dir = where.path.c_str()[0] ? where.path.c_str() : "\\";
+  if (!copy_field(dir, found_dir))
+  {
+    error("Directory '%s' of '%s' is longer than %d characters", found_dir, name.unpack_string(), dir_size - 1);
+    file.close();
+    return false;
+  }
+  flags |= found;
+  return true;
+}
+
+bool file_info_node::find_that_file(file_manager& manager, os_file& file, bool dir_only)
+{
+  flags |= searched;
+  const stringx file_name(name.unpack_string());
+  if (dir[0])
+  {
+    stringx path = std::strcmp(dir, "\\") == 0 ? file_name : stringx(dir) + file_name;
+    if (try_path(manager, file, path))
+      return true;
+  }
+  if (!dir_only)
+  {
+    pstring group_name(ext);
+    path_info_node* group = manager.find_path_group(group_name);
+    for (size_t i = 0; group && i < group->dirs.size(); ++i)
+    {
+      const char* entry = group->dirs[i].c_str();
+      stringx path = entry[0] == '-' ? stringx(manager.level_dir) : stringx();
+      path += entry[0] ? entry + 1 : entry;
+      path += file_name;
+      if (try_path(manager, file, path))
+        return true;
+    }
+  }
+  flags &= static_cast<unsigned char>(~found);
+  return false;
+}
+
+stringx file_info_node::found_path(const file_manager& manager) const
+{
+  stringx path(manager.root_dir);
+  if (std::strcmp(dir, "\\") != 0)
+    path += dir;
+  return path + name.unpack_string();
+}
+
+bool file_info_node::load_image(file_manager& manager)
+{
+  os_file file;
+  if (!find_that_file(manager, file, false))
+    return false;
+  int size = file.get_size();
+  unsigned char* data = static_cast<unsigned char*>(mem_memalign(128, static_cast<unsigned long>(size > 0 ? size : 1)));
+  if (!data)
+  {
+    file.close();
+    return false;
+  }
+  int got = size > 0 ? file.read(data, size) : 0;
+  if (got != size)
+    g_error_loading_file = true;
+  file.close();
+  mem_free(image);
+  image = data;
+  image_size = static_cast<unsigned int>(size);
+  flags |= image_loaded | in_use | used;
+  return true;
+}
+
+int path_info_node::compare(path_info_node* other) const
+{
+  return name.compare(other->name);
+}
+
+void path_info_node::add_path(const stringx& dir)
+{
+  dirs.push_back(dir);
+}
+
+void path_info_node::remove_path(const stringx& dir)
+{
+  for (size_t i = dirs.size(); i-- > 0;)
+  {
+    if (std::strcmp(dirs[i].c_str(), dir.c_str()) == 0)
+    {
+      dirs.erase(dirs.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- manager
+
+file_manager::file_manager()
+{
+  handles.reserve(8192);
+  level_name.clear();
+  stash_name.clear();
+  second_setting = run_from_stashes() ? nowhere : disc;
+  aux_context.kind = static_cast<stash::aux_stash_enum>(0);
+  aux_context.index = stash::none_assigned_index;
+  build_stashes = option_flag(os_developer_options::BUILD_STASHES, false);
+  instance = this;
+}
+
+file_manager::~file_manager()
+{
+  path_groups.dispose();
+  if (!(level_name == pstring("")))
+    clear_level_context();
+  if (instance == this)
+    instance = nullptr;
+}
+
+void file_manager::set_root_dir(const char* dir)
+{
+  if (!copy_field(root_dir, dir ? dir : ""))
+    error("Root directory '%s' is longer than %d characters", dir, dir_size - 1);
+}
+
+void file_manager::set_search_paths(const char* path_file)
+{
+  os_file file;
+  if (!file.open(stringx(path_file), 1))
+  {
+    error("Error.  Could not open path file %s\n", path_file);
+    return;
+  }
+  const int size = file.get_size() > 0 ? file.get_size() : 0;
+  char* text = static_cast<char*>(mem_memalign(32, static_cast<unsigned long>(size) + 1));
+  if (!text)
+    return;
+  const int got = size > 0 ? file.read(text, size) : 0;
+  text[got > 0 ? got : 0] = 0;
+  file.close();
+
+  path_scanner scanner;
+  scanner.new_line(text);
+  path_info_node* current = nullptr;
+  std::unique_ptr<path_info_node> unkept;
+  const char* token = nullptr;
+  for (auto kind = scanner.get_token(&token); kind != path_scanner::end; kind = scanner.get_token(&token))
+  {
+    if (kind == path_scanner::too_long)
+    {
+      error("Path file %s: line '%s...' is longer than %d characters and is ignored", path_file, token,
+            max_path_item);
+    }
+    else if (kind == path_scanner::group)
+    {
+      size_t length = std::strlen(token);
+      stringx ext(token + 1, length >= 2 ? static_cast<int>(length - 2) : 0);
+      auto group = std::make_unique<path_info_node>(pstring(ext));
+      if (path_groups.findData(group.get()))
+      {
+        // A second group of the same extension is read but never searched.
+        unkept = std::move(group);
+        current = unkept.get();
+      }
+      else
+      {
+        current = group.release();
+        path_groups.add(current);
+      }
+    }
+    else if (!current)
+    {
+      error("Error reading path file, no extension found\n");
+    }
+    else
+    {
+      current->dirs.push_back(stringx(token));
+    }
+  }
+  mem_free(text);
+}
+
+bool file_manager::pack_spec(const filespec& spec, pstring& packed) const
+{
+  const size_t name_length = std::strlen(spec.name.c_str());
+  const size_t length = name_length + std::strlen(spec.ext.c_str());
+  if (name_length > max_name_length)
+  {
+    error("Filename '%s' is longer than %d characters", spec.name.c_str(), max_name_length);
+    return false;
+  }
+  packed = pstring(spec.name.c_str());
+  if (!packed.concatinate(spec.ext.c_str()))
+    error("Filename '%s%s' is > 40 chars long (%d) aka Art Bug", spec.name.c_str(), spec.ext.c_str(),
+          static_cast<int>(length));
+  return true;
+}
+
+bool file_manager::pack_name(const char* name, pstring& packed) const
+{
+  const size_t length = std::strlen(name);
+  if (length > max_name_length)
+  {
+    error("Filename '%s' is > 40 chars long (%d) aka Art Bug", name, static_cast<int>(length));
+    return false;
+  }
+  packed = pstring(name);
+  return true;
+}
+
+bool file_manager::dir_fits(const char* dir) const
+{
+  if (!dir || std::strlen(dir) < file_info_node::dir_size)
+    return true;
+  error("Directory '%s' is longer than %d characters", dir, file_info_node::dir_size - 1);
+  return false;
+}
+
+namespace
+{
+const char* spec_dir(const filespec& spec)
+{
+  return spec.path.c_str()[0] ? spec.path.c_str() : nullptr;
+}
+}
+
+int file_manager::acquire_file(const filespec& spec)
+{
+  pstring name;
+  if (!pack_spec(spec, name))
+    return -1;
+  return acquire_file(name, spec_dir(spec));
+}
+
+int file_manager::acquire_file(const pstring& name, const char* dir)
+{
+  if (!dir_fits(dir))
+    return -1;
+  int handle = acquire_file_internal(name, dir, first_setting);
+  if (handle == -1)
+    handle = acquire_file_internal(name, dir, second_setting);
+  return handle;
+}
+
+int file_manager::acquire_file(const char* name, const char* dir)
+{
+  pstring packed;
+  if (!pack_name(name, packed))
+    return -1;
+  return acquire_file(packed, dir);
+}
+
+unsigned char* file_manager::acquire_memory_image(const filespec& spec, int* size)
+{
+  pstring name;
+  if (!pack_spec(spec, name) || !dir_fits(spec_dir(spec)))
+    return nullptr;
+  unsigned char* image = acquire_memory_image_internal(name, spec_dir(spec), size, first_setting);
+  if (!image)
+    image = acquire_memory_image_internal(name, spec_dir(spec), size, second_setting);
+  return image;
+}
+
+unsigned char* file_manager::acquire_memory_image(const char* name, const char* dir, int* size)
+{
+  pstring packed;
+  if (!pack_name(name, packed) || !dir_fits(dir))
+    return nullptr;
+  unsigned char* image = acquire_memory_image_internal(packed, dir, size, first_setting);
+  if (!image)
+    image = acquire_memory_image_internal(packed, dir, size, second_setting);
+  return image;
+}
+
+bool file_manager::file_exists(const filespec& spec, bool dir_only)
+{
+  pstring name;
+  if (!pack_spec(spec, name))
+    return false;
+  return file_exists(name, spec_dir(spec), dir_only);
+}
+
+bool file_manager::file_exists(const pstring& name, const char* dir, bool dir_only)
+{
+  if (!dir_fits(dir))
+    return false;
+  return file_exists_internal(name, dir, first_setting, dir_only) ||
+         file_exists_internal(name, dir, second_setting, dir_only);
+}
+
+bool file_manager::file_exists(const char* name, const char* dir, bool dir_only)
+{
+  pstring packed;
+  if (!pack_name(name, packed))
+    return false;
+  return file_exists(packed, dir, dir_only);
+}
+
+file_info_node* file_manager::find_record(const pstring& name) const
+{
+  file_info_node key(name, "", nullptr);
+  return file_records.findData(&key);
+}
+
+path_info_node* file_manager::find_path_group(const pstring& ext) const
+{
+  path_info_node key(ext);
+  return path_groups.findData(&key);
+}
+
+path_info_node* file_manager::find_or_add_group(const pstring& ext)
+{
+  path_info_node* group = find_path_group(ext);
+  if (!group)
+  {
+    group = new path_info_node(ext);
+    path_groups.add(group);
+  }
+  return group;
+}
+
+// Finds or makes the record of a name; a record first made in an auxiliary context
+// follows the latest context it is used in, one made by the level stays the level's.
+file_info_node* file_manager::record_bookkeeping(const pstring& name, const char* dir, bool exists_query)
+{
+  file_info_node* record = find_record(name);
+  if (!record)
+  {
+    filespec spec{stringx(name.unpack_string())};
+    record = new file_info_node(name, spec.ext.c_str(), dir);
+    record->aux = aux_context;
+    file_records.add(record);
+    return record;
+  }
+  if (record->aux.kind != 0)
+    record->aux = aux_context;
+  if (exists_query && dir && !(record->flags & file_info_node::searched))
+    copy_field(record->dir, dir);
+  return record;
+}
+
+int file_manager::add_handle(std::unique_ptr<file_wrapper> wrapper)
+{
+  wrapper->active = true;
+  handles.push_back(std::move(wrapper));
+  return static_cast<int>(handles.size() - 1);
+}
+
+int file_manager::acquire_file_internal(const pstring& name, const char* dir, stash_setting setting)
+{
+  if (setting == nowhere || (setting == level_stash && !archive_in_memory()))
+    return -1;
+  file_info_node* record = nullptr;
+  if (!run_from_stashes() || setting == disc)
+    record = record_bookkeeping(name, dir, false);
+  int handle = -1;
+  if (setting == level_stash)
+  {
+    auto wrapper = std::make_unique<stash_file_wrapper>();
+    if (wrapper->file.open(name))
+    {
+      wrapper->from_stash = true;
+      handle = add_handle(std::move(wrapper));
+      if (record)
+        record->flags |= file_info_node::in_use | file_info_node::used;
+    }
+  }
+  else if (!(record->flags & file_info_node::in_use))
+  {
+    // A file is not opened twice from the disc, nor while its image is out.
+    auto wrapper = std::make_unique<os_file_wrapper>();
+    if (record->find_that_file(*this, wrapper->file, false))
+    {
+      wrapper->path = record->found_path(*this);
+      handle = add_handle(std::move(wrapper));
+      record->handle = handle;
+      record->flags |= file_info_node::opened | file_info_node::in_use | file_info_node::used;
+    }
+  }
+  if (chatty_load())
+  {
+    if (handle != -1)
+      debug_print("Acquired file: %s in %s", name.unpack_string(), record ? record->dir : "the stash");
+    else
+      debug_print("Didn't acquire %s in %s", name.unpack_string(), dir ? dir : "");
+  }
+  return handle;
+}
+
+unsigned char* file_manager::acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
+                                                           stash_setting setting)
+{
+  stringx upper(name.unpack_string());
+  upper.to_upper();
+  const bool system_font = upper.find("FONT8X12") != -1;
+  if (system_font)
+    setting = disc;
+  if (setting == nowhere || (setting == level_stash && !archive_in_memory()))
+    return nullptr;
+  file_info_node* record = nullptr;
+  if (!run_from_stashes() || system_font || setting == disc)
+    record = record_bookkeeping(name, dir, false);
+  unsigned char* result = nullptr;
+  if (setting == level_stash)
+  {
+    unsigned char* data = nullptr;
+    int member_size = 0;
+    stash_index_entry* entry = nullptr;
+    if (stash::get_memory_image(name, data, member_size, entry))
+    {
+      result = data;
+      if (size)
+        *size = member_size;
+      if (record)
+        record->flags |= file_info_node::in_use | file_info_node::used;
+    }
+  }
+  else
+  {
+    if (!(record->flags & file_info_node::in_use))
+      record->load_image(*this);
+    const unsigned char both = file_info_node::image_loaded | file_info_node::in_use;
+    if ((record->flags & both) == both)
+    {
+      result = record->image;
+      if (size)
+        *size = static_cast<int>(record->image_size);
+    }
+  }
+  if (chatty_load())
+  {
+    if (result)
+      debug_print("Acquired memory image %s in %s", name.unpack_string(), dir ? dir : "");
+    else
+      debug_print("Didn't acquire image  %s in %s", name.unpack_string(), dir ? dir : "");
+  }
+  return result;
+}
+
+bool file_manager::file_exists_internal(const pstring& name, const char* dir, stash_setting setting, bool dir_only)
+{
+  if (setting == level_stash)
+    return archive_in_memory() && stash::file_exists(name);
+  if (setting != disc)
+    return false;
+  file_info_node* record = record_bookkeeping(name, dir, true);
+  if (record->flags & file_info_node::in_use)
+    return true;
+  if (record->flags & file_info_node::searched)
+    return (record->flags & file_info_node::found) != 0;
+  if (file_system_locked)
+    return false;
+  os_file file;
+  bool found = record->find_that_file(*this, file, dir_only);
+  if (found)
+    file.close();
+  return found;
+}
+
+file_wrapper* file_manager::get_wrapper(int handle) const
+{
+  if (handle < 0 || static_cast<size_t>(handle) >= handles.size())
+    return nullptr;
+  return handles[static_cast<size_t>(handle)].get();
+}
+
+// A short read counts as a load error only when the file had more to give.
+int file_manager::read_file(int handle, void* buffer, int count)
+{
+  file_wrapper* wrapper = get_wrapper(handle);
+  if (!wrapper || !wrapper->active)
+  {
+    error("read_file: handle %d is not open", handle);
+    return 0;
+  }
+  int got = 0;
+  if (wrapper->from_stash)
+    got = static_cast<stash_file_wrapper*>(wrapper)->file.read(buffer, count);
+  else
+    got = static_cast<os_file_wrapper*>(wrapper)->file.read(buffer, count);
+  if (got != count && !(got >= 0 && wrapper->at_end()))
+    g_error_loading_file = true;
+  return got < 0 ? 0 : got;
+}
+
+stringx file_manager::get_file_name(int handle) const
+{
+  file_wrapper* wrapper = get_wrapper(handle);
+  if (!wrapper)
+    return stringx();
+  if (wrapper->from_stash)
+  {
+    const stash& member = static_cast<stash_file_wrapper*>(wrapper)->file;
+    return member.get_name() ? stringx(member.get_name()->name.unpack_string()) : stringx();
+  }
+  return static_cast<os_file_wrapper*>(wrapper)->path;
+}
+
+int file_manager::get_file_size(int handle) const
+{
+  file_wrapper* wrapper = get_wrapper(handle);
+  if (!wrapper)
+    return -1;
+  if (wrapper->from_stash)
+    return static_cast<int>(static_cast<stash_file_wrapper*>(wrapper)->file.get_size());
+  return static_cast<os_file_wrapper*>(wrapper)->file.get_size();
+}
+
+void file_manager::release_file(int handle)
+{
+  file_wrapper* wrapper = get_wrapper(handle);
+  if (!wrapper || !wrapper->active)
+  {
+    error("release_file: handle %d is not open", handle);
+    return;
+  }
+  wrapper->active = false;
+  if (wrapper->from_stash)
+  {
+    static_cast<stash_file_wrapper*>(wrapper)->file.close();
+    return;
+  }
+  auto* disc_file = static_cast<os_file_wrapper*>(wrapper);
+  filespec spec(disc_file->path);
+  disc_file->file.close();
+  pstring name;
+  if (!pack_spec(spec, name))
+    return;
+  file_info_node* record = find_record(name);
+  if (!record)
+  {
+    error("release_file: no record of '%s'", spec.name_and_ext().c_str());
+    return;
+  }
+  record->flags &= static_cast<unsigned char>(~file_info_node::in_use);
+  if (chatty_load())
+    debug_print("Releasing file %s%s%s", spec.path.c_str(), spec.name.c_str(), spec.ext.c_str());
+}
+
+void file_manager::init_level_context(const char* scene_path, const char* archive_path)
+{
+  filespec scene{stringx(scene_path)};
+  filespec archive{stringx(archive_path)};
+  level_name = pstring(scene.name.c_str());
+  stash_name = pstring(archive.name.c_str());
+  stringx dir = stringx(level_dir) + scene.path;
+  if (!copy_field(level_dir, dir.c_str()))
+    error("Level directory '%s' is longer than %d characters", dir.c_str(), dir_size - 1);
+  stash::clear_aux_stash_table();
+  stash_path = stringx(root_dir) + archive.path + archive.name + ".gcs";
+  if (g_create_aux_stashes)
+    stash::import_aux_stash_definitions("heroes\\aux_gc.txt");
+  if (run_from_stashes())
+  {
+    debug_print("init_level_context thread started");
+    debug_print("Attempting to open stash file %s", stash_path.c_str());
+    if (!stash::open_stash(stash_path.c_str(), "heroes\\aux_gc.txt"))
+    {
+      g_error_loading_file = true;
+      error("Could not open stash file %s and RUN_FROM_STASHES is set", stash_path.c_str());
+    }
+    debug_print("init_level_context thread finished");
+  }
+}
+
+void file_manager::clear_level_context()
+{
+  file_records.dispose();
+  stash::close_stash();
+  stash::free_stored();
+  handles.clear();
+  if (membudget_t::instance)
+    membudget_t::instance->reset_usages();
+  level_name.clear();
+  stash_name.clear();
+  level_dir[0] = 0;
+}
+
+void file_manager::set_aux_stash_context(stash::aux_stash_enum kind, const pstring& name, int slot)
+{
+  aux_context.kind = kind;
+  aux_context.index = stash::add_aux_stash_name(name, kind);
+  if (run_from_stashes())
+    stash::swap_in_aux_stash(kind, name, slot);
+}
+
+void file_manager::clear_aux_stash_context(stash::aux_stash_enum kind, int slot)
+{
+  if (option_flag(os_developer_options::BUILD_STASHES, false))
+    stash::add_aux_stash_to_export(aux_context);
+  aux_context.kind = static_cast<stash::aux_stash_enum>(0);
+  aux_context.index = stash::none_assigned_index;
+  if (run_from_stashes())
+    stash::swap_out_aux_stash_temp(kind, slot);
+}
+
+void file_manager::add_path(const pstring& ext, const stringx& dir)
+{
+  if (run_from_stashes())
+    return;
+  path_info_node* group = find_or_add_group(ext);
+  group->add_path(mangle_path(dir));
+  if (chatty_load())
+    debug_print("ADDING PATH %s %s %d", ext.unpack_string(), dir.c_str(), static_cast<int>(group->dirs.size()));
+}
+
+void file_manager::remove_path(const pstring& ext, const stringx& dir)
+{
+  if (run_from_stashes())
+    return;
+  path_info_node* group = find_path_group(ext);
+  if (!group)
+    return;
+  group->remove_path(mangle_path(dir));
+  if (chatty_load())
+    debug_print("REMOVING PATH %s %s %d", ext.unpack_string(), dir.c_str(), static_cast<int>(group->dirs.size()));
+}
+
+// A directory inside the level's own folder is kept relative to it ("-"), any other
+// relative to the root ("\").
+stringx file_manager::mangle_path(const stringx& dir) const
+{
+  int match = level_dir[0] ? dir.find(level_dir) : -1;
+  if (match != -1)
+    return stringx("-") + dir.substr(match + static_cast<int>(std::strlen(level_dir)), -1);
+  return stringx("\\") + dir;
+}
+
+stringx file_manager::get_found_path(stringx& file)
+{
+  if (run_from_stashes())
+    return stringx();
+  filespec spec(file);
+  pstring name;
+  if (pack_spec(spec, name))
+  {
+    file_info_node* record = find_record(name);
+    if (record && (record->flags & file_info_node::in_use))
+      return stringx(record->dir);
+  }
+  return spec.name_and_ext();
+}
+
+stringx file_manager::hack_off_root_dir(const stringx& path) const
+{
+  const size_t length = std::strlen(root_dir);
+  if (length && std::strncmp(path.c_str(), root_dir, length) == 0)
+    return path.substr(static_cast<int>(length), -1);
+  return path;
+}
+
+void file_manager::lock_file_system()
+{
+  file_system_locked = true;
+  os_file::system_locked = true;
+}
+
+void file_manager::unlock_file_system()
+{
+  file_system_locked = false;
+  os_file::system_locked = false;
+}
+
+void file_manager::release_all_memory_images()
+{
+  file_records.dispose();
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "core/avl_tree.h"
+#include "core/os_file.h"
+#include "core/pstring.h"
+#include "core/singleton.h"
+#include "core/stash.h"
+#include "core/stringx.h"
+
+#include <memory>
+#include <vector>
+
+class file_manager;
+class filespec;
+
+// Set when a file of the level could not be read completely, or the level archive
+// could not be opened while running from archives; nothing clears it.
+extern bool g_error_loading_file;
+// True while the game builds archives.
+extern bool g_create_aux_stashes;
+
+// What a handle reads: an archive member or a disc file.
+class file_wrapper
+{
+public:
+  virtual ~file_wrapper() = default;
+  virtual bool at_end() = 0;
+
+  bool from_stash = false;
+  bool active = false;
+};
+
+class os_file_wrapper : public file_wrapper
+{
+public:
+  bool at_end() override { return file.at_eof(); }
+  os_file file;
+  // The path the file was opened with.
+  stringx path;
+};
+
+class stash_file_wrapper : public file_wrapper
+{
+public:
+  bool at_end() override { return file.at_end; }
+  stash file;
+};
+
+// The record of one file name asked for in the current level.
+class file_info_node
+{
+public:
+  static constexpr int dir_size = 64;
+  static constexpr int ext_size = 10;
+
+  enum : unsigned char
+  {
+    opened = 1,
+    image_loaded = 2,
+    in_use = 4,
+    used = 8,
+    searched = 16,
+    found = 32,
+  };
+
+  file_info_node(const pstring& file_name, const char* extension, const char* directory);
+  ~file_info_node();
+  file_info_node(const file_info_node&) = delete;
+  file_info_node& operator=(const file_info_node&) = delete;
+
+  int compare(file_info_node* other) const;
+  bool find_that_file(file_manager& manager, os_file& file, bool dir_only);
+  // Root, directory and name: where the record's file was last found.
+  stringx found_path(const file_manager& manager) const;
+  bool load_image(file_manager& manager);
+
+  pstring name;
+  char dir[dir_size] = {};
+  char ext[ext_size] = {};
+  unsigned char* image = nullptr;
+  unsigned int image_size = 0;
+  int handle = -1;
+  stash::aux_stash_t aux;
+  unsigned char flags = 0;
+
+private:
+  bool try_path(file_manager& manager, os_file& file, const stringx& path);
+};
+
+// The search directories of one extension, in the order they are searched.
+class path_info_node
+{
+public:
+  explicit path_info_node(const pstring& extension) : name(extension) {}
+
+  int compare(path_info_node* other) const;
+  void add_path(const stringx& dir);
+  void remove_path(const stringx& dir);
+
+  std::vector<stringx> dirs;
+  pstring name;
+};
+
+// The one place through which data files are found: the level archive first, then
+// the disc along the search paths of each extension.
+class file_manager : public singleton
+{
+public:
+  enum stash_setting
+  {
+    nowhere = 0,
+    level_stash = 1,
+    disc = 2,
+  };
+
+  static constexpr int dir_size = 64;
+  static constexpr int max_name_length = 40;
+  static constexpr int max_path_item = 63;
+
+  static file_manager* instance;
+
+  file_manager();
+  ~file_manager() override;
+  file_manager(const file_manager&) = delete;
+  file_manager& operator=(const file_manager&) = delete;
+
+  // Refuses, with a report, a directory that does not fit root_dir.
+  void set_root_dir(const char* dir);
+  const char* get_root_dir() const { return root_dir; }
+  const char* get_level_dir() const { return level_dir; }
+  void set_search_paths(const char* path_file);
+
+  int acquire_file(const filespec& spec);
+  int acquire_file(const pstring& name, const char* dir);
+  int acquire_file(const char* name, const char* dir);
+  unsigned char* acquire_memory_image(const filespec& spec, int* size);
+  unsigned char* acquire_memory_image(const char* name, const char* dir, int* size);
+  bool file_exists(const filespec& spec, bool dir_only);
+  bool file_exists(const pstring& name, const char* dir, bool dir_only);
+  bool file_exists(const char* name, const char* dir, bool dir_only);
+
+  int read_file(int handle, void* buffer, int count);
+  stringx get_file_name(int handle) const;
+  int get_file_size(int handle) const;
+  void release_file(int handle);
+  // The wrapper behind a handle, or null for a handle that was never handed out.
+  file_wrapper* get_wrapper(int handle) const;
+
+  void init_level_context(const char* scene_path, const char* stash_path);
+  bool level_context_ready(bool) const { return true; }
+  void clear_level_context();
+  void set_aux_stash_context(stash::aux_stash_enum kind, const pstring& name, int slot);
+  void clear_aux_stash_context(stash::aux_stash_enum kind, int slot);
+
+  void add_path(const pstring& ext, const stringx& dir);
+  void remove_path(const pstring& ext, const stringx& dir);
+  stringx mangle_path(const stringx& dir) const;
+  stringx get_found_path(stringx& file);
+  stringx hack_off_root_dir(const stringx& path) const;
+
+  void lock_file_system();
+  void unlock_file_system();
+  bool is_file_system_locked() const { return file_system_locked; }
+  bool is_error_loading_file() const { return g_error_loading_file; }
+  void release_all_memory_images();
+
+  // Log files are never opened.
+  int acquire_log(const char*) { return -1; }
+  bool release_log(int) { return true; }
+  void write_log(int, const char*, ...) {}
+
+  // Looked up without changing anything; null when the level never asked for the file.
+  file_info_node* find_record(const pstring& name) const;
+  path_info_node* find_path_group(const pstring& ext) const;
+  const stringx& get_stash_path() const { return stash_path; }
+  const stash::aux_stash_t& get_aux_context() const { return aux_context; }
+
+  // Prefixed to every disc path the manager builds.
+  char root_dir[dir_size] = {};
+
+private:
+  friend class file_info_node;
+
+  bool pack_spec(const filespec& spec, pstring& packed) const;
+  bool pack_name(const char* name, pstring& packed) const;
+  bool dir_fits(const char* dir) const;
+  file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);
+  int acquire_file_internal(const pstring& name, const char* dir, stash_setting setting);
+  unsigned char* acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
+                                               stash_setting setting);
+  bool file_exists_internal(const pstring& name, const char* dir, stash_setting setting, bool dir_only);
+  int add_handle(std::unique_ptr<file_wrapper> wrapper);
+  path_info_node* find_or_add_group(const pstring& ext);
+
+  std::vector<std::unique_ptr<file_wrapper>> handles;
+  AvlTree<file_info_node> file_records{true};
+  AvlTree<path_info_node> path_groups{true};
+  char level_dir[dir_size] = {};
+  pstring level_name;
+  pstring stash_name;
+  stringx stash_path;
+  stash_setting first_setting = level_stash;
+  stash_setting second_setting = nowhere;
+  stash::aux_stash_t aux_context;
+  bool build_stashes = false;
+  bool file_system_locked = false;
+};

@@ -1,0 +1,331 @@
+#include "core/text_file.h"
+
+#include "core/error_context.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "core/memory.h"
+#include "platform/error.h"
+
+#include <cmath>
+
+namespace
+{
+bool is_space(int c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(int c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// Fraction digits 1 to 8 are added with these single-precision steps.
+constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
+}
+
+text_file::text_file()
+  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size)))
+{
+}
+
+text_file::~text_file()
+{
+  if (is_open())
+    close();
+  os_free32(buffer);
+}
+
+void text_file::open(const stringx& name, int mode)
+{
+  if (is_open())
+    close();
+  handle = -1;
+  pos = 0;
+  count = 0;
+  pushback = -1;
+  if (mode != 1 || !file_manager::instance || !buffer)
+    return;
+  handle = file_manager::instance->acquire_file(filespec(name));
+  if (handle != -1)
+    refill_buf();
+}
+
+void text_file::close()
+{
+  if (is_open())
+    file_manager::instance->release_file(handle);
+  pos = 0;
+  count = 0;
+  pushback = -1;
+}
+
+bool text_file::is_open() const
+{
+  if (!file_manager::instance)
+    return false;
+  const file_wrapper* wrapper = file_manager::instance->get_wrapper(handle);
+  return wrapper && wrapper->active;
+}
+
+stringx text_file::get_name() const
+{
+  if (!file_manager::instance)
+    return stringx();
+  return file_manager::instance->get_file_name(handle);
+}
+
+bool text_file::at_eof() const
+{
+  if (pushback != -1 || pos < count)
+    return false;
+  if (!is_open())
+    return true;
+  return file_manager::instance->get_wrapper(handle)->at_end();
+}
+
+int text_file::peek_char() const
+{
+  if (pushback != -1)
+    return pushback;
+  return pos < count ? buffer[pos] : -1;
+}
+
+int text_file::read_char()
+{
+  if (pushback != -1)
+  {
+    int c = pushback;
+    pushback = -1;
+    return c;
+  }
+  if (pos >= count)
+    return -1;
+  int c = buffer[pos++];
+  if (pos >= count)
+    refill_buf();
+  return c;
+}
+
+// The last byte of the file is delivered like any other; -1 only once nothing is left.
+int text_file::nextchar()
+{
+  return read_char();
+}
+
+void text_file::keypushback(int c)
+{
+  pushback = c;
+}
+
+void text_file::refill_buf()
+{
+  pos = 0;
+  count = 0;
+  if (!is_open())
+    return;
+  int got = file_manager::instance->read_file(handle, buffer, buffer_size);
+  count = got > 0 ? got : 0;
+}
+
+void text_file::eat_whitespace()
+{
+  for (;;)
+  {
+    while (is_space(peek_char()))
+      read_char();
+    if (peek_char() != '/')
+      return;
+    read_char();
+    int c = peek_char();
+    if (c == '*')
+    {
+      read_char();
+      int prev = 0;
+      for (int d = read_char(); d != -1; d = read_char())
+      {
+        if (prev == '*' && d == '/')
+          break;
+        prev = d;
+      }
+    }
+    else if (c == '/')
+    {
+      while (peek_char() != -1 && peek_char() != '\n')
+        read_char();
+    }
+    else
+    {
+      error("Invalid comment.");
+    }
+  }
+}
+
+int text_file::read_sign()
+{
+  int c = peek_char();
+  if (c == '-' || c == '+')
+    read_char();
+  return c == '-' ? -1 : 1;
+}
+
+void text_file::read(int* value)
+{
+  eat_whitespace();
+  int sign = read_sign();
+  unsigned int v = 0;
+  bool any = false;
+  while (is_digit(peek_char()))
+  {
+    v = v * 10u + static_cast<unsigned int>(read_char() - '0');
+    any = true;
+  }
+  if (!any)
+    error("Integer value expected ('%s')", get_name().c_str());
+  *value = static_cast<int>(sign < 0 ? 0u - v : v);
+}
+
+void text_file::read(float* value)
+{
+  float v = 0.0f;
+  eat_whitespace();
+  int sign = read_sign();
+  bool any = false;
+  while (is_digit(peek_char()))
+  {
+    v = std::fma(v, 10.0f, static_cast<float>(read_char() - '0'));
+    any = true;
+  }
+  if (peek_char() == '.')
+  {
+    read_char();
+    for (int k = 1; is_digit(peek_char()); ++k)
+    {
+      int digit = read_char() - '0';
+      if (k <= 8)
+        v = std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
+      else
+        v = static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
+      any = true;
+    }
+  }
+  if (sign < 0)
+    v *= -1.0f;
+  int c = peek_char();
+  if (c == 'E' || c == 'e')
+  {
+    read_char();
+    int exp_sign = read_sign();
+    unsigned int e = 0;
+    while (is_digit(peek_char()))
+      e = e * 10u + static_cast<unsigned int>(read_char() - '0');
+    int exponent = static_cast<int>(exp_sign < 0 ? 0u - e : e);
+    v = static_cast<float>(static_cast<double>(v) * std::pow(10.0, exponent));
+  }
+  if (!any)
+  {
+    stringx text(error_context::instance ? error_context::instance->get_context() : "");
+    text += "Floating point value expected.";
+    error(text);
+  }
+  *value = v;
+}
+
+// Reports a token that outgrows its buffer, once per token.
+void text_file::report_long_token(char* buf, int stored, bool& reported) const
+{
+  if (reported)
+    return;
+  buf[stored] = 0;
+  error("%s: string too long for buffer: %s", get_name().c_str(), buf);
+  reported = true;
+}
+
+// A backslash right before a quote is dropped and the quote kept; the count of
+// characters against max includes the dropped backslashes.
+void text_file::read_quoted(char* buf, int max)
+{
+  read_char();
+  int stored = 0;
+  int counted = 0;
+  int last = -1;
+  bool reported = false;
+  while (peek_char() != -1 && (last == '\\' || peek_char() != '"'))
+  {
+    int c = read_char();
+    bool dropped = c == '\\' && peek_char() == '"';
+    last = c;
+    if (++counted > max)
+      report_long_token(buf, stored, reported);
+    else if (!dropped)
+      buf[stored++] = static_cast<char>(c);
+  }
+  if (peek_char() == '"')
+    read_char();
+  buf[stored] = 0;
+}
+
+void text_file::read_bare(char* buf, int max)
+{
+  int stored = 0;
+  bool reported = false;
+  while (peek_char() != -1 && !is_space(peek_char()))
+  {
+    int c = read_char();
+    if (stored >= max)
+      report_long_token(buf, stored, reported);
+    else
+      buf[stored++] = static_cast<char>(c);
+  }
+  buf[stored] = 0;
+}
+
+// An over-long token is reported once and read to its end, so the next read starts clean.
+void text_file::read(char* buf, int max)
+{
+  eat_whitespace();
+  if (peek_char() == '"')
+    read_quoted(buf, max);
+  else
+    read_bare(buf, max);
+}
+
+void text_file::read(stringx* value)
+{
+  char work[4096];
+  read(work, sizeof work - 1);
+  *value = work;
+}
+
+int text_file::readln(char* buf, unsigned int max, char term, bool* found)
+{
+  const int terminator = static_cast<unsigned char>(term);
+  unsigned int n = 0;
+  bool hit = false;
+  bool carriage_return = false;
+  while (n < max)
+  {
+    int c = nextchar();
+    if (c == -1)
+      break;
+    if (c == terminator || (term == '\n' && c == '\r'))
+    {
+      hit = true;
+      carriage_return = c == '\r' && term == '\n';
+      break;
+    }
+    buf[n++] = static_cast<char>(c);
+    if (at_eof())
+      break;
+  }
+  if (carriage_return)
+  {
+    int next = nextchar();
+    if (next != '\n' && next != -1)
+      keypushback(next);
+  }
+  buf[n] = 0;
+  if (found)
+    *found = hit;
+  return static_cast<int>(n);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/stringx.h"
+
+// Buffered reader of text data files, through a file manager handle: tokens,
+// quoted strings, comments, numbers, characters with one push-back, and lines.
+class text_file
+{
+public:
+  static constexpr int buffer_size = 2048;
+
+  text_file();
+  ~text_file();
+  text_file(const text_file&) = delete;
+  text_file& operator=(const text_file&) = delete;
+
+  void open(const stringx& name, int mode);
+  void close();
+  bool is_open() const;
+  stringx get_name() const;
+  bool at_eof() const;
+
+  // Characters come back as 0..255; -1 means there is none left.
+  int peek_char() const;
+  int read_char();
+  int nextchar();
+  void keypushback(int c);
+  void refill_buf();
+
+  void eat_whitespace();
+  void read(int* value);
+  void read(float* value);
+  // Reads one token of at most max characters; buf holds max + 1 bytes.
+  void read(char* buf, int max);
+  void read(stringx* value);
+  int readln(char* buf, unsigned int max, char term, bool* found);
+
+private:
+  int read_sign();
+  void read_quoted(char* buf, int max);
+  void read_bare(char* buf, int max);
+  void report_long_token(char* buf, int stored, bool& reported) const;
+
+  int handle = -1;
+  unsigned char* buffer = nullptr;
+  int pos = 0;
+  int count = 0;
+  int pushback = -1;
+};

@@ -1,0 +1,283 @@
+#include "core/chunk_file.h"
+
+#include "support/disc_fixture.h"
+#include "platform/error.h"
+#include "support/fbin_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// Everything one sample reader takes from a file.
+struct sample
+{
+  stringx name;
+  int count = 0;
+  unsigned short low = 0;
+  unsigned int big = 0;
+  bool flag = false;
+  float scale = 0.0f;
+  vector3d position{0, 0, 0};
+  po where;
+  int unknown = 0;
+};
+
+// Reads keyword chunks until "chunkend", as the game's readers do.
+void read_sample(chunk_file& file, sample& out)
+{
+  chunk_flavor flavor{"UNREG"};
+  for (serial_in(file, &flavor); flavor != CHUNK_END; serial_in(file, &flavor))
+  {
+    if (flavor == CHUNK_NAME)
+      serial_in(file, &out.name);
+    else if (flavor == chunk_flavor("count"))
+      serial_in(file, &out.count);
+    else if (flavor == chunk_flavor("low"))
+      serial_in(file, &out.low);
+    else if (flavor == chunk_flavor("big"))
+      serial_in(file, &out.big);
+    else if (flavor == CHUNK_FLAGS)
+      serial_in(file, &out.flag);
+    else if (flavor == CHUNK_SCALE)
+      serial_in(file, &out.scale);
+    else if (flavor == CHUNK_PIVOT)
+      serial_in(file, &out.position);
+    else if (flavor == chunk_flavor("po"))
+      serial_in(file, &out.where);
+    else
+    {
+      error("Unknown chunk type '%s' in %s", flavor.c_str(), file.get_name().c_str());
+      serial_in(file, &out.unknown);
+    }
+  }
+}
+
+const char sample_text[] =
+  "// a hand-written sample\n"
+  "name \"two words\"\n"
+  "count -42 /* block */ low 74565\n"
+  "big 4000000000 flags 2 scale 1.5\n"
+  "pivot 1 2.5 -3\n"
+  "po 1 2 3 4 5 6 7 8 9 10 11 12\n"
+  "mystery 9\n"
+  "chunkend\n";
+
+std::string sample_binary()
+{
+  fbin_writer w;
+  w.flavor("name").text("two words");
+  w.flavor("count").whole(static_cast<unsigned int>(-42)).flavor("low").whole(0x00012345);
+  w.flavor("big").whole(4000000000u).flavor("flags").whole(2).flavor("scale").real(1.5f);
+  w.flavor("pivot").real(1).real(2.5f).real(-3);
+  w.flavor("po");
+  for (int i = 1; i <= 12; ++i)
+    w.real(static_cast<float>(i));
+  w.flavor("mystery").whole(9).flavor("chunkend");
+  return w.bytes();
+}
+
+class chunk_file_test : public testing::Test
+{
+protected:
+  disc_fixture disc{false, "[.DAT]\n\\\n[.TXT]\n\\\n"};
+  chunk_file file;
+};
+
+TEST_F(chunk_file_test, text_and_binary_read_to_the_same_values)
+{
+  disc.write("levels\\m1\\text.dat", sample_text);
+  disc.write("levels\\m1\\binary.dat", sample_binary());
+  for (const char* name : {"levels\\m1\\text.dat", "levels\\m1\\binary.dat"})
+  {
+    SCOPED_TRACE(name);
+    file.open(name);
+    ASSERT_NE(file.get_mode(), 0);
+    sample s;
+    testing::internal::CaptureStderr();
+    read_sample(file, s);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Unknown chunk type 'mystery' in levels\\m1\\"), std::string::npos) << out;
+    EXPECT_STREQ(s.name.c_str(), "two words");
+    EXPECT_EQ(s.count, -42);
+    EXPECT_EQ(s.low, 0x2345);
+    EXPECT_EQ(s.big, 4000000000u);
+    EXPECT_TRUE(s.flag);
+    EXPECT_EQ(s.scale, 1.5f);
+    EXPECT_EQ(s.position.x, 1.0f);
+    EXPECT_EQ(s.position.y, 2.5f);
+    EXPECT_EQ(s.position.z, -3.0f);
+    for (int column = 0; column < 3; ++column)
+      for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(s.where.m[row][column], static_cast<float>(column * 4 + row + 1));
+    EXPECT_EQ(s.where.m[0][3], 0.0f);
+    EXPECT_EQ(s.where.m[1][3], 0.0f);
+    EXPECT_EQ(s.where.m[2][3], 0.0f);
+    EXPECT_EQ(s.where.m[3][3], 1.0f);
+    EXPECT_EQ(s.unknown, 9);
+    EXPECT_STREQ(file.get_dir().c_str(), "levels\\m1\\");
+    file.close();
+    EXPECT_EQ(file.get_mode(), 0);
+  }
+}
+
+TEST_F(chunk_file_test, the_tag_decides_the_form)
+{
+  disc.write("bin.dat", sample_binary());
+  disc.write("fbin.txt", "FBIN count 3 chunkend");
+  file.open("bin.dat");
+  EXPECT_EQ(file.get_mode(), 2);
+  file.open("fbin.txt", 0x101);
+  EXPECT_EQ(file.get_mode(), 1);
+  chunk_flavor flavor;
+  serial_in(file, &flavor);
+  EXPECT_STREQ(flavor.c_str(), "FBIN");
+  file.open("fbin.txt", 0x300);
+  EXPECT_EQ(file.get_mode(), 0);
+}
+
+TEST_F(chunk_file_test, binary_demanded_but_absent_is_reported_then_read_as_text)
+{
+  disc.write("plain.txt", "count 3 chunkend");
+  testing::internal::CaptureStderr();
+  file.open("plain.txt", 0x201);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("plain.txt: binary chunk_file tag not found"), std::string::npos) << out;
+  EXPECT_EQ(file.get_mode(), 1);
+  sample s;
+  read_sample(file, s);
+  EXPECT_EQ(s.count, 3);
+}
+
+TEST_F(chunk_file_test, missing_file_is_reported_and_stays_closed)
+{
+  for (int flags : {1, 0x101})
+  {
+    testing::internal::CaptureStderr();
+    file.open("nowhere.dat", flags);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Couldn't open 'nowhere.dat'.  Check the disk"), std::string::npos) << out;
+    EXPECT_EQ(file.get_mode(), 0);
+    EXPECT_STREQ(file.get_name().c_str(), "File not open");
+  }
+}
+
+TEST_F(chunk_file_test, closed_file_leaves_values_and_ends_loops)
+{
+  int value = 7;
+  stringx text("kept");
+  po where;
+  where.m[0][3] = 5.0f;
+  serial_in(file, &value);
+  serial_in(file, &text);
+  serial_in(file, &where);
+  EXPECT_EQ(value, 7);
+  EXPECT_STREQ(text.c_str(), "kept");
+  EXPECT_EQ(where.m[0][3], 5.0f);
+  chunk_flavor flavor{"UNREG"};
+  serial_in(file, &flavor);
+  EXPECT_EQ(flavor, CHUNK_END);
+}
+
+TEST_F(chunk_file_test, text_without_chunkend_ends_the_loop)
+{
+  disc.write("short.txt", "count 5");
+  file.open("short.txt");
+  sample s;
+  read_sample(file, s);
+  EXPECT_EQ(s.count, 5);
+}
+
+TEST_F(chunk_file_test, binary_strings_of_no_length_take_only_their_length)
+{
+  fbin_writer w;
+  w.text_with_length(0, "").text_with_length(-1, "").whole(77);
+  disc.write("empty.dat", w.bytes());
+  file.open("empty.dat");
+  stringx a("x"), b("y");
+  int after = 0;
+  serial_in(file, &a);
+  serial_in(file, &b);
+  serial_in(file, &after);
+  EXPECT_STREQ(a.c_str(), "");
+  EXPECT_STREQ(b.c_str(), "");
+  EXPECT_EQ(after, 77);
+}
+
+TEST_F(chunk_file_test, keyword_of_sixteen_characters_keeps_fifteen)
+{
+  disc.write("long.dat", fbin_writer().raw("abcdefghijklmnop").bytes());
+  disc.write("long.txt", "abcdefghijklmnop");
+  for (const char* name : {"long.dat", "long.txt"})
+  {
+    file.open(name);
+    chunk_flavor flavor;
+    testing::internal::CaptureStderr();
+    serial_in(file, &flavor);
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(flavor.c_str(), "abcdefghijklmno") << name;
+  }
+}
+
+// Corrupt binary files: every fault is reported with the file name, nothing is read
+// past the bytes present, and reader loops still end.
+TEST_F(chunk_file_test, corrupt_binary_files_are_refused_with_the_file_name)
+{
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+    {"item cut short", fbin_writer().flavor("count").raw("\x01\x02").bytes(), "bad.dat: binary item runs past the end"},
+    {"flavor cut short", fbin_writer().raw("cou").bytes(), "bad.dat: binary item runs past the end"},
+    {"string past the end", fbin_writer().flavor("name").text_with_length(0x7fffffff, "abc").bytes(),
+     "bad.dat: binary string runs past the end"},
+    {"string length cut short", fbin_writer().flavor("name").raw(std::string(1, 0)).bytes(), "bad.dat: binary item runs past"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    disc.write("bad.dat", c.bytes);
+    file.open("bad.dat");
+    ASSERT_EQ(file.get_mode(), 2);
+    sample s;
+    s.count = 11;
+    s.name = "unchanged";
+    testing::internal::CaptureStderr();
+    read_sample(file, s);
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(s.count, 11);
+    EXPECT_STREQ(s.name.c_str(), "unchanged");
+    file.close();
+  }
+}
+
+TEST_F(chunk_file_test, over_long_binary_string_is_cut_and_the_stream_stays_in_step)
+{
+  std::string long_text(300, 'q');
+  disc.write("long.dat", fbin_writer().flavor("name").text(long_text).flavor("count").whole(4).bytes());
+  file.open("long.dat");
+  sample s;
+  testing::internal::CaptureStderr();
+  read_sample(file, s);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("long.dat: binary string of 300 bytes cut to 255 characters"), std::string::npos) << out;
+  EXPECT_EQ(s.name.length(), 255);
+  EXPECT_EQ(s.count, 4);
+}
+
+TEST_F(chunk_file_test, names_of_the_open_file)
+{
+  disc.write("levels\\m1\\scene.dat", "chunkend");
+  file.open("levels\\m1\\scene.dat");
+  EXPECT_STREQ(file.get_name().c_str(), "levels\\m1\\scene.dat");
+  EXPECT_STREQ(file.get_dir().c_str(), "levels\\m1\\");
+  EXPECT_STREQ(file.get_filename().c_str(), "scene");
+  disc.write("top.dat", "chunkend");
+  file.open("top.dat");
+  EXPECT_STREQ(file.get_dir().c_str(), "");
+}
+}

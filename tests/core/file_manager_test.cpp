@@ -1,0 +1,318 @@
+#include "core/file_manager.h"
+
+#include "console/host.h"
+#include "core/aram_mgr.h"
+#include "core/filespec.h"
+#include "support/disc_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+const char paths[] =
+  "[.TXT]\n"
+  "\\DATA\\\n"
+  "  -TEXTURES\\\n"
+  "\\\n"
+  "[.GCT]\n"
+  "\\\n";
+
+using flag = file_info_node;
+
+// Reads a small file whole through a handle, into a buffer the disc can transfer to.
+std::string read_handle(file_manager& files, int handle)
+{
+  alignas(32) char bytes[256];
+  int size = files.get_file_size(handle);
+  if (size < 0 || size > static_cast<int>(sizeof bytes))
+    return "<bad size>";
+  return std::string(bytes, static_cast<size_t>(files.read_file(handle, bytes, size)));
+}
+
+class file_manager_test : public testing::Test
+{
+protected:
+  explicit file_manager_test(bool run_from_stashes = false) : disc(run_from_stashes, paths) {}
+
+  file_info_node* record(const char* name) { return files().find_record(pstring(name)); }
+  file_manager& files() { return disc.manager(); }
+
+  disc_fixture disc;
+};
+
+TEST_F(file_manager_test, search_paths_are_kept_per_extension)
+{
+  path_info_node* group = files().find_path_group(pstring(".txt"));
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->dirs.size(), 3u);
+  EXPECT_STREQ(group->dirs[0].c_str(), "\\DATA\\");
+  EXPECT_STREQ(group->dirs[1].c_str(), "-TEXTURES\\");
+  EXPECT_STREQ(group->dirs[2].c_str(), "\\");
+  EXPECT_EQ(files().find_path_group(pstring(".wav")), nullptr);
+}
+
+TEST_F(file_manager_test, faulty_search_path_lines_are_reported)
+{
+  disc.write("bad_paths.txt", "\\EARLY\\\n[.ANM]\n\\" + std::string(70, 'x') + "\n\\KEPT\\\n[.ANM]\n\\SECOND\\\n");
+  testing::internal::CaptureStderr();
+  files().set_search_paths("bad_paths.txt");
+  files().set_search_paths("no_such_paths.txt");
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Error reading path file, no extension found"), std::string::npos) << out;
+  EXPECT_NE(out.find("is longer than 63 characters and is ignored"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error.  Could not open path file no_such_paths.txt"), std::string::npos) << out;
+  path_info_node* group = files().find_path_group(pstring(".anm"));
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->dirs.size(), 1u);
+  EXPECT_STREQ(group->dirs[0].c_str(), "\\KEPT\\");
+}
+
+TEST_F(file_manager_test, finds_in_the_callers_directory_then_along_the_paths)
+{
+  disc.write("here\\a.txt", "here");
+  disc.write("DATA\\a.txt", "data");
+  disc.write("a.txt", "root");
+  disc.write("levels\\m1\\textures\\b.txt", "level");
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+
+  int handle = files().acquire_file("a.txt", "here\\");
+  EXPECT_EQ(read_handle(files(), handle), "here");
+  EXPECT_STREQ(files().get_file_name(handle).c_str(), "here\\a.txt");
+  files().release_file(handle);
+
+  files().release_all_memory_images();
+  handle = files().acquire_file(filespec("a.txt"));
+  EXPECT_EQ(read_handle(files(), handle), "data");
+  EXPECT_STREQ(record("a.txt")->dir, "DATA\\");
+  files().release_file(handle);
+
+  handle = files().acquire_file(filespec("b.txt"));
+  EXPECT_EQ(read_handle(files(), handle), "level");
+  EXPECT_STREQ(record("b.txt")->dir, "levels\\m1\\TEXTURES\\");
+  files().release_file(handle);
+  files().clear_level_context();
+}
+
+TEST_F(file_manager_test, records_follow_handles_and_images)
+{
+  disc.write("a.txt", "abc");
+  int handle = files().acquire_file("a.txt", nullptr);
+  ASSERT_NE(handle, -1);
+  file_info_node* a = record("a.txt");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->flags, flag::opened | flag::in_use | flag::used | flag::searched | flag::found);
+  EXPECT_STREQ(a->dir, "\\");
+  EXPECT_EQ(a->handle, handle);
+  // Not opened twice from the disc, and no image while the handle is out.
+  EXPECT_EQ(files().acquire_file("a.txt", nullptr), -1);
+  EXPECT_EQ(files().acquire_memory_image("a.txt", nullptr, nullptr), nullptr);
+  files().release_file(handle);
+  EXPECT_FALSE(a->flags & flag::in_use);
+
+  int size = 0;
+  unsigned char* image = files().acquire_memory_image("a.txt", nullptr, &size);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(std::memcmp(image, "abc", 3), 0);
+  EXPECT_TRUE(a->flags & flag::image_loaded);
+  // The image serves every later request; the file no longer opens as a handle.
+  EXPECT_EQ(files().acquire_memory_image(filespec("a.txt"), nullptr), image);
+  EXPECT_EQ(files().acquire_file("a.txt", nullptr), -1);
+  EXPECT_TRUE(files().file_exists("a.txt", nullptr, false));
+}
+
+TEST_F(file_manager_test, existence_is_searched_once_and_locking_stops_new_searches)
+{
+  EXPECT_FALSE(files().file_exists("late.txt", nullptr, false));
+  disc.write("late.txt", "x");
+  EXPECT_FALSE(files().file_exists("late.txt", nullptr, false));
+  EXPECT_TRUE(record("late.txt")->flags & flag::searched);
+
+  disc.write("early.txt", "x");
+  disc.write("fresh.txt", "x");
+  EXPECT_TRUE(files().file_exists("early.txt", nullptr, false));
+  files().lock_file_system();
+  EXPECT_TRUE(files().is_file_system_locked());
+  EXPECT_FALSE(files().file_exists("fresh.txt", nullptr, false));
+  EXPECT_TRUE(files().file_exists("early.txt", nullptr, false));
+  testing::internal::CaptureStderr();
+  int handle = files().acquire_file("early.txt", nullptr);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(handle, -1);
+  EXPECT_NE(out.find("os_file system is locked"), std::string::npos) << out;
+  files().release_file(handle);
+  files().unlock_file_system();
+  EXPECT_FALSE(os_file::system_locked);
+}
+
+TEST_F(file_manager_test, dir_only_looks_only_where_the_caller_said)
+{
+  disc.write("DATA\\d.txt", "x");
+  EXPECT_FALSE(files().file_exists("d.txt", "elsewhere\\", true));
+  files().release_all_memory_images();
+  EXPECT_TRUE(files().file_exists("d.txt", "elsewhere\\", false));
+}
+
+TEST_F(file_manager_test, names_and_directories_that_do_not_fit_are_refused)
+{
+  const std::string name36(36, 'n');
+  disc.write(name36, "x");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(files().file_exists(filespec(stringx(name36.c_str()) + ".gcmesh"), true) ||
+              record(name36.c_str()) != nullptr);
+  const std::string dir70(70, 'd');
+  EXPECT_EQ(files().acquire_file("a.txt", (dir70 + "\\").c_str()), -1);
+  EXPECT_EQ(files().acquire_file((std::string(41, 'z') + ".txt").c_str(), nullptr), -1);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Filename '" + name36 + ".gcmesh' is > 40 chars long (43) aka Art Bug"), std::string::npos)
+    << out;
+  EXPECT_NE(out.find("is longer than 63 characters"), std::string::npos) << out;
+  EXPECT_NE(out.find("is > 40 chars long (45)"), std::string::npos) << out;
+  // Looked up by the name alone.
+  EXPECT_NE(record(name36.c_str()), nullptr);
+}
+
+TEST_F(file_manager_test, run_time_paths_and_found_paths)
+{
+  files().init_level_context("M0menu\\menu.scn", "bonus\\menu");
+  const pstring ext(".gcmesh");
+  files().add_path(ext, "M0menu\\meshes\\");
+  files().add_path(ext, "M0menu\\meshes\\");
+  files().add_path(ext, "common\\");
+  files().remove_path(ext, "M0menu\\meshes\\");
+  path_info_node* group = files().find_path_group(ext);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->dirs.size(), 2u);
+  EXPECT_STREQ(group->dirs[0].c_str(), "-meshes\\");
+  EXPECT_STREQ(group->dirs[1].c_str(), "\\common\\");
+
+  disc.write("M0menu\\meshes\\box.gcmesh", "x");
+  int handle = files().acquire_file(filespec("box.gcmesh"));
+  ASSERT_NE(handle, -1);
+  stringx open_one("box.gcmesh");
+  stringx closed_one("somewhere\\zz.gcmesh");
+  EXPECT_STREQ(files().get_found_path(open_one).c_str(), "M0menu\\meshes\\");
+  EXPECT_STREQ(files().get_found_path(closed_one).c_str(), "zz.gcmesh");
+  files().release_file(handle);
+  files().clear_level_context();
+}
+
+TEST_F(file_manager_test, clearing_the_context_forgets_records_images_and_handles)
+{
+  disc.write("a.txt", "abc");
+  disc.write("b.txt", "def");
+  ASSERT_NE(files().acquire_memory_image("a.txt", nullptr, nullptr), nullptr);
+  int handle = files().acquire_file("b.txt", nullptr);
+  ASSERT_NE(handle, -1);
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  files().clear_level_context();
+  EXPECT_EQ(record("a.txt"), nullptr);
+  EXPECT_EQ(files().get_wrapper(handle), nullptr);
+  EXPECT_STREQ(files().get_level_dir(), "");
+  testing::internal::CaptureStderr();
+  files().release_file(handle);
+  EXPECT_EQ(files().read_file(handle, nullptr, 4), 0);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("release_file: handle 0 is not open"), std::string::npos) << out;
+}
+
+TEST_F(file_manager_test, auxiliary_context_marks_the_records_made_in_it)
+{
+  disc.write("level.txt", "x");
+  disc.write("hero.txt", "x");
+  EXPECT_TRUE(files().file_exists("level.txt", nullptr, false));
+  files().set_aux_stash_context(stash::aux_stash_hero, pstring("hero"), 0);
+  EXPECT_TRUE(files().file_exists("hero.txt", nullptr, false));
+  EXPECT_TRUE(files().file_exists("level.txt", nullptr, false));
+  files().clear_aux_stash_context(stash::aux_stash_hero, 0);
+  EXPECT_EQ(record("hero.txt")->aux.kind, stash::aux_stash_hero);
+  EXPECT_EQ(record("hero.txt")->aux.index, 0);
+  EXPECT_EQ(record("level.txt")->aux.kind, stash::aux_stash_kind_0);
+  EXPECT_EQ(files().get_aux_context().index, -1);
+  stash::clear_aux_stash_table();
+}
+
+// The level archive is asked first; with RUN_FROM_STASHES only the archive counts.
+class archive_test : public file_manager_test
+{
+protected:
+  explicit archive_test(bool run_from_stashes = true) : file_manager_test(run_from_stashes)
+  {
+    console::host::set_root(disc.disc.path());
+    aram_mgr::init();
+    stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
+    disc.write("levels\\m1\\member.txt", "archive");
+    disc.write("levels\\m1\\picture.gct", "stored picture");
+    disc.write("level.gcfmc", "0,n/a,levels\\m1\\member.txt\r\n0,n/a,levels\\m1\\picture.gct\r\n");
+    EXPECT_TRUE(stash::create_stash(stash::target_this_console, "level.gcfmc", "levels\\m1\\m1.gcs",
+                                    stash::none_assigned_index));
+    disc.write("levels\\m1\\member.txt", "disc");
+    disc.write("only_on_disc.txt", "disc");
+    disc.write("font8x12.fon", "font");
+  }
+  ~archive_test() override
+  {
+    files().clear_level_context();
+    stash::release_stash_bufferspace();
+    console::host::set_root({});
+  }
+};
+
+TEST_F(archive_test, running_from_archives_never_touches_the_disc_but_for_the_font)
+{
+  testing::internal::CaptureStderr();
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(files().get_stash_path().c_str(), "levels\\m1\\m1.gcs");
+  int handle = files().acquire_file("member.txt", nullptr);
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(read_handle(files(), handle), "archive");
+  EXPECT_STREQ(files().get_file_name(handle).c_str(), "member.txt");
+  files().release_file(handle);
+  int size = 0;
+  unsigned char* picture = files().acquire_memory_image("picture.gct", nullptr, &size);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(picture), static_cast<size_t>(size)), "stored picture");
+
+  EXPECT_EQ(files().acquire_file("only_on_disc.txt", nullptr), -1);
+  EXPECT_FALSE(files().file_exists("only_on_disc.txt", nullptr, false));
+  EXPECT_EQ(record("only_on_disc.txt"), nullptr);
+  unsigned char* font = files().acquire_memory_image("font8x12.fon", "\\", &size);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(size, 4);
+}
+
+TEST_F(archive_test, a_missing_archive_is_reported)
+{
+  testing::internal::CaptureStderr();
+  files().init_level_context("levels\\m2\\m2.scn", "levels\\m2\\m2");
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Could not open stash file levels\\m2\\m2.gcs and RUN_FROM_STASHES is set"), std::string::npos)
+    << out;
+  EXPECT_TRUE(files().is_error_loading_file());
+  EXPECT_EQ(files().acquire_file("member.txt", nullptr), -1);
+}
+
+class archive_then_disc_test : public archive_test
+{
+protected:
+  archive_then_disc_test() : archive_test(false) {}
+};
+
+TEST_F(archive_then_disc_test, archive_first_then_the_disc)
+{
+  ASSERT_TRUE(stash::open_stash("levels\\m1\\m1.gcs", "heroes\\aux_gc.txt"));
+  int handle = files().acquire_file("member.txt", "levels\\m1\\");
+  EXPECT_EQ(read_handle(files(), handle), "archive");
+  EXPECT_TRUE(files().get_wrapper(handle)->from_stash);
+  EXPECT_TRUE(record("member.txt")->flags & flag::used);
+  EXPECT_FALSE(record("member.txt")->flags & flag::searched);
+  files().release_file(handle);
+  handle = files().acquire_file("only_on_disc.txt", nullptr);
+  EXPECT_EQ(read_handle(files(), handle), "disc");
+  files().release_file(handle);
+}
+}

@@ -1,0 +1,195 @@
+#include "core/text_file.h"
+
+#include "support/disc_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+// A text reader opened on a file of the given content.
+class text_file_test : public testing::Test
+{
+protected:
+  text_file& open(const std::string& content)
+  {
+    disc.write("data\\t.txt", content);
+    reader.open("data\\t.txt", 1);
+    EXPECT_TRUE(reader.is_open());
+    return reader;
+  }
+
+  disc_fixture disc;
+  text_file reader;
+};
+
+TEST_F(text_file_test, floats_follow_the_engine_parser)
+{
+  const struct
+  {
+    const char* text;
+    float value;
+  } cases[] = {
+    {"-.5", -0.5f}, {"5.", 5.0f}, {"1e3", 1000.0f}, {"-2E-1", -0.2f}, {"+7", 7.0f}, {"0.1234567891", 0.1234567891f},
+  };
+  for (const auto& c : cases)
+  {
+    float value = 99.0f;
+    open(std::string(c.text) + " ").read(&value);
+    EXPECT_FLOAT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST_F(text_file_test, float_without_digits_reports_and_stores_zero)
+{
+  text_file& file = open("e5 next");
+  float value = 99.0f;
+  testing::internal::CaptureStderr();
+  file.read(&value);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Floating point value expected."), std::string::npos);
+  EXPECT_EQ(value, 0.0f);
+  char token[16];
+  file.read(token, 15);
+  EXPECT_STREQ(token, "next");
+}
+
+TEST_F(text_file_test, integers_stop_at_the_first_non_digit)
+{
+  text_file& file = open("12abc +7 -3");
+  int value = 0;
+  file.read(&value);
+  EXPECT_EQ(value, 12);
+  char token[16];
+  file.read(token, 15);
+  EXPECT_STREQ(token, "abc");
+  file.read(&value);
+  EXPECT_EQ(value, 7);
+  file.read(&value);
+  EXPECT_EQ(value, -3);
+}
+
+TEST_F(text_file_test, missing_integer_names_the_file)
+{
+  text_file& file = open("x");
+  int value = 5;
+  testing::internal::CaptureStderr();
+  file.read(&value);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Integer value expected ('data\\t.txt')"), std::string::npos) << out;
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(text_file_test, comments_and_quoted_strings)
+{
+  text_file& file = open("// line comment\n/* block // still */ /**/ \"two words\" \"say \\\"hi\\\" c:\\dir\" bare");
+  char token[64];
+  file.read(token, 63);
+  EXPECT_STREQ(token, "two words");
+  file.read(token, 63);
+  EXPECT_STREQ(token, "say \"hi\" c:\\dir");
+  file.read(token, 63);
+  EXPECT_STREQ(token, "bare");
+  EXPECT_TRUE(file.at_eof());
+}
+
+TEST_F(text_file_test, lone_slash_is_an_invalid_comment)
+{
+  text_file& file = open("/x");
+  char token[8];
+  testing::internal::CaptureStderr();
+  file.read(token, 7);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid comment."), std::string::npos);
+  EXPECT_STREQ(token, "x");
+}
+
+TEST_F(text_file_test, long_token_is_reported_once_cut_and_read_to_its_end)
+{
+  text_file& file = open("abcdefghij next");
+  char token[5] = {};
+  testing::internal::CaptureStderr();
+  file.read(token, 4);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(token, "abcd");
+  EXPECT_NE(out.find("data\\t.txt: string too long for buffer: abcd"), std::string::npos) << out;
+  EXPECT_EQ(out.find("string too long", out.find("string too long") + 1), std::string::npos) << out;
+  char next[8];
+  file.read(next, 7);
+  EXPECT_STREQ(next, "next");
+}
+
+TEST_F(text_file_test, string_token_uses_the_large_buffer)
+{
+  std::string word(300, 'w');
+  stringx value;
+  open(word).read(&value);
+  EXPECT_EQ(value.length(), 300);
+}
+
+TEST_F(text_file_test, readln_handles_line_ends)
+{
+  text_file& file = open("ab\r\ncd\rx\nlast");
+  char line[16];
+  bool found = false;
+  EXPECT_EQ(file.readln(line, 15, '\n', &found), 2);
+  EXPECT_STREQ(line, "ab");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(file.readln(line, 15, '\n', &found), 2);
+  EXPECT_STREQ(line, "cd");
+  EXPECT_EQ(file.readln(line, 15, '\n', &found), 1);
+  EXPECT_STREQ(line, "x");
+  // The last line has no terminator; its last byte is still delivered.
+  EXPECT_EQ(file.readln(line, 15, '\n', &found), 4);
+  EXPECT_STREQ(line, "last");
+  EXPECT_FALSE(found);
+  EXPECT_EQ(file.nextchar(), -1);
+}
+
+TEST_F(text_file_test, readln_stops_at_max)
+{
+  text_file& file = open("abcdef\n");
+  char line[4];
+  bool found = true;
+  EXPECT_EQ(file.readln(line, 3, '\n', &found), 3);
+  EXPECT_STREQ(line, "abc");
+  EXPECT_FALSE(found);
+}
+
+TEST_F(text_file_test, reads_across_buffer_blocks)
+{
+  std::string content;
+  for (int i = 0; i < 1000; ++i)
+    content += std::to_string(i) + " ";
+  text_file& file = open(content);
+  int value = -1;
+  for (int i = 0; i < 1000; ++i)
+  {
+    file.read(&value);
+    ASSERT_EQ(value, i);
+  }
+  file.eat_whitespace();
+  EXPECT_TRUE(file.at_eof());
+}
+
+TEST_F(text_file_test, push_back_comes_first)
+{
+  text_file& file = open("b");
+  file.keypushback('a');
+  EXPECT_EQ(file.peek_char(), 'a');
+  EXPECT_EQ(file.read_char(), 'a');
+  EXPECT_EQ(file.read_char(), 'b');
+  EXPECT_EQ(file.read_char(), -1);
+}
+
+TEST_F(text_file_test, closed_reader_reads_nothing)
+{
+  reader.open("absent.txt", 1);
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_TRUE(reader.at_eof());
+  EXPECT_EQ(reader.read_char(), -1);
+  open("x");
+  reader.close();
+  EXPECT_FALSE(reader.is_open());
+}
+}
