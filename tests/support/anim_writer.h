@@ -68,6 +68,7 @@ class anim_image_buffer
 public:
   explicit anim_image_buffer(const std::vector<unsigned char>& bytes);
   unsigned char* data() { return reinterpret_cast<unsigned char*>(words.data()); }
+  const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(words.data()); }
   int size() const { return byte_size; }
 
 private:
