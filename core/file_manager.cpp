@@ -134,7 +134,7 @@ bool file_info_node::try_path(file_manager& manager, os_file& file, const string
   if (!file.open(stringx(manager.root_dir) + path, 1))
     return false;
   filespec where(path);
-  const char* found_dir = where.path.c_str()[0] ? where.path.c_str() : "\\";
+  const char* found_dir = where.path.c_str();
   if (!copy_field(dir, found_dir))
   {
     error("Directory '%s' of '%s' is longer than %d characters", found_dir, name.unpack_string(), dir_size - 1);
@@ -697,6 +697,18 @@ void file_manager::init_level_context(const char* scene_path, const char* archiv
 
 void file_manager::clear_level_context()
 {
+  if (!run_from_stashes())
+    write_level_cache();
+  if (build_stashes)
+  {
+    const filespec archive(stash_path);
+    const stringx level_list = archive.path + stash_name.unpack_string() + ".gcfmc";
+    stash::create_aux_stashes();
+    vrxPrintf("Generating stash for %s (%s)\n", level_name.unpack_string(), stash_path.c_str());
+    stash::create_stash(stash::target_this_console, level_list.c_str(), stash_path.c_str(),
+                        stash::none_assigned_index);
+    vrxPrintf("Done generating stash file %s\n", stash_path.c_str());
+  }
   file_records.dispose();
   stash::close_stash();
   stash::free_stored();

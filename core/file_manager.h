@@ -149,6 +149,10 @@ public:
   void init_level_context(const char* scene_path, const char* stash_path);
   bool level_context_ready(bool) const { return true; }
   void clear_level_context();
+  // Writes the file lists of the level and of its auxiliary archives; false when one
+  // could not be created.
+  bool write_level_cache();
+  void write_level_cache_tree(int& file, TreeNode<file_info_node>* node, int aux_index);
   void set_aux_stash_context(stash::aux_stash_enum kind, const pstring& name, int slot);
   void clear_aux_stash_context(stash::aux_stash_enum kind, int slot);
 

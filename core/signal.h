@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/script_handle.h"
 #include "core/singleton.h"
 #include "core/stringx.h"
 
@@ -48,7 +49,8 @@ public:
   signal_function function;
 };
 
-class signal
+// Scripts hold signals and signallers by handle.
+class signal : public script_referent
 {
 public:
   static constexpr uint32_t raised_flag = 1;
@@ -111,7 +113,7 @@ public:
   signal* input_b;
 };
 
-class signaller
+class signaller : public script_referent
 {
 public:
   static constexpr uint32_t signals_disabled = 1;

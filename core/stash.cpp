@@ -111,6 +111,11 @@ bool part_fits(const char* path, const char* part, uint64_t offset, uint64_t len
 
 bool layout_fits(const stash_header& h, int64_t file_size, bool level_archive, const char* path)
 {
+  if (h.index_entries != 0 && h.index_entry_size == 0)
+  {
+    error("Stash file %s is refused: its %u index entries have no size", path, h.index_entries);
+    return false;
+  }
   return part_fits(path, "stored part", h.stored_offset, h.stored_size, file_size) &&
          part_fits(path, "temp part", h.temp_offset, h.temp_size, file_size) &&
          part_fits(path, "index", h.index_offset, uint64_t(h.index_entries) * h.index_entry_size, file_size) &&
@@ -164,6 +169,7 @@ bool read_header(archive_file& archive, stash_header& header, bool level_archive
   if (header.magic != stash_header::valid_magic)
   {
     vrxPrintf("Error: not a valid stash file.\n");
+    error("Stash file %s is refused", archive.path);
     return false;
   }
   if (header.revision != stash_header::current_revision)
@@ -347,6 +353,8 @@ void release_slots()
     for (stash::aux_stash_runtime_buffer_t& slot : stash::aux_stash_runtime_buffer[kind])
     {
       slot.empty_slot();
+      slot.stored_base = nullptr;
+      slot.stored_capacity = 0;
       slot.kind = stash::aux_stash_enum(kind);
     }
   }
@@ -423,6 +431,11 @@ void stash_header::to_disc(unsigned char* bytes, bool little_endian) const
 void stash_header::print_load_info(const char* path) const
 {
   vrxPrintf("\nLoading from stash file %s\n", path);
+  print_fields();
+}
+
+void stash_header::print_fields() const
+{
   vrxPrintf("\tmagic #    %11x\t\trevision  %12u\n", unsigned(magic), unsigned(revision));
   vrxPrintf("\theader size    %7u\t\tindex entries %8u\n", disc_size, index_entries);
   vrxPrintf("\tindex entry size    %u\t\tindex offset %9u\n", index_entry_size, index_offset);
@@ -850,8 +863,6 @@ void stash::aux_stash_runtime_buffer_t::empty_slot()
     aram_mgr::arch_free(temp_address);
   temp_address = 0;
   temp_size = 0;
-  stored_base = nullptr;
-  stored_capacity = 0;
   aux_index = none_assigned_index;
   clear_index_tree();
 }

@@ -33,6 +33,7 @@ public:
   void from_disc(const unsigned char* bytes);
   void to_disc(unsigned char* bytes, bool little_endian) const;
   void print_load_info(const char* path) const;
+  void print_fields() const;
 };
 
 // One member of an archive, ordered by packed name (or by list position while building
@@ -178,7 +179,7 @@ public:
 
     bool swap_in_data_from_disk(char aux_index);
     void clear_index_tree();
-    // Releases the slot's auxiliary RAM and entries and empties it.
+    // Releases the archive in the slot (auxiliary RAM and entries); the layout stays.
     void empty_slot();
 
     aux_stash_enum kind = aux_stash_kind_0;

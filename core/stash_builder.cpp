@@ -75,23 +75,13 @@ uint8_t member_type_for(const char* extension)
 
 const char* root_directory()
 {
-  return file_manager::instance ? file_manager::instance->get_root_dir() : "";
+  return file_manager::instance ? file_manager::instance->root_dir : "";
 }
 
 void write_bytes(int file, const void* bytes, uint32_t count)
 {
   if (count != 0 && host_write(file, bytes, int(count)) != int(count))
     write_failed = true;
-}
-
-void print_header_fields(const stash_header& h)
-{
-  vrxPrintf("\tmagic #    %11x\t\trevision  %12u\n", unsigned(h.magic), unsigned(h.revision));
-  vrxPrintf("\theader size    %7u\t\tindex entries %8u\n", stash_header::disc_size, h.index_entries);
-  vrxPrintf("\tindex entry size    %u\t\tindex offset %9u\n", h.index_entry_size, h.index_offset);
-  vrxPrintf("\tstored offset %8u\t\tstored size %10u\n", h.stored_offset, h.stored_size);
-  vrxPrintf("\ttemp offset %10u\t\ttemp size %12u\n", h.temp_offset, h.temp_size);
-  vrxPrintf("\taux offset %11u\t\taux entries %10u\n", h.aux_offset, h.aux_entries);
 }
 
 std::string_view next_line(std::string_view& text)
@@ -172,8 +162,8 @@ void take_entry(stash_index_entry* entry, char aux_index)
   stash::index_tree.add(entry);
 }
 
-// One file line of the list: "KIND,AUX NAME,PATH". Returns the size of a scene animation
-// that was taken, else 0.
+// One file line of the list: "KIND,AUX NAME,PATH"; scene animations are counted for the
+// resident member.
 void read_file_line(std::string_view line, char aux_index, uint32_t& largest_snmb, bool& saw_snmb)
 {
   const std::size_t first = line.find(',');
@@ -477,7 +467,7 @@ bool stash::create_stash(stash_t target, const char* list_file, const char* stas
             int(aux_total), int(header.stored_size), int(total), int(target_capacity[target]));
 
   vrxPrintf("\nStoring to stash file %s\n", stash_file);
-  print_header_fields(header);
+  header.print_fields();
   vrxPrintf("Fin.\n");
 
   if (building_aux)
@@ -507,8 +497,8 @@ bool stash::create_aux_stashes()
     return true;
   for (const uint32_t index : aux_stashes_to_export)
   {
-    const aux_stash_table_t* record = lookup_aux_stash_name_by_index(char(int32_t(index)));
-    if (!record || index > 127)
+    const aux_stash_table_t* record = index > 127 ? nullptr : lookup_aux_stash_name_by_index(char(index));
+    if (!record)
     {
       error("Aux stash %d to export is not in the aux stash table", int(index));
       continue;

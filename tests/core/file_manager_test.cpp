@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -104,7 +106,7 @@ TEST_F(file_manager_test, records_follow_handles_and_images)
   file_info_node* a = record("a.txt");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->flags, flag::opened | flag::in_use | flag::used | flag::searched | flag::found);
-  EXPECT_STREQ(a->dir, "\\");
+  EXPECT_STREQ(a->dir, "");
   EXPECT_EQ(a->handle, handle);
   // Not opened twice from the disc, and no image while the handle is out.
   EXPECT_EQ(files().acquire_file("a.txt", nullptr), -1);
@@ -314,5 +316,18 @@ TEST_F(archive_then_disc_test, archive_first_then_the_disc)
   handle = files().acquire_file("only_on_disc.txt", nullptr);
   EXPECT_EQ(read_handle(files(), handle), "disc");
   files().release_file(handle);
+}
+
+// Running from loose files, leaving the level writes the list its archive is built from.
+TEST_F(archive_then_disc_test, leaving_the_level_writes_the_files_it_used)
+{
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  ASSERT_NE(files().acquire_memory_image("only_on_disc.txt", nullptr, nullptr), nullptr);
+  EXPECT_FALSE(files().file_exists("never_there.txt", nullptr, false));
+  files().clear_level_context();
+  std::ifstream list(disc.disc.path() / "levels" / "m1" / "m1.gcfmc", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("0,n/a,only_on_disc.txt\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("never_there"), std::string::npos) << text;
 }
 }

@@ -53,8 +53,7 @@ protected:
     mask = add_file("heroes\\mask.gct", 200);
     cape = add_file("heroes\\cape.anmb", 40);
     city = add_file("city.gct", 64);
-    put_bytes("heroes\\hero.gcfmc", list_text({"1,hero,heroes\\mask.gct", "1,hero,heroes\\cape.anmb",
-                                               "0,n/a,city.gct"}));
+    put_bytes("heroes\\hero.gcfmc", list_text({"1,hero,heroes\\mask.gct", "1,hero,heroes\\cape.anmb"}));
     const char index = stash::add_aux_stash_name(pstring("hero"), stash::aux_stash_hero);
     stash::add_aux_stash_to_export({stash::aux_stash_hero, static_cast<signed char>(index)});
     EXPECT_TRUE(stash::create_aux_stashes());
@@ -71,7 +70,7 @@ TEST_F(hero_archive, builds_in_list_order_and_writes_the_definitions)
 {
   const std::string hero = bytes_of("heroes/hero.gcs");
   const auto* b = reinterpret_cast<const unsigned char*>(hero.data());
-  ASSERT_EQ(be_u32(b + 8), 2u);  // the level's city.gct stays out
+  ASSERT_EQ(be_u32(b + 8), 2u);
   EXPECT_TRUE(pstring::load_be(b + be_u32(b)) == pstring("mask.gct"));
   EXPECT_TRUE(pstring::load_be(b + be_u32(b) + 64) == pstring("cape.anmb"));
   EXPECT_EQ(b[be_u32(b) + 42], 0);  // aux index

@@ -190,6 +190,7 @@ const corruption corruptions[] = {
     {"index offset", [](level_archive& a) { set(a, 0, 0xFFFFFF00); }, "level.gcs is refused: its index"},
     {"index entries", [](level_archive& a) { set(a, 8, 0x10000000); }, "its index"},
     {"index entry size", [](level_archive& a) { set(a, 12, 0x01000000); }, "its index"},
+    {"index entry size 0", [](level_archive& a) { set(a, 12, 0); }, "index entries have no size"},
     {"stored offset", [](level_archive& a) { set(a, 16, 0xFFFFFFF0); }, "its stored part"},
     {"stored size", [](level_archive& a) { set(a, 20, 0x7FFFFFFF); }, "its stored part"},
     {"temp offset", [](level_archive& a) { set(a, 32, 0x80000000); }, "its temp part"},

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "entity/generic_interface.h"
+
+#include <cstdint>
+
+// The AI brain of an entity; so far only what entities ask of it.
+class ai_interface : public entity_interface
+{
+public:
+  explicit ai_interface(entity* owner) : entity_interface(owner) {}
+
+  bool get_flag(uint32_t f) const { return (flags & f) != 0; }
+  void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+
+  void push_disable() { ++disable_count; }
+  void pop_disable()
+  {
+    if (disable_count > 0)
+      --disable_count;
+  }
+  int32_t get_disable_count() const { return disable_count; }
+
+  uint32_t flags = 0;
+
+private:
+  int32_t disable_count = 0;
+};

@@ -1,0 +1,167 @@
+#include "entity/bone.h"
+
+#include "platform/error.h"
+
+bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) {}
+
+bone::~bone()
+{
+  delete link;
+  link = nullptr;
+}
+
+bool bone::has_parent() const { return link && link->get_parent(); }
+
+void bone::set_bone_flag(bone_flags_t f, bool on) const
+{
+  if (on)
+    bone_flags |= f;
+  else
+    clear_bone_flag(f);
+}
+
+void bone::set_rel_po(const po& p)
+{
+  rel_po = p;
+  dirty_family(false);
+  po_changed();
+}
+
+void bone::dirty_family(bool force)
+{
+  bone_flags |= BONE_DIRTY;
+  if (!link)
+    return;
+  for (bone* child = link->get_first_child(); child; child = child->link->get_next_sibling())
+    if (force || !child->get_bone_flag(BONE_DIRTY))
+      child->dirty_family(false);
+}
+
+void bone::update_abs_po_reverse() const
+{
+  if (link && abs_po != &rel_po)
+  {
+    if (bone* p = link->get_parent())
+    {
+      if (p->get_bone_flag(BONE_DIRTY))
+        p->update_abs_po_reverse();
+      fast_po_mul(*abs_po, rel_po, *p->abs_po);
+    }
+    else
+      *abs_po = rel_po;
+  }
+  clear_bone_flag(BONE_DIRTY);
+}
+
+void bone::update_abs_po(bool)
+{
+  if (link)
+  {
+    if (bone* p = link->get_parent())
+      fast_po_mul(*abs_po, rel_po, p->get_abs_po());
+    else if (abs_po != &rel_po)
+      *abs_po = rel_po;
+  }
+  // Clean before the children read this transform, so they don't recompute it.
+  clear_bone_flag(BONE_DIRTY);
+  if (!link)
+    return;
+  for (bone* child = link->get_first_child(); child; child = child->link->get_next_sibling())
+    child->update_abs_po(false);
+}
+
+const po& bone::get_abs_po() const
+{
+  if (get_bone_flag(BONE_DIRTY))
+    update_abs_po_reverse();
+  return *abs_po;
+}
+
+const vector3d& bone::get_abs_position() const
+{
+  const po& abs = get_abs_po();
+  return *reinterpret_cast<const vector3d*>(abs.m[3]);
+}
+
+link_interface::~link_interface()
+{
+  detach();
+  while (bone* child = first_child)
+  {
+    first_child = child->link->next_sibling;
+    child->link->parent = nullptr;
+    child->link->next_sibling = nullptr;
+    child->dirty_family(false);
+  }
+  if (my_bone && owns_abs_po && my_bone->abs_po != &my_bone->rel_po)
+  {
+    delete my_bone->abs_po;
+    my_bone->abs_po = &my_bone->rel_po;
+  }
+}
+
+void link_interface::detach()
+{
+  if (!parent)
+    return;
+  my_bone->dirty_family(false);
+  link_interface* plink = parent->link;
+  if (plink->first_child == my_bone)
+    plink->first_child = next_sibling;
+  else
+    for (bone* c = plink->first_child; c; c = c->link->next_sibling)
+      if (c->link->next_sibling == my_bone)
+      {
+        c->link->next_sibling = next_sibling;
+        break;
+      }
+  parent = nullptr;
+  next_sibling = nullptr;
+}
+
+void link_interface::clear_parent() { detach(); }
+
+void link_interface::set_parent(bone* p)
+{
+  if (!p)
+  {
+    detach();
+    return;
+  }
+  if (p == parent)
+    return;
+  if (p == my_bone || (p->link && p->link->is_a_parent(my_bone)))
+  {
+    error("A bone can't be attached to itself or to one of its descendants; the parent link is refused.");
+    return;
+  }
+  if (parent)
+    detach();
+  else
+    my_bone->dirty_family(false);
+  if (owns_abs_po && my_bone->abs_po == &my_bone->rel_po)
+  {
+    my_bone->abs_po = new po;
+    fast_po_mul(*my_bone->abs_po, my_bone->rel_po, p->get_abs_po());
+  }
+  link_interface* plink = p->link;
+  if (!plink->first_child)
+    plink->first_child = my_bone;
+  else
+  {
+    bone* last = plink->first_child;
+    while (last->link->next_sibling)
+      last = last->link->next_sibling;
+    last->link->next_sibling = my_bone;
+  }
+  parent = p;
+  next_sibling = nullptr;
+}
+
+bool link_interface::is_a_parent(bone* b) const
+{
+  for (bone* a = parent; a; a = a->link ? a->link->parent : nullptr)
+    if (a == b)
+      return true;
+  return false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/signal.h"
+#include "core/transform.h"
+#include "entity/generic_interface.h"
+
+#include <cstdint>
+
+class link_interface;
+
+// A node of the transform tree: a transform relative to the parent (or the world) and a
+// lazily recomputed absolute one. Invariant: the descendants of a dirty bone are dirty.
+class bone : public signaller
+{
+public:
+  enum bone_flags_t : uint32_t
+  {
+    BONE_DIRTY = 0x1
+  };
+
+  bone();
+  ~bone() override;
+
+  // Hook run after every change of the relative transform.
+  virtual void po_changed() {}
+
+  link_interface* link_ifc() const { return link; }
+  bool has_link_ifc() const { return link != nullptr; }
+  bool has_parent() const;
+
+  bool get_bone_flag(bone_flags_t f) const { return (bone_flags & f) != 0; }
+  void set_bone_flag(bone_flags_t f, bool on) const;
+  void clear_bone_flag(bone_flags_t f) const { bone_flags &= ~static_cast<uint32_t>(f); }
+
+  const po& get_rel_po() const { return rel_po; }
+  void set_rel_po(const po& p);
+
+  void dirty_family(bool force);
+  void update_abs_po_reverse() const;
+  // Recomputes the whole subtree top-down; the argument is not used.
+  void update_abs_po(bool);
+  void update_abs_po() {}
+
+  const po& get_abs_po() const;
+  const vector3d& get_abs_position() const;
+
+  // Whether the absolute transform has storage of its own.
+  bool has_separate_abs_po() const { return abs_po != &rel_po; }
+
+private:
+  friend class link_interface;
+
+  po rel_po;
+  po* abs_po;
+  mutable uint32_t bone_flags;
+  link_interface* link;
+};
+
+// The parent, first child and next sibling of a bone. Children form a list in order
+// of attachment.
+class link_interface : public bone_interface
+{
+public:
+  explicit link_interface(bone* owner) : bone_interface(owner) {}
+  ~link_interface() override;
+
+  // Null detaches. A link that would make the bone its own ancestor is refused.
+  void set_parent(bone* p);
+  void clear_parent();
+  bone* get_parent() const { return parent; }
+  bone* get_first_child() const { return first_child; }
+  bone* get_next_sibling() const { return next_sibling; }
+  // Whether b is the parent or any further ancestor.
+  bool is_a_parent(bone* b) const;
+
+  // 1: the link gives its bone separate absolute storage on first attachment and frees it.
+  uint8_t owns_abs_po = 1;
+
+private:
+  void detach();
+
+  bone* parent = nullptr;
+  bone* first_child = nullptr;
+  bone* next_sibling = nullptr;
+};

@@ -1,0 +1,464 @@
+#include "entity/entity.h"
+
+#include "ai/ai_interface.h"
+#include "core/random.h"
+#include "entity/animation_interface.h"
+#include "entity/box_trigger_interface.h"
+#include "entity/damage_interface.h"
+#include "entity/physical_interface.h"
+#include "entity/script_data_interface.h"
+#include "entity/sound_interface.h"
+#include "entity/time_interface.h"
+#include "platform/error.h"
+#include "world/collision_geometry.h"
+#include "world/region.h"
+#include "world/world_dynamics_system.h"
+
+#include <cfloat>
+
+const char* const entity::entity_signal_names[entity::num_entity_signals] = {
+    "entity::ACTIVATED_BY_CHARACTER",
+    "entity::DAMAGED",
+    "entity::DESTROYED",
+    "entity::RADIO_DETONATE",
+    "entity::USE_ITEM",
+    "entity::ANIM_ACTION",
+    "entity::ATTACK_BEGIN",
+    "entity::ATTACK_END",
+    "entity::ATTACK",
+    "entity::FOOTSTEP_L",
+    "entity::FOOTSTEP_R",
+    "entity::RUMBLE_LOW",
+    "entity::RUMBLE_MEDIUM",
+    "entity::RUMBLE_HIGH",
+    "entity::RUMBLE_STOP",
+    "entity::AI_STATE_IDLE",
+    "entity::AI_STATE_ALERTED",
+    "entity::AI_STATE_COMBAT",
+    "entity::AI_STATE_INCREMENT",
+    "entity::AI_STATE_DECREMENT",
+    "entity::AI_BOSS_SIGNAL_1",
+    "entity::AI_BOSS_SIGNAL_2",
+    "entity::AI_BOSS_SIGNAL_3",
+    "entity::AI_BOSS_SIGNAL_4",
+    "entity::GENERIC_SIGNAL_1",
+    "entity::GENERIC_SIGNAL_2",
+    "entity::GENERIC_SIGNAL_3",
+    "entity::GENERIC_SIGNAL_4",
+    "entity::GENERIC_SIGNAL_5",
+    "entity::FADED_OUT",
+    "entity::SCENE_ANIM_FINISHED",
+    "entity::SCENE_ANIM_ENDING",
+    "entity::BOUNCED",
+    "entity::AI_NEW_THREAT",
+    "entity::AI_LOST_THREAT",
+    "entity::PICKED_UP",
+    "entity::PUT_DOWN",
+    "entity::BEING_WEBBED",
+};
+
+uint32_t entity::visit_key = 0;
+uint32_t entity::visit_key2 = 0;
+int entity::b_spline_ref = 0;
+
+int random_ifl_frame_boost_table[256] = {};
+unsigned int g_iflrand_counter = 0;
+
+void init_random_ifl_frame_boost_table()
+{
+  for (int i = 0; i < 64; ++i)
+    random_ifl_frame_boost_table[i] = tarnok::rand() & 63;
+}
+
+entity::movement_info::movement_info() = default;
+entity::movement_info::~movement_info() = default;
+
+entity::entity(const entity_id& id, unsigned int flags) : entity(id, ENTITY, flags) {}
+
+entity::entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags)
+{
+  _construct(id, flavor, -1, flags, po_identity_matrix);
+}
+
+entity::~entity() { destruct(); }
+
+void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
+                        const po& p)
+{
+  id = new_id;
+  flavor = new_flavor;
+  anim_id = animation_id;
+  flags = new_flags;
+  bone_idx = -1;
+  set_rel_po(p);
+  radius = 0.0f;
+  info.ifl_boost = get_random_ifl_frame_boost();
+  if (entity_manager::instance)
+    entity_manager::instance->register_entity(this);
+  set_in_use(true);
+  last_sector_key = FLT_MAX;
+  ext_flags = 0;
+  lighting_flags = 0;
+  set_flag(EFLAG_SUSPENDED, false);
+  ++b_spline_ref;
+}
+
+void entity::destruct()
+{
+  movement.reset();
+  if (b_spline_ref > 0)
+    --b_spline_ref;
+  vrep = nullptr;
+  regions.clear();
+  primary_region = nullptr;
+  release_colgeom();
+  adv_ptrs.reset();
+  delete damage;
+  damage = nullptr;
+  destroy_ai_ifc();
+  delete animation;
+  animation = nullptr;
+  delete physical;
+  physical = nullptr;
+  delete script_data;
+  script_data = nullptr;
+  delete sound;
+  sound = nullptr;
+  delete time;
+  time = nullptr;
+  delete box_trigger;
+  box_trigger = nullptr;
+  if (entity_manager::instance)
+    entity_manager::instance->deregister_entity(this);
+}
+
+int entity::get_random_ifl_frame_boost() const
+{
+  ++g_iflrand_counter;
+  return random_ifl_frame_boost_table[(id.get_numerical_val() * 3) & 255];
+}
+
+void entity::construct_signal_list() { make_signal_list(num_entity_signals); }
+
+const char* entity::get_signal_name(unsigned short signal_id) const
+{
+  return signal_id < num_entity_signals ? entity_signal_names[signal_id] : "";
+}
+
+void entity::register_signals()
+{
+  if (!signal_manager::instance)
+    return;
+  for (unsigned short i = 0; i < num_entity_signals; ++i)
+    signal_manager::instance->insert(stringx(entity_signal_names[i]), i);
+}
+
+bool entity::get_ifc_num(const pstring& name, float& out)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(time)})
+    if (c && c->get_ifc_num(name, out))
+      return true;
+  return false;
+}
+
+bool entity::set_ifc_num(const pstring& name, float value)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(time)})
+    if (c && c->set_ifc_num(name, value))
+      return true;
+  return false;
+}
+
+bool entity::get_ifc_vec(const pstring& name, vector3d& out)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+    if (c && c->get_ifc_vec(name, out))
+      return true;
+  return false;
+}
+
+bool entity::set_ifc_vec(const pstring& name, const vector3d& value)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+    if (c && c->set_ifc_vec(name, value))
+      return true;
+  return false;
+}
+
+bool entity::get_ifc_str(const pstring& name, stringx& out)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+    if (c && c->get_ifc_str(name, out))
+      return true;
+  return false;
+}
+
+bool entity::set_ifc_str(const pstring& name, const stringx& value)
+{
+  for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
+                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+    if (c && c->set_ifc_str(name, value))
+      return true;
+  return false;
+}
+
+void entity::frame_advance(float dt)
+{
+  if (sound)
+    sound->frame_advance(dt);
+  if (damage)
+    damage->frame_advance(dt);
+  if (physical && physical->is_enabled() && !physical->is_suspended())
+    physical->frame_advance(dt);
+}
+
+void entity::copy_flags(const entity& other)
+{
+  constexpr uint32_t own_ext = EXFLAG_COMPANION_PLACED | 0x100 | EXFLAG_INSTANCE | EXFLAG_CONGLOM_MEMBER |
+                               EXFLAG_CLEARED_WHEN_HIDDEN | EXFLAG_PRELOAD;
+  ext_flags = (ext_flags & own_ext) | (other.ext_flags & ~own_ext);
+  lighting_flags = (lighting_flags & ~1u) | (other.lighting_flags & 1u);
+  copy_flags_from_flags(other.flags);
+}
+
+void entity::copy_flags_from_flags(unsigned int f)
+{
+  constexpr uint32_t taken = EFLAG_HAS_VISUAL | EFLAG_VISIBLE | EFLAG_CAST_SHADOW | EFLAG_SHARED_COLMESH |
+                             EFLAG_MEMBER_HIDDEN;
+  flags = (flags & ~taken) | (f & taken);
+  if (get_ext_flag(EXFLAG_WALKABLE_BY_FILE))
+    set_walkable(true);
+}
+
+void entity::set_created_entity_default_active_status()
+{
+  switch (flavor)
+  {
+  case ENTITY:
+  case MARKER:
+  case MIC:
+  case LIGHT_SOURCE:
+  case CONGLOMERATE:
+    set_active(false);
+    break;
+  default:
+    set_active(true);
+    break;
+  }
+}
+
+void entity::set_collisions_active(bool on, bool) { set_flag(EFLAG_COLLISIONS_ACTIVE, on); }
+
+bool entity::are_character_collisions_active() const
+{
+  const collision_geometry* g = get_colgeom();
+  return get_flag(EFLAG_CHARACTER_COLLISIONS) && g && g->allow_char_collisions();
+}
+
+bool entity::are_terrain_collisions_active() const
+{
+  const collision_geometry* g = get_colgeom();
+  return get_flag(EFLAG_TERRAIN_COLLISIONS) && g && g->allow_ter_collisions();
+}
+
+bool entity::are_moving_terrain_only_collisions_active() const
+{
+  const collision_geometry* g = get_colgeom();
+  return get_flag(EFLAG_MOVING_TERRAIN_ONLY) && g && g->allow_ter_collisions();
+}
+
+void entity::set_visible(bool on)
+{
+  if (on == is_visible())
+    return;
+  set_flag(EFLAG_VISIBLE, on);
+  if (!on)
+    set_ext_flag(EXFLAG_CLEARED_WHEN_HIDDEN, false);
+}
+
+// Skeleton nodes that are no entities are walked through, not shown.
+static void set_descendants_visible(const bone* b, bool visible)
+{
+  for (bone* child = b->link_ifc()->get_first_child(); child; child = child->link_ifc()->get_next_sibling())
+  {
+    if (child->is_an_entity())
+      static_cast<entity*>(child)->set_visible(visible);
+    set_descendants_visible(child, visible);
+  }
+}
+
+void entity::set_family_visible(bool visible, bool)
+{
+  set_visible(visible);
+  set_descendants_visible(this, visible);
+}
+
+vector3d entity::get_render_scale() const
+{
+  const render_settings* r = get_render_settings();
+  return r ? r->scale : vector3d(1.0f, 1.0f, 1.0f);
+}
+
+entity::advanced_entity_ptrs& entity::advanced_ptrs()
+{
+  if (!adv_ptrs)
+    adv_ptrs = std::make_unique<advanced_entity_ptrs>();
+  return *adv_ptrs;
+}
+
+entity::movement_info& entity::movement_record()
+{
+  if (!movement)
+    movement = std::make_unique<movement_info>();
+  return *movement;
+}
+
+void entity::set_render_color(color32 c)
+{
+  auto& adv = advanced_ptrs();
+  if (!adv.render)
+    adv.render = std::make_unique<render_settings>();
+  adv.render->color = c;
+}
+
+void entity::set_render_scale(const vector3d& s)
+{
+  auto& adv = advanced_ptrs();
+  if (!adv.render)
+    adv.render = std::make_unique<render_settings>();
+  adv.render->scale = s;
+}
+
+void entity::set_render_zbias(float z)
+{
+  auto& adv = advanced_ptrs();
+  if (!adv.render)
+    adv.render = std::make_unique<render_settings>();
+  adv.render->zbias = z;
+}
+
+void entity::set_colgeom(collision_geometry* g)
+{
+  release_colgeom();
+  advanced_ptrs().colgeom = g;
+  if (g)
+    set_flag(EFLAG_HAS_COLGEOM, true);
+}
+
+void entity::release_colgeom()
+{
+  if (!adv_ptrs || !adv_ptrs->colgeom)
+    return;
+  collision_geometry* g = adv_ptrs->colgeom;
+  adv_ptrs->colgeom = nullptr;
+  if (get_flag(EFLAG_SHARED_COLMESH) && g->get_type() == collision_geometry::MESH)
+    cg_mesh_bank.delete_instance(static_cast<cg_mesh*>(g));
+  else
+    delete g;
+}
+
+void entity::suspend()
+{
+  if (get_flag(EFLAG_SUSPENDED))
+    return;
+  set_flag(EFLAG_SUSPENDED, true);
+  if (ai)
+    ai->push_disable();
+}
+
+void entity::unsuspend()
+{
+  if (!get_flag(EFLAG_SUSPENDED))
+    return;
+  set_flag(EFLAG_SUSPENDED, false);
+  if (ai)
+    ai->pop_disable();
+}
+
+bool entity::is_alive() const { return !damage || damage->hit_points > 0; }
+
+float entity::get_hit_points() const { return damage ? static_cast<float>(damage->hit_points) : 1.0f; }
+
+float entity::get_full_hit_points() const { return damage ? static_cast<float>(damage->full_hit_points) : 1.0f; }
+
+bool entity::match_search_flags(int f) const
+{
+  const auto bits = static_cast<uint32_t>(f);
+  bool match = (bits & 0x1) != 0;
+  if (!match && (bits & 0x4))
+    match = has_damage_ifc();
+  if (!match && (bits & 0x8))
+    match = has_physical_ifc();
+  if (!match && (bits & 0x2))
+    match = has_ai_ifc();
+  if (!match && (bits & 0x10))
+    match = is_special_target();
+  if (!match && (bits & 0x20))
+    match = flavor == SWITCH;
+  if (!match && (bits & 0x40))
+    match = is_a_grenade();
+  if (!match)
+    return false;
+
+  if ((bits & 0x10000) && !is_visible())
+    return false;
+  if ((bits & 0x20000) && is_visible())
+    return false;
+  if ((bits & 0x40000) && !is_alive())
+    return false;
+  if ((bits & 0x80000) && is_alive())
+    return false;
+  if ((bits & 0x100000) && !is_active())
+    return false;
+  if ((bits & 0x200000) && is_active())
+    return false;
+  if (bits & (0x400000 | 0x800000))
+  {
+    bool in_active = false;
+    for (const region_node* n : regions)
+      if (n && n->get_data() && n->get_data()->is_active())
+        in_active = true;
+    if ((bits & 0x400000) && !in_active)
+      return false;
+    if ((bits & 0x800000) && in_active)
+      return false;
+  }
+  return true;
+}
+
+template <class T>
+static T* replace_component(T*& member, entity* owner)
+{
+  delete member;
+  member = new T(owner);
+  return member;
+}
+
+ai_interface* entity::create_ai_ifc() { return replace_component(ai, this); }
+animation_interface* entity::create_animation_ifc() { return replace_component(animation, this); }
+damage_interface* entity::create_damage_ifc() { return replace_component(damage, this); }
+physical_interface* entity::create_physical_ifc() { return replace_component(physical, this); }
+script_data_interface* entity::create_script_data_ifc() { return replace_component(script_data, this); }
+sound_interface* entity::create_sound_ifc() { return replace_component(sound, this); }
+time_interface* entity::create_time_ifc() { return replace_component(time, this); }
+box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }
+
+void entity::destroy_ai_ifc()
+{
+  delete ai;
+  ai = nullptr;
+}
+
+float entity::get_time_dilation() const
+{
+  if (time)
+    return time->calc_time_dilation();
+  return g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
+}

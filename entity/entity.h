@@ -1,0 +1,389 @@
+#pragma once
+
+#include "core/stringx.h"
+#include "core/transform.h"
+#include "core/vector.h"
+#include "entity/bone.h"
+#include "entity/entity_flavor.h"
+#include "entity/entity_id.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+class ai_interface;
+class animation_interface;
+class box_trigger_interface;
+class collision_geometry;
+class damage_interface;
+class physical_interface;
+class script_data_interface;
+class sound_interface;
+class time_interface;
+class visual_rep;
+struct capsule;
+struct region_node;
+struct vrxMesh;
+
+// Age and image-file-list frame state of an entity's visual.
+struct frame_info
+{
+  float age = 0.0f;
+  int32_t ifl_boost = 0;
+  int32_t ifl_frame_locked = -1;
+};
+
+// Entity flag word.
+enum entity_flag_t : uint32_t
+{
+  EFLAG_HAS_COLGEOM = 0x1,
+  EFLAG_COLLISIONS_ACTIVE = 0x2,
+  EFLAG_MOVABLE = 0x4,
+  EFLAG_WALKABLE = 0x8,
+  EFLAG_CHARACTER_COLLISIONS = 0x10,
+  EFLAG_TERRAIN_COLLISIONS = 0x20,
+  EFLAG_STICKY = 0x40,
+  EFLAG_HAS_VISUAL = 0x100,
+  EFLAG_VISIBLE = 0x200,
+  EFLAG_MOTION_BLUR = 0x400,
+  EFLAG_MOTION_TRAIL = 0x800,
+  EFLAG_REPULSION = 0x1000,
+  EFLAG_RENDERED = 0x4000,
+  EFLAG_IN_USE = 0x10000,
+  EFLAG_ACTIVE = 0x20000,
+  EFLAG_CAST_SHADOW = 0x80000,
+  EFLAG_EXTERNALLY_CONTROLLED = 0x100000,
+  EFLAG_MOVING_TERRAIN_ONLY = 0x200000,
+  EFLAG_SCANNER = 0x2000000,
+  EFLAG_NEVER_CULLED = 0x4000000,
+  EFLAG_MAY_MOVE = 0x8000000,
+  EFLAG_REGIONS_FORCED = 0x10000000,
+  EFLAG_SHARED_COLMESH = 0x20000000,
+  EFLAG_SUSPENDED = 0x40000000,
+  EFLAG_MEMBER_HIDDEN = 0x80000000
+};
+
+// Extended flag word.
+enum entity_ext_flag_t : uint32_t
+{
+  EXFLAG_ACTIONABLE = 0x4,
+  EXFLAG_USE_FACING = 0x8,
+  EXFLAG_SCANNABLE = 0x10,
+  EXFLAG_BEAMABLE = 0x20,
+  EXFLAG_DOOR = 0x40,
+  EXFLAG_DOOR_CLOSED = 0x80,
+  EXFLAG_COMPANION_PLACED = 0x200,
+  EXFLAG_INSTANCE = 0x400,
+  EXFLAG_CONGLOM_MEMBER = 0x800,
+  EXFLAG_HAS_STATUS = 0x1000,
+  EXFLAG_INVULNERABLE = 0x2000,
+  EXFLAG_TIME_LIMITED = 0x10000,
+  EXFLAG_NOT_TARGETABLE = 0x20000,
+  EXFLAG_CLEARED_WHEN_HIDDEN = 0x40000,
+  EXFLAG_PRELOAD = 0x80000,
+  EXFLAG_WALKABLE_BY_FILE = 0x100000,
+  EXFLAG_POOL_FREE = 0x400000,
+  EXFLAG_NONCRAWL = 0x800000,
+  EXFLAG_COVER = 0x1000000,
+  EXFLAG_DONT_OPTIMIZE = 0x2000000,
+  EXFLAG_SCENE_ANIM_DRIVEN = 0x4000000,
+  EXFLAG_SMALLCRAWL = 0x8000000,
+  EXFLAG_AI_SEE_THRU = 0x10000000,
+  EXFLAG_NEEDS_COMPUTE_SECTOR = 0x20000000,
+  EXFLAG_MUSTCRAWL = 0x40000000,
+  EXFLAG_SPECIAL_TARGET = 0x80000000
+};
+
+// The base of every placed object of a level.
+class entity : public bone
+{
+public:
+  static constexpr unsigned num_entity_signals = 38;
+  static const char* const entity_signal_names[num_entity_signals];
+  static uint32_t visit_key;
+  static uint32_t visit_key2;
+
+  // The frame-delta record, made on first use.
+  struct movement_info
+  {
+    bool frame_delta_valid = false;
+    bool last_frame_delta_valid = false;
+    po frame_delta;
+    std::unique_ptr<capsule> last_capsule;
+
+    movement_info();
+    ~movement_info();
+  };
+
+  struct render_settings
+  {
+    color32 color{255, 255, 255, 255};
+    vector3d scale{1.0f, 1.0f, 1.0f};
+    float zbias = 1.0f;
+  };
+
+  // Extras that most entities never need.
+  struct advanced_entity_ptrs
+  {
+    collision_geometry* colgeom = nullptr;
+    std::unique_ptr<render_settings> render;
+  };
+
+  entity(const entity_id& id, unsigned int flags);
+  entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  ~entity() override;
+
+  // Signals.
+  bool is_an_entity() const override { return true; }
+  void construct_signal_list() override;
+  const char* get_signal_name(unsigned short id) const override;
+  static void register_signals();
+
+  // Named values: the components are asked in a fixed order; the first that knows wins.
+  virtual bool get_ifc_num(const pstring& name, float& out);
+  virtual bool set_ifc_num(const pstring& name, float value);
+  virtual bool get_ifc_vec(const pstring& name, vector3d& out);
+  virtual bool set_ifc_vec(const pstring& name, const vector3d& value);
+  virtual bool get_ifc_str(const pstring& name, stringx& out);
+  virtual bool set_ifc_str(const pstring& name, const stringx& value);
+
+  virtual void frame_advance(float dt);
+
+  // Identity and kind.
+  const entity_id& get_id() const { return id; }
+  stringx get_name() const { return id.get_val(); }
+  entity_flavor_t get_flavor() const { return flavor; }
+  short get_anim_id() const { return anim_id; }
+  void set_anim_id(short a) { anim_id = a; }
+  short get_bone_idx() const { return bone_idx; }
+  void set_bone_idx(short b) { bone_idx = b; }
+
+  // Flag words.
+  uint32_t get_flags() const { return flags; }
+  uint32_t get_ext_flags() const { return ext_flags; }
+  uint32_t get_lighting_flags() const { return lighting_flags; }
+  bool get_flag(uint32_t f) const { return (flags & f) != 0; }
+  bool get_ext_flag(uint32_t f) const { return (ext_flags & f) != 0; }
+  void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+  void set_ext_flag(uint32_t f, bool on) { ext_flags = on ? (ext_flags | f) : (ext_flags & ~f); }
+  void set_lighting_flag(uint32_t f, bool on) { lighting_flags = on ? (lighting_flags | f) : (lighting_flags & ~f); }
+  virtual void set_flag_recursive(unsigned int mask, bool on) { set_flag(mask, on); }
+  virtual void set_ext_flag_recursive(unsigned int mask, bool on) { set_ext_flag(mask, on); }
+  void copy_flags(const entity& other);
+  void copy_flags_from_flags(unsigned int f);
+
+  virtual void set_created_entity_default_active_status();
+  virtual void set_radius(float r) { radius = r; }
+  virtual float get_radius() const { return radius; }
+  virtual bool is_time_limited() const { return get_ext_flag(EXFLAG_TIME_LIMITED); }
+  virtual void set_time_limited(bool on) { set_ext_flag(EXFLAG_TIME_LIMITED, on); }
+  virtual bool is_active() const { return get_flag(EFLAG_ACTIVE); }
+  virtual void set_active(bool on) { set_flag(EFLAG_ACTIVE, on); }
+  virtual bool get_forced_active() const { return false; }
+  virtual bool are_collisions_active() const { return get_flag(EFLAG_COLLISIONS_ACTIVE); }
+  virtual void set_collisions_active(bool on, bool update);
+  virtual bool are_character_collisions_active() const;
+  virtual bool are_terrain_collisions_active() const;
+  virtual bool are_moving_terrain_only_collisions_active() const;
+  virtual void set_character_collisions_active(bool on) { set_flag(EFLAG_CHARACTER_COLLISIONS, on); }
+  virtual void set_terrain_collisions_active(bool on) { set_flag(EFLAG_TERRAIN_COLLISIONS, on); }
+  virtual void set_moving_terrain_only_collisions_active(bool on) { set_flag(EFLAG_MOVING_TERRAIN_ONLY, on); }
+  virtual bool is_sticky() const { return get_flag(EFLAG_STICKY); }
+  virtual void set_sticky(bool on) { set_flag(EFLAG_STICKY, on); }
+  virtual bool is_stationary() const { return !get_flag(EFLAG_MOVABLE); }
+  virtual void set_stationary(bool on) { set_flag(EFLAG_MOVABLE, !on); }
+  virtual bool is_walkable() const { return get_flag(EFLAG_WALKABLE); }
+  virtual void set_walkable(bool on) { set_flag(EFLAG_WALKABLE, on); }
+  virtual bool is_repulsion() const { return get_flag(EFLAG_REPULSION); }
+  virtual void set_repulsion(bool on) { set_flag(EFLAG_REPULSION, on); }
+  virtual bool is_visible() const { return get_flag(EFLAG_VISIBLE); }
+  virtual void set_visible(bool on);
+  virtual bool is_still_visible() const { return is_visible(); }
+  virtual bool is_motion_blurred() const { return false; }
+  virtual bool is_motion_trailed() const { return false; }
+  virtual bool get_externally_controlled() const { return get_flag(EFLAG_EXTERNALLY_CONTROLLED); }
+  virtual bool get_in_use() const { return get_flag(EFLAG_IN_USE); }
+  virtual void set_in_use(bool on) { set_flag(EFLAG_IN_USE, on); }
+  virtual bool get_member_hidden() const { return get_flag(EFLAG_MEMBER_HIDDEN); }
+  virtual void set_member_hidden(bool on) { set_flag(EFLAG_MEMBER_HIDDEN, on); }
+  bool is_conglom_member() const { return get_ext_flag(EXFLAG_CONGLOM_MEMBER); }
+  bool is_special_target() const { return get_ext_flag(EXFLAG_SPECIAL_TARGET); }
+  void set_needs_compute_sector(bool on) { set_ext_flag(EXFLAG_NEEDS_COMPUTE_SECTOR, on); }
+  void set_family_visible(bool visible, bool);
+
+  // Neutral answers that physical kinds and cameras override.
+  virtual capsule* get_damage_capsule() { return nullptr; }
+  virtual capsule* get_updated_damage_capsule() { return nullptr; }
+  virtual float get_inter_capsule_radius_scale() const { return 1.0f; }
+  virtual float get_water_dist() const { return 1000.0f; }
+  virtual float get_underwater_pct() const { return 0.0f; }
+  virtual vector3d get_water_normal() const { return {0.0f, 0.0f, 0.0f}; }
+  virtual float get_underwater_time() const { return 0.0f; }
+  virtual void get_effective_collision_velocity(vector3d* out, const vector3d&) const { *out = {0.0f, 0.0f, 0.0f}; }
+  virtual float get_effective_collision_mass(const vector3d&) const { return 0.0f; }
+  virtual bool is_picked_up() const { return false; }
+  virtual void phys_render() {}
+  virtual void set_fade_away(bool) {}
+  virtual bool get_fade_away() const { return false; }
+  virtual bool add_position_increment(const vector3d&) { return false; }
+  virtual void frame_done() {}
+  virtual void camera_set_target(const vector3d&) {}
+  virtual void camera_set_roll(float) {}
+  virtual void camera_set_collide_with_world(bool) {}
+  virtual bool camera_slide_to(const vector3d&, const vector3d&, float, float) { return false; }
+  virtual bool camera_slide_to_orbit(const vector3d&, float, float, float) { return false; }
+  virtual void camera_orbit(const vector3d&, float, float, float) {}
+
+  // Data.
+  virtual vrxMesh* get_mesh() const { return mesh; }
+  virtual visual_rep* get_vrep() const { return vrep; }
+  bool has_mesh() const { return get_mesh() != nullptr; }
+  region_node* get_region() const { return primary_region; }
+  const std::set<region_node*>& get_regions() const { return regions; }
+  virtual stringx get_filename() const { return stringx("\n"); }
+  virtual stringx get_dirname() const { return stringx("\n"); }
+  virtual bool has_dirname() const { return false; }
+  void set_recursive_age(float age) { info.age = age; }
+  const frame_info& get_frame_info() const { return info; }
+
+  virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
+  virtual const po& get_colgeom_root_po() const { return get_abs_po(); }
+  virtual const entity* get_colgeom_root() const { return this; }
+  virtual vector3d terrain_position() const { return get_abs_position(); }
+  virtual vector3d get_detonate_position() const { return get_abs_position(); }
+  bool is_on_floor() const { return get_abs_po().m[1][1] > 0.8f; }
+
+  // Movement record.
+  virtual bool is_frame_delta_valid() const { return movement && movement->frame_delta_valid; }
+  virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
+  virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }
+  virtual const capsule* get_last_capsule() const { return movement ? movement->last_capsule.get() : nullptr; }
+
+  // Render settings.
+  vector3d get_render_scale() const;
+  virtual void set_render_color(color32 c);
+  virtual void set_render_scale(const vector3d& s);
+  virtual void set_render_zbias(float z);
+  const render_settings* get_render_settings() const { return adv_ptrs ? adv_ptrs->render.get() : nullptr; }
+  bool has_advanced_ptrs() const { return adv_ptrs != nullptr; }
+
+  // Kind predicates: each kind answers its own.
+  virtual bool is_a_beam() const { return false; }
+  virtual bool is_a_camera() const { return false; }
+  virtual bool is_a_station_camera() const { return false; }
+  virtual bool is_a_game_camera() const { return false; }
+  virtual bool is_a_jorby_camera() const { return false; }
+  virtual bool is_a_mouselook_camera() const { return false; }
+  virtual bool is_a_sniper_camera() const { return false; }
+  virtual bool is_a_conglomerate() const { return false; }
+  virtual bool is_a_turret() const { return false; }
+  virtual bool is_a_ladder() const { return false; }
+  virtual bool is_a_light_source() const { return false; }
+  virtual bool is_a_limb_body() const { return false; }
+  virtual bool is_a_marker() const { return false; }
+  virtual bool is_a_rectangle_marker() const { return false; }
+  virtual bool is_a_cube_marker() const { return false; }
+  virtual bool is_a_crawl_marker() const { return false; }
+  virtual bool is_a_particle_generator() const { return false; }
+  virtual bool is_a_physical_entity() const { return false; }
+  virtual bool is_a_crate() const { return false; }
+  virtual bool is_an_item() const { return false; }
+  virtual bool is_a_switch() const { return false; }
+  virtual bool is_a_visual_item() const { return false; }
+  virtual bool is_a_handheld_item() const { return false; }
+  virtual bool is_a_gun() const { return false; }
+  virtual bool is_a_thrown_item() const { return false; }
+  virtual bool is_a_melee_item() const { return false; }
+  virtual bool is_a_morphable_item() const { return false; }
+  virtual bool is_a_projectile() const { return false; }
+  virtual bool is_a_rigid_body() const { return false; }
+  virtual bool is_a_grenade() const { return false; }
+  virtual bool is_a_rocket() const { return false; }
+  virtual bool is_a_scanner() const { return false; }
+  virtual bool is_a_sky() const { return false; }
+
+  // Life and searches.
+  virtual void suspend();
+  virtual void unsuspend();
+  virtual bool is_alive() const;
+  virtual bool is_dying() const { return false; }
+  virtual bool is_alive_or_dying() const { return is_alive() || is_dying(); }
+  virtual float get_hit_points() const;
+  virtual float get_full_hit_points() const;
+  bool match_search_flags(int f) const;
+
+  // Components, owned by the entity. A new one replaces and frees the former.
+  ai_interface* create_ai_ifc();
+  animation_interface* create_animation_ifc();
+  damage_interface* create_damage_ifc();
+  physical_interface* create_physical_ifc();
+  script_data_interface* create_script_data_ifc();
+  sound_interface* create_sound_ifc();
+  time_interface* create_time_ifc();
+  box_trigger_interface* create_box_trigger_ifc();
+  void destroy_ai_ifc();
+
+  ai_interface* ai_ifc() const { return ai; }
+  animation_interface* animation_ifc() const { return animation; }
+  damage_interface* damage_ifc() const { return damage; }
+  physical_interface* physical_ifc() const { return physical; }
+  script_data_interface* script_data_ifc() const { return script_data; }
+  sound_interface* sound_ifc() const { return sound; }
+  time_interface* time_ifc() const { return time; }
+  box_trigger_interface* box_trigger_ifc() const { return box_trigger; }
+  bool has_ai_ifc() const { return ai != nullptr; }
+  bool has_damage_ifc() const { return damage != nullptr; }
+  bool has_physical_ifc() const { return physical != nullptr; }
+  bool has_time_ifc() const { return time != nullptr; }
+
+  // The factor this entity's time runs at: its time component's, else the world's.
+  float get_time_dilation() const;
+
+  // The shared trail splines exist while any entity does.
+  static int trail_spline_refs() { return b_spline_ref; }
+
+protected:
+  void _construct(const entity_id& id, entity_flavor_t flavor, short animation_id, unsigned int flags, const po& p);
+  void destruct();
+  advanced_entity_ptrs& advanced_ptrs();
+  movement_info& movement_record();
+  void set_colgeom(collision_geometry* g);
+  void release_colgeom();
+  int get_random_ifl_frame_boost() const;
+
+  uint32_t flags = 0;
+  uint32_t ext_flags = 0;
+  uint32_t lighting_flags = 0;
+  entity_flavor_t flavor = ENTITY;
+  entity_id id;
+  uint32_t render_visit = 0;
+  uint32_t search_visit = 0;
+  vrxMesh* mesh = nullptr;
+  int32_t mesh_ifl_frame = -1;
+  visual_rep* vrep = nullptr;
+  std::unique_ptr<movement_info> movement;
+  std::unique_ptr<advanced_entity_ptrs> adv_ptrs;
+  region_node* primary_region = nullptr;
+  std::set<region_node*> regions;
+  float radius = 0.0f;
+  short bone_idx = -1;
+  ai_interface* ai = nullptr;
+  animation_interface* animation = nullptr;
+  damage_interface* damage = nullptr;
+  physical_interface* physical = nullptr;
+  script_data_interface* script_data = nullptr;
+  sound_interface* sound = nullptr;
+  time_interface* time = nullptr;
+  box_trigger_interface* box_trigger = nullptr;
+  frame_info info;
+  short anim_id = -1;
+  float last_sector_key = 0.0f;
+
+private:
+  static int b_spline_ref;
+};
+
+// The image-file-list boosts new entities start their animated textures at.
+extern int random_ifl_frame_boost_table[256];
+extern unsigned int g_iflrand_counter;
+void init_random_ifl_frame_boost_table();

@@ -1,0 +1,3 @@
+#include "game/game.h"
+
+game* g_game_ptr = nullptr;

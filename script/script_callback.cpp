@@ -1,0 +1,40 @@
+#include "script/script_callback.h"
+
+#include "script/vm_thread.h"
+
+script_callback::script_callback(script_object::instance* inst, const vm_executable* function, const char* args_in,
+                                 bool one_shot_in)
+  : signal_callback(nullptr, one_shot_in), instance_handle(script_handles::of(inst)), executable(function)
+{
+  const int bytes = function ? function->get_parameter_bytes() : 0;
+  if (bytes > 0 && args_in)
+  {
+    arg_copy.assign(args_in, args_in + bytes);
+    args = arg_copy.data();
+  }
+}
+
+script_callback::~script_callback()
+{
+  if (auto* inst = dynamic_cast<script_object::instance*>(script_handles::find(instance_handle)))
+    inst->clear_callback_references(this);
+}
+
+void script_callback::spawn(signaller*)
+{
+  if (busy)
+    return;
+  script_object::instance* inst = script_handles::get<script_object::instance>(instance_handle);
+  if (!inst)
+    return;
+  if (one_shot)
+    inst->add_thread(executable, args);
+  else
+    inst->add_thread(this, executable, args);
+}
+
+unsigned add_script_callback(class signal* s, script_object::instance* inst, const vm_executable* function,
+                             const char* args, bool one_shot)
+{
+  return s->add_callback(std::make_unique<script_callback>(inst, function, args, one_shot));
+}

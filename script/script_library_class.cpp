@@ -1,0 +1,177 @@
+#include "script/script_library_class.h"
+
+#include "core/chunk_file.h"
+#include "platform/error.h"
+#include "script/vm_stack.h"
+
+#include <cstring>
+
+script_library_class* slc_global = nullptr;
+script_library_class* slc_num = nullptr;
+script_library_class* slc_str = nullptr;
+slc_manager* slc_manager::instance = nullptr;
+
+script_string script_strings[script_strings_count];
+int script_strings_cnt = 0;
+script_string script_strings_permanent;
+script_string script_game_string;
+script_string script_string_none(stringx("none"));
+script_string script_return_string;
+
+script_library_class::function::function(const char* sig) : function(slc_global, sig) {}
+
+script_library_class::function::function(script_library_class* type, const char* sig)
+  : signature(sig ? sig : "")
+{
+  if (type)
+    type->add_function(this);
+  else
+    error("library function %s registered before its library class", signature.c_str());
+}
+
+bool script_library_class::function::operator()(vm_stack&, entry_t) { return true; }
+
+script_library_class::script_library_class(const char* name_, int size_, const char* parent_name_)
+  : name(name_), size(size_), parent_name(parent_name_ ? parent_name_ : "")
+{
+  if (slc_manager::instance)
+    slc_manager::instance->add(this);
+  else
+    error("library class %s made before the library class manager", name_);
+}
+
+script_referent* script_library_class::find_instance(const stringx&) const { return nullptr; }
+
+void script_library_class::read_value(chunk_file&, char*) {}
+
+void script_library_class::purge() {}
+
+bool script_library_class::is_descendant_of(const script_library_class* ancestor) const
+{
+  for (const script_library_class* t = this; t; t = t->parent)
+    if (t == ancestor)
+      return true;
+  return false;
+}
+
+script_library_class::function* script_library_class::find_function(const std::string& sig) const
+{
+  auto it = by_signature.find(sig);
+  return it == by_signature.end() ? nullptr : it->second;
+}
+
+void script_library_class::add_function(function* f)
+{
+  owned_functions.emplace_back(f);
+  by_signature.emplace(f->get_signature(), f);
+}
+
+slc_manager::slc_manager()
+{
+  if (!instance)
+    instance = this;
+}
+
+slc_manager::~slc_manager()
+{
+  script_strings_deconstruct();
+  by_name.clear();
+  owned.clear();
+  if (instance == this)
+    instance = nullptr;
+  slc_global = slc_num = slc_str = nullptr;
+}
+
+script_library_class* slc_manager::find(const char* name) const { return find(stringx(name)); }
+
+script_library_class* slc_manager::find(const stringx& name) const
+{
+  auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
+}
+
+void slc_manager::destroy(const stringx& name)
+{
+  auto it = by_name.find(name);
+  if (it == by_name.end())
+    return;
+  script_library_class* type = it->second;
+  by_name.erase(it);
+  for (auto& t : owned)
+    if (t->get_parent() == type)
+      t->set_parent(nullptr);
+  std::erase_if(owned, [type](const std::unique_ptr<script_library_class>& t) { return t.get() == type; });
+  if (slc_global == type)
+    slc_global = nullptr;
+  if (slc_num == type)
+    slc_num = nullptr;
+  if (slc_str == type)
+    slc_str = nullptr;
+}
+
+void slc_manager::link_hierarchy()
+{
+  for (auto& t : owned)
+    if (t->get_parent_name())
+      t->set_parent(find(t->get_parent_name()));
+}
+
+void slc_manager::purge()
+{
+  script_strings_deconstruct();
+  for (auto& [name, type] : by_name)
+    type->purge();
+}
+
+void slc_manager::add(script_library_class* type)
+{
+  owned.emplace_back(type);
+  by_name.emplace(type->get_name(), type);
+}
+
+void script_strings_deconstruct()
+{
+  for (script_string& s : script_strings)
+    s.text = stringx();
+  script_game_string.text = stringx();
+  script_string_none.text = stringx();
+  script_return_string.text = stringx();
+}
+
+bool push_script_string(vm_stack& stack, const stringx& text)
+{
+  script_string& s = script_strings[script_strings_cnt];
+  script_strings_cnt = (script_strings_cnt + 1) % script_strings_count;
+  s.text = text;
+  return stack.push_handle(s.script_handle());
+}
+
+const stringx* pop_script_string(vm_stack& stack)
+{
+  script_string* s = script_handles::get<script_string>(stack.pop_handle());
+  return s ? &s->text : nullptr;
+}
+
+slc_num_t::slc_num_t() : script_library_class("num", 4, nullptr) {}
+
+void slc_num_t::read_value(chunk_file& file, char* dst)
+{
+  float value = 0.0f;
+  serial_in(file, &value);
+  std::memcpy(dst, &value, 4);
+}
+
+slc_str_t::slc_str_t() : script_library_class("str", 4, nullptr) {}
+
+slc_str_t::~slc_str_t() { purge(); }
+
+void slc_str_t::read_value(chunk_file& file, char* dst)
+{
+  auto s = std::make_unique<script_string>();
+  serial_in(file, &s->text);
+  const std::uint32_t handle = s->script_handle();
+  std::memcpy(dst, &handle, 4);
+  created.push_back(std::move(s));
+}
+
+void slc_str_t::purge() { created.clear(); }

@@ -1,0 +1,161 @@
+#include "script/script_manager.h"
+
+#include "core/chunk_file.h"
+#include "core/file_manager.h"
+#include "platform/error.h"
+#include "script/script.h"
+#include "script/vm_thread.h"
+
+namespace
+{
+const chunk_flavor chunk_string_table{"strngtbl"};
+const chunk_flavor chunk_script_objects{"scrobjs"};
+} // namespace
+
+script_manager::script_manager() = default;
+
+script_manager::~script_manager() { clear(); }
+
+void script_manager::set_code_image(const std::uint8_t* image, int size)
+{
+  code_image = image;
+  code_image_size = image && size > 0 ? size : 0;
+}
+
+const stringx* script_manager::table_string(unsigned index) const
+{
+  return index < string_table.size() ? &string_table[index] : nullptr;
+}
+
+script_string* script_manager::intern(const stringx& text)
+{
+  auto& slot = interned[text];
+  if (!slot)
+    slot = std::make_unique<script_string>(text);
+  return slot.get();
+}
+
+script_object* script_manager::find_object(const stringx& name) const
+{
+  auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
+}
+
+script_object* script_manager::add_object(std::unique_ptr<script_object> object)
+{
+  script_object* o = object.get();
+  by_name[o->get_name()] = o;
+  if (o->get_is_global())
+    objects.insert(objects.begin(), std::move(object));
+  else
+    objects.push_back(std::move(object));
+  if (slc_manager::instance && !slc_manager::instance->find(o->get_name()))
+    new slc_script_object_t(this, o->get_name());
+  return o;
+}
+
+void script_manager::link()
+{
+  for (auto& o : objects)
+    o->link(*this);
+}
+
+void script_manager::run(float frame_time_in, bool force)
+{
+  frame_time = frame_time_in;
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (objects[i]->has_threads())
+      objects[i]->run(force);
+}
+
+void script_manager::clear()
+{
+  // The native starter's level script goes with the objects.
+  script::gso = nullptr;
+  script::gsoi = nullptr;
+  script::thread = nullptr;
+  code_image = nullptr;
+  code_image_size = 0;
+  for (auto& o : objects)
+    if (slc_manager::instance)
+      slc_manager::instance->destroy(o->get_name());
+  objects.clear();
+  by_name.clear();
+  interned.clear();
+}
+
+bool script_manager::read_string_table(chunk_file& file)
+{
+  unsigned count = 0;
+  serial_in(file, &count);
+  if (count > max_strings)
+  {
+    error("%s: bad string count %u", sx_name.c_str(), count);
+    return false;
+  }
+  string_table.assign(count, stringx());
+  for (stringx& s : string_table)
+    serial_in(file, &s);
+  return true;
+}
+
+void script_manager::load(const char* name)
+{
+  sx_name = stringx(name);
+  chunk_file file;
+  file.open(sx_name, 1);
+  if (!file.get_mode())
+    return;
+  chunk_flavor flavor{"UNREG"};
+  serial_in(file, &flavor);
+  if (flavor != chunk_string_table)
+  {
+    error("%s", (sx_name + ": bad SX file; Please recompile this SX with the latest SCC compiler").c_str());
+    file.close();
+    return;
+  }
+  const stringx code_name = sx_name + "b";
+  const int slash = code_name.rfind('\\');
+  const stringx dir = slash >= 0 ? code_name.substr(0, slash + 1) : stringx();
+  int size = 0;
+  const std::uint8_t* image =
+    file_manager::instance
+      ? file_manager::instance->acquire_memory_image(code_name.substr(slash + 1).c_str(),
+                                                     slash >= 0 ? dir.c_str() : nullptr, &size)
+      : nullptr;
+  if (!image)
+  {
+    error("%s", (code_name + ": executable code file is missing; this is now required with the sx file").c_str());
+    file.close();
+    return;
+  }
+  set_code_image(image, size);
+  if (read_string_table(file))
+  {
+    serial_in(file, &flavor);
+    if (flavor != chunk_script_objects)
+      error("%s", (sx_name + ": bad format; file must be updated").c_str());
+    for (serial_in(file, &flavor); flavor != CHUNK_END; serial_in(file, &flavor))
+    {
+      if (flavor != CHUNK_SCRIPT_OBJECT)
+      {
+        error("%s", (sx_name + ": bad format; file must be updated").c_str());
+        continue;
+      }
+      auto object = std::make_unique<script_object>(this);
+      unsigned index = 0;
+      serial_in(file, &index);
+      const stringx* object_name = table_string(index);
+      object->set_name(object_name ? *object_name : stringx());
+      if (!object_name)
+        object->refuse(stringx(), "name index out of range");
+      serial_in(file, object.get());
+      const bool read = add_object(std::move(object))->was_read();
+      // Where a broken object ends in the file is not known: nothing after it is read.
+      if (!read)
+        break;
+    }
+  }
+  string_table.clear();
+  file.close();
+}

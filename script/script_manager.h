@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/stringx.h"
+#include "script/script_object.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The running level's compiled scripts: loads the SX file and its code image, links the
+// code, and runs every thread of every instance once per frame.
+class script_manager
+{
+public:
+  // Bounds on counts read from an SX file; a compiled script never comes near them.
+  static constexpr unsigned max_strings = 65536;
+  static constexpr int max_items = 65536;
+  static constexpr int max_block_size = 1 << 17;
+
+  script_manager();
+  ~script_manager();
+  script_manager(const script_manager&) = delete;
+  script_manager& operator=(const script_manager&) = delete;
+
+  void load(const char* sx_name);
+  void link();
+  void run(float frame_time, bool force);
+  script_object* find_object(const stringx& name) const;
+  void clear();
+
+  float get_frame_time() const { return frame_time; }
+  const stringx& get_sx_name() const { return sx_name; }
+  // The run list: global objects first, then ordinary ones in load order.
+  const std::vector<std::unique_ptr<script_object>>& get_objects() const { return objects; }
+
+  // The one interned copy of a text that link strings point into.
+  script_string* intern(const stringx& text);
+
+  // Loading in steps, as `load` does it.
+  void set_sx_name(const stringx& name) { sx_name = name; }
+  void set_code_image(const std::uint8_t* image, int size);
+  const std::uint8_t* get_code_image() const { return code_image; }
+  int get_code_image_size() const { return code_image_size; }
+  void set_string_table(std::vector<stringx> table) { string_table = std::move(table); }
+  // String `index` of the SX string table; null when out of range.
+  const stringx* table_string(unsigned index) const;
+  // Registers a read object: name map, run list and its script value type.
+  script_object* add_object(std::unique_ptr<script_object> object);
+
+private:
+  bool read_string_table(chunk_file& file);
+
+  std::vector<std::unique_ptr<script_object>> objects;
+  std::map<stringx, script_object*> by_name;
+  std::map<stringx, std::unique_ptr<script_string>> interned;
+  float frame_time = 0.0f;
+  std::vector<stringx> string_table;
+  const std::uint8_t* code_image = nullptr;
+  int code_image_size = 0;
+  stringx sx_name;
+};

@@ -1,0 +1,334 @@
+#include "script/vm_executable.h"
+
+#include "core/chunk_file.h"
+#include "core/signal.h"
+#include "platform/error.h"
+#include "script/script_manager.h"
+#include "script/script_object.h"
+#include "script/vm_opcodes.h"
+#include "script/vm_thread.h"
+
+#include <cstring>
+
+so_data_block::so_data_block(int size) { init(size); }
+
+void so_data_block::init(int size)
+{
+  bytes.assign(static_cast<std::size_t>(size > 0 ? size : 0), 0);
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+    std::memcpy(&bytes[i], &script_unset_pattern, 4);
+}
+
+void so_data_block::clear() { bytes.clear(); }
+
+char* so_data_block::at(int offset, int len)
+{
+  if (offset < 0 || len < 0 || offset > get_size() - len || bytes.empty())
+    return nullptr;
+  return &bytes[static_cast<std::size_t>(offset)];
+}
+
+vm_executable::vm_executable(script_object* owner_) : owner(owner_) {}
+
+void vm_executable::make_full_name()
+{
+  std::string text = name.c_str();
+  text += '(';
+  for (std::size_t i = 0; i < parameter_types.size(); ++i)
+  {
+    if (i)
+      text += ',';
+    if (parameter_types[i])
+      text += parameter_types[i]->get_name().c_str();
+  }
+  text += ')';
+  full_name = stringx(text.c_str());
+}
+
+void vm_executable::refuse(const stringx& what) { owner->refuse(full_name, what.c_str()); }
+
+bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, std::uint32_t offset, int size)
+{
+  code.clear();
+  const std::size_t start = offset & ~1u;
+  if (size < 0 || !image || start > image_size || static_cast<std::size_t>(size / 2) > (image_size - start) / 2)
+  {
+    refuse(stringx(stringx::fmtd, "code range %u+%d lies outside the code image (%u bytes)",
+                   static_cast<unsigned>(offset), size, static_cast<unsigned>(image_size)));
+    return false;
+  }
+  code.resize(static_cast<std::size_t>(size / 2));
+  for (std::size_t i = 0; i < code.size(); ++i)
+    code[i] = static_cast<std::uint16_t>((image[start + 2 * i] << 8) | image[start + 2 * i + 1]);
+  if (check_code())
+    return true;
+  code.clear();
+  return false;
+}
+
+namespace
+{
+bool is_function_op(int op)
+{
+  switch (op)
+  {
+  case OP_BST:
+  case OP_SPN:
+  case OP_SPL:
+  case OP_EVT:
+  case OP_SEVT:
+  case OP_EVT1:
+  case OP_SEVT1:
+  case OP_KL2:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Modes whose operand linking replaces; an offset cannot be taken from these.
+bool is_linked_mode(int mode) { return mode == 3 || (mode >= 8 && mode <= 11) || mode == 15 || mode == 16; }
+} // namespace
+
+bool vm_executable::check_code()
+{
+  const int words = get_code_words();
+  std::vector<bool> starts(code.size(), false);
+  std::vector<int> offsets;
+  const auto bad = [this](const char* what, int at) {
+    refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
+    return false;
+  };
+  const auto bad_index = [&](int index, int at) {
+    return index >= static_cast<int>(link_strings.size()) ? bad("link string index out of range", at) : true;
+  };
+  for (int at = 0; at < words;)
+  {
+    const std::uint16_t word = code[at];
+    const int len = vm_instruction_words(word);
+    if (len > words - at)
+      return bad("instruction runs past the end of the code", at);
+    starts[at] = true;
+    const int op = word >> 8;
+    const int mode = word & vm_mode_mask;
+    const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
+    if ((word & vm_size_flag) && code[at + 1] > vm_thread::stack_size)
+      return bad("size larger than a thread's stack", at);
+    if (op == OP_BSL && mode != MODE_LIBRARY)
+      return bad("library call without a library function operand", at);
+    if (is_function_op(op) && mode != MODE_FUNCTION)
+      return bad("script call without a function operand", at);
+    if ((op == OP_BF || op == OP_BRA || op == OP_STK) && vm_operand_words(mode))
+    {
+      if (is_linked_mode(mode))
+        return bad("offset operand in a linked addressing mode", at);
+      if (op != OP_STK)
+        offsets.push_back(at);
+    }
+    if (is_linked_mode(mode) && !bad_index(code[operand], at))
+      return false;
+    if ((mode == MODE_LIBRARY || mode == MODE_OBJECT) && !bad_index(code[operand + 1], at))
+      return false;
+    at += len;
+  }
+  for (int at : offsets)
+  {
+    const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
+    const int off = static_cast<std::int16_t>(code[operand]);
+    const int target = at + vm_instruction_words(code[at]) + off / 2;
+    if ((off & 1) || target < 0 || target >= words || !starts[static_cast<std::size_t>(target)])
+      return bad("branch target is not an instruction of the function", at);
+  }
+  return true;
+}
+
+void vm_executable::set_operand32(int at, std::uint32_t v)
+{
+  code[static_cast<std::size_t>(at)] = static_cast<std::uint16_t>(v >> 16);
+  code[static_cast<std::size_t>(at) + 1] = static_cast<std::uint16_t>(v);
+}
+
+void vm_executable::_link(script_manager& manager)
+{
+  if (linked)
+    return;
+  linked = true;
+  functions.assign(1, nullptr);
+  library_functions.assign(1, nullptr);
+  statics.assign(1, static_ref{nullptr, 0});
+  for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
+    if (!link_instruction(manager, at))
+      return;
+}
+
+bool vm_executable::link_instruction(script_manager& manager, int at)
+{
+  const std::uint16_t word = code[at];
+  const int mode = word & vm_mode_mask;
+  const int size = (word & vm_size_flag) ? code[at + 1] : 4;
+  const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
+  if (!vm_operand_words(mode))
+    return true;
+  const int first = code[operand];
+  switch (mode)
+  {
+  case MODE_STRING:
+    set_operand32(operand, link_strings[first]->script_handle());
+    break;
+  case MODE_STATIC:
+  {
+    script_object* object = manager.find_object(link_string(first));
+    const int offset = code[operand + 1];
+    if (!object)
+    {
+      set_operand32(operand, 0);
+      break;
+    }
+    if (!object->get_static_block().at(offset, size))
+    {
+      refuse(stringx(stringx::fmtd, "static variable at %d (%d bytes) lies outside the static block of %s",
+                     offset, size, object->get_name().c_str()));
+      return false;
+    }
+    statics.push_back(static_ref{object, offset});
+    set_operand32(operand, static_cast<std::uint32_t>(statics.size() - 1));
+    break;
+  }
+  case MODE_FUNCTION:
+  {
+    script_object* object = manager.find_object(link_string(first));
+    const std::size_t index = code[operand + 1];
+    if (!object)
+    {
+      set_operand32(operand, 0);
+      break;
+    }
+    if (index >= object->get_functions().size())
+    {
+      refuse(stringx(stringx::fmtd, "function index %d of %s out of range", static_cast<int>(index),
+                     object->get_name().c_str()));
+      return false;
+    }
+    vm_executable* target = object->get_functions()[index].get();
+    target->_link(manager);
+    functions.push_back(target);
+    set_operand32(operand, static_cast<std::uint32_t>(functions.size() - 1));
+    break;
+  }
+  case MODE_LIBRARY:
+  case MODE_OBJECT:
+  {
+    const stringx& type_name = link_string(first);
+    const stringx& what = link_string(code[operand + 1]);
+    script_library_class* type = slc_manager::instance ? slc_manager::instance->find(type_name) : nullptr;
+    std::uint32_t value = 0;
+    if (!type)
+      error("%s", ("library class " + type_name + " not found").c_str());
+    else if (mode == MODE_OBJECT)
+      value = script_handles::of(type->find_instance(what));
+    else if (script_library_class::function* f = type->find_function(what.c_str()))
+    {
+      library_functions.push_back(f);
+      value = static_cast<std::uint32_t>(library_functions.size() - 1);
+    }
+    else
+      error("%s", ("library function " + type_name + "::" + what + " not found").c_str());
+    set_operand32(operand, value);
+    break;
+  }
+  case MODE_APP_SIGNAL:
+  case MODE_OBJECT_SIGNAL:
+    code[static_cast<std::size_t>(operand)] =
+      signal_manager::instance ? signal_manager::instance->get_id(link_string(first)) : signal_manager::unknown_id;
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+void serial_in(chunk_file& file, vm_symbol* symbol)
+{
+  serial_in(file, &symbol->name);
+  serial_in(file, &symbol->type_index);
+  serial_in(file, &symbol->offset);
+}
+
+namespace
+{
+// A keyword in a fixed place that reads as "chunkend" means the file ended early.
+bool read_keyword(chunk_file& file, chunk_flavor& flavor)
+{
+  flavor = chunk_flavor("UNREG");
+  serial_in(file, &flavor);
+  return flavor != CHUNK_END;
+}
+} // namespace
+
+void serial_in(chunk_file& file, vm_executable* exe)
+{
+  script_manager& manager = *exe->get_owner()->get_manager();
+  chunk_flavor flavor;
+  const auto ended = [&] { exe->refuse(stringx("the file ends inside the function")); };
+  if (!read_keyword(file, flavor))
+    return ended();
+  unsigned index = 0;
+  serial_in(file, &index);
+  const stringx* name = manager.table_string(index);
+  exe->set_name(name ? *name : stringx());
+  if (!name)
+    return exe->refuse(stringx(stringx::fmtd, "name index %u out of range", index));
+  if (!read_keyword(file, flavor))
+    return ended();
+  if (flavor == CHUNK_PARAMETERS)
+  {
+    int count = 0;
+    serial_in(file, &count);
+    if (count < 0 || count > vm_thread::stack_size / 4)
+      return exe->refuse(stringx(stringx::fmtd, "bad parameter count %d", count));
+    for (int i = 0; i < count; ++i)
+    {
+      serial_in(file, &index);
+      const stringx* type_name = manager.table_string(index);
+      if (!type_name)
+        return exe->refuse(stringx(stringx::fmtd, "parameter type index %u out of range", index));
+      script_library_class* type = slc_manager::instance ? slc_manager::instance->find(*type_name) : nullptr;
+      if (!type)
+        error("%s", ("library class " + *type_name + " not found.").c_str());
+      exe->add_parameter_type(type);
+    }
+    if (!read_keyword(file, flavor))
+      return ended();
+  }
+  int parameter_bytes = 0;
+  serial_in(file, &parameter_bytes);
+  exe->make_full_name();
+  if (parameter_bytes < 0 || parameter_bytes > vm_thread::stack_size)
+    return exe->refuse(stringx(stringx::fmtd, "bad parameter size %d", parameter_bytes));
+  exe->set_parameter_bytes(parameter_bytes);
+  if (!read_keyword(file, flavor))
+    return ended();
+  int count = 0;
+  serial_in(file, &count);
+  if (count < 0 || count > script_manager::max_items)
+    return exe->refuse(stringx(stringx::fmtd, "bad link string count %d", count));
+  for (int i = 0; i < count; ++i)
+  {
+    serial_in(file, &index);
+    const stringx* text = manager.table_string(index);
+    if (!text)
+      return exe->refuse(stringx(stringx::fmtd, "link string index %u out of range", index));
+    exe->add_link_string(manager.intern(*text));
+  }
+  int code_size = 0;
+  std::uint32_t offset = 0;
+  if (!read_keyword(file, flavor))
+    return ended();
+  serial_in(file, &code_size);
+  if (!read_keyword(file, flavor))
+    return ended();
+  serial_in(file, &offset);
+  exe->set_read_complete();
+  exe->set_code(manager.get_code_image(), static_cast<std::size_t>(manager.get_code_image_size()), offset,
+                code_size);
+}

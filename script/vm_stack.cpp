@@ -1,0 +1,84 @@
+#include "script/vm_stack.h"
+
+#include "core/script_handle.h"
+#include "core/stringx.h"
+#include "platform/error.h"
+#include "script/vm_thread.h"
+
+#include <bit>
+#include <cstring>
+
+vm_stack::vm_stack(int size_, vm_thread* owner_)
+  : size(size_ > 0 ? size_ : 0), buffer(new char[static_cast<std::size_t>(size)]), owner(owner_)
+{
+  for (int i = 0; i + 4 <= size; i += 4)
+    std::memcpy(&buffer[i], &script_unset_pattern, 4);
+}
+
+void vm_stack::report_fault(const char* what)
+{
+  fault = true;
+  if (owner)
+    owner->slf_error(stringx(what));
+  else
+    error("%s", what);
+}
+
+bool vm_stack::push(const char* data, int len)
+{
+  if (len < 0 || len > size - sp)
+  {
+    report_fault("stack overflow");
+    return false;
+  }
+  if (len)
+    std::memmove(&buffer[sp], data, static_cast<std::size_t>(len));
+  sp += len;
+  return true;
+}
+
+bool vm_stack::pop(char* dst, int len)
+{
+  if (len < 0 || len > sp)
+  {
+    report_fault("stack underflow");
+    return false;
+  }
+  sp -= len;
+  if (dst && len)
+    std::memmove(dst, &buffer[sp], static_cast<std::size_t>(len));
+  return true;
+}
+
+bool vm_stack::push_num(float value)
+{
+  return push_handle(std::bit_cast<std::uint32_t>(value));
+}
+
+bool vm_stack::push_handle(std::uint32_t handle)
+{
+  char bytes[4];
+  std::memcpy(bytes, &handle, 4);
+  return push(bytes, 4);
+}
+
+float vm_stack::pop_num() { return std::bit_cast<float>(pop_handle()); }
+
+std::uint32_t vm_stack::pop_handle()
+{
+  std::uint32_t value = 0;
+  char bytes[4];
+  if (pop(bytes, 4))
+    std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+char* vm_stack::scratch(int len)
+{
+  if (len < 0 || len > size - sp)
+  {
+    report_fault("stack overflow");
+    return nullptr;
+  }
+  return &buffer[sp];
+}

@@ -1,0 +1,210 @@
+#include "script_fixture.h"
+
+#include <cmath>
+
+namespace
+{
+using interpreter_test = script_fixture;
+
+struct arithmetic_case
+{
+  const char* body;
+  float expected;
+};
+
+// Each body leaves one number on the stack.
+const arithmetic_case arithmetic_cases[] = {
+  {"psh imm 3\npsh imm 4\nsub", -1.0f},
+  {"psh imm 4\nsub imm 10", -6.0f},
+  {"psh imm 4\nsub rev 10", 6.0f},
+  {"psh imm 2.5\npsh imm 4\nadd", 6.5f},
+  {"psh imm 2.5\nadd imm 1", 3.5f},
+  {"psh imm 3\npsh imm 4\nmul", 12.0f},
+  {"psh imm 3\nmul imm 0.5", 1.5f},
+  {"psh imm 1\npsh imm 4\ndiv", 0.25f},
+  {"psh imm 8\ndiv imm 2", 4.0f},
+  {"psh imm 8\ndiv rev 2", 0.25f},
+  {"psh imm -7\npsh imm 3\nmod", -1.0f},
+  {"psh imm 7\nmod imm 0", 0.0f},
+  {"psh imm 3\nmod rev 7", 1.0f},
+  {"psh imm 6.9\npsh imm 3\nand", 2.0f},
+  {"psh imm 6\nor imm 1", 7.0f},
+  {"psh imm 6\nxor imm 3", 5.0f},
+  {"psh imm 5\nnot", -6.0f},
+  {"psh imm 5\nneg", -5.0f},
+  {"psh imm 5\ninc", 6.0f},
+  {"psh imm 5\ndec", 4.0f},
+  {"psh imm 1\npsh imm 33\nshl", 0.0f},
+  {"psh imm 1\nshl imm 4", 16.0f},
+  {"psh imm 4\nshl rev 1", 16.0f},
+  {"psh imm -8\nshr imm 1", -4.0f},
+  {"psh imm -8\nshr imm 40", -1.0f},
+  {"psh imm 8\nshr imm 40", 0.0f},
+  {"psh imm 1e20\nor imm 0", 2147483647.0f},
+  {"psh imm -1e20\nor imm 0", -2147483648.0f},
+  {"psh imm 3\npsh imm 3\neq", 1.0f},
+  {"psh imm 3\neq imm 4", 0.0f},
+  {"psh imm 3\nne imm 4", 1.0f},
+  {"psh imm 3\npsh imm 4\nlt", 1.0f},
+  {"psh imm 3\nlt rev 4", 0.0f},
+  {"psh imm 4\nle imm 4", 1.0f},
+  {"psh imm 4\ngt imm 4", 0.0f},
+  {"psh imm 4\nge imm 4", 1.0f},
+  {"psh imm 4\nge rev 3", 0.0f},
+  {"psh imm 0x7FC00000\neq imm 0x7FC00000", 0.0f},
+  {"psh imm 0x7FC00000\nne imm 0x7FC00000", 1.0f},
+  {"psh imm 0x7FC00000\nlt imm 1", 0.0f},
+  {"psh imm 0x7FC00000\nge imm 1", 0.0f},
+  {"psh imm 2\nland imm 0", 0.0f},
+  {"psh imm 2\nland imm 3", 1.0f},
+  {"psh imm 0\nlor imm 0", 0.0f},
+  {"psh imm 0\npsh imm 5\nlor", 1.0f},
+  {"psh imm 0\nlnot", 1.0f},
+  {"psh imm 7\nlnot", 0.0f},
+  {"psh imm 7\nnop\nop 38\nop 39\nop 200", 7.0f},
+  // An unlisted mode does nothing but its operand is skipped.
+  {"psh imm 7\nadd str \"x\"", 7.0f},
+};
+
+TEST_F(interpreter_test, arithmetic_comparisons_and_logic)
+{
+  for (const arithmetic_case& c : arithmetic_cases)
+  {
+    recorded.clear();
+    load(global_body(std::string(c.body) + "\nbsl _global_slc \"record(num)\""));
+    EXPECT_EQ(pass(), "") << c.body;
+    ASSERT_EQ(recorded.size(), 1u) << c.body;
+    EXPECT_EQ(recorded[0], c.expected) << c.body;
+    scripts.clear();
+  }
+}
+} // namespace
+
+namespace
+{
+struct flow_case
+{
+  const char* body;
+  std::vector<float> expected;
+};
+
+// Bodies record what they computed.
+const flow_case flow_cases[] = {
+  // BF branches on 0 and -0, falls through on anything else, NaN included.
+  {"psh imm 0\nbf skip\npsh imm 1\nbsl _global_slc \"record(num)\"\nskip:\npsh imm 2\nbsl _global_slc \"record(num)\"",
+   {2}},
+  {"psh imm -0.0\nbf skip\npsh imm 1\nbsl _global_slc \"record(num)\"\nskip:", {}},
+  {"psh imm 0x7FC00000\nbf skip\npsh imm 1\nbsl _global_slc \"record(num)\"\nskip:", {1}},
+  {"psh imm 3\nbf skip\npsh imm 1\nbsl _global_slc \"record(num)\"\nskip:", {1}},
+  // A counting loop with a backward branch.
+  {"psh imm 3\nloop:\ndup\nbsl _global_slc \"record(num)\"\ndec\ndup\nbf done\nbra loop\ndone:\npop", {3, 2, 1}},
+  // Duplicating a vector3d from the top: local at -12, 12 bytes.
+  {"psh imm 1\npsh imm 2\npsh imm 3\npsh local -12 size 12\nbsl _global_slc \"record(num)\"\n"
+   "bsl _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"",
+   {3, 2, 1, 3}},
+  // Storing into a local: the offset counts from the stack pointer before the pop.
+  {"psh imm 1\npsh imm 2\npop local -8\nbsl _global_slc \"record(num)\"", {2}},
+  {"psh imm 1\npsh imm 9\ndup local -8\npop\nbsl _global_slc \"record(num)\"", {9}},
+  // Reserved stack space holds the unset pattern.
+  {"stk 8\npsh local -4\neq imm 0x7BAD05CF\nbsl _global_slc \"record(num)\"\nstk -8", {1}},
+  // Strings: equal texts from different link strings compare equal.
+  {"psh str \"abc\"\npsh str \"abc\"\nseq\nbsl _global_slc \"record(num)\"", {1}},
+  {"psh str \"abc\"\nseq str \"abd\"\nbsl _global_slc \"record(num)\"", {0}},
+  {"psh str \"abc\"\nsne str \"abd\"\nbsl _global_slc \"record(num)\"", {1}},
+  {"bsl _global_slc \"make_str()\"\nseq str \"made\"\nbsl _global_slc \"record(num)\"", {1}},
+};
+
+TEST_F(interpreter_test, branches_stack_copies_and_strings)
+{
+  for (const flow_case& c : flow_cases)
+  {
+    recorded.clear();
+    load(global_body(c.body));
+    EXPECT_EQ(pass(), "") << c.body;
+    EXPECT_EQ(recorded, c.expected) << c.body;
+    scripts.clear();
+  }
+}
+
+TEST_F(interpreter_test, script_calls_pass_arguments_and_return_to_the_caller)
+{
+  // twice(num) doubles the number below its return point in place; RET in the outermost
+  // function ends the thread.
+  load("object g global\n"
+       "function g()\n"
+       "psh imm 21\nbst g twice\nbsl _global_slc \"record(num)\"\n"
+       "psh imm 4\nbst g twice\nbst g twice\nbsl _global_slc \"record(num)\"\nret\n"
+       "psh imm 99\nbsl _global_slc \"record(num)\"\n"
+       "end\n"
+       "function twice(num)\n"
+       "psh local -4\nmul imm 2\npop local -8\nret\n"
+       "end\n");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{42, 16}));
+  EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
+}
+
+TEST_F(interpreter_test, waiting_function_is_called_again_with_its_arguments_and_state)
+{
+  load(global_body("psh imm 7\npsh imm 3\nbsl _global_slc \"wait_frames(num)\"\nbsl _global_slc \"record(num)\""));
+  for (int i = 0; i < 3; ++i)
+  {
+    EXPECT_EQ(pass(), "");
+    EXPECT_TRUE(recorded.empty());
+  }
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(entries, (std::vector<int>{0, 1, 1, 1}));
+  // The argument was taken off once the call finished: 7 was below it.
+  EXPECT_EQ(recorded, (std::vector<float>{7}));
+}
+
+TEST_F(interpreter_test, member_and_static_variables)
+{
+  load("object o\nstatic 8\ndata 8\n"
+       "function o()\n"
+       "psh imm 5\npsh local -8\npop member 4\n"
+       "psh local -4\npsh member 4\nbsl _global_slc \"record(num)\"\n"
+       "psh imm 6\npop static o 4\npsh static o 4\nbsl _global_slc \"record(num)\"\n"
+       "psh imm 8\npsh local -8\ndup member 0\npop\n"
+       "psh local -4\npsh member 0\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  script_object* o = scripts.find_object(stringx("o"));
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->create_auto_instance(), nullptr);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{5, 6, 8}));
+}
+
+struct fault_case
+{
+  const char* body;
+  const char* report;
+};
+
+// Code that passes the load checks but goes wrong at run time ends its thread with a report.
+const fault_case fault_cases[] = {
+  {"add", "stack underflow"},
+  {"pop size 8", "stack underflow"},
+  {"stk 400", "stack overflow"},
+  {"stk -4", "stack underflow"},
+  {"loop:\npsh imm 1\nbra loop", "stack overflow"},
+  {"psh local 400", "local variable outside the stack"},
+  {"psh imm 0\npsh member 0", "member access through an invalid instance pointer"},
+  {"psh imm 0x7BAD05CF\npsh member 0", "member access through an invalid instance pointer"},
+  {"psh static nowhere 0", "static variable of a script object that is not loaded"},
+  {"bst nowhere 0", "call of a script function that is not loaded"},
+  {"bsl _global_slc \"absent(num)\"", "call of a library function that was not found at link time"},
+  {"psh imm 1\nbsl _global_slc \"record(num)\"\nnop", "ran past the end of its code"},
+};
+
+TEST_F(interpreter_test, run_time_faults_end_the_thread_with_a_report)
+{
+  for (const fault_case& c : fault_cases)
+  {
+    load("object g global\nfunction g()\n" + std::string(c.body) + "\nend\n");
+    const std::string report = pass();
+    EXPECT_NE(report.find(std::string("__auto: g::g():\n") + c.report), std::string::npos) << c.body << "\n" << report;
+    EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads()) << c.body;
+    scripts.clear();
+  }
+}
+} // namespace

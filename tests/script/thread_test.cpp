@@ -1,0 +1,144 @@
+#include "script_fixture.h"
+
+#include "script/script_callback.h"
+
+namespace
+{
+using thread_test = script_fixture;
+
+// The application object: two signals.
+class test_app : public signaller
+{
+public:
+  void construct_signal_list() override { make_signal_list(2); }
+  const char* get_signal_name(unsigned short id) const override { return id ? "B" : "A"; }
+};
+
+TEST_F(thread_test, spawned_thread_runs_later_in_the_same_pass_with_its_arguments)
+{
+  load("object g global\n"
+       "function g()\npsh imm 5\nspn g child\npsh imm 1\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "function child(num)\npsh local -4\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{1, 5}));
+  EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
+}
+
+TEST_F(thread_test, spawn_on_an_invalid_instance_is_reported_and_removes_the_arguments)
+{
+  load("object g global\n"
+       "function g()\npsh imm 3\npsh imm 5\npsh imm 0\nspl g child\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "function child(num)\nret\nend\n");
+  const std::string report = pass();
+  EXPECT_NE(report.find("(local) spawn child(num): invalid local script object instance pointer"), std::string::npos)
+    << report;
+  EXPECT_EQ(recorded, (std::vector<float>{3}));
+}
+
+TEST_F(thread_test, killing_threads_of_a_function)
+{
+  // g starts three waiters, then kills them all; the killer's own function is not theirs.
+  load("object g global\n"
+       "function g()\nspn g waiter\nspn g waiter\nspn g waiter\n"
+       "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\nkil func g waiter\n"
+       "psh imm 9\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "function waiter()\npsh imm 100\nbsl _global_slc \"wait_frames(num)\"\nret\nend\n");
+  script_object::instance* inst = scripts.find_object(stringx("g"))->find_instance(stringx("__auto"));
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(inst->get_threads().size(), 4u);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{9}));
+  EXPECT_TRUE(inst->get_threads().empty());
+}
+
+TEST_F(thread_test, a_thread_killing_its_own_function_ends_itself_after_the_others)
+{
+  load("object g global\n"
+       "function g()\nspn g w\nspn g w\nret\nend\n"
+       "function w()\nkil func g w\npsh imm 1\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  EXPECT_EQ(pass(), "");
+  // The first w ends the second and itself; nothing records.
+  EXPECT_TRUE(recorded.empty());
+  EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
+}
+
+TEST_F(thread_test, kl2_with_an_invalid_instance_is_reported)
+{
+  load("object g global\nfunction g()\npsh imm 0\nkl2 g g\npsh imm 2\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  const std::string report = pass();
+  EXPECT_NE(report.find("Use of OP_KL2 by g(): invalid local script object instance pointer"), std::string::npos);
+  EXPECT_EQ(recorded, (std::vector<float>{2}));
+}
+
+TEST_F(thread_test, suspended_instance_runs_only_in_forced_passes)
+{
+  load(global_body("psh imm 4\nbsl _global_slc \"record(num)\""));
+  scripts.find_object(stringx("g"))->find_instance(stringx("__auto"))->suspend();
+  EXPECT_EQ(pass(), "");
+  EXPECT_TRUE(recorded.empty());
+  EXPECT_EQ(pass(1.0f / 60, true), "");
+  EXPECT_EQ(recorded, (std::vector<float>{4}));
+}
+
+TEST_F(thread_test, signal_callbacks_start_threads_when_raised)
+{
+  test_app app;
+  vm_thread::application = &app;
+  // g attaches on_a(num) with the argument 7 to application signal A, and on_b to B as a
+  // one-shot on a popped instance; then waits.
+  load("object g global\n"
+       "function g()\n"
+       "psh appsig A\npsh imm 7\nsevt g on_a\n"
+       "psh appsig B\npsh imm 8\npsh imm 0\nevt1 g on_a\n"
+       "psh appsig B\npsh imm 8\npsh appsig A\npop\n"
+       "ret\nend\n"
+       "function on_a(num)\npsh local -4\nbsl _global_slc \"record(num)\"\n"
+       "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\nret\nend\n");
+  const std::string report = pass();
+  EXPECT_NE(report.find("(local) event callback on_a(num): invalid local script object instance pointer"),
+            std::string::npos)
+    << report;
+  app.raise_signal(0);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{7}));
+  // A lasting callback starts no second thread while its first still runs.
+  app.raise_signal(0);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{7}));
+  app.raise_signal(0);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{7, 7}));
+}
+
+TEST_F(thread_test, signal_gates_and_object_signals)
+{
+  test_app app;
+  vm_thread::application = &app;
+  load("object g global\nstatic 4\n"
+       "function g()\n"
+       "psh appsig A\npsh appsig B\nsand\npsh imm 3\nsevt g on\n"
+       "psh imm 0\npsh objsig A\nbsl _global_slc \"record(num)\"\n"
+       "ret\nend\n"
+       "function on(num)\npsh local -4\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  const std::string report = pass();
+  EXPECT_NE(report.find("invalid signaller pointer in local signal expression"), std::string::npos) << report;
+  EXPECT_EQ(recorded, (std::vector<float>{0}));
+  app.raise_signal(0);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded.size(), 1u);
+  app.raise_signal(1);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{0, 3}));
+}
+
+TEST_F(thread_test, signal_id_beyond_the_signal_count_is_refused)
+{
+  test_app app;
+  vm_thread::application = &app;
+  signals.insert(stringx("FAR"), 40);
+  load(global_body("psh appsig FAR\nbsl _global_slc \"record(num)\""));
+  const std::string report = pass();
+  EXPECT_NE(report.find("Signal 40 out of range"), std::string::npos) << report;
+  EXPECT_EQ(recorded, (std::vector<float>{0}));
+}
+} // namespace
