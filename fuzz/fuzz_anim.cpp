@@ -1,5 +1,5 @@
 // Loads an arbitrary animation image, fixes it up and plays every track of it.
-#include "entity/anim/anim_id_manager.h"
+#include "entity/anim_id_manager.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/key_anim.h"
 
@@ -49,17 +49,20 @@ void play(const entity_track_tree& tree)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+  static anim_id_manager anim_ids;
+  anim_id_manager::instance = &anim_ids;
   // As the cache does: only an image that still carries the file tag is fixed up.
   if (size < 4 || size > (1u << 20) || std::memcmp(data, "ANMX", 4) != 0)
     return 0;
   std::vector<std::uint32_t> words((size + 3) / 4);
   std::memcpy(words.data(), data, size);
   auto* tree = reinterpret_cast<entity_track_tree*>(words.data());
+  anim_ids.init();
   if (entity_track_tree_from_binary(tree, static_cast<int>(size), "fuzz.anmb"))
   {
     play(*tree);
     entity_track_tree_from_binary(tree, static_cast<int>(size), "fuzz.anmb");
   }
-  anim_id_manager::get().clear();
+  anim_ids.purge();
   return 0;
 }

@@ -2,9 +2,10 @@
 
 #include "core/byte_order.h"
 #include "core/pstring.h"
-#include "entity/anim/anim_id_manager.h"
+#include "entity/anim_id_manager.h"
 #include "platform/error.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -248,9 +249,12 @@ void fix_node(unsigned char* image, std::uint32_t index)
 {
   unsigned char* node = image + node_offset(index);
   const pstring packed = pstring::load_be(node);
+  // Packed names unpack in lower case; node names are registered in upper case.
   std::string text = packed.unpack_string();
-  const bool any = text.empty() || text.find("fakeroot") != std::string::npos;
-  const short id = any ? anim_id_manager::no_id : anim_id_manager::get().anim_id(text.c_str());
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool any = text.empty() || text.find("FAKEROOT") != std::string::npos;
+  const short id = any ? anim_id_manager::no_id : anim_id_manager::instance->anim_id(text.c_str());
   put32(node, id);
   put32(node + 4, 0);
   const std::int32_t self = static_cast<std::int32_t>(node_offset(index));
@@ -328,6 +332,11 @@ bool entity_track_tree_from_binary(entity_track_tree* image, int size, const cha
   if (reinterpret_cast<std::uintptr_t>(bytes) % alignof(entity_track_tree) != 0)
   {
     error("[%s] - bad animation file: its image is not aligned.", name);
+    return false;
+  }
+  if (!anim_id_manager::instance)
+  {
+    error("[%s] - no animation-id registry to name its nodes.", name);
     return false;
   }
   image_plan plan(bytes, static_cast<std::uint32_t>(size), name);

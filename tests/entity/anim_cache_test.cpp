@@ -1,5 +1,6 @@
 #include "core/stringx.h"
 #include "entity/anim/ett_manager.h"
+#include "support/anim_fixture.h"
 #include "support/anim_writer.h"
 #include "support/disc_fixture.h"
 
@@ -16,7 +17,7 @@ std::string bytes_of(const std::string& text)
   return std::string(image.begin(), image.end());
 }
 
-class anim_cache : public testing::Test
+class anim_cache : public anim_test
 {
 protected:
   disc_fixture disc{false, "[.ANMB]\n\\\n"};

@@ -1,6 +1,7 @@
 #include "core/byte_order.h"
-#include "entity/anim/anim_id_manager.h"
 #include "entity/anim/entity_track_tree.h"
+#include "entity/anim_id_manager.h"
+#include "support/anim_fixture.h"
 #include "support/anim_writer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+class anim_file : public anim_test
+{
+};
 
 namespace
 {
@@ -36,7 +41,7 @@ bool fix(anim_image_buffer& image, const char* name = "test.anmb")
 const entity_track_tree& tree_of(anim_image_buffer& image) { return *reinterpret_cast<entity_track_tree*>(image.data()); }
 }  // namespace
 
-TEST(anim_image, fix_up_swaps_links_tracks_and_keys)
+TEST_F(anim_file, fix_up_swaps_links_tracks_and_keys)
 {
   anim_image_buffer image(write_anim(parse_anim_desc(two_bones)));
   ASSERT_TRUE(fix(image));
@@ -49,12 +54,12 @@ TEST(anim_image, fix_up_swaps_links_tracks_and_keys)
   EXPECT_FLOAT_EQ(tree.get_floor_offset(), 0.75f);
 
   const entity_track_node* pelvis = tree.get_node(0);
-  EXPECT_EQ(pelvis->get_anim_id(), anim_id_manager::get().anim_id("PELVIS"));
+  EXPECT_EQ(pelvis->get_anim_id(), anim_id_manager::instance->anim_id("PELVIS"));
   EXPECT_EQ(pelvis->owns_tracks, 0u);
   EXPECT_EQ(pelvis->get_next_sibling(), nullptr);
   const entity_track_node* spine = pelvis->get_first_child();
   ASSERT_EQ(spine, tree.get_node(1));
-  EXPECT_EQ(spine->get_anim_id(), anim_id_manager::get().anim_id("spine"));
+  EXPECT_EQ(spine->get_anim_id(), anim_id_manager::instance->anim_id("SPINE"));
   const entity_track_node* head = spine->get_next_sibling();
   ASSERT_EQ(head, tree.get_node(2));
   EXPECT_EQ(head->get_first_child(), nullptr);
@@ -83,7 +88,7 @@ TEST(anim_image, fix_up_swaps_links_tracks_and_keys)
   EXPECT_EQ(signals->get_keys()[0].mask, 5u);
 }
 
-TEST(anim_image, second_fix_up_changes_nothing)
+TEST_F(anim_file, second_fix_up_changes_nothing)
 {
   anim_image_buffer image(write_anim(parse_anim_desc(two_bones)));
   ASSERT_TRUE(fix(image));
@@ -92,7 +97,7 @@ TEST(anim_image, second_fix_up_changes_nothing)
   EXPECT_EQ(std::vector<unsigned char>(image.data(), image.data() + image.size()), once);
 }
 
-TEST(anim_image, fakeroot_and_empty_names_match_any_entity)
+TEST_F(anim_file, fakeroot_and_empty_names_match_any_entity)
 {
   anim_image_buffer image(write_anim(parse_anim_desc(R"(
 node FAKEROOT
@@ -107,7 +112,7 @@ end
     EXPECT_EQ(tree_of(image).get_node(i)->get_anim_id(), -1) << i;
 }
 
-TEST(anim_image, versions_other_than_the_two_known_are_reported_and_used)
+TEST_F(anim_file, versions_other_than_the_two_known_are_reported_and_used)
 {
   for (const char* version : {"0x100", "0x101", "0x200"})
   {
@@ -122,7 +127,7 @@ TEST(anim_image, versions_other_than_the_two_known_are_reported_and_used)
   }
 }
 
-TEST(anim_image, empty_tracks_count_as_absent)
+TEST_F(anim_file, empty_tracks_count_as_absent)
 {
   anim_image_buffer image(write_anim(parse_anim_desc("node A\n  positions\n  rotations\n  scales\n  signals\nend\n")));
   ASSERT_TRUE(fix(image));
@@ -134,7 +139,7 @@ TEST(anim_image, empty_tracks_count_as_absent)
   EXPECT_EQ(node->get_signal_track(), nullptr);
 }
 
-TEST(anim_image, bad_images_are_reported_by_name_and_left_untouched)
+TEST_F(anim_file, bad_images_are_reported_by_name_and_left_untouched)
 {
   using bytes = std::vector<unsigned char>;
   const bytes good = write_anim(parse_anim_desc(two_bones));
@@ -183,7 +188,7 @@ TEST(anim_image, bad_images_are_reported_by_name_and_left_untouched)
   }
 }
 
-TEST(anim_image, nodes_may_share_one_track)
+TEST_F(anim_file, nodes_may_share_one_track)
 {
   std::vector<unsigned char> bytes = write_anim(parse_anim_desc(two_bones));
   const std::uint32_t spine_prs = be_u32(bytes.data() + 96 + 40);
@@ -195,7 +200,7 @@ TEST(anim_image, nodes_may_share_one_track)
   EXPECT_FLOAT_EQ(tree.get_node(2)->get_prs_track()->get_position_track()->get_keys()[0].value.y, 1.0f);
 }
 
-TEST(anim_image, extension)
+TEST_F(anim_file, extension)
 {
   EXPECT_STREQ(entity_track_tree::extension(), ".anmb");
 }

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+class anim_keys : public anim_test
+{
+};
+
 namespace
 {
 anim_control_t control_at(float time, float end, unsigned int flags = 0)
@@ -35,7 +39,7 @@ void expect_near(const quaternion& a, const quaternion& b, float eps = 1e-4f)
 const float half = std::sqrt(0.5f);
 }  // namespace
 
-TEST(anim_keys, positions_are_exact_at_keys_linear_between_and_held_at_the_ends)
+TEST_F(anim_keys, positions_are_exact_at_keys_linear_between_and_held_at_the_ends)
 {
   fixed_anim a("duration 3\nnode A\n  position 1 0 0 0\n  position 2 4 2 0\n  position 3 4 2 8\n"
                "  position 3.00005 9 9 9\nend\n");
@@ -63,7 +67,7 @@ TEST(anim_keys, positions_are_exact_at_keys_linear_between_and_held_at_the_ends)
   }
 }
 
-TEST(anim_keys, past_the_control_end_the_cursor_key_is_held)
+TEST_F(anim_keys, past_the_control_end_the_cursor_key_is_held)
 {
   fixed_anim a("node A\n  position 0 0 0 0\n  position 2 2 0 0\nend\n");
   linear_anim<vector3d> player;
@@ -75,7 +79,7 @@ TEST(anim_keys, past_the_control_end_the_cursor_key_is_held)
   expect_near(v, {1, 0, 0});
 }
 
-TEST(anim_keys, reverse_moves_the_cursor_back_and_a_wrap_restarts_it)
+TEST_F(anim_keys, reverse_moves_the_cursor_back_and_a_wrap_restarts_it)
 {
   fixed_anim a("node A\n  scale 0 1\n  scale 1 2\n  scale 2 3\nend\n");
   linear_anim<float> player;
@@ -92,7 +96,7 @@ TEST(anim_keys, reverse_moves_the_cursor_back_and_a_wrap_restarts_it)
   EXPECT_FLOAT_EQ(s, 1.25f);
 }
 
-TEST(anim_keys, rotations_slerp_between_keys)
+TEST_F(anim_keys, rotations_slerp_between_keys)
 {
   // A quarter turn about y.
   fixed_anim a("duration 1\nnode A\n  rotation 0 1 0 0 0\n  rotation 1 0.70710678 0 0.70710678 0\nend\n");
@@ -108,7 +112,7 @@ TEST(anim_keys, rotations_slerp_between_keys)
   expect_near(q, {half, 0, half, 0});
 }
 
-TEST(anim_keys, po_anim_poses_from_keys_and_rest_values)
+TEST_F(anim_keys, po_anim_poses_from_keys_and_rest_values)
 {
   fixed_anim a("node A\n  position 0 1 2 3\nend\nnode B\n  scale 0 2\n  scale 1 4\nend\n");
   po_anim player;
@@ -126,7 +130,7 @@ TEST(anim_keys, po_anim_poses_from_keys_and_rest_values)
   EXPECT_NEAR(out.get_scale(), 3.0f, 1e-4f);
 }
 
-TEST(anim_keys, a_looping_root_motion_walk_keeps_walking)
+TEST_F(anim_keys, a_looping_root_motion_walk_keeps_walking)
 {
   fixed_anim a("duration 1\nnode A root_motion\n  position 0 0 0 0\n  position 1 0 0 2\nend\n");
   po_anim player;
@@ -147,7 +151,7 @@ TEST(anim_keys, a_looping_root_motion_walk_keeps_walking)
   EXPECT_NEAR(out.get_position().z, 0.0f, 1e-3f);
 }
 
-TEST(anim_keys, reverse_root_motion_starts_at_the_current_placement_and_walks_back)
+TEST_F(anim_keys, reverse_root_motion_starts_at_the_current_placement_and_walks_back)
 {
   fixed_anim a("duration 1\nnode A root_motion\n  position 0 0 0 0\n  position 1 0 0 2\nend\n");
   po_anim player;
@@ -161,7 +165,7 @@ TEST(anim_keys, reverse_root_motion_starts_at_the_current_placement_and_walks_ba
   expect_near(out.get_position(), {0, 0, 4});
 }
 
-TEST(anim_keys, reset_start_makes_the_current_value_the_given_placement)
+TEST_F(anim_keys, reset_start_makes_the_current_value_the_given_placement)
 {
   fixed_anim a("node A root_motion\n  position 0 0 0 0\n  position 1 0 0 2\n"
                "  rotation 0 1 0 0 0\n  rotation 1 0.70710678 0 0.70710678 0\n  scale 0 1\n  scale 1 2\nend\n");
@@ -179,7 +183,7 @@ TEST(anim_keys, reset_start_makes_the_current_value_the_given_placement)
       EXPECT_NEAR(out.m[r][col], current.m[r][col], 1e-3f);
 }
 
-TEST(anim_keys, a_scale_key_of_zero_leaves_the_anchor_scale)
+TEST_F(anim_keys, a_scale_key_of_zero_leaves_the_anchor_scale)
 {
   fixed_anim a("duration 1\nnode A root_motion\n  scale 0 1\n  scale 1 0\nend\n");
   po_anim player;
@@ -190,7 +194,7 @@ TEST(anim_keys, a_scale_key_of_zero_leaves_the_anchor_scale)
   EXPECT_TRUE(std::isfinite(player.get_start_scale()));
 }
 
-TEST(anim_keys, signal_keys_fire_once_per_crossing)
+TEST_F(anim_keys, signal_keys_fire_once_per_crossing)
 {
   fixed_anim a("duration 1\nnode A\n  signal 0 1\n  signal 0.5 6\n  signal 1 8\nend\n");
   const signal_track& track = *a.node(0).get_signal_track();
@@ -228,7 +232,7 @@ TEST(anim_keys, signal_keys_fire_once_per_crossing)
   EXPECT_EQ(out, fired{});
 }
 
-TEST(anim_keys, a_key_at_the_wrapped_to_time_waits_and_skipping_silences_one_frame)
+TEST_F(anim_keys, a_key_at_the_wrapped_to_time_waits_and_skipping_silences_one_frame)
 {
   fixed_anim a("node A\n  signal 0.25 1\nend\n");
   signal_anim s;
@@ -245,7 +249,7 @@ TEST(anim_keys, a_key_at_the_wrapped_to_time_waits_and_skipping_silences_one_fra
   EXPECT_EQ(out.size(), 1u);
 }
 
-TEST(anim_keys, control_loops_counts_down_and_then_finishes)
+TEST_F(anim_keys, control_loops_counts_down_and_then_finishes)
 {
   anim_control_t c = control_at(0, 1, ANIM_LOOPING);
   c.loops = 2;
@@ -273,7 +277,7 @@ TEST(anim_keys, control_loops_counts_down_and_then_finishes)
   EXPECT_LE(endless.time, 1.0f);
 }
 
-TEST(anim_keys, control_end_paused_reverse_and_degenerate_lengths)
+TEST_F(anim_keys, control_end_paused_reverse_and_degenerate_lengths)
 {
   anim_control_t once = control_at(0.5f, 1);
   EXPECT_FALSE(once.is_finished());

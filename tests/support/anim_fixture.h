@@ -1,7 +1,10 @@
 #pragma once
 
 #include "entity/anim/entity_track_tree.h"
+#include "entity/anim_id_manager.h"
 #include "support/anim_writer.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -17,4 +20,18 @@ public:
 
 private:
   anim_image_buffer image;
+};
+
+// The animation-id registry of a loaded level, fresh for each test.
+class anim_test : public testing::Test
+{
+protected:
+  anim_test()
+  {
+    anim_ids.init();
+    anim_id_manager::instance = &anim_ids;
+  }
+  ~anim_test() override { anim_id_manager::instance = nullptr; }
+
+  anim_id_manager anim_ids;
 };
