@@ -16,6 +16,7 @@ class animation_interface;
 class box_trigger_interface;
 class collision_geometry;
 class damage_interface;
+class entity_anim;
 class physical_interface;
 class script_data_interface;
 class sound_interface;
@@ -127,6 +128,7 @@ public:
   {
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
+    entity_anim* attached_anim = nullptr;
   };
 
   entity(const entity_id& id, unsigned int flags);
@@ -253,7 +255,15 @@ public:
   virtual vector3d get_detonate_position() const { return get_abs_position(); }
   bool is_on_floor() const { return get_abs_po().m[1][1] > 0.8f; }
 
+  // Animation: at most one attached binding, which a binding of higher priority displaces.
+  bool attach_anim(entity_anim* a);
+  void detach_anim();
+  entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
+  // The binding pass (visit_key) that last bound this entity.
+  uint32_t visit_stamp = 0;
+
   // Movement record.
+  void set_frame_delta(const po& delta, float dt);
   virtual bool is_frame_delta_valid() const { return movement && movement->frame_delta_valid; }
   virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
   virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }

@@ -142,7 +142,7 @@ entity_track_tree* ett_manager::acquire(const stringx& name)
   return node.tree;
 }
 
-void ett_manager::release_tree(entity_track_tree* tree)
+void ett_manager::release_tree(const entity_track_tree* tree)
 {
   if (!tree)
     return;

@@ -41,7 +41,7 @@ public:
 
   bool load(const stringx& name);
   entity_track_tree* acquire(const stringx& name);
-  void release_tree(entity_track_tree* tree);
+  void release_tree(const entity_track_tree* tree);
 
   void* ett_malloc(int size);
   void ett_free(void* p);

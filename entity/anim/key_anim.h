@@ -132,6 +132,7 @@ public:
   void get_unadjusted_value(float t, vector3d* out) const;
   void get_quatcomp_to_quat_value(const anim_control_t& c, quaternion* out);
 
+  bool has_rotation() const { return on(rotation); }
   const vector3d& get_start_position() const { return start_position; }
   const quaternion& get_start_rotation() const { return start_rotation; }
   float get_start_scale() const { return start_scale; }
