@@ -1,7 +1,10 @@
 #include "core/stringx.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
 #include "support/anim_fixture.h"
-#include "support/anim_writer.h"
+#include "tools/anim_writer.h"
 #include "support/disc_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,7 @@ namespace
 {
 std::string bytes_of(const std::string& text)
 {
-  const std::vector<unsigned char> image = write_anim(parse_anim_desc(text));
+  const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text));
   return std::string(image.begin(), image.end());
 }
 
@@ -129,4 +132,23 @@ TEST_F(anim_cache, pool_slots_by_size_then_the_heap)
   // A freed slot is the first found again, by an address inside it as well.
   cache.ett_free(static_cast<unsigned char*>(taken[3]) + 40);
   EXPECT_EQ(cache.ett_malloc(10), taken[3]);
+}
+
+TEST_F(anim_cache, a_playing_tree_gives_its_use_back_when_taken_apart)
+{
+  entity_manager registry;
+  entity_manager::instance = &registry;
+  disc.write("IDLE.anmb", bytes_of("node FAKEROOT\n  position 0 1 2 3\nend\n"));
+  ASSERT_TRUE(cache.load("idle"));
+  {
+    entity root(ANONYMOUS, 0);
+    entity_anim_tree tree(&root);
+    tree.construct("idle", *cache.acquire("idle"), 0, 0, 0, -1);
+    EXPECT_EQ(cache.find("idle")->ref_count, 1);
+    tree.deconstruct();
+    EXPECT_EQ(cache.find("idle")->ref_count, 0);
+    tree.construct("idle", *cache.acquire("idle"), 0, 0, 0, -1);
+  }
+  EXPECT_EQ(cache.find("idle")->ref_count, 0);
+  entity_manager::instance = nullptr;
 }

@@ -2,7 +2,7 @@
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim_id_manager.h"
 #include "support/anim_fixture.h"
-#include "support/anim_writer.h"
+#include "tools/anim_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ const entity_track_tree& tree_of(anim_image_buffer& image) { return *reinterpret
 
 TEST_F(anim_file, fix_up_swaps_links_tracks_and_keys)
 {
-  anim_image_buffer image(write_anim(parse_anim_desc(two_bones)));
+  anim_image_buffer image(write_anim(*parse_anim_desc(two_bones)));
   ASSERT_TRUE(fix(image));
   const entity_track_tree& tree = tree_of(image);
   EXPECT_TRUE(tree.is_fixed_up());
@@ -90,7 +90,7 @@ TEST_F(anim_file, fix_up_swaps_links_tracks_and_keys)
 
 TEST_F(anim_file, second_fix_up_changes_nothing)
 {
-  anim_image_buffer image(write_anim(parse_anim_desc(two_bones)));
+  anim_image_buffer image(write_anim(*parse_anim_desc(two_bones)));
   ASSERT_TRUE(fix(image));
   const std::vector<unsigned char> once(image.data(), image.data() + image.size());
   EXPECT_TRUE(fix(image));
@@ -99,7 +99,7 @@ TEST_F(anim_file, second_fix_up_changes_nothing)
 
 TEST_F(anim_file, fakeroot_and_empty_names_match_any_entity)
 {
-  anim_image_buffer image(write_anim(parse_anim_desc(R"(
+  anim_image_buffer image(write_anim(*parse_anim_desc(R"(
 node FAKEROOT
   node my_fakeroot_2
   end
@@ -116,7 +116,7 @@ TEST_F(anim_file, versions_other_than_the_two_known_are_reported_and_used)
 {
   for (const char* version : {"0x100", "0x101", "0x200"})
   {
-    anim_image_buffer image(write_anim(parse_anim_desc(std::string("version ") + version + "\nnode A\nend\n")));
+    anim_image_buffer image(write_anim(*parse_anim_desc(std::string("version ") + version + "\nnode A\nend\n")));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(fix(image, "v.anmb"));
     const std::string out = testing::internal::GetCapturedStderr();
@@ -129,7 +129,7 @@ TEST_F(anim_file, versions_other_than_the_two_known_are_reported_and_used)
 
 TEST_F(anim_file, empty_tracks_count_as_absent)
 {
-  anim_image_buffer image(write_anim(parse_anim_desc("node A\n  positions\n  rotations\n  scales\n  signals\nend\n")));
+  anim_image_buffer image(write_anim(*parse_anim_desc("node A\n  positions\n  rotations\n  scales\n  signals\nend\n")));
   ASSERT_TRUE(fix(image));
   const entity_track_node* node = tree_of(image).get_node(0);
   ASSERT_NE(node->get_prs_track(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(anim_file, empty_tracks_count_as_absent)
 TEST_F(anim_file, bad_images_are_reported_by_name_and_left_untouched)
 {
   using bytes = std::vector<unsigned char>;
-  const bytes good = write_anim(parse_anim_desc(two_bones));
+  const bytes good = write_anim(*parse_anim_desc(two_bones));
   // Record offsets: node i at 32 + 64 i; the pelvis transform track follows the records.
   const std::uint32_t prs = be_u32(good.data() + 32 + 40);
   const std::uint32_t positions = be_u32(good.data() + prs + 8);
@@ -190,7 +190,7 @@ TEST_F(anim_file, bad_images_are_reported_by_name_and_left_untouched)
 
 TEST_F(anim_file, nodes_may_share_one_track)
 {
-  std::vector<unsigned char> bytes = write_anim(parse_anim_desc(two_bones));
+  std::vector<unsigned char> bytes = write_anim(*parse_anim_desc(two_bones));
   const std::uint32_t spine_prs = be_u32(bytes.data() + 96 + 40);
   put_be_u32(bytes.data() + 160 + 40, spine_prs);
   anim_image_buffer image(bytes);
@@ -203,4 +203,12 @@ TEST_F(anim_file, nodes_may_share_one_track)
 TEST_F(anim_file, extension)
 {
   EXPECT_STREQ(entity_track_tree::extension(), ".anmb");
+}
+
+TEST_F(anim_file, a_bad_description_is_reported)
+{
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(parse_anim_desc("node A\n  wobble 1\n").has_value());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "animation description: unknown line '  wobble 1'\nanimation description: node 'A' has no end\n");
 }

@@ -2,7 +2,7 @@
 
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim_id_manager.h"
-#include "support/anim_writer.h"
+#include "tools/anim_writer.h"
 
 #include <gtest/gtest.h>
 

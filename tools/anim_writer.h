@@ -59,8 +59,8 @@ std::vector<unsigned char> write_anim(const anim_desc& desc);
 //   node NAME [root_motion]      ... end
 //   position T X Y Z | rotation T W X Y Z | scale T S | signal T MASK
 //   positions | rotations | scales | signals   (a track with no keys)
-// Nodes nest; names may be "-" for an empty name. Bad text fails the calling test.
-anim_desc parse_anim_desc(const std::string& text);
+// Nodes nest; names may be "-" for an empty name. Bad text is reported and gives nothing.
+std::optional<anim_desc> parse_anim_desc(const std::string& text);
 
 // Image bytes with 4-byte alignment, as the file manager hands them out.
 class anim_image_buffer

@@ -1,9 +1,9 @@
-#include "support/anim_writer.h"
+#include "tools/anim_writer.h"
 
 #include "core/byte_order.h"
 #include "core/pstring.h"
 
-#include <gtest/gtest.h>
+#include "platform/error.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,8 +121,7 @@ std::vector<unsigned char> write_anim(const anim_desc& desc)
   for (std::uint32_t i = 0; i < desc.roots.size(); ++i)
     flatten_children(*nodes[i].desc, i, nodes);
 
-  std::vector<unsigned char> out;
-  out.insert(out.end(), {'A', 'N', 'M', 'X'});
+  std::vector<unsigned char> out{'A', 'N', 'M', 'X'};
   append32(out, desc.version);
   append32(out, static_cast<std::uint32_t>(desc.roots.size()));
   appendf(out, desc.floor_offset);
@@ -148,6 +147,8 @@ class desc_parser
 public:
   explicit desc_parser(const std::string& text) : lines(text) {}
 
+  bool failed = false;
+
   anim_desc parse()
   {
     anim_desc desc;
@@ -166,12 +167,18 @@ public:
       else if (word == "node")
         desc.roots.push_back(parse_node(in));
       else
-        ADD_FAILURE() << "animation description: unknown line '" << line << "'";
+        bad("unknown line '" + line + "'");
     }
     return desc;
   }
 
 private:
+  void bad(const std::string& what)
+  {
+    error("animation description: %s", what.c_str());
+    failed = true;
+  }
+
   bool next(std::string& line)
   {
     while (std::getline(lines, line))
@@ -200,9 +207,9 @@ private:
       if (word == "end")
         return node;
       if (!parse_item(word, in, node))
-        ADD_FAILURE() << "animation description: unknown line '" << line << "'";
+        bad("unknown line '" + line + "'");
     }
-    ADD_FAILURE() << "animation description: node '" << node.name << "' has no end";
+    bad("node '" + node.name + "' has no end");
     return node;
   }
 
@@ -259,7 +266,14 @@ private:
 };
 }  // namespace
 
-anim_desc parse_anim_desc(const std::string& text) { return desc_parser(text).parse(); }
+std::optional<anim_desc> parse_anim_desc(const std::string& text)
+{
+  desc_parser parser(text);
+  anim_desc desc = parser.parse();
+  if (parser.failed)
+    return std::nullopt;
+  return desc;
+}
 
 anim_image_buffer::anim_image_buffer(const std::vector<unsigned char>& bytes)
     : words((bytes.size() + 3) / 4), byte_size(static_cast<int>(bytes.size()))
