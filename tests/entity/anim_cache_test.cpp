@@ -1,3 +1,6 @@
+#include "console/host.h"
+#include "core/aram_mgr.h"
+#include "core/stash.h"
 #include "core/stringx.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
@@ -151,4 +154,78 @@ TEST_F(anim_cache, a_playing_tree_gives_its_use_back_when_taken_apart)
   }
   EXPECT_EQ(cache.find("idle")->ref_count, 0);
   entity_manager::instance = nullptr;
+}
+
+namespace
+{
+// A level archive whose animations stay in auxiliary RAM until played.
+class anim_archive_cache : public anim_test
+{
+protected:
+  anim_archive_cache()
+  {
+    console::host::set_root(disc.disc.path());
+    aram_mgr::init();
+    stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
+    stash::free_stored();
+  }
+  ~anim_archive_cache() override
+  {
+    stash::free_stored();
+    stash::release_stash_bufferspace();
+    console::host::set_root({});
+  }
+
+  bool build(const std::vector<std::string>& files)
+  {
+    std::string list = "$ auxtype 0 needs 0\r\n$ auxtype 1 needs 0\r\n$ auxtype 2 needs 0\r\n";
+    for (const std::string& file : files)
+      list += "0,n/a," + file + "\r\n";
+    disc.write("level.gcfmc", list);
+    return stash::create_stash(stash::target_this_console, "level.gcfmc", "level.gcs", stash::none_assigned_index) &&
+           stash::open_stash("level.gcs", "heroes\\aux_gc.txt");
+  }
+
+  disc_fixture disc{true, "[.ANMB]\n\\\n"};
+  ett_manager cache;
+};
+}  // namespace
+
+TEST_F(anim_archive_cache, archive_trees_are_copied_in_while_used_and_freed_after)
+{
+  disc.write("RUN.anmb", bytes_of("duration 3\nnode A\n  position 0 1 2 3\nend\n"));
+  disc.write("BAD.anmb", "not an animation at all");
+  ASSERT_TRUE(build({"RUN.anmb", "BAD.anmb"}));
+  disc.write("RUN.anmb", "the disc copy is never read");
+  ASSERT_TRUE(cache.load("run"));
+  const ett_node* node = cache.find("run");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->from_file, 0);
+  EXPECT_EQ(node->tree, nullptr);
+  EXPECT_GT(node->size, 0u);
+
+  entity_track_tree* first = cache.acquire("run");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->is_fixed_up());
+  EXPECT_FLOAT_EQ(first->get_duration(), 3.0f);
+  EXPECT_EQ(cache.acquire("RUN"), first);
+  EXPECT_EQ(node->ref_count, 2);
+  cache.release_tree(first);
+  EXPECT_EQ(node->tree, first);
+  cache.release_tree(first);
+  EXPECT_EQ(node->tree, nullptr);
+
+  // Played again: a fresh copy, fixed up afresh.
+  entity_track_tree* again = cache.acquire("run");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->is_fixed_up());
+  EXPECT_FLOAT_EQ(again->get_duration(), 3.0f);
+
+  // A bad member is refused each time it is asked for, and nothing is kept.
+  ASSERT_TRUE(cache.load("bad"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cache.acquire("bad"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[BAD] - Not an animation file."), std::string::npos);
+  EXPECT_EQ(cache.find("bad")->tree, nullptr);
+  EXPECT_EQ(cache.find("bad")->ref_count, 0);
 }
