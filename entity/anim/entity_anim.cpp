@@ -167,7 +167,8 @@ void entity_anim::raise_fired(const anim_control_t& control)
 {
   if (!has_active_signals())
     return;
-  static std::vector<unsigned short> fired;
+  // Local: a raise may run callbacks that advance animations of their own.
+  std::vector<unsigned short> fired;
   signals->frame_advance(control, &fired);
   if (fired.empty())
     return;
@@ -571,7 +572,7 @@ void entity_anim_tree::root_only_frame()
 
 void entity_anim_tree::root_only_signals(const entity_anim* skipped)
 {
-  static std::vector<unsigned short> fired;
+  std::vector<unsigned short> fired;
   for (entity_anim* s : signal_anims)
   {
     if (s == skipped || !s->is_active() || !s->is_attached() || !s->has_active_signals())

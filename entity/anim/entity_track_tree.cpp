@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+const char anim_track_flavors[11][16] = {"linfloat", "linvec3", "linquat", "bezfloat", "bezvec3", "bezquat",
+                                         "tcbfloat", "tcbvec3", "tcbquat", "prstrack", "sigtrack"};
+
 namespace
 {
 // Deeper nesting than this is refused: binding recurses once per level.

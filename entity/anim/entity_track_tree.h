@@ -18,6 +18,9 @@ const T* link(const void* self, std::int32_t rel)
 }
 }  // namespace anim_image
 
+// The track kinds of the authoring format; the runtime plays only the linear ones.
+extern const char anim_track_flavors[11][16];
+
 struct quatcomp
 {
   std::int16_t w, x, y, z;
