@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class chunk_file;
+
 // The AI brain of an entity; so far only what entities ask of it.
 class ai_interface : public entity_interface
 {
@@ -20,6 +22,11 @@ public:
       --disable_count;
   }
   int32_t get_disable_count() const { return disable_count; }
+
+  // Reads the "ai:" section; its contents belong to the brain.
+  void read_data(chunk_file& f);
+  // Takes over a template brain's data.
+  void copy(const ai_interface* from) { flags = from->flags; }
 
   uint32_t flags = 0;
 

@@ -43,6 +43,9 @@ int open_as(const char* path, bool for_writing)
   std::error_code ec;
   if (!found || fs::is_directory(*found, ec))
     return -1;
+  // Tools write their lists and archives next to folders that only the disc has yet.
+  if (for_writing)
+    fs::create_directories(found->parent_path(), ec);
   std::FILE* file = std::fopen(found->c_str(), for_writing ? "wb" : "rb");
   if (!file)
     return -1;

@@ -75,18 +75,19 @@ std::optional<fs::path> resolve_in_root(const fs::path& root, std::string_view p
 
   std::vector<std::string_view> parts = split_components(path);
   fs::path at = base;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string_view part = parts[i];
+  bool past_existing = false;
+  for (std::string_view part : parts) {
     if (part.empty() || part == ".")
       continue;
     if (part == "..")
       return std::nullopt;
-    std::optional<fs::path> found = find_entry(at, part);
+    std::optional<fs::path> found = past_existing ? std::nullopt : find_entry(at, part);
     if (found)
       at = *found;
-    else if (may_create && i + 1 == parts.size() && fs::is_directory(at, ec))
+    else if (may_create && (past_existing || fs::is_directory(at, ec))) {
       at /= std::string(part);
-    else
+      past_existing = true;
+    } else
       return std::nullopt;
   }
 

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Code n is character n of this list; code 0 is the NUL and the last code marks
-// a character that had no code of its own.
+// Code n is character n of this list; code 0 is the NUL. The last code, '?', is
+// also what a character without a code of its own packs to.
 constexpr char alphabet[] = "\0abcdefghijklmnopqrstuvwxyz0123456789_.-\\/ :'()[]#!&+,@$%=~{}^;?";
 static_assert(sizeof alphabet == 65, "the alphabet fills all 64 codes");
 static_assert(alphabet[pstring::unpackable_code] == '?');
@@ -27,7 +27,7 @@ constexpr std::array<signed char, 128> make_ascii_to_pc()
   for (auto& code : table)
     code = -1;
   table[0] = 0;
-  for (int code = 1; code < pstring::unpackable_code; ++code)
+  for (int code = 1; code <= pstring::unpackable_code; ++code)
   {
     char c = alphabet[code];
     table[static_cast<unsigned char>(c)] = static_cast<signed char>(code);

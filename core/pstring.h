@@ -15,7 +15,7 @@ public:
   static constexpr int chars_per_word = 10;
   static constexpr int word_count = 4;
   static constexpr int stored_size = 32;
-  // Code left by a character that has none of its own; it unpacks as '?'.
+  // The code of '?', also left by a character that has none of its own.
   static constexpr int unpackable_code = 63;
 
   // Code of each 7-bit character, -1 for none; character of each code.

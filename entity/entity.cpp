@@ -9,7 +9,10 @@
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
+#include "items/item.h"
+#include "visual/visual_rep.h"
 #include "platform/error.h"
+#include "script/script.h"
 #include "world/collision_geometry.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -112,6 +115,7 @@ void entity::destruct()
   regions.clear();
   primary_region = nullptr;
   release_colgeom();
+  dispose_items();
   adv_ptrs.reset();
   delete damage;
   damage = nullptr;
@@ -358,10 +362,46 @@ void entity::release_colgeom()
     return;
   collision_geometry* g = adv_ptrs->colgeom;
   adv_ptrs->colgeom = nullptr;
-  if (get_flag(EFLAG_SHARED_COLMESH) && g->get_type() == collision_geometry::MESH)
-    cg_mesh_bank.delete_instance(static_cast<cg_mesh*>(g));
+  // The bank is asked as well as the flag, so a flag copied from elsewhere frees no
+  // private mesh into the bank.
+  auto* mesh_geom = g->get_type() == collision_geometry::MESH ? static_cast<cg_mesh*>(g) : nullptr;
+  if (mesh_geom && cg_mesh_bank.ref_count(mesh_geom) > 0)
+    cg_mesh_bank.delete_instance(mesh_geom);
   else
     delete g;
+}
+
+bool entity::add_item(item* it)
+{
+  auto& items = advanced_ptrs().items;
+  for (const item* held : items)
+    if (held == it)
+      return false;
+  items.push_back(it);
+  if (g_world_ptr)
+    g_world_ptr->remove_item(it);
+  it->set_visible(false);
+  return true;
+}
+
+void entity::dispose_items()
+{
+  if (!adv_ptrs)
+    return;
+  for (item* it : adv_ptrs->items)
+  {
+    if (g_world_ptr)
+      g_world_ptr->forget(it);
+    delete it;
+  }
+  adv_ptrs->items.clear();
+}
+
+void entity::set_door(bool on)
+{
+  set_ext_flag(EXFLAG_DOOR, on);
+  if (on)
+    set_door_closed(true);
 }
 
 void entity::suspend()
@@ -461,4 +501,65 @@ float entity::get_time_dilation() const
   if (time)
     return time->calc_time_dilation();
   return g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
+}
+
+void entity::spawn_entity_script_function(const stringx& name) const
+{
+  if (name.length() == 0 || !script::gso)
+    return;
+  stringx full_name = name + "(entity)";
+  full_name.to_lower();
+  const int index = script::find_function(full_name);
+  if (index < 0)
+  {
+    warning(get_name() + ": script function '" + full_name + "' not found");
+    return;
+  }
+  if (!script::new_thread(index))
+    return;
+  // Scripts hold the entity by handle; spawning changes nothing of it.
+  script::push_arg(const_cast<entity*>(this));
+  script::exec_thread(false);
+}
+
+void entity::acquire(unsigned int new_flags)
+{
+  unsuspend();
+  const uint32_t old_flags = flags;
+  flags = new_flags;
+  info = frame_info();
+  info.ifl_boost = get_random_ifl_frame_boost();
+  set_in_use(true);
+  last_sector_key = FLT_MAX;
+  if (adv_ptrs && adv_ptrs->render)
+    *adv_ptrs->render = render_settings();
+  copy_flags_from_flags(old_flags);
+  if (vrep || has_mesh())
+  {
+    set_flag(EFLAG_HAS_VISUAL, true);
+    if (vrep && vrep->get_kind() == visual_rep::VISREP_PMESH && vrep->is_uv_animated())
+      set_flag(EFLAG_ACTIVE, true);
+    set_visible(true);
+  }
+  if (get_colgeom())
+  {
+    set_flag(EFLAG_HAS_COLGEOM, true);
+    set_collisions_active(true, true);
+    set_character_collisions_active(true);
+    set_terrain_collisions_active(true);
+    set_moving_terrain_only_collisions_active(false);
+  }
+  if (movement)
+  {
+    movement->frame_delta_valid = false;
+    movement->last_frame_delta_valid = false;
+  }
+  set_ext_flag(EXFLAG_INSTANCE, true);
+  set_flag(EFLAG_MAY_MOVE, true);
+}
+
+void entity::initialize()
+{
+  for (int i = 0; i < get_num_items(); ++i)
+    get_item(i)->initialize();
 }

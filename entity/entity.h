@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class ai_interface;
+class chunk_file;
+class item;
 class animation_interface;
 class box_trigger_interface;
 class collision_geometry;
@@ -129,11 +132,30 @@ public:
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
     entity_anim* attached_anim = nullptr;
+    std::vector<item*> items;
   };
 
   entity(const entity_id& id, unsigned int flags);
   entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  // Reads the body of an ".ent" file.
+  entity(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  // The old-style file name + ".ent"; left open in my_fs for a derived reader unless closed.
+  entity(const stringx& name, const entity_id& id, entity_flavor_t flavor, bool close_file);
   ~entity() override;
+
+  virtual entity* make_instance(const entity_id& id, unsigned int flags) const;
+  // Makes this entity an instance of the template.
+  void copy_instance_data(const entity& from);
+
+  // Entity files: the ".enx" to its end, one of its sections, one scene instance section.
+  virtual void read_enx(chunk_file& f);
+  virtual bool handle_enx_chunk(chunk_file& f, stringx& label);
+  virtual bool parse_instance(const stringx& section, chunk_file& f);
+
+  // Kept open by the old-style constructor for a derived class to go on reading.
+  static chunk_file my_fs;
+  // Nested "enx_include" files stop at this depth.
+  static constexpr int max_enx_includes = 256;
 
   // Signals.
   bool is_an_entity() const override { return true; }
@@ -312,6 +334,22 @@ public:
   virtual bool is_a_scanner() const { return false; }
   virtual bool is_a_sky() const { return false; }
 
+  // Once after the level is loaded.
+  virtual void initialize();
+  // Takes a pooled entity back into use with new flags.
+  virtual void acquire(unsigned int flags);
+
+  // Doors.
+  void set_door(bool on);
+  void set_door_closed(bool closed) { set_ext_flag(EXFLAG_DOOR_CLOSED, closed); }
+
+  // Carried items; the entity disposes of them.
+  virtual bool add_item(item* it);
+  int get_num_items() const { return adv_ptrs ? static_cast<int>(adv_ptrs->items.size()) : 0; }
+  item* get_item(int i) const { return adv_ptrs->items[static_cast<size_t>(i)]; }
+
+  void set_colgeom(collision_geometry* g);
+
   // Life and searches.
   virtual void suspend();
   virtual void unsuspend();
@@ -346,6 +384,9 @@ public:
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
 
+  // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
+  void spawn_entity_script_function(const stringx& name) const;
+
   // The factor this entity's time runs at: its time component's, else the world's.
   float get_time_dilation() const;
 
@@ -357,8 +398,36 @@ protected:
   void destruct();
   advanced_entity_ptrs& advanced_ptrs();
   movement_info& movement_record();
-  void set_colgeom(collision_geometry* g);
   void release_colgeom();
+  void read_ent_body(chunk_file& f);
+  void read_collide(chunk_file& f);
+  void read_old_style_file(const stringx& name, bool close_file);
+  void attach_collision_mesh(const stringx& path);
+  void finish_loading_geometry();
+  void switch_collisions_on();
+  void include_enx(chunk_file& f);
+  void read_collision_flags(chunk_file& f);
+  void read_collision_data(chunk_file& f);
+  void read_capsule_data(chunk_file& f, bool effective);
+  void read_flag_section(chunk_file& f, const char* section, bool lower_case,
+                         bool (entity::*apply)(const stringx& label));
+  bool apply_action_flag(const stringx& label);
+  bool apply_entity_flag(const stringx& label);
+  bool apply_door_flag(const stringx& label);
+  void read_scan_flags(chunk_file& f);
+  void read_min_detail(chunk_file& f);
+  void read_animation_section(chunk_file& f);
+  void read_lighting(chunk_file& f);
+  void read_items(chunk_file& f);
+  void read_flags_section(chunk_file& f);
+  void read_non_ai_weapons(chunk_file& f);
+  bool read_instance_entity(chunk_file& f);
+  void read_instance_items(chunk_file& f);
+  void add_weapon(entity* made, const stringx& name, const char* what, const chunk_file& f, bool common);
+  void copy_items(const entity& from);
+  stringx collision_error_prefix(const chunk_file& f) const;
+  void make_physics_from_file();
+  void dispose_items();
   int get_random_ifl_frame_boost() const;
 
   uint32_t flags = 0;
@@ -391,6 +460,7 @@ protected:
 
 private:
   static int b_spline_ref;
+  static int include_depth;
 };
 
 // The image-file-list boosts new entities start their animated textures at.

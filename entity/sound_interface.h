@@ -2,13 +2,31 @@
 
 #include "entity/generic_interface.h"
 
-// The sound component; so far it has no sounds.
+#include <memory>
+
+class chunk_file;
+
+// The sound component; so far its shared sound-group data and its section reader.
 class sound_interface : public entity_interface
 {
 public:
+  // The sound groups of an entity file, shared by its instances.
+  struct sound_data
+  {
+  };
+
   explicit sound_interface(entity* owner) : entity_interface(owner) {}
 
   virtual void frame_advance(float) {}
 
+  // Reads the "sound_interface:" section.
+  void read_enx_data(chunk_file& f, stringx& label);
+  // Drops its own data and shares the template's.
+  void share_data(const sound_interface& from) { data = from.data; }
+  const std::shared_ptr<sound_data>& get_data() const { return data; }
+
   int index = -1;
+
+private:
+  std::shared_ptr<sound_data> data;
 };

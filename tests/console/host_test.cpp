@@ -71,10 +71,20 @@ TEST_F(host_test, paths_never_leave_the_host_directory)
   std::filesystem::create_directory_symlink(outside.path(), dir.path() / "out");
   const std::string absolute = (outside.path() / "a.txt").string();
   for (const std::string& path : {absolute, std::string("../a.txt"), std::string("out/a.txt"),
-                                  std::string("c:\\a.txt"), std::string("missing/a.txt")})
+                                  std::string("c:\\a.txt"), std::string("new/../../a.txt")})
     EXPECT_EQ(console::host::create(path.c_str()), -1) << path;
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   EXPECT_EQ(console::host::open("out"), -1);
+}
+
+TEST_F(host_test, creating_a_file_makes_its_folders)
+{
+  int out = console::host::create("levels\\New\\list.gcfmc");
+  ASSERT_NE(out, -1);
+  EXPECT_EQ(console::host::write(out, "ab", 2), 2);
+  console::host::close(out);
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "levels" / "New" / "list.gcfmc"), 2u);
+  EXPECT_EQ(console::host::open("missing/a.txt"), -1);
 }
 
 }  // namespace

@@ -73,8 +73,11 @@ TEST_F(level_file_cache, menu_level_needs_no_hero_slot)
 
 TEST_F(level_file_cache, lists_that_cannot_be_created_are_reported)
 {
-  play_level("nowhere\\city");
+  // A folder where the level's list goes, and a plain file where the hero lists' folder is.
+  play_level("levels\\city\\city");
+  std::filesystem::create_directory(files.disc.path() / "levels" / "city" / "city.gcfmc");
   std::filesystem::remove_all(files.disc.path() / "heroes");
+  files.write("heroes", "");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(files.manager().write_level_cache());
   const std::string report = testing::internal::GetCapturedStderr();

@@ -24,7 +24,7 @@ TEST(pstring_alphabet, codes_and_characters_agree)
   EXPECT_EQ(pstring::pc_to_ascii[0], '\0');
   EXPECT_EQ(pstring::ascii_to_pc[0], 0);
   std::set<char> seen;
-  for (int code = 1; code < pstring::unpackable_code; ++code)
+  for (int code = 1; code <= pstring::unpackable_code; ++code)
   {
     char c = pstring::pc_to_ascii[code];
     ASSERT_NE(c, '\0') << code;
@@ -33,11 +33,8 @@ TEST(pstring_alphabet, codes_and_characters_agree)
   }
   for (char c = 'A'; c <= 'Z'; ++c)
     EXPECT_EQ(pstring::ascii_to_pc[static_cast<unsigned char>(c)], pstring::ascii_to_pc[c - 'A' + 'a']);
-  for (char c : std::string("0123456789_.-\\/ :'()[]#!&+,@$%=~{}^;"))
+  for (char c : std::string("0123456789_.-\\/ :'()[]#!&+,@$%=~{}^;?"))
     EXPECT_GT(pstring::ascii_to_pc[static_cast<unsigned char>(c)], 0) << c;
-  // The mark of an unpackable character is never the code of a packable one.
-  for (int c = 0; c < 128; ++c)
-    EXPECT_NE(pstring::ascii_to_pc[c], pstring::unpackable_code) << c;
 }
 
 TEST(pstring, empty_name)
@@ -116,8 +113,7 @@ TEST(pstring, too_long_keeps_forty_and_reports)
 TEST(pstring, unpackable_characters_are_reported_and_marked)
 {
   for (const char* text : {"a*b", "a\xE9"
-                                  "b",
-                           "a?b"})
+                                  "b"})
   {
     captured err;
     pstring name(text);
@@ -125,6 +121,7 @@ TEST(pstring, unpackable_characters_are_reported_and_marked)
     EXPECT_EQ(name.word(0) >> 52 & 63, static_cast<uint64_t>(pstring::unpackable_code));
     EXPECT_EQ(name.word(0) & 0xF, 3u);
     EXPECT_STREQ(name.unpack_string(), "a?b");
+    EXPECT_TRUE(name == pstring("a?b"));
     for (const char* packable : {"ab", "a_b", "a b", "a;b", "a^b"})
       EXPECT_FALSE(name == pstring(packable)) << packable;
   }

@@ -6,6 +6,8 @@
 #include "entity/script_data_interface.h"
 #include "entity/time_interface.h"
 #include "entity_fixture.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "world/region.h"
 
 #include <memory>
@@ -299,4 +301,47 @@ TEST_F(entity_core_test, family_visibility_reaches_every_descendant)
   EXPECT_TRUE(root.is_visible());
   EXPECT_TRUE(child.is_visible());
   EXPECT_TRUE(grandchild.is_visible());
+}
+
+TEST_F(entity_core_test, spawning_a_script_function_needs_a_level_script)
+{
+  entity e(entity_id("SPAWNER"), 0);
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx("On_Spawn")); }), "");
+  script_manager manager;
+  script_object level(&manager);
+  script::gso = &level;
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx()); }), "");
+  EXPECT_EQ(reports_of([&] { e.spawn_entity_script_function(stringx("On_Spawn")); }),
+            "SPAWNER: script function 'on_spawn(entity)' not found\n");
+  script::gso = nullptr;
+}
+
+TEST_F(entity_core_test, acquiring_a_pooled_entity)
+{
+  probe_entity e;
+  e.set_visible(false);
+  e.suspend();
+  e.set_render_zbias(3.0f);
+  e.set_flag(EFLAG_STICKY | EFLAG_CAST_SHADOW, true);
+  e.acquire(EFLAG_WALKABLE);
+  EXPECT_FALSE(e.get_flag(EFLAG_SUSPENDED));
+  EXPECT_TRUE(e.is_walkable());
+  EXPECT_FALSE(e.is_sticky()) << "the new flags replace the old";
+  EXPECT_TRUE(e.get_flag(EFLAG_CAST_SHADOW)) << "but the kept bits come back";
+  EXPECT_FALSE(e.is_visible()) << "nothing to draw: visibility as it was";
+  EXPECT_TRUE(e.get_in_use());
+  EXPECT_EQ(e.get_render_settings()->zbias, 1.0f);
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_INSTANCE));
+  EXPECT_TRUE(e.get_flag(EFLAG_MAY_MOVE));
+}
+
+TEST_F(entity_core_test, signal_names_are_registered_in_id_order)
+{
+  signal_manager signals;
+  signal_manager::instance = &signals;
+  entity::register_signals();
+  EXPECT_EQ(signals.get_id(stringx("entity::DAMAGED")), 1);
+  EXPECT_EQ(signals.get_id(stringx("entity::BOUNCED")), 32);
+  EXPECT_EQ(signals.get_id(stringx("entity::BEING_WEBBED")), 37);
+  signal_manager::instance = nullptr;
 }

@@ -3,10 +3,10 @@
 #include "console/dvd.h"
 #include "core/os_file.h"
 
-disc_fixture::disc_fixture(bool run_from_stashes, const std::string& search_paths)
+disc_fixture::disc_fixture(bool run_from_stashes, const std::string& search_paths, const std::string& more_flags)
 {
   console::dvd::set_root(disc.path());
-  write("GAME.INI", std::string("[flags]\nRUN_FROM_STASHES = ") + (run_from_stashes ? "1" : "0") + "\n");
+  write("GAME.INI", std::string("[flags]\nRUN_FROM_STASHES = ") + (run_from_stashes ? "1" : "0") + "\n" + more_flags);
   options = std::make_unique<os_developer_options>();
   os_developer_options::instance = options.get();
   files = std::make_unique<file_manager>();

@@ -12,8 +12,10 @@
 class disc_fixture
 {
 public:
-  // With run_from_stashes off, files come from the disc along the search paths.
-  explicit disc_fixture(bool run_from_stashes = false, const std::string& search_paths = "");
+  // With run_from_stashes off, files come from the disc along the search paths;
+  // more_flags are further "NAME = value" lines of the "[flags]" group.
+  explicit disc_fixture(bool run_from_stashes = false, const std::string& search_paths = "",
+                        const std::string& more_flags = "");
   ~disc_fixture();
 
   // The relative name may use backslashes, as the game writes paths.

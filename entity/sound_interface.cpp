@@ -1,0 +1,10 @@
+#include "entity/sound_interface.h"
+
+#include "entity/chunk_section.h"
+
+void sound_interface::read_enx_data(chunk_file& f, stringx&)
+{
+  if (!data)
+    data = std::make_shared<sound_data>();
+  skip_section(f);
+}

@@ -1,0 +1,130 @@
+// Feeds arbitrary bytes to the compiled-script loader and linker through a temporary disc.
+// An odd first byte makes the rest a code image behind a fixed SX file whose one function
+// spans the whole image, so the code checks and the linker see every word; an even first
+// byte splits the rest into an SX file (length in the next two bytes) and a code image.
+#include "console/dvd.h"
+#include "core/byte_order.h"
+#include "core/developer_options.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "script/script.h"
+#include "script/script_library_class.h"
+#include "script/script_manager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+std::filesystem::path disc_root;
+
+void write_file(const char* name, const std::string& bytes)
+{
+  std::ofstream out(disc_root / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void set_up()
+{
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-fuzz-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    std::abort();
+  disc_root = pattern;
+  console::dvd::set_root(disc_root);
+  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+  write_file("tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
+  os_developer_options::instance = new os_developer_options();
+  (new file_manager())->set_search_paths("tk_paths.txt");
+  signal_manager::instance = new signal_manager();
+  signal_manager::instance->insert(stringx("A"), 0);
+  new slc_manager();
+  register_script_libs();
+  new script_library_class::function("record(num)");
+}
+
+void word(std::string& out, std::uint32_t v)
+{
+  char b[4];
+  put_be_u32(b, v);
+  out.append(b, 4);
+}
+
+void keyword(std::string& out, const char* k)
+{
+  std::string padded = k;
+  padded.resize(16, '\0');
+  out += padded;
+}
+
+// One global object "g" whose function g() takes the code image whole.
+std::string fixed_sx(std::size_t code_bytes)
+{
+  const char* strings[] = {"g", "_global_slc", "record(num)", "A", "num"};
+  std::string out = "FBIN";
+  keyword(out, "strngtbl");
+  word(out, 5);
+  for (const char* s : strings)
+  {
+    word(out, static_cast<std::uint32_t>(std::string(s).size()));
+    out += s;
+  }
+  keyword(out, "scrobjs");
+  keyword(out, "scrobj");
+  word(out, 0);
+  keyword(out, "global");
+  keyword(out, "statsize");
+  word(out, 16);
+  keyword(out, "datasize");
+  word(out, 16);
+  keyword(out, "Nfuncs");
+  word(out, 1);
+  keyword(out, "xecutabl");
+  word(out, 0);
+  keyword(out, "parmsize");
+  word(out, 0);
+  keyword(out, "Nstrings");
+  word(out, 5);
+  for (std::uint32_t i = 0; i < 5; ++i)
+    word(out, i);
+  keyword(out, "codesiz");
+  word(out, static_cast<std::uint32_t>(code_bytes));
+  keyword(out, "code");
+  word(out, 0);
+  keyword(out, "chunkend");
+  return out;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  static const bool ready = (set_up(), true);
+  (void)ready;
+  if (size < 3)
+    return 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string sx, code;
+  if (data[0] & 1)
+  {
+    code = rest;
+    sx = fixed_sx(code.size());
+  }
+  else
+  {
+    const std::size_t length = std::min<std::size_t>(be_u16(rest.data()), rest.size() - 2);
+    sx = rest.substr(2, length);
+    code = rest.substr(2 + length);
+  }
+  write_file("fuzz.sx", sx);
+  write_file("fuzz.sxb", code);
+  {
+    script_manager scripts;
+    scripts.load("fuzz.sx");
+    scripts.link();
+  }
+  file_manager::instance->release_all_memory_images();
+  return 0;
+}

@@ -1,0 +1,23 @@
+#include "game/stash_creation.h"
+
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "core/stash_builder.h"
+#include "game/level_context.h"
+#include "platform/error.h"
+
+bool run_stash_creation()
+{
+  // Hero archives are built only for a named hero; this run names none.
+  if (!g_stash_creator_hero)
+    g_stash_creator_hero = "none";
+  open_level_file_context(g_stash_creator_scene, g_stash_creator_stash);
+  int handle = file_manager::instance->acquire_file(filespec(stringx(g_stash_creator_scene)));
+  bool found = handle >= 0;
+  if (found)
+    file_manager::instance->release_file(handle);
+  else
+    error("stashcreate: scene file %s not found", g_stash_creator_scene);
+  close_level_file_context();
+  return found;
+}

@@ -1,0 +1,399 @@
+#include "ai/ai_interface.h"
+#include "core/chunk_file.h"
+#include "entity/animation_interface.h"
+#include "entity/damage_interface.h"
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "entity/sound_interface.h"
+#include "entity_fixture.h"
+#include "items/item.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "support/disc_fixture.h"
+#include "visual/visual_rep.h"
+#include "world/collision_geometry.h"
+#include "world/entity_maker.h"
+#include "world/world_dynamics_system.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Makes items by file name: "GUN..." hand-held guns, "KNIFE..." hand-held items,
+// "COIN..." plain items, anything else a plain entity; "MISSING..." nothing at all.
+class fake_maker : public entity_maker
+{
+public:
+  entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po&, const stringx& dir,
+                                    unsigned int, const std::vector<region_node*>*) override
+  {
+    const std::string n = name.c_str();
+    asked.push_back(n);
+    dirs.push_back(dir.c_str());
+    if (n.rfind("MISSING", 0) == 0)
+      return nullptr;
+    if (n.rfind("KNIFE", 0) == 0 || n.rfind("GUN", 0) == 0)
+      return new handheld_item(id, ITEM, 0);
+    if (n.rfind("COIN", 0) == 0)
+      return new item(id, ITEM, 0);
+    return new entity(id, 0);
+  }
+  void release_entity(entity* e) override { delete e; }
+
+  std::vector<std::string> asked;
+  std::vector<std::string> dirs;
+};
+
+class entity_file_test : public entity_test
+{
+protected:
+  entity_file_test()
+  {
+    g_entity_maker = &maker;
+    g_world_ptr = &world;
+  }
+  ~entity_file_test() override
+  {
+    g_entity_maker = nullptr;
+    g_world_ptr = nullptr;
+    cg_mesh_bank.purge();
+    vrxReleaseAllMeshes();
+    purge_visual_reps();
+  }
+
+  // Reads the text as the body of an ".ent" file of that name.
+  std::unique_ptr<entity> read_ent(const std::string& name, const std::string& text, std::string* reports = nullptr,
+                                   unsigned int flags = 0)
+  {
+    disc.write(name, text);
+    chunk_file f;
+    f.open(stringx(name.c_str()), 1);
+    EXPECT_NE(f.get_mode(), 0) << name;
+    std::unique_ptr<entity> e;
+    const std::string out = reports_of([&] { e = std::make_unique<entity>(f, entity_id("THING"), ENTITY, flags); });
+    if (reports)
+      *reports = out;
+    return e;
+  }
+
+  // Reads the text as an ".enx" file into e and gives back what was reported.
+  std::string read_enx(entity& e, const std::string& name, const std::string& text)
+  {
+    disc.write(name, text);
+    chunk_file f;
+    f.open(stringx(name.c_str()), chunk_file::text_only | 1);
+    EXPECT_NE(f.get_mode(), 0) << name;
+    return reports_of([&] { e.read_enx(f); });
+  }
+
+  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n"};
+  fake_maker maker;
+  world_dynamics_system world;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+} // namespace
+
+TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
+{
+  std::string out;
+  auto e = read_ent("levels\\entities\\crate\\crate.ent",
+                    "meshfile crate_mesh\nbone 3 chunkend\nvrextern crate.vr chunkend\nchunkend\n", &out);
+  EXPECT_EQ(out, "");
+  ASSERT_NE(e->get_mesh(), nullptr);
+  EXPECT_EQ(e->get_mesh()->name, "crate_mesh");
+  EXPECT_EQ(vrxGetMeshPath(), "levels\\entities\\crate\\");
+  EXPECT_EQ(vrxGetTexturePath(), "levels\\entities\\gct\\");
+  EXPECT_EQ(e->get_bone_idx(), 3);
+  ASSERT_NE(e->get_vrep(), nullptr);
+  EXPECT_EQ(e->get_vrep()->get_name(), "levels\\entities\\crate\\crate.vr");
+  EXPECT_TRUE(e->get_flag(EFLAG_HAS_VISUAL));
+}
+
+TEST_F(entity_file_test, textures_outside_an_entities_directory_come_from_its_own)
+{
+  read_ent("Levels\\M1\\lamp.ent", "meshfile lamp\nchunkend\n");
+  EXPECT_EQ(vrxGetTexturePath(), "levels\\m1\\gct\\");
+}
+
+TEST_F(entity_file_test, unknown_chunks_are_reported_and_a_missing_chunkend_ends_at_the_file_end)
+{
+  std::string out;
+  auto e = read_ent("m\\odd.ent", "wobble bone 2 chunkend\n", &out);
+  EXPECT_EQ(out, "m\\odd.ent: unknown chunk found in entity: wobble\n");
+  EXPECT_EQ(e->get_bone_idx(), 2);
+}
+
+TEST_F(entity_file_test, collide_shapes)
+{
+  std::string out;
+  auto e = read_ent("m\\box.ent", "collide capsule chunkend\ncollide capsule chunkend\nchunkend\n", &out);
+  EXPECT_TRUE(contains(out, "m\\box.ent: multiple collision capsules.")) << out;
+  ASSERT_NE(e->get_colgeom(), nullptr);
+  EXPECT_EQ(e->get_colgeom()->get_type(), collision_geometry::CAPSULE);
+  EXPECT_TRUE(e->get_flag(EFLAG_HAS_COLGEOM));
+  EXPECT_TRUE(e->are_collisions_active());
+  EXPECT_TRUE(e->are_character_collisions_active());
+  EXPECT_TRUE(e->are_terrain_collisions_active());
+
+  auto wall = read_ent("m\\wall.ent", "collide meshfile wall ps2mesh wall2 chunkend\nchunkend\n", &out);
+  ASSERT_NE(wall->get_colgeom(), nullptr);
+  ASSERT_EQ(wall->get_colgeom()->get_type(), collision_geometry::MESH);
+  auto* m = static_cast<cg_mesh*>(wall->get_colgeom());
+  EXPECT_EQ(m->get_path(), "m\\wall.colb");
+  EXPECT_EQ(m->get_owner(), wall.get());
+  EXPECT_TRUE(wall->get_flag(EFLAG_SHARED_COLMESH)) << "a stationary entity shares its mesh";
+  EXPECT_EQ(cg_mesh_bank.ref_count(m), 1);
+
+  auto mover = read_ent("m\\door.ent", "collide meshfile door chunkend\nchunkend\n", &out, EFLAG_MOVABLE);
+  EXPECT_FALSE(mover->get_flag(EFLAG_SHARED_COLMESH));
+  EXPECT_EQ(cg_mesh_bank.ref_count(static_cast<cg_mesh*>(mover->get_colgeom())), 0);
+
+  read_ent("m\\bad.ent", "collide visrep chunkend collide blob chunkend chunkend\n", &out);
+  EXPECT_TRUE(contains(out, "m\\bad.ent: entities can no longer use visreps for collision.")) << out;
+  EXPECT_TRUE(contains(out, "m\\bad.ent: unknown chunk found in collide data")) << out;
+}
+
+TEST_F(entity_file_test, enx_flag_sections)
+{
+  entity e(entity_id("PROP"), 0);
+  std::string out = read_enx(e, "m\\prop.enx",
+                             "entity_flags: WalkAble Cover non_block_los chunkend\n"
+                             "action_flags: actionable USE_FACING Actionable chunkend\n"
+                             "door_flags: is_door chunkend\n"
+                             "lighting: max_lights 2 use_ambient max_lights use_ambient chunkend\n"
+                             "flags: cast_shadow chunkend\n");
+  EXPECT_TRUE(e.is_walkable());
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_WALKABLE_BY_FILE));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_COVER));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_AI_SEE_THRU));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_ACTIONABLE));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_USE_FACING));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_DOOR));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_DOOR_CLOSED));
+  EXPECT_EQ(e.get_lighting_flags(), 1u);
+  EXPECT_TRUE(e.get_flag(EFLAG_CAST_SHADOW));
+  EXPECT_EQ(out, "Bad keyword Actionable in action_flags section\n");
+
+  out = read_enx(e, "m\\detail.enx", "min_detail: 3 chunkend\nscan_flags: SCANABLE BEAMABLE chunkend\n");
+  EXPECT_TRUE(contains(out, "Bad min_detail value")) << out;
+  EXPECT_TRUE(contains(out, "m\\detail.enx: PROP: entity must have mesh visrep to be set as SCANABLE")) << out;
+  EXPECT_FALSE(e.get_ext_flag(EXFLAG_SCANNABLE));
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_BEAMABLE));
+}
+
+TEST_F(entity_file_test, unknown_and_retired_sections_are_reported_and_reading_goes_on)
+{
+  entity e(entity_id("PROP"), 0);
+  const std::string out = read_enx(e, "m\\old.enx",
+                                   "mystery_section:\nscript_objects:\ndestroy_info:\n"
+                                   "entity_flags: cover chunkend\n");
+  EXPECT_TRUE(contains(out, "m\\old.enx: unknown chunk 'mystery_section:' for entity PROP(ENTITY)")) << out;
+  EXPECT_TRUE(contains(out, "old: script object attach is no longer supported")) << out;
+  EXPECT_TRUE(contains(out, "old: 'destroy_info:' No longer supported. Move data into damage_interface.")) << out;
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_COVER));
+}
+
+TEST_F(entity_file_test, enx_sections_make_components)
+{
+  entity e(entity_id("GUARD"), 0);
+  const std::string out = read_enx(e, "m\\guard.enx",
+                                   "ai: brain 3 chunkend\n"
+                                   "physics: mass 5 chunkend\n"
+                                   "animation: ani_file a.ani append_ani_file b.ani other chunkend\n"
+                                   "damage_interface: hp 10 chunkend\n"
+                                   "sound_interface: group x chunkend\n");
+  EXPECT_EQ(out, "");
+  ASSERT_NE(e.ai_ifc(), nullptr);
+  EXPECT_TRUE(e.ai_ifc()->get_flag(0x1));
+  ASSERT_NE(e.physical_ifc(), nullptr);
+  EXPECT_TRUE(e.physical_ifc()->is_flagged(physical_interface::ENABLED | physical_interface::GRAVITY));
+  EXPECT_TRUE(e.physical_ifc()->is_flagged(physical_interface::FROM_ENTITY_FILE));
+  EXPECT_FALSE(e.is_stationary());
+  ASSERT_NE(e.animation_ifc(), nullptr);
+  EXPECT_EQ(e.animation_ifc()->get_table()->size(), 2u);
+  EXPECT_TRUE(e.has_damage_ifc());
+  EXPECT_NE(e.sound_ifc(), nullptr);
+}
+
+TEST_F(entity_file_test, collision_sections_need_the_right_geometry)
+{
+  entity bare(entity_id("BARE"), 0);
+  std::string out = read_enx(bare, "m\\c.enx",
+                             "collision_flags: camera_collision chunkend\n"
+                             "collision_data: capsule: radius 2 chunkend terrain_collide chunkend\n");
+  EXPECT_TRUE(contains(out, "BARE: error reading m\\c.enx: cannot apply collision flags to an entity without a "
+                            "collision mesh"))
+      << out;
+  EXPECT_TRUE(contains(out, "BARE: error reading m\\c.enx: cannot apply collision data to an entity without a "
+                            "collision geometry"))
+      << out;
+  EXPECT_FALSE(contains(out, "unknown chunk")) << "the sections are read to their ends: " << out;
+
+  auto capsuled = read_ent("m\\cap.ent", "collide capsule chunkend chunkend\n");
+  out = read_enx(*capsuled, "m\\cap.enx",
+                 "collision_data: capsule: base 0 1 0 END 0 3 0 radius 0.5 chunkend non_character_collide "
+                 "chunkend\ncollision_flags: camera_collision chunkend\n");
+  const capsule& c = static_cast<collision_capsule*>(capsuled->get_colgeom())->get_capsule();
+  EXPECT_EQ(c.base.y, 1.0f);
+  EXPECT_EQ(c.end.y, 3.0f);
+  EXPECT_EQ(c.radius, 0.5f);
+  EXPECT_FALSE(capsuled->are_character_collisions_active());
+  EXPECT_TRUE(contains(out, "cannot apply collision flags to an entity whose collision is not a mesh")) << out;
+
+  auto meshed = read_ent("m\\mesh.ent", "collide meshfile mesh chunkend chunkend\n");
+  out = read_enx(*meshed, "m\\mesh.enx", "collision_flags: CAMERA_COLLISION no_entity_collision bogus chunkend\n");
+  const auto* m = static_cast<cg_mesh*>(meshed->get_colgeom());
+  EXPECT_EQ(m->flags & (cg_mesh::CAMERA_COLLISION | cg_mesh::ENTITY_COLLISION), cg_mesh::CAMERA_COLLISION);
+  EXPECT_EQ(out, "Bad keyword bogus in collision_flags section\n");
+}
+
+TEST_F(entity_file_test, includes_are_read_and_a_self_include_stops)
+{
+  entity e(entity_id("INC"), 0);
+  disc.write("m\\part.enx", "entity_flags: cover chunkend\n");
+  std::string out = read_enx(e, "m\\main.enx", "enx_include m\\part.enx\nenx_include m\\absent.enx\n");
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_COVER));
+  EXPECT_EQ(out, "ENX include file 'm\\absent.enx' does not exist\n");
+
+  out = read_enx(e, "m\\loop.enx", "enx_include m\\loop.enx\nentity_flags: smallcrawl chunkend\n");
+  EXPECT_NE(out, "") << "a file that includes itself ends with a report";
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_SMALLCRAWL));
+}
+
+TEST_F(entity_file_test, nested_includes_stop_at_the_limit)
+{
+  constexpr int chain = entity::max_enx_includes + 20;
+  for (int i = 1; i < chain; ++i)
+    disc.write("m\\c" + std::to_string(i) + ".enx", "enx_include m\\c" + std::to_string(i + 1) + ".enx\n");
+  disc.write("m\\c" + std::to_string(chain) + ".enx", "entity_flags: cover chunkend\n");
+  entity e(entity_id("DEEP"), 0);
+  const std::string out = read_enx(e, "m\\c0.enx", "enx_include m\\c1.enx\n");
+  const std::string next = "m\\c" + std::to_string(entity::max_enx_includes + 1) + ".enx";
+  EXPECT_EQ(out, "Possible circular reference in enx_include_files (next one '" + next + "')\n");
+  EXPECT_FALSE(e.get_ext_flag(EXFLAG_COVER));
+}
+
+TEST_F(entity_file_test, items_are_made_through_the_maker_and_checked)
+{
+  entity e(entity_id("HOLDER"), 0);
+  const std::string out = read_enx(e, "m\\holder.enx", "items: COIN_A COIN_B ROCK MISSING_X chunkend\n");
+  EXPECT_EQ(maker.dirs[0], "items\\");
+  ASSERT_EQ(e.get_num_items(), 2);
+  EXPECT_EQ(e.get_item(0)->get_name(), "INV_HOLDER0");
+  EXPECT_EQ(e.get_item(1)->get_name(), "INV_HOLDER1");
+  EXPECT_FALSE(e.get_item(0)->is_visible());
+  EXPECT_TRUE(contains(out, "m\\holder.enx: items: 'ROCK' is not an item")) << out;
+  EXPECT_TRUE(contains(out, "m\\holder.enx: items: 'MISSING_X' is not an item")) << out;
+}
+
+TEST_F(entity_file_test, brain_weapons)
+{
+  entity e(entity_id("THUG"), 0);
+  const std::string out = read_enx(e, "m\\thug.enx", "non_ai_weapons: knife coin missing chunkend\n");
+  EXPECT_EQ(maker.asked, (std::vector<std::string>{"KNIFE", "COIN", "MISSING"}));
+  ASSERT_EQ(e.get_num_items(), 1);
+  const auto* knife = static_cast<const handheld_item*>(e.get_item(0));
+  EXPECT_TRUE(knife->is_brain_weapon());
+  EXPECT_TRUE(knife->is_common_brain_weapon());
+  EXPECT_TRUE(knife->item_flags & item::ITEM_DRAWN);
+  EXPECT_TRUE(contains(out, "Entity weapon: entity COIN is not an handheld item")) << out;
+  EXPECT_TRUE(contains(out, "Entity weapon: entity MISSING is not an item")) << out;
+}
+
+TEST_F(entity_file_test, scene_instance_sections)
+{
+  entity e(entity_id("PLACED"), 0);
+  disc.write("m\\scene.txt",
+             "status 5 lighting: max_lights 2 chunkend invuln\n"
+             "special_target\n"
+             "mass 1 chunkend\n"
+             "items gun\\GUN_A.ent chunkend chunkend\n"
+             "bogus_label\n");
+  chunk_file f;
+  f.open("m\\scene.txt", chunk_file::text_only | 1);
+  bool answer = false;
+  std::string out = reports_of([&] { answer = e.parse_instance("entity", f); });
+  EXPECT_TRUE(answer) << "the lighting sub-section ends the section";
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_HAS_STATUS));
+  EXPECT_FALSE(e.get_ext_flag(EXFLAG_INVULNERABLE));
+
+  stringx label;
+  serial_in(f, &label);
+  EXPECT_EQ(label, "invuln");
+  EXPECT_TRUE(e.parse_instance("special_target", f));
+  EXPECT_TRUE(e.is_special_target());
+  serial_in(f, &label);
+  EXPECT_TRUE(e.parse_instance("physics:", f));
+  EXPECT_NE(e.physical_ifc(), nullptr);
+  out = reports_of([&] { EXPECT_TRUE(e.parse_instance("entity", f)); });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(maker.asked.back(), "GUN_A");
+  EXPECT_EQ(maker.dirs.back(), "gun\\");
+  EXPECT_EQ(e.get_num_items(), 1);
+  EXPECT_EQ(world.get_guaranteed_active().size(), 1u);
+  EXPECT_FALSE(e.parse_instance("entity", f)) << "an unknown label ends the section";
+  EXPECT_FALSE(e.parse_instance("nothing_known", f));
+}
+
+TEST_F(entity_file_test, template_copies)
+{
+  auto templ = read_ent("m\\barrel.ent", "collide meshfile barrel chunkend\nchunkend\n");
+  read_enx(*templ, "m\\barrel.enx",
+           "physics: chunkend\nsound_interface: chunkend\ndamage_interface: chunkend\n"
+           "animation: ani_file a.ani chunkend\nnon_ai_weapons: knife chunkend\nitems: COIN chunkend\n");
+  templ->physical_ifc()->set_mass(7.0f);
+  templ->damage_ifc()->hit_points = 12;
+  templ->set_ext_flag(EXFLAG_COVER | EXFLAG_CONGLOM_MEMBER, true);
+
+  std::unique_ptr<entity> copy(templ->make_instance(entity_id("BARREL_2"), 0));
+  EXPECT_EQ(copy->get_colgeom(), templ->get_colgeom()) << "a shared mesh is shared again";
+  EXPECT_EQ(cg_mesh_bank.ref_count(static_cast<cg_mesh*>(copy->get_colgeom())), 2);
+  EXPECT_TRUE(copy->get_flag(EFLAG_HAS_COLGEOM));
+  EXPECT_EQ(copy->physical_ifc()->get_mass(), 7.0f);
+  EXPECT_EQ(copy->damage_ifc()->hit_points, 12);
+  EXPECT_EQ(copy->sound_ifc()->get_data(), templ->sound_ifc()->get_data());
+  EXPECT_EQ(copy->animation_ifc()->get_table(), templ->animation_ifc()->get_table());
+  EXPECT_EQ(copy->ai_ifc(), nullptr) << "no brain in the template, none in the copy";
+  EXPECT_TRUE(copy->get_ext_flag(EXFLAG_INSTANCE));
+  EXPECT_TRUE(copy->get_ext_flag(EXFLAG_COVER));
+  EXPECT_FALSE(copy->get_ext_flag(EXFLAG_CONGLOM_MEMBER));
+  ASSERT_EQ(copy->get_num_items(), 1) << "only common brain weapons are copied";
+  EXPECT_TRUE(copy->get_item(0)->is_a_handheld_item());
+  EXPECT_NE(copy->get_item(0), templ->get_item(0));
+
+  copy.reset();
+  EXPECT_EQ(cg_mesh_bank.ref_count(static_cast<cg_mesh*>(templ->get_colgeom())), 1);
+
+  auto mover = read_ent("m\\cart.ent", "collide capsule chunkend chunkend\n", nullptr, EFLAG_MOVABLE);
+  std::unique_ptr<entity> cart(mover->make_instance(entity_id("CART_2"), 0));
+  ASSERT_NE(cart->get_colgeom(), nullptr);
+  EXPECT_NE(cart->get_colgeom(), mover->get_colgeom()) << "a private shape is copied";
+  EXPECT_EQ(cart->get_colgeom()->get_type(), collision_geometry::CAPSULE);
+}
+
+TEST_F(entity_file_test, old_style_files)
+{
+  disc.write("m\\statue.ent", "name kind statue.vr detail: 1 2 lo hi capsule\nrest of file\n");
+  std::unique_ptr<entity> e;
+  reports_of([&] { e = std::make_unique<entity>(stringx("m\\statue"), entity_id("STATUE"), ENTITY, false); });
+  ASSERT_NE(e->get_vrep(), nullptr);
+  EXPECT_EQ(e->get_vrep()->get_name(), "m\\statue.vr");
+  ASSERT_NE(e->get_colgeom(), nullptr);
+  EXPECT_EQ(e->get_colgeom()->get_type(), collision_geometry::CAPSULE);
+  EXPECT_TRUE(e->are_collisions_active());
+  ASSERT_NE(entity::my_fs.get_mode(), 0) << "left open for the derived reader";
+  stringx next;
+  serial_in(entity::my_fs, &next);
+  EXPECT_EQ(next, "rest");
+  entity::my_fs.close();
+
+  disc.write("m\\post.ent", "a b post.vr none\n");
+  reports_of([&] { e = std::make_unique<entity>(stringx("m\\post"), entity_id("POST"), ENTITY, true); });
+  EXPECT_EQ(e->get_colgeom(), nullptr);
+  EXPECT_EQ(entity::my_fs.get_mode(), 0);
+  const std::string out =
+      reports_of([&] { e = std::make_unique<entity>(stringx("m\\nowhere"), entity_id("GONE"), ENTITY, true); });
+  EXPECT_NE(out, "");
+}

@@ -1,0 +1,73 @@
+#include "script_fixture.h"
+
+namespace
+{
+using library_test = script_fixture;
+
+TEST_F(library_test, stack_pushes_and_pops_in_slots)
+{
+  vm_stack stack(16, nullptr);
+  EXPECT_TRUE(stack.push_num(1.0f));
+  EXPECT_TRUE(stack.push_num(2.0f));
+  const float xyz[3] = {1, 2, 3};
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(stack.push(reinterpret_cast<const char*>(xyz), 12));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "stack overflow\n");
+  EXPECT_EQ(stack.get_sp(), 8);
+  EXPECT_EQ(stack.pop_num(), 2.0f);
+  EXPECT_EQ(stack.pop_num(), 1.0f);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(stack.pop_num(), 0.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "stack underflow\n");
+  EXPECT_TRUE(stack.faulted());
+}
+
+TEST_F(library_test, string_ring_reuses_its_first_entry_after_32_results)
+{
+  vm_stack stack(vm_thread::stack_size, nullptr);
+  script_strings_cnt = 0;
+  push_script_string(stack, stringx("first"));
+  const std::uint32_t first = stack.pop_handle();
+  for (int i = 1; i < script_strings_count; ++i)
+  {
+    push_script_string(stack, stringx("other"));
+    EXPECT_NE(stack.pop_handle(), first);
+  }
+  push_script_string(stack, stringx("thirty-third"));
+  EXPECT_EQ(stack.pop_handle(), first);
+  EXPECT_EQ(script_strings[0].text, "thirty-third");
+}
+
+TEST_F(library_test, type_registry_finds_by_name_and_links_parents)
+{
+  script_library_class* child = new script_library_class("child_t", 4, "parent_t");
+  script_library_class* orphan = new script_library_class("orphan_t", 4, "nobody_t");
+  script_library_class* parent = new script_library_class("parent_t", 4, nullptr);
+  new script_library_class("child_t", 8, nullptr);
+  types.link_hierarchy();
+  EXPECT_EQ(types.find("child_t"), child);
+  EXPECT_EQ(child->get_parent(), parent);
+  EXPECT_EQ(orphan->get_parent(), nullptr);
+  EXPECT_TRUE(child->is_descendant_of(parent));
+  types.destroy(stringx("parent_t"));
+  EXPECT_EQ(types.find("parent_t"), nullptr);
+  EXPECT_EQ(child->get_parent(), nullptr);
+  EXPECT_NE(slc_global->find_function("record(num)"), nullptr);
+}
+
+TEST_F(library_test, stale_handles_read_as_null_with_a_report)
+{
+  auto s = std::make_unique<script_string>(stringx("x"));
+  const std::uint32_t h = s->script_handle();
+  EXPECT_EQ(script_handles::get<script_string>(h), s.get());
+  EXPECT_EQ(script_handles::get<script_string>(0), nullptr);
+  EXPECT_EQ(script_handles::get<script_string>(script_unset_pattern), nullptr);
+  s.reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(script_handles::get<script_string>(h), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refers to no live object"), std::string::npos);
+  // A new object never takes the stale handle's value.
+  script_string again(stringx("y"));
+  EXPECT_NE(again.script_handle(), h);
+}
+} // namespace

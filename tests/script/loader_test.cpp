@@ -1,0 +1,226 @@
+#include "script_fixture.h"
+
+#include "core/byte_order.h"
+#include "core/chunk_file.h"
+#include "tools/script_assembler.h"
+
+namespace
+{
+using loader_test = script_fixture;
+
+TEST_F(loader_test, global_objects_run_first_in_reverse_load_order)
+{
+  load("object a global\nfunction a()\npsh imm 1\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "object c\nfunction c()\nret\nend\n"
+       "object b global\nfunction b()\npsh imm 2\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  const auto& objects = scripts.get_objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0]->get_name(), "b");
+  EXPECT_EQ(objects[1]->get_name(), "a");
+  EXPECT_EQ(objects[2]->get_name(), "c");
+  // Only global objects get their automatic instance at load.
+  EXPECT_EQ(objects[2]->find_instance(stringx("__auto")), nullptr);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{2, 1}));
+  EXPECT_NE(types.find("c"), nullptr);
+}
+
+TEST_F(loader_test, text_and_binary_forms_read_alike)
+{
+  const std::string source = "object g global\nstatic 8\n"
+                             "function g()\npsh str \"two words\"\nbsl _global_slc \"record_str(str)\"\nret\nend\n"
+                             "function go(num,str)\nret\nend\n"
+                             "function f()\nret\nend\n";
+  for (bool binary : {true, false})
+  {
+    recorded_strings.clear();
+    EXPECT_EQ(load(source, binary), "");
+    script_object* g = scripts.find_object(stringx("g"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->get_static_block().get_size(), 8);
+    EXPECT_EQ(g->find_func(stringx("go(num,str)")), 1);
+    EXPECT_EQ(g->find_func(stringx("f()")), 2);
+    EXPECT_EQ(g->get_functions()[1]->get_parameter_bytes(), 8);
+    EXPECT_EQ(pass(), "");
+    EXPECT_EQ(recorded_strings, (std::vector<std::string>{"two words"}));
+    scripts.clear();
+  }
+}
+
+TEST_F(loader_test, link_strings_are_interned_and_linking_twice_changes_nothing)
+{
+  load("object g global\n"
+       "function g()\npsh str \"abc\"\nbsl _global_slc \"record_str(str)\"\nbst g h\nret\nend\n"
+       "function h()\npsh str \"abc\"\nbsl _global_slc \"record_str(str)\"\nret\nend\n");
+  script_object* g = scripts.find_object(stringx("g"));
+  EXPECT_EQ(g->get_functions()[0]->get_link_strings()[0], g->get_functions()[1]->get_link_strings()[0]);
+  scripts.link();
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded_strings, (std::vector<std::string>{"abc", "abc"}));
+}
+
+TEST_F(loader_test, unknown_types_and_functions_are_reported_and_other_scripts_run)
+{
+  const std::string report =
+    load("object bad global\nfunction bad()\npsh imm 1\nbsl _global_slc \"absent(num)\"\nret\nend\n"
+         "function go(entity,num)\nret\nend\n"
+         "object good global\nfunction good()\npsh imm 3\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  EXPECT_NE(report.find("library class entity not found."), std::string::npos) << report;
+  EXPECT_NE(report.find("library function _global_slc::absent(num) not found"), std::string::npos) << report;
+  EXPECT_EQ(scripts.find_object(stringx("bad"))->find_func(stringx("go(,num)")), 1);
+  const std::string run = pass();
+  EXPECT_NE(run.find("__auto: bad::bad():\ncall of a library function that was not found at link time"),
+            std::string::npos)
+    << run;
+  EXPECT_EQ(recorded, (std::vector<float>{3}));
+}
+
+struct corrupt_case
+{
+  const char* function;
+  const char* report;
+};
+
+// Code that no compiler writes: refused at load or link with the object and function named.
+const corrupt_case corrupt_cases[] = {
+  {"function g()\nbra 100\nend\n", "branch target is not an instruction of the function at word 0"},
+  {"function g()\npsh imm 1\nbra -6\nend\n", "branch target is not an instruction of the function at word 3"},
+  {"function g()\nbra 1\nret\nend\n", "branch target is not an instruction of the function"},
+  {"function g()\nret\nword 0x1D01\n\nend\n", "instruction runs past the end of the code at word 1"},
+  {"function g()\nword 0x1D03\nword 9\nword 0\nend\n", "link string index out of range at word 0"},
+  {"function g()\nbsl imm 0\nend\n", "library call without a library function operand"},
+  {"function g()\nbst imm 0\nend\n", "script call without a function operand"},
+  {"function g()\nbra str \"x\"\nend\n", "offset operand in a linked addressing mode"},
+  {"function g()\npsh local -4 size 1000\nend\n", "size larger than a thread's stack"},
+  {"function g() codeoffset 100000\nret\nend\n", "lies outside the code image"},
+  {"function g() codesize -2\nret\nend\n", "lies outside the code image"},
+  {"function g() params 999\nret\nend\n", "bad parameter size 999"},
+  {"function g()\nbst g 7\nend\n", "function index 7 of g out of range"},
+  {"function g()\npsh static g 2\nend\n", "static variable at 2 (4 bytes) lies outside the static block of g"},
+};
+
+TEST_F(loader_test, corrupt_code_is_refused_and_its_object_never_runs)
+{
+  for (const corrupt_case& c : corrupt_cases)
+  {
+    recorded.clear();
+    const std::string report =
+      load("object g global\nstatic 4\n" + std::string(c.function) +
+           "object ok global\nfunction ok()\npsh imm 5\nbsl _global_slc \"record(num)\"\nret\nend\n");
+    EXPECT_NE(report.find("script object g, function g(): "), std::string::npos) << c.function << report;
+    EXPECT_NE(report.find(c.report), std::string::npos) << c.function << report;
+    script_object* g = scripts.find_object(stringx("g"));
+    ASSERT_NE(g, nullptr) << c.function;
+    EXPECT_TRUE(g->is_refused());
+    EXPECT_FALSE(g->has_threads()) << c.function;
+    EXPECT_EQ(pass(), "") << c.function;
+    // A refusal that leaves the file position known lets later objects load and run.
+    if (scripts.find_object(stringx("ok")))
+    {
+      EXPECT_EQ(recorded, (std::vector<float>{5})) << c.function;
+    }
+    scripts.clear();
+  }
+}
+
+TEST_F(loader_test, missing_code_image_loads_nothing)
+{
+  const script_assembly a = assemble_script(global_body("psh imm 1\nbsl _global_slc \"record(num)\""));
+  disc.write("levels\\lonely.sx", a.sx);
+  testing::internal::CaptureStderr();
+  scripts.load("levels\\lonely.sx");
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("levels\\lonely.sxb: executable code file is missing; this is now required with the sx file"),
+            std::string::npos)
+    << report;
+  EXPECT_TRUE(scripts.get_objects().empty());
+  EXPECT_EQ(pass(), "");
+  EXPECT_TRUE(recorded.empty());
+}
+
+std::string fbin_header(const char* keyword, std::uint32_t count)
+{
+  std::string out = "FBIN";
+  std::string k = keyword;
+  k.resize(16, '\0');
+  out += k;
+  char b[4];
+  put_be_u32(b, count);
+  out.append(b, 4);
+  return out;
+}
+
+TEST_F(loader_test, malformed_sx_files_are_reported_without_harm)
+{
+  const script_assembly a = assemble_script(global_body("psh imm 1\nbsl _global_slc \"record(num)\""));
+  struct bad_file
+  {
+    std::string bytes;
+    const char* report;
+  };
+  const bad_file files[] = {
+    {"not a script at all", "bad SX file; Please recompile this SX with the latest SCC compiler"},
+    {fbin_header("strngtbl", 0xFFFFFFFFu), "bad string count 4294967295"},
+    {fbin_header("strngtbl", 0) + std::string(16, 'x'), "bad format; file must be updated"},
+    {a.sx.substr(0, a.sx.size() - 40), "the file ends inside the function"},
+  };
+  int n = 0;
+  for (const bad_file& f : files)
+  {
+    const std::string name = "levels\\bad" + std::to_string(++n) + ".sx";
+    disc.write(name, f.bytes);
+    disc.write(name + "b", a.code);
+    testing::internal::CaptureStderr();
+    scripts.load(name.c_str());
+    scripts.link();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find(f.report), std::string::npos) << n << ": " << report;
+    pass();
+    EXPECT_TRUE(recorded.empty()) << n;
+    scripts.clear();
+  }
+}
+
+std::string many_numbers(int n)
+{
+  std::string out = "num";
+  for (int i = 1; i < n; ++i)
+    out += ",num";
+  return out;
+}
+
+TEST_F(loader_test, named_instances_read_constructor_arguments_from_the_file)
+{
+  load(std::string("object o\n") +
+       "function o(num,str)\npsh local -8\nbsl _global_slc \"record(num)\"\n"
+       "psh local -4\nbsl _global_slc \"record_str(str)\"\nret\nend\n"
+       "object big\nfunction big(" + many_numbers(66) + ")\nret\nend\n"
+       "object none\nfunction other()\nret\nend\n");
+  disc.write("levels\\scene.txt", "2.5 \"from file\"\n");
+  chunk_file file;
+  file.open(stringx("levels\\scene.txt"), 0x101);
+  script_object* o = scripts.find_object(stringx("o"));
+  script_object::instance* inst = o->add_instance(stringx("first"), &file, nullptr, 0, nullptr);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->get_threads().size(), 1u);
+  EXPECT_EQ(inst->get_threads()[0]->get_stack().get_sp(), 12);
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(recorded, (std::vector<float>{2.5f}));
+  EXPECT_EQ(recorded_strings, (std::vector<std::string>{"from file"}));
+
+  testing::internal::CaptureStderr();
+  script_object::instance* too_big =
+    scripts.find_object(stringx("big"))->add_instance(stringx("b"), &file, nullptr, 0, nullptr);
+  script_object::instance* no_ctor =
+    scripts.find_object(stringx("none"))->add_instance(stringx("n"), &file, nullptr, 0, nullptr);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("constructor big() takes 268 bytes of arguments; at most 264 fit"), std::string::npos)
+    << report;
+  EXPECT_NE(report.find("script object none has no constructor; cannot create instance"), std::string::npos);
+  EXPECT_TRUE(too_big->get_threads().empty());
+  EXPECT_TRUE(no_ctor->get_threads().empty());
+  // Without a file no constructor runs.
+  EXPECT_TRUE(o->add_instance(stringx("bare"), nullptr, nullptr, 0, nullptr)->get_threads().empty());
+  file.close();
+}
+} // namespace

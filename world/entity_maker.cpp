@@ -1,0 +1,3 @@
+#include "world/entity_maker.h"
+
+entity_maker* g_entity_maker = nullptr;
