@@ -21,6 +21,7 @@ class chunk_file;
 class entity_pool;
 class collision_geometry;
 class damage_interface;
+class entity_anim;
 class physical_interface;
 class script_data_interface;
 class sound_interface;
@@ -108,7 +109,8 @@ public:
   static const char* const entity_signal_names[num_entity_signals];
   static uint32_t visit_key;
   static uint32_t visit_key2;
-  // Equal to visit_key once the world's frame has handled the entity.
+  // Equal to visit_key once the pass in progress (the world's frame, an animation
+  // binding) has handled the entity.
   uint32_t visit_stamp = 0;
 
   // The frame-delta record, made on first use.
@@ -142,6 +144,7 @@ public:
   {
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
+    entity_anim* attached_anim = nullptr;
     std::vector<item*> items;
     std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
@@ -339,7 +342,13 @@ public:
   virtual vector3d get_detonate_position() const { return get_abs_position(); }
   bool is_on_floor() const { return get_abs_po().m[1][1] > 0.8f; }
 
+  // Animation: at most one attached binding, which a binding of higher priority displaces.
+  bool attach_anim(entity_anim* a);
+  void detach_anim();
+  entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
+
   // Movement record.
+  void set_frame_delta(const po& delta, float dt);
   virtual bool is_frame_delta_valid() const { return movement && movement->frame_delta_valid; }
   virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
   virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }

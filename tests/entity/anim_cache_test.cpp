@@ -1,0 +1,231 @@
+#include "console/host.h"
+#include "core/aram_mgr.h"
+#include "core/stash.h"
+#include "core/stringx.h"
+#include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "support/anim_fixture.h"
+#include "tools/anim_writer.h"
+#include "support/disc_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string bytes_of(const std::string& text)
+{
+  const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text));
+  return std::string(image.begin(), image.end());
+}
+
+class anim_cache : public anim_test
+{
+protected:
+  disc_fixture disc{false, "[.ANMB]\n\\\n"};
+  ett_manager cache;
+};
+}  // namespace
+
+TEST_F(anim_cache, one_entry_per_bare_upper_case_name_shared_by_every_user)
+{
+  disc.write("WALK.anmb", bytes_of("duration 2\nnode A\n  position 0 1 2 3\nend\n"));
+  EXPECT_EQ(ett_manager::instance, &cache);
+  ASSERT_TRUE(cache.load("walk.anm"));
+  // Loaded again under other spellings: the same entry, the file not asked for again.
+  disc.write("WALK.anmb", "changed on the disc");
+  EXPECT_TRUE(cache.load("Walk"));
+  EXPECT_TRUE(cache.load("WALK.anmb"));
+
+  entity_track_tree* first = cache.acquire("walk");
+  entity_track_tree* second = cache.acquire("somewhere\\Walk.xyz");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(first->is_fixed_up());
+  EXPECT_FLOAT_EQ(first->get_duration(), 2.0f);
+  const ett_node* node = cache.find("WALK");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->from_file, 1);
+  EXPECT_EQ(node->ref_count, 2);
+
+  // A file image stays resident whatever the count says.
+  cache.release_tree(first);
+  cache.release_tree(second);
+  EXPECT_EQ(node->ref_count, 0);
+  EXPECT_EQ(cache.acquire("walk"), first);
+}
+
+TEST_F(anim_cache, missing_and_never_loaded_animations)
+{
+  EXPECT_FALSE(cache.load("nothere"));
+  EXPECT_EQ(cache.find("nothere"), nullptr);
+  EXPECT_EQ(cache.acquire("nothere"), nullptr);
+  EXPECT_EQ(cache.acquire("never"), nullptr);
+}
+
+TEST_F(anim_cache, bad_files_are_reported_and_not_kept)
+{
+  std::string truncated = bytes_of("node A\n  position 0 1 2 3\nend\n");
+  truncated.resize(100);
+  std::string marked = bytes_of("node A\nend\n");
+  marked[0] = 'Z';
+  const struct
+  {
+    const char* file;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"TEXT.anmb", "hello there, not an animation", "[TEXT] - Not an animation file."},
+      {"SHORT.anmb", truncated, "[SHORT] - bad animation file: transform track"},
+      {"MARKED.anmb", marked, "[MARKED] - Not an animation file."},
+  };
+  for (const auto& c : cases)
+  {
+    disc.write(c.file, c.bytes);
+    const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cache.load(name.c_str())) << c.file;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.file;
+    EXPECT_EQ(cache.find(name.c_str()), nullptr) << c.file;
+    EXPECT_EQ(cache.acquire(name.c_str()), nullptr) << c.file;
+  }
+}
+
+TEST_F(anim_cache, unknown_trees_and_null_are_left_alone)
+{
+  entity_track_tree stray{};
+  cache.release_tree(&stray);
+  cache.release_tree(nullptr);
+}
+
+TEST_F(anim_cache, pool_slots_by_size_then_the_heap)
+{
+  void* small = cache.ett_malloc(8192);
+  void* large = cache.ett_malloc(8193);
+  void* heap = cache.ett_malloc(16385);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  ASSERT_NE(heap, nullptr);
+  const auto* base = static_cast<unsigned char*>(small);
+  EXPECT_EQ(static_cast<unsigned char*>(large) - base, ett_manager::large_region_at);
+  const auto heap_at = static_cast<unsigned char*>(heap) - base;
+  EXPECT_TRUE(heap_at < 0 || heap_at >= ett_manager::pool_size);
+  cache.ett_free(heap);
+
+  std::vector<void*> taken{small};
+  for (int i = 1; i < ett_manager::small_slot_count; ++i)
+    taken.push_back(cache.ett_malloc(100));
+  EXPECT_EQ(static_cast<unsigned char*>(taken.back()) - base, 11 * ett_manager::small_slot_size);
+  // The small region is full: a small tree takes the next large slot.
+  void* spill = cache.ett_malloc(100);
+  EXPECT_EQ(static_cast<unsigned char*>(spill) - base, ett_manager::large_region_at + ett_manager::large_slot_size);
+  taken.push_back(spill);
+  taken.push_back(large);
+  for (int i = 2; i < ett_manager::large_slot_count; ++i)
+    taken.push_back(cache.ett_malloc(16384));
+  void* overflow = cache.ett_malloc(100);
+  const auto overflow_at = static_cast<unsigned char*>(overflow) - base;
+  EXPECT_TRUE(overflow_at < 0 || overflow_at >= ett_manager::pool_size);
+  cache.ett_free(overflow);
+
+  // A freed slot is the first found again, by an address inside it as well.
+  cache.ett_free(static_cast<unsigned char*>(taken[3]) + 40);
+  EXPECT_EQ(cache.ett_malloc(10), taken[3]);
+}
+
+TEST_F(anim_cache, a_playing_tree_gives_its_use_back_when_taken_apart)
+{
+  entity_manager registry;
+  entity_manager::instance = &registry;
+  disc.write("IDLE.anmb", bytes_of("node FAKEROOT\n  position 0 1 2 3\nend\n"));
+  ASSERT_TRUE(cache.load("idle"));
+  {
+    entity root(ANONYMOUS, 0);
+    entity_anim_tree tree(&root);
+    tree.construct("idle", *cache.acquire("idle"), 0, 0, 0, -1);
+    EXPECT_EQ(cache.find("idle")->ref_count, 1);
+    tree.deconstruct();
+    EXPECT_EQ(cache.find("idle")->ref_count, 0);
+    tree.construct("idle", *cache.acquire("idle"), 0, 0, 0, -1);
+  }
+  EXPECT_EQ(cache.find("idle")->ref_count, 0);
+  entity_manager::instance = nullptr;
+}
+
+namespace
+{
+// A level archive whose animations stay in auxiliary RAM until played.
+class anim_archive_cache : public anim_test
+{
+protected:
+  anim_archive_cache()
+  {
+    console::host::set_root(disc.disc.path());
+    aram_mgr::init();
+    stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
+    stash::free_stored();
+  }
+  ~anim_archive_cache() override
+  {
+    stash::free_stored();
+    stash::release_stash_bufferspace();
+    console::host::set_root({});
+  }
+
+  bool build(const std::vector<std::string>& files)
+  {
+    std::string list = "$ auxtype 0 needs 0\r\n$ auxtype 1 needs 0\r\n$ auxtype 2 needs 0\r\n";
+    for (const std::string& file : files)
+      list += "0,n/a," + file + "\r\n";
+    disc.write("level.gcfmc", list);
+    return stash::create_stash(stash::target_this_console, "level.gcfmc", "level.gcs", stash::none_assigned_index) &&
+           stash::open_stash("level.gcs", "heroes\\aux_gc.txt");
+  }
+
+  disc_fixture disc{true, "[.ANMB]\n\\\n"};
+  ett_manager cache;
+};
+}  // namespace
+
+TEST_F(anim_archive_cache, archive_trees_are_copied_in_while_used_and_freed_after)
+{
+  disc.write("RUN.anmb", bytes_of("duration 3\nnode A\n  position 0 1 2 3\nend\n"));
+  disc.write("BAD.anmb", "not an animation at all");
+  ASSERT_TRUE(build({"RUN.anmb", "BAD.anmb"}));
+  disc.write("RUN.anmb", "the disc copy is never read");
+  ASSERT_TRUE(cache.load("run"));
+  const ett_node* node = cache.find("run");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->from_file, 0);
+  EXPECT_EQ(node->tree, nullptr);
+  EXPECT_GT(node->size, 0u);
+
+  entity_track_tree* first = cache.acquire("run");
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->is_fixed_up());
+  EXPECT_FLOAT_EQ(first->get_duration(), 3.0f);
+  EXPECT_EQ(cache.acquire("RUN"), first);
+  EXPECT_EQ(node->ref_count, 2);
+  cache.release_tree(first);
+  EXPECT_EQ(node->tree, first);
+  cache.release_tree(first);
+  EXPECT_EQ(node->tree, nullptr);
+
+  // Played again: a fresh copy, fixed up afresh.
+  entity_track_tree* again = cache.acquire("run");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->is_fixed_up());
+  EXPECT_FLOAT_EQ(again->get_duration(), 3.0f);
+
+  // A bad member is refused each time it is asked for, and nothing is kept.
+  ASSERT_TRUE(cache.load("bad"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cache.acquire("bad"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[BAD] - Not an animation file."), std::string::npos);
+  EXPECT_EQ(cache.find("bad")->tree, nullptr);
+  EXPECT_EQ(cache.find("bad")->ref_count, 0);
+}
