@@ -1,0 +1,566 @@
+#include "platform/storage/storage_unit.h"
+
+#include "core/byte_order.h"
+#include "core/error_context.h"
+#include "core/os_file.h"
+#include "platform/error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace card = console::card;
+
+namespace {
+
+constexpr std::size_t comment_size = 64;
+constexpr std::size_t tpl_header_size = 12;
+constexpr std::size_t tpl_image_header_size = 12;
+
+struct slot_tables {
+  unsigned char* work_area = nullptr;
+  storage_unit* mounting = nullptr;
+  storage_unit* handed_out = nullptr;  // gc_all_units
+  bool seen_present = false;
+};
+
+std::array<slot_tables, card::slot_count> tables;
+bool storage_init_called = false;
+
+template <typename call_t>
+std::int32_t retry(call_t call)
+{
+  std::int32_t result;
+  do
+    result = call();
+  while (result == card::busy);
+  return result;
+}
+
+void free_work_area(int slot)
+{
+  ::operator delete[](tables[static_cast<std::size_t>(slot)].work_area, std::align_val_t{32});
+  tables[static_cast<std::size_t>(slot)].work_area = nullptr;
+}
+
+void mc_attach_callback(std::int32_t slot, std::int32_t result)
+{
+  std::printf("mc_callback slot%i result=%i\n", static_cast<int>(slot), static_cast<int>(result));
+  slot_tables& table = tables[static_cast<std::size_t>(slot)];
+  if (table.mounting)
+    table.mounting->detached();
+  if (storage_mgr::instance)
+    storage_mgr::instance->forget_slot(slot);
+}
+
+// The disc's icon file, read with the file system's lock lifted for the moment.
+bool mc_icon_load(std::vector<std::uint8_t>& file)
+{
+  const bool locked = os_file::system_locked;
+  os_file::system_locked = false;
+  os_file icons(storage_unit::icon_file_name, 1);
+  bool whole = false;
+  if (icons.is_file_open()) {
+    const int size = icons.get_size();
+    file.assign(static_cast<std::size_t>(std::max(size, 0)), 0);
+    whole = size > 0 && icons.read(file.data(), size) == size;
+  }
+  os_file::system_locked = locked;
+  return whole;
+}
+
+void set_two_bits(std::uint16_t& word, int index, unsigned value)
+{
+  word = static_cast<std::uint16_t>((word & ~(3u << (2 * index))) | (value << (2 * index)));
+}
+
+// Fills the entry's banner and icon fields from the texture file and gives the offset of
+// its first image's data, or 0 when the file does not hold what it claims.
+std::uint32_t mc_icon_init(card::stat& stat, const std::vector<std::uint8_t>& file)
+{
+  if (file.size() < tpl_header_size)
+    return 0;
+  const std::uint32_t count = be_u32(&file[4]);
+  const std::uint32_t table = be_u32(&file[8]);
+  if (count == 0 || table > file.size() || (file.size() - table) / 8 < count)
+    return 0;
+  std::uint32_t first_data = 0;
+  int icons = 0;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const std::uint32_t header = be_u32(&file[table + 8 * n]);
+    const std::uint32_t palette = be_u32(&file[table + 8 * n + 4]);
+    if (header > file.size() || file.size() - header < tpl_image_header_size)
+      return 0;
+    const std::uint16_t height = be_u16(&file[header]);
+    const std::uint16_t width = be_u16(&file[header + 2]);
+    const std::uint32_t data = be_u32(&file[header + 8]);
+    if (data > file.size())
+      return 0;
+    if (n == 0)
+      first_data = data;
+    const std::uint8_t format = palette ? card::format_c8 : card::format_rgb5a3;
+    if (height == 32 && width == 96) {
+      stat.banner_format = format;
+    } else if (height == 32 && width == 32 && icons < 8) {
+      set_two_bits(stat.icon_format, icons, format);
+      set_two_bits(stat.icon_speed, icons, 3);
+      ++icons;
+    }
+  }
+  if (first_data < comment_size)
+    return 0;
+  stat.icon_addr = comment_size;
+  stat.comment_addr = 0;
+  return first_data;
+}
+
+void put_comment(std::uint8_t* at)
+{
+  std::memset(at, 0, comment_size);
+  std::strncpy(reinterpret_cast<char*>(at), "Tarnok", 31);
+  std::strncpy(reinterpret_cast<char*>(at) + 32, "Save Game", 31);
+}
+
+int storage_code(std::int32_t result, std::int32_t sector_size)
+{
+  switch (result) {
+    case card::ready:
+      return sector_size == storage_unit::card_sector_size ? STORAGE_READY : STORAGE_SECTOR_SIZE;
+    case card::no_file:
+      return STORAGE_NO_FILE;
+    case card::wrong_device:
+      return STORAGE_WRONG_DEVICE;
+    case card::busy:
+      return STORAGE_BUSY;
+    case card::no_card:
+      return STORAGE_NO_CARD;
+    case card::io_error:
+      debug_print("Found CARD_RESULT_IOERROR");
+      return STORAGE_IO_ERROR;
+    case card::broken:
+      debug_print("Found CARD_RESULT_BROKEN");
+      return STORAGE_BROKEN;
+    case card::encoding:
+      debug_print("Found CARD_RESULT_ENCODING");
+      return STORAGE_ENCODING;
+    default:
+      return STORAGE_FAILED;
+  }
+}
+
+}  // namespace
+
+std::uint32_t storage_word_sum(const std::uint8_t* bytes, std::size_t length)
+{
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at + 4 <= length; at += 4)
+    sum += be_u32(bytes + at);
+  return sum;
+}
+
+std::int32_t storage_unit::icon_size = 0;
+
+storage_unit::storage_unit(int slot_in) : name("storage unit"), slot(slot_in)
+{
+  probe();
+  if (icon_size == 0)
+    icon_size = get_icon_size();
+  if (last_result != card::no_card && mount_card(true))
+    unmount_card();
+}
+
+storage_unit::~storage_unit()
+{
+  if (tables[static_cast<std::size_t>(slot)].mounting == this)
+    tables[static_cast<std::size_t>(slot)].mounting = nullptr;
+}
+
+std::int32_t storage_unit::probe()
+{
+  std::int32_t mbits = 0;
+  std::int32_t sector = 0;
+  last_result = retry([&] { return card::probe_ex(slot, &mbits, &sector); });
+  if (last_result == card::ready) {
+    sector_size = sector;
+    card_size = static_cast<std::int32_t>(std::int64_t{mbits} * 1048576 / 8);
+  }
+  return last_result;
+}
+
+int storage_unit::get_icon_size()
+{
+  const bool locked = os_file::system_locked;
+  os_file::system_locked = false;
+  os_file icons(icon_file_name, 1);
+  const int size = icons.is_file_open() ? icons.get_size() : 0;
+  os_file::system_locked = locked;
+  return size;
+}
+
+bool storage_unit::mount_card(bool need_check)
+{
+  if (mount_count > 0) {
+    ++mount_count;
+    return true;
+  }
+  if (probe() != card::ready)
+    return false;
+  slot_tables& table = tables[static_cast<std::size_t>(slot)];
+  table.mounting = this;
+  if (!table.work_area)
+    table.work_area = static_cast<unsigned char*>(::operator new[](card::work_area_size, std::align_val_t{32}));
+  last_result = retry([&] { return card::mount(slot, table.work_area, mc_attach_callback); });
+  if (last_result != card::ready && last_result != card::broken && last_result != card::encoding) {
+    free_work_area(slot);
+    table.mounting = nullptr;
+    return false;
+  }
+  const std::int32_t checked = retry([&] { return card::check(slot); });
+  if (need_check && checked != card::ready) {
+    last_result = checked;
+    retry([&] { return card::unmount(slot); });
+    free_work_area(slot);
+    mount_count = 0;
+    table.mounting = nullptr;
+    return false;
+  }
+  mount_count = 1;
+  return true;
+}
+
+bool storage_unit::unmount_card()
+{
+  if (mount_count == 0)
+    return false;
+  bool unmounted = true;
+  if (mount_count == 1) {
+    unmounted = retry([&] { return card::unmount(slot); }) == card::ready;
+    free_work_area(slot);
+  }
+  tables[static_cast<std::size_t>(slot)].mounting = nullptr;
+  mount_count = std::max(mount_count - 1, 0);
+  return unmounted;
+}
+
+void storage_unit::detached()
+{
+  if (mount_count > 0)
+    free_work_area(slot);
+  mount_count = 0;
+  tables[static_cast<std::size_t>(slot)].mounting = nullptr;
+}
+
+int storage_unit::get_last_error()
+{
+  std::int32_t mbits = 0;
+  std::int32_t sector = 0;
+  const std::int32_t probed = retry([&] { return card::probe_ex(slot, &mbits, &sector); });
+  if (probed == card::no_card || probed == card::wrong_device)
+    last_result = probed;
+  return storage_code(last_result, sector_size);
+}
+
+int storage_unit::get_block_size()
+{
+  return get_last_error() == STORAGE_READY ? sector_size : 0;
+}
+
+int storage_unit::get_total_blocks()
+{
+  return get_last_error() == STORAGE_READY ? card_size / sector_size : 0;
+}
+
+int storage_unit::get_required_blocks(int size) const
+{
+  if (sector_size <= 0)
+    return 0;
+  return (icon_size + size + sector_size - 1) / sector_size;
+}
+
+int storage_unit::get_free_blocks()
+{
+  if (!mount_card(true))
+    return 0;
+  std::int32_t bytes = 0;
+  std::int32_t files = 0;
+  last_result = card::free_blocks(slot, &bytes, &files);
+  if (last_result != card::ready || files == 0)
+    bytes = 0;
+  unmount_card();
+  return sector_size > 0 ? bytes / sector_size : 0;
+}
+
+int storage_unit::get_free_bytes()
+{
+  return get_free_blocks() * get_block_size();
+}
+
+int storage_unit::find_file(const char* file_name, card::stat* stat)
+{
+  const std::string temporary = std::string("~") + file_name;
+  if (!mount_card(true))
+    return -1;
+  int answer = -1;
+  int temporary_no = -1;
+  for (int number = 0; number < card::max_files; ++number) {
+    card::stat entry;
+    const std::int32_t result = retry([&] { return card::get_status(slot, number, &entry); });
+    if (result == card::no_file || result == card::no_permission)
+      continue;
+    if (result != card::ready) {
+      last_result = result;
+      answer = -1;
+      break;
+    }
+    if (std::strncmp(entry.file_name, file_name, card::name_size) == 0) {
+      answer = number;
+      if (stat)
+        *stat = entry;
+    }
+    if (std::strncmp(entry.file_name, temporary.c_str(), card::name_size) == 0)
+      temporary_no = number;
+  }
+  // A save cut short leaves its temporary copy; settle which one is the file.
+  if (stat && temporary_no >= 0) {
+    if (answer >= 0)
+      retry([&] { return card::fast_delete(slot, temporary_no); });
+    else
+      retry([&] { return card::rename(slot, temporary.c_str(), file_name); });
+  }
+  unmount_card();
+  return answer;
+}
+
+bool storage_unit::file_exists(const char* file_name)
+{
+  card::stat stat;
+  return find_file(file_name, &stat) >= 0;
+}
+
+std::vector<std::uint8_t> storage_unit::icon_block(card::stat& stat) const
+{
+  std::vector<std::uint8_t> file;
+  std::uint32_t first_data = 0;
+  if (mc_icon_load(file)) {
+    first_data = mc_icon_init(stat, file);
+    if (first_data == 0) {
+      warning("%s: the icon file does not hold the images it lists; saving without icons", icon_file_name);
+      stat = card::stat{};
+    }
+  }
+  std::vector<std::uint8_t> block(comment_size);
+  put_comment(block.data());
+  if (first_data > 0)
+    block.insert(block.end(), file.begin() + first_data, file.end());
+  else
+    stat.comment_addr = 0;
+  return block;
+}
+
+bool storage_unit::save_file_trc(const char* file_name, const void* data, unsigned int size, const char*,
+                                 const char*, const storage_icon*, storage_progress_callback*, storage_time*,
+                                 bool, bool)
+{
+  if (!mount_card(true))
+    return false;
+  bool saved = false;
+  char cut[card::name_size] = {};
+  std::strncpy(cut, file_name, card::name_size - 1);
+  card::stat old;
+  const int existing = find_file(cut, &old);
+  card::stat prepared;
+  const std::vector<std::uint8_t> block = icon_block(prepared);
+  const std::uint64_t needed = block.size() + std::uint64_t{size} + 4;
+  const auto length = static_cast<std::uint32_t>((needed + static_cast<std::uint32_t>(sector_size) - 1) /
+                                                 static_cast<std::uint32_t>(sector_size) * static_cast<std::uint32_t>(sector_size));
+  card::file_info info;
+  card::stat status;
+  if ((existing < 0 || retry([&] { return card::fast_delete(slot, existing); }) == card::ready) &&
+      (last_result = retry([&] { return card::create(slot, cut, length, &info); })) == card::ready &&
+      (last_result = card::get_status(slot, info.file_no, &status)) == card::ready) {
+    status.banner_format = prepared.banner_format;
+    status.icon_addr = prepared.icon_addr;
+    status.icon_format = prepared.icon_format;
+    status.icon_speed = prepared.icon_speed;
+    status.comment_addr = prepared.comment_addr;
+    std::vector<std::uint8_t> buffer(length, 0);
+    std::memcpy(buffer.data(), block.data(), block.size());
+    std::memcpy(buffer.data() + block.size(), data, size);
+    put_be_u32(&buffer[length - 4], storage_word_sum(buffer.data(), length - 4));
+    last_result = retry([&] { return card::write(&info, buffer.data(), static_cast<std::int32_t>(length), 0); });
+    if (last_result == card::ready)
+      last_result = card::set_status(slot, info.file_no, &status);
+    if (last_result == card::ready && card::get_status(slot, info.file_no, &status) == card::ready &&
+        status.offset_data != block.size()) {
+      error("%s: the card places the data at %u, not after the %zu icon bytes", file_name,
+            static_cast<unsigned>(status.offset_data), block.size());
+      last_result = card::fatal_error;
+    }
+    if (last_result == card::ready)
+      last_result = card::close(&info);
+    saved = last_result == card::ready;
+  }
+  unmount_card();
+  return saved;
+}
+
+bool storage_unit::save_file(const char* file_name, const void* data, unsigned int size, const char* comment1,
+                             const char* comment2, const storage_icon* icon, storage_progress_callback* progress,
+                             storage_time* time, bool flag1, bool flag2)
+{
+  if (!mount_card(true))
+    return false;
+  bool saved = false;
+  card::stat stat;
+  if (find_file(file_name, &stat) < 0 ||
+      get_required_blocks(static_cast<int>(size)) > get_free_blocks()) {
+    saved = save_file_trc(file_name, data, size, comment1, comment2, icon, progress, time, flag1, flag2);
+  } else {
+    const std::string temporary = std::string("~") + file_name;
+    if (save_file_trc(temporary.c_str(), data, size, comment1, comment2, icon, progress, time, flag1, flag2)) {
+      const int old = find_file(file_name, nullptr);
+      const int copy = find_file(temporary.c_str(), nullptr);
+      saved = copy >= 0 && old >= 0 && retry([&] { return card::fast_delete(slot, old); }) == card::ready &&
+              retry([&] { return card::rename(slot, temporary.c_str(), file_name); }) == card::ready;
+    }
+  }
+  unmount_card();
+  return saved;
+}
+
+int storage_unit::load_file(const char* file_name, void* buffer, unsigned int size, storage_progress_callback*,
+                            bool, bool)
+{
+  if (!mount_card(true))
+    return 0;
+  int answer = 0;
+  card::stat stat;
+  card::file_info info;
+  if (find_file(file_name, &stat) < 0) {
+    answer = 0;
+  } else if (!buffer) {
+    answer = stat.offset_data < stat.length ? static_cast<int>(stat.length - stat.offset_data) : 0;
+  } else if (stat.length < 4 || stat.offset_data > stat.length - 4 || size > stat.length - 4 - stat.offset_data) {
+    error("%s: the file is too short for %u bytes of data", file_name, size);
+  } else {
+    const card::stat found = stat;
+    const int number = find_file(file_name, nullptr);
+    std::vector<std::uint8_t> whole(found.length);
+    if (number >= 0 && (last_result = retry([&] { return card::fast_open(slot, number, &info); })) == card::ready &&
+        (last_result = retry([&] {
+           return card::read(&info, whole.data(), static_cast<std::int32_t>(whole.size()), 0);
+         })) == card::ready) {
+      if (storage_word_sum(whole.data(), whole.size() - 4) != be_u32(&whole[whole.size() - 4])) {
+        last_result = card::io_error;
+        card::close(&info);
+        answer = -3;
+      } else {
+        std::memcpy(buffer, whole.data() + found.offset_data, size);
+        last_result = card::close(&info);
+        answer = last_result == card::ready ? static_cast<int>(size) : 0;
+      }
+    }
+  }
+  unmount_card();
+  return answer;
+}
+
+bool storage_unit::erase_file(const char* file_name)
+{
+  if (!mount_card(true))
+    return false;
+  last_result = retry([&] { return card::delete_file(slot, file_name); });
+  unmount_card();
+  return last_result == card::ready;
+}
+
+bool storage_unit::format()
+{
+  if (!mount_card(false))
+    return false;
+  last_result = card::format(slot);
+  unmount_card();
+  return last_result == card::ready;
+}
+
+storage_mgr* storage_mgr::instance = nullptr;
+
+storage_mgr::storage_mgr()
+{
+  instance = this;
+  storage_init_called = true;
+}
+
+storage_mgr::~storage_mgr()
+{
+  debug_print("Shutting down backup subsystem");
+  storage_init_called = false;
+  if (instance == this)
+    instance = nullptr;
+}
+
+storage_unit* storage_mgr::get_unit(unsigned int slot)
+{
+  if (slot >= static_cast<unsigned>(card::slot_count))
+    return nullptr;
+  storage_unit* unit = new storage_unit(static_cast<int>(slot));
+  if (unit->get_last_error() == STORAGE_NO_CARD) {
+    delete unit;
+    unit = nullptr;
+  }
+  tables[slot].handed_out = unit;
+  return unit;
+}
+
+void storage_mgr::release_unit(storage_unit* unit)
+{
+  if (!unit)
+    return;
+  slot_tables& table = tables[static_cast<std::size_t>(unit->get_slot())];
+  if (table.handed_out == unit)
+    table.handed_out = nullptr;
+  if (unit->get_mount_count() == 1)
+    unit->unmount_card();
+  delete unit;
+}
+
+void storage_mgr::forget_slot(int slot)
+{
+  tables[static_cast<std::size_t>(slot)].handed_out = nullptr;
+}
+
+storage_unit_changed_callback* storage_unit_changed_callback::callback_list = nullptr;
+
+storage_unit_changed_callback::storage_unit_changed_callback() : next(callback_list)
+{
+  callback_list = this;
+}
+
+storage_unit_changed_callback::~storage_unit_changed_callback()
+{
+  for (storage_unit_changed_callback** link = &callback_list; *link; link = &(*link)->next)
+    if (*link == this) {
+      *link = next;
+      break;
+    }
+}
+
+void doCheckMUs()
+{
+  for (int slot = 0; slot < card::slot_count; ++slot) {
+    std::int32_t mbits = 0;
+    std::int32_t sector = 0;
+    const std::int32_t probed = retry([&] { return card::probe_ex(slot, &mbits, &sector); });
+    const bool present = probed == card::ready || probed == card::wrong_device;
+    slot_tables& table = tables[static_cast<std::size_t>(slot)];
+    if (present == table.seen_present)
+      continue;
+    table.seen_present = present;
+    for (storage_unit_changed_callback* listener = storage_unit_changed_callback::callback_list; listener;
+         listener = listener->next)
+      listener->storage_unit_changed(static_cast<unsigned>(slot));
+  }
+}

@@ -1,0 +1,174 @@
+#include "console/card.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace card = console::card;
+
+namespace {
+
+std::string contents(const std::filesystem::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+alignas(32) std::array<unsigned char, card::work_area_size> work;
+
+class card_test : public testing::Test
+{
+protected:
+  ~card_test() override
+  {
+    card::unmount(0);
+    card::set_slot_root(0, {});
+  }
+  std::filesystem::path insert(const card::image_spec& spec = {})
+  {
+    const std::filesystem::path slot = dir.path() / "slot0";
+    EXPECT_TRUE(card::make_image(slot, spec));
+    card::set_slot_root(0, slot);
+    return slot;
+  }
+  temp_dir dir;
+};
+
+TEST_F(card_test, slot_states_give_the_card_results)
+{
+  EXPECT_EQ(card::probe_ex(0, nullptr, nullptr), card::no_card);
+  card::set_slot_root(0, dir.path() / "absent");
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::no_card);
+  EXPECT_EQ(card::probe_ex(2, nullptr, nullptr), card::fatal_error);
+
+  card::image_spec other;
+  other.is_memory_card = false;
+  insert(other);
+  EXPECT_EQ(card::probe_ex(0, nullptr, nullptr), card::wrong_device);
+
+  card::image_spec unformatted;
+  unformatted.formatted = false;
+  insert(unformatted);
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
+  EXPECT_EQ(card::check(0), card::broken);
+  card::file_info info;
+  EXPECT_EQ(card::create(0, "a", 8192, &info), card::broken);
+  EXPECT_EQ(card::format(0), card::ready);
+  EXPECT_EQ(card::check(0), card::ready);
+  card::unmount(0);
+
+  card::image_spec foreign;
+  foreign.encoding = 1;
+  insert(foreign);
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::encoding);
+  card::unmount(0);
+
+  const std::filesystem::path slot = insert();
+  std::ofstream(slot / "card.img", std::ios::binary) << "garbage";
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
+}
+
+TEST_F(card_test, probe_reports_the_geometry)
+{
+  card::image_spec big;
+  big.size_mbits = 16;
+  big.sector_size = 16384;
+  insert(big);
+  std::int32_t mbits = 0, sector = 0;
+  EXPECT_EQ(card::probe_ex(0, &mbits, &sector), card::ready);
+  EXPECT_EQ(mbits, 16);
+  EXPECT_EQ(sector, 16384);
+}
+
+TEST_F(card_test, files_survive_unmount_and_keep_their_status)
+{
+  insert();
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  std::int32_t bytes = 0, files = 0;
+  card::free_blocks(0, &bytes, &files);
+  EXPECT_EQ(bytes, (64 - card::system_blocks) * 8192);
+  EXPECT_EQ(files, card::max_files);
+
+  card::file_info info;
+  ASSERT_EQ(card::create(0, "save", 16384, &info), card::ready);
+  EXPECT_EQ(card::create(0, "save", 8192, &info), card::exist);
+  EXPECT_EQ(card::create(0, "a-name-of-thirty-two-characters!", 8192, &info), card::name_too_long);
+  EXPECT_EQ(card::write(&info, "hello", 5, 16380), card::fatal_error);
+  ASSERT_EQ(card::write(&info, "hello", 5, 100), card::ready);
+  card::stat status;
+  ASSERT_EQ(card::get_status(0, info.file_no, &status), card::ready);
+  status.icon_addr = 64;
+  status.comment_addr = 0;
+  status.icon_format = card::format_rgb5a3;
+  status.icon_speed = 3;
+  ASSERT_EQ(card::set_status(0, info.file_no, &status), card::ready);
+  card::close(&info);
+  card::unmount(0);
+
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  ASSERT_EQ(card::open(0, "save", &info), card::ready);
+  char text[6] = {};
+  ASSERT_EQ(card::read(&info, text, 5, 100), card::ready);
+  EXPECT_STREQ(text, "hello");
+  ASSERT_EQ(card::get_status(0, info.file_no, &status), card::ready);
+  EXPECT_EQ(status.length, 16384u);
+  EXPECT_EQ(status.offset_data, 64u + 32 * 32 * 2);
+  card::free_blocks(0, &bytes, &files);
+  EXPECT_EQ(bytes, (64 - card::system_blocks - 2) * 8192);
+
+  ASSERT_EQ(card::rename(0, "save", "other"), card::ready);
+  EXPECT_EQ(card::open(0, "save", &info), card::no_file);
+  EXPECT_EQ(card::delete_file(0, "other"), card::ready);
+  EXPECT_EQ(card::delete_file(0, "other"), card::no_file);
+}
+
+TEST_F(card_test, a_full_card_refuses_a_file)
+{
+  insert();
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  card::file_info info;
+  ASSERT_EQ(card::create(0, "big", (64 - card::system_blocks) * 8192, &info), card::ready);
+  EXPECT_EQ(card::create(0, "more", 8192, &info), card::insufficient_space);
+}
+
+TEST_F(card_test, a_failed_host_write_leaves_the_old_image_whole)
+{
+  const std::filesystem::path slot = insert();
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  card::file_info info;
+  ASSERT_EQ(card::create(0, "save", 8192, &info), card::ready);
+  ASSERT_EQ(card::write(&info, "old", 3, 0), card::ready);
+  const std::string before = contents(slot / "card.img");
+
+  std::filesystem::create_directory(slot / "card.img.tmp");
+  EXPECT_EQ(card::write(&info, "new", 3, 0), card::io_error);
+  EXPECT_EQ(card::create(0, "second", 8192, &info), card::io_error);
+  EXPECT_EQ(contents(slot / "card.img"), before);
+  char text[4] = {};
+  ASSERT_EQ(card::open(0, "save", &info), card::ready);
+  ASSERT_EQ(card::read(&info, text, 3, 0), card::ready);
+  EXPECT_STREQ(text, "old");
+}
+
+std::int32_t detached_slot = -1;
+
+TEST_F(card_test, taking_a_mounted_card_out_detaches_it)
+{
+  insert();
+  detached_slot = -1;
+  ASSERT_EQ(card::mount(0, work.data(), [](std::int32_t slot, std::int32_t) { detached_slot = slot; }), card::ready);
+  card::set_slot_root(0, {});
+  EXPECT_EQ(detached_slot, 0);
+  card::file_info info;
+  EXPECT_EQ(card::create(0, "a", 8192, &info), card::no_card);
+}
+
+}  // namespace
