@@ -499,11 +499,13 @@ int game_settings::save_settings(int unit, int slot)
   image.set_date(g_game_ptr ? g_game_ptr->get_system_date() : sys_time_stuct{});
   collect_game_settings();
   if (g_game_ptr && g_game_ptr->get_advance_to_next_level()) {
-    current.set_level(current.get_level() + 1);
+    const int from = current.get_level();
+    current.set_level(from + 1);
     g_game_ptr->set_unsaved_progress(true);
     const bool bonus_levels = os_developer_options::instance &&
                               os_developer_options::instance->get_flag(os_developer_options::BONUS_LEVELS_AVAILABLE);
-    if (!bonus_levels && current.get_level() == 16)
+    // Without bonus levels an advance from 16 skips 17.
+    if (!bonus_levels && from == 16)
       current.set_level(18);
     g_game_ptr->set_level_num(current.get_level());
     g_game_ptr->set_advance_to_next_level(false);
