@@ -32,7 +32,10 @@ std::atomic<std::uint32_t> retraces{0};
 
 void init()
 {
+  // The frame time belongs to the run, not to the video set-up.
+  const double frame_time = state.frame_time;
   state = vi_state{};
+  state.frame_time = frame_time;
   retraces = 0;
   state.initialised = true;
 }
