@@ -3,7 +3,9 @@
 #include "console/os.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace console::vi {
 
@@ -23,6 +25,8 @@ struct vi_state
   // The fraction of a tick left over by the last retrace, so frame times that are not
   // whole ticks add up without drift.
   double tick_remainder = 0.0;
+  // Otherwise retraces follow the host's clock at the mode's rate from here.
+  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 };
 
 vi_state state;
@@ -107,6 +111,10 @@ void wait_for_retrace()
     const double whole = std::floor(ticks);
     state.tick_remainder = ticks - whole;
     os::advance_time(static_cast<std::uint64_t>(whole));
+  } else {
+    const auto period = std::chrono::duration<double>(1.0 / get_retrace_rate());
+    std::this_thread::sleep_until(state.epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    period * static_cast<double>(count)));
   }
   if (state.pre)
     state.pre(count);
