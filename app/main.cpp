@@ -1,10 +1,12 @@
-#include "console/audio.h"
-#include "console/os.h"
-#include "core/developer_options.h"
 #include "core/stash_builder.h"
+#include "game/game.h"
 #include "game/stash_creation.h"
+#include "game/world_summary.h"
 #include "platform/startup.h"
+#include "world/world_dynamics_system.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -13,7 +15,16 @@ namespace {
 
 void usage()
 {
-  std::fprintf(stderr, "usage: tarnok [--disc DIR] [--host DIR] [stashcreate SCENE STASH]\n");
+  std::fprintf(stderr,
+               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--frames N] [--frame-time S] "
+               "[stashcreate SCENE STASH]\n");
+}
+
+template <class T>
+bool parse_number(std::string_view text, T& out)
+{
+  const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return result == std::errc() && end == text.data() + text.size();
 }
 
 std::optional<host_options> parse_options(int argc, char** argv)
@@ -29,16 +40,35 @@ std::optional<host_options> parse_options(int argc, char** argv)
       return std::nullopt;
     }
     std::string_view value = argv[++i];
-    if (option == "--disc") {
+    bool good = true;
+    if (option == "--disc")
       options.disc = value;
-    } else if (option == "--host") {
+    else if (option == "--host")
       options.host = value;
-    } else {
+    else if (option == "--card")
+      options.card = value;
+    else if (option == "--frames")
+      good = parse_number(value, options.frames) && options.frames >= 0;
+    else if (option == "--frame-time")
+      good = parse_number(value, options.frame_time) && options.frame_time >= 0.0 && options.frame_time <= 1.0;
+    else {
       std::fprintf(stderr, "tarnok: unknown option: %s\n", argv[i - 1]);
+      return std::nullopt;
+    }
+    if (!good) {
+      std::fprintf(stderr, "tarnok: bad value for %s: %s\n", argv[i - 1], argv[i]);
       return std::nullopt;
     }
   }
   return options;
+}
+
+void print_summary(long pass)
+{
+  world_dynamics_system* world = g_game_ptr->get_world();
+  const world_summary s = summarize_world(*world);
+  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  world %016llx\n", pass,
+              static_cast<double>(g_level_time), s.entities, s.script_threads, static_cast<unsigned long long>(s.hash));
 }
 
 }
@@ -56,13 +86,28 @@ int main(int argc, char** argv)
     return 1;
   }
 
+  std::printf("tarnok: disc %s, %s\n", options->disc.c_str(),
+              options->frame_time > 0.0 ? "deterministic frame time" : "host clock");
   start_up(*options);
-  std::printf("tarnok: disc %s\n", options->disc.c_str());
-  std::printf("tarnok: arena of %zu MiB taken for the heap, auxiliary RAM of %lu KiB ready\n",
-              console::os::default_arena_size >> 20, static_cast<unsigned long>(console::audio::ar_get_size() >> 10));
-  std::printf("tarnok: developer options set from their defaults and GAME.INI (RUN_FROM_STASHES %s)\n",
-              os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES) ? "on" : "off");
-  std::printf("tarnok: file manager ready with the search paths of tk_paths.txt\n");
+  std::printf("tarnok: started; level %s (archive %s)\n", g_scene_name, g_stash_name);
+
+  // One line per second of level time, and one for the last frame.
+  long last_second = 0;
+  long last_printed = 0;
+  const long passes = run_main_loop(options->frames, [&](long pass) {
+    if (!g_game_ptr->is_level_loaded())
+      return;
+    const long second = static_cast<long>(std::floor(g_level_time));
+    if (second > last_second) {
+      last_second = second;
+      last_printed = pass;
+      print_summary(pass);
+    }
+  });
+  const bool loaded = g_game_ptr->is_level_loaded();
+  if (loaded && last_printed != passes)
+    print_summary(passes);
+  const bool quit = g_game_ptr->get_quit();
   int result = 0;
   if (g_stash_creator) {
     result = run_stash_creation() ? 0 : 1;
@@ -70,7 +115,8 @@ int main(int argc, char** argv)
                 result == 0 ? "scene recorded; its file list (and archive, with BUILD_STASHES) written through the development host"
                             : "scene not found");
   }
-  std::printf("tarnok: no level can be loaded yet; stopping after start-up\n");
   shut_down();
+  std::printf("tarnok: end after %ld frames (%s); level %s; shut down cleanly\n", passes,
+              quit ? "the game quit" : "frame limit reached", loaded ? "was running" : "was not loaded");
   return result;
 }

@@ -42,3 +42,71 @@ void dc_invalidate_range(void* start, std::size_t bytes);
 void dc_flush_range(const void* start, std::size_t bytes);
 
 }
+
+namespace console::os {
+
+// Threads: host threads with the console's priority kept as data. A thread is created
+// suspended and runs once resumed; suspension is counted. A thread that suspends itself
+// waits until it is resumed; suspending another thread takes effect when that thread next
+// waits in suspend_thread or test_cancel. Cancelling ends the thread at such a point.
+struct thread;
+using thread_entry = void* (*)(void* arg);
+
+thread* create_thread(thread_entry entry, void* arg, std::size_t stack_size, int priority, bool detached);
+// Returns the suspend count before the call.
+int resume_thread(thread* t);
+int suspend_thread(thread* t);
+void cancel_thread(thread* t);
+bool is_thread_suspended(thread* t);
+bool is_thread_terminated(thread* t);
+int get_thread_priority(thread* t);
+// Waits for the thread's end and frees it; null leaves it running.
+void join_thread(thread* t, void** result);
+// The calling thread's record; null on a thread the console did not create.
+thread* get_current_thread();
+// A waiting point: ends the calling thread when it has been cancelled.
+void test_cancel();
+
+// Message queues of a fixed number of one-pointer messages.
+struct message_queue;
+using message = void*;
+constexpr int msg_noblock = 0;
+constexpr int msg_block = 1;
+
+message_queue* init_message_queue(int capacity);
+void free_message_queue(message_queue* q);
+// False when the queue is full and the call does not block.
+bool send_message(message_queue* q, message msg, int flags);
+// Puts the message at the front, to be received first.
+bool jam_message(message_queue* q, message msg, int flags);
+// False when the queue is empty and the call does not block.
+bool receive_message(message_queue* q, message* msg, int flags);
+
+// The reset path. Reset functions run in priority order (lower first) before a reset.
+// On the host a reset ends the run: the request is recorded and the caller goes on to
+// return from main.
+using reset_function = bool (*)(bool final_call);
+void register_reset_function(reset_function f, int priority);
+enum reset_kind { reset_restart = 0, reset_hotreset = 1, reset_shutdown = 2 };
+void reset_system(reset_kind kind, unsigned int reset_code, bool force_menu);
+bool reset_requested();
+reset_kind get_reset_kind();
+unsigned int get_reset_code();
+// The console's reset button, pressed by the host.
+void set_reset_button(bool pressed);
+bool get_reset_button_state();
+// Halts the console with a message naming the source; does not return.
+[[noreturn]] void panic(const char* source, int line, const char* message);
+
+}
+
+namespace console::os {
+
+// Handlers of processor exceptions by error number. The host raises none; the table is
+// kept so that start-up installs what the console would have.
+using error_handler = void (*)(unsigned short error, void* context);
+constexpr int error_count = 17;
+error_handler set_error_handler(unsigned short error, error_handler handler);
+error_handler get_error_handler(unsigned short error);
+
+}

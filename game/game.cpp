@@ -1,3 +1,613 @@
 #include "game/game.h"
 
+#include "camera/geometry_manager.h"
+#include "console/os.h"
+#include "core/developer_options.h"
+#include "core/error_context.h"
+#include "core/file_manager.h"
+#include "core/localize_manager.h"
+#include "core/signal.h"
+#include "core/stash.h"
+#include "core/stash_builder.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity_id.h"
+#include "game/app.h"
+#include "game/exception_report.h"
+#include "game/game_settings.h"
+#include "platform/error.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/input/input_mgr.h"
+#include "platform/master_clock.h"
+#include "platform/movie/movieplayer.h"
+#include "platform/sound/sox_system.h"
+#include "platform/sound/sox_volume.h"
+#include "script/script_library_class.h"
+#include "world/world_dynamics_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 game* g_game_ptr = nullptr;
+char g_scene_name[256] = {};
+char g_stash_name[256] = {};
+bool gRenderWorld = true;
+int global_level_counter = 0;
+
+namespace {
+
+const int main_flow[] = {GAME_STATE_LOAD_LEVEL, GAME_STATE_RUNNING, GAME_STATE_END};
+const int play_movie_flow[] = {GAME_STATE_PLAY_MOVIE, GAME_STATE_END};
+const int pause_flow[] = {GAME_STATE_PAUSED, GAME_STATE_END};
+
+
+struct costume_row
+{
+  const char* level;
+  const char* hero;
+};
+
+const costume_row kivora_costumes[] = {
+  {"M0menu\\menu", "fakehero"},
+  {"M1origin\\origin_z", "dorrastudent"},
+  {"M1origin\\origin_a", "kivorawrestle"},
+  {"M1origin\\origin_b", "kivorawrestle"},
+  {"M1origin\\origin_c", "kivorawrestle"},
+  {"M9cityscapes\\cityscapes_a", "tarnok"},
+  {"M2subway\\subway_a", "tarnok"},
+  {"M2subway\\subway_ax", "tarnok"},
+  {"M2subway\\subway_d", "tarnok"},
+  {"M3cathedral\\cathedral_a", "tarnok"},
+  {"M3cathedral\\cathedral_ax", "tarnok"},
+  {"M3cathedral\\cathedral_b", "tarnok"},
+  {"M3cathedral\\cathedral_c", "tarnok"},
+  {"M4quillane\\quillane_a", "tarnok"},
+  {"M4quillane\\quillane_b", "tarnok"},
+  {"M4quillane\\quillane_c", "tarnok"},
+  {"M5quest\\acme_a", "tarnok"},
+  {"M5quest\\acme_c", "tarnok"},
+  {"M5quest\\acme_e", "tarnok"},
+  {"M9cityscapes\\cityscapes_B", "tarnok"},
+  {"M9cityscapes\\cityscapes_BX", "tarnok"},
+  {"M9cityscapes\\cityscapes_D", "tarnok"},
+  {"M9cityscapes\\cityscapes_E", "tarnok"},
+  {"M9cityscapes\\cityscapes_Q", "tarnok"},
+  {"M9cityscapes\\cityscapes_R", "tarnok"},
+  {"M7bronxzoo\\bronxzoo_b", "tarnok"},
+  {"M7bronxzoo\\bronxzoo_c", "tarnok"},
+  {"M9cityscapes\\cityscapes_G", "tarnok"},
+  {"M9cityscapes\\cityscapes_H", "tarnok"},
+  {"M6vantek\\vantek_b", "tarnok"},
+  {"M6vantek\\vantek_bx", "tarnok"},
+  {"M6vantek\\vantek_e", "tarnok"},
+  {"M8bridge\\bridge_a", "tarnok"},
+  {"M8bridge\\bridge_c", "tarnok"},
+  {"M8bridge\\bridge_z", "tarnok"},
+  {"MXtraining\\targetting", "tarnok"},
+  {"MXtraining\\basic_swing", "tarnok"},
+  {"MXtraining\\intermediate_swing", "tarnok"},
+  {"MXtraining\\advanced_swing", "tarnok"},
+  {"MXtraining\\basic_zip", "tarnok"},
+  {"MXtraining\\intermediate_zip", "tarnok"},
+  {"MXtraining\\advanced_zip", "tarnok"},
+  {"M9cityscapes\\cityscapes_t", "tarnok"},
+  {"M9cityscapes\\cityscapes_u", "tarnok"},
+  {"MXtraining\\mxserious_a", "tarnok"},
+  {"MXtraining\\bowling", "plrgrimbo"},
+  {"M0_Arena\\M0_Arena", "tarnok"},
+};
+static_assert(std::size(kivora_costumes) == 47);
+
+std::string lower(const char* text)
+{
+  std::string out = text;
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool flag(os_developer_options::flags_t f)
+{
+  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
+}
+
+int developer_int(os_developer_options::ints_t i)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_int(i) : 0;
+}
+
+stringx developer_string(os_developer_options::strings_t s)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_string(s) : stringx();
+}
+
+std::uint64_t now()
+{
+  return g_master_clock_is_up && master_clock::instance ? console::os::get_time() : 0;
+}
+
+void set_level_names(const char* scene, const char* stash)
+{
+  if (scene && *scene)
+    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene);
+  if (stash && *stash)
+    std::snprintf(g_stash_name, sizeof g_stash_name, "%s", stash);
+}
+
+void set_skip_count(int count)
+{
+  if (app::instance)
+    app::instance->set_skip_count(count);
+}
+
+}
+
+game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
+game_process play_movie_process = {"play_movie", play_movie_flow, 0, 2, 0.0f, 0};
+game_process pause_process = {"pause", pause_flow, 0, 2, 0.0f, 0};
+
+const char* hero_for_level(const stringx& level_name)
+{
+  const std::string level = lower(level_name.c_str());
+  for (const costume_row& row : kivora_costumes)
+    if (level.find(lower(row.level)) != std::string::npos)
+      return row.hero;
+  debug_print("Unable to find costume for level(%s)", level_name.c_str());
+  return "tarnok";
+}
+
+game::game()
+{
+  frame_stamp = now();
+  level_start_stamp = frame_stamp;
+  if (g_stash_creator)
+    set_level_names(g_stash_creator_scene, g_stash_creator_stash);
+  else
+    set_level_names(developer_string(os_developer_options::SCENE_NAME).c_str(),
+                    developer_string(os_developer_options::STASH_NAME).c_str());
+  world = new world_dynamics_system;
+  g_world_ptr = world;
+  own_settings = std::make_unique<game_settings>();
+  settings = own_settings.get();
+  if (geometry_manager::instance)
+    geometry_manager::instance->restore();
+  if (localize_manager::instance)
+    localize_manager::instance->build_var_table();
+  system_date = sys_time_stuct{};
+  push_process(main_process);
+  frame_stamp = now();
+  settings->reset_bc();
+  last_loaded_level = -1;
+  startup_sound_mode = soxGetSpeakerMode() == SOX_SPEAKER_MONO ? 0 : 1;
+}
+
+game::~game()
+{
+  own_settings.reset();
+  settings = nullptr;
+  if (world) {
+    if (level_loaded)
+      unload_current_level();
+    if (g_world_ptr == world)
+      g_world_ptr = nullptr;
+    delete world;
+    world = nullptr;
+  }
+  if (level_context_open && file_manager::instance)
+    file_manager::instance->clear_level_context();
+  message_board_clear();
+}
+
+void game::frame_advance()
+{
+  const float t = std::min(measured_frame_time, max_tick_time);
+  avg_frame_time = 0.1f * (9.0f * avg_frame_time + t);
+  min_frame_time = std::min(min_frame_time, t);
+  max_frame_time_seen = std::max(max_frame_time_seen, t);
+  min_frame_time = 0.01f * (99.0f * min_frame_time + avg_frame_time);
+  max_frame_time_seen = 0.01f * (99.0f * max_frame_time_seen + avg_frame_time);
+  frame_advance_level();
+}
+
+void game::frame_advance_level()
+{
+  if (input_mgr::instance)
+    input_mgr::instance->scan_devices();
+  const std::uint64_t stamp = now();
+  float dt = static_cast<float>(static_cast<double>(stamp - frame_stamp) / static_cast<double>(console::os::timer_clock));
+  const int frame_lock = developer_int(os_developer_options::FRAME_LOCK);
+  if (frame_lock > 0)
+    dt = 1.0f / static_cast<float>(frame_lock);
+  dt = std::min(dt, max_frame_time);
+  frame_stamp = stamp;
+  last_dt = dt;
+
+  soxFrameAdvance(dt);
+  if (input_mgr::instance)
+    input_mgr::instance->frame_advance(dt);
+  if (dt != 0.0f)
+    game_clock::frame_advance(dt);
+
+  switch (get_cur_state()) {
+  case GAME_STATE_LOAD_LEVEL:
+    advance_state_load_level(dt);
+    break;
+  case GAME_STATE_PLAY_MOVIE:
+    advance_state_play_movie(dt);
+    break;
+  case GAME_STATE_RUNNING:
+    advance_state_running(dt);
+    break;
+  case GAME_STATE_PAUSED:
+    advance_state_paused(dt);
+    break;
+  case GAME_STATE_SKIP:
+    go_next_state();
+    break;
+  case GAME_STATE_END:
+    pop_process();
+    break;
+  default:
+    break;
+  }
+  handle_cameras(dt);
+  if (seconds_since(level_start_stamp) > 5.0 && !level_complete)
+    intro_pending = false;
+}
+
+void game::push_process(const game_process& process)
+{
+  process_stack.push_back(process);
+  process_stack.back().step = 0;
+  process_stack.back().time = 0.0f;
+}
+
+void game::pop_process()
+{
+  if (!process_stack.empty())
+    process_stack.pop_back();
+}
+
+void game::go_next_state()
+{
+  if (!process_stack.empty())
+    ++process_stack.back().step;
+}
+
+int game::get_cur_state() const
+{
+  if (process_stack.empty())
+    return 0;
+  const game_process& top = process_stack.back();
+  return top.step >= 0 && top.step < top.count ? top.flow[top.step] : 0;
+}
+
+void game::advance_state_load_level(float)
+{
+  vrxResetDisplay();
+  vrxRelockAllTextures();
+  level_name = g_scene_name;
+  if (!level_loaded && !second_phase)
+    load_this_level();
+  if (second_phase) {
+    load_this_level2();
+    second_phase = false;
+    vrxResetDisplay();
+    set_skip_count(app::skip_after_load);
+    go_next_state();
+  }
+}
+
+void game::advance_state_play_movie(float)
+{
+  for (const stringx& movie : movie_queue)
+    play_movie(movie.c_str());
+  movie_queue.clear();
+  go_next_state();
+}
+
+void game::play_movie(const char* name)
+{
+  if (movieplayer::instance)
+    movieplayer::instance->play(name);
+}
+
+void game::advance_state_running(float dt)
+{
+  if (developer_int(os_developer_options::FORCE_WIN) != 0)
+    return;
+  if (quit) {
+    unload_current_level();
+    soft_reset_process();
+    return;
+  }
+  if (level_change) {
+    level_change = false;
+    unload_current_level();
+    soft_reset_process();
+    return;
+  }
+  if (!world_freeze || single_step) {
+    world->frame_advance(dt);
+    single_step = false;
+  }
+  if (board)
+    board->frame_advance(dt);
+}
+
+void game::advance_state_paused(float)
+{
+  if (!pause_menu_object() || !world->get_pause_menu_instance()) {
+    go_next_state();
+    return;
+  }
+  world->get_pause_menu_instance()->run(false);
+}
+
+void game::soft_reset_process()
+{
+  process_stack.clear();
+  push_process(main_process);
+  if (!movie_queue.empty())
+    push_process(play_movie_process);
+}
+
+script_object* game::pause_menu_object() const
+{
+  return world ? world->get_pause_menu_object() : nullptr;
+}
+
+bool game::start_pause_menu_function(const char* name)
+{
+  script_object* object = pause_menu_object();
+  script_object::instance* inst = world->get_pause_menu_instance();
+  if (!object || !inst) {
+    debug_print("Warning: pause_menu script object is missing. No pause for you.");
+    return false;
+  }
+  const int index = object->find_func(stringx(name));
+  if (index < 0) {
+    debug_print("Warning: pause_menu script object lacks an %s method.", name);
+    return false;
+  }
+  if (!object->add_thread(inst, index)) {
+    debug_print("Warning: unable to call pause_menu::%s", name);
+    return false;
+  }
+  return true;
+}
+
+void game::pause()
+{
+  if (pause_disabled)
+    return;
+  menu_pause = true;
+  if (paused) {
+    unpause();
+    return;
+  }
+  render_world = !(avg_frame_time > 0.0f && 1.0f / avg_frame_time < 13.0f);
+  std::copy(blur_color, blur_color + 3, saved_blur);
+  saved_blur[3] = blur_amount;
+  blur_amount = 0.0f;
+  if (!start_pause_menu_function("activate()"))
+    return;
+  push_process(pause_process);
+  soxPauseAllSounds();
+  paused = true;
+}
+
+void game::unpause()
+{
+  if (!paused)
+    return;
+  soxUnpauseAllSounds();
+  if (get_cur_state() == GAME_STATE_PAUSED) {
+    start_pause_menu_function("deactivate()");
+    go_next_state();
+  }
+  std::copy(saved_blur, saved_blur + 3, blur_color);
+  blur_amount = saved_blur[3];
+  paused = false;
+  render_world = true;
+}
+
+void game::enqueue_movie(const char* name)
+{
+  movie_queue.emplace_back(name);
+}
+
+void game::handle_cameras(float dt)
+{
+  pause_cooldown = std::max(0.0f, pause_cooldown - dt);
+}
+
+double game::seconds_since(std::uint64_t stamp) const
+{
+  const std::uint64_t t = now();
+  return t > stamp ? static_cast<double>(t - stamp) / static_cast<double>(console::os::timer_clock) : 0.0;
+}
+
+void game::render_load_meter()
+{
+  ++load_meter_steps;
+}
+
+void game::message_board_init()
+{
+  board = std::make_unique<message_board>();
+}
+
+void game::message_board_clear()
+{
+  board.reset();
+}
+
+void game::choose_hero()
+{
+  const char* table_hero = hero_for_level(level_name);
+  const std::string hero = lower(table_hero);
+  special_hero = hero == "dorrastudent" || hero == "fakehero" || hero == "plrgrimbo";
+  stringx chosen(table_hero);
+  const stringx builder_hero = g_stash_creator_hero ? stringx(g_stash_creator_hero) : stringx();
+  const stringx developer_hero = developer_string(os_developer_options::HERO_NAME);
+  if (g_stash_creator && builder_hero.length() > 0 && lower(builder_hero.c_str()) != "default" &&
+      lower(builder_hero.c_str()) != "none")
+    chosen = builder_hero;
+  else if (!special_hero && developer_hero.length() > 0)
+    chosen = developer_hero;
+  hero_name = chosen.substr(0, std::min(chosen.length(), 31));
+  settings->set_str(pstring("HERO_NAME"), hero_name);
+}
+
+void game::load_this_level()
+{
+  special_hero = false;
+  level_complete = false;
+  render_world = true;
+  vrxResetDisplay();
+  set_skip_count(app::skip_after_load);
+  std::fill(blur_color, blur_color + 3, 1.0f);
+  blur_amount = 0.0f;
+  interface_disabled = false;
+  pause_disabled = false;
+  hero_frozen = false;
+  paused = false;
+  g_create_aux_stashes = flag(os_developer_options::BUILD_STASHES);
+  low_level_console_init();
+  front_end = std::strstr(level_name.c_str(), "menu") != nullptr;
+  if (anim_id_manager::instance)
+    anim_id_manager::instance->init();
+  load_start_stamp = now();
+  for (int i = 0; i < 3; ++i)
+    render_load_meter();
+  choose_hero();
+  soxxReset(g_stash_name);
+  if (first_load) {
+    soxxSetVolume(SOX_MOVIE, 0.75f);
+    soxxSetVolume(SOX_MUSIC, 0.65f);
+    soxxSetVolume(SOX_VOICE, 1.0f);
+    soxxSetVolume(SOX_SFX, 0.65f);
+  }
+  vrxPrintf("Pre-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
+  file_manager::instance->init_level_context(g_scene_name, g_stash_name);
+  level_context_open = true;
+  vrxPrintf("Post-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
+  while (!file_manager::instance->level_context_ready(false))
+    render_load_meter();
+  file_manager::instance->level_context_ready(true);
+  render_load_meter();
+  vrxSetMeshPath("");
+  vrxSetTexturePath("\\");
+  file_manager::instance->unlock_file_system();
+  global_frame_counter = 0;
+  ++global_level_counter;
+  message_board_init();
+  render_load_meter();
+  render_load_meter();
+  render_load_meter();
+  vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
+  world->load_scene(level_name, hero_name);
+  vrxPrintf("Post-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
+  gRenderWorld = lower(level_name.c_str()) != "m0menu\\menu";
+  render_load_meter();
+  render_load_meter();
+  render_load_meter();
+  second_phase = true;
+  render_load_meter();
+  run_preload_script("_common_preload");
+  run_preload_script("_local_preload");
+  render_load_meter();
+  world->get_script_manager().run(0.0f, true);
+  render_load_meter();
+  world->spawn_misc_preload_scripts();
+  render_load_meter();
+  world->recompute_all_sectors();
+  render_load_meter();
+  pause_disabled = true;
+}
+
+void game::run_preload_script(const char* name)
+{
+  script_object* object = world->get_script_manager().find_object(stringx(name));
+  if (!object)
+    return;
+  object->link(world->get_script_manager());
+  object->create_auto_instance();
+  while (object->has_threads()) {
+    object->run(false);
+    render_load_meter();
+  }
+}
+
+void game::load_this_level2()
+{
+  vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
+  file_manager::instance->lock_file_system();
+  stash::close_stash();
+  if (g_stash_creator) {
+    quit = true;
+    unload_current_level();
+  }
+  level_change = false;
+  level_loaded = !g_stash_creator;
+  first_load = false;
+  level_start_stamp = now();
+  vrxPrintf("Level load time: %f seconds\n", seconds_since(load_start_stamp));
+}
+
+void game::unload_current_level()
+{
+  vrxResetDisplay();
+  set_skip_count(app::skip_after_load);
+  if (settings)
+    settings->release_storage_units();
+  set_exception_level_name(level_name.c_str());
+  file_manager::instance->unlock_file_system();
+  soxReleaseAllSounds();
+  soxFrameAdvance(0.1f);
+  level_loaded = false;
+  if (app::instance) {
+    app::instance->clear_callbacks();
+    app::instance->clear_signals();
+  }
+  if (signal_manager::instance) {
+    signal_manager::instance->delete_gated_signals();
+    signal_manager::instance->purge();
+  }
+  message_board_clear();
+  if (g_world_ptr == world)
+    g_world_ptr = nullptr;
+  delete world;
+  world = nullptr;
+  if (entity_manager::instance)
+    entity_manager::instance->purge();
+  if (anim_id_manager::instance)
+    anim_id_manager::instance->purge();
+  if (hw_texture_mgr::instance)
+    hw_texture_mgr::instance->unload_all_textures();
+  if (slc_manager::instance)
+    slc_manager::instance->purge();
+  low_level_console_release();
+  vrxReleaseAllMeshes();
+  vrxReleaseAllTextures();
+  file_manager::instance->clear_level_context();
+  level_context_open = false;
+  world = new world_dynamics_system;
+  g_world_ptr = world;
+}
+
+void game::load_new_level(const stringx& scene, const stringx& stash, int level_number)
+{
+  second_phase = false;
+  set_level_names(scene.c_str(), stash.c_str());
+  if (level_number > 0) {
+    last_loaded_level = level_number;
+    final_level = level_number == g_num_levels - 1;
+    advance_to_next_level = false;
+  }
+  level_change = true;
+}

@@ -1,16 +1,125 @@
 #pragma once
 
+#include "core/stringx.h"
 #include "game/save_game_file.h"
 
-class game_settings;
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-// The game object; only what the entity code and the settings ask of it so far.
+class game_settings;
+class script_object;
+class world_dynamics_system;
+
+// One entry of the game's process stack: a named list of states.
+struct game_process
+{
+  const char* name;
+  const int* flow;
+  int step;
+  int count;
+  float time;
+  unsigned char flag;
+};
+
+// State numbers of the process flows.
+enum game_state : int {
+  GAME_STATE_LOAD_LEVEL = 1,
+  GAME_STATE_PLAY_MOVIE = 2,
+  GAME_STATE_RUNNING = 3,
+  GAME_STATE_PAUSED = 4,
+  GAME_STATE_SKIP = 5,
+  GAME_STATE_END = 6,
+};
+
+extern game_process main_process;
+extern game_process play_movie_process;
+extern game_process pause_process;
+
+// The on-screen message list; nothing is ever shown.
+class message_board
+{
+public:
+  void post(const stringx&, float, unsigned int) {}
+  void frame_advance(float) {}
+  void render() {}
+};
+
+// The running game flow: owns the level's world and the settings, keeps the process
+// stack and advances the state on top of it once per frame.
 class game
 {
 public:
+  static constexpr float max_tick_time = 0.25f;
+  static constexpr float max_frame_time = 0.1f;
+
+  game();
+  ~game();
+  game(const game&) = delete;
+  game& operator=(const game&) = delete;
+
+  // One frame (from the application's tick) and its body.
+  void frame_advance();
+  void frame_advance_level();
+
+  void push_process(const game_process& process);
+  void pop_process();
+  void go_next_state();
+  int get_cur_state() const;
+  const std::vector<game_process>& get_process_stack() const { return process_stack; }
+
+  void advance_state_load_level(float dt);
+  void advance_state_play_movie(float dt);
+  void advance_state_running(float dt);
+  void advance_state_paused(float dt);
+  void soft_reset_process();
+
+  void pause();
+  void unpause();
+  bool is_paused() const { return paused; }
+  void set_pause_disabled(bool on) { pause_disabled = on; }
+  bool is_pause_disabled() const { return pause_disabled; }
+  void enqueue_movie(const char* name);
+  const std::vector<stringx>& get_movie_queue() const { return movie_queue; }
+  void play_movie(const char* name);
+
+  // Level loading, in two steps, and unloading.
+  void load_this_level();
+  void load_this_level2();
+  void unload_current_level();
+  void load_new_level(const stringx& scene, const stringx& stash, int level_number);
+  // One step of the loading screen: the load meter moves on.
+  void render_load_meter();
+  int get_load_meter_steps() const { return load_meter_steps; }
+
+  void message_board_init();
+  void message_board_clear();
+
+  bool get_quit() const { return quit; }
+  void set_quit(bool on) { quit = on; }
+  bool is_level_loaded() const { return level_loaded; }
+  bool is_level_change_pending() const { return level_change; }
+  bool is_front_end() const { return front_end; }
+  bool is_special_hero() const { return special_hero; }
+  const stringx& get_level_name() const { return level_name; }
+  const stringx& get_hero_name() const { return hero_name; }
+  world_dynamics_system* get_world() const { return world; }
+
+  // The whole tick's duration, measured by the application.
+  void set_frame_time(float seconds) { measured_frame_time = seconds; }
+  void set_list_build_time(float seconds) { list_build_time = seconds; }
+  float get_frame_time() const { return measured_frame_time; }
+  // The game time step of the last frame.
+  float get_last_dt() const { return last_dt; }
+  float get_min_frame_time() const { return min_frame_time; }
+  float get_max_frame_time() const { return max_frame_time_seen; }
+  float get_avg_frame_time() const { return avg_frame_time; }
+
   bool matrix_mode_cheat_enabled() const { return matrix_mode_cheat; }
   void set_matrix_mode_cheat(bool on) { matrix_mode_cheat = on; }
 
+  // The settings in use: the game's own unless another object was put in their place.
   game_settings* get_gamefile() const { return settings; }
   void set_gamefile(game_settings* gamefile) { settings = gamefile; }
 
@@ -33,11 +142,58 @@ public:
   int get_last_memory_card_check() const { return last_memory_card_check; }
 
 private:
-  bool matrix_mode_cheat = false;
-  game_settings* settings = nullptr;
+  void choose_hero();
+  void run_preload_script(const char* name);
+  // The world's pause-menu object and its instance, when the level has them.
+  script_object* pause_menu_object() const;
+  bool start_pause_menu_function(const char* name);
+  void handle_cameras(float dt);
+  double seconds_since(std::uint64_t stamp) const;
+
+  world_dynamics_system* world = nullptr;
+  std::unique_ptr<message_board> board;
+  std::vector<game_process> process_stack;
+  std::vector<stringx> movie_queue;
+  float pause_cooldown = 0.0f;
   int last_loaded_level = -1;
   bool final_level = false;
+  std::unique_ptr<game_settings> own_settings;
+  game_settings* settings = nullptr;
+  float blur_color[3] = {1.0f, 1.0f, 1.0f};
+  float blur_amount = 0.0f;
+  float saved_blur[4] = {1.0f, 1.0f, 1.0f, 0.0f};
   bool advance_to_next_level = false;
+  bool interface_disabled = false;
+  bool pause_disabled = false;
+  bool hero_frozen = false;
+  std::atomic<bool> quit{false};
+  bool level_change = false;
+  bool level_loaded = false;
+  bool second_phase = false;
+  bool front_end = true;
+  bool render_world = true;
+  bool world_freeze = false;
+  bool single_step = false;
+  bool paused = false;
+  bool menu_pause = false;
+  bool level_complete = false;
+  bool intro_pending = false;
+  bool special_hero = false;
+  bool first_load = true;
+  bool level_context_open = false;
+  std::uint64_t frame_stamp = 0;
+  std::uint64_t level_start_stamp = 0;
+  std::uint64_t load_start_stamp = 0;
+  stringx level_name;
+  stringx hero_name;
+  float measured_frame_time = 0.0f;
+  float list_build_time = 0.0f;
+  float min_frame_time = 1e10f;
+  float max_frame_time_seen = 0.0f;
+  float avg_frame_time = 0.1f;
+  float last_dt = 0.0f;
+  int load_meter_steps = 0;
+  bool matrix_mode_cheat = false;
   bool unsaved_progress = false;
   int startup_sound_mode = 1;
   sys_time_stuct system_date;
@@ -45,3 +201,11 @@ private:
 };
 
 extern game* g_game_ptr;
+// The scene path and the archive path of the level to load.
+extern char g_scene_name[256];
+extern char g_stash_name[256];
+extern bool gRenderWorld;
+extern int global_level_counter;
+
+// The hero entity name a level is played with.
+const char* hero_for_level(const stringx& level_name);

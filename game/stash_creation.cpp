@@ -12,7 +12,11 @@ bool run_stash_creation()
   if (!g_stash_creator_hero)
     g_stash_creator_hero = "none";
   open_level_file_context(g_stash_creator_scene, g_stash_creator_stash);
-  int handle = file_manager::instance->acquire_file(filespec(stringx(g_stash_creator_scene)));
+  // The scene is named as levels are, without its extension.
+  filespec scene{stringx(g_stash_creator_scene)};
+  if (scene.ext.length() == 0)
+    scene.ext = ".scn";
+  int handle = file_manager::instance->acquire_file(scene);
   bool found = handle >= 0;
   if (found)
     file_manager::instance->release_file(handle);

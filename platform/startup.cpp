@@ -1,23 +1,40 @@
 #include "platform/startup.h"
 
+#include "console/card.h"
 #include "console/dvd.h"
 #include "console/host.h"
+#include "console/os.h"
+#include "console/vi.h"
 #include "core/aram_mgr.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
+#include "core/localize_manager.h"
 #include "core/memory.h"
 #include "core/stash.h"
 #include "core/stash_builder.h"
+#include "game/app.h"
+#include "game/game.h"
 #include "platform/error.h"
+#include "platform/gc_states.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/master_clock.h"
+#include "platform/system_callbacks.h"
 
 #include <strings.h>
 
 namespace {
 
-bool run_from_stashes()
+constexpr std::size_t watcher_stack_size = 4096;
+constexpr int watcher_priority = 6;
+
+// The error numbers the smoke-test handler takes, in the order it is installed.
+constexpr unsigned short smoke_test_errors[] = {9, 0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13};
+
+bool developer_flag(os_developer_options::flags_t f)
 {
-  return os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
+  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
 }
 
 }
@@ -43,27 +60,77 @@ bool read_game_arguments(int argc, char** argv)
 
 void start_up(const host_options& options)
 {
+  console::os::set_deterministic_time(options.frame_time > 0.0);
+  if (options.frame_time > 0.0)
+    console::vi::set_frame_time(options.frame_time);
   console::dvd::set_root(options.disc);
   console::host::set_root(options.host);
-  aram_mgr::init();
+  console::card::set_slot_root(0, options.card);
   membudget_t::instance = new membudget_t;
+  vrxSetSystemCallbacks(vrx_system_callbacks());
+  vrxVIInitGC();
+  gc_states::font = new gx_font(gc_states_font_table, gc_states_font_bitmap);
+  gc_states::thread = console::os::create_thread(gc_states::thread_func, nullptr, watcher_stack_size,
+                                                 watcher_priority, true);
+  gc_states::vi_old_callback = console::vi::set_post_retrace_callback(gc_states::vi_callback);
+  soxSetSystemCallbacks(sox_system_callbacks());
+  aram_mgr::init();
   os_developer_options::instance = new os_developer_options;
-  if (run_from_stashes())
-    stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
   error_context::instance = new error_context;
+  if (developer_flag(os_developer_options::RUN_FROM_STASHES))
+    stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
+  if (developer_flag(os_developer_options::SMOKE_TEST))
+    for (unsigned short e : smoke_test_errors)
+      console::os::set_error_handler(e, tk_exception_handler);
   new file_manager();
   file_manager::instance->set_root_dir("");
   file_manager::instance->set_search_paths("tk_paths.txt");
+  localize_manager::instance = new localize_manager;
+  vrxInit();
+  low_level_console_init();
+  low_level_console_print("Tarnok");
+  master_clock::instance = new master_clock;
+  g_master_clock_is_up = true;
+  new app;
+}
+
+long run_main_loop(long frames, const std::function<void(long pass)>& each_pass)
+{
+  long pass = 0;
+  while (g_game_ptr && !g_game_ptr->get_quit() && (frames <= 0 || pass < frames)) {
+    const std::uint32_t retraces = console::vi::get_retrace_count();
+    master_clock::instance->stamp();
+    app::instance->tick();
+    if (console::vi::get_retrace_count() == retraces)
+      console::vi::wait_for_retrace();
+    ++pass;
+    if (each_pass)
+      each_pass(pass);
+  }
+  return pass;
 }
 
 void shut_down()
 {
+  delete app::instance;
+  delete master_clock::instance;
+  g_master_clock_is_up = false;
+  low_level_console_release();
+  if (developer_flag(os_developer_options::RUN_FROM_STASHES))
+    stash::release_stash_bufferspace();
   delete file_manager::instance;
   delete error_context::instance;
   error_context::instance = nullptr;
-  stash::release_stash_bufferspace();
   delete os_developer_options::instance;
+  delete localize_manager::instance;
   delete membudget_t::instance;
   membudget_t::instance = nullptr;
+  delete gc_states::font;
+  gc_states::font = nullptr;
+  console::vi::set_post_retrace_callback(gc_states::vi_old_callback);
+  console::os::suspend_thread(gc_states::thread);
+  console::os::cancel_thread(gc_states::thread);
+  gc_states::thread = nullptr;
+  gc_states::do_reset(false);
   alloc_initialized = 0;
 }

@@ -1,21 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 // What the console would have had plugged in, given on the host's command line.
 struct host_options
 {
   std::filesystem::path disc;
   std::filesystem::path host;  // empty: no development host
+  std::filesystem::path card;  // empty: no memory card in slot A
+  // Main-loop passes to run; 0 runs until the game quits.
+  long frames = 600;
+  // The fixed frame time of a deterministic run, in seconds; 0 follows the host's clock.
+  double frame_time = 1.0 / 60.0;
 };
 
 // Reads "stashcreate SCENE STASH" from the game's own arguments (the word in any case)
 // into the archive builder's settings; false, with a report, when its values are missing.
 bool read_game_arguments(int argc, char** argv);
 
-// The engine's start-up, in the console's order (the first allocation has already
-// taken the arena for the heap): the disc, auxiliary RAM, memory budgets, developer
-// options, the archive's big load buffer, error context, file manager.
+// The engine's start-up, in the console's order, up to and including the application
+// object (the first allocation has already taken the arena for the heap).
 void start_up(const host_options& options);
-// Undoes start_up in reverse order.
+
+// The main loop: stamps the master clock and ticks the application while the game's
+// quit flag is clear, at most `frames` passes when that is above 0. Every pass is one
+// retrace: a pass that drew nothing still waits for one. `each_pass` runs after a tick.
+long run_main_loop(long frames, const std::function<void(long pass)>& each_pass);
+
+// The teardown, in reverse order of dependence; ends with the console reset.
 void shut_down();

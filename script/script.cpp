@@ -1,6 +1,7 @@
 #include "script/script.h"
 
 #include "platform/error.h"
+#include "script/global_library.h"
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"
 
@@ -107,4 +108,5 @@ void register_script_libs()
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
+  register_global_library();
 }

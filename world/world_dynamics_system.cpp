@@ -3,6 +3,7 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "platform/error.h"
+#include "script/script.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -135,6 +136,11 @@ world_dynamics_system::world_dynamics_system() { g_level_time = 0.0f; }
 
 world_dynamics_system::~world_dynamics_system()
 {
+  if (script::gso && script::gso->get_manager() == &scripts)
+  {
+    script::gso = nullptr;
+    script::gsoi = nullptr;
+  }
   active_entities.clear();
   guaranteed_active.clear();
   child_entities.clear();

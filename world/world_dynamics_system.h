@@ -115,6 +115,12 @@ public:
   void parse_scene(chunk_file& file, const stringx& folder, bool is_companion);
   stringx wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode);
   bool is_loading_from_scn_file() const { return loading_from_scn_file; }
+  // Links the level's scripts and starts the global object and the pause menu; the hero,
+  // cameras and the rest of the level's setup come with their subsystems.
+  void load_hero_and_so_forth(const stringx& hero_name);
+  void spawn_misc_preload_scripts();
+  script_object* get_pause_menu_object() const { return pause_menu_object; }
+  script_object::instance* get_pause_menu_instance() const { return pause_menu_instance; }
 
   // The frame.
   void frame_advance(float dt);
@@ -214,6 +220,8 @@ private:
   float fog_range_low = 0.0f;
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
+  script_object* pause_menu_object = nullptr;
+  script_object::instance* pause_menu_instance = nullptr;
 };
 
 extern world_dynamics_system* g_world_ptr;

@@ -93,7 +93,7 @@ stringx world_dynamics_system::wds_open(chunk_file& file, const stringx& name, c
   return stringx();
 }
 
-void world_dynamics_system::load_scene(const stringx& level_path, const stringx&)
+void world_dynamics_system::load_scene(const stringx& level_path, const stringx& hero_name)
 {
   stringx folder, base;
   const int slash = level_path.rfind('\\');
@@ -141,6 +141,8 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   }
   else
     error("SIN file '%s' not found!", (base + ".sin").c_str());
+  the_terrain->sort_entities_within_each_region();
+  load_hero_and_so_forth(hero_name);
 }
 
 void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)

@@ -1,0 +1,330 @@
+#include "console/os.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace console::os {
+
+struct thread
+{
+  thread_entry entry = nullptr;
+  void* arg = nullptr;
+  int priority = 0;
+  bool detached = false;
+  std::mutex lock;
+  std::condition_variable wake;
+  int suspend_count = 1;
+  bool cancelled = false;
+  bool terminated = false;
+  void* result = nullptr;
+  std::thread host;
+};
+
+struct message_queue
+{
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<message> messages;
+  std::size_t capacity = 0;
+};
+
+namespace {
+
+// Thrown at a waiting point of a cancelled thread; caught where the thread began.
+struct thread_cancelled
+{
+};
+
+thread_local thread* current = nullptr;
+
+// Waits, with the thread's lock held, until the thread may run.
+void wait_until_runnable(thread* t, std::unique_lock<std::mutex>& held)
+{
+  t->wake.wait(held, [t] { return t->suspend_count <= 0 || t->cancelled; });
+  if (t->cancelled)
+    throw thread_cancelled{};
+}
+
+void run_thread(thread* t)
+{
+  current = t;
+  try {
+    {
+      std::unique_lock held(t->lock);
+      wait_until_runnable(t, held);
+    }
+    void* result = t->entry(t->arg);
+    std::lock_guard guard(t->lock);
+    t->result = result;
+  } catch (const thread_cancelled&) {
+  }
+  std::lock_guard guard(t->lock);
+  t->terminated = true;
+  t->wake.notify_all();
+}
+
+struct reset_state
+{
+  std::mutex lock;
+  std::vector<std::pair<int, reset_function>> functions;
+  bool requested = false;
+  reset_kind kind = reset_restart;
+  unsigned int code = 0;
+};
+
+reset_state& resets()
+{
+  static reset_state state;
+  return state;
+}
+
+std::atomic<bool> reset_button{false};
+
+}
+
+thread* create_thread(thread_entry entry, void* arg, std::size_t, int priority, bool detached)
+{
+  auto* t = new thread;
+  t->entry = entry;
+  t->arg = arg;
+  t->priority = priority;
+  t->detached = detached;
+  t->host = std::thread(run_thread, t);
+  return t;
+}
+
+int resume_thread(thread* t)
+{
+  std::lock_guard guard(t->lock);
+  const int before = t->suspend_count;
+  if (t->suspend_count > 0 && --t->suspend_count == 0)
+    t->wake.notify_all();
+  return before;
+}
+
+int suspend_thread(thread* t)
+{
+  std::unique_lock held(t->lock);
+  const int before = t->suspend_count++;
+  if (t == current)
+    wait_until_runnable(t, held);
+  return before;
+}
+
+void test_cancel()
+{
+  thread* t = current;
+  if (!t)
+    return;
+  std::unique_lock held(t->lock);
+  if (t->cancelled || t->suspend_count > 0)
+    wait_until_runnable(t, held);
+}
+
+void cancel_thread(thread* t)
+{
+  if (t == current)
+    throw thread_cancelled{};
+  {
+    std::lock_guard guard(t->lock);
+    t->cancelled = true;
+    t->wake.notify_all();
+  }
+  // A cancelled thread's record goes once the thread has stopped.
+  if (t->host.joinable())
+    t->host.join();
+  delete t;
+}
+
+bool is_thread_suspended(thread* t)
+{
+  std::lock_guard guard(t->lock);
+  return t->suspend_count > 0;
+}
+
+bool is_thread_terminated(thread* t)
+{
+  std::lock_guard guard(t->lock);
+  return t->terminated;
+}
+
+int get_thread_priority(thread* t)
+{
+  return t->priority;
+}
+
+void join_thread(thread* t, void** result)
+{
+  if (!t)
+    return;
+  if (t->host.joinable())
+    t->host.join();
+  if (result)
+    *result = t->result;
+  delete t;
+}
+
+thread* get_current_thread()
+{
+  return current;
+}
+
+message_queue* init_message_queue(int capacity)
+{
+  auto* q = new message_queue;
+  q->capacity = capacity > 0 ? static_cast<std::size_t>(capacity) : 1;
+  return q;
+}
+
+void free_message_queue(message_queue* q)
+{
+  delete q;
+}
+
+namespace {
+
+bool put_message(message_queue* q, message msg, int flags, bool front)
+{
+  std::unique_lock held(q->lock);
+  if (q->messages.size() >= q->capacity) {
+    if (flags != msg_block)
+      return false;
+    q->changed.wait(held, [q] { return q->messages.size() < q->capacity; });
+  }
+  if (front)
+    q->messages.push_front(msg);
+  else
+    q->messages.push_back(msg);
+  q->changed.notify_all();
+  return true;
+}
+
+}
+
+bool send_message(message_queue* q, message msg, int flags)
+{
+  return put_message(q, msg, flags, false);
+}
+
+bool jam_message(message_queue* q, message msg, int flags)
+{
+  return put_message(q, msg, flags, true);
+}
+
+bool receive_message(message_queue* q, message* msg, int flags)
+{
+  std::unique_lock held(q->lock);
+  if (q->messages.empty()) {
+    if (flags != msg_block)
+      return false;
+    q->changed.wait(held, [q] { return !q->messages.empty(); });
+  }
+  if (msg)
+    *msg = q->messages.front();
+  q->messages.pop_front();
+  q->changed.notify_all();
+  return true;
+}
+
+void register_reset_function(reset_function f, int priority)
+{
+  reset_state& state = resets();
+  std::lock_guard guard(state.lock);
+  state.functions.emplace_back(priority, f);
+  std::stable_sort(state.functions.begin(), state.functions.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+void reset_system(reset_kind kind, unsigned int reset_code, bool)
+{
+  reset_state& state = resets();
+  std::vector<std::pair<int, reset_function>> functions;
+  {
+    std::lock_guard guard(state.lock);
+    functions = state.functions;
+  }
+  // A function that is not ready yet is asked again until every one is.
+  bool all_ready = false;
+  while (!all_ready) {
+    all_ready = true;
+    for (const auto& [priority, f] : functions)
+      all_ready = f(false) && all_ready;
+  }
+  for (const auto& [priority, f] : functions)
+    f(true);
+  std::lock_guard guard(state.lock);
+  state.requested = true;
+  state.kind = kind;
+  state.code = reset_code;
+}
+
+bool reset_requested()
+{
+  reset_state& state = resets();
+  std::lock_guard guard(state.lock);
+  return state.requested;
+}
+
+reset_kind get_reset_kind()
+{
+  reset_state& state = resets();
+  std::lock_guard guard(state.lock);
+  return state.kind;
+}
+
+unsigned int get_reset_code()
+{
+  reset_state& state = resets();
+  std::lock_guard guard(state.lock);
+  return state.code;
+}
+
+void set_reset_button(bool pressed)
+{
+  reset_button = pressed;
+}
+
+bool get_reset_button_state()
+{
+  return reset_button;
+}
+
+void panic(const char* source, int line, const char* message)
+{
+  std::fprintf(stderr, "PANIC %s:%d: %s\n", source, line, message);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}
+
+namespace console::os {
+
+namespace {
+
+error_handler error_handlers[error_count] = {};
+
+}
+
+error_handler set_error_handler(unsigned short error, error_handler handler)
+{
+  if (error >= error_count)
+    return nullptr;
+  error_handler old = error_handlers[error];
+  error_handlers[error] = handler;
+  return old;
+}
+
+error_handler get_error_handler(unsigned short error)
+{
+  return error < error_count ? error_handlers[error] : nullptr;
+}
+
+}

@@ -1,0 +1,153 @@
+#include "game/app.h"
+
+#include "camera/geometry_manager.h"
+#include "console/os.h"
+#include "core/developer_options.h"
+#include "core/error_context.h"
+#include "core/file_manager.h"
+#include "core/memory.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "game/game.h"
+#include "game/storage_one.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/input/input_mgr.h"
+#include "platform/master_clock.h"
+#include "platform/movie/movieplayer.h"
+#include "platform/sound/sox_system.h"
+#include "platform/storage/storage_unit.h"
+#include "script/script.h"
+#include "script/script_library_class.h"
+#include "ui/font_mgr.h"
+#include "visual/render_tables.h"
+
+app* app::instance = nullptr;
+
+namespace {
+
+std::uint64_t stamp()
+{
+  return console::os::get_time();
+}
+
+float seconds_between(std::uint64_t from, std::uint64_t to)
+{
+  return to > from ? static_cast<float>(static_cast<double>(to - from) / static_cast<double>(console::os::timer_clock))
+                   : 0.0f;
+}
+
+template <class T>
+void make_singleton()
+{
+  T::instance = new T;
+}
+
+template <class T>
+void delete_singleton()
+{
+  delete T::instance;
+  T::instance = nullptr;
+}
+
+}
+
+app::app()
+{
+  instance = this;
+  init_shadow_targets();
+  make_singleton<hw_rasta>();
+  hw_rasta::instance->init_gc_gfx();
+  slc_manager::instance = new slc_manager;
+  register_script_libs();
+  make_singleton<geometry_manager>();
+  make_singleton<storage_mgr>();
+  new storage_one;
+  initialize_lighting_matrices();
+  initialize_mesh_stuff();
+  set_viri(new instance_render_info[render_info_count]);
+  make_singleton<hw_texture_mgr>();
+  make_singleton<signal_manager>();
+  make_singleton<anim_id_manager>();
+  make_singleton<entity_manager>();
+  make_singleton<gc_input_mgr>();
+  make_singleton<input_mgr>();
+  soxInit();
+  make_singleton<movieplayer>();
+  make_singleton<font_mgr>();
+  slc_manager::instance->link_hierarchy();
+  entity::register_signals();
+  focus_manager::register_signals();
+  the_game = new game;
+  g_game_ptr = the_game;
+}
+
+app::~app()
+{
+  delete the_game;
+  the_game = nullptr;
+  g_game_ptr = nullptr;
+  delete[] viri;
+  viri = nullptr;
+  cleanup();
+  instance = nullptr;
+}
+
+void app::cleanup()
+{
+  delete_singleton<movieplayer>();
+  soxShutdown();
+  delete_singleton<input_mgr>();
+  delete_singleton<membudget_t>();
+  delete_singleton<gc_input_mgr>();
+  delete_singleton<entity_manager>();
+  delete_singleton<anim_id_manager>();
+  delete_singleton<signal_manager>();
+  delete_singleton<hw_texture_mgr>();
+  delete_singleton<hw_rasta>();
+  release_mesh_stuff();
+  release_lighting_matrices();
+  delete_singleton<geometry_manager>();
+  delete_singleton<slc_manager>();
+  delete_singleton<file_manager>();
+  delete_singleton<error_context>();
+  // Left for the reset at the end of start-up's teardown.
+  delete_singleton<font_mgr>();
+  delete storage_one::instance;
+  delete_singleton<storage_mgr>();
+}
+
+void app::construct_signal_list()
+{
+  make_signal_list(1);
+}
+
+void app::tick()
+{
+  if (g_master_clock_is_up && master_clock::instance)
+    master_clock::instance->stamp();
+  const std::uint64_t tick_start = stamp();
+  if (signal_manager::instance)
+    signal_manager::instance->do_refresh();
+  if (input_mgr::instance)
+    input_mgr::instance->poll_devices();
+  the_game->frame_advance();
+  if (skip_count != 0) {
+    vrxGCSkipThreadCount = vrxGCTotalSkipThread;
+    set_skip_count(skip_count - 1);
+  } else {
+    vrxListInit();
+    const std::uint64_t rendered = stamp();
+    the_game->set_list_build_time(seconds_between(rendered, stamp()));
+    if (vrxGCSkipThreadCount > 0) {
+      --vrxGCSkipThreadCount;
+      vrxGCDoNotThread = 1;
+    } else {
+      vrxGCDoNotThread = 0;
+    }
+    vrxListSend(true);
+    vrxGCDoNotThread = 1;
+  }
+  the_game->set_frame_time(seconds_between(tick_start, stamp()));
+}

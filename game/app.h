@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/signal.h"
+#include "core/singleton.h"
+#include "core/stringx.h"
+
+class game;
+struct instance_render_info;
+
+// The outermost owner of the running program: builds the engine singletons in their
+// fixed order and the game last, and runs one frame of everything per tick.
+class app : public singleton, public signaller
+{
+public:
+  static app* instance;
+  static constexpr int render_info_count = 512;
+  static constexpr int skip_after_load = 10;
+
+  app();
+  ~app() override;
+
+  void tick();
+  void cleanup();
+
+  instance_render_info* get_viri() const { return viri; }
+  void set_viri(instance_render_info* records) { viri = records; }
+
+  // Coming ticks whose drawing is skipped; never below 0.
+  int get_skip_count() const { return skip_count; }
+  void set_skip_count(int count) { skip_count = count < 0 ? 0 : count; }
+
+  const char* get_signal_name(unsigned short) const override { return ""; }
+  void construct_signal_list() override;
+
+private:
+  game* the_game = nullptr;
+  instance_render_info* viri = nullptr;
+  int skip_count = 0;
+};

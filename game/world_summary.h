@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+class world_dynamics_system;
+
+// What one line of a headless run reports about the running level.
+struct world_summary
+{
+  int entities = 0;
+  int script_threads = 0;
+  // FNV-1a over the level time, every entity's id and position and every script
+  // variable block: equal in two runs exactly when the worlds are in the same state.
+  std::uint64_t hash = 0;
+};
+
+world_summary summarize_world(world_dynamics_system& world);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/singleton.h"
+
+// The controller devices of the console. No device is read yet.
+class gc_input_mgr : public singleton
+{
+public:
+  static gc_input_mgr* instance;
+  gc_input_mgr();
+  ~gc_input_mgr() override;
+};
+
+// Game controls over the devices: polled once per tick, scanned and advanced per frame.
+class input_mgr : public singleton
+{
+public:
+  static input_mgr* instance;
+  input_mgr();
+  ~input_mgr() override;
+
+  void poll_devices() { ++polls; }
+  void scan_devices() {}
+  void frame_advance(float) {}
+  int get_poll_count() const { return polls; }
+
+private:
+  int polls = 0;
+};

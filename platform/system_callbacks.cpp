@@ -1,0 +1,59 @@
+#include "platform/system_callbacks.h"
+
+#include "console/os.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "core/memory.h"
+#include "game/exception_report.h"
+#include "platform/heap.h"
+
+int read_file(const char* path, vrxFileBuf* buf, unsigned int)
+{
+  int size = 0;
+  unsigned char* image = file_manager::instance ? file_manager::instance->acquire_memory_image(filespec(stringx(path)), &size) : nullptr;
+  buf->data = image;
+  buf->size = image ? static_cast<std::uint32_t>(size) : 0;
+  return image ? 1 : 0;
+}
+
+void release_file(vrxFileBuf* buf)
+{
+  buf->data = nullptr;
+  buf->size = 0;
+}
+
+void critical_error(const char*)
+{
+  console::os::panic("gc_main", __LINE__, "");
+}
+
+void debug_print_gc(const char*)
+{
+}
+
+void* mem_alloc(unsigned int size, unsigned int flags)
+{
+  if (!alloc_initialized)
+    heap_setup();
+  return flags ? dlmemalign(32, size) : dlmalloc(size);
+}
+
+void system_idle()
+{
+}
+
+vrxSystemCallbackStruct vrx_system_callbacks()
+{
+  return {read_file, release_file, critical_error, debug_print_gc, mem_alloc, mem_free};
+}
+
+soxSystemCallbackStruct sox_system_callbacks()
+{
+  return {nullptr, nullptr, critical_error, debug_print_gc, mem_alloc, mem_free};
+}
+
+void tk_exception_handler(unsigned short, void*)
+{
+  exception_handle();
+  console::os::panic("gc_main", __LINE__, "");
+}

@@ -1,0 +1,72 @@
+#include "console/os.h"
+#include "console/vi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> order;
+void pre(std::uint32_t) { order.push_back(1); }
+void post(std::uint32_t n) { order.push_back(100 + static_cast<int>(n)); }
+void earlier_post(std::uint32_t) { order.push_back(2); }
+
+}
+
+class vi_test : public ::testing::Test
+{
+protected:
+  vi_test()
+  {
+    console::vi::init();
+    order.clear();
+    console::os::set_deterministic_time(true);
+  }
+  ~vi_test() override
+  {
+    console::vi::set_frame_time(1.0 / 60.0);
+    console::os::set_deterministic_time(false);
+  }
+};
+
+TEST_F(vi_test, each_retrace_moves_a_deterministic_time_base_by_one_frame)
+{
+  for (double frame_time : {1.0 / 60.0, 1.0 / 50.0, 1.0 / 7.0}) {
+    console::vi::set_frame_time(frame_time);
+    const std::uint64_t start = console::os::get_time();
+    const std::uint32_t retraces = console::vi::get_retrace_count();
+    for (int i = 0; i < 700; ++i)
+      console::vi::wait_for_retrace();
+    EXPECT_EQ(console::vi::get_retrace_count(), retraces + 700);
+    // Fractions of a tick carry over: 700 frames add up without drift.
+    const double expected = 700.0 * frame_time * static_cast<double>(console::os::timer_clock);
+    EXPECT_NEAR(static_cast<double>(console::os::get_time() - start), expected, 1.0) << frame_time;
+  }
+}
+
+TEST_F(vi_test, callbacks_run_around_the_frame_buffer_switch_and_are_replaced)
+{
+  EXPECT_EQ(console::vi::set_post_retrace_callback(earlier_post), nullptr);
+  EXPECT_EQ(console::vi::set_post_retrace_callback(post), earlier_post);
+  console::vi::set_pre_retrace_callback(pre);
+  int xfb = 0;
+  console::vi::set_next_frame_buffer(&xfb);
+  console::vi::wait_for_retrace();
+  // Not flushed: the old buffer stays on screen.
+  EXPECT_EQ(console::vi::get_current_frame_buffer(), nullptr);
+  console::vi::flush();
+  console::vi::wait_for_retrace();
+  EXPECT_EQ(console::vi::get_current_frame_buffer(), &xfb);
+  EXPECT_EQ(order, (std::vector<int>{1, 101, 1, 102}));
+}
+
+TEST_F(vi_test, tv_mode_sets_the_retrace_rate)
+{
+  EXPECT_EQ(console::vi::get_tv_format(), console::vi::tv_ntsc);
+  EXPECT_EQ(console::vi::get_retrace_rate(), 60);
+  console::vi::set_tv_mode(console::vi::tv_pal);
+  EXPECT_EQ(console::vi::get_retrace_rate(), 50);
+  console::vi::set_tv_mode(console::vi::tv_eurgb60);
+  EXPECT_EQ(console::vi::get_retrace_rate(), 60);
+}

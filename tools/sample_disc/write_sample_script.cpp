@@ -1,0 +1,43 @@
+// Assembles a readable script source into the compiled script and code image of the disc.
+#include "tools/script_assembler.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+bool write(const char* path, const std::string& bytes)
+{
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: write_sample_script SOURCE SX SXB\n");
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::fprintf(stderr, "write_sample_script: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const script_assembly a = assemble_script(text.str());
+  if (!a.error.empty()) {
+    std::fprintf(stderr, "write_sample_script: %s: %s\n", argv[1], a.error.c_str());
+    return 1;
+  }
+  if (!write(argv[2], a.sx) || !write(argv[3], a.code)) {
+    std::fprintf(stderr, "write_sample_script: cannot write %s or %s\n", argv[2], argv[3]);
+    return 1;
+  }
+  return 0;
+}
