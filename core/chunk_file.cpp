@@ -179,6 +179,16 @@ bool chunk_file::read_whole(int* value)
 }
 
 // A closed or exhausted file delivers "chunkend", so that reader loops end.
+bool chunk_file::at_end()
+{
+  if (mode == 1)
+  {
+    text.eat_whitespace();
+    return text.at_eof();
+  }
+  return mode != 2 || binary_at_end();
+}
+
 void serial_in(chunk_file& file, chunk_flavor* value)
 {
   if (file.mode == 1)

@@ -113,6 +113,8 @@ public:
   void close();
   // 0 closed, 1 text, 2 binary.
   int get_mode() const { return mode; }
+  // True once nothing is left to read, or the file is closed.
+  bool at_end();
   stringx get_name() const;
   stringx get_dir() const;
   stringx get_filename() const;

@@ -215,14 +215,14 @@ void terrain::read_portal_meshes(const stringx& dir, const stringx& level)
   serial_in(file, &count);
   for (int i = 0; i < count; ++i)
   {
-    serial_in(file, &item);
-    serial_in(file, &item);
-    // A count larger than the records present would otherwise spin on empty reads.
-    if (item == chunk_flavor(""))
+    // A count larger than the records present would otherwise go on reading nothing.
+    if (file.at_end())
     {
       error("%s: %d portal meshes announced, %d present", path.c_str(), count, i);
       break;
     }
+    serial_in(file, &item);
+    serial_in(file, &item);
     stringx name;
     serial_in(file, &name);
     portal_meshes.emplace_back(new portal(file), name);
