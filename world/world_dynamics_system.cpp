@@ -1,5 +1,6 @@
 #include "world/world_dynamics_system.h"
 
+#include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "platform/error.h"
@@ -132,7 +133,22 @@ bool RenderOptimizations::get_num(const pstring& name, float& out) const
   return false;
 }
 
-world_dynamics_system::world_dynamics_system() { g_level_time = 0.0f; }
+namespace
+{
+// Animations that move a parentless entity find its region again in the running level.
+void compute_sector_in_world(entity& e)
+{
+  if (g_world_ptr && g_world_ptr->get_the_terrain())
+    e.compute_sector(*g_world_ptr->get_the_terrain(), false);
+}
+} // namespace
+
+world_dynamics_system::world_dynamics_system()
+{
+  g_level_time = 0.0f;
+  g_physics_world = &physics;
+  anim_compute_sector = compute_sector_in_world;
+}
 
 world_dynamics_system::~world_dynamics_system()
 {
@@ -141,6 +157,10 @@ world_dynamics_system::~world_dynamics_system()
     script::gso = nullptr;
     script::gsoi = nullptr;
   }
+  anim_compute_sector = nullptr;
+  if (g_physics_world == &physics)
+    g_physics_world = nullptr;
+  generators.clear();
   active_entities.clear();
   guaranteed_active.clear();
   child_entities.clear();
@@ -300,6 +320,8 @@ bool world_dynamics_system::remove_item(entity* it)
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { put_in_slot(anim_trees, tree); }
 
 void world_dynamics_system::kill_anim(entity_anim_tree* tree) { null_slots_of(anim_trees, tree); }
+
+void world_dynamics_system::add_generator(force_generator* g) { generators.emplace_back(g); }
 
 void world_dynamics_system::make_time_limited(entity* e, float lifetime)
 {

@@ -7,7 +7,9 @@
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
 #include "world/collision_geometry.h"
+#include "world/motion_object.h"
 #include "world/region.h"
+#include "world/world_physics.h"
 
 #include <map>
 #include <memory>
@@ -93,6 +95,8 @@ public:
   void add_anim(entity_anim_tree* tree);
   void kill_anim(entity_anim_tree* tree);
   void make_time_limited(entity* e, float lifetime);
+  // The world owns the generator from here on.
+  void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
 
@@ -125,6 +129,7 @@ public:
   // The frame.
   void frame_advance(float dt);
   bool eligible_for_frame_advance(entity_anim_tree* tree) const;
+  void do_all_collisions(float dt);
 
   // Settings.
   void set_global_time_dilation(float d);
@@ -155,6 +160,7 @@ public:
   const std::vector<ent_time_limit>& get_time_limited() const { return time_limited; }
   const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
+  const std::vector<std::unique_ptr<force_generator>>& get_generators() const { return generators; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
 
 private:
@@ -168,8 +174,8 @@ private:
   void frame_run_scripts(float dt);
   void frame_advance_anim_trees(float dt);
   void frame_advance_ai(float dt);
+  void frame_advance_generators(float dt);
   void frame_advance_entities(float dt);
-  void frame_do_collisions(float dt);
   void frame_check_item_pickups();
   void frame_done_entities();
   void frame_update_triggers();
@@ -195,6 +201,7 @@ private:
   void delete_or_release(entity* e);
 
   std::vector<entity*> child_entities;
+  std::vector<std::unique_ptr<force_generator>> generators;
   std::vector<entity_anim_tree*> anim_trees;
   std::vector<entity*> entities;
   std::vector<crawl_box*> crawl_boxes;
@@ -222,6 +229,7 @@ private:
   float global_time_dilation = 1.0f;
   script_object* pause_menu_object = nullptr;
   script_object::instance* pause_menu_instance = nullptr;
+  world_physics physics{*this};
 };
 
 extern world_dynamics_system* g_world_ptr;

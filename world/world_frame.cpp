@@ -1,4 +1,5 @@
 #include "core/developer_options.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
@@ -23,8 +24,9 @@ void world_dynamics_system::frame_advance(float dt)
   frame_run_scripts(dt);
   frame_advance_anim_trees(dt);
   frame_advance_ai(dt);
+  frame_advance_generators(dt);
   frame_advance_entities(dt);
-  frame_do_collisions(dt);
+  do_all_collisions(dt);
   frame_check_item_pickups();
   frame_done_entities();
   frame_update_triggers();
@@ -184,15 +186,56 @@ void world_dynamics_system::frame_run_scripts(float dt) { scripts.run(dt, false)
 
 void world_dynamics_system::frame_advance_anim_trees(float dt)
 {
-  if (!g_world_hooks.anim_tree_advance)
-    return;
-  for (entity_anim_tree*& tree : anim_trees)
-    if (tree && g_world_hooks.anim_tree_advance(tree, dt, !eligible_for_frame_advance(tree)))
-      tree = nullptr;
+  for (size_t i = 0; i < anim_trees.size(); ++i)
+  {
+    entity_anim_tree* tree = anim_trees[i];
+    if (!tree)
+      continue;
+    const bool eligible = eligible_for_frame_advance(tree);
+    if (tree->has(ANIM_ACTIVE) && tree->has(ANIM_ROOT_MOTION))
+      tree->reset_root_position();
+    const entity* root = tree->get_root();
+    tree->frame_advance(dt * (root ? root->get_time_dilation() : global_time_dilation), !eligible);
+    // A signal raised by the tree may have taken it off the list already.
+    if (anim_trees[i] == tree && tree->get_control_a().has(ANIM_AUTOKILL) && tree->is_finished())
+      kill_anim(tree);
+  }
 }
 
-// Trees belong to the animation runtime, which decides until it arrives.
-bool world_dynamics_system::eligible_for_frame_advance(entity_anim_tree* tree) const { return tree != nullptr; }
+namespace
+{
+// Play flags callers give trees for the world's eligibility test.
+constexpr unsigned int anim_never_culled = 0x80;
+constexpr unsigned int anim_never_frozen = 0x200;
+constexpr unsigned int anim_frozen_like_looping = 0x8000;
+} // namespace
+
+bool world_dynamics_system::eligible_for_frame_advance(entity_anim_tree* tree) const
+{
+  if (!tree || tree->has(ANIM_PAUSED) || tree->is_finished())
+    return false;
+  const entity* e = tree->get_root();
+  if (!e || (e->has_ai_ifc() && !e->is_visible()))
+    return false;
+  const bool hero = is_hero(e);
+  const bool moves_root = tree->has(ANIM_ROOT_MOTION);
+  const bool frozen_off_screen = moves_root && !tree->has(anim_never_frozen) && !e->is_motion_trailed() &&
+                                 tree->has(ANIM_LOOPING | anim_frozen_like_looping) && !e->get_flag(EFLAG_RENDERED) &&
+                                 (e->get_flag(EFLAG_HAS_VISUAL) || !e->is_in_active_region()) &&
+                                 tree->get_control_a().time > 0.01f && !hero;
+  if (frozen_off_screen)
+    return false;
+  if (hero || tree->has(anim_never_culled) || !moves_root || !g_world_hooks.current_view_camera)
+    return true;
+  const float reach = render_options.animation_cull_dist;
+  for (int i = 0; i < num_players; ++i)
+  {
+    const entity* camera = g_world_hooks.current_view_camera(i);
+    if (camera && (camera->get_abs_position() - e->get_abs_position()).length2() <= reach * reach)
+      return true;
+  }
+  return false;
+}
 
 void world_dynamics_system::frame_advance_ai(float dt)
 {
@@ -202,6 +245,13 @@ void world_dynamics_system::frame_advance_ai(float dt)
     g_world_hooks.cue_manager_advance(dt * global_time_dilation);
 }
 
+void world_dynamics_system::frame_advance_generators(float dt)
+{
+  for (const std::unique_ptr<force_generator>& g : generators)
+    if (g->is_active())
+      g->frame_advance(dt);
+}
+
 void world_dynamics_system::frame_advance_entities(float dt)
 {
   for (size_t i = 0; i < active_entities.size(); ++i)
@@ -209,6 +259,8 @@ void world_dynamics_system::frame_advance_entities(float dt)
     entity* e = active_entities[i];
     if (!e)
       continue;
+    if (collision_geometry* g = e->get_colgeom())
+      g->invalidate();
     const float dilated = dt * e->get_time_dilation();
     e->frame_advance(dilated);
     // The entity may have left the world while it advanced.
@@ -225,10 +277,30 @@ void world_dynamics_system::frame_advance_entities(float dt)
   }
 }
 
-void world_dynamics_system::frame_do_collisions(float dt)
+void world_dynamics_system::do_all_collisions(float dt)
 {
-  if (g_world_hooks.do_all_collisions)
-    g_world_hooks.do_all_collisions(dt);
+  for (entity* e : active_entities)
+  {
+    collision_geometry* g = e ? e->get_colgeom() : nullptr;
+    if (!g || g->get_type() != collision_geometry::CAPSULE || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+      continue;
+    g->xform(e->get_colgeom_root_po());
+    physical_interface* p = e->physical_ifc();
+    if (p && p->is_enabled() && !p->is_flagged(physical_interface::SUSPENDED))
+      p->manage_standing(false);
+  }
+  if (g_world_hooks.collision_passes)
+    g_world_hooks.collision_passes(dt);
+  for (entity* e : active_entities)
+  {
+    physical_interface* p = e ? e->physical_ifc() : nullptr;
+    if (!p || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) || p->is_flagged(physical_interface::KEEP_HORIZONTAL_VELOCITY))
+      continue;
+    vector3d v = p->get_velocity();
+    v.x = 0.0f;
+    v.z = 0.0f;
+    p->set_velocity(v);
+  }
 }
 
 void world_dynamics_system::frame_check_item_pickups()

@@ -3,20 +3,19 @@
 #include <vector>
 
 class entity;
-class entity_anim_tree;
 
 // The calls the world makes into subsystems that fill them in as they arrive (AI, cues,
-// animation trees, collisions, items, particles). An unset call does nothing.
+// cameras, collisions, items, particles). An unset call does nothing.
 struct world_hooks
 {
   void (*style_poll)() = nullptr;
   void (*lip_sync_advance)(float dt) = nullptr;
-  // Advances one tree; not_eligible keeps its time without applying it. True when the
-  // tree is flagged to be killed once finished and now is.
-  bool (*anim_tree_advance)(entity_anim_tree* tree, float dt, bool not_eligible) = nullptr;
+  // The view camera of a player, or null; unset, distant animations are not culled.
+  entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;
   void (*cue_manager_advance)(float dt) = nullptr;
-  void (*do_all_collisions)(float dt) = nullptr;
+  // The entity-to-entity and entity-to-terrain passes of the collision step.
+  void (*collision_passes)(float dt) = nullptr;
   void (*check_item_pickups)() = nullptr;
   void (*ai_update_locomotion)(float dt) = nullptr;
   void (*clean_up_particles)() = nullptr;

@@ -120,6 +120,9 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   next_word(scene);
   const stringx terrain_name = next_word(scene);
   the_terrain = std::make_unique<terrain>(folder + terrain_name);
+  auto* gravity = new gravity_generator();
+  gravity->set_active(true);
+  add_generator(gravity);
 
   scripts.clear();
   const stringx item3 = next_word(scene);

@@ -1,0 +1,127 @@
+#include "world/world_physics.h"
+
+#include "entity/entity.h"
+#include "world/collision_geometry.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
+
+namespace
+{
+constexpr float no_ground = -10000.0f;
+// Two shapes that cannot be measured are this far apart.
+constexpr float far_apart = 9999.0f;
+
+collision_capsule* capsule_of(const entity& e)
+{
+  collision_geometry* g = e.get_colgeom();
+  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<collision_capsule*>(g) : nullptr;
+}
+} // namespace
+
+float world_physics::get_frame_time() const { return world.get_frame_time(); }
+
+bool world_physics::is_hero(const entity& e) const { return world.is_hero(&e); }
+
+float world_physics::get_visual_radius(const entity& e) const { return e.get_visual_radius(); }
+
+// Entities keep no position of the previous frame yet; the present one stands in.
+vector3d world_physics::get_last_position(const entity& e) const { return e.get_abs_position(); }
+
+region_node* world_physics::find_sector_region(const vector3d& p) const
+{
+  const terrain* t = world.get_the_terrain();
+  const sector* s = t ? t->find_sector(p) : nullptr;
+  return s ? s->node : nullptr;
+}
+
+region_node* world_physics::get_primary_region(const entity& e) const { return e.get_primary_region(); }
+
+float world_physics::get_elevation(const vector3d& p, vector3d& normal, region_node* start, entity** stood_on)
+{
+  terrain* t = world.get_the_terrain();
+  if (!t)
+  {
+    normal = YVEC;
+    return no_ground;
+  }
+  return t->get_elevation(p, normal, start, nullptr, stood_on);
+}
+
+vector3d world_physics::get_elevation_adv(const vector3d& p, vector3d& normal, region_node* start,
+                                          entity** stood_on)
+{
+  terrain* t = world.get_the_terrain();
+  if (!t)
+    return {no_ground, no_ground, no_ground};
+  return t->get_elevation_adv(p, normal, start, stood_on);
+}
+
+bool world_physics::in_world(const vector3d& centre, float radius, const vector3d& move, vector3d& normal,
+                             vector3d& point)
+{
+  const terrain* t = world.get_the_terrain();
+  return !t || t->in_world(centre, radius, move, normal, point);
+}
+
+// Only the level itself answers (mask bit 0); casts against entities come with the line query.
+bool world_physics::find_intersection(const vector3d& from, const vector3d& to, region_node*, unsigned int mask,
+                                      segment_hit& hit)
+{
+  const terrain* t = world.get_the_terrain();
+  if (!t || !(mask & 1))
+    return false;
+  vector3d point, normal;
+  if (!t->find_intersection(from, to, point, normal))
+    return false;
+  hit.point = point;
+  hit.normal = normal;
+  hit.hit_entity = nullptr;
+  return true;
+}
+
+// A capsule not yet placed this frame is placed at its owner first.
+bool world_physics::get_capsule(const entity& e, capsule_shape& out) const
+{
+  collision_capsule* c = capsule_of(e);
+  if (!c)
+    return false;
+  if (!c->is_transformed())
+    c->xform(e.get_colgeom_root_po());
+  out.a = c->get_world_base();
+  out.b = c->get_world_end();
+  out.r = c->get_core_radius();
+  return true;
+}
+
+void world_physics::update_colgeom(entity& e, const po* placement)
+{
+  if (collision_geometry* g = e.get_colgeom())
+    g->xform(placement ? *placement : e.get_colgeom_root_po());
+}
+
+float world_physics::get_core_radius(const entity& e) const
+{
+  const collision_geometry* g = e.get_colgeom();
+  return g ? g->get_core_radius() : 0.0f;
+}
+
+// The distance of the shapes' centres; the closest points of two capsule cores need the
+// shape contact tests.
+float world_physics::distance_between_cores(const entity& a, const entity& b) const
+{
+  const collision_geometry* ga = a.get_colgeom();
+  const collision_geometry* gb = b.get_colgeom();
+  if (!ga || !gb)
+    return far_apart;
+  return (ga->get_abs_position() - gb->get_abs_position()).length();
+}
+
+const std::vector<vector3d>& world_physics::get_hit_list() const { return hit_list; }
+
+const std::vector<vector3d>& world_physics::get_normal_list2() const { return normal_list2; }
+
+// Contact joints are not built yet: the contact adds no friction.
+void world_physics::apply_linear_joint(entity&, float, float, const vector3d&, const vector3d&, const vector3d&,
+                                       const vector3d&, int, float, bool, float)
+{
+}
