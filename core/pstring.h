@@ -25,6 +25,7 @@ public:
   pstring() = default;
   pstring(const char* text) { pack_string(text); }
   pstring(const stringx& text);
+  pstring(const pstring& other) = default;
 
   pstring& operator=(const stringx& text);
   pstring& operator=(const pstring& other) = default;

@@ -31,9 +31,8 @@ class gx_font
 public:
   gx_font(const void* character_table, const void* bitmap) : table(character_table), pixels(bitmap) {}
 
-private:
-  const void* table;
-  const void* pixels;
+  const void* const table;
+  const void* const pixels;
 };
 
 // The font's embedded character table and bitmap.

@@ -10,7 +10,7 @@
 
 class ai_polypath_cell;
 class chunk_file;
-class crawl_box;
+struct crawl_box;
 class entity;
 class light_source;
 class portal;
