@@ -3,6 +3,8 @@
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
 #include "platform/startup.h"
+#include "entity/entity.h"
+#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <charconv>
@@ -63,6 +65,26 @@ std::optional<host_options> parse_options(int argc, char** argv)
   return options;
 }
 
+// The pass the main loop is in, for the lines printed from inside it.
+long current_pass = 0;
+
+void print_trigger_entry(signaller* s, const char*)
+{
+  const trigger* t = static_cast<const trigger*>(s);
+  const entity* who = t->get_triggering_entity();
+  std::printf("tarnok: frame %ld  trigger %s entered by %s\n", current_pass, t->get_name().c_str(),
+              who ? who->get_name().c_str() : "nobody");
+}
+
+void listen_to_triggers()
+{
+  if (!trigger_manager::inst())
+    return;
+  for (trigger* t = trigger_manager::inst()->get_head(); t; t = t->next)
+    if (class signal* enter = t->signal_ptr(trigger::ENTER))
+      enter->add_callback(print_trigger_entry, nullptr, false);
+}
+
 void print_summary(long pass)
 {
   world_dynamics_system* world = g_game_ptr->get_world();
@@ -94,9 +116,15 @@ int main(int argc, char** argv)
   // One line per second of level time, and one for the last frame.
   long last_second = 0;
   long last_printed = 0;
+  bool listening = false;
   const long passes = run_main_loop(options->frames, [&](long pass) {
+    current_pass = pass + 1;
     if (!g_game_ptr->is_level_loaded())
       return;
+    if (!listening) {
+      listen_to_triggers();
+      listening = true;
+    }
     const long second = static_cast<long>(std::floor(g_level_time));
     if (second > last_second) {
       last_second = second;

@@ -9,6 +9,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "world/trigger.h"
 #include "game/game.h"
 #include "game/storage_one.h"
 #include "platform/gfx/hw_rasta.h"
@@ -71,6 +72,7 @@ app::app()
   make_singleton<signal_manager>();
   make_singleton<anim_id_manager>();
   make_singleton<entity_manager>();
+  new trigger_manager;
   make_singleton<gc_input_mgr>();
   make_singleton<input_mgr>();
   soxInit();
@@ -78,6 +80,7 @@ app::app()
   make_singleton<font_mgr>();
   slc_manager::instance->link_hierarchy();
   entity::register_signals();
+  trigger::register_signals();
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;
@@ -101,6 +104,7 @@ void app::cleanup()
   delete_singleton<input_mgr>();
   delete_singleton<membudget_t>();
   delete_singleton<gc_input_mgr>();
+  delete_singleton<trigger_manager>();
   delete_singleton<entity_manager>();
   delete_singleton<anim_id_manager>();
   delete_singleton<signal_manager>();

@@ -25,6 +25,8 @@
 #include "platform/sound/sox_system.h"
 #include "platform/sound/sox_volume.h"
 #include "script/script_library_class.h"
+#include "world/entity_maker.h"
+#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -168,6 +170,8 @@ game::game()
   else
     set_level_names(developer_string(os_developer_options::SCENE_NAME).c_str(),
                     developer_string(os_developer_options::STASH_NAME).c_str());
+  maker = std::make_unique<entity_maker>();
+  g_entity_maker = maker.get();
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -196,6 +200,9 @@ game::~game()
     delete world;
     world = nullptr;
   }
+  if (g_entity_maker == maker.get())
+    g_entity_maker = nullptr;
+  maker.reset();
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -481,6 +488,8 @@ void game::load_this_level()
   front_end = std::strstr(level_name.c_str(), "menu") != nullptr;
   if (anim_id_manager::instance)
     anim_id_manager::instance->init();
+  if (trigger_manager::inst())
+    trigger_manager::inst()->init();
   load_start_stamp = now();
   for (int i = 0; i < 3; ++i)
     render_load_meter();
@@ -579,10 +588,13 @@ void game::unload_current_level()
     signal_manager::instance->purge();
   }
   message_board_clear();
+  maker->purge_entity_cache();
   if (g_world_ptr == world)
     g_world_ptr = nullptr;
   delete world;
   world = nullptr;
+  if (trigger_manager::inst())
+    trigger_manager::inst()->purge();
   if (entity_manager::instance)
     entity_manager::instance->purge();
   if (anim_id_manager::instance)

@@ -10,6 +10,7 @@
 
 class game_settings;
 class script_object;
+class entity_maker;
 class world_dynamics_system;
 
 // One entry of the game's process stack: a named list of states.
@@ -151,6 +152,8 @@ private:
   double seconds_since(std::uint64_t stamp) const;
 
   world_dynamics_system* world = nullptr;
+  // The maker of every entity the worlds hold; made before the first world.
+  std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;

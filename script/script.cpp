@@ -4,6 +4,9 @@
 #include "script/global_library.h"
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"
+#include "scriptlib/entity_lib.h"
+#include "scriptlib/signal_lib.h"
+#include "scriptlib/trigger_lib.h"
 
 #include <cstring>
 
@@ -109,4 +112,7 @@ void register_script_libs()
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
   register_global_library();
+  register_entity_lib();
+  register_signal_lib();
+  register_trigger_lib();
 }

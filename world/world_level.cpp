@@ -1,10 +1,53 @@
 #include "world/world_dynamics_system.h"
 
+#include "entity/entity.h"
+#include "entity/entity_id.h"
 #include "platform/error.h"
 #include "script/script.h"
+#include "world/entity_maker.h"
 
-void world_dynamics_system::load_hero_and_so_forth(const stringx&)
+#include <cmath>
+
+namespace
 {
+// Where the hero starts: the HERO_START marker, stood upright.
+po hero_start()
+{
+  entity* marker =
+      entity_manager::instance ? entity_manager::instance->find_entity(entity_id("HERO_START"), MARKER, false) : nullptr;
+  po t = marker ? marker->get_abs_po() : po_identity_matrix;
+  const vector3d up = t.get_y_facing();
+  if (up.x == 0.0f && up.y == 1.0f && up.z == 0.0f)
+    return t;
+  vector3d f = t.get_z_facing();
+  f.y = 0.0f;
+  if (t.get_z_facing().y > 0.99f)
+    f = {0.0f, 0.0f, 1.0f};
+  const float len2 = f.x * f.x + f.y * f.y + f.z * f.z;
+  if (len2 > 1e-10f)
+    f = f / std::sqrt(len2);
+  const vector3d y{0.0f, 1.0f, 0.0f};
+  po upright(cross(y, f), y, f, t.get_position());
+  upright.fixup();
+  return upright;
+}
+} // namespace
+
+void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
+{
+  const po start = hero_start();
+  entity* hero = g_entity_maker ? g_entity_maker->create_entity_or_subclass(hero_name, entity_id("HERO"), start,
+                                                                            stringx("characters\\"), 0x81, nullptr)
+                                : nullptr;
+  if (hero)
+  {
+    set_hero(0, hero);
+    po raised = hero->get_rel_po();
+    raised.set_position(raised.get_position() + vector3d{0.0f, 1.0f, 0.0f});
+    hero->set_rel_po(raised);
+    guarantee_active(hero);
+  }
+
   scripts.link();
   if (script_file_name == "no script file")
     return;

@@ -63,9 +63,9 @@ TEST_F(loader_test, unknown_types_and_functions_are_reported_and_other_scripts_r
 {
   const std::string report =
     load("object bad global\nfunction bad()\npsh imm 1\nbsl _global_slc \"absent(num)\"\nret\nend\n"
-         "function go(entity,num)\nret\nend\n"
+         "function go(gizmo,num)\nret\nend\n"
          "object good global\nfunction good()\npsh imm 3\nbsl _global_slc \"record(num)\"\nret\nend\n");
-  EXPECT_NE(report.find("library class entity not found."), std::string::npos) << report;
+  EXPECT_NE(report.find("library class gizmo not found."), std::string::npos) << report;
   EXPECT_NE(report.find("library function _global_slc::absent(num) not found"), std::string::npos) << report;
   EXPECT_EQ(scripts.find_object(stringx("bad"))->find_func(stringx("go(,num)")), 1);
   const std::string run = pass();

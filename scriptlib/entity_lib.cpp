@@ -1,0 +1,99 @@
+#include "scriptlib/entity_lib.h"
+
+#include "core/chunk_file.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "entity/physical_interface.h"
+#include "platform/error.h"
+#include "script/vm_stack.h"
+#include "world/world_dynamics_system.h"
+
+#include <cstring>
+
+namespace
+{
+entity* pop_entity(vm_stack& stack)
+{
+  return script_handles::get<entity>(stack.pop_handle());
+}
+
+vector3d pop_vector(vm_stack& stack)
+{
+  float xyz[3] = {0.0f, 0.0f, 0.0f};
+  char bytes[12];
+  if (stack.pop(bytes, 12))
+    std::memcpy(xyz, bytes, 12);
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+void push_vector(vm_stack& stack, const vector3d& v)
+{
+  const float xyz[3] = {v.x, v.y, v.z};
+  char bytes[12];
+  std::memcpy(bytes, xyz, 12);
+  stack.push(bytes, 12);
+}
+
+class slf_entity_get_position_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    entity* e = pop_entity(stack);
+    push_vector(stack, e ? e->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f});
+    return true;
+  }
+};
+
+// Moves the entity within its parent's frame and keeps its region and motion in step.
+class slf_entity_set_position_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const vector3d v = pop_vector(stack);
+    entity* e = pop_entity(stack);
+    // A stale or null value is refused by the handle lookup, which reports it.
+    if (!e)
+      return true;
+    if (e->has_physical_ifc() && e->has_ai_ifc())
+      e->physical_ifc()->set_control_parent(nullptr);
+    po p = e->get_rel_po();
+    p.set_position(v);
+    e->set_rel_po(p);
+    if (g_world_ptr && g_world_ptr->get_the_terrain())
+      e->compute_sector(*g_world_ptr->get_the_terrain(), false);
+    e->invalidate_frame_delta();
+    return true;
+  }
+};
+} // namespace
+
+script_referent* slc_entity_t::find_instance(const stringx& name) const
+{
+  if (name == "NULL")
+    return nullptr;
+  entity* e = entity_manager::instance ? entity_manager::instance->find_entity(entity_id(name), IGNORE_FLAVOR, true)
+                                       : nullptr;
+  if (!e)
+    error(stringx("entity ") + name + " not found");
+  return e;
+}
+
+void slc_entity_t::read_value(chunk_file& file, char* dst)
+{
+  stringx name;
+  serial_in(file, &name);
+  name.to_upper();
+  const std::uint32_t handle = script_handles::of(find_instance(name));
+  std::memcpy(dst, &handle, 4);
+}
+
+void register_entity_lib()
+{
+  auto* type = new slc_entity_t("entity", 4, "signaller");
+  new slf_entity_get_position_t(type, "get_abs_position()");
+  new slf_entity_set_position_t(type, "set_rel_position(vector3d)");
+}

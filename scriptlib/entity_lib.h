@@ -1,0 +1,16 @@
+#pragma once
+
+#include "script/script_library_class.h"
+
+// "entity": a script value naming an entity of the running level.
+class slc_entity_t : public script_library_class
+{
+public:
+  using script_library_class::script_library_class;
+  // "NULL" is null; any other name is looked up among every kind of entity.
+  script_referent* find_instance(const stringx& name) const override;
+  // The name is upper-cased before the lookup.
+  void read_value(chunk_file& file, char* dst) override;
+};
+
+void register_entity_lib();
