@@ -31,7 +31,7 @@ struct entry {
 };
 
 struct image {
-  image_spec spec;
+  image_layout layout;
   std::array<entry, max_files> files;
 };
 
@@ -53,11 +53,11 @@ std::vector<std::uint8_t> serialise(const image& card)
 {
   std::vector<std::uint8_t> out(header_size);
   std::memcpy(out.data(), magic, sizeof magic);
-  put_be_u32(&out[8], card.spec.is_memory_card ? 0 : 1);
-  put_be_u32(&out[12], static_cast<std::uint32_t>(card.spec.size_mbits));
-  put_be_u32(&out[16], static_cast<std::uint32_t>(card.spec.sector_size));
-  put_be_u16(&out[20], card.spec.encoding);
-  out[22] = card.spec.formatted ? 1 : 0;
+  put_be_u32(&out[8], card.layout.is_memory_card ? 0 : 1);
+  put_be_u32(&out[12], static_cast<std::uint32_t>(card.layout.size_mbits));
+  put_be_u32(&out[16], static_cast<std::uint32_t>(card.layout.sector_size));
+  put_be_u16(&out[20], card.layout.encoding);
+  out[22] = card.layout.formatted ? 1 : 0;
   std::uint32_t count = 0;
   for (const entry& file : card.files)
     count += file.used ? 1 : 0;
@@ -85,12 +85,12 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
 {
   if (bytes.size() < header_size || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     return false;
-  card.spec.is_memory_card = be_u32(&bytes[8]) == 0;
-  card.spec.size_mbits = be_s32(&bytes[12]);
-  card.spec.sector_size = be_s32(&bytes[16]);
-  card.spec.encoding = be_u16(&bytes[20]);
-  card.spec.formatted = bytes[22] != 0;
-  if (card.spec.size_mbits <= 0 || card.spec.sector_size <= 0)
+  card.layout.is_memory_card = be_u32(&bytes[8]) == 0;
+  card.layout.size_mbits = be_s32(&bytes[12]);
+  card.layout.sector_size = be_s32(&bytes[16]);
+  card.layout.encoding = be_u16(&bytes[20]);
+  card.layout.formatted = bytes[22] != 0;
+  if (card.layout.size_mbits <= 0 || card.layout.sector_size <= 0)
     return false;
   const std::uint32_t count = be_u32(&bytes[24]);
   std::size_t at = header_size;
@@ -123,13 +123,13 @@ image_state load(const std::filesystem::path& directory, image& card)
   card = image{};
   std::ifstream in(directory / image_name, std::ios::binary);
   if (!in) {
-    card.spec.formatted = false;
+    card.layout.formatted = false;
     return image_state::missing;
   }
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad() || !parse(bytes, card)) {
     card = image{};
-    card.spec.formatted = false;
+    card.layout.formatted = false;
     return image_state::damaged;
   }
   return image_state::whole;
@@ -157,9 +157,9 @@ bool store(const std::filesystem::path& directory, const image& card)
   return !failed;
 }
 
-std::int32_t total_sectors(const image_spec& spec)
+std::int32_t total_sectors(const image_layout& layout)
 {
-  return static_cast<std::int32_t>(std::int64_t{spec.size_mbits} * 1048576 / 8 / spec.sector_size);
+  return static_cast<std::int32_t>(std::int64_t{layout.size_mbits} * 1048576 / 8 / layout.sector_size);
 }
 
 std::int32_t used_sectors(const image& card)
@@ -167,7 +167,7 @@ std::int32_t used_sectors(const image& card)
   std::int64_t sectors = 0;
   for (const entry& file : card.files)
     if (file.used)
-      sectors += static_cast<std::int64_t>(file.data.size()) / card.spec.sector_size;
+      sectors += static_cast<std::int64_t>(file.data.size()) / card.layout.sector_size;
   return static_cast<std::int32_t>(sectors);
 }
 
@@ -262,12 +262,12 @@ void set_slot_root(std::int32_t slot, const std::filesystem::path& directory)
   state.root = directory;
 }
 
-bool make_image(const std::filesystem::path& directory, const image_spec& spec)
+bool make_image(const std::filesystem::path& directory, const image_layout& layout)
 {
   std::error_code failed;
   std::filesystem::create_directories(directory, failed);
   image card;
-  card.spec = spec;
+  card.layout = layout;
   return !failed && store(directory, card);
 }
 
@@ -281,12 +281,12 @@ std::int32_t probe_ex(std::int32_t slot, std::int32_t* size_mbits, std::int32_t*
     return no_card;
   image card;
   load(state.root, card);
-  if (!card.spec.is_memory_card)
+  if (!card.layout.is_memory_card)
     return wrong_device;
   if (size_mbits)
-    *size_mbits = card.spec.size_mbits;
+    *size_mbits = card.layout.size_mbits;
   if (sector_size)
-    *sector_size = card.spec.sector_size;
+    *sector_size = card.layout.sector_size;
   return ready;
 }
 
@@ -301,9 +301,9 @@ std::int32_t mount(std::int32_t slot, void* work_area, detach_callback on_detach
   const image_state loaded = load(state.root, state.card);
   state.mounted = true;
   state.on_detach = on_detach;
-  if (loaded != image_state::whole || !state.card.spec.formatted)
+  if (loaded != image_state::whole || !state.card.layout.formatted)
     state.mount_result = broken;
-  else if (state.card.spec.encoding != console_encoding)
+  else if (state.card.layout.encoding != console_encoding)
     state.mount_result = encoding;
   else
     state.mount_result = ready;
@@ -335,9 +335,9 @@ std::int32_t format(std::int32_t slot)
     return valid_slot(slot) ? no_card : fatal_error;
   slot_state& state = slots[static_cast<std::size_t>(slot)];
   image blank;
-  blank.spec = state.card.spec;
-  blank.spec.formatted = true;
-  blank.spec.encoding = console_encoding;
+  blank.layout = state.card.layout;
+  blank.layout.formatted = true;
+  blank.layout.encoding = console_encoding;
   if (!store(state.root, blank))
     return io_error;
   state.card = std::move(blank);
@@ -351,12 +351,12 @@ std::int32_t free_blocks(std::int32_t slot, std::int32_t* free_bytes, std::int32
   const slot_state* state = usable(slot, why);
   if (!state)
     return why;
-  const std::int32_t sectors = total_sectors(state->card.spec) - system_blocks - used_sectors(state->card);
+  const std::int32_t sectors = total_sectors(state->card.layout) - system_blocks - used_sectors(state->card);
   std::int32_t files = 0;
   for (const entry& file : state->card.files)
     files += file.used ? 0 : 1;
   if (free_bytes)
-    *free_bytes = (sectors > 0 ? sectors : 0) * state->card.spec.sector_size;
+    *free_bytes = (sectors > 0 ? sectors : 0) * state->card.layout.sector_size;
   if (free_files)
     *free_files = files;
   return ready;
@@ -370,7 +370,7 @@ std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, f
     return why;
   if (!name || !info || std::strlen(name) >= name_size)
     return name ? name_too_long : fatal_error;
-  const auto sector = static_cast<std::uint32_t>(state->card.spec.sector_size);
+  const auto sector = static_cast<std::uint32_t>(state->card.layout.sector_size);
   if (length == 0 || length % sector != 0)
     return fatal_error;
   std::int32_t number = -1;
@@ -382,7 +382,7 @@ std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, f
         number = static_cast<std::int32_t>(n);
     if (number < 0)
       return no_entry;
-    const std::int64_t room = total_sectors(card.spec) - system_blocks - used_sectors(card);
+    const std::int64_t room = total_sectors(card.layout) - system_blocks - used_sectors(card);
     if (length / sector > room)
       return insufficient_space;
     entry& file = card.files[static_cast<std::size_t>(number)];

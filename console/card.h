@@ -63,7 +63,7 @@ struct file_info {
 using detach_callback = void (*)(std::int32_t slot, std::int32_t result);
 
 // Geometry and kind of a card image made by make_image.
-struct image_spec {
+struct image_layout {
   std::int32_t size_mbits = 4;
   std::int32_t sector_size = 8192;
   std::uint16_t encoding = console_encoding;
@@ -74,7 +74,7 @@ struct image_spec {
 // The directory of a slot; an empty path takes the card out (a mounted card is detached).
 void set_slot_root(std::int32_t slot, const std::filesystem::path& directory);
 // Writes an empty card image into a directory (made when missing).
-bool make_image(const std::filesystem::path& directory, const image_spec& spec);
+bool make_image(const std::filesystem::path& directory, const image_layout& layout);
 
 std::int32_t probe_ex(std::int32_t slot, std::int32_t* size_mbits, std::int32_t* sector_size);
 std::int32_t mount(std::int32_t slot, void* work_area, detach_callback on_detach);

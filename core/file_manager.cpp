@@ -312,18 +312,18 @@ void file_manager::set_search_paths(const char* path_file)
   mem_free(text);
 }
 
-bool file_manager::pack_spec(const filespec& spec, pstring& packed) const
+bool file_manager::pack_spec(const filespec& fspec, pstring& packed) const
 {
-  const size_t name_length = std::strlen(spec.name.c_str());
-  const size_t length = name_length + std::strlen(spec.ext.c_str());
+  const size_t name_length = std::strlen(fspec.name.c_str());
+  const size_t length = name_length + std::strlen(fspec.ext.c_str());
   if (name_length > max_name_length)
   {
-    error("Filename '%s' is longer than %d characters", spec.name.c_str(), max_name_length);
+    error("Filename '%s' is longer than %d characters", fspec.name.c_str(), max_name_length);
     return false;
   }
-  packed = pstring(spec.name.c_str());
-  if (!packed.concatinate(spec.ext.c_str()))
-    error("Filename '%s%s' is > 40 chars long (%d) aka Art Bug", spec.name.c_str(), spec.ext.c_str(),
+  packed = pstring(fspec.name.c_str());
+  if (!packed.concatinate(fspec.ext.c_str()))
+    error("Filename '%s%s' is > 40 chars long (%d) aka Art Bug", fspec.name.c_str(), fspec.ext.c_str(),
           static_cast<int>(length));
   return true;
 }
@@ -350,18 +350,18 @@ bool file_manager::dir_fits(const char* dir) const
 
 namespace
 {
-const char* spec_dir(const filespec& spec)
+const char* spec_dir(const filespec& fspec)
 {
-  return spec.path.c_str()[0] ? spec.path.c_str() : nullptr;
+  return fspec.path.c_str()[0] ? fspec.path.c_str() : nullptr;
 }
 }
 
-int file_manager::acquire_file(const filespec& spec)
+int file_manager::acquire_file(const filespec& fspec)
 {
   pstring name;
-  if (!pack_spec(spec, name))
+  if (!pack_spec(fspec, name))
     return -1;
-  return acquire_file(name, spec_dir(spec));
+  return acquire_file(name, spec_dir(fspec));
 }
 
 int file_manager::acquire_file(const pstring& name, const char* dir)
@@ -382,14 +382,14 @@ int file_manager::acquire_file(const char* name, const char* dir)
   return acquire_file(packed, dir);
 }
 
-unsigned char* file_manager::acquire_memory_image(const filespec& spec, int* size)
+unsigned char* file_manager::acquire_memory_image(const filespec& fspec, int* size)
 {
   pstring name;
-  if (!pack_spec(spec, name) || !dir_fits(spec_dir(spec)))
+  if (!pack_spec(fspec, name) || !dir_fits(spec_dir(fspec)))
     return nullptr;
-  unsigned char* image = acquire_memory_image_internal(name, spec_dir(spec), size, first_setting);
+  unsigned char* image = acquire_memory_image_internal(name, spec_dir(fspec), size, first_setting);
   if (!image)
-    image = acquire_memory_image_internal(name, spec_dir(spec), size, second_setting);
+    image = acquire_memory_image_internal(name, spec_dir(fspec), size, second_setting);
   return image;
 }
 
@@ -404,12 +404,12 @@ unsigned char* file_manager::acquire_memory_image(const char* name, const char* 
   return image;
 }
 
-bool file_manager::file_exists(const filespec& spec, bool dir_only)
+bool file_manager::file_exists(const filespec& fspec, bool dir_only)
 {
   pstring name;
-  if (!pack_spec(spec, name))
+  if (!pack_spec(fspec, name))
     return false;
-  return file_exists(name, spec_dir(spec), dir_only);
+  return file_exists(name, spec_dir(fspec), dir_only);
 }
 
 bool file_manager::file_exists(const pstring& name, const char* dir, bool dir_only)
@@ -458,8 +458,8 @@ file_info_node* file_manager::record_bookkeeping(const pstring& name, const char
   file_info_node* record = find_record(name);
   if (!record)
   {
-    filespec spec{stringx(name.unpack_string())};
-    record = new file_info_node(name, spec.ext.c_str(), dir);
+    filespec fspec{stringx(name.unpack_string())};
+    record = new file_info_node(name, fspec.ext.c_str(), dir);
     record->aux = aux_context;
     file_records.add(record);
     return record;
@@ -653,20 +653,20 @@ void file_manager::release_file(int handle)
     return;
   }
   auto* disc_file = static_cast<os_file_wrapper*>(wrapper);
-  filespec spec(disc_file->path);
+  filespec fspec(disc_file->path);
   disc_file->file.close();
   pstring name;
-  if (!pack_spec(spec, name))
+  if (!pack_spec(fspec, name))
     return;
   file_info_node* record = find_record(name);
   if (!record)
   {
-    error("release_file: no record of '%s'", spec.name_and_ext().c_str());
+    error("release_file: no record of '%s'", fspec.name_and_ext().c_str());
     return;
   }
   record->flags &= static_cast<unsigned char>(~file_info_node::in_use);
   if (chatty_load())
-    debug_print("Releasing file %s%s%s", spec.path.c_str(), spec.name.c_str(), spec.ext.c_str());
+    debug_print("Releasing file %s%s%s", fspec.path.c_str(), fspec.name.c_str(), fspec.ext.c_str());
 }
 
 void file_manager::init_level_context(const char* scene_path, const char* archive_path)
@@ -774,15 +774,15 @@ stringx file_manager::get_found_path(stringx& file)
 {
   if (run_from_stashes())
     return stringx();
-  filespec spec(file);
+  filespec fspec(file);
   pstring name;
-  if (pack_spec(spec, name))
+  if (pack_spec(fspec, name))
   {
     file_info_node* record = find_record(name);
     if (record && (record->flags & file_info_node::in_use))
       return stringx(record->dir);
   }
-  return spec.name_and_ext();
+  return fspec.name_and_ext();
 }
 
 stringx file_manager::hack_off_root_dir(const stringx& path) const

@@ -130,12 +130,12 @@ public:
   const char* get_level_dir() const { return level_dir; }
   void set_search_paths(const char* path_file);
 
-  int acquire_file(const filespec& spec);
+  int acquire_file(const filespec& fspec);
   int acquire_file(const pstring& name, const char* dir);
   int acquire_file(const char* name, const char* dir);
-  unsigned char* acquire_memory_image(const filespec& spec, int* size);
+  unsigned char* acquire_memory_image(const filespec& fspec, int* size);
   unsigned char* acquire_memory_image(const char* name, const char* dir, int* size);
-  bool file_exists(const filespec& spec, bool dir_only);
+  bool file_exists(const filespec& fspec, bool dir_only);
   bool file_exists(const pstring& name, const char* dir, bool dir_only);
   bool file_exists(const char* name, const char* dir, bool dir_only);
 
@@ -185,7 +185,7 @@ public:
 private:
   friend class file_info_node;
 
-  bool pack_spec(const filespec& spec, pstring& packed) const;
+  bool pack_spec(const filespec& fspec, pstring& packed) const;
   bool pack_name(const char* name, pstring& packed) const;
   bool dir_fits(const char* dir) const;
   file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);

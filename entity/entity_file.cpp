@@ -337,9 +337,9 @@ void entity::include_enx(chunk_file& f)
 {
   stringx path;
   serial_in(f, &path);
-  const filespec spec(path);
-  const stringx file_name = spec.name + spec.ext;
-  if (!file_manager::instance || !file_manager::instance->file_exists(file_name.c_str(), spec.path.c_str(), true))
+  const filespec fspec(path);
+  const stringx file_name = fspec.name + fspec.ext;
+  if (!file_manager::instance || !file_manager::instance->file_exists(file_name.c_str(), fspec.path.c_str(), true))
   {
     warning(stringx("ENX include file '") + path + "' does not exist");
     return;
@@ -715,10 +715,10 @@ void entity::read_instance_items(chunk_file& f)
   stringx path;
   while (next_section_label(f, path))
   {
-    const filespec spec(path);
-    const stringx name = upper(spec.name);
+    const filespec fspec(path);
+    const stringx name = upper(fspec.name);
     entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(
-                                        name, entity_id::make_unique_id(), po_identity_matrix, spec.path, 0x81, nullptr)
+                                        name, entity_id::make_unique_id(), po_identity_matrix, fspec.path, 0x81, nullptr)
                                   : nullptr;
     add_weapon(made, name, "item", f, false);
   }

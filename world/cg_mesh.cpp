@@ -52,9 +52,9 @@ instance_bank<cg_mesh> cg_mesh_bank;
 
 cg_mesh::cg_mesh(const stringx& file, unsigned int) : collision_geometry(nullptr)
 {
-  filespec spec(file);
+  filespec fspec(file);
   int size = 0;
-  unsigned char* image = file_manager::instance ? file_manager::instance->acquire_memory_image(spec, &size) : nullptr;
+  unsigned char* image = file_manager::instance ? file_manager::instance->acquire_memory_image(fspec, &size) : nullptr;
   if (!image)
   {
     error("Couldn't acquire memory image '%s' for collision geometry.", file.c_str());

@@ -67,8 +67,8 @@ unsigned int entity_maker::flags_from_status(unsigned int status)
 
 stringx entity_maker::template_key(const stringx& name)
 {
-  filespec spec(name);
-  return upper(spec.name);
+  filespec fspec(name);
+  return upper(fspec.name);
 }
 
 stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx& ext, int mode)
@@ -305,14 +305,14 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     return e;
   }
 
-  filespec spec(name);
-  stringx file_name = spec.path + spec.name + ".ent";
-  if (!spec.path.length())
+  filespec fspec(name);
+  stringx file_name = fspec.path + fspec.name + ".ent";
+  if (!fspec.path.length())
   {
-    const stringx char_dir = stringx("characters\\") + spec.name + "\\";
+    const stringx char_dir = stringx("characters\\") + fspec.name + "\\";
     if (file_manager::instance &&
-        file_manager::instance->file_exists((spec.name + ".ent").c_str(), char_dir.c_str(), true))
-      file_name = char_dir + spec.name + ".ent";
+        file_manager::instance->file_exists((fspec.name + ".ent").c_str(), char_dir.c_str(), true))
+      file_name = char_dir + fspec.name + ".ent";
   }
   if (!file_manager::instance || !file_manager::instance->file_exists(filespec(file_name), false))
   {

@@ -58,8 +58,8 @@ private:
 
 terrain::terrain(const stringx& level_file)
 {
-  filespec spec(level_file);
-  file_name = spec.path + spec.name + ".terx";
+  filespec fspec(level_file);
+  file_name = fspec.path + fspec.name + ".terx";
   chunk_file file;
   file.open(file_name, 1);
   if (file.get_mode() == 0)

@@ -47,8 +47,8 @@ ett_manager::~ett_manager()
 
 std::string ett_manager::key_of(const stringx& name)
 {
-  filespec spec(name);
-  stringx upper = spec.name;
+  filespec fspec(name);
+  stringx upper = fspec.name;
   upper.to_upper();
   return upper.c_str();
 }
@@ -76,7 +76,7 @@ bool ett_manager::load(const stringx& name)
   const std::string key = key_of(name);
   if (nodes.count(key))
     return true;
-  filespec spec(name);
+  filespec fspec(name);
   const stringx file = stringx(key.c_str()) + entity_track_tree::extension();
   if (run_from_stashes())
   {
@@ -94,7 +94,7 @@ bool ett_manager::load(const stringx& name)
   int size = 0;
   unsigned char* image = nullptr;
   if (file_manager::instance)
-    image = file_manager::instance->acquire_memory_image(filespec(spec.path + file), &size);
+    image = file_manager::instance->acquire_memory_image(filespec(fspec.path + file), &size);
   if (!image)
   {
     debug_print("couldn't get memory image for animation file '%s'", name.c_str());

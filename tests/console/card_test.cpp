@@ -32,10 +32,10 @@ protected:
     card::unmount(0);
     card::set_slot_root(0, {});
   }
-  std::filesystem::path insert(const card::image_spec& spec = {})
+  std::filesystem::path insert(const card::image_layout& layout = {})
   {
     const std::filesystem::path slot = dir.path() / "slot0";
-    EXPECT_TRUE(card::make_image(slot, spec));
+    EXPECT_TRUE(card::make_image(slot, layout));
     card::set_slot_root(0, slot);
     return slot;
   }
@@ -49,12 +49,12 @@ TEST_F(card_test, slot_states_give_the_card_results)
   EXPECT_EQ(card::mount(0, work.data(), nullptr), card::no_card);
   EXPECT_EQ(card::probe_ex(2, nullptr, nullptr), card::fatal_error);
 
-  card::image_spec other;
+  card::image_layout other;
   other.is_memory_card = false;
   insert(other);
   EXPECT_EQ(card::probe_ex(0, nullptr, nullptr), card::wrong_device);
 
-  card::image_spec unformatted;
+  card::image_layout unformatted;
   unformatted.formatted = false;
   insert(unformatted);
   EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
@@ -65,7 +65,7 @@ TEST_F(card_test, slot_states_give_the_card_results)
   EXPECT_EQ(card::check(0), card::ready);
   card::unmount(0);
 
-  card::image_spec foreign;
+  card::image_layout foreign;
   foreign.encoding = 1;
   insert(foreign);
   EXPECT_EQ(card::mount(0, work.data(), nullptr), card::encoding);
@@ -78,7 +78,7 @@ TEST_F(card_test, slot_states_give_the_card_results)
 
 TEST_F(card_test, probe_reports_the_geometry)
 {
-  card::image_spec big;
+  card::image_layout big;
   big.size_mbits = 16;
   big.sector_size = 16384;
   insert(big);

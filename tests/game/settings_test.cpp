@@ -54,9 +54,9 @@ protected:
     console::dvd::set_root({});
   }
   std::filesystem::path slot_dir(int slot) const { return dir.path() / ("slot" + std::to_string(slot)); }
-  void insert(int slot, const card::image_spec& spec = {})
+  void insert(int slot, const card::image_layout& layout = {})
   {
-    ASSERT_TRUE(card::make_image(slot_dir(slot), spec));
+    ASSERT_TRUE(card::make_image(slot_dir(slot), layout));
     card::set_slot_root(slot, slot_dir(slot));
   }
   // Writes a file of our own making through the storage layer, as another program might.
@@ -243,16 +243,16 @@ TEST_F(settings_test, saving_replaces_an_unusable_file)
 TEST_F(settings_test, card_states_surface_as_storage_info)
 {
   struct row {
-    card::image_spec spec;
+    card::image_layout layout;
     int info;
   };
-  card::image_spec other, unformatted, big_sectors, foreign;
+  card::image_layout other, unformatted, big_sectors, foreign;
   other.is_memory_card = false;
   unformatted.formatted = false;
   big_sectors.sector_size = 16384;
   foreign.encoding = 1;
   for (const row& r : {row{{}, 0}, row{other, -7}, row{unformatted, -5}, row{big_sectors, -6}, row{foreign, -8}}) {
-    insert(0, r.spec);
+    insert(0, r.layout);
     cache.reload_storage_unit(-2);
     EXPECT_EQ(settings->get_storage_info(0), r.info);
   }

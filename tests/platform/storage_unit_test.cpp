@@ -59,10 +59,10 @@ protected:
     console::dvd::set_root({});
     storage_unit::icon_size = 0;
   }
-  void insert(int slot, const card::image_spec& spec = {})
+  void insert(int slot, const card::image_layout& layout = {})
   {
     const auto path = dir.path() / ("slot" + std::to_string(slot));
-    ASSERT_TRUE(card::make_image(path, spec));
+    ASSERT_TRUE(card::make_image(path, layout));
     card::set_slot_root(slot, path);
   }
   // The whole file as the card holds it.
@@ -111,18 +111,18 @@ TEST_F(storage_unit_test, units_exist_only_for_slots_holding_a_card)
 TEST_F(storage_unit_test, card_states_read_as_storage_codes)
 {
   struct row {
-    card::image_spec spec;
+    card::image_layout layout;
     int code;
     int free_blocks;  // a card of other sectors still works; the game refuses it
   };
-  card::image_spec other, unformatted, big_sectors, foreign;
+  card::image_layout other, unformatted, big_sectors, foreign;
   other.is_memory_card = false;
   unformatted.formatted = false;
   big_sectors.sector_size = 16384;
   foreign.encoding = 1;
   for (const row& r : {row{other, STORAGE_WRONG_DEVICE, 0}, row{unformatted, STORAGE_BROKEN, 0},
                        row{big_sectors, STORAGE_SECTOR_SIZE, 27}, row{foreign, STORAGE_ENCODING, 0}}) {
-    insert(0, r.spec);
+    insert(0, r.layout);
     storage_unit unit(0);
     EXPECT_EQ(unit.get_last_error(), r.code);
     EXPECT_EQ(unit.get_free_blocks(), r.free_blocks);
