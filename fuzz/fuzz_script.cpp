@@ -2,7 +2,7 @@
 // An odd first byte makes the rest a code image behind a fixed SX file whose one function
 // spans the whole image, so the code checks and the linker see every word; an even first
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
-#include "console/dvd.h"
+#include "fuzz/fuzz_disc.h"
 #include "core/byte_order.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -20,25 +20,9 @@
 
 namespace
 {
-std::filesystem::path disc_root;
-
-void write_file(const char* name, const std::string& bytes)
-{
-  std::ofstream out(disc_root / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void set_up()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  disc_root = pattern;
-  console::dvd::set_root(disc_root);
-  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-  write_file("tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
-  os_developer_options::instance = new os_developer_options();
-  (new file_manager())->set_search_paths("tk_paths.txt");
+  fuzz_disc::set_up("[.SX]\n\\\n[.SXB]\n\\\n");
   signal_manager::instance = new signal_manager();
   signal_manager::instance->insert(stringx("A"), 0);
   new slc_manager();
@@ -118,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sx = rest.substr(2, length);
     code = rest.substr(2 + length);
   }
-  write_file("fuzz.sx", sx);
-  write_file("fuzz.sxb", code);
+  fuzz_disc::write_file("fuzz.sx", sx);
+  fuzz_disc::write_file("fuzz.sxb", code);
   {
     script_manager scripts;
     scripts.load("fuzz.sx");

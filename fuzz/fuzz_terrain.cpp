@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the terrain reader as a level's ".terx" file of a temporary
 // disc (as text, and behind an "FBIN" tag for the binary reader), then as the portal
 // mesh file of a small valid terrain, and runs the terrain queries over the result.
-#include "console/dvd.h"
+#include "fuzz/fuzz_disc.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "world/terrain.h"
@@ -14,8 +14,6 @@
 
 namespace
 {
-std::filesystem::path disc_root;
-
 const char valid_terrain[] =
     "regions region \"a\" meshfile \"a.gcmesh\" chunkend region \"b\" meshfile \"b.gcmesh\" chunkend\n"
     "portals portal \"a\" \"b\" mesh \"gap\"\n"
@@ -25,24 +23,10 @@ const char valid_terrain[] =
     "5 0 0 -1 0 0 sector \"b\" null null\n"
     "chunkend\n";
 
-void write_file(const char* name, const std::string& bytes)
-{
-  std::ofstream out(disc_root / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void set_up()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  disc_root = pattern;
-  console::dvd::set_root(disc_root);
-  std::filesystem::create_directory(disc_root / "lv");
-  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-  write_file("tk_paths.txt", "[.TERX]\n\\\n[.TXTMESH]\n\\\n");
-  os_developer_options::instance = new os_developer_options();
-  (new file_manager())->set_search_paths("tk_paths.txt");
+  fuzz_disc::set_up("[.TERX]\n\\\n[.TXTMESH]\n\\\n");
+  std::filesystem::create_directory(fuzz_disc::root / "lv");
 }
 
 void query(terrain& t)
@@ -73,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool ready = (set_up(), true);
   (void)ready;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  write_file("lv/one.terx", bytes);
+  fuzz_disc::write_file("lv/one.terx", bytes);
   load("lv\\one.scn");
-  write_file("lv/two.terx", "FBIN" + bytes);
+  fuzz_disc::write_file("lv/two.terx", "FBIN" + bytes);
   load("lv\\two.scn");
-  write_file("lv/three.terx", valid_terrain);
-  write_file("lv/threeP.txtmesh", bytes);
+  fuzz_disc::write_file("lv/three.terx", valid_terrain);
+  fuzz_disc::write_file("lv/threeP.txtmesh", bytes);
   load("lv\\three.scn");
   // Handles are only given back with the level context.
   file_manager::instance->clear_level_context();
