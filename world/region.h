@@ -30,11 +30,10 @@ bool list_contains(const std::vector<T*>& list, const T* p)
   return false;
 }
 
+// Fills the first empty slot, else appends.
 template <class T>
-void list_add(std::vector<T*>& list, T* p)
+void list_put(std::vector<T*>& list, T* p)
 {
-  if (!p || list_contains(list, p))
-    return;
   for (T*& slot : list)
     if (!slot)
     {
@@ -44,12 +43,26 @@ void list_add(std::vector<T*>& list, T* p)
   list.push_back(p);
 }
 
+// Adds once: a null entry or one already listed changes nothing.
 template <class T>
-void list_remove(std::vector<T*>& list, const T* p)
+void list_add(std::vector<T*>& list, T* p)
 {
+  if (p && !list_contains(list, p))
+    list_put(list, p);
+}
+
+// Empties every slot that holds the entry; whether there was one.
+template <class T>
+bool list_remove(std::vector<T*>& list, const T* p)
+{
+  bool found = false;
   for (T*& slot : list)
     if (slot == p)
+    {
       slot = nullptr;
+      found = true;
+    }
+  return found;
 }
 
 using region_graph = graph<stringx, region*, portal*, std::less<stringx>>;

@@ -24,32 +24,6 @@ namespace
 {
 const vector3d parked_position{-9000.0f, -9000.0f, -9000.0f};
 
-// Slot reuse: the first null slot is filled before the list grows.
-template <class T>
-void put_in_slot(std::vector<T*>& list, T* p)
-{
-  for (T*& slot : list)
-    if (!slot)
-    {
-      slot = p;
-      return;
-    }
-  list.push_back(p);
-}
-
-template <class T>
-bool null_slots_of(std::vector<T*>& list, const T* p)
-{
-  bool found = false;
-  for (T*& slot : list)
-    if (slot == p)
-    {
-      slot = nullptr;
-      found = true;
-    }
-  return found;
-}
-
 void place(entity* e, const po& where)
 {
   e->set_rel_po(where);
@@ -211,7 +185,7 @@ void world_dynamics_system::delete_or_release(entity* e)
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { put_in_slot(entities, e); }
+void world_dynamics_system::add_to_entities(entity* e) { list_put(entities, e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
@@ -249,19 +223,19 @@ entity* world_dynamics_system::get_entity(const stringx& name) const
 void world_dynamics_system::guarantee_active(entity* e)
 {
   if (e && std::find(guaranteed_active.begin(), guaranteed_active.end(), e) == guaranteed_active.end())
-    put_in_slot(guaranteed_active, e);
+    list_put(guaranteed_active, e);
 }
 
 void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 {
-  null_slots_of(active_entities, e);
-  null_slots_of(guaranteed_active, e);
-  null_slots_of(child_entities, e);
+  list_remove(active_entities, e);
+  list_remove(guaranteed_active, e);
+  list_remove(child_entities, e);
 }
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = null_slots_of(entities, e);
+  const bool found = list_remove(entities, e);
   remove_entity_from_misc_lists(e);
   for (auto it = templates.begin(); it != templates.end(); ++it)
     if (it->second == e)
@@ -312,14 +286,14 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = null_slots_of(items, it);
+  const bool found = list_remove(items, it);
   remove_entity_from_misc_lists(it);
   return found;
 }
 
-void world_dynamics_system::add_anim(entity_anim_tree* tree) { put_in_slot(anim_trees, tree); }
+void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
 
-void world_dynamics_system::kill_anim(entity_anim_tree* tree) { null_slots_of(anim_trees, tree); }
+void world_dynamics_system::kill_anim(entity_anim_tree* tree) { list_remove(anim_trees, tree); }
 
 void world_dynamics_system::add_generator(force_generator* g) { generators.emplace_back(g); }
 
@@ -331,8 +305,8 @@ void world_dynamics_system::make_time_limited(entity* e, float lifetime)
 
 void world_dynamics_system::forget(entity* e)
 {
-  null_slots_of(entities, e);
-  null_slots_of(items, e);
+  list_remove(entities, e);
+  list_remove(items, e);
   remove_entity_from_misc_lists(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
   for (entity*& h : heroes)
