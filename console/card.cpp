@@ -434,32 +434,51 @@ std::int32_t close(file_info* info)
   return ready;
 }
 
+namespace {
+
+// The open file behind info when the byte range lies inside it; otherwise null, with the
+// card's result in why.
+const entry* file_range(file_info* info, const void* bytes, std::int32_t length, std::int32_t offset,
+                        slot_state*& state, std::int32_t& why)
+{
+  why = ready;
+  state = info ? usable(info->slot, why) : nullptr;
+  if (!state) {
+    why = info ? why : fatal_error;
+    return nullptr;
+  }
+  const entry* file = file_of(*state, info->file_no);
+  if (!file) {
+    why = no_file;
+    return nullptr;
+  }
+  if (!bytes || length < 0 || offset < 0 ||
+      static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > file->data.size()) {
+    why = fatal_error;
+    return nullptr;
+  }
+  return file;
+}
+
+}
+
 std::int32_t read(file_info* info, void* buffer, std::int32_t length, std::int32_t offset)
 {
+  slot_state* state = nullptr;
   std::int32_t why = ready;
-  slot_state* state = info ? usable(info->slot, why) : nullptr;
-  if (!state)
-    return info ? why : fatal_error;
-  const entry* file = file_of(*state, info->file_no);
+  const entry* file = file_range(info, buffer, length, offset, state, why);
   if (!file)
-    return no_file;
-  if (!buffer || length < 0 || offset < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > file->data.size())
-    return fatal_error;
+    return why;
   std::memcpy(buffer, file->data.data() + offset, static_cast<std::size_t>(length));
   return ready;
 }
 
 std::int32_t write(file_info* info, const void* data, std::int32_t length, std::int32_t offset)
 {
+  slot_state* state = nullptr;
   std::int32_t why = ready;
-  slot_state* state = info ? usable(info->slot, why) : nullptr;
-  if (!state)
-    return info ? why : fatal_error;
-  const entry* file = file_of(*state, info->file_no);
-  if (!file)
-    return no_file;
-  if (!data || length < 0 || offset < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > file->data.size())
-    return fatal_error;
+  if (!file_range(info, data, length, offset, state, why))
+    return why;
   const std::int32_t number = info->file_no;
   return commit(*state, [&](image& card) {
     std::memcpy(card.files[static_cast<std::size_t>(number)].data.data() + offset, data, static_cast<std::size_t>(length));
