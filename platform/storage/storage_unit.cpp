@@ -5,7 +5,6 @@
 #include "core/os_file.h"
 #include "platform/error.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -351,12 +350,16 @@ std::vector<std::uint8_t> storage_unit::icon_block(card::stat& stat) const
       stat = card::stat{};
     }
   }
+  // The comment block first, then the icon images from the icon file.
   std::vector<std::uint8_t> block(comment_size);
   put_comment(block.data());
-  if (first_data > 0)
-    block.insert(block.end(), file.begin() + first_data, file.end());
-  else
+  if (first_data > 0 && first_data <= file.size()) {
+    const std::size_t icon_bytes = file.size() - first_data;
+    block.resize(comment_size + icon_bytes);
+    std::memcpy(block.data() + comment_size, file.data() + first_data, icon_bytes);
+  } else {
     stat.comment_addr = 0;
+  }
   return block;
 }
 
