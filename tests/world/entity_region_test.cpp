@@ -34,12 +34,12 @@ public:
 
   void add_me_to_region(region* r) override
   {
-    log.push_back("+" + std::string(r->get_name().c_str()));
+    log.push_back(std::string("+") + r->get_name().c_str());
     entity::add_me_to_region(r);
   }
   void remove_me_from_region(region* r) override
   {
-    log.push_back("-" + std::string(r->get_name().c_str()));
+    log.push_back(std::string("-") + r->get_name().c_str());
     entity::remove_me_from_region(r);
   }
 
