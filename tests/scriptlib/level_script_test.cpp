@@ -4,7 +4,7 @@
 #include "entity/entity_id.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
-#include "support/disc_fixture.h"
+#include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/script_assembler.h"
 #include "world/entity_maker.h"
@@ -66,22 +66,15 @@ end
 )sx";
 
 // A level as the game loads it: scene, entities, hero, trigger and a linked script.
-class level_script : public testing::Test
+class level_script : public level_fixture
 {
 protected:
-  level_script() : disc(false, search_paths)
+  level_script() : level_fixture(search_paths)
   {
     slc_manager::instance = &types;
     register_script_libs();
     types.link_hierarchy();
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
     trigger::register_signals();
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
     const script_assembly a = assemble_script(walk_script);
     EXPECT_EQ(a.error, "");
     disc.write("levels\\walk.sx", a.sx);
@@ -92,20 +85,14 @@ protected:
     disc.write("levels\\crate.ent", "ENTITY\n");
     disc.write("characters\\walker\\walker.ent", "ENTITY\n");
   }
+  // The level's scripts go before the script types they use.
   ~level_script() override
   {
     maker.purge_entity_cache();
     world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
     slc_manager::instance = nullptr;
     script::gso = nullptr;
     script::gsoi = nullptr;
-    g_world_hooks = world_hooks();
   }
 
   std::string load()
@@ -127,14 +114,7 @@ protected:
     return v;
   }
 
-  disc_fixture disc;
   slc_manager types;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
 };
 
 TEST_F(level_script, the_script_walks_the_hero_through_the_trigger_and_reacts_to_it)

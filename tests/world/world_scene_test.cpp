@@ -6,7 +6,7 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
-#include "support/disc_fixture.h"
+#include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
@@ -36,18 +36,11 @@ char enter_text[] = ":ENTER";
 char leave_text[] = ":LEAVE";
 
 // A level on a temporary disc, with the registries and managers that start-up makes.
-class world_level : public testing::Test
+class world_level : public level_fixture
 {
 protected:
-  world_level() : disc(false, search_paths)
+  world_level() : level_fixture(search_paths)
   {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
     raised.clear();
     disc.write("levels\\door.txtmesh", two_room_portal_mesh());
     disc.write("levels\\two.terx", two_room_terrain().items().as_text());
@@ -55,18 +48,6 @@ protected:
     disc.write("levels\\box.ent", "NEWENT\nnode box_node\nentity\nchunkend\n");
     disc.write("levels\\lamp.ent", "NEWENT node lamp_node animid \"glow\" entity chunkend\n");
     disc.write("levels\\oldie.ent", "ENTITY\n");
-  }
-  ~world_level() override
-  {
-    maker.purge_entity_cache();
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    g_world_hooks = world_hooks();
   }
 
   std::string load(const std::string& scn, const std::string& sin = "")
@@ -103,13 +84,6 @@ protected:
     e->po_changed();
   }
 
-  disc_fixture disc;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
   entity* hero = nullptr;
 };
 

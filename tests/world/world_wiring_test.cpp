@@ -7,7 +7,7 @@
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
 #include "support/anim_fixture.h"
-#include "support/disc_fixture.h"
+#include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
@@ -64,31 +64,10 @@ entity* view_camera = nullptr;
 entity* player_view(int player) { return player == 0 ? view_camera : nullptr; }
 
 // A tiny level on a temporary disc with the registries start-up makes.
-class world_wiring : public testing::Test
+class world_wiring : public level_fixture
 {
 protected:
-  world_wiring() : disc(false, search_paths)
-  {
-    anim_ids.init();
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-  }
-  ~world_wiring() override
-  {
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    g_world_hooks = world_hooks();
-  }
+  world_wiring() : level_fixture(search_paths) { anim_ids.init(); }
 
   void load(const terrain_source& floor)
   {
@@ -128,13 +107,6 @@ protected:
     return n && *n->get_data() ? (*n->get_data())->get_name().c_str() : "(none)";
   }
 
-  disc_fixture disc;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
 };
 
 void expect_near(const vector3d& a, const vector3d& b, float eps = 1e-3f)
