@@ -68,26 +68,12 @@ bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, 
 
 namespace
 {
-bool is_function_op(int op)
-{
-  switch (op)
-  {
-  case OP_BST:
-  case OP_SPN:
-  case OP_SPL:
-  case OP_EVT:
-  case OP_SEVT:
-  case OP_EVT1:
-  case OP_SEVT1:
-  case OP_KL2:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // Modes whose operand linking replaces; an offset cannot be taken from these.
-bool is_linked_mode(int mode) { return mode == 3 || (mode >= 8 && mode <= 11) || mode == 15 || mode == 16; }
+bool is_linked_mode(int mode)
+{
+  return mode == MODE_STRING || (mode >= MODE_STATIC && mode <= MODE_OBJECT) || mode == MODE_APP_SIGNAL ||
+         mode == MODE_OBJECT_SIGNAL;
+}
 } // namespace
 
 bool vm_executable::check_code()
@@ -116,7 +102,7 @@ bool vm_executable::check_code()
       return bad("size larger than a thread's stack", at);
     if (op == OP_BSL && mode != MODE_LIBRARY)
       return bad("library call without a library function operand", at);
-    if (is_function_op(op) && mode != MODE_FUNCTION)
+    if (vm_is_function_op(op) && mode != MODE_FUNCTION)
       return bad("script call without a function operand", at);
     if ((op == OP_BF || op == OP_BRA || op == OP_STK) && vm_operand_words(mode))
     {

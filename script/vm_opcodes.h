@@ -114,3 +114,22 @@ constexpr std::uint16_t vm_opcode_word(int op, int mode, bool sized)
 {
   return static_cast<std::uint16_t>((op << 8) | (sized ? vm_size_flag : 0) | (mode & vm_mode_mask));
 }
+
+// The instructions whose operand names a script function.
+constexpr bool vm_is_function_op(int op)
+{
+  switch (op)
+  {
+  case OP_BST:
+  case OP_SPN:
+  case OP_SPL:
+  case OP_EVT:
+  case OP_SEVT:
+  case OP_EVT1:
+  case OP_SEVT1:
+  case OP_KL2:
+    return true;
+  default:
+    return false;
+  }
+}

@@ -147,19 +147,12 @@ const std::map<std::string, int>& modes()
 
 int default_mode(int op)
 {
+  if (vm_is_function_op(op))
+    return MODE_FUNCTION;
   switch (op)
   {
   case OP_BSL:
     return MODE_LIBRARY;
-  case OP_BST:
-  case OP_SPN:
-  case OP_SPL:
-  case OP_EVT:
-  case OP_SEVT:
-  case OP_EVT1:
-  case OP_SEVT1:
-  case OP_KL2:
-    return MODE_FUNCTION;
   case OP_BF:
   case OP_BRA:
   case OP_STK:
