@@ -1,7 +1,7 @@
 // The program's allocation operators: every object lives in the heap.
 #include "core/memory.h"
-#include "platform/error.h"
-#include "platform/heap.h"
+#include "core/error.h"
+#include "core/heap.h"
 
 #include <cstdlib>
 #include <new>
@@ -11,13 +11,13 @@ namespace {
 void* heap_block(std::size_t size)
 {
   heap_setup();
-  return dlmalloc(size);
+  return heap_malloc(size);
 }
 
 void* aligned_heap_block(std::size_t size, std::align_val_t alignment)
 {
   heap_setup();
-  return dlmemalign(static_cast<std::size_t>(alignment), size);
+  return heap_memalign(static_cast<std::size_t>(alignment), size);
 }
 
 // Code that uses new assumes success; going on with null would only crash later.
@@ -87,60 +87,60 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 
 void operator delete(void* block) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete(void* block, std::size_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block, std::size_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete(void* block, std::align_val_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block, std::align_val_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
-  dlfree(block);
+  heap_free(block);
 }

@@ -1,6 +1,6 @@
 #include "console/audio.h"
 
-#include "platform/error.h"
+#include "console/debug_output.h"
 
 #include <cstring>
 
@@ -24,21 +24,21 @@ bool inside_aram(unsigned long address, std::uint32_t length)
 bool acceptable(std::uint32_t type, unsigned long source, unsigned long dest, std::uint32_t length)
 {
   if (type != arq_main_to_aram && type != arq_aram_to_main) {
-    error("auxiliary RAM: transfer type %u is unknown", type);
+    debug_output::print("auxiliary RAM: transfer type %u is unknown\n", type);
     return false;
   }
   if (!aligned(source) || !aligned(dest) || !aligned(length)) {
-    error("auxiliary RAM: transfer of %u bytes from 0x%lx to 0x%lx is not in 32-byte units", length, source, dest);
+    debug_output::print("auxiliary RAM: transfer of %u bytes from 0x%lx to 0x%lx is not in 32-byte units\n", length, source, dest);
     return false;
   }
   unsigned long aram_address = type == arq_main_to_aram ? dest : source;
   unsigned long main_address = type == arq_main_to_aram ? source : dest;
   if (!inside_aram(aram_address, length)) {
-    error("auxiliary RAM: transfer of %u bytes at 0x%lx lies outside its %u bytes", length, aram_address, aram_bytes);
+    debug_output::print("auxiliary RAM: transfer of %u bytes at 0x%lx lies outside its %u bytes\n", length, aram_address, aram_bytes);
     return false;
   }
   if (main_address == 0 && length > 0) {
-    error("auxiliary RAM: transfer of %u bytes to or from a null main-memory address", length);
+    debug_output::print("auxiliary RAM: transfer of %u bytes to or from a null main-memory address\n", length);
     return false;
   }
   return true;
@@ -60,7 +60,7 @@ bool arq_post_request(arq_request* task, std::uint32_t owner, std::uint32_t type
                       unsigned long source, unsigned long dest, std::uint32_t length, arq_callback callback)
 {
   if (!task) {
-    error("auxiliary RAM: transfer posted without a request record");
+    debug_output::print("auxiliary RAM: transfer posted without a request record\n");
     return false;
   }
   if (!acceptable(type, source, dest, length))

@@ -1,6 +1,6 @@
 #include "console/card.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 #include <array>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "console/dvd.h"
 
 #include "console/root_path.h"
-#include "platform/error.h"
+#include "console/debug_output.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,12 +111,12 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
   if (!info || !info->handle)
     return -1;
   if (breaks_transfer_rules(address, length, offset)) {
-    error("dvd: read of %d bytes at %d into %p breaks the transfer rules", length, offset, address);
+    debug_output::print("dvd: read of %d bytes at %d into %p breaks the transfer rules\n", length, offset, address);
     return -1;
   }
   const std::int64_t size = info->length;
   if (offset > size || offset + std::int64_t{length} >= size + transfer_unit) {
-    error("dvd: read of %d bytes at %d runs past the end of a %lld-byte file", length, offset,
+    debug_output::print("dvd: read of %d bytes at %d runs past the end of a %lld-byte file\n", length, offset,
           static_cast<long long>(size));
     return -1;
   }

@@ -1,6 +1,6 @@
 #include "console/os.h"
 
-#include "platform/error.h"
+#include "console/debug_output.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -39,7 +39,7 @@ void take_arena_once(std::size_t bytes)
   // The arena belongs to the console for the whole run; it is never given back.
   auto* block = static_cast<char*>(std::aligned_alloc(arena_alignment, rounded));
   if (!block) {
-    error("console: cannot take an arena of %zu bytes", rounded);
+    debug_output::print("console: cannot take an arena of %zu bytes\n", rounded);
     return;
   }
   arena.lo = block;
@@ -62,7 +62,7 @@ std::uintptr_t address(const void* p)
 bool take_arena(std::size_t bytes)
 {
   if (arena.taken) {
-    warning("console: the arena is already taken; %zu bytes not applied", bytes);
+    debug_output::print("console: the arena is already taken; %zu bytes not applied\n", bytes);
     return false;
   }
   take_arena_once(bytes);
@@ -99,7 +99,7 @@ void* init_alloc(void* lo, void* hi, int max_heaps)
   std::uintptr_t table_end = first + sizeof(heap_descriptor) * static_cast<std::size_t>(max_heaps > 0 ? max_heaps : 0);
   std::uintptr_t new_lo = (table_end + arena_alignment - 1) & ~(arena_alignment - 1);
   if (max_heaps <= 0 || !lo || new_lo > address(hi)) {
-    error("console: no room for %d heap descriptors between %p and %p", max_heaps, lo, hi);
+    debug_output::print("console: no room for %d heap descriptors between %p and %p\n", max_heaps, lo, hi);
     arena.heaps = nullptr;
     arena.max_heaps = 0;
     arena.heap_count = 0;
@@ -119,7 +119,7 @@ void* init_alloc(void* lo, void* hi, int max_heaps)
 int create_heap(void* start, void* end)
 {
   if (arena.heap_count >= arena.max_heaps || !start || address(start) >= address(end)) {
-    error("console: cannot create a heap over %p..%p", start, end);
+    debug_output::print("console: cannot create a heap over %p..%p\n", start, end);
     return -1;
   }
   arena.heaps[arena.heap_count] = {static_cast<char*>(start), static_cast<char*>(end)};
@@ -130,7 +130,7 @@ int set_current_heap(int heap)
 {
   int previous = arena.current_heap;
   if (heap < 0 || heap >= arena.heap_count)
-    error("console: there is no heap %d to make current", heap);
+    debug_output::print("console: there is no heap %d to make current\n", heap);
   else
     arena.current_heap = heap;
   return previous;
@@ -202,7 +202,7 @@ void advance_time(std::uint64_t amount)
   if (state.deterministic)
     state.stopped += amount;
   else
-    warning("console: the time base follows the steady clock; advance ignored");
+    debug_output::print("console: the time base follows the steady clock; advance ignored\n");
 }
 
 void dc_invalidate_range(void*, std::size_t)

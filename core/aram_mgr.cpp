@@ -1,7 +1,7 @@
 #include "core/aram_mgr.h"
 
 #include "console/os.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "core/chunk_file.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/memory.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "core/error_context.h"
 #include "core/os_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cctype>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "core/error_context.h"
 #include "core/filespec.h"
 #include "core/memory.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cstring>
 

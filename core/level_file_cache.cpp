@@ -5,7 +5,7 @@
 #include "core/os_file.h"
 #include "core/stash.h"
 #include "core/stash_builder.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cstdio>
 

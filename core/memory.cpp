@@ -1,8 +1,8 @@
 #include "core/memory.h"
 
 #include "console/os.h"
-#include "platform/error.h"
-#include "platform/heap.h"
+#include "core/error.h"
+#include "core/heap.h"
 
 #include <mutex>
 
@@ -23,14 +23,14 @@ std::uintptr_t address(void* p)
 void* malloc_any(std::size_t size)
 {
   heap_setup();
-  return dlmalloc(size);
+  return heap_malloc(size);
 }
 
 // At least 32-byte aligned; a larger power of two asked for is honoured too.
 void* malloc32_any(std::size_t size, std::size_t alignment = region_alignment)
 {
   heap_setup();
-  return dlmemalign(alignment > region_alignment ? alignment : region_alignment, size);
+  return heap_memalign(alignment > region_alignment ? alignment : region_alignment, size);
 }
 
 }
@@ -43,7 +43,7 @@ void heap_setup()
   if (alloc_initialized.load(std::memory_order_relaxed))
     return;
   // Cleared at shutdown: the arena already went to the heap, whose region stays.
-  if (_gc_sbrk_heapend != 0) {
+  if (heap_region_end != 0) {
     alloc_initialized.store(1, std::memory_order_release);
     return;
   }
@@ -56,8 +56,8 @@ void heap_setup()
   if (start < end) {
     int heap = console::os::create_heap(reinterpret_cast<void*>(start), reinterpret_cast<void*>(end));
     console::os::set_current_heap(heap);
-    _gc_sbrk_heapstart = start;
-    _gc_sbrk_heapend = end;
+    heap_region_start = start;
+    heap_region_end = end;
     console::os::set_arena_lo(reinterpret_cast<void*>(end));
   }
   alloc_initialized.store(1, std::memory_order_release);
@@ -75,12 +75,12 @@ void* os_malloc32(int size)
 
 void os_free(void* block)
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void os_free32(void* block)
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void* mem_malloc(unsigned long size)
@@ -101,7 +101,7 @@ void* mem_memalign(int alignment, unsigned long size)
 
 void mem_free(void* block)
 {
-  dlfree(block);
+  heap_free(block);
 }
 
 void* arch_malloc(unsigned long size)

@@ -2,7 +2,7 @@
 
 #include "console/host.h"
 #include "core/developer_options.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cstdarg>

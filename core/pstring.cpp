@@ -1,7 +1,7 @@
 #include "core/pstring.h"
 
 #include "core/stringx.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cstring>
 

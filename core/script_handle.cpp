@@ -1,6 +1,6 @@
 #include "core/script_handle.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <deque>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/signal.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
 #include "core/stash.h"
 
 #include "core/aram_mgr.h"
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/developer_options.h"
 #include "core/memory.h"
 #include "core/os_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,17 +15,17 @@
 
 const pstring unused_type("unused???");
 const pstring raw_type("raw");
-const pstring ps2mesh_type("ps2mesh");
+const pstring mesh_p_type("ps2mesh");
 const pstring anml_type("anml");
 const pstring tim2_type("tim2");
 const pstring snml_type("snml");
 const pstring ifl_type("ifl");
-const pstring xbmesh_type("xbmesh");
-const pstring xbtex_type("dds");
+const pstring mesh_x_type("xbmesh");
+const pstring texture_x_type("dds");
 const pstring sxl_type("sxl");
 const pstring sxb_type("sxb");
-const pstring gcmesh_type("gcmesh");
-const pstring gctex_type("gctex");
+const pstring mesh_type("gcmesh");
+const pstring texture_type("gctex");
 const pstring anmb_type("anmb");
 const pstring snmb_type("snmb");
 const pstring coll_type("coll");
@@ -881,34 +881,34 @@ bool stash::aux_stash_runtime_buffer_t::swap_in_data_from_disk(char new_aux_inde
   archive_file archive(path);
   if (!archive.file.is_file_open())
     return false;
-  stash_header gc_fix_stash_header;
-  if (!read_header(archive, gc_fix_stash_header, false))
+  stash_header archive_header;
+  if (!read_header(archive, archive_header, false))
     return false;
-  if (gc_fix_stash_header.stored_size > stored_capacity)
+  if (archive_header.stored_size > stored_capacity)
   {
     error("Aux stored buffer (%d) is bigger than the reserved aux runtime stored space (%d).\n",
-          int(gc_fix_stash_header.stored_size), int(stored_capacity));
+          int(archive_header.stored_size), int(stored_capacity));
     return false;
   }
-  if (gc_fix_stash_header.stored_size != 0)
+  if (archive_header.stored_size != 0)
   {
-    archive.file.set_fp(int(gc_fix_stash_header.stored_offset), os_file::FP_BEGIN);
-    const int wanted = int(gc_fix_stash_header.stored_size);
-    if ((gc_fix_stash_header.flags & stash_header::stored_unreadable) ||
+    archive.file.set_fp(int(archive_header.stored_offset), os_file::FP_BEGIN);
+    const int wanted = int(archive_header.stored_size);
+    if ((archive_header.flags & stash_header::stored_unreadable) ||
         archive.file.read(stored_base, wanted) != wanted)
     {
       vrxPrintf("Error reading stored portion of the system buffer\n");
       return false;
     }
   }
-  if (!read_temp_part(archive, gc_fix_stash_header, temp_address, temp_size))
+  if (!read_temp_part(archive, archive_header, temp_address, temp_size))
     return false;
   if (temp_size == 0 && temp_address)
   {
     aram_mgr::arch_free(temp_address);
     temp_address = 0;
   }
-  return read_index(archive, gc_fix_stash_header, {gc_fix_stash_header.stored_size, temp_size}, index_tree,
+  return read_index(archive, archive_header, {archive_header.stored_size, temp_size}, index_tree,
                     &aux_index);
 }
 

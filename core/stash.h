@@ -83,17 +83,17 @@ enum stash_member_type : uint8_t
 {
   unused_member = 0,
   raw_member = 1,
-  ps2mesh_member = 2,
+  mesh_p_member = 2,
   anml_member = 3,
   tim2_member = 4,
   snml_member = 5,
   ifl_member = 6,
-  xbmesh_member = 7,
-  xbtex_member = 8,
+  mesh_x_member = 7,
+  texture_x_member = 8,
   sxl_member = 9,
   sxb_member = 10,
-  gcmesh_member = 11,
-  gctex_member = 12,
+  mesh_member = 11,
+  texture_member = 12,
   anmb_member = 13,
   snmb_member = 14,
   hack_member = 15,
@@ -104,17 +104,17 @@ enum stash_member_type : uint8_t
 
 extern const pstring unused_type;
 extern const pstring raw_type;
-extern const pstring ps2mesh_type;
+extern const pstring mesh_p_type;
 extern const pstring anml_type;
 extern const pstring tim2_type;
 extern const pstring snml_type;
 extern const pstring ifl_type;
-extern const pstring xbmesh_type;
-extern const pstring xbtex_type;
+extern const pstring mesh_x_type;
+extern const pstring texture_x_type;
 extern const pstring sxl_type;
 extern const pstring sxb_type;
-extern const pstring gcmesh_type;
-extern const pstring gctex_type;
+extern const pstring mesh_type;
+extern const pstring texture_type;
 extern const pstring anmb_type;
 extern const pstring snmb_type;
 extern const pstring coll_type;
@@ -129,7 +129,7 @@ public:
   enum stash_t
   {
     target_console_p = 0,
-    target_pc = 1,
+    target_desktop = 1,
     target_this_console = 2,
     target_console_x = 3
   };
@@ -137,7 +137,7 @@ public:
   enum stash_section_t
   {
     section_stored = 0,
-    section_stored_xbmesh = 1,
+    section_stored_mesh_x = 1,
     section_temp = 2,
     section_index = 3
   };

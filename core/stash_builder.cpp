@@ -1,10 +1,10 @@
 #include "core/stash_builder.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/file_manager.h"
 #include "core/os_file.h"
 #include "core/stash.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,15 +36,15 @@ struct extension_type
 };
 
 constexpr extension_type extension_types[] = {
-    {".ps2mesh", {ps2mesh_member, out, out, out}},
-    {".xbmesh", {out, out, out, xbmesh_member}},
-    {".gcmesh", {out, out, gcmesh_member, out}},
+    {".ps2mesh", {mesh_p_member, out, out, out}},
+    {".xbmesh", {out, out, out, mesh_x_member}},
+    {".gcmesh", {out, out, mesh_member, out}},
     {".snd", {hack_member, hack_member, hack_member, hack_member}},
     {".wav", {hack_member, hack_member, out, hack_member}},
     {".anml", {anml_member, anml_member, anml_member, anml_member}},
     {".anmb", {raw_member, raw_member, raw_member, raw_member}},
     {".tm2", {tim2_member, tim2_member, tim2_member, tim2_member}},
-    {".gct", {gctex_member, gctex_member, gctex_member, gctex_member}},
+    {".gct", {texture_member, texture_member, texture_member, texture_member}},
     {".snml", {snml_member, snml_member, snml_member, snml_member}},
     {".snmb", {raw_member, raw_member, raw_member, raw_member}},
     {".ifl", {ifl_member, ifl_member, ifl_member, ifl_member}},
@@ -52,7 +52,7 @@ constexpr extension_type extension_types[] = {
     {".sxb", {sxb_member, sxb_member, sxb_member, sxb_member}},
     {".coll", {coll_member, coll_member, coll_member, coll_member}},
     {".colb", {colb_member, colb_member, colb_member, colb_member}},
-    {".dds", {xbtex_member, xbtex_member, xbtex_member, xbtex_member}},
+    {".dds", {texture_x_member, texture_x_member, texture_x_member, texture_x_member}},
     {".tga", {out, raw_member, raw_member, raw_member}},
 };
 
@@ -221,7 +221,7 @@ void read_file_line(std::string_view line, char aux_index, uint32_t& largest_snm
   {
     if (stash::type == stash::target_console_p)
       vrxPrintf("File %s not included in the console P version of the stash.\n", path);
-    else if (stash::type == stash::target_pc)
+    else if (stash::type == stash::target_desktop)
       vrxPrintf("File %s not included in the pc version of the stash.\n", path);
     delete entry;
     return;
@@ -281,7 +281,7 @@ bool stash_index_entry::import_file(unsigned char*& file_data, unsigned int& fil
     stored = 0;
     included = 1;
   }
-  else if (type >= ps2mesh_member && type <= last_member_type)
+  else if (type >= mesh_p_member && type <= last_member_type)
   {
     stored = 1;
     included = 1;
@@ -291,7 +291,7 @@ bool stash_index_entry::import_file(unsigned char*& file_data, unsigned int& fil
   used = 0;
   reserved_60 = 0;
   size = file_size;
-  const unsigned unit = type == xbmesh_member ? 4096 : stored ? 128 : 16;
+  const unsigned unit = type == mesh_x_member ? 4096 : stored ? 128 : 16;
   if (file_size % unit != 0)
   {
     const unsigned padded = (file_size / unit + 1) * unit;
@@ -351,8 +351,8 @@ void stash::write_tree(int& file, TreeNode<stash_index_entry>* node, stash_secti
   stash_index_entry& entry = *node->data;
   if (entry.aux_index == aux_index)
   {
-    const bool xbmesh = entry.type == xbmesh_member;
-    const bool stored_pass = (section == section_stored && !xbmesh) || (section == section_stored_xbmesh && xbmesh);
+    const bool xbmesh = entry.type == mesh_x_member;
+    const bool stored_pass = (section == section_stored && !xbmesh) || (section == section_stored_mesh_x && xbmesh);
     if (entry.included && entry.stored && stored_pass)
     {
       write_bytes(file, entry.data, entry.padded_size);
@@ -436,7 +436,7 @@ bool stash::create_stash(stash_t target, const char* list_file, const char* stas
   stored_buf_end = 0;
   temp_buf_end = 0;
   if (target == target_console_x)
-    write_tree(file, index_tree.root, section_stored_xbmesh, aux_index);
+    write_tree(file, index_tree.root, section_stored_mesh_x, aux_index);
   write_tree(file, index_tree.root, section_stored, aux_index);
   write_tree(file, index_tree.root, section_temp, aux_index);
   write_tree(file, index_tree.root, section_index, aux_index);

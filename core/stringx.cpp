@@ -1,6 +1,6 @@
 #include "core/stringx.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/memory.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "core/transform.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cmath>
 

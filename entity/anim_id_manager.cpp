@@ -1,6 +1,6 @@
 #include "entity/anim_id_manager.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cstdint>
 

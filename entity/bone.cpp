@@ -1,6 +1,6 @@
 #include "entity/bone.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) {}
 

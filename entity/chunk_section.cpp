@@ -1,7 +1,7 @@
 #include "entity/chunk_section.h"
 
 #include "core/chunk_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 bool next_section_label(chunk_file& f, stringx& label)
 {

@@ -12,7 +12,7 @@
 #include "entity/time_interface.h"
 #include "items/item.h"
 #include "visual/visual_rep.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script.h"
 #include "world/collision_geometry.h"
 #include "world/cg_mesh.h"

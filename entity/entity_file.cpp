@@ -15,7 +15,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "items/item.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"

@@ -1,7 +1,7 @@
 #include "entity/entity_id.h"
 
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 int entity_id::unique_entity_id_idx = 0;
 entity_id entity_id::unique_id;

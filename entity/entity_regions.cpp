@@ -1,7 +1,7 @@
 #include "entity/entity.h"
 
 #include "core/shapes.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"

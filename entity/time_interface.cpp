@@ -1,6 +1,5 @@
 #include "entity/time_interface.h"
 
-#include "game/game.h"
 #include "world/world_dynamics_system.h"
 
 matrix_emulator g_matrix_emulator;
@@ -19,7 +18,7 @@ const pstring& time_mode_name()
   return name;
 }
 
-bool matrix_cheat_on() { return g_game_ptr && g_game_ptr->matrix_mode_cheat_enabled(); }
+bool matrix_cheat_on() { return g_matrix_emulator.cheat_enabled(); }
 } // namespace
 
 bool time_interface::get_ifc_num(const pstring& name, float& out)

@@ -41,12 +41,16 @@ public:
   void frame_advance(float dt);
 
   bool is_running() const { return remaining_time >= 0.0f; }
+  // The game's slow-motion cheat; without it the effect neither starts nor runs.
+  void set_cheat_enabled(bool on) { cheat_on = on; }
+  bool cheat_enabled() const { return cheat_on; }
   float get_remaining_time() const { return remaining_time; }
 
 private:
   void restore_time();
 
   float remaining_time = -1.0f;
+  bool cheat_on = false;
 };
 
 extern matrix_emulator g_matrix_emulator;

@@ -3,7 +3,7 @@
 // spans the whole image, so the code checks and the linker see every word; an even first
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
 #include "fuzz/fuzz_disc.h"
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/signal.h"

@@ -59,7 +59,7 @@ app::app()
   instance = this;
   init_shadow_targets();
   make_singleton<hw_rasta>();
-  hw_rasta::instance->init_gc_gfx();
+  hw_rasta::instance->init_gfx();
   slc_manager::instance = new slc_manager;
   register_script_libs();
   make_singleton<geometry_manager>();
@@ -73,7 +73,7 @@ app::app()
   make_singleton<anim_id_manager>();
   make_singleton<entity_manager>();
   new trigger_manager;
-  make_singleton<gc_input_mgr>();
+  make_singleton<pad_input_mgr>();
   make_singleton<input_mgr>();
   soxInit();
   make_singleton<movieplayer>();
@@ -103,7 +103,7 @@ void app::cleanup()
   soxShutdown();
   delete_singleton<input_mgr>();
   delete_singleton<membudget_t>();
-  delete_singleton<gc_input_mgr>();
+  delete_singleton<pad_input_mgr>();
   delete_singleton<trigger_manager>();
   delete_singleton<entity_manager>();
   delete_singleton<anim_id_manager>();
@@ -138,20 +138,20 @@ void app::tick()
     input_mgr::instance->poll_devices();
   the_game->frame_advance();
   if (skip_count != 0) {
-    vrxGCSkipThreadCount = vrxGCTotalSkipThread;
+    vrxSkipThreadCount = vrxTotalSkipThread;
     set_skip_count(skip_count - 1);
   } else {
     vrxListInit();
     const std::uint64_t rendered = stamp();
     the_game->set_list_build_time(seconds_between(rendered, stamp()));
-    if (vrxGCSkipThreadCount > 0) {
-      --vrxGCSkipThreadCount;
-      vrxGCDoNotThread = 1;
+    if (vrxSkipThreadCount > 0) {
+      --vrxSkipThreadCount;
+      vrxDoNotThread = 1;
     } else {
-      vrxGCDoNotThread = 0;
+      vrxDoNotThread = 0;
     }
     vrxListSend(true);
-    vrxGCDoNotThread = 1;
+    vrxDoNotThread = 1;
   }
   the_game->set_frame_time(seconds_between(tick_start, stamp()));
 }

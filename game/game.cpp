@@ -14,7 +14,7 @@
 #include "game/app.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_mesh.h"

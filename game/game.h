@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stringx.h"
+#include "entity/time_interface.h"
 #include "game/save_game_file.h"
 
 #include <atomic>
@@ -117,8 +118,8 @@ public:
   float get_max_frame_time() const { return max_frame_time_seen; }
   float get_avg_frame_time() const { return avg_frame_time; }
 
-  bool matrix_mode_cheat_enabled() const { return matrix_mode_cheat; }
-  void set_matrix_mode_cheat(bool on) { matrix_mode_cheat = on; }
+  bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
+  void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
 
   // The settings in use: the game's own unless another object was put in their place.
   game_settings* get_gamefile() const { return settings; }
@@ -196,7 +197,6 @@ private:
   float avg_frame_time = 0.1f;
   float last_dt = 0.0f;
   int load_meter_steps = 0;
-  bool matrix_mode_cheat = false;
   bool unsaved_progress = false;
   int startup_sound_mode = 1;
   sys_time_stuct system_date;

@@ -5,7 +5,7 @@
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/sound/sox_volume.h"
 #include "platform/storage/storage_unit.h"

@@ -4,7 +4,7 @@
 #include "core/filespec.h"
 #include "core/stash_builder.h"
 #include "game/level_context.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 bool run_stash_creation()
 {

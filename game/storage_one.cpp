@@ -1,7 +1,7 @@
 #include "game/storage_one.h"
 
 #include "core/error_context.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/storage/storage_unit.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ storage_one* storage_one::instance = nullptr;
 namespace {
 
 // Throws away what was remembered about a slot whose card came or went.
-class storage_unit_changed_callback_xbox : public storage_unit_changed_callback
+class card_change_callback : public storage_unit_changed_callback
 {
 public:
   void storage_unit_changed(unsigned int slot) override
@@ -22,7 +22,7 @@ public:
   }
 };
 
-storage_unit_changed_callback_xbox card_change_listener;
+card_change_callback card_change_listener;
 
 }  // namespace
 

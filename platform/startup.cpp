@@ -15,8 +15,8 @@
 #include "core/stash_builder.h"
 #include "game/app.h"
 #include "game/game.h"
-#include "platform/error.h"
-#include "platform/gc_states.h"
+#include "core/error.h"
+#include "platform/console_states.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/master_clock.h"
@@ -68,11 +68,11 @@ void start_up(const host_options& options)
   console::card::set_slot_root(0, options.card);
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
-  vrxVIInitGC();
-  gc_states::font = new gx_font(gc_states_font_table, gc_states_font_bitmap);
-  gc_states::thread = console::os::create_thread(gc_states::thread_func, nullptr, watcher_stack_size,
+  vrxVIInitVideo();
+  console_states::font = new gx_font(console_states_font_table, console_states_font_bitmap);
+  console_states::thread = console::os::create_thread(console_states::thread_func, nullptr, watcher_stack_size,
                                                  watcher_priority, true);
-  gc_states::vi_old_callback = console::vi::set_post_retrace_callback(gc_states::vi_callback);
+  console_states::vi_old_callback = console::vi::set_post_retrace_callback(console_states::vi_callback);
   soxSetSystemCallbacks(sox_system_callbacks());
   aram_mgr::init();
   os_developer_options::instance = new os_developer_options;
@@ -81,7 +81,7 @@ void start_up(const host_options& options)
     stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
   if (developer_flag(os_developer_options::SMOKE_TEST))
     for (unsigned short e : smoke_test_errors)
-      console::os::set_error_handler(e, tk_exception_handler);
+      console::os::set_error_handler(e, processor_exception_handler);
   new file_manager();
   file_manager::instance->set_root_dir("");
   file_manager::instance->set_search_paths("tk_paths.txt");
@@ -125,12 +125,12 @@ void shut_down()
   delete localize_manager::instance;
   delete membudget_t::instance;
   membudget_t::instance = nullptr;
-  delete gc_states::font;
-  gc_states::font = nullptr;
-  console::vi::set_post_retrace_callback(gc_states::vi_old_callback);
-  console::os::suspend_thread(gc_states::thread);
-  console::os::cancel_thread(gc_states::thread);
-  gc_states::thread = nullptr;
-  gc_states::do_reset(false);
+  delete console_states::font;
+  console_states::font = nullptr;
+  console::vi::set_post_retrace_callback(console_states::vi_old_callback);
+  console::os::suspend_thread(console_states::thread);
+  console::os::cancel_thread(console_states::thread);
+  console_states::thread = nullptr;
+  console_states::do_reset(false);
   alloc_initialized = 0;
 }

@@ -5,7 +5,7 @@
 #include "core/filespec.h"
 #include "core/memory.h"
 #include "game/exception_report.h"
-#include "platform/heap.h"
+#include "core/heap.h"
 
 int read_file(const char* path, vrxFileBuf* buf, unsigned int)
 {
@@ -24,10 +24,10 @@ void release_file(vrxFileBuf* buf)
 
 void critical_error(const char*)
 {
-  console::os::panic("gc_main", __LINE__, "");
+  console::os::panic("main", __LINE__, "");
 }
 
-void debug_print_gc(const char*)
+void debug_print_text(const char*)
 {
 }
 
@@ -35,7 +35,7 @@ void* mem_alloc(unsigned int size, unsigned int flags)
 {
   if (!alloc_initialized)
     heap_setup();
-  return flags ? dlmemalign(32, size) : dlmalloc(size);
+  return flags ? heap_memalign(32, size) : heap_malloc(size);
 }
 
 void system_idle()
@@ -44,16 +44,16 @@ void system_idle()
 
 vrxSystemCallbackStruct vrx_system_callbacks()
 {
-  return {read_file, release_file, critical_error, debug_print_gc, mem_alloc, mem_free};
+  return {read_file, release_file, critical_error, debug_print_text, mem_alloc, mem_free};
 }
 
 soxSystemCallbackStruct sox_system_callbacks()
 {
-  return {nullptr, nullptr, critical_error, debug_print_gc, mem_alloc, mem_free};
+  return {nullptr, nullptr, critical_error, debug_print_text, mem_alloc, mem_free};
 }
 
-void tk_exception_handler(unsigned short, void*)
+void processor_exception_handler(unsigned short, void*)
 {
   exception_handle();
-  console::os::panic("gc_main", __LINE__, "");
+  console::os::panic("main", __LINE__, "");
 }

@@ -7,7 +7,7 @@
 int read_file(const char* path, vrxFileBuf* buf, unsigned int);
 void release_file(vrxFileBuf* buf);
 [[noreturn]] void critical_error(const char* message);
-void debug_print_gc(const char*);
+void debug_print_text(const char*);
 // Non-zero flags ask for 32-byte alignment; the first call creates the heap.
 void* mem_alloc(unsigned int size, unsigned int flags);
 // Frees through the heap; null is ignored (core's mem_free).
@@ -18,4 +18,4 @@ vrxSystemCallbackStruct vrx_system_callbacks();
 soxSystemCallbackStruct sox_system_callbacks();
 
 // The handler of processor exceptions, installed only for smoke tests.
-[[noreturn]] void tk_exception_handler(unsigned short error, void* context);
+[[noreturn]] void processor_exception_handler(unsigned short error, void* context);

@@ -1,6 +1,6 @@
 #include "script/script.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/global_library.h"
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"

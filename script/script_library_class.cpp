@@ -1,7 +1,7 @@
 #include "script/script_library_class.h"
 
 #include "core/chunk_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/vm_stack.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
 
@@ -110,7 +110,7 @@ void script_manager::load(const char* name)
   serial_in(file, &flavor);
   if (flavor != chunk_string_table)
   {
-    error("%s", (sx_name + ": bad SX file; Please recompile this SX with the latest SCC compiler").c_str());
+    error("%s", (sx_name + ": bad SX file; Please recompile this SX with the latest script compiler").c_str());
     file.close();
     return;
   }

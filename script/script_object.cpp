@@ -2,7 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "core/error_context.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script_callback.h"
 #include "script/script_manager.h"
 #include "script/vm_thread.h"

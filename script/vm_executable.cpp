@@ -2,7 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "core/signal.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/vm_opcodes.h"

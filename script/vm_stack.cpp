@@ -2,7 +2,7 @@
 
 #include "core/script_handle.h"
 #include "core/stringx.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/vm_thread.h"
 
 #include <bit>

@@ -1,7 +1,7 @@
 #include "script/vm_thread.h"
 
 #include "core/signal.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"

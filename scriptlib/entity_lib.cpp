@@ -4,7 +4,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
 

@@ -1,9 +1,9 @@
 #include "tools/anim_writer.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/pstring.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "tools/script_assembler.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "script/vm_opcodes.h"
 
 #include <bit>

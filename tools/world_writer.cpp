@@ -1,6 +1,6 @@
 #include "tools/world_writer.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 #include <algorithm>
 #include <cmath>

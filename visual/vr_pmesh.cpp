@@ -1,7 +1,7 @@
 #include "visual/vr_pmesh.h"
 
 #include "core/chunk_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "world/cg_mesh.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cmath>
 #include <cstdint>

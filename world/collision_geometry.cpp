@@ -2,7 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "world/collision_tests.h"
 
 #include <algorithm>

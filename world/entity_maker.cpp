@@ -5,7 +5,7 @@
 #include "core/filespec.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 

@@ -1,7 +1,7 @@
 #include "world/entity_pool.h"
 
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "world/entity_maker.h"
 #include "world/world_dynamics_system.h"
 

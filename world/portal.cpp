@@ -1,6 +1,6 @@
 #include "world/portal.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "core/filespec.h"
 #include "entity/entity.h"
 #include "world/collision_geometry.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "script/vm_thread.h"
 

@@ -8,7 +8,7 @@
 #include "entity/entity.h"
 #include "world/collision_geometry.h"
 #include "world/collision_tests.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "world/portal.h"
 

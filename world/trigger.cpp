@@ -3,7 +3,7 @@
 #include "core/chunk_file.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "world/portal.h"
 #include "world/region.h"
 #include "world/terrain.h"

@@ -3,7 +3,7 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"

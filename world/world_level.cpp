@@ -2,7 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/entity_id.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
 

@@ -3,7 +3,7 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "script/script_object.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"

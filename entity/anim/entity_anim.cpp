@@ -4,7 +4,7 @@
 #include "entity/anim/ett_manager.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cmath>

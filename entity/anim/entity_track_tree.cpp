@@ -1,9 +1,9 @@
 #include "entity/anim/entity_track_tree.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/pstring.h"
 #include "entity/anim_id_manager.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <cctype>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "core/memory.h"
 #include "core/stash.h"
 #include "core/stringx.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <climits>
 #include <cstring>

@@ -10,7 +10,7 @@ public:
   hw_rasta();
   ~hw_rasta() override;
 
-  void init_gc_gfx() { gfx_ready = true; }
+  void init_gfx() { gfx_ready = true; }
   bool is_gfx_ready() const { return gfx_ready; }
 
 private:

@@ -2,9 +2,9 @@
 
 #include "console/vi.h"
 
-int vrxGCDoNotThread = 1;
-int vrxGCSkipThreadCount = 0;
-int vrxGCTotalSkipThread = 200;
+int vrxDoNotThread = 1;
+int vrxSkipThreadCount = 0;
+int vrxTotalSkipThread = 200;
 
 namespace {
 
@@ -24,7 +24,7 @@ const vrxSystemCallbackStruct& vrxGetSystemCallbacks()
   return system_callbacks;
 }
 
-void vrxVIInitGC()
+void vrxVIInitVideo()
 {
   console::vi::init();
   console::vi::set_black(true);

@@ -24,7 +24,7 @@ void vrxSetSystemCallbacks(const vrxSystemCallbackStruct& callbacks);
 const vrxSystemCallbackStruct& vrxGetSystemCallbacks();
 
 // Video interface and frame buffers; then the library itself.
-void vrxVIInitGC();
+void vrxVIInitVideo();
 void vrxInit();
 bool vrxIsInitialised();
 
@@ -38,9 +38,9 @@ std::uint32_t vrxGetFlipCount();
 
 // While set the list is sent on the caller's thread; the count keeps it set for that
 // many frames after a frame whose drawing was skipped.
-extern int vrxGCDoNotThread;
-extern int vrxGCSkipThreadCount;
-extern int vrxGCTotalSkipThread;
+extern int vrxDoNotThread;
+extern int vrxSkipThreadCount;
+extern int vrxTotalSkipThread;
 
 void vrxRelockAllTextures();
 void vrxReleaseAllTextures();

@@ -3,12 +3,12 @@
 #include "core/singleton.h"
 
 // The controller devices of the console. No device is read yet.
-class gc_input_mgr : public singleton
+class pad_input_mgr : public singleton
 {
 public:
-  static gc_input_mgr* instance;
-  gc_input_mgr();
-  ~gc_input_mgr() override;
+  static pad_input_mgr* instance;
+  pad_input_mgr();
+  ~pad_input_mgr() override;
 };
 
 // Game controls over the devices: polled once per tick, scanned and advanced per frame.

@@ -1,9 +1,9 @@
 #include "platform/storage/storage_unit.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/error_context.h"
 #include "core/os_file.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <array>
 #include <cstdio>
@@ -22,7 +22,7 @@ constexpr std::size_t tpl_image_header_size = 12;
 struct slot_tables {
   unsigned char* work_area = nullptr;
   storage_unit* mounting = nullptr;
-  storage_unit* handed_out = nullptr;  // gc_all_units
+  storage_unit* handed_out = nullptr;  // all_units
   bool seen_present = false;
 };
 

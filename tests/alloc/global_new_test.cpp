@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "core/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 bool in_heap(const void* block)
 {
   auto where = reinterpret_cast<std::uintptr_t>(block);
-  return where >= _gc_sbrk_heapstart && where < _gc_sbrk_heapend;
+  return where >= heap_region_start && where < heap_region_end;
 }
 
 struct alignas(64) line

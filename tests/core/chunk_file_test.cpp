@@ -1,7 +1,7 @@
 #include "core/chunk_file.h"
 
 #include "support/disc_fixture.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "support/fbin_writer.h"
 
 #include <gtest/gtest.h>

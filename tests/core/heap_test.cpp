@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "core/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ TEST_F(heap_test, core_region_refuses_to_give_back_more_than_it_handed_out)
   ASSERT_EQ(core.sbrk(64), reinterpret_cast<void*>(start));
   testing::internal::CaptureStderr();
   EXPECT_EQ(core.sbrk(-96), refused);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("gc_sbrk"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("core_sbrk"), std::string::npos);
   EXPECT_EQ(core.sbrk(0), reinterpret_cast<void*>(start + 64));
 }
 

@@ -1,7 +1,7 @@
 #include "core/memory.h"
 
 #include "console/os.h"
-#include "platform/heap.h"
+#include "core/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ std::uintptr_t address(const void* p)
 
 bool in_heap(const void* block)
 {
-  return address(block) >= _gc_sbrk_heapstart && address(block) < _gc_sbrk_heapend;
+  return address(block) >= heap_region_start && address(block) < heap_region_end;
 }
 
 template <typename call>
@@ -37,16 +37,16 @@ TEST(memory, the_first_allocation_takes_the_whole_arena_once)
   void* block = os_malloc(10);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(alloc_initialized, 1);
-  EXPECT_EQ(_gc_sbrk_heapstart % 32, 0u);
-  EXPECT_EQ(_gc_sbrk_heapend % 32, 0u);
-  EXPECT_GT(_gc_sbrk_heapend - _gc_sbrk_heapstart, console::os::default_arena_size - 256);
-  EXPECT_EQ(address(console::os::get_arena_lo()), _gc_sbrk_heapend);
+  EXPECT_EQ(heap_region_start % 32, 0u);
+  EXPECT_EQ(heap_region_end % 32, 0u);
+  EXPECT_GT(heap_region_end - heap_region_start, console::os::default_arena_size - 256);
+  EXPECT_EQ(address(console::os::get_arena_lo()), heap_region_end);
   EXPECT_TRUE(in_heap(block));
 
-  std::uintptr_t start = _gc_sbrk_heapstart;
+  std::uintptr_t start = heap_region_start;
   heap_setup();
   void* other = mem_malloc(10);
-  EXPECT_EQ(_gc_sbrk_heapstart, start);
+  EXPECT_EQ(heap_region_start, start);
   EXPECT_TRUE(in_heap(other));
 
   // After shutdown clears the flag, late allocations still find the same heap.
@@ -54,7 +54,7 @@ TEST(memory, the_first_allocation_takes_the_whole_arena_once)
   void* late = nullptr;
   EXPECT_EQ(reported([&] { late = os_malloc(10); }), "");
   EXPECT_EQ(alloc_initialized, 1);
-  EXPECT_EQ(_gc_sbrk_heapstart, start);
+  EXPECT_EQ(heap_region_start, start);
   EXPECT_TRUE(in_heap(late));
   os_free(late);
   os_free(block);
@@ -139,13 +139,13 @@ TEST(memory, bookkeeping_hooks_keep_nothing)
   free_tag(nullptr);
 }
 
-TEST(memory, gc_sbrk_of_zero_reads_the_break)
+TEST(memory, core_sbrk_of_zero_reads_the_break)
 {
   heap_setup();
-  void* now = gc_sbrk(0);
-  EXPECT_EQ(gc_sbrk(0), now);
-  EXPECT_GE(address(now), _gc_sbrk_heapstart);
-  EXPECT_LT(address(now), _gc_sbrk_heapend);
+  void* now = core_sbrk(0);
+  EXPECT_EQ(core_sbrk(0), now);
+  EXPECT_GE(address(now), heap_region_start);
+  EXPECT_LT(address(now), heap_region_end);
 }
 
 TEST(memory, two_threads_share_the_heap)

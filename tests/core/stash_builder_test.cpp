@@ -1,7 +1,7 @@
 #include "stash_fixture.h"
 
 #include "console/host.h"
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST_F(builder_test, lays_out_parts_index_and_aux_block)
   EXPECT_TRUE(record_name(archive, 304, 0) == pstring("a.gcmesh"));
   EXPECT_EQ(be_u32(mesh + 32), 0u);
   EXPECT_EQ(be_u32(mesh + 36), 100u);
-  EXPECT_EQ(mesh[40], gcmesh_member);
+  EXPECT_EQ(mesh[40], mesh_member);
   EXPECT_EQ(mesh[42], 0xFF);
   EXPECT_EQ(mesh[44], 1);
   EXPECT_EQ(mesh[45], 1);

@@ -1,6 +1,6 @@
 #include "stash_fixture.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 #include <gtest/gtest.h>
 

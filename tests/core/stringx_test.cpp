@@ -1,5 +1,5 @@
 #include "core/stringx.h"
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 

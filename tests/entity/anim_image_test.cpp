@@ -1,4 +1,4 @@
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim_id_manager.h"
 #include "support/anim_fixture.h"

@@ -1,6 +1,6 @@
 #include "game/save_game_file.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/pstring.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "console/card.h"
 #include "console/dvd.h"
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"

@@ -1,7 +1,7 @@
 #include "platform/storage/storage_unit.h"
 
 #include "console/dvd.h"
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "script_fixture.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "core/chunk_file.h"
 #include "tools/script_assembler.h"
 
@@ -159,7 +159,7 @@ TEST_F(loader_test, malformed_sx_files_are_reported_without_harm)
     const char* report;
   };
   const bad_file files[] = {
-    {"not a script at all", "bad SX file; Please recompile this SX with the latest SCC compiler"},
+    {"not a script at all", "bad SX file; Please recompile this SX with the latest script compiler"},
     {fbin_header("strngtbl", 0xFFFFFFFFu), "bad string count 4294967295"},
     {fbin_header("strngtbl", 0) + std::string(16, 'x'), "bad format; file must be updated"},
     {a.sx.substr(0, a.sx.size() - 40), "the file ends inside the function"},

@@ -1,6 +1,6 @@
 #include "support/fbin_writer.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 fbin_writer::fbin_writer() : out("FBIN") {}
 

@@ -1,6 +1,6 @@
 #include "world/cg_mesh.h"
 
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "world/collision_tests.h"

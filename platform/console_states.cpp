@@ -1,16 +1,16 @@
-#include "platform/gc_states.h"
+#include "platform/console_states.h"
 
 #include "game/game.h"
 
 #include <atomic>
 
-gx_font* gc_states::font = nullptr;
-console::os::thread* gc_states::thread = nullptr;
-console::vi::retrace_callback gc_states::vi_old_callback = nullptr;
+gx_font* console_states::font = nullptr;
+console::os::thread* console_states::thread = nullptr;
+console::vi::retrace_callback console_states::vi_old_callback = nullptr;
 
 // Character range and the 8x8 cell size of the embedded font; its cells are left blank.
-const unsigned char gc_states_font_table[] = {32, 127, 8, 8};
-const unsigned char gc_states_font_bitmap[] = {'B', 'M'};
+const unsigned char console_states_font_table[] = {32, 127, 8, 8};
+const unsigned char console_states_font_bitmap[] = {'B', 'M'};
 
 namespace {
 
@@ -18,7 +18,7 @@ std::atomic<int> passes{0};
 
 }
 
-void* gc_states::thread_func(void*)
+void* console_states::thread_func(void*)
 {
   for (;;) {
     ++passes;
@@ -28,7 +28,7 @@ void* gc_states::thread_func(void*)
   }
 }
 
-void gc_states::vi_callback(std::uint32_t retrace_count)
+void console_states::vi_callback(std::uint32_t retrace_count)
 {
   if (thread && retrace_count % 2 == 0)
     console::os::resume_thread(thread);
@@ -36,12 +36,12 @@ void gc_states::vi_callback(std::uint32_t retrace_count)
     vi_old_callback(retrace_count);
 }
 
-void gc_states::do_reset(bool hot)
+void console_states::do_reset(bool hot)
 {
   console::os::reset_system(hot ? console::os::reset_hotreset : console::os::reset_restart, 0, false);
 }
 
-int gc_states::get_pass_count()
+int console_states::get_pass_count()
 {
   return passes;
 }

@@ -10,7 +10,7 @@ class gx_font;
 // The console-state watcher: woken from the retrace every second retrace, it turns a
 // press of the reset button into the game's quit flag. Disc errors and their screens are
 // not watched yet.
-class gc_states
+class console_states
 {
 public:
   static gx_font* font;
@@ -36,5 +36,5 @@ public:
 };
 
 // The font's embedded character table and bitmap.
-extern const unsigned char gc_states_font_table[];
-extern const unsigned char gc_states_font_bitmap[];
+extern const unsigned char console_states_font_table[];
+extern const unsigned char console_states_font_bitmap[];

@@ -8,5 +8,5 @@ void error(const stringx& text);
 void warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void warning(const stringx& text);
 
-// The graphics library's debug print.
+// Plain debug text, not counted as a report.
 void vrxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,4 +1,4 @@
-#include "core/byte_order.h"
+#include "console/byte_order.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <mutex>
 
 // Bounds of the heap region, both 32-byte aligned; set by the heap set-up.
-extern std::uintptr_t _gc_sbrk_heapstart;
-extern std::uintptr_t _gc_sbrk_heapend;
+extern std::uintptr_t heap_region_start;
+extern std::uintptr_t heap_region_end;
 
 // Hands out consecutive pieces of a region, as sbrk does. The bounds are read
 // on the first call. A request that reaches the end is refused, and the break
@@ -28,8 +28,8 @@ private:
   bool started = false;
 };
 
-// The program's core-memory source, over [_gc_sbrk_heapstart, _gc_sbrk_heapend).
-void* gc_sbrk(long increment);
+// The program's core-memory source, over [heap_region_start, heap_region_end).
+void* core_sbrk(long increment);
 
 // A general-purpose allocator: boundary-tagged blocks, free blocks kept in
 // size-class lists, first fit, neighbours coalesced on release. Blocks are
@@ -69,7 +69,7 @@ private:
   chunk* lists[list_count] = {};
 };
 
-// The program's allocator over gc_sbrk.
-void* dlmalloc(unsigned long size);
-void dlfree(void* block);
-void* dlmemalign(unsigned long alignment, unsigned long size);
+// The program's allocator over core_sbrk.
+void* heap_malloc(unsigned long size);
+void heap_free(void* block);
+void* heap_memalign(unsigned long alignment, unsigned long size);

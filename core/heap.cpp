@@ -1,13 +1,13 @@
-#include "platform/heap.h"
+#include "core/heap.h"
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 
-std::uintptr_t _gc_sbrk_heapstart = 0;
-std::uintptr_t _gc_sbrk_heapend = 0;
+std::uintptr_t heap_region_start = 0;
+std::uintptr_t heap_region_end = 0;
 
 namespace {
 
@@ -33,7 +33,7 @@ void* core_region::sbrk(long increment)
   } else if (increment < 0) {
     std::uintptr_t back = std::uintptr_t{0} - static_cast<std::uintptr_t>(increment);
     if (back > brk - start) {
-      error("gc_sbrk: cannot give back %lu bytes, only %lu were handed out", static_cast<unsigned long>(back),
+      error("core_sbrk: cannot give back %lu bytes, only %lu were handed out", static_cast<unsigned long>(back),
             static_cast<unsigned long>(brk - start));
       return sbrk_refused;
     }
@@ -51,11 +51,11 @@ bool core_region::fits(std::size_t increment) const
 
 namespace {
 
-constinit core_region program_core(_gc_sbrk_heapstart, _gc_sbrk_heapend);
+constinit core_region program_core(heap_region_start, heap_region_end);
 
 }
 
-void* gc_sbrk(long increment)
+void* core_sbrk(long increment)
 {
   return program_core.sbrk(increment);
 }
@@ -291,17 +291,17 @@ constinit heap_allocator program_heap(program_core);
 
 }
 
-void* dlmalloc(unsigned long size)
+void* heap_malloc(unsigned long size)
 {
   return program_heap.allocate(size);
 }
 
-void dlfree(void* block)
+void heap_free(void* block)
 {
   program_heap.release(block);
 }
 
-void* dlmemalign(unsigned long alignment, unsigned long size)
+void* heap_memalign(unsigned long alignment, unsigned long size)
 {
   return program_heap.allocate_aligned(alignment, size);
 }

@@ -1,7 +1,9 @@
-#include "platform/error.h"
+#include "core/error.h"
 
 #include "core/stringx.h"
+#include "console/debug_output.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -9,8 +11,11 @@ void vrxPrintf(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  char text[2048];
+  const int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (length > 0)
+    console::debug_output::write(text, std::min(std::size_t(length), sizeof text - 1));
 }
 
 static void report(const char* format, va_list args)
@@ -20,7 +25,7 @@ static void report(const char* format, va_list args)
     formatted[0] = '\0';
   const stringx text(formatted);
   // A text the pool could not take (too long, or no free buffer) prints from here.
-  vrxPrintf("%s\n", text == formatted ? text.c_str() : formatted);
+  console::debug_output::print("%s\n", text == formatted ? text.c_str() : formatted);
 }
 
 void error(const char* format, ...)
@@ -33,7 +38,7 @@ void error(const char* format, ...)
 
 void error(const stringx& text)
 {
-  vrxPrintf("%s\n", text.c_str());
+  console::debug_output::print("%s\n", text.c_str());
 }
 
 void warning(const char* format, ...)
@@ -46,5 +51,5 @@ void warning(const char* format, ...)
 
 void warning(const stringx& text)
 {
-  vrxPrintf("%s\n", text.c_str());
+  console::debug_output::print("%s\n", text.c_str());
 }

@@ -1,0 +1,39 @@
+#include "console/debug_output.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace console::debug_output {
+
+namespace {
+std::atomic<bool> output_on{true};
+}
+
+void write(const char* text, std::size_t length)
+{
+  if (output_on.load(std::memory_order_relaxed))
+    std::fwrite(text, 1, length, stderr);
+}
+
+void print(const char* format, ...)
+{
+  if (!output_on.load(std::memory_order_relaxed))
+    return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
+void set_enabled(bool on)
+{
+  output_on = on;
+}
+
+bool enabled()
+{
+  return output_on;
+}
+
+}
