@@ -19,7 +19,7 @@ void usage()
 {
   std::fprintf(stderr,
                "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--frames N] [--frame-time S] "
-               "[stashcreate SCENE STASH]\n");
+               "[--dump-frames DIR] [--dump-every K] [stashcreate SCENE STASH]\n");
 }
 
 template <class T>
@@ -27,6 +27,15 @@ bool parse_number(std::string_view text, T& out)
 {
   const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), out);
   return result == std::errc() && end == text.data() + text.size();
+}
+
+// The folder frame images go to, made when it is not there yet.
+bool make_folder(std::string_view path, std::filesystem::path& out)
+{
+  out = path;
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  return !path.empty() && std::filesystem::is_directory(out, ec);
 }
 
 std::optional<host_options> parse_options(int argc, char** argv)
@@ -53,6 +62,10 @@ std::optional<host_options> parse_options(int argc, char** argv)
       good = parse_number(value, options.frames) && options.frames >= 0;
     else if (option == "--frame-time")
       good = parse_number(value, options.frame_time) && options.frame_time >= 0.0 && options.frame_time <= 1.0;
+    else if (option == "--dump-frames")
+      good = make_folder(value, options.dump_frames);
+    else if (option == "--dump-every")
+      good = parse_number(value, options.dump_every) && options.dump_every >= 1;
     else {
       std::fprintf(stderr, "tarnok: unknown option: %s\n", argv[i - 1]);
       return std::nullopt;

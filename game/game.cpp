@@ -14,11 +14,13 @@
 #include "game/app.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
+#include "game/world_summary.h"
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "platform/input/input_mgr.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
@@ -30,6 +32,7 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -210,6 +213,7 @@ game::~game()
 
 void game::frame_advance()
 {
+  ++frame_count;
   const float t = std::min(measured_frame_time, max_tick_time);
   avg_frame_time = 0.1f * (9.0f * avg_frame_time + t);
   min_frame_time = std::min(min_frame_time, t);
@@ -441,6 +445,18 @@ double game::seconds_since(std::uint64_t stamp) const
 void game::render_load_meter()
 {
   ++load_meter_steps;
+}
+
+void game::render()
+{
+  if (!level_loaded || !world || !hw_rasta::instance)
+    return;
+  const world_summary s = summarize_world(*world);
+  char line[128];
+  std::snprintf(line, sizeof line, "frame %ld time %.3f s entities %d threads %d world %016llx", frame_count,
+                static_cast<double>(g_level_time), s.entities, s.script_threads,
+                static_cast<unsigned long long>(s.hash));
+  hw_rasta::instance->print(stringx(line), {16, 30}, color32(255, 255, 255, 255));
 }
 
 void game::message_board_init()

@@ -93,6 +93,11 @@ public:
   void load_new_level(const stringx& scene, const stringx& stash, int level_number);
   // One step of the loading screen: the load meter moves on.
   void render_load_meter();
+  // The frame's drawing. Until the world draws, a running level shows its summary line:
+  // frame, level time, entities, script threads and the world hash.
+  void render();
+  // Frames advanced since the game began.
+  long get_frame_count() const { return frame_count; }
   int get_load_meter_steps() const { return load_meter_steps; }
 
   void message_board_init();
@@ -197,6 +202,7 @@ private:
   float avg_frame_time = 0.1f;
   float last_dt = 0.0f;
   int load_meter_steps = 0;
+  long frame_count = 0;
   bool unsaved_progress = false;
   int startup_sound_mode = 1;
   sys_time_stuct system_date;
