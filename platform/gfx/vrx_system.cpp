@@ -45,7 +45,8 @@ bool read_from_disc(const char* path, vrxFileBuf* buf)
   console::dvd::file_info info;
   if (!console::dvd::open(path, &info))
     return false;
-  const std::uint32_t rounded = (info.length + 31) & ~31u;
+  const std::uint32_t length = info.length;
+  const std::uint32_t rounded = (length + 31) & ~31u;
   void* data = rounded ? vrxMemAlloc(rounded, 32) : nullptr;
   if (rounded && !data) {
     console::dvd::close(&info);
@@ -58,7 +59,7 @@ bool read_from_disc(const char* path, vrxFileBuf* buf)
     return false;
   }
   buf->data = data;
-  buf->size = info.length;
+  buf->size = length;
   return true;
 }
 

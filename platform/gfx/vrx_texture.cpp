@@ -54,9 +54,10 @@ bool refuse(const char* file, const char* why)
   return false;
 }
 
-bool check_size(int width, int height, const char* file)
+bool check_size(std::uint32_t width, std::uint32_t height, const char* file)
 {
-  if (width < 1 || height < 1 || width > gx::max_texture_size || height > gx::max_texture_size)
+  const auto most = static_cast<std::uint32_t>(gx::max_texture_size);
+  if (width < 1 || height < 1 || width > most || height > most)
     return refuse(file, "width or height outside 1 to 1024");
   return true;
 }
@@ -129,8 +130,7 @@ bool vrxLoadTextureImage(vrxTexture* tex, unsigned char* data, unsigned int size
   }
   if (!gx::is_texture_format(format))
     return refuse(file, "unknown texture format");
-  if (width > static_cast<std::uint32_t>(gx::max_texture_size) || height > static_cast<std::uint32_t>(gx::max_texture_size) ||
-      !check_size(static_cast<int>(width), static_cast<int>(height), file))
+  if (!check_size(width, height, file))
     return false;
   if (mips > 10)
     return refuse(file, "more than 10 mipmap levels");
