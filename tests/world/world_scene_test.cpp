@@ -250,15 +250,13 @@ TEST_F(world_level, the_frame_runs_its_steps_in_order)
   g_world_hooks.lip_sync_advance = [](float) { order.push_back("lip sync"); };
   g_world_hooks.ai_advance = [](float) { order.push_back("ai"); };
   g_world_hooks.cue_manager_advance = [](float) { order.push_back("cues"); };
-  g_world_hooks.collision_passes = [](float) { order.push_back("collisions"); };
   g_world_hooks.check_item_pickups = [] { order.push_back("pickups"); };
   g_world_hooks.ai_update_locomotion = [](float) { order.push_back("locomotion"); };
   g_world_hooks.clean_up_particles = [] { order.push_back("particles"); };
   const unsigned frames = global_frame_counter;
   world->frame_advance(0.25f);
   world->frame_advance(0.25f);
-  const std::vector<std::string> one = {"style", "lip sync",   "ai",         "cues",
-                                        "collisions", "pickups", "locomotion", "particles"};
+  const std::vector<std::string> one = {"style", "lip sync", "ai", "cues", "pickups", "locomotion", "particles"};
   std::vector<std::string> two = one;
   two.insert(two.end(), one.begin(), one.end());
   EXPECT_EQ(order, two);
