@@ -405,8 +405,6 @@ void line_info::classify(unsigned int flags)
   {
     if (!box || (box->type == 1 && (kind & LINE_SMALLCRAWL)) || !in_crawl_box(*box, hit_point))
       continue;
-    if (box->forced)
-      kind |= LINE_MUSTCRAWL;
     if (box->type == 2)
     {
       kind |= LINE_NONCRAWL;
@@ -414,6 +412,8 @@ void line_info::classify(unsigned int flags)
     }
     if (box->type == 1)
       kind |= LINE_SMALLCRAWL;
+    if (box->forced)
+      kind |= LINE_MUSTCRAWL;
   }
 }
 
