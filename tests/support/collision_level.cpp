@@ -1,6 +1,7 @@
 #include "support/collision_level.h"
 
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/world_fixture.h"
 #include "world/collision_geometry.h"
@@ -10,13 +11,25 @@ namespace
 {
 const char search_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n";
 
-class shaped : public entity
-{
-public:
-  shaped(const char* name, unsigned int flags) : entity(entity_id(name), ENTITY, flags) {}
-  using entity::set_colgeom;
-};
 } // namespace
+
+collision_body::collision_body(const char* name, unsigned int flags) : entity(entity_id(name), ENTITY, flags) {}
+
+void collision_body::walk(const vector3d& s)
+{
+  step = s;
+  set_frame_delta_trans({0, 0, 0}, 1.0f);
+}
+
+void collision_body::frame_advance(float dt)
+{
+  if (step.length2() > 0.0f)
+  {
+    entity_set_abs_position(this, get_abs_position() + step);
+    set_frame_delta_trans(step, dt);
+  }
+  entity::frame_advance(dt);
+}
 
 collision_level::collision_level() : level_fixture(search_paths) { anim_ids.init(); }
 
@@ -45,7 +58,7 @@ void collision_level::place(entity* e, const vector3d& at)
 
 entity* collision_level::add_prop(const char* name, const vector3d& at, const vector3d& half)
 {
-  auto* e = new shaped(name, EFLAG_VISIBLE | EFLAG_SHARED_COLMESH);
+  auto* e = new collision_body(name, EFLAG_VISIBLE | EFLAG_SHARED_COLMESH);
   meshes.emplace_back(box_mesh(-half, half));
   cg_mesh* mesh = meshes.back().mesh.release();
   mesh->set_owner(e);
@@ -64,10 +77,9 @@ entity* collision_level::add_prop(const char* name, const vector3d& at, const ve
   return e;
 }
 
-entity* collision_level::add_body(const char* name, const vector3d& at, float r, float height, bool physics,
-                                  bool gravity)
+collision_body* collision_level::add_body(const char* name, const vector3d& at, float r, float height)
 {
-  auto* e = new shaped(name, EFLAG_VISIBLE | EFLAG_MAY_MOVE);
+  auto* e = new collision_body(name);
   auto* cap = new collision_capsule(e);
   cap->set_capsule({{0, r, 0}, {0, height - r, 0}, r});
   e->set_colgeom(cap);
@@ -76,18 +88,20 @@ entity* collision_level::add_body(const char* name, const vector3d& at, float r,
   e->set_character_collisions_active(true);
   e->set_terrain_collisions_active(true);
   e->set_stationary(false);
-  if (physics)
-  {
-    physical_interface* p = e->create_physical_ifc();
-    p->set_flag(physical_interface::ENABLED | physical_interface::ALLOW_MANAGE_STANDING, true);
-    p->set_gravity(gravity);
-    p->set_mass(1.0f);
-    world->guarantee_active(e);
-  }
   world->add_to_entities(e);
   place(e, at);
   cap->xform(e->get_abs_po());
   return e;
+}
+
+physical_interface* collision_level::give_physics(entity* e, bool enabled, bool gravity)
+{
+  physical_interface* p = e->create_physical_ifc();
+  p->set_flag(physical_interface::ENABLED, enabled);
+  p->set_gravity(gravity);
+  p->set_mass(1.0f);
+  world->guarantee_active(e);
+  return p;
 }
 
 void collision_level::run(int frames, float dt)

@@ -152,7 +152,7 @@ TEST_F(queries, the_flag_word_selects_and_excludes_entities)
   }
 
   // With 0x2002 a capsule standing in the way is passed by, a mesh behind it is hit.
-  add_body("WALKER", {-2, 0, 0}, 0.4f, 2.0f, false);
+  add_body("WALKER", {-2, 0, 0}, 0.4f, 2.0f);
   entity* door_mesh = add_prop("DOOR", {-1, 1, 0}, {0.1f, 1, 1});
   EXPECT_EQ(cast({-3, 1, 0}, {-0.5f, 1, 0}, QUERY_CAPSULES).ent, world->get_entity(stringx("WALKER")));
   EXPECT_EQ(cast({-3, 1, 0}, {-0.5f, 1, 0}, QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES).ent, door_mesh);
@@ -319,7 +319,7 @@ TEST_F(queries, line_info_classifies_crawl_surfaces_and_crawl_boxes)
   floor.end = {-3, -1, 0};
   ASSERT_TRUE(floor.check_collision(QUERY_TERRAIN | QUERY_CLASSIFY, false));
   EXPECT_EQ(floor.kind, LINE_TERRAIN_SURFACE);
-  add_body("WALKER", {-2, 0, 0}, 0.4f, 2.0f, false);
+  add_body("WALKER", {-2, 0, 0}, 0.4f, 2.0f);
   line_info at_walker;
   at_walker.start = {-3, 1, 0};
   at_walker.end = {0, 1, 0};
