@@ -147,8 +147,9 @@ void add_props(world_dynamics_system& world, prop_image& image)
     e->set_collisions_active(true, true);
     e->set_terrain_collisions_active(true);
     const float spacing = field / prop_rows;
-    place(e, {(static_cast<float>(i % prop_rows) + 0.5f) * spacing, 0, (static_cast<float>(i / prop_rows) + 0.5f) * spacing},
-          world);
+    const float x = (static_cast<float>(i % prop_rows) + 0.5f) * spacing;
+    const float z = (static_cast<float>(i / prop_rows) + 0.5f) * spacing;
+    place(e, {x, 0, z}, world);
     e->compute_bounding_box();
   }
   world.get_the_terrain()->sort_entities_within_each_region();
@@ -180,7 +181,8 @@ std::vector<walker> add_walkers(world_dynamics_system& world, int count)
     p->set_flag(physical_interface::ENABLED, true);
     p->set_mass(1.0f);
     const float spacing = field / static_cast<float>(side);
-    const vector3d centre{(static_cast<float>(i % side) + 0.5f) * spacing, 0, (static_cast<float>(i / side) + 0.5f) * spacing};
+    const vector3d centre{(static_cast<float>(i % side) + 0.5f) * spacing, 0,
+                          (static_cast<float>(i / side) + 0.5f) * spacing};
     place(e, centre, world);
     world.guarantee_active(e);
     e->set_frame_delta_trans({0, 0, 0}, frame);

@@ -384,7 +384,8 @@ void line_info::classify(unsigned int flags)
     kind = LINE_ENTITY_SURFACE;
   else if ((flags & QUERY_CAMERA_COLLISION) && hit_entity->has_camera_collision())
     kind = LINE_CAMERA_SURFACE;
-  if (os_developer_options::instance && os_developer_options::instance->get_flag(os_developer_options::FORCE_TIGHTCRAWL))
+  const os_developer_options* options = os_developer_options::instance;
+  if (options && options->get_flag(os_developer_options::FORCE_TIGHTCRAWL))
     kind |= LINE_SMALLCRAWL;
   if (hit_entity)
   {

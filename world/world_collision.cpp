@@ -243,11 +243,10 @@ void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
   e->visit_stamp = entity::visit_key;
   const int attempts = is_hero(e) ? hero_entity_attempts : entity_attempts;
   scratch.other = nullptr;
-  bool collided = false;
   for (int attempt = 0; attempt < attempts; ++attempt)
   {
     ++entity::visit_key2;
-    collided = false;
+    bool collided = false;
     // Responses move the entity but leave its regions to the frame's later steps.
     for (region_node* node : e->get_regions())
     {
@@ -262,6 +261,7 @@ void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
     if (!collided)
       return;
   }
+  // Still touching after the last attempt.
   revert_after_unresolved_attempts(e);
 }
 
@@ -499,8 +499,8 @@ bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
     const sector* s = t ? t->find_sector(from) : nullptr;
     if (!s || !s->node)
       continue;
-    if (find_intersection(from, forward ? end : base, s->node, QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES,
-                          &out.hit, &out.normal, nullptr, nullptr))
+    const unsigned int flags = QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES;
+    if (find_intersection(from, forward ? end : base, s->node, flags, &out.hit, &out.normal, nullptr, nullptr))
     {
       out.axis = true;
       out.forward = forward;

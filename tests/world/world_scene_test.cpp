@@ -130,7 +130,8 @@ TEST_F(world_level, an_extension_file_beside_the_entity_file_completes_the_entit
   disc.write("levels\\body.ent", "NEWENT\nnode body\nentity\nvrextern body.txtmesh chunkend\n"
                                  "collide capsule chunkend\nchunkend\n");
   disc.write("levels\\body.enx", "physics:\nmass 3\nchunkend\n"
-                                 "collision_data:\ncapsule:\nbase 0 0.5 0\nend 0 1.5 0\nradius 0.5\nchunkend\nchunkend\n");
+                                 "collision_data:\ncapsule:\nbase 0 0.5 0\nend 0 1.5 0\nradius 0.5\n"
+                                 "chunkend\nchunkend\n");
   disc.write("levels\\oldie.enx", "physics:\nmass 2\nchunkend\n");
   const std::string reports = load(std::string(header) +
                                    "entities:\n"
