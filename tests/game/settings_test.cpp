@@ -6,7 +6,7 @@
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 #include "support/temp_dir.h"
 
