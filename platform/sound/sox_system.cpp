@@ -43,6 +43,7 @@ struct transfer_record
 {
   console::dvd::file_info file;
   std::uint32_t transferred = 0;
+  std::uint32_t requested = 0;  // by the read in flight
   console::audio::arq_request request{};
   std::uint32_t aram_destination = 0;
   void (*completion)(transfer_record*) = nullptr;
@@ -236,7 +237,7 @@ void read_next_piece(transfer_record* record);
 void chain_dvd_callback(std::int32_t result, console::dvd::file_info* file)
 {
   auto* record = static_cast<transfer_record*>(file->user_data);
-  if (result <= 0) {
+  if (result <= 0 || static_cast<std::uint32_t>(result) < record->requested) {
     soxPrintf("Level audio data file '%s' could not be read at byte %u; the level has no sound.\n", record->name,
               record->transferred);
     finish_transfer(record, true);
@@ -266,6 +267,7 @@ void read_next_piece(transfer_record* record)
 {
   const std::uint32_t remaining = record->file.length - record->transferred;
   const std::uint32_t piece = std::min(round_up_32(remaining), transfer_piece_bytes);
+  record->requested = piece;
   if (!console::dvd::read_async_prio(&record->file, read_buffer, static_cast<std::int32_t>(piece),
                                      static_cast<std::int32_t>(record->transferred), chain_dvd_callback, 2)) {
     soxPrintf("Level audio data file '%s' could not be read; the level has no sound.\n", record->name);
