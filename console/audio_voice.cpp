@@ -35,6 +35,9 @@ std::uint64_t acquisitions = 0;
 frame_callback on_frame = nullptr;
 std::uint32_t voice_mode = 0;
 
+// The converter reads at most eight input samples an output sample.
+constexpr std::uint32_t max_ratio = 8u << 16;
+
 void clear(voice& v)
 {
   v = voice{};
@@ -258,7 +261,7 @@ void set_voice_src(voice* v, const src_params& params)
   callback_lock hold;
   if (!v)
     return;
-  v->ratio = static_cast<std::uint32_t>(params.ratio_high) << 16 | params.ratio_low;
+  v->ratio = std::min(static_cast<std::uint32_t>(params.ratio_high) << 16 | params.ratio_low, max_ratio);
   v->fraction = params.current_fraction;
 }
 
@@ -266,7 +269,7 @@ void set_voice_src_ratio(voice* v, float ratio)
 {
   callback_lock hold;
   if (v)
-    v->ratio = ratio > 0.0f && ratio < 65535.0f ? static_cast<std::uint32_t>(ratio * 65536.0f) : 0;
+    v->ratio = !(ratio > 0.0f) ? 0 : ratio >= 8.0f ? max_ratio : static_cast<std::uint32_t>(ratio * 65536.0f);
 }
 
 void set_voice_src_type(voice*, std::uint32_t)

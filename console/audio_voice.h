@@ -54,7 +54,7 @@ struct adpcm_loop_params
 };
 static_assert(sizeof(adpcm_loop_params) == 6);
 
-// The sample-rate converter: the 16.16 ratio of input to output samples.
+// The sample-rate converter: the 16.16 ratio of input to output samples, at most 8.
 struct src_params
 {
   std::uint16_t ratio_high;
