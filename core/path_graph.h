@@ -161,7 +161,7 @@ class path_graph
 {
 public:
   // Edges a search may try before it settles for the best route found so far.
-  static constexpr int search_edge_budget = 200000;
+  static constexpr int search_edge_budget = 100000;
 
   path_graph() = default;
   virtual ~path_graph();
