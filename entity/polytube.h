@@ -28,8 +28,7 @@ public:
 
 private:
   spline curve;
-  // A new tube has no geometry yet.
-  std::uint8_t rebuild_mark = 1;
+  std::uint8_t rebuild_mark = 0;
 };
 
 // A tube along the points with the radius, sides, colour, material (none allowed) and
