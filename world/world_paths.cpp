@@ -64,7 +64,7 @@ bool add_graph(std::vector<std::unique_ptr<path_graph>>& list, path_graph* g)
 
 void print_load_line(const char* kind, const path_graph& g)
 {
-  vrxPrintf("%s %s: %d nodes, %d edges\n", kind, g.get_name().c_str(), g.get_num_nodes(), g.get_num_edges());
+  vrxPrintf("%s %s: nodes %d, edges %d\n", kind, g.get_name().c_str(), g.get_num_nodes(), g.get_num_edges());
 }
 } // namespace
 

@@ -136,7 +136,7 @@ TEST_P(path_reading, graphs_come_from_the_scene_with_their_nodes_edges_and_splin
   ASSERT_TRUE(straight->is_spline());
   EXPECT_EQ(straight->curve.type, spline::STRAIGHT);
   EXPECT_EQ(straight->curve.samples.size(), 2u);
-  EXPECT_TRUE(contains(reports, "Path graph PATROL: 6 nodes, 6 edges")) << reports;
+  EXPECT_TRUE(contains(reports, "Path graph PATROL: nodes 6, edges 6")) << reports;
 }
 
 TEST_P(path_reading, camera_tracks_keep_their_settings)
@@ -181,7 +181,7 @@ TEST_P(path_reading, camera_tracks_keep_their_settings)
   EXPECT_FLOAT_EQ(defaults->orientation_laziness, 5.0f);
   EXPECT_TRUE(defaults->floating);
   EXPECT_FALSE(defaults->attach_auto_correct);
-  EXPECT_TRUE(contains(reports, "Camera path graph CAM_TRACK: 3 nodes, 3 edges")) << reports;
+  EXPECT_TRUE(contains(reports, "Camera path graph CAM_TRACK: nodes 3, edges 3")) << reports;
 }
 
 INSTANTIATE_TEST_SUITE_P(encodings, path_reading, testing::Values(false, true),
