@@ -55,6 +55,7 @@ void find_path_on(benchmark::State& state)
   const int n = g->get_num_nodes();
   path result;
   long edges = 0;
+  long capped = 0;
   int pair = 0;
   for (auto _ : state)
   {
@@ -67,9 +68,11 @@ void find_path_on(benchmark::State& state)
                                    : g->find_path(g->get_node(from), g->get_node(to), nullptr, 0);
     benchmark::DoNotOptimize(found);
     edges += g->get_search_edges_tried();
+    capped += g->get_search_edges_tried() >= path_graph::search_edge_budget ? 1 : 0;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.counters["edges_per_search"] = static_cast<double>(edges) / static_cast<double>(state.iterations());
+  state.counters["capped_share"] = static_cast<double>(capped) / static_cast<double>(state.iterations());
   state.SetLabel(kind_names[kind]);
 }
 

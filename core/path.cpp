@@ -96,8 +96,7 @@ void path_graph::order_edges(path_graph_node& node, path_graph_node* destination
     node.flags = static_cast<unsigned short>((node.flags & ~path_graph_node::SORTED_BY_COST) |
                                              path_graph_node::SORTED_TO_DESTINATION);
     if (list.size() > 1)
-      std::stable_sort(list.begin(), list.end(),
-                       [](const path_graph_edge* x, const path_graph_edge* y) { return x->score > y->score; });
+      std::stable_sort(list.begin(), list.end(), compare_path_graph_edge_ptr_by_bias);
     return;
   }
   if (node.flags & path_graph_node::SORTED_BY_COST)
@@ -105,8 +104,7 @@ void path_graph::order_edges(path_graph_node& node, path_graph_node* destination
   node.flags = static_cast<unsigned short>((node.flags & ~path_graph_node::SORTED_TO_DESTINATION) |
                                            path_graph_node::SORTED_BY_COST);
   if (list.size() > 1)
-    std::stable_sort(list.begin(), list.end(),
-                     [](const path_graph_edge* x, const path_graph_edge* y) { return x->cost() < y->cost(); });
+    std::stable_sort(list.begin(), list.end(), compare_path_graph_edge_ptr_by_weight);
 }
 
 bool path_graph::find_path_recurse(path_graph_node* node, path_graph_node* destination, path& work, path* best,

@@ -122,6 +122,16 @@ bool read_track_value(chunk_file& file, const stringx& keyword, camera_track_par
 }
 } // namespace
 
+bool compare_path_graph_edge_ptr_by_weight(const path_graph_edge* x, const path_graph_edge* y)
+{
+  return x->cost() < y->cost();
+}
+
+bool compare_path_graph_edge_ptr_by_bias(const path_graph_edge* x, const path_graph_edge* y)
+{
+  return x->score > y->score;
+}
+
 void path_graph_system_construct() { patrol_edges_workspace.clear(); }
 
 void path_graph_system_destruct() { std::vector<path_graph_edge*>().swap(patrol_edges_workspace); }
@@ -425,8 +435,7 @@ path_graph_node* path_graph::get_nearest_node(const vector3d& point, bool by_edg
       e->score = -(f * distance2_to_segment(point, e->a->position, e->b->position));
       order.push_back(e.get());
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const path_graph_edge* x, const path_graph_edge* y) { return x->score > y->score; });
+    std::stable_sort(order.begin(), order.end(), compare_path_graph_edge_ptr_by_bias);
     for (const path_graph_edge* e : order)
     {
       const bool a_nearer = (point - e->a->position).length2() < (point - e->b->position).length2();

@@ -244,6 +244,11 @@ private:
   int search_edges_tried = 0;
 };
 
+// The edge orders of the nearest-node query and the search: ascending cost, and
+// descending score. Sorts keep equal edges in the order they had.
+bool compare_path_graph_edge_ptr_by_weight(const path_graph_edge* x, const path_graph_edge* y);
+bool compare_path_graph_edge_ptr_by_bias(const path_graph_edge* x, const path_graph_edge* y);
+
 // The patrol query's workspace lives from the first to the second of these; the world
 // calls them when it is made and destroyed.
 void path_graph_system_construct();
