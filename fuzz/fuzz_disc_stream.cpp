@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
   const std::string seed =
       write_stream(make_tone({300.0f}, 0.02f, 32000, 8000.0f), make_tone({600.0f}, 0.02f, 32000, 8000.0f), 32000);
   for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i]))
+    if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i])) {
       put_file(fs::path((*argv)[i]) / "writer_seed.adp", seed);
+      break;
+    }
   return 0;
 }
 

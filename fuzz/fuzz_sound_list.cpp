@@ -63,10 +63,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
   put_file(root / "ENGLISH" / "level.gsw", bank.audio_image);
   for (const auto& [name, bytes] : bank.streams)
     put_file(root / "ENGLISH" / name, bytes);
-  // The bank's own list as the seed, when a corpus folder is given.
+  // The bank's own list as the seed, in the corpus folder (the first folder given).
   for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i]))
+    if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i])) {
       put_file(fs::path((*argv)[i]) / "writer_seed.snd", bank.sound_list);
+      break;
+    }
   soxSetSystemCallbacks({nullptr, nullptr, ignore, ignore, nullptr, nullptr});
   return 0;
 }
