@@ -7,6 +7,7 @@
 #include <memory>
 
 class chunk_file;
+class path_graph;
 
 // The AI brain of an entity; so far only what entities and the world's collision pass
 // ask of it. A brain with nothing set has every flag clear and no locomotion.
@@ -47,6 +48,10 @@ public:
   // Takes over a template brain's data.
   void copy(const ai_interface* from) { flags = from->flags; }
 
+  // The graph the brain's searches and patrols use; the world owns it.
+  void set_current_path_graph(path_graph* g) { current_path_graph = g; }
+  path_graph* get_current_path_graph() const { return current_path_graph; }
+
   uint32_t flags = 0;
   uint32_t state_flags = 0;
   // Non-zero makes the terrain collision pass test entities too.
@@ -55,4 +60,5 @@ public:
 private:
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
+  path_graph* current_path_graph = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/vector.h"
-#include "world/region_graph.h"
+#include "core/region_graph.h"
 
 class entity;
 
