@@ -120,6 +120,34 @@ TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_pl
   EXPECT_NE(reports.find("SIN file 'two.sin' not found!"), std::string::npos);
 }
 
+TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends_in)
+{
+  const struct
+  {
+    std::string scn;
+    const char* reported; // null: the file is whole
+  } cases[] = {
+      {"two_rooms\ntwo.terx\n", "levels\\two.scn: the file ends early, in its header"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1", "inside its \"entities:\" section"},
+      {std::string(header) + "entities:\nchunkend\ntriggers:\nt_ok point 2 1 0 0.5\n",
+       "inside its \"triggers:\" section"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1 0 chunkend\nchunkend\n", nullptr},
+      {std::string(header) + "entities:\nchunkend\nchunkend\n", nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.scn);
+    maker.purge_entity_cache();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    const std::string reports = load(c.scn, "chunkend\n");
+    if (c.reported)
+      EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
+    else
+      EXPECT_EQ(reports.find("ends early"), std::string::npos) << reports;
+  }
+}
+
 TEST_F(world_level, bad_names_are_reported_and_skipped_without_losing_what_follows)
 {
   const std::string reports =
