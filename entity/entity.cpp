@@ -123,8 +123,8 @@ void entity::destruct()
   if (b_spline_ref > 0)
     --b_spline_ref;
   vrep = nullptr;
-  regions.clear();
-  primary_region = nullptr;
+  // Before the collision geometry goes: the region decides by it which lists to leave.
+  remove_from_terrain();
   release_colgeom();
   dispose_items();
   adv_ptrs.reset();

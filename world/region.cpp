@@ -170,6 +170,8 @@ void region::remove(entity* e)
   if (!e || !list_contains(entities, e))
     return;
   list_remove(entities, e);
+  // The x-sorted index keeps its slots until the next sort; the entity may be going away.
+  std::replace(x_sorted.begin(), x_sorted.end(), e, static_cast<entity*>(nullptr));
   if (wants_cam_list(e))
     list_remove(cam_coll_ents, e);
   list_remove(poss_active, e);

@@ -140,7 +140,7 @@ float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* w
     for (int i = lo; i <= hi; ++i)
     {
       entity* e = r->get_x_sorted_entities()[static_cast<size_t>(i)];
-      if (boxed_walkable_under(e, p))
+      if (e && boxed_walkable_under(e, p))
         try_entity(e);
     }
   return result;

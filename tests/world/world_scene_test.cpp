@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -343,6 +344,38 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   EXPECT_EQ(maker.get_pools().find(stringx("CRATE"))->get_entities().size(), 2u);
   const std::string reports = reports_of([&] { EXPECT_EQ(maker.acquire_entity(stringx("none"), 0), nullptr); });
   EXPECT_EQ(maker.get_pools().find(stringx("NONE")), nullptr) << reports;
+}
+
+TEST_F(world_level, an_entity_that_goes_away_leaves_every_region_it_was_in)
+{
+  load(std::string(header) + "entities:\nchunkend\n");
+  region* west = *world->get_the_terrain()->find_region(stringx("west"))->get_data();
+  const auto listed = [&](std::uintptr_t address) {
+    for (entity* x : west->get_entities())
+      if (reinterpret_cast<std::uintptr_t>(x) == address)
+        return true;
+    return false;
+  };
+  const auto place = [&](entity* e) {
+    move(e, {-2.5f, 1, 0});
+    world->add_dynamic_instanced_entity(e);
+    EXPECT_EQ(e->get_primary_region(), world->get_the_terrain()->find_region(stringx("west")));
+    return reinterpret_cast<std::uintptr_t>(e);
+  };
+  // Destroyed through the world.
+  const std::uintptr_t plain = place(new entity(entity_id("PLAIN"), ENTITY, 0));
+  ASSERT_TRUE(listed(plain));
+  world->destroy_entity(world->get_entity(stringx("PLAIN")));
+  EXPECT_FALSE(listed(plain));
+  // Deleted with its pool.
+  entity* pooled = maker.acquire_entity(stringx("levels\\crate"), 0);
+  ASSERT_NE(pooled, nullptr);
+  const std::uintptr_t from_pool = place(pooled);
+  ASSERT_TRUE(listed(from_pool));
+  maker.purge_entity_cache();
+  EXPECT_FALSE(listed(from_pool));
+  // The sort after a load walks the region lists: nothing freed may be left in them.
+  world->get_the_terrain()->sort_entities_within_each_region();
 }
 
 TEST(world_container, slots_are_reused_and_render_options_answer_by_name)
