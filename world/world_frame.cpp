@@ -261,6 +261,8 @@ void world_dynamics_system::frame_advance_entities(float dt)
       continue;
     if (collision_geometry* g = e->get_colgeom())
       g->invalidate();
+    if (physical_interface* p = e->physical_ifc())
+      p->clear_collision_marks();
     const float dilated = dt * e->get_time_dilation();
     e->frame_advance(dilated);
     // The entity may have left the world while it advanced.

@@ -6,6 +6,7 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "entity/physical_interface.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "world/entity_maker.h"
@@ -323,6 +324,23 @@ TEST_F(world_level, guaranteed_active_entities_advance_once_and_time_limited_one
   EXPECT_EQ(find("BRIEF"), nullptr) << "invisible now, it left the world";
   EXPECT_TRUE(world->get_time_limited().empty());
   EXPECT_FLOAT_EQ(e->advanced, 0.3f);
+}
+
+TEST_F(world_level, an_active_entity_starts_its_step_with_no_collision_marks)
+{
+  load(std::string(header));
+  auto* e = new entity(entity_id("BUMPER"), ENTITY, EFLAG_VISIBLE);
+  auto* other = new entity(entity_id("OTHER"), ENTITY, EFLAG_VISIBLE);
+  world->add_to_entities(e);
+  world->add_to_entities(other);
+  world->guarantee_active(e);
+  physical_interface* phys = e->create_physical_ifc();
+  phys->set_flag(physical_interface::COLLIDED_THIS_FRAME | physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+  phys->set_last_collided(other);
+  world->frame_advance(1.0f / 60.0f);
+  EXPECT_FALSE(phys->is_flagged(physical_interface::COLLIDED_THIS_FRAME));
+  EXPECT_FALSE(phys->is_flagged(physical_interface::EXT_COLLIDED_LAST_FRAME));
+  EXPECT_EQ(phys->get_last_collided(), nullptr);
 }
 
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
