@@ -238,6 +238,17 @@ TEST_P(terrain_test, damage_is_reported_naming_the_file_and_what_is_missing)
   EXPECT_NE(t->find_sector({0, 1, 0}), nullptr);
 }
 
+TEST(terrain_chatty_load, names_the_meshes_it_loads_the_same_way_in_every_run)
+{
+  disc_fixture disc(false, search_paths, "CHATTY_LOAD = 1");
+  disc.write("levels\\level.terx", two_room_terrain().items().as_text());
+  disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+  const std::string reports = reports_of([] { terrain t(stringx("levels\\level.scn")); });
+  EXPECT_NE(reports.find("Loading mesh west - mesh 0 of region west\n"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Loading mesh east - mesh 0 of region east\n"), std::string::npos) << reports;
+  EXPECT_EQ(reports.find("0x"), std::string::npos) << reports;
+}
+
 INSTANTIATE_TEST_SUITE_P(formats, terrain_test, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "binary" : "text"; });
 }
