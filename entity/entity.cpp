@@ -11,6 +11,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "items/item.h"
+#include "entity/anim/entity_anim.h"
 #include "visual/visual_rep.h"
 #include "core/error.h"
 #include "script/script.h"
@@ -560,6 +561,18 @@ void entity::acquire(unsigned int new_flags)
   }
   set_ext_flag(EXFLAG_INSTANCE, true);
   set_flag(EFLAG_MAY_MOVE, true);
+}
+
+void entity::release()
+{
+  if (entity_anim* a = get_attached_anim())
+    a->detach();
+  remove_from_terrain();
+}
+
+float entity::get_visrep_ending_time() const
+{
+  return vrep ? vrep->get_ending_time() : 0.0f;
 }
 
 void entity::initialize()

@@ -353,6 +353,9 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   EXPECT_TRUE(second->get_flag(EFLAG_MAY_MOVE));
+  move(first, {-2.5f, 1, 0});
+  first->compute_sector(*world->get_the_terrain(), false);
+  ASSERT_FALSE(first->get_regions().empty());
   maker.release_entity(first);
   EXPECT_TRUE(first->get_ext_flag(EXFLAG_POOL_FREE));
   EXPECT_FALSE(first->is_visible());
