@@ -343,6 +343,46 @@ TEST_F(world_level, an_active_entity_starts_its_step_with_no_collision_marks)
   EXPECT_EQ(phys->get_last_collided(), nullptr);
 }
 
+TEST_F(world_level, builders_make_plain_entities_and_timed_effects)
+{
+  load(std::string(header));
+  disc.write("levels\\prop.ent", "ENTITY\n");
+  disc.write("levels\\spark.ent", "NEWENT\nnode spark_node\nentity\nchunkend\n");
+  entity* prop = nullptr;
+  std::string reports = reports_of([&] {
+    prop = world->add_entity(stringx("levels\\prop"), true, false, true, false, true, false, true,
+                             entity_id("PROP"), ENTITY);
+  });
+  ASSERT_NE(prop, nullptr);
+  EXPECT_NE(reports.find("Pure entity levels\\prop is active and not stationary."), std::string::npos) << reports;
+  EXPECT_TRUE(world->is_entity_valid(prop));
+  EXPECT_TRUE(prop->is_active());
+  EXPECT_FALSE(prop->is_stationary());
+  EXPECT_TRUE(prop->is_walkable());
+  EXPECT_FALSE(prop->is_visible());
+  EXPECT_TRUE(prop->get_flag(EFLAG_MAY_MOVE));
+
+  po where = po_identity_matrix;
+  where.set_position({2.5f, 1, 0});
+  entity* spark = nullptr;
+  reports = reports_of([&] { spark = world->add_time_limited_effect("levels\\spark", where, 0.05f); });
+  ASSERT_NE(spark, nullptr) << reports;
+  EXPECT_TRUE(spark->is_time_limited());
+  ASSERT_EQ(world->get_time_limited().size(), 1u);
+  EXPECT_EQ(world->get_time_limited()[0].ent, spark);
+  EXPECT_NEAR(spark->get_abs_position().x, 2.5f, 1e-6f);
+  reports = reports_of([&] { EXPECT_EQ(world->add_time_limited_effect("no_such_effect", where, 1.0f), nullptr); });
+  EXPECT_EQ(world->get_time_limited().size(), 1u) << reports;
+
+  auto* it = new entity(entity_id("TRINKET"), ITEM, 0);
+  world->add_item(it);
+  world->remove_item(5u);
+  EXPECT_EQ(world->get_items(), std::vector<entity*>{it});
+  world->remove_item(0u);
+  EXPECT_EQ(world->get_items(), std::vector<entity*>{nullptr});
+  delete it;
+}
+
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
 {
   load(std::string(header));
