@@ -140,6 +140,7 @@ TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends
   for (const auto& c : cases)
   {
     SCOPED_TRACE(c.scn);
+    triggers.purge();
     maker.purge_entity_cache();
     world = std::make_unique<world_dynamics_system>();
     g_world_ptr = world.get();
@@ -241,6 +242,21 @@ TEST_F(world_level, triggers_raise_enter_and_leave_as_the_hero_moves_frame_by_fr
     EXPECT_EQ(raised, s.expected) << "hero at " << s.at.x << " " << s.at.y << " " << s.at.z;
   }
   EXPECT_EQ(world->get_active_entities().size(), 0u);
+}
+
+TEST_F(world_level, purged_triggers_leave_the_regions_they_were_in)
+{
+  load(std::string(header) + "triggers:\nt_west point -2.5 1 0 0.5 forcergn west chunkend\nchunkend\nchunkend\n");
+  region* west = *world->get_the_terrain()->find_region(stringx("west"))->get_data();
+  const auto listed = [&] {
+    int n = 0;
+    for (trigger* t : west->get_triggers())
+      n += t != nullptr;
+    return n;
+  };
+  ASSERT_EQ(listed(), 1);
+  triggers.purge();
+  EXPECT_EQ(listed(), 0);
 }
 
 TEST_F(world_level, a_trigger_forgets_an_occupant_that_is_destroyed)
