@@ -41,8 +41,9 @@ void usage(std::FILE* to)
                "                    development host, the list of files it uses (and with\n"
                "                    BUILD_STASHES in GAME.INI its archive STASH); needs --host\n"
                "\n"
-               "The exit status is 0 when the level reached its running state and no error was\n"
-               "reported, 1 otherwise, and 2 when the command line is refused.\n");
+               "The exit status is 0 when the level reached its running state (for stashcreate: when\n"
+               "the scene was recorded) and no error was reported, 1 otherwise, and 2 when the\n"
+               "command line is refused.\n");
 }
 
 template <class T>
@@ -143,8 +144,8 @@ void print_trigger_entry(signaller* s, const char*)
 {
   const trigger* t = static_cast<const trigger*>(s);
   const entity* who = t->get_triggering_entity();
-  std::printf("tarnok: frame %ld  trigger %s entered by %s\n", level_frame(), t->get_name().c_str(),
-              who ? who->get_name().c_str() : "nobody");
+  std::printf("tarnok: frame %ld  trigger %s entered by %s\n", level_frame(), escaped(t->get_name().c_str()).c_str(),
+              who ? escaped(who->get_name().c_str()).c_str() : "nobody");
 }
 
 void listen_to_triggers()
@@ -169,10 +170,11 @@ void print_level_loaded()
   const std::size_t regions = t ? t->get_regions().size() : 0;
   const std::size_t portals = t ? t->get_portals().size() : 0;
   const std::size_t sectors = t ? t->get_sectors().size() : 0;
+  const stringx& script = world->get_script_file_name();
   std::printf("tarnok: level loaded: terrain %s with %zu %s, %zu %s, %zu %s; %d entities; script %s\n",
-              t ? t->get_name().c_str() : "(none)", regions, plural(regions, "region", "regions"), portals,
-              plural(portals, "portal", "portals"), sectors, plural(sectors, "sector", "sectors"), s.entities,
-              world->get_script_file_name().length() ? world->get_script_file_name().c_str() : "(none)");
+              t ? escaped(t->get_name().c_str()).c_str() : "(none)", regions, plural(regions, "region", "regions"),
+              portals, plural(portals, "portal", "portals"), sectors, plural(sectors, "sector", "sectors"), s.entities,
+              script.length() ? escaped(script.c_str()).c_str() : "(none)");
 }
 
 void print_summary()
@@ -232,7 +234,7 @@ int main(int argc, char** argv)
   std::printf("tarnok: disc %s, %s\n", options->disc.c_str(),
               options->frame_time > 0.0 ? "deterministic frame time" : "host clock");
   start_up(*options);
-  std::printf("tarnok: started; level %s (archive %s)\n", g_scene_name, g_stash_name);
+  std::printf("tarnok: started; level %s (archive %s)\n", escaped(g_scene_name).c_str(), escaped(g_stash_name).c_str());
 
   run_record run;
   const long frames = options->frames;
@@ -245,7 +247,8 @@ int main(int argc, char** argv)
   bool built = true;
   if (g_stash_creator) {
     built = run_stash_creation();
-    std::printf("tarnok: stashcreate %s %s: %s\n", g_stash_creator_scene, g_stash_creator_stash,
+    std::printf("tarnok: stashcreate %s %s: %s\n", escaped(g_stash_creator_scene).c_str(),
+                escaped(g_stash_creator_stash).c_str(),
                 built ? "scene recorded; its file list (and archive, with BUILD_STASHES) written through the development host"
                       : "scene not found");
   }

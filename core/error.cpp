@@ -17,20 +17,27 @@ bool printable(unsigned char c)
   return (c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t';
 }
 
+// Writes one byte as reports show it into `out`, which has room for 4; returns the length.
+std::size_t put_shown(char* out, unsigned char c)
+{
+  if (printable(c)) {
+    *out = static_cast<char>(c);
+    return 1;
+  }
+  return static_cast<std::size_t>(std::snprintf(out, 5, "\\x%02x", c));
+}
+
 // Writes through a small stack buffer: a report may come from inside the heap.
 void write_escaped(const char* text, bool end_line)
 {
   char out[256];
   std::size_t used = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (used + 4 > sizeof out) {
+    if (used + 5 > sizeof out) {
       console::debug_output::write(out, used);
       used = 0;
     }
-    if (printable(*p))
-      out[used++] = static_cast<char>(*p);
-    else
-      used += static_cast<std::size_t>(std::snprintf(out + used, 5, "\\x%02x", *p));
+    used += put_shown(out + used, *p);
   }
   if (end_line)
     out[used++] = '\n';
@@ -47,6 +54,15 @@ void report(const char* format, va_list args)
   write_escaped(text == formatted ? text.c_str() : formatted, true);
 }
 
+}
+
+std::string escaped(const char* text)
+{
+  std::string out;
+  char shown[5];
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    out.append(shown, put_shown(shown, *p));
+  return out;
 }
 
 void vrxPrintf(const char* format, ...)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class stringx;
 
 // Reports print on the debug output and return; play goes on. Bytes of the text that a
@@ -14,6 +16,9 @@ void warning(const stringx& text);
 int reported_errors();
 int reported_warnings();
 void reset_report_counts();
+
+// The text as reports show it: bytes a terminal would act on written as \xNN.
+std::string escaped(const char* text);
 
 // Plain debug text, not counted as a report.
 void vrxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -83,6 +83,7 @@ TEST(error_report, bytes_a_terminal_acts_on_print_escaped)
     testing::internal::CaptureStderr();
     warning(stringx("bad entity '") + c.quoted + "'");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ("bad entity '" + escaped(c.quoted) + "'\n", c.printed);
   }
   testing::internal::CaptureStderr();
   vrxPrintf("Loading %s mesh\n", "\x01x");
