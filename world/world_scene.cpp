@@ -217,25 +217,15 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
     read_script_instances(file);
     next_section(10);
   }
-  if (section(11) || section(12))
+  if (section(11))
   {
-    // Path graphs come with the path-graph reader; until then a level with paths is
-    // reported, and the sections are read past.
-    error(file.get_name() + ": path graphs in '" + word + "' are not read by this build");
-    while (section(11) || section(12))
-    {
-      const int row = section(11) ? 11 : 12;
-      int depth = 1;
-      while (depth > 0 && word.length())
-      {
-        word = next_word(file);
-        if (word == "chunkend")
-          --depth;
-        else if (word == "assign:" || word == "ASSIGN:")
-          ++depth;
-      }
-      next_section(row);
-    }
+    read_paths(file);
+    next_section(11);
+  }
+  if (section(12))
+  {
+    read_camera_paths(file);
+    next_section(12);
   }
   if (section(13))
   {
