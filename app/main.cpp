@@ -1,3 +1,4 @@
+#include "console/audio_voice.h"
 #include "core/error.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
@@ -33,6 +34,8 @@ void usage(std::FILE* to)
                "                    ten seconds at the default frame time); 0 runs until the game quits\n"
                "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0 to 1\n"
                "                    (default 1/60); 0 follows the host's clock instead\n"
+               "  --audio-out FILE  write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file;\n"
+               "                    without it the mix is discarded\n"
                "  --help            print this text and stop\n"
                "DIR must be an existing directory.\n"
                "\n"
@@ -73,6 +76,10 @@ bool set_option(host_options& options, std::string_view option, const char* valu
     (option == "--disc" ? options.disc : option == "--host" ? options.host : options.card) = value;
     return true;
   }
+  if (option == "--audio-out") {
+    options.audio_out = value;  // a file that cannot be written is reported at start-up
+    return true;
+  }
   if (option == "--frames") {
     if (!parse_number(value, options.frames) || options.frames < 0)
       return refuse("--frames takes a whole number from 0", value);
@@ -86,7 +93,7 @@ bool set_option(host_options& options, std::string_view option, const char* valu
 bool known_option(std::string_view option)
 {
   return option == "--disc" || option == "--host" || option == "--card" || option == "--frames" ||
-         option == "--frame-time";
+         option == "--frame-time" || option == "--audio-out";
 }
 
 // Host options and the command words; anything else refuses the command line.
@@ -181,9 +188,9 @@ void print_summary()
 {
   world_dynamics_system* world = g_game_ptr->get_world();
   const world_summary s = summarize_world(*world);
-  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  world %016llx\n",
+  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx\n",
               level_frame(), static_cast<double>(g_level_time), s.entities, s.script_threads,
-              static_cast<unsigned long long>(s.hash));
+              console::audio::count_running_voices(), static_cast<unsigned long long>(s.hash));
 }
 
 // What the main loop saw of the level.
