@@ -91,7 +91,7 @@ void vreport(void (*callback)(const char*), bool fatal, const char* format, va_l
   if (callback)
     callback(text);
   else if (fatal)
-    console::os::panic("sox_gc", 783, text);
+    console::os::panic("sox", __LINE__, text);
   else
     console::debug_output::print("%s", text);
 }
