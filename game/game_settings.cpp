@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_matrix.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 
 #include <algorithm>

@@ -2,8 +2,11 @@
 
 #include "entity/entity.h"
 #include "script/vm_executable.h"
+#include "world/portal.h"
+#include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -31,11 +34,41 @@ public:
     if (size > 0)
       add(block.at(0, size), static_cast<std::size_t>(size));
   }
+  void add_text(const stringx& text)
+  {
+    add(text.length());
+    add(text.c_str(), static_cast<std::size_t>(text.length()));
+  }
+  void add_region(const region_node* node)
+  {
+    add_text(node && *node->get_data() ? (*node->get_data())->get_name() : stringx());
+  }
   std::uint64_t get() const { return value; }
 
 private:
   std::uint64_t value = 0xcbf29ce484222325ull;
 };
+
+// The level's static geometry: its regions, portals and partition tree.
+void add_terrain(fnv1a& hash, const terrain* t)
+{
+  if (!t)
+    return;
+  hash.add(t->get_regions().size());
+  for (const region* r : t->get_regions())
+    hash.add_text(r->get_name());
+  hash.add(t->get_portals().size());
+  for (const portal* p : t->get_portals()) {
+    hash.add_region(p->get_front());
+    hash.add_region(p->get_back());
+    hash.add(p->get_center());
+    hash.add(p->get_radius());
+  }
+  hash.add(t->get_sectors().size());
+  for (const sector& s : t->get_sectors())
+    hash.add_region(s.node);
+  hash.add(t->get_tree().get_node_count());
+}
 
 }
 
@@ -43,6 +76,7 @@ world_summary summarize_world(world_dynamics_system& world)
 {
   world_summary summary;
   fnv1a hash;
+  add_terrain(hash, world.get_the_terrain());
   hash.add(g_level_time);
   for (entity* e : world.get_entities()) {
     if (!e)
@@ -64,4 +98,13 @@ world_summary summarize_world(world_dynamics_system& world)
   hash.add(summary.script_threads);
   summary.hash = hash.get();
   return summary;
+}
+
+std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
+{
+  char line[160];
+  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx",
+                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices,
+                static_cast<unsigned long long>(s.hash));
+  return line;
 }

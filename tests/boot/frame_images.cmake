@@ -13,11 +13,12 @@ endfunction()
 
 # Legible: the last summary printed is the line drawn into one of the frames.
 run_tarnok(${out}/read --frames 60)
-string(REGEX MATCHALL "frame [0-9]+  level time [0-9.]+ s  entities [0-9]+  script threads [0-9]+  world [0-9a-f]+"
-       lines "${stdout}")
-list(GET lines -1 last)
-string(REGEX REPLACE "frame ([0-9]+)  level time ([0-9.]+) s  entities ([0-9]+)  script threads ([0-9]+)  world ([0-9a-f]+)"
-       "frame \\1 time \\2 s entities \\3 threads \\4 world \\5" expected "${last}")
+string(REGEX MATCHALL "frame [0-9]+  level time [^\n]*  world [0-9a-f]+" lines "${stdout}")
+list(LENGTH lines count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "the run printed no summary:\n${stdout}")
+endif()
+list(GET lines -1 expected)
 execute_process(COMMAND ${READER} ${out}/read OUTPUT_VARIABLE texts RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "could not read the frame images:\n${texts}")

@@ -1,6 +1,7 @@
-// Reads the text line a frame image of a sample run shows: the built-in font at 1 x 2
-// from (16, 28), one glyph every 9 pixels. Prints, for each PNG file of the folder in name
-// order, the file name and the text read ('?' for a cell that is no glyph).
+// Reads the summary a frame image of a sample run shows: two lines of the built-in font at
+// 1 x 2 from (16, 28) and (16, 56), one glyph every 9 pixels. Prints, for each PNG file of
+// the folder in name order, the file name and the lines read joined by two spaces ('?'
+// for a cell that is no glyph).
 //
 // usage: read_frame_text DIR
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int left = 16, top = 28, cells = 68;
+constexpr int left = 16, cells = 68;
 
 std::vector<std::vector<bool>> glyph_masks()
 {
@@ -34,7 +35,7 @@ std::vector<std::vector<bool>> glyph_masks()
   return masks;
 }
 
-std::string read_line(const texture_image& image, const std::vector<std::vector<bool>>& masks)
+std::string read_line(const texture_image& image, const std::vector<std::vector<bool>>& masks, int top)
 {
   std::string text;
   for (int c = 0; c < cells && left + 9 * c + 8 <= image.width; ++c) {
@@ -71,7 +72,8 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "read_frame_text: %s: %s\n", file.c_str(), error.c_str());
       return 1;
     }
-    std::printf("%s %s\n", file.filename().c_str(), read_line(image, masks).c_str());
+    const std::string first = read_line(image, masks, 28), second = read_line(image, masks, 56);
+    std::printf("%s %s%s%s\n", file.filename().c_str(), first.c_str(), second.empty() ? "" : "  ", second.c_str());
   }
   return 0;
 }
