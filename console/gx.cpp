@@ -142,6 +142,13 @@ void clear_rect(const int rect[4])
   int x0, y0, x1, y1;
   clip_rect(rect, x0, y0, x1, y1);
   const color cc = current.clear_color;
+  if (current.color_update && current.alpha_update && current.depth_update) {
+    for (int y = y0; y < y1; ++y) {
+      std::fill(&frame_colors[y * efb_width + x0], &frame_colors[y * efb_width + x1], cc);
+      std::fill(&frame_depths[y * efb_width + x0], &frame_depths[y * efb_width + x1], current.clear_depth & max_depth);
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       color& c = frame_colors[y * efb_width + x];

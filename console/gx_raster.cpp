@@ -81,62 +81,23 @@ int konst_value(konst_sel sel, int component)
   return part(k[(s - 12) % 4], (s - 12) / 4);
 }
 
-struct pixel_regs
+// What a stage's inputs read, in the order of tev_color_in (three parts each) and of
+// tev_alpha_in.
+struct stage_values
 {
-  int reg[4][4];
-  int tex[4];
-  int ras[4];
-  int konst[4];
+  int c[16][3];
+  int a[8];
 };
 
-int color_input(tev_color_in in, const pixel_regs& p, int ch)
-{
-  switch (in) {
-  case tev_color_in::prev: return p.reg[0][ch];
-  case tev_color_in::prev_alpha: return p.reg[0][3];
-  case tev_color_in::reg0: return p.reg[1][ch];
-  case tev_color_in::reg0_alpha: return p.reg[1][3];
-  case tev_color_in::reg1: return p.reg[2][ch];
-  case tev_color_in::reg1_alpha: return p.reg[2][3];
-  case tev_color_in::reg2: return p.reg[3][ch];
-  case tev_color_in::reg2_alpha: return p.reg[3][3];
-  case tev_color_in::tex: return p.tex[ch];
-  case tev_color_in::tex_alpha: return p.tex[3];
-  case tev_color_in::ras: return p.ras[ch];
-  case tev_color_in::ras_alpha: return p.ras[3];
-  case tev_color_in::one: return 255;
-  case tev_color_in::half: return 128;
-  case tev_color_in::konst: return p.konst[ch];
-  case tev_color_in::zero: return 0;
-  }
-  return 0;
-}
-
-int alpha_input(tev_alpha_in in, const pixel_regs& p)
-{
-  switch (in) {
-  case tev_alpha_in::prev: return p.reg[0][3];
-  case tev_alpha_in::reg0: return p.reg[1][3];
-  case tev_alpha_in::reg1: return p.reg[2][3];
-  case tev_alpha_in::reg2: return p.reg[3][3];
-  case tev_alpha_in::tex: return p.tex[3];
-  case tev_alpha_in::ras: return p.ras[3];
-  case tev_alpha_in::konst: return p.konst[3];
-  case tev_alpha_in::zero: return 0;
-  }
-  return 0;
-}
-
 // d +- lerp(a, b, c) + bias, scaled; a, b and c are 8-bit, c = 255 selects b whole.
-int combine(int a, int b, int c, int d, tev_op op, tev_bias bias, tev_scale scale, bool clamp)
+inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
 {
   a = clamp8(a);
   b = clamp8(b);
   c = clamp8(c);
   const int cc = c + (c >> 7);
   const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
-  int v = op == tev_op::add ? d + lerp : d - lerp;
-  v += bias == tev_bias::add_half ? 128 : bias == tev_bias::sub_half ? -128 : 0;
+  int v = (op == tev_op::add ? d + lerp : d - lerp) + bias;
   switch (scale) {
   case tev_scale::one: break;
   case tev_scale::two: v *= 2; break;
@@ -146,7 +107,12 @@ int combine(int a, int b, int c, int d, tev_op op, tev_bias bias, tev_scale scal
   return clamp ? clamp8(v) : std::clamp(v, -1024, 1023);
 }
 
-bool passes(compare fn, std::uint32_t v, std::uint32_t ref)
+int bias_of(tev_bias b)
+{
+  return b == tev_bias::add_half ? 128 : b == tev_bias::sub_half ? -128 : 0;
+}
+
+[[gnu::always_inline]] inline bool passes(compare fn, std::uint32_t v, std::uint32_t ref)
 {
   switch (fn) {
   case compare::never: return false;
@@ -175,55 +141,105 @@ bool alpha_passes(int alpha)
   return true;
 }
 
-int factor(blend_factor f, const int src[4], const color& dst, bool for_source, int ch)
+bool alpha_always()
 {
-  const int dst_part = ch == 0 ? dst.r : ch == 1 ? dst.g : ch == 2 ? dst.b : dst.a;
+  return current.alpha_fn0 == compare::always && current.alpha_fn1 == compare::always &&
+         (current.alpha_combine == alpha_op::op_and || current.alpha_combine == alpha_op::op_or);
+}
+
+int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, int ch)
+{
   switch (f) {
   case blend_factor::zero: return 0;
   case blend_factor::one: return 255;
-  case blend_factor::other_color: return for_source ? dst_part : src[ch];
-  case blend_factor::inv_other_color: return 255 - (for_source ? dst_part : src[ch]);
+  case blend_factor::other_color: return for_source ? dst[ch] : src[ch];
+  case blend_factor::inv_other_color: return 255 - (for_source ? dst[ch] : src[ch]);
   case blend_factor::src_alpha: return src[3];
   case blend_factor::inv_src_alpha: return 255 - src[3];
-  case blend_factor::dst_alpha: return dst.a;
-  case blend_factor::inv_dst_alpha: return 255 - dst.a;
+  case blend_factor::dst_alpha: return dst[3];
+  case blend_factor::inv_dst_alpha: return 255 - dst[3];
   }
   return 0;
 }
 
-void write_pixel(color& dst, const int src[4])
+// The blends the library uses most, worked out without the general factors.
+enum class blend_kind { replace, over, add, general, subtract };
+
+blend_kind blend_kind_of()
 {
-  int out[4];
-  const int dst_parts[4] = {dst.r, dst.g, dst.b, dst.a};
-  for (int ch = 0; ch < 4; ++ch) {
-    switch (current.blend) {
-    case blend_mode::none:
-      out[ch] = src[ch];
-      break;
-    case blend_mode::blend: {
-      const int fs = factor(current.blend_src, src, dst, true, ch);
-      const int fd = factor(current.blend_dst, src, dst, false, ch);
-      out[ch] = std::min(255, (src[ch] * fs + dst_parts[ch] * fd + 127) / 255);
-      break;
-    }
-    case blend_mode::subtract:
-      out[ch] = std::max(0, dst_parts[ch] - src[ch]);
-      break;
-    }
+  if (current.blend == blend_mode::none)
+    return blend_kind::replace;
+  if (current.blend == blend_mode::subtract)
+    return blend_kind::subtract;
+  if (current.blend_src == blend_factor::src_alpha && current.blend_dst == blend_factor::inv_src_alpha)
+    return blend_kind::over;
+  if (current.blend_src == blend_factor::one && current.blend_dst == blend_factor::one)
+    return blend_kind::add;
+  return blend_kind::general;
+}
+
+// Each part is worked out on its own: the compiler would otherwise load the parts, just
+// stored one by one, as one vector, which stalls.
+[[gnu::always_inline]] inline int blend_part(blend_kind kind, const int src[4], const int dst[4], int ch)
+{
+  switch (kind) {
+  case blend_kind::replace:
+    return src[ch];
+  case blend_kind::over:
+    return (src[ch] * src[3] + dst[ch] * (255 - src[3]) + 127) / 255;
+  case blend_kind::add:
+    return std::min(255, src[ch] + dst[ch]);
+  case blend_kind::subtract:
+    return std::max(0, dst[ch] - src[ch]);
+  case blend_kind::general:
+    break;
   }
+  const int fs = factor(current.blend_src, src, dst, true, ch);
+  const int fd = factor(current.blend_dst, src, dst, false, ch);
+  return std::min(255, (src[ch] * fs + dst[ch] * fd + 127) / 255);
+}
+
+[[gnu::always_inline]] inline void write_pixel(color& dst, const int src[4], blend_kind kind)
+{
+  const int d[4] = {dst.r, dst.g, dst.b, dst.a};
   if (current.color_update) {
-    dst.r = static_cast<std::uint8_t>(out[0]);
-    dst.g = static_cast<std::uint8_t>(out[1]);
-    dst.b = static_cast<std::uint8_t>(out[2]);
+    const int r = blend_part(kind, src, d, 0), g = blend_part(kind, src, d, 1), b = blend_part(kind, src, d, 2);
+    dst.r = static_cast<std::uint8_t>(r);
+    dst.g = static_cast<std::uint8_t>(g);
+    dst.b = static_cast<std::uint8_t>(b);
   }
   if (current.alpha_update)
-    dst.a = static_cast<std::uint8_t>(out[3]);
+    dst.a = static_cast<std::uint8_t>(blend_part(kind, src, d, 3));
 }
 
 // ---- Texture sampling
 
-int wrap_index(int i, int n, wrap mode)
+// One level as a triangle reads it; repeat over a power of two wraps by a mask.
+struct level_view
 {
+  const color* texels = nullptr;
+  int width = 1;
+  int height = 1;
+  int mask_s = -1;
+  int mask_t = -1;
+  wrap wrap_s = wrap::repeat;
+  wrap wrap_t = wrap::repeat;
+};
+
+// How a stage samples over a whole triangle: one level, or two mixed by far_weight/256.
+struct stage_sampler
+{
+  int coord = -1;
+  bool linear = false;
+  level_view near_level;
+  level_view far_level;
+  int far_weight = 0;
+};
+
+[[gnu::always_inline]] inline int wrap_index(int i, int n, int mask, wrap mode)
+{
+  if (mask >= 0)
+    return i & mask;
   switch (mode) {
   case wrap::clamp:
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
@@ -241,42 +257,69 @@ int wrap_index(int i, int n, wrap mode)
   return 0;
 }
 
-float finite_coordinate(float v)
+// A texel coordinate in 256ths, rounded down; what is not a number, or too far out, reads
+// as 0.
+[[gnu::always_inline]] inline int fixed_coordinate(float v)
 {
-  return v > -1048576.0f && v < 1048576.0f ? v : 0.0f;
+  if (!(v > -1048576.0f && v < 1048576.0f))
+    return 0;
+  const float scaled = v * 256.0f;
+  const int i = static_cast<int>(scaled);
+  return static_cast<float>(i) > scaled ? i - 1 : i;
 }
 
-void sample_level(const decoded_texture::level& l, const sampler& sp, float s, float t, bool linear, int out[4])
+level_view view_of(const decoded_texture::level& l, const sampler& sp)
 {
-  const float u = finite_coordinate(s * static_cast<float>(l.width));
-  const float v = finite_coordinate(t * static_cast<float>(l.height));
+  const bool pow2_s = (l.width & (l.width - 1)) == 0, pow2_t = (l.height & (l.height - 1)) == 0;
+  level_view v;
+  v.texels = l.texels.data();
+  v.width = l.width;
+  v.height = l.height;
+  v.mask_s = sp.wrap_s == wrap::repeat && pow2_s ? l.width - 1 : -1;
+  v.mask_t = sp.wrap_t == wrap::repeat && pow2_t ? l.height - 1 : -1;
+  v.wrap_s = sp.wrap_s;
+  v.wrap_t = sp.wrap_t;
+  return v;
+}
+
+// The pixel loop's helpers are forced inline: called, they pass their colours through
+// memory, which costs more than the work they do.
+[[gnu::always_inline]] inline void fetch(const level_view& l, float s, float t, bool linear, int out[4])
+{
   if (!linear) {
-    const int x = wrap_index(static_cast<int>(std::floor(u)), l.width, sp.wrap_s);
-    const int y = wrap_index(static_cast<int>(std::floor(v)), l.height, sp.wrap_t);
-    const color c = l.texels[static_cast<std::size_t>(y) * l.width + x];
+    const int x = wrap_index(fixed_coordinate(s * static_cast<float>(l.width)) >> 8, l.width, l.mask_s, l.wrap_s);
+    const int y = wrap_index(fixed_coordinate(t * static_cast<float>(l.height)) >> 8, l.height, l.mask_t, l.wrap_t);
+    const color c = l.texels[y * l.width + x];
     out[0] = c.r;
     out[1] = c.g;
     out[2] = c.b;
     out[3] = c.a;
     return;
   }
-  const float uf = u - 0.5f, vf = v - 0.5f;
-  const float u0 = std::floor(uf), v0 = std::floor(vf);
-  const int fu = static_cast<int>((uf - u0) * 256.0f);
-  const int fv = static_cast<int>((vf - v0) * 256.0f);
-  const int x0 = wrap_index(static_cast<int>(u0), l.width, sp.wrap_s);
-  const int x1 = wrap_index(static_cast<int>(u0) + 1, l.width, sp.wrap_s);
-  const int y0 = wrap_index(static_cast<int>(v0), l.height, sp.wrap_t);
-  const int y1 = wrap_index(static_cast<int>(v0) + 1, l.height, sp.wrap_t);
-  const color* row0 = &l.texels[static_cast<std::size_t>(y0) * l.width];
-  const color* row1 = &l.texels[static_cast<std::size_t>(y1) * l.width];
+  const int u = fixed_coordinate(s * static_cast<float>(l.width) - 0.5f);
+  const int v = fixed_coordinate(t * static_cast<float>(l.height) - 0.5f);
+  const int fu = u & 255, fv = v & 255;
+  const int x0 = wrap_index(u >> 8, l.width, l.mask_s, l.wrap_s), x1 = wrap_index((u >> 8) + 1, l.width, l.mask_s, l.wrap_s);
+  const int y0 = wrap_index(v >> 8, l.height, l.mask_t, l.wrap_t), y1 = wrap_index((v >> 8) + 1, l.height, l.mask_t, l.wrap_t);
+  const color* row0 = l.texels + y0 * l.width;
+  const color* row1 = l.texels + y1 * l.width;
   const color c00 = row0[x0], c10 = row0[x1], c01 = row1[x0], c11 = row1[x1];
   const int w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-  auto mix = [&](int a, int b, int c, int d) { return (a * w00 + b * w10 + c * w01 + d * w11 + 32768) >> 16; };
-  out[0] = mix(c00.r, c10.r, c01.r, c11.r);
-  out[1] = mix(c00.g, c10.g, c01.g, c11.g);
-  out[2] = mix(c00.b, c10.b, c01.b, c11.b);
-  out[3] = mix(c00.a, c10.a, c01.a, c11.a);
+  out[0] = (c00.r * w00 + c10.r * w10 + c01.r * w01 + c11.r * w11 + 32768) >> 16;
+  out[1] = (c00.g * w00 + c10.g * w10 + c01.g * w01 + c11.g * w11 + 32768) >> 16;
+  out[2] = (c00.b * w00 + c10.b * w10 + c01.b * w01 + c11.b * w11 + 32768) >> 16;
+  out[3] = (c00.a * w00 + c10.a * w10 + c01.a * w01 + c11.a * w11 + 32768) >> 16;
+}
+
+[[gnu::always_inline]] inline void sample(const stage_sampler& sp, float s, float t, int out[4])
+{
+  fetch(sp.near_level, s, t, sp.linear, out);
+  if (sp.far_weight == 0)
+    return;
+  int far[4];
+  fetch(sp.far_level, s, t, sp.linear, far);
+  for (int i = 0; i < 4; ++i)
+    out[i] = (out[i] * (256 - sp.far_weight) + far[i] * sp.far_weight + 128) >> 8;
 }
 
 bool is_linear(filter f)
@@ -284,30 +327,30 @@ bool is_linear(filter f)
   return f == filter::linear || f == filter::linear_mip_nearest || f == filter::linear_mip_linear;
 }
 
-void sample(const sampler& sp, float s, float t, float lod, int out[4])
+// The levels and filter a triangle reads at its level of detail.
+stage_sampler plan_sampler(const sampler& sp, float lod, int coord)
 {
+  stage_sampler plan;
+  plan.coord = coord;
   const auto& levels = sp.texture->levels;
   if (lod <= 0.0f || levels.size() == 1 || sp.min_filter == filter::nearest || sp.min_filter == filter::linear) {
-    const bool linear = is_linear(lod <= 0.0f ? sp.mag_filter : sp.min_filter);
-    sample_level(levels[0], sp, s, t, linear, out);
-    return;
+    plan.linear = is_linear(lod <= 0.0f ? sp.mag_filter : sp.min_filter);
+    plan.near_level = view_of(levels[0], sp);
+    return plan;
   }
+  plan.linear = is_linear(sp.min_filter);
   const float clamped = std::clamp(lod, sp.min_lod, sp.max_lod);
   const int top = static_cast<int>(levels.size()) - 1;
-  const bool linear = is_linear(sp.min_filter);
   if (sp.min_filter == filter::nearest_mip_nearest || sp.min_filter == filter::linear_mip_nearest) {
-    const int level = std::clamp(static_cast<int>(clamped + 0.5f), 0, top);
-    sample_level(levels[static_cast<std::size_t>(level)], sp, s, t, linear, out);
-    return;
+    plan.near_level = view_of(levels[static_cast<std::size_t>(std::clamp(static_cast<int>(clamped + 0.5f), 0, top))], sp);
+    return plan;
   }
   const int l0 = std::clamp(static_cast<int>(std::floor(clamped)), 0, top);
   const int l1 = std::min(l0 + 1, top);
-  const int f = static_cast<int>((clamped - static_cast<float>(l0)) * 256.0f);
-  int a[4], b[4];
-  sample_level(levels[static_cast<std::size_t>(l0)], sp, s, t, linear, a);
-  sample_level(levels[static_cast<std::size_t>(l1)], sp, s, t, linear, b);
-  for (int i = 0; i < 4; ++i)
-    out[i] = (a[i] * (256 - f) + b[i] * f + 128) >> 8;
+  plan.near_level = view_of(levels[static_cast<std::size_t>(l0)], sp);
+  plan.far_level = view_of(levels[static_cast<std::size_t>(l1)], sp);
+  plan.far_weight = l1 == l0 ? 0 : static_cast<int>((clamped - static_cast<float>(l0)) * 256.0f);
+  return plan;
 }
 
 // ---- Triangles
@@ -320,17 +363,202 @@ struct screen_vertex
   float a[max_attributes];
 };
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
 struct plane
 {
   float dx, dy, base;
 };
 
-void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2)
+// A screen position on the grid, rounded to the nearest sixteenth.
+std::int64_t snap(float v)
+{
+  const double scaled = std::clamp(static_cast<double>(v), -1e7, 1e7) * subpixel + 0.5;
+  const auto i = static_cast<std::int64_t>(scaled);
+  return static_cast<double>(i) > scaled ? i - 1 : i;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// A stage as a triangle runs it: inputs as indices into the stage values, its texture,
+// channel and constant.
+struct stage_plan
+{
+  int color_in[4];
+  int alpha_in[4];
+  tev_op color_op, alpha_op;
+  int color_bias, alpha_bias;
+  tev_scale color_scale, alpha_scale;
+  bool color_clamp, alpha_clamp;
+  int color_out, alpha_out;
+  bool textured;
+  stage_sampler sampler;
+  int channel;
+  int konst[4];
+};
+
+stage_plan plan_stage(const tev_stage& st)
+{
+  stage_plan p{};
+  for (int i = 0; i < 4; ++i) {
+    p.color_in[i] = static_cast<int>(st.color_in[i]);
+    p.alpha_in[i] = static_cast<int>(st.alpha_in[i]);
+  }
+  p.color_op = st.color_op;
+  p.alpha_op = st.alpha_op;
+  p.color_bias = bias_of(st.color_bias);
+  p.alpha_bias = bias_of(st.alpha_bias);
+  p.color_scale = st.color_scale;
+  p.alpha_scale = st.alpha_scale;
+  p.color_clamp = st.color_clamp;
+  p.alpha_clamp = st.alpha_clamp;
+  p.color_out = static_cast<int>(st.color_out);
+  p.alpha_out = static_cast<int>(st.alpha_out);
+  const int chan = st.channel == tev_channel::color0a0 ? 0 : st.channel == tev_channel::color1a1 ? 1 : -1;
+  p.channel = chan < setup.channel_count ? chan : -1;
+  for (int ch = 0; ch < 3; ++ch)
+    p.konst[ch] = konst_value(st.konst_color, ch);
+  p.konst[3] = konst_value(st.konst_alpha, 3);
+  return p;
+}
+
+// The level of detail of a stage's texture at the triangle's centre, from the derivatives
+// of its coordinates in pixels.
+float level_of_detail(const sampler& sp, const plane& ps, const plane& pt, double cx, double cy, double cq,
+                      double dqdx, double dqdy)
+{
+  double dsdx = ps.dx, dsdy = ps.dy, dtdx = pt.dx, dtdy = pt.dy;
+  if (setup.perspective && cq != 0.0) {
+    const double s = (ps.base + ps.dx * cx + ps.dy * cy) / cq, t = (pt.base + pt.dx * cx + pt.dy * cy) / cq;
+    dsdx = (ps.dx - s * dqdx) / cq;
+    dsdy = (ps.dy - s * dqdy) / cq;
+    dtdx = (pt.dx - t * dqdx) / cq;
+    dtdy = (pt.dy - t * dqdy) / cq;
+  }
+  const auto& base = sp.texture->levels[0];
+  const double w = base.width, h = base.height;
+  const double rho2 = std::max(dsdx * dsdx * w * w + dtdx * dtdx * h * h, dsdy * dsdy * w * w + dtdy * dtdy * h * h);
+  const double lod = 0.5 * std::log2(rho2) + sp.lod_bias;
+  return std::isfinite(lod) ? static_cast<float>(lod) : -1000.0f;
+}
+
+// The stage chains most draws use, run without the general stage machinery. Each gives
+// exactly what the general chain gives.
+enum class shader_kind { general, modulate, texture, rasterised };
+
+bool inputs_are(const stage_plan& p, tev_color_in a, tev_color_in b, tev_color_in c, tev_color_in d)
+{
+  const int want[4] = {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d)};
+  for (int i = 0; i < 4; ++i) {
+    const int alpha_want = want[i] == static_cast<int>(tev_color_in::tex)   ? static_cast<int>(tev_alpha_in::tex)
+                           : want[i] == static_cast<int>(tev_color_in::ras) ? static_cast<int>(tev_alpha_in::ras)
+                                                                            : static_cast<int>(tev_alpha_in::zero);
+    if (p.color_in[i] != want[i] || p.alpha_in[i] != alpha_want)
+      return false;
+  }
+  return true;
+}
+
+shader_kind shader_of(const stage_plan* plans, int stages)
+{
+  if (stages != 1)
+    return shader_kind::general;
+  const stage_plan& p = plans[0];
+  const bool plain = p.color_op == tev_op::add && p.alpha_op == tev_op::add && p.color_bias == 0 &&
+                     p.alpha_bias == 0 && p.color_scale == tev_scale::one && p.alpha_scale == tev_scale::one &&
+                     p.color_clamp && p.alpha_clamp;
+  if (!plain)
+    return shader_kind::general;
+  using ci = tev_color_in;
+  if (p.textured && p.channel >= 0 && inputs_are(p, ci::zero, ci::tex, ci::ras, ci::zero))
+    return shader_kind::modulate;
+  if (p.textured && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::tex))
+    return shader_kind::texture;
+  if (p.channel >= 0 && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::ras))
+    return shader_kind::rasterised;
+  return shader_kind::general;
+}
+
+// flat_ras: the stage's rasterised colour when it is the same over the triangle, as the
+// factor the modulation multiplies by, else null.
+[[gnu::always_inline]] inline void shade_fast(shader_kind kind, const stage_plan& p, const float* attrs, int tex_base,
+                                             const int* flat_ras, int result[4])
+{
+  int tex[4];
+  if (kind != shader_kind::rasterised) {
+    const int c = p.sampler.coord;
+    sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
+  }
+  const float* ras = attrs + 4 * p.channel;
+  switch (kind) {
+  case shader_kind::modulate:
+    if (flat_ras) {
+      for (int ch = 0; ch < 4; ++ch)
+        result[ch] = (tex[ch] * flat_ras[ch] + 128) >> 8;
+      break;
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+      const int r = to_channel(ras[ch]);
+      result[ch] = (tex[ch] * (r + (r >> 7)) + 128) >> 8;
+    }
+    break;
+  case shader_kind::texture:
+    for (int ch = 0; ch < 4; ++ch)
+      result[ch] = tex[ch];
+    break;
+  default:
+    for (int ch = 0; ch < 4; ++ch)
+      result[ch] = to_channel(ras[ch]);
+    break;
+  }
+}
+
+// Runs the stages for one pixel; returns its colour in result.
+inline void shade(const stage_plan* plans, int stages, const float* attrs, int tex_base, const stage_values& start,
+                  int result[4])
+{
+  stage_values v = start;
+  int ras[2][4];
+  for (int chan = 0; chan < setup.channel_count; ++chan)
+    for (int ch = 0; ch < 4; ++ch)
+      ras[chan][ch] = to_channel(attrs[4 * chan + ch]);
+  for (int s = 0; s < stages; ++s) {
+    const stage_plan& p = plans[s];
+    int tex[4] = {255, 255, 255, 255};
+    if (p.textured) {
+      const int c = p.sampler.coord;
+      sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
+    }
+    static constexpr int no_colour[4] = {0, 0, 0, 0};
+    const int* r = p.channel >= 0 ? ras[p.channel] : no_colour;
+    for (int ch = 0; ch < 3; ++ch) {
+      v.c[8][ch] = tex[ch];
+      v.c[9][ch] = tex[3];
+      v.c[10][ch] = r[ch];
+      v.c[11][ch] = r[3];
+      v.c[14][ch] = p.konst[ch];
+    }
+    v.a[4] = tex[3];
+    v.a[5] = r[3];
+    v.a[6] = p.konst[3];
+    for (int ch = 0; ch < 3; ++ch)
+      result[ch] = combine(v.c[p.color_in[0]][ch], v.c[p.color_in[1]][ch], v.c[p.color_in[2]][ch],
+                           v.c[p.color_in[3]][ch], p.color_op, p.color_bias, p.color_scale, p.color_clamp);
+    result[3] = combine(v.a[p.alpha_in[0]], v.a[p.alpha_in[1]], v.a[p.alpha_in[2]], v.a[p.alpha_in[3]], p.alpha_op,
+                        p.alpha_bias, p.alpha_scale, p.alpha_clamp);
+    for (int ch = 0; ch < 3; ++ch)
+      v.c[2 * p.color_out][ch] = result[ch];
+    v.a[p.alpha_out] = result[3];
+    for (int ch = 0; ch < 3; ++ch)
+      v.c[2 * p.alpha_out + 1][ch] = result[3];
+  }
+  for (int ch = 0; ch < 4; ++ch)
+    result[ch] = clamp8(result[ch]);
+}
+
+// flat: the colours when they are the same at every corner, else null.
+void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, const float* flat)
 {
   std::int64_t X[3], Y[3];
   const screen_vertex* v[3] = {v0, v1, v2};
@@ -338,8 +566,8 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->q))
       return;
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(std::clamp(static_cast<double>(v[i]->x), -1e7, 1e7) * subpixel);
-    Y[i] = std::llround(std::clamp(static_cast<double>(v[i]->y), -1e7, 1e7) * subpixel);
+    X[i] = snap(v[i]->x);
+    Y[i] = snap(v[i]->y);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0)
@@ -351,7 +579,6 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
-    area = -area;
   }
 
   // Edge i runs from vertex i to vertex i + 1; inside is where every edge function is
@@ -383,11 +610,11 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   const double x0 = static_cast<double>(X[0]) / subpixel, y0 = static_cast<double>(Y[0]) / subpixel;
   const double x10 = static_cast<double>(X[1] - X[0]) / subpixel, y10 = static_cast<double>(Y[1] - Y[0]) / subpixel;
   const double x20 = static_cast<double>(X[2] - X[0]) / subpixel, y20 = static_cast<double>(Y[2] - Y[0]) / subpixel;
-  const double det = x10 * y20 - x20 * y10;
+  const double inv_det = 1.0 / (x10 * y20 - x20 * y10);
   auto plane_of = [&](double a0, double a1, double a2, double& ddx, double& ddy) {
     const double d1 = a1 - a0, d2 = a2 - a0;
-    ddx = (d1 * y20 - d2 * y10) / det;
-    ddy = (d2 * x10 - d1 * x20) / det;
+    ddx = (d1 * y20 - d2 * y10) * inv_det;
+    ddy = (d2 * x10 - d1 * x20) * inv_det;
   };
   double dzdx, dzdy;
   plane_of(v[0]->z, v[1]->z, v[2]->z, dzdx, dzdy);
@@ -395,66 +622,71 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   if (setup.perspective)
     plane_of(v[0]->q, v[1]->q, v[2]->q, dqdx, dqdy);
   const int n = setup.floats - 4;
+  // Colours the same at every corner are not interpolated.
+  const int first_attr = flat ? 4 * setup.channel_count : 0;
   plane planes[max_attributes];
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < first_attr; ++k)
+    planes[k] = {0.0f, 0.0f, flat[k]};
+  for (int k = first_attr; k < n; ++k) {
     double ddx, ddy;
     plane_of(v[0]->a[k], v[1]->a[k], v[2]->a[k], ddx, ddy);
     planes[k] = {static_cast<float>(ddx), static_cast<float>(ddy), v[0]->a[k]};
   }
 
-  // The texture stages: which map and coordinate each reads, and the level of detail at
-  // the triangle's centre.
+  // The stages, their textures at the triangle's level of detail, and the values every
+  // pixel starts from.
   const int stages = current.stage_count;
-  const sampler* stage_sampler[max_tev_stages] = {};
-  int stage_coord[max_tev_stages] = {};
-  float stage_lod[max_tev_stages] = {};
   const int tex_base = 4 * setup.channel_count;
   const double cx = (x10 + x20) / 3.0, cy = (y10 + y20) / 3.0;
   const double cq = setup.perspective ? v[0]->q + dqdx * cx + dqdy * cy : 1.0;
+  stage_plan plans[max_tev_stages];
   for (int s = 0; s < stages; ++s) {
     const tev_stage& st = current.stages[s];
+    plans[s] = plan_stage(st);
     if (st.map == no_texture_map || !current.maps[st.map].texture)
       continue;
     const sampler& sp = current.maps[st.map];
-    stage_sampler[s] = &sp;
-    stage_coord[s] = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
-    if (stage_coord[s] < 0)
-      continue;
-    const plane& ps = planes[tex_base + 2 * stage_coord[s]];
-    const plane& pt = planes[tex_base + 2 * stage_coord[s] + 1];
-    double dsdx = ps.dx, dsdy = ps.dy, dtdx = pt.dx, dtdy = pt.dy;
-    if (setup.perspective && cq != 0.0) {
-      const double S = ps.base + ps.dx * cx + ps.dy * cy, T = pt.base + pt.dx * cx + pt.dy * cy;
-      const double s = S / cq, t = T / cq;
-      dsdx = (ps.dx - s * dqdx) / cq;
-      dsdy = (ps.dy - s * dqdy) / cq;
-      dtdx = (pt.dx - t * dqdx) / cq;
-      dtdy = (pt.dy - t * dqdy) / cq;
+    const int coord = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
+    const float lod = coord < 0 ? -1000.0f
+                                : level_of_detail(sp, planes[tex_base + 2 * coord], planes[tex_base + 2 * coord + 1],
+                                                  cx, cy, cq, dqdx, dqdy);
+    plans[s].textured = true;
+    plans[s].sampler = plan_sampler(sp, lod, coord);
+  }
+  stage_values start{};
+  for (int r = 0; r < 4; ++r) {
+    const color& c = current.registers[r];
+    const int parts[3] = {c.r, c.g, c.b};
+    for (int ch = 0; ch < 3; ++ch) {
+      start.c[2 * r][ch] = parts[ch];
+      start.c[2 * r + 1][ch] = c.a;
     }
-    const auto& base = sp.texture->levels[0];
-    const double w = base.width, h = base.height;
-    const double rho = std::max(std::hypot(dsdx * w, dtdx * h), std::hypot(dsdy * w, dtdy * h));
-    const double lod = std::log2(rho) + sp.lod_bias;
-    stage_lod[s] = std::isfinite(lod) ? static_cast<float>(lod) : -1000.0f;
+    start.a[r] = c.a;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    start.c[12][ch] = 255;
+    start.c[13][ch] = 128;
   }
 
-  // What each stage takes from its channel and its constants, for the whole triangle.
-  int stage_channel[max_tev_stages];
-  int stage_konst[max_tev_stages][4];
-  for (int s = 0; s < stages; ++s) {
-    const tev_stage& st = current.stages[s];
-    const int chan = st.channel == tev_channel::color0a0 ? 0 : st.channel == tev_channel::color1a1 ? 1 : -1;
-    stage_channel[s] = chan < setup.channel_count ? chan : -1;
-    for (int ch = 0; ch < 3; ++ch)
-      stage_konst[s][ch] = konst_value(st.konst_color, ch);
-    stage_konst[s][3] = konst_value(st.konst_alpha, 3);
-  }
-
-  pixel_regs regs;
   const bool depth_test = current.depth_compare;
   const bool early = current.depth_before_texture;
   const bool depth_write = current.depth_compare && current.depth_update;
+  const compare depth_fn = current.depth_fn;
+  const bool alpha_free = alpha_always();
+  const blend_kind blend = blend_kind_of();
+  const shader_kind shader = shader_of(plans, stages);
   float attrs[max_attributes];
+  for (int k = 0; k < first_attr; ++k)
+    attrs[k] = flat[k];
+  int flat_factors[4];
+  const int* flat_factor = nullptr;
+  if (flat && shader == shader_kind::modulate) {
+    for (int ch = 0; ch < 4; ++ch) {
+      const int r = to_channel(flat[4 * plans[0].channel + ch]);
+      flat_factors[ch] = r + (r >> 7);
+    }
+    flat_factor = flat_factors;
+  }
   for (int y = py0; y <= py1; ++y) {
     const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
     // The span of the row where every edge function is not negative.
@@ -463,10 +695,14 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     for (int i = 0; i < 3; ++i) {
       const std::int64_t e = edge_dx[i] * (sy - Y[i]) - edge_dy[i] * (sx - X[i]) - edge_bias[i];
       const std::int64_t step = -edge_dy[i] * subpixel;
-      if (step > 0 && e < 0)
-        xl = std::max(xl, px0 + (-e + step - 1) / step);
-      else if (step < 0)
-        xr = e < 0 ? xl - 1 : std::min(xr, px0 + e / -step);
+      // Quotients of integers below 2^53 are exact enough in double precision to floor.
+      if (step > 0 && e < 0) {
+        const double q = static_cast<double>(-e) / static_cast<double>(step);
+        const auto whole = static_cast<std::int64_t>(q);
+        xl = std::max(xl, px0 + (static_cast<double>(whole) < q ? whole + 1 : whole));
+      } else if (step < 0)
+        xr = e < 0 ? xl - 1
+                   : std::min(xr, px0 + static_cast<std::int64_t>(static_cast<double>(e) / static_cast<double>(-step)));
       else if (step == 0 && e < 0)
         xr = xl - 1;
     }
@@ -476,7 +712,7 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     const double z_row = v[0]->z + dzdx * fx + dzdy * fy;
     const double q_row = setup.perspective ? v[0]->q + dqdx * fx + dqdy * fy : 1.0;
     float row[max_attributes];
-    for (int k = 0; k < n; ++k)
+    for (int k = first_attr; k < n; ++k)
       row[k] = static_cast<float>(planes[k].base + planes[k].dx * fx + planes[k].dy * fy);
     color* line = &frame_colors[y * efb_width];
     std::uint32_t* depths = &frame_depths[y * efb_width];
@@ -486,62 +722,28 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
       const double zd = std::clamp(z_row + dzdx * i, 0.0, static_cast<double>(max_depth));
       const auto z = static_cast<std::uint32_t>(zd + 0.5);
       if (depth_test && early) {
-        if (!passes(current.depth_fn, z, depths[x]))
+        if (!passes(depth_fn, z, depths[x]))
           continue;
         if (depth_write)
           depths[x] = z;
       }
-      const float w = setup.perspective ? static_cast<float>(1.0 / (q_row + dqdx * i)) : 1.0f;
-      for (int k = 0; k < n; ++k)
+      const float w = setup.perspective ? 1.0f / static_cast<float>(q_row + dqdx * i) : 1.0f;
+      for (int k = first_attr; k < n; ++k)
         attrs[k] = (row[k] + planes[k].dx * static_cast<float>(i)) * w;
-
-      for (int r = 0; r < 4; ++r) {
-        const color& c = current.registers[r];
-        regs.reg[r][0] = c.r;
-        regs.reg[r][1] = c.g;
-        regs.reg[r][2] = c.b;
-        regs.reg[r][3] = c.a;
-      }
-      int result[4] = {0, 0, 0, 0};
-      for (int s = 0; s < stages; ++s) {
-        const tev_stage& st = current.stages[s];
-        if (stage_sampler[s]) {
-          const int c = stage_coord[s];
-          const float ts = c >= 0 ? attrs[tex_base + 2 * c] : 0.0f;
-          const float tt = c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f;
-          sample(*stage_sampler[s], ts, tt, stage_lod[s], regs.tex);
-        } else {
-          regs.tex[0] = regs.tex[1] = regs.tex[2] = regs.tex[3] = 255;
-        }
-        const int chan = stage_channel[s];
-        for (int ch = 0; ch < 4; ++ch) {
-          regs.ras[ch] = chan >= 0 ? to_channel(attrs[4 * chan + ch]) : 0;
-          regs.konst[ch] = stage_konst[s][ch];
-        }
-        for (int ch = 0; ch < 3; ++ch)
-          result[ch] = combine(color_input(st.color_in[0], regs, ch), color_input(st.color_in[1], regs, ch),
-                               color_input(st.color_in[2], regs, ch), color_input(st.color_in[3], regs, ch),
-                               st.color_op, st.color_bias, st.color_scale, st.color_clamp);
-        result[3] = combine(alpha_input(st.alpha_in[0], regs), alpha_input(st.alpha_in[1], regs),
-                            alpha_input(st.alpha_in[2], regs), alpha_input(st.alpha_in[3], regs), st.alpha_op,
-                            st.alpha_bias, st.alpha_scale, st.alpha_clamp);
-        int* out_c = regs.reg[static_cast<int>(st.color_out)];
-        out_c[0] = result[0];
-        out_c[1] = result[1];
-        out_c[2] = result[2];
-        regs.reg[static_cast<int>(st.alpha_out)][3] = result[3];
-      }
-      for (int& part : result)
-        part = clamp8(part);
-      if (!alpha_passes(result[3]))
+      int result[4];
+      if (shader == shader_kind::general)
+        shade(plans, stages, attrs, tex_base, start, result);
+      else
+        shade_fast(shader, plans[0], attrs, tex_base, flat_factor, result);
+      if (!alpha_free && !alpha_passes(result[3]))
         continue;
       if (depth_test && !early) {
-        if (!passes(current.depth_fn, z, depths[x]))
+        if (!passes(depth_fn, z, depths[x]))
           continue;
         if (depth_write)
           depths[x] = z;
       }
-      write_pixel(line[x], result);
+      write_pixel(line[x], result, blend);
     }
   }
 }
@@ -586,8 +788,12 @@ void draw_polygon(const clip_vertex* poly, int count)
   screen_vertex sv[max_clip_vertices];
   for (int i = 0; i < count; ++i)
     sv[i] = to_screen(poly[i]);
+  bool flat = true;
+  for (int i = 1; i < count && flat; ++i)
+    for (int k = 4; k < 4 + 4 * setup.channel_count && flat; ++k)
+      flat = poly[i].v[k] == poly[0].v[k];
   for (int i = 1; i + 1 < count; ++i)
-    draw_triangle(&sv[0], &sv[i], &sv[i + 1]);
+    draw_triangle(&sv[0], &sv[i], &sv[i + 1], flat ? poly[0].v + 4 : nullptr);
 }
 
 void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex& c)

@@ -42,16 +42,6 @@ void fill_black(void* xfb, std::size_t bytes)
   }
 }
 
-void put_pixel_pair(unsigned char* pair, int r0, int g0, int b0, int r1, int g1, int b1)
-{
-  auto luma = [](int r, int g, int b) { return clamp_byte(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); };
-  const int r = (r0 + r1 + 1) / 2, g = (g0 + g1 + 1) / 2, b = (b0 + b1 + 1) / 2;
-  pair[0] = luma(r0, g0, b0);
-  pair[1] = clamp_byte(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-  pair[2] = luma(r1, g1, b1);
-  pair[3] = clamp_byte(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-}
-
 void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6])
 {
   const int d = pair[1] - 128, e = pair[3] - 128;

@@ -42,8 +42,17 @@ constexpr std::uint8_t black_luma = 0x10;
 constexpr std::uint8_t neutral_chroma = 0x80;
 constexpr int xfb_stride(int width) { return (width + 15) / 16 * 16 * 2; }
 void fill_black(void* xfb, std::size_t bytes);
-// Two RGB pixels into one pair, sharing the average of their chroma.
-void put_pixel_pair(unsigned char* pair, int r0, int g0, int b0, int r1, int g1, int b1);
+// Two RGB pixels into one pair, sharing the average of their chroma (BT.601, studio range).
+inline void put_pixel_pair(unsigned char* pair, int r0, int g0, int b0, int r1, int g1, int b1)
+{
+  auto byte = [](int v) { return static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  auto luma = [&](int r, int g, int b) { return byte(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); };
+  const int r = (r0 + r1 + 1) / 2, g = (g0 + g1 + 1) / 2, b = (b0 + b1 + 1) / 2;
+  pair[0] = luma(r0, g0, b0);
+  pair[1] = byte(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+  pair[2] = luma(r1, g1, b1);
+  pair[3] = byte(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+}
 // One pair back to two RGB pixels.
 void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6]);
 
