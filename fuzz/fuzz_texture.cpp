@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_disc.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
+#include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_quad.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"

@@ -73,7 +73,6 @@ private:
   hw_rasta_vert* verts = nullptr;
   std::int32_t capacity = 0;
   bool locked = false;
-  bool flag = false;
 };
 
 // Transformed vertices for the aggregate vertex buffers.
