@@ -23,7 +23,7 @@ constexpr int texture_matrix_count = 10;
 constexpr int palette_slot_count = 16;
 
 // Resets every state to its start value and clears the frame buffer to black, depth far.
-// The command memory is only recorded: commands run as they are given.
+// The command memory goes unused: commands run as they are given.
 void init(void* fifo, std::size_t size);
 // Makes the calling thread the one that draws.
 void claim_for_current_thread();
