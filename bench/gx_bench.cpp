@@ -78,7 +78,7 @@ void triangle_state(vrxTexture* tex)
 }
 
 // A grid of n x n squares (2 n n triangles) filling the view at distance z, tilted so that
-// depth varies across it.
+// depth varies across it; lit vertex colours that change from corner to corner.
 void draw_grid(int n, float z)
 {
   const float half = z * 0.75f;
@@ -92,7 +92,8 @@ void draw_grid(int n, float z)
       const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
       for (const auto& c : corners) {
         gx::position(c[0], c[1], -z - 0.1f * c[0]);
-        gx::color_rgba(0xFFFFFFFF);
+        const auto light = static_cast<std::uint32_t>(160.0f + 90.0f * std::sin(c[0] + c[1] * 0.7f));
+        gx::color_rgba(light << 24 | light << 16 | (light - 30) << 8 | 0xFF);
         gx::tex_coord(c[0] * 0.5f, c[1] * 0.5f);
       }
     }

@@ -74,9 +74,11 @@ std::shared_ptr<const detail::decoded_texture> decode(const texture_object& t, i
   for (int level = 0; level < levels; ++level) {
     const int w = level_extent(t.width, level);
     const int h = level_extent(t.height, level);
-    detail::decoded_texture::level l{w, h, std::vector<color>(static_cast<std::size_t>(w) * h)};
+    std::vector<color> colors(static_cast<std::size_t>(w) * h);
     decode_level(data, w, h, t.format, pal ? static_cast<const unsigned char*>(pal->data) : nullptr,
-                 pal ? pal->count : 0, pal ? pal->format : 0, l.texels.data());
+                 pal ? pal->count : 0, pal ? pal->format : 0, colors.data());
+    detail::decoded_texture::level l{w, h, std::vector<std::uint64_t>(colors.size())};
+    std::transform(colors.begin(), colors.end(), l.texels.begin(), detail::spread_color);
     data += level_size(w, h, t.format);
     out->levels.push_back(std::move(l));
   }

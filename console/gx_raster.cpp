@@ -68,6 +68,23 @@ int clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 // An interpolated colour part, rounded; what is not a number reads as 0.
 int to_channel(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v + 0.5f) : 255) : 0; }
 
+// The four parts of an interpolated colour side by side, for the compiler's vector
+// operations.
+using float4 = float __attribute__((vector_size(16)));
+using int4 = std::int32_t __attribute__((vector_size(16)));
+
+// to_channel on each part: the parts are clamped (as bits, so that a value that is not a
+// number becomes 0) before they are converted.
+[[gnu::always_inline]] inline int4 to_channels(float4 v)
+{
+  const float4 zero = {0, 0, 0, 0}, top = {255, 255, 255, 255}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+  const int4 above = v > zero;
+  const int4 below = v < top;
+  const int4 kept = reinterpret_cast<int4>(v + half) & above & below;
+  const int4 at_top = reinterpret_cast<int4>(top) & ~below & above;
+  return __builtin_convertvector(reinterpret_cast<float4>(kept | at_top), int4);
+}
+
 int konst_value(konst_sel sel, int component)
 {
   static constexpr int fractions[8] = {255, 223, 191, 159, 127, 95, 63, 31};
@@ -217,7 +234,7 @@ blend_kind blend_kind_of()
 // One level as a triangle reads it; repeat over a power of two wraps by a mask.
 struct level_view
 {
-  const color* texels = nullptr;
+  const std::uint64_t* texels = nullptr;
   int width = 1;
   int height = 1;
   int mask_s = -1;
@@ -261,11 +278,12 @@ struct stage_sampler
 // as 0.
 [[gnu::always_inline]] inline int fixed_coordinate(float v)
 {
-  if (!(v > -1048576.0f && v < 1048576.0f))
-    return 0;
-  const float scaled = v * 256.0f;
-  const int i = static_cast<int>(scaled);
-  return static_cast<float>(i) > scaled ? i - 1 : i;
+  // Clamped first (a value that is not a number becomes the lower bound), then rounded down
+  // by truncating it raised above 0.
+  v = v > -1048576.0f ? v : -1048576.0f;
+  v = v < 1048576.0f ? v : 1048576.0f;
+  constexpr double raise = 1073741824.0;
+  return static_cast<int>(static_cast<double>(v) * 256.0 + raise) - static_cast<int>(raise);
 }
 
 level_view view_of(const decoded_texture::level& l, const sampler& sp)
@@ -284,42 +302,58 @@ level_view view_of(const decoded_texture::level& l, const sampler& sp)
 
 // The pixel loop's helpers are forced inline: called, they pass their colours through
 // memory, which costs more than the work they do.
-[[gnu::always_inline]] inline void fetch(const level_view& l, float s, float t, bool linear, int out[4])
+void unpack(std::uint32_t w, int out[4])
+{
+  out[0] = static_cast<int>(w & 0xFF);
+  out[1] = static_cast<int>((w >> 8) & 0xFF);
+  out[2] = static_cast<int>((w >> 16) & 0xFF);
+  out[3] = static_cast<int>(w >> 24);
+}
+
+// The texel colour at (s, t), packed.
+[[gnu::always_inline]] inline std::uint32_t fetch(const level_view& l, float s, float t, bool linear)
 {
   if (!linear) {
     const int x = wrap_index(fixed_coordinate(s * static_cast<float>(l.width)) >> 8, l.width, l.mask_s, l.wrap_s);
     const int y = wrap_index(fixed_coordinate(t * static_cast<float>(l.height)) >> 8, l.height, l.mask_t, l.wrap_t);
-    const color c = l.texels[y * l.width + x];
-    out[0] = c.r;
-    out[1] = c.g;
-    out[2] = c.b;
-    out[3] = c.a;
-    return;
+    const std::uint64_t w = l.texels[y * l.width + x];
+    return static_cast<std::uint32_t>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u));
   }
   const int u = fixed_coordinate(s * static_cast<float>(l.width) - 0.5f);
   const int v = fixed_coordinate(t * static_cast<float>(l.height) - 0.5f);
-  const int fu = u & 255, fv = v & 255;
+  const auto fs = static_cast<unsigned>(u & 255), ft = static_cast<unsigned>(v & 255);
   const int x0 = wrap_index(u >> 8, l.width, l.mask_s, l.wrap_s), x1 = wrap_index((u >> 8) + 1, l.width, l.mask_s, l.wrap_s);
   const int y0 = wrap_index(v >> 8, l.height, l.mask_t, l.wrap_t), y1 = wrap_index((v >> 8) + 1, l.height, l.mask_t, l.wrap_t);
-  const color* row0 = l.texels + y0 * l.width;
-  const color* row1 = l.texels + y1 * l.width;
-  const color c00 = row0[x0], c10 = row0[x1], c01 = row1[x0], c11 = row1[x1];
-  const int w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv, w11 = fu * fv;
-  out[0] = (c00.r * w00 + c10.r * w10 + c01.r * w01 + c11.r * w11 + 32768) >> 16;
-  out[1] = (c00.g * w00 + c10.g * w10 + c01.g * w01 + c11.g * w11 + 32768) >> 16;
-  out[2] = (c00.b * w00 + c10.b * w10 + c01.b * w01 + c11.b * w11 + 32768) >> 16;
-  out[3] = (c00.a * w00 + c10.a * w10 + c01.a * w01 + c11.a * w11 + 32768) >> 16;
+  const std::uint64_t* row0 = l.texels + y0 * l.width;
+  const std::uint64_t* row1 = l.texels + y1 * l.width;
+  // A lerp of two spread words by a weight out of 256 stays below 65,536 in every lane.
+  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
+  auto lerp = [&](std::uint64_t a, std::uint64_t b, unsigned f) {
+    return ((a * (256u - f) + b * f + half) >> 8) & lanes;
+  };
+  const std::uint64_t top = lerp(row0[x0], row0[x1], fs);
+  const std::uint64_t bottom = lerp(row1[x0], row1[x1], fs);
+  const std::uint64_t mixed = lerp(top, bottom, ft);
+  return static_cast<std::uint32_t>((mixed & 0x00FF00FFu) | ((mixed >> 24) & 0xFF00FF00u));
+}
+
+[[gnu::always_inline]] inline std::uint32_t sample_packed(const stage_sampler& sp, float s, float t)
+{
+  const std::uint32_t near = fetch(sp.near_level, s, t, sp.linear);
+  if (sp.far_weight == 0)
+    return near;
+  const std::uint32_t far = fetch(sp.far_level, s, t, sp.linear);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const auto a = static_cast<int>((near >> shift) & 0xFF), b = static_cast<int>((far >> shift) & 0xFF);
+    out |= static_cast<std::uint32_t>((a * (256 - sp.far_weight) + b * sp.far_weight + 128) >> 8) << shift;
+  }
+  return out;
 }
 
 [[gnu::always_inline]] inline void sample(const stage_sampler& sp, float s, float t, int out[4])
 {
-  fetch(sp.near_level, s, t, sp.linear, out);
-  if (sp.far_weight == 0)
-    return;
-  int far[4];
-  fetch(sp.far_level, s, t, sp.linear, far);
-  for (int i = 0; i < 4; ++i)
-    out[i] = (out[i] * (256 - sp.far_weight) + far[i] * sp.far_weight + 128) >> 8;
+  unpack(sample_packed(sp, s, t), out);
 }
 
 bool is_linear(filter f)
@@ -557,6 +591,158 @@ inline void shade(const stage_plan* plans, int stages, const float* attrs, int t
     result[ch] = clamp8(result[ch]);
 }
 
+// Everything the rows of a triangle need, worked out once for it.
+struct triangle_job
+{
+  const screen_vertex* v0;
+  std::int64_t X[3], Y[3];
+  std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
+  int px0, px1, py0, py1;
+  double x0, y0;
+  double dzdx, dzdy, dqdx, dqdy;
+  int n;
+  int first_attr;
+  const plane* planes;
+  const stage_plan* plans;
+  int stages;
+  int tex_base;
+  const stage_values* start;
+  bool depth_test, depth_write, late_depth;
+  compare depth_fn;
+  bool alpha_free;
+  blend_kind blend;
+  bool color_update, alpha_update;
+  // Nothing between the shading and the frame buffer: no alpha compare, no late depth test,
+  // every part written.
+  bool plain_store;
+  shader_kind shader;
+  float flat_attrs[max_attributes];
+  int flat_factors[4];
+  const int* flat_factor = nullptr;
+  // The modulating colour (channel 0, the only one) is interpolated as a vector.
+  bool vector_colour = false;
+};
+
+// The pixels from first_x to last_x of a row.
+template <bool Perspective, bool EarlyDepth, blend_kind Blend>
+void fill_span(const triangle_job& t, int y, int first_x, int last_x)
+{
+  const double fx = static_cast<double>(first_x) + 0.5 - t.x0, fy = y + 0.5 - t.y0;
+  const double z_row = t.v0->z + t.dzdx * fx + t.dzdy * fy;
+  const double q_row = Perspective ? t.v0->q + t.dqdx * fx + t.dqdy * fy : 1.0;
+  float row[max_attributes], step[max_attributes];
+  for (int k = t.first_attr; k < t.n; ++k) {
+    row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+    step[k] = t.planes[k].dx;
+  }
+  float attrs[max_attributes];
+  for (int k = 0; k < t.first_attr; ++k)
+    attrs[k] = t.flat_attrs[k];
+  float4 colour_row = {0, 0, 0, 0}, colour_step = {0, 0, 0, 0};
+  if (t.vector_colour)
+    for (int k = 0; k < 4; ++k) {
+      colour_row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+      colour_step[k] = t.planes[k].dx;
+    }
+  color* line = &frame_colors[y * efb_width];
+  std::uint32_t* depths = &frame_depths[y * efb_width];
+  for (int x = first_x; x <= last_x; ++x) {
+    const int i = x - first_x;
+    const double zd = std::clamp(z_row + t.dzdx * i, 0.0, static_cast<double>(max_depth));
+    const auto z = static_cast<std::uint32_t>(zd + 0.5);
+    if constexpr (EarlyDepth) {
+      if (!passes(t.depth_fn, z, depths[x]))
+        continue;
+      if (t.depth_write)
+        depths[x] = z;
+    }
+    const float fi = static_cast<float>(i);
+    const float w = Perspective ? 1.0f / static_cast<float>(q_row + t.dqdx * i) : 1.0f;
+    if (t.n - t.first_attr == 2) {
+      // The common case of one pair of coordinates, without the loop.
+      attrs[t.first_attr] = (row[t.first_attr] + step[t.first_attr] * fi) * w;
+      attrs[t.first_attr + 1] = (row[t.first_attr + 1] + step[t.first_attr + 1] * fi) * w;
+    } else {
+      for (int k = t.first_attr; k < t.n; ++k)
+        attrs[k] = (row[k] + step[k] * fi) * w;
+    }
+    int result[4];
+    if (t.shader == shader_kind::texture) {
+      const stage_sampler& sp = t.plans[0].sampler;
+      const int c = sp.coord;
+      const std::uint32_t texel = sample_packed(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
+                                                c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
+      if constexpr (Blend == blend_kind::replace) {
+        if (t.plain_store) {
+          std::memcpy(&line[x], &texel, 4);
+          continue;
+        }
+      }
+      unpack(texel, result);
+    } else if (t.vector_colour) {
+      const stage_sampler& sp = t.plans[0].sampler;
+      const int c = sp.coord;
+      const std::uint32_t texel = sample_packed(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
+                                                c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
+      const int4 r = to_channels((colour_row + colour_step * fi) * w);
+      const int4 tex = {static_cast<std::int32_t>(texel & 0xFF), static_cast<std::int32_t>((texel >> 8) & 0xFF),
+                        static_cast<std::int32_t>((texel >> 16) & 0xFF), static_cast<std::int32_t>(texel >> 24)};
+      const int4 out = (tex * (r + (r >> 7)) + 128) >> 8;
+      for (int ch = 0; ch < 4; ++ch)
+        result[ch] = out[ch];
+    } else if (t.shader == shader_kind::general) {
+      shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
+    } else {
+      shade_fast(t.shader, t.plans[0], attrs, t.tex_base, t.flat_factor, result);
+    }
+    if (!t.alpha_free && !alpha_passes(result[3]))
+      continue;
+    if (t.late_depth) {
+      if (!passes(t.depth_fn, z, depths[x]))
+        continue;
+      if (t.depth_write)
+        depths[x] = z;
+    }
+    color& dst = line[x];
+    if constexpr (Blend == blend_kind::replace) {
+      if (t.color_update && t.alpha_update) {
+        dst = {static_cast<std::uint8_t>(result[0]), static_cast<std::uint8_t>(result[1]),
+               static_cast<std::uint8_t>(result[2]), static_cast<std::uint8_t>(result[3])};
+        continue;
+      }
+    }
+    write_pixel(dst, result, Blend == blend_kind::general ? t.blend : Blend);
+  }
+}
+
+template <bool Perspective, bool EarlyDepth, blend_kind Blend>
+void fill_rows(const triangle_job& t)
+{
+  for (int y = t.py0; y <= t.py1; ++y) {
+    const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
+    // The span of the row where every edge function is not negative.
+    std::int64_t xl = t.px0, xr = t.px1;
+    const std::int64_t sx = std::int64_t{t.px0} * subpixel + subpixel / 2;
+    for (int i = 0; i < 3; ++i) {
+      const std::int64_t e = t.edge_dx[i] * (sy - t.Y[i]) - t.edge_dy[i] * (sx - t.X[i]) - t.edge_bias[i];
+      const std::int64_t step = -t.edge_dy[i] * subpixel;
+      // Quotients of integers below 2^53 are exact enough in double precision to round.
+      if (step > 0 && e < 0) {
+        const double q = static_cast<double>(-e) / static_cast<double>(step);
+        const auto whole = static_cast<std::int64_t>(q);
+        xl = std::max(xl, t.px0 + (static_cast<double>(whole) < q ? whole + 1 : whole));
+      } else if (step < 0) {
+        xr = e < 0 ? xl - 1
+                   : std::min(xr, t.px0 + static_cast<std::int64_t>(static_cast<double>(e) / static_cast<double>(-step)));
+      } else if (step == 0 && e < 0) {
+        xr = xl - 1;
+      }
+    }
+    if (xl <= xr)
+      fill_span<Perspective, EarlyDepth, Blend>(t, y, static_cast<int>(xl), static_cast<int>(xr));
+  }
+}
+
 // flat: the colours when they are the same at every corner, else null.
 void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, const float* flat)
 {
@@ -668,83 +854,77 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     start.c[13][ch] = 128;
   }
 
-  const bool depth_test = current.depth_compare;
-  const bool early = current.depth_before_texture;
-  const bool depth_write = current.depth_compare && current.depth_update;
-  const compare depth_fn = current.depth_fn;
-  const bool alpha_free = alpha_always();
-  const blend_kind blend = blend_kind_of();
-  const shader_kind shader = shader_of(plans, stages);
-  float attrs[max_attributes];
+  triangle_job job;
+  job.v0 = v[0];
+  for (int i = 0; i < 3; ++i) {
+    job.X[i] = X[i];
+    job.Y[i] = Y[i];
+    job.edge_dx[i] = edge_dx[i];
+    job.edge_dy[i] = edge_dy[i];
+    job.edge_bias[i] = edge_bias[i];
+  }
+  job.px0 = px0;
+  job.px1 = px1;
+  job.py0 = py0;
+  job.py1 = py1;
+  job.x0 = x0;
+  job.y0 = y0;
+  job.dzdx = dzdx;
+  job.dzdy = dzdy;
+  job.dqdx = dqdx;
+  job.dqdy = dqdy;
+  job.n = n;
+  job.first_attr = first_attr;
+  job.planes = planes;
+  job.plans = plans;
+  job.stages = stages;
+  job.tex_base = tex_base;
+  job.start = &start;
+  job.depth_test = current.depth_compare;
+  job.depth_write = current.depth_compare && current.depth_update;
+  job.depth_fn = current.depth_fn;
+  job.alpha_free = alpha_always();
+  job.blend = blend_kind_of();
+  job.color_update = current.color_update;
+  job.alpha_update = current.alpha_update;
+  job.shader = shader_of(plans, stages);
   for (int k = 0; k < first_attr; ++k)
-    attrs[k] = flat[k];
-  int flat_factors[4];
-  const int* flat_factor = nullptr;
-  if (flat && shader == shader_kind::modulate) {
+    job.flat_attrs[k] = flat[k];
+  if (flat && job.shader == shader_kind::modulate) {
+    bool white = true;
     for (int ch = 0; ch < 4; ++ch) {
       const int r = to_channel(flat[4 * plans[0].channel + ch]);
-      flat_factors[ch] = r + (r >> 7);
+      job.flat_factors[ch] = r + (r >> 7);
+      white = white && r == 255;
     }
-    flat_factor = flat_factors;
+    job.flat_factor = job.flat_factors;
+    // Times white is the texture itself.
+    if (white)
+      job.shader = shader_kind::texture;
   }
-  for (int y = py0; y <= py1; ++y) {
-    const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
-    // The span of the row where every edge function is not negative.
-    std::int64_t xl = px0, xr = px1;
-    const std::int64_t sx = std::int64_t{px0} * subpixel + subpixel / 2;
-    for (int i = 0; i < 3; ++i) {
-      const std::int64_t e = edge_dx[i] * (sy - Y[i]) - edge_dy[i] * (sx - X[i]) - edge_bias[i];
-      const std::int64_t step = -edge_dy[i] * subpixel;
-      // Quotients of integers below 2^53 are exact enough in double precision to floor.
-      if (step > 0 && e < 0) {
-        const double q = static_cast<double>(-e) / static_cast<double>(step);
-        const auto whole = static_cast<std::int64_t>(q);
-        xl = std::max(xl, px0 + (static_cast<double>(whole) < q ? whole + 1 : whole));
-      } else if (step < 0)
-        xr = e < 0 ? xl - 1
-                   : std::min(xr, px0 + static_cast<std::int64_t>(static_cast<double>(e) / static_cast<double>(-step)));
-      else if (step == 0 && e < 0)
-        xr = xl - 1;
-    }
-    if (xl > xr)
-      continue;
-    const double fx = static_cast<double>(xl) + 0.5 - x0, fy = y + 0.5 - y0;
-    const double z_row = v[0]->z + dzdx * fx + dzdy * fy;
-    const double q_row = setup.perspective ? v[0]->q + dqdx * fx + dqdy * fy : 1.0;
-    float row[max_attributes];
-    for (int k = first_attr; k < n; ++k)
-      row[k] = static_cast<float>(planes[k].base + planes[k].dx * fx + planes[k].dy * fy);
-    color* line = &frame_colors[y * efb_width];
-    std::uint32_t* depths = &frame_depths[y * efb_width];
-    const int first_x = static_cast<int>(xl), last_x = static_cast<int>(xr);
-    for (int x = first_x; x <= last_x; ++x) {
-      const int i = x - first_x;
-      const double zd = std::clamp(z_row + dzdx * i, 0.0, static_cast<double>(max_depth));
-      const auto z = static_cast<std::uint32_t>(zd + 0.5);
-      if (depth_test && early) {
-        if (!passes(depth_fn, z, depths[x]))
-          continue;
-        if (depth_write)
-          depths[x] = z;
-      }
-      const float w = setup.perspective ? 1.0f / static_cast<float>(q_row + dqdx * i) : 1.0f;
-      for (int k = first_attr; k < n; ++k)
-        attrs[k] = (row[k] + planes[k].dx * static_cast<float>(i)) * w;
-      int result[4];
-      if (shader == shader_kind::general)
-        shade(plans, stages, attrs, tex_base, start, result);
-      else
-        shade_fast(shader, plans[0], attrs, tex_base, flat_factor, result);
-      if (!alpha_free && !alpha_passes(result[3]))
-        continue;
-      if (depth_test && !early) {
-        if (!passes(depth_fn, z, depths[x]))
-          continue;
-        if (depth_write)
-          depths[x] = z;
-      }
-      write_pixel(line[x], result, blend);
-    }
+  if (!flat && job.shader == shader_kind::modulate && setup.channel_count == 1) {
+    job.vector_colour = true;
+    job.first_attr = tex_base;
+  }
+  const bool early = job.depth_test && current.depth_before_texture;
+  job.late_depth = job.depth_test && !current.depth_before_texture;
+  job.plain_store = job.alpha_free && !job.late_depth && job.color_update && job.alpha_update;
+  // The loop is made for each of the common cases, so that it holds no test of them.
+  const blend_kind b = job.blend == blend_kind::replace || job.blend == blend_kind::over ? job.blend : blend_kind::general;
+  const int which = (setup.perspective ? 1 : 0) | (early ? 2 : 0) | (b == blend_kind::replace ? 4 : b == blend_kind::over ? 8 : 0);
+  switch (which) {
+  case 0: fill_rows<false, false, blend_kind::general>(job); break;
+  case 1: fill_rows<true, false, blend_kind::general>(job); break;
+  case 2: fill_rows<false, true, blend_kind::general>(job); break;
+  case 3: fill_rows<true, true, blend_kind::general>(job); break;
+  case 4: fill_rows<false, false, blend_kind::replace>(job); break;
+  case 5: fill_rows<true, false, blend_kind::replace>(job); break;
+  case 6: fill_rows<false, true, blend_kind::replace>(job); break;
+  case 7: fill_rows<true, true, blend_kind::replace>(job); break;
+  case 8: fill_rows<false, false, blend_kind::over>(job); break;
+  case 9: fill_rows<true, false, blend_kind::over>(job); break;
+  case 10: fill_rows<false, true, blend_kind::over>(job); break;
+  default: fill_rows<true, true, blend_kind::over>(job); break;
   }
 }
 

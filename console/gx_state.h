@@ -11,14 +11,21 @@
 
 namespace console::gx::detail {
 
-// One texture as the units hold it: every level as colours, row by row.
+// The parts of a colour in the 16-bit lanes of a word: red, blue, green, alpha from the
+// lowest lane up. Filtering mixes whole words.
+constexpr std::uint64_t spread_color(color c)
+{
+  return std::uint64_t{c.r} | (std::uint64_t{c.b} << 16) | (std::uint64_t{c.g} << 32) | (std::uint64_t{c.a} << 48);
+}
+
+// One texture as the units hold it: every level, row by row, in spread words.
 struct decoded_texture
 {
   struct level
   {
     int width;
     int height;
-    std::vector<color> texels;
+    std::vector<std::uint64_t> texels;
   };
   std::vector<level> levels;
 };
