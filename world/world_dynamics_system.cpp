@@ -1,9 +1,13 @@
 #include "world/world_dynamics_system.h"
 
+#include "ai/ai_polypath.h"
+#include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "core/error.h"
+#include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
@@ -117,7 +121,7 @@ void compute_sector_in_world(entity& e)
 }
 } // namespace
 
-world_dynamics_system::world_dynamics_system()
+world_dynamics_system::world_dynamics_system() : the_jorby_camera(std::make_unique<jorby_camera>())
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
@@ -398,7 +402,132 @@ void world_dynamics_system::recompute_all_sectors()
       e->compute_sector(*the_terrain, true);
 }
 
-void world_dynamics_system::set_global_time_dilation(float d) { global_time_dilation = d; }
+void world_dynamics_system::set_global_time_dilation(float d)
+{
+  if (is_scene_anim_playing())
+  {
+    error("Cannot set time dilation during a scene anim.");
+    return;
+  }
+  global_time_dilation = d;
+}
+
+bool world_dynamics_system::is_scene_anim_playing() const
+{
+  return input_mgr::instance && input_mgr::instance->is_scene_anim_playing();
+}
+
+void world_dynamics_system::enable_jorby_cam(bool on, float priority)
+{
+  jorby_camera& cam = *the_jorby_camera;
+  if (on ? priority < cam.get_priority() : priority != cam.get_priority())
+    return;
+  jorby_cam_on = on;
+  cam.camera_set_roll(0.0f);
+  cam.set_priority(on ? priority : jorby_camera::off_priority);
+}
+
+void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
+
+namespace
+{
+float clamp01(float t) { return t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t; }
+
+// Squared distance between the segments p0-p1 and q0-q1, from their closest points.
+float segment_distance_sq(const vector3d& p0, const vector3d& p1, const vector3d& q0, const vector3d& q1)
+{
+  const vector3d d1 = p1 - p0;
+  const vector3d d2 = q1 - q0;
+  const vector3d r = p0 - q0;
+  const float a = dot(d1, d1);
+  const float e = dot(d2, d2);
+  const float f = dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= 1e-12f && e <= 1e-12f)
+    return r.length2();
+  if (a <= 1e-12f)
+    t = clamp01(f / e);
+  else
+  {
+    const float c = dot(d1, r);
+    if (e <= 1e-12f)
+      s = clamp01(-c / a);
+    else
+    {
+      const float b = dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > 1e-12f ? clamp01((b * f - c * e) / denom) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f)
+      {
+        t = 0.0f;
+        s = clamp01(-c / a);
+      }
+      else if (t > 1.0f)
+      {
+        t = 1.0f;
+        s = clamp01((b - c) / a);
+      }
+    }
+  }
+  return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
+}
+} // namespace
+
+// Until shapes report their contacts, two capsules touch when their cores come within
+// the sum of their radii.
+bool world_dynamics_system::entity_entity_collision_check(entity* a, entity* b, float)
+{
+  if (!a || !b || a == b)
+    return false;
+  capsule_shape ca, cb;
+  if (!physics.get_capsule(*a, ca) || !physics.get_capsule(*b, cb))
+    return false;
+  const float reach = ca.r + cb.r;
+  return segment_distance_sq(ca.a, ca.b, cb.a, cb.b) <= reach * reach;
+}
+
+namespace
+{
+bool within(const entity& e, const vector3d& centre, float radius)
+{
+  return (e.get_abs_position() - centre).length2() <= radius * radius;
+}
+
+std::int32_t damage_amount(float damage)
+{
+  if (!(damage == damage))
+    return 0;
+  return damage >= 2147483520.0f ? INT32_MAX : damage <= -2147483648.0f ? INT32_MIN : static_cast<std::int32_t>(damage);
+}
+
+void take_damage(entity& e, std::int32_t amount)
+{
+  damage_interface* d = e.damage_ifc();
+  if (d)
+    d->hit_points = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{d->hit_points} - amount, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+void world_dynamics_system::apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only)
+{
+  const std::int32_t amount = damage_amount(damage);
+  if (heroes_only)
+  {
+    for (int i = 0; i < num_players; ++i)
+      if (heroes[i] && within(*heroes[i], centre, radius))
+        take_damage(*heroes[i], amount);
+    return;
+  }
+  const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
+  region* r = s && s->node ? *s->node->get_data() : nullptr;
+  if (!r)
+    return;
+  for (entity* e : r->get_entities())
+    if (e && e->is_visible() && within(*e, centre, radius))
+      take_damage(*e, amount);
+}
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {
