@@ -47,6 +47,10 @@ std::string library_fixture::load(const std::string& source)
   scripts.clear();
   scripts.load(name.c_str());
   scripts.link();
+  // Statics start unset; the tests read them from 0.
+  if (script_object* g = scripts.find_object(stringx("g")))
+    if (const int size = g->get_static_block().get_size(); size > 0)
+      std::memset(g->get_static_block().at(0, size), 0, static_cast<std::size_t>(size));
   return testing::internal::GetCapturedStderr();
 }
 

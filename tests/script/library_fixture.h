@@ -28,7 +28,8 @@ protected:
   library_fixture();
   ~library_fixture() override;
 
-  // Assembles and loads `source` and links it; the reports made meanwhile.
+  // Assembles and loads `source` and links it, with the statics of "g" cleared; the
+  // reports made meanwhile.
   std::string load(const std::string& source);
   // The object "g" with `static_bytes` statics, its constructor `body` and further
   // functions `more` (each "function ... end").
