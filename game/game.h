@@ -106,11 +106,6 @@ public:
   void set_hero_centric_mic(bool on) { hero_centric_mic = on; }
   bool is_hero_centric_mic() const { return hero_centric_mic; }
 
-  // Notes the screens' start, stops rumble and allows it again.
-  void begin_level_complete_screens();
-  bool is_level_complete() const { return level_complete; }
-  void level_has_intro_scene_anim() { intro_pending = true; }
-  bool is_intro_pending() const { return intro_pending; }
   // Freezes or releases every hero of the world when the state changes.
   void freeze_hero(bool frozen);
   bool is_hero_frozen() const { return hero_frozen; }
@@ -151,6 +146,15 @@ public:
   void message_board_init();
   void message_board_clear();
 
+  // The level-complete screens begin: rumble stops and is allowed again.
+  void begin_level_complete_screens();
+  bool is_level_complete() const { return level_complete; }
+  // Scripts say that the level opens with a scene animation, and when it has started; the
+  // mark also lapses 5 s after the level started unless the level is complete.
+  void level_has_intro_scene_anim() { intro_pending = true; }
+  void intro_scene_has_started() { intro_pending = false; }
+  bool is_intro_pending() const { return intro_pending; }
+
   bool get_quit() const { return quit; }
   void set_quit(bool on) { quit = on; }
   bool is_level_loaded() const { return level_loaded; }
@@ -170,6 +174,11 @@ public:
   float get_min_frame_time() const { return min_frame_time; }
   float get_max_frame_time() const { return max_frame_time_seen; }
   float get_avg_frame_time() const { return avg_frame_time; }
+
+  // Whether the player plays the villain, or its costume variant; either selects the
+  // villain's voice set. The answer is remembered; in a level it waits for the hero's brain.
+  bool in_grimbo_mode();
+  bool in_brel_grimbo_mode();
 
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
   void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
@@ -238,6 +247,8 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
+  bool grimbo_mode = false;
+  bool brel_grimbo_mode = false;
   bool first_load = true;
   bool level_context_open = false;
   std::uint64_t frame_stamp = 0;

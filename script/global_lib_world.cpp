@@ -3,11 +3,11 @@
 #include "ai/ai_polypath.h"
 #include "core/error_context.h"
 #include "entity/entity.h"
-#include "entity/physics_world.h"
 #include "script/global_lib_retired.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
+#include "world/intersection_queries.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -31,9 +31,16 @@ region_node* sector_node(const vector3d& p)
   return s ? s->node : nullptr;
 }
 
-bool cast(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags, segment_hit& hit)
+struct cast_hit
 {
-  return g_world_ptr && g_physics_world && g_physics_world->find_intersection(from, to, start, flags, hit);
+  vector3d point{0.0f, 0.0f, 0.0f};
+  vector3d normal{0.0f, 1.0f, 0.0f};
+  entity* hit_entity = nullptr;
+};
+
+bool cast(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags, cast_hit& hit)
+{
+  return g_world_ptr && find_intersection(from, to, start, flags, &hit.point, &hit.normal, nullptr, &hit.hit_entity);
 }
 
 // Switches the navigation cells the sphere reaches.
@@ -147,7 +154,7 @@ public:
     const vector3d to = slf::pop_vector(stack);
     const vector3d from = slf::pop_vector(stack);
     region_node* start = sector_node(from);
-    segment_hit scratch;
+    cast_hit scratch;
     return stack.push_num(slf::truth(start && !cast(from, to, start, line_of_sight_flags, scratch)));
   }
 };
@@ -199,7 +206,7 @@ public:
       std::swap(from, to);
       start = sector_node(from);
     }
-    segment_hit hit;
+    cast_hit hit;
     const bool hit_something = start && cast(from, to, start, flags, hit);
     if (hit_something)
     {
