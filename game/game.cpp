@@ -29,6 +29,7 @@
 #include "platform/input/rumble_manager.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
+#include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script_library_class.h"
@@ -366,8 +367,19 @@ void game::advance_state_running(float dt)
     world->frame_advance(dt);
     single_step = false;
   }
+  place_listener_at_hero();
   if (board)
     board->frame_advance(dt);
+}
+
+void game::place_listener_at_hero()
+{
+  const entity* hero = world->get_hero_ptr(0);
+  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE) != 0)
+    return;
+  const vector3d& p = hero->get_abs_position();
+  const float position[3] = {p.x, p.y, p.z};
+  soxSetListenerPosition(position);
 }
 
 void game::advance_state_paused(float)

@@ -212,6 +212,9 @@ private:
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
+  // While the hero-centric microphone is on, the sound listener moves to the hero, unless
+  // the scripted camera is on or a developer camera state is chosen.
+  void place_listener_at_hero();
   double seconds_since(std::uint64_t stamp) const;
 
   world_dynamics_system* world = nullptr;

@@ -1,6 +1,7 @@
 #include "script/global_lib_world.h"
 
 #include "ai/ai_polypath.h"
+#include "core/error.h"
 #include "core/error_context.h"
 #include "entity/entity.h"
 #include "script/global_lib_retired.h"
@@ -132,7 +133,7 @@ public:
       if (vm_thread* thread = stack.get_owner())
         thread->slf_error(text);
       else
-        report(stack, text);
+        error("%s", text.c_str());
       return true;
     }
     region* r = *node->get_data();
