@@ -112,6 +112,18 @@ TEST_F(camera_functions, timed_transitions_of_no_time_or_less_than_a_frame)
   EXPECT_EQ(PROJ_ZOOM, 4.0f);
 }
 
+TEST_F(camera_functions, a_negative_or_nan_duration_applies_the_target_within_the_call)
+{
+  for (const char* duration : {"-1", "0x7FC00000"})
+  {
+    load_g(then_mark(std::string("psh imm 5\npsh imm ") + duration + "\nbsl \"wait_set_zoom(num,num)\""));
+    PROJ_ZOOM = 1.0f;
+    pass();
+    EXPECT_EQ(num(0), 1.0f) << duration;
+    EXPECT_EQ(PROJ_ZOOM, 5.0f);
+  }
+}
+
 TEST_F(camera_functions, shadows_and_the_fullscreen_blur_switch)
 {
   load_g("bsl \"disable_player_shadows()\"\npsh imm 1\nbsl \"set_fullscreen_blur(num)\"");

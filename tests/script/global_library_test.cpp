@@ -269,3 +269,14 @@ TEST_F(global_library_test, the_retired_functions_that_kept_their_arguments_stay
   EXPECT_EQ(pass(), "");
   EXPECT_EQ(num(4), 1.0f);
 }
+
+TEST_F(global_library_test, a_wait_with_no_room_for_its_state_ends_the_thread_with_a_report)
+{
+  // The argument fills the stack to its last byte.
+  load_g("stk 380\npsh imm 1\nbsl \"delay(num)\"\npsh imm 1\npop static g 0");
+  const std::string reports = pass();
+  EXPECT_NE(reports.find("stack overflow"), std::string::npos) << reports;
+  EXPECT_EQ(num(0), 0.0f);
+  const script_object* g = world->get_script_manager().find_object(stringx("g"));
+  EXPECT_FALSE(g->has_threads());
+}
