@@ -9,7 +9,6 @@
 
 hw_rasta* hw_rasta::instance = nullptr;
 hw_texture_mgr* hw_texture_mgr::instance = nullptr;
-float PROJ_ZOOM = 1.0f;
 float PROJ_FAR_PLANE_D = 300.0f;
 float game_clock::delta = 0.0f;
 std::int32_t game_clock::frames = 0;
@@ -138,5 +137,5 @@ void game_clock::frame_advance(float dt)
 {
   delta = dt;
   frames += 1;
-  ticks += dt > 0.0f ? static_cast<std::uint64_t>(dt * 10000.0f) : 0;
+  ticks += dt > 0.0f ? static_cast<std::uint64_t>(dt * static_cast<float>(ticks_per_second)) : 0;
 }

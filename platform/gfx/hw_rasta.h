@@ -12,7 +12,8 @@
 // the screen size, sets the library's projection up once and prints text through it; its
 // primitive sends do nothing, since everything is drawn through the render list.
 
-// The projection's zoom and far plane that the shim's set-up uses.
+// The projection's zoom (the cameras' own, defined with them) and far plane that the
+// shim's set-up uses.
 extern float PROJ_ZOOM;
 extern float PROJ_FAR_PLANE_D;
 
@@ -158,9 +159,12 @@ bool low_level_console_is_up();
 class game_clock
 {
 public:
+  static constexpr std::uint64_t ticks_per_second = 10000;
   static float delta;
   static std::int32_t frames;
   static std::uint64_t ticks;
 
+  // Each frame adds its time in ticks, rounded down.
   static void frame_advance(float dt);
+  static std::uint64_t get_ticks() { return ticks; }
 };

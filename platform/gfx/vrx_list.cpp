@@ -261,18 +261,6 @@ void* vrxListAlloc(unsigned int size, unsigned int align)
   return vrxListWork + bottom;
 }
 
-void* vrxListAllocTop(unsigned int size, unsigned int align)
-{
-  const std::uint32_t top = vrxListWorkGXPos.load();
-  if (size > top)
-    return nullptr;
-  const std::uint32_t start = (top - size) / std::max(align, 1u) * std::max(align, 1u);
-  if (start < vrxListWorkPos)
-    return nullptr;
-  vrxListWorkGXPos.store(start);
-  return vrxListWork + start;
-}
-
 void vrxListFreeTop()
 {
   vrxListWorkGXPos.store(vrxListWorkSize);

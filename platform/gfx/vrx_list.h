@@ -122,9 +122,6 @@ void vrxListBeginScene();
 void vrxListEndScene();
 // Arena memory from the bottom; null, with a report, when it would meet the top.
 void* vrxListAlloc(unsigned int size, unsigned int align);
-// Renderer memory from the top, for what the processor reads after the send; null when
-// it would meet the bottom.
-void* vrxListAllocTop(unsigned int size, unsigned int align);
 // Puts the top mark back at the end of the arena (the frame's renderer data is done with).
 void vrxListFreeTop();
 void vrxListAddNode(std::uint32_t kind, vrxNodeCallback fn, void* data, const vrxSortInfo* sort);
