@@ -310,14 +310,26 @@ void unpack(std::uint32_t w, int out[4])
   out[3] = static_cast<int>(w >> 24);
 }
 
-// The texel colour at (s, t), packed.
-[[gnu::always_inline]] inline std::uint32_t fetch(const level_view& l, float s, float t, bool linear)
+// A lerp of two spread words by a weight out of 256 stays below 65,536 in every lane.
+[[gnu::always_inline]] inline std::uint64_t lerp_words(std::uint64_t a, std::uint64_t b, unsigned f)
+{
+  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
+  return ((a * (256u - f) + b * f + half) >> 8) & lanes;
+}
+
+// A spread word as a colour packed as it lies in memory: red in the lowest byte.
+[[gnu::always_inline]] inline std::uint32_t pack_word(std::uint64_t w)
+{
+  return static_cast<std::uint32_t>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u));
+}
+
+// The texel colour at (s, t), as a spread word.
+[[gnu::always_inline]] inline std::uint64_t fetch(const level_view& l, float s, float t, bool linear)
 {
   if (!linear) {
     const int x = wrap_index(fixed_coordinate(s * static_cast<float>(l.width)) >> 8, l.width, l.mask_s, l.wrap_s);
     const int y = wrap_index(fixed_coordinate(t * static_cast<float>(l.height)) >> 8, l.height, l.mask_t, l.wrap_t);
-    const std::uint64_t w = l.texels[y * l.width + x];
-    return static_cast<std::uint32_t>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u));
+    return l.texels[y * l.width + x];
   }
   const int u = fixed_coordinate(s * static_cast<float>(l.width) - 0.5f);
   const int v = fixed_coordinate(t * static_cast<float>(l.height) - 0.5f);
@@ -326,34 +338,34 @@ void unpack(std::uint32_t w, int out[4])
   const int y0 = wrap_index(v >> 8, l.height, l.mask_t, l.wrap_t), y1 = wrap_index((v >> 8) + 1, l.height, l.mask_t, l.wrap_t);
   const std::uint64_t* row0 = l.texels + y0 * l.width;
   const std::uint64_t* row1 = l.texels + y1 * l.width;
-  // A lerp of two spread words by a weight out of 256 stays below 65,536 in every lane.
-  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
-  auto lerp = [&](std::uint64_t a, std::uint64_t b, unsigned f) {
-    return ((a * (256u - f) + b * f + half) >> 8) & lanes;
-  };
-  const std::uint64_t top = lerp(row0[x0], row0[x1], fs);
-  const std::uint64_t bottom = lerp(row1[x0], row1[x1], fs);
-  const std::uint64_t mixed = lerp(top, bottom, ft);
-  return static_cast<std::uint32_t>((mixed & 0x00FF00FFu) | ((mixed >> 24) & 0xFF00FF00u));
+  return lerp_words(lerp_words(row0[x0], row0[x1], fs), lerp_words(row1[x0], row1[x1], fs), ft);
 }
 
-[[gnu::always_inline]] inline std::uint32_t sample_packed(const stage_sampler& sp, float s, float t)
+[[gnu::always_inline]] inline std::uint64_t sample_word(const stage_sampler& sp, float s, float t)
 {
-  const std::uint32_t near = fetch(sp.near_level, s, t, sp.linear);
+  const std::uint64_t near = fetch(sp.near_level, s, t, sp.linear);
   if (sp.far_weight == 0)
     return near;
-  const std::uint32_t far = fetch(sp.far_level, s, t, sp.linear);
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const auto a = static_cast<int>((near >> shift) & 0xFF), b = static_cast<int>((far >> shift) & 0xFF);
-    out |= static_cast<std::uint32_t>((a * (256 - sp.far_weight) + b * sp.far_weight + 128) >> 8) << shift;
-  }
-  return out;
+  return lerp_words(near, fetch(sp.far_level, s, t, sp.linear), static_cast<unsigned>(sp.far_weight));
 }
 
 [[gnu::always_inline]] inline void sample(const stage_sampler& sp, float s, float t, int out[4])
 {
-  unpack(sample_packed(sp, s, t), out);
+  unpack(pack_word(sample_word(sp, s, t)), out);
+}
+
+// A spread texel word times factors out of 256 in the same lanes (red, blue, green,
+// alpha), rounded: the modulation of a texture by a colour.
+using lanes16 = std::uint16_t __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline std::uint32_t modulate_word(std::uint64_t texel, lanes16 factors)
+{
+  lanes16 t;
+  std::memcpy(&t, &texel, 8);
+  const lanes16 out = (t * factors + 128) >> 8;
+  std::uint64_t w;
+  std::memcpy(&w, &out, 8);
+  return pack_word(w);
 }
 
 bool is_linear(filter f)
@@ -619,8 +631,11 @@ struct triangle_job
   float flat_attrs[max_attributes];
   int flat_factors[4];
   const int* flat_factor = nullptr;
-  // The modulating colour (channel 0, the only one) is interpolated as a vector.
+  // A modulation in spread lanes: by one colour over the triangle (factors_lanes), or by
+  // the colour of channel 0, the only one, interpolated as a vector (vector_colour).
+  bool lane_modulate = false;
   bool vector_colour = false;
+  lanes16 factor_lanes = {0, 0, 0, 0};
 };
 
 // The pixels from first_x to last_x of a row.
@@ -638,12 +653,16 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
   float attrs[max_attributes];
   for (int k = 0; k < t.first_attr; ++k)
     attrs[k] = t.flat_attrs[k];
+  // In the lanes of a spread word: red, blue, green, alpha.
   float4 colour_row = {0, 0, 0, 0}, colour_step = {0, 0, 0, 0};
-  if (t.vector_colour)
+  if (t.vector_colour) {
+    static constexpr int lane_part[4] = {0, 2, 1, 3};
     for (int k = 0; k < 4; ++k) {
-      colour_row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
-      colour_step[k] = t.planes[k].dx;
+      const plane& p = t.planes[lane_part[k]];
+      colour_row[k] = static_cast<float>(p.base + p.dx * fx + p.dy * fy);
+      colour_step[k] = p.dx;
     }
+  }
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depths = &frame_depths[y * efb_width];
   for (int x = first_x; x <= last_x; ++x) {
@@ -667,11 +686,20 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
         attrs[k] = (row[k] + step[k] * fi) * w;
     }
     int result[4];
-    if (t.shader == shader_kind::texture) {
+    if (t.shader == shader_kind::texture || t.lane_modulate) {
       const stage_sampler& sp = t.plans[0].sampler;
       const int c = sp.coord;
-      const std::uint32_t texel = sample_packed(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
-                                                c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
+      const std::uint64_t word = sample_word(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
+                                             c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
+      std::uint32_t texel;
+      if (t.shader == shader_kind::texture) {
+        texel = pack_word(word);
+      } else if (t.vector_colour) {
+        const int4 r = to_channels((colour_row + colour_step * fi) * w);
+        texel = modulate_word(word, __builtin_convertvector(r + (r >> 7), lanes16));
+      } else {
+        texel = modulate_word(word, t.factor_lanes);
+      }
       if constexpr (Blend == blend_kind::replace) {
         if (t.plain_store) {
           std::memcpy(&line[x], &texel, 4);
@@ -679,17 +707,6 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
         }
       }
       unpack(texel, result);
-    } else if (t.vector_colour) {
-      const stage_sampler& sp = t.plans[0].sampler;
-      const int c = sp.coord;
-      const std::uint32_t texel = sample_packed(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
-                                                c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
-      const int4 r = to_channels((colour_row + colour_step * fi) * w);
-      const int4 tex = {static_cast<std::int32_t>(texel & 0xFF), static_cast<std::int32_t>((texel >> 8) & 0xFF),
-                        static_cast<std::int32_t>((texel >> 16) & 0xFF), static_cast<std::int32_t>(texel >> 24)};
-      const int4 out = (tex * (r + (r >> 7)) + 128) >> 8;
-      for (int ch = 0; ch < 4; ++ch)
-        result[ch] = out[ch];
     } else if (t.shader == shader_kind::general) {
       shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
     } else {
@@ -898,11 +915,16 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
       white = white && r == 255;
     }
     job.flat_factor = job.flat_factors;
+    const int f[4] = {job.flat_factors[0], job.flat_factors[2], job.flat_factors[1], job.flat_factors[3]};
+    job.factor_lanes = lanes16{static_cast<std::uint16_t>(f[0]), static_cast<std::uint16_t>(f[1]),
+                               static_cast<std::uint16_t>(f[2]), static_cast<std::uint16_t>(f[3])};
+    job.lane_modulate = true;
     // Times white is the texture itself.
     if (white)
       job.shader = shader_kind::texture;
   }
   if (!flat && job.shader == shader_kind::modulate && setup.channel_count == 1) {
+    job.lane_modulate = true;
     job.vector_colour = true;
     job.first_attr = tex_base;
   }
