@@ -526,37 +526,23 @@ shader_kind shader_of(const stage_plan* plans, int stages)
   return shader_kind::general;
 }
 
-// flat_ras: the stage's rasterised colour when it is the same over the triangle, as the
-// factor the modulation multiplies by, else null.
+// The rasterised colour, or a texture modulated by it (textures alone and modulations in
+// lanes are worked out by the row loop itself).
 [[gnu::always_inline]] inline void shade_fast(shader_kind kind, const stage_plan& p, const float* attrs, int tex_base,
-                                             const int* flat_ras, int result[4])
+                                             int result[4])
 {
-  int tex[4];
-  if (kind != shader_kind::rasterised) {
-    const int c = p.sampler.coord;
-    sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
-  }
   const float* ras = attrs + 4 * p.channel;
-  switch (kind) {
-  case shader_kind::modulate:
-    if (flat_ras) {
-      for (int ch = 0; ch < 4; ++ch)
-        result[ch] = (tex[ch] * flat_ras[ch] + 128) >> 8;
-      break;
-    }
-    for (int ch = 0; ch < 4; ++ch) {
-      const int r = to_channel(ras[ch]);
-      result[ch] = (tex[ch] * (r + (r >> 7)) + 128) >> 8;
-    }
-    break;
-  case shader_kind::texture:
-    for (int ch = 0; ch < 4; ++ch)
-      result[ch] = tex[ch];
-    break;
-  default:
+  if (kind == shader_kind::rasterised) {
     for (int ch = 0; ch < 4; ++ch)
       result[ch] = to_channel(ras[ch]);
-    break;
+    return;
+  }
+  int tex[4];
+  const int c = p.sampler.coord;
+  sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
+  for (int ch = 0; ch < 4; ++ch) {
+    const int r = to_channel(ras[ch]);
+    result[ch] = (tex[ch] * (r + (r >> 7)) + 128) >> 8;
   }
 }
 
@@ -629,8 +615,6 @@ struct triangle_job
   bool plain_store;
   shader_kind shader;
   float flat_attrs[max_attributes];
-  int flat_factors[4];
-  const int* flat_factor = nullptr;
   // A modulation in spread lanes: by one colour over the triangle (factors_lanes), or by
   // the colour of channel 0, the only one, interpolated as a vector (vector_colour).
   bool lane_modulate = false;
@@ -710,7 +694,7 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
     } else if (t.shader == shader_kind::general) {
       shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
     } else {
-      shade_fast(t.shader, t.plans[0], attrs, t.tex_base, t.flat_factor, result);
+      shade_fast(t.shader, t.plans[0], attrs, t.tex_base, result);
     }
     if (!t.alpha_free && !alpha_passes(result[3]))
       continue;
@@ -909,15 +893,13 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     job.flat_attrs[k] = flat[k];
   if (flat && job.shader == shader_kind::modulate) {
     bool white = true;
+    std::uint16_t f[4];
     for (int ch = 0; ch < 4; ++ch) {
       const int r = to_channel(flat[4 * plans[0].channel + ch]);
-      job.flat_factors[ch] = r + (r >> 7);
+      f[ch] = static_cast<std::uint16_t>(r + (r >> 7));
       white = white && r == 255;
     }
-    job.flat_factor = job.flat_factors;
-    const int f[4] = {job.flat_factors[0], job.flat_factors[2], job.flat_factors[1], job.flat_factors[3]};
-    job.factor_lanes = lanes16{static_cast<std::uint16_t>(f[0]), static_cast<std::uint16_t>(f[1]),
-                               static_cast<std::uint16_t>(f[2]), static_cast<std::uint16_t>(f[3])};
+    job.factor_lanes = lanes16{f[0], f[2], f[1], f[3]};
     job.lane_modulate = true;
     // Times white is the texture itself.
     if (white)
