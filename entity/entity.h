@@ -427,6 +427,9 @@ public:
   physical_interface* create_physical_ifc();
   script_data_interface* create_script_data_ifc();
   sound_interface* create_sound_ifc();
+  // The sound component's emitter, made (with the component) when missing; 0 when the
+  // sound library has none free.
+  unsigned int get_emitter();
   time_interface* create_time_ifc();
   box_trigger_interface* create_box_trigger_ifc();
   void destroy_ai_ifc();
@@ -443,6 +446,9 @@ public:
   bool has_damage_ifc() const { return damage != nullptr; }
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
+
+  // One of the world's heroes.
+  bool is_hero() const;
 
   // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
   void spawn_entity_script_function(const stringx& name) const;

@@ -305,6 +305,18 @@ void world_dynamics_system::make_time_limited(entity* e, float lifetime)
   e->set_time_limited(true);
 }
 
+entity* world_dynamics_system::add_time_limited_effect(const char* name, const po& where, float lifetime)
+{
+  entity* e = g_entity_maker ? g_entity_maker->create_entity_or_subclass(stringx(name), entity_id::make_unique_id(),
+                                                                         where, stringx("fx\\"), 0x81, nullptr)
+                             : nullptr;
+  if (!e)
+    return nullptr;
+  make_time_limited(e, lifetime);
+  e->frame_done();
+  return e;
+}
+
 void world_dynamics_system::forget(entity* e)
 {
   list_remove(entities, e);

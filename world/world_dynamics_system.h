@@ -95,6 +95,9 @@ public:
   void add_anim(entity_anim_tree* tree);
   void kill_anim(entity_anim_tree* tree);
   void make_time_limited(entity* e, float lifetime);
+  // The named entity of the effects folder, made at the transform and removed after the
+  // lifetime; null when it could not be made.
+  entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/singleton.h"
+#include "platform/input/rumble_manager.h"
+
+#include <memory>
 
 // The controller devices of the console. No device is read yet.
 class pad_input_mgr : public singleton
@@ -21,9 +24,11 @@ public:
 
   void poll_devices() { ++polls; }
   void scan_devices() {}
-  void frame_advance(float) {}
+  void frame_advance(float dt) { rumble->frame_advance(dt); }
   int get_poll_count() const { return polls; }
+  rumble_manager* get_rumble_manager() const { return rumble.get(); }
 
 private:
   int polls = 0;
+  std::unique_ptr<rumble_manager> rumble = std::make_unique<rumble_manager>();
 };
