@@ -9,7 +9,7 @@
 
 struct sound_source_entry
 {
-  std::string file;  // may carry a folder and an extension; empty leaves "file" out
+  std::string file{};  // may carry a folder and an extension; empty leaves "file" out
   float freq = 1.0f;
   float volume = 1.0f;
   float volume_var = 0.0f;
@@ -22,10 +22,10 @@ struct sound_source_entry
 
 struct sound_group_source
 {
-  std::string name;
+  std::string name{};
   int history = 0;
   bool voice = false;  // the group's default for its sounds
-  std::vector<sound_source_entry> sounds;
+  std::vector<sound_source_entry> sounds{};
 };
 
 struct damage_section_source
@@ -34,12 +34,12 @@ struct damage_section_source
   float max_hit_points = 1000.0f;
   float armor_points = 0.0f;
   float max_armor_points = 1000.0f;
-  std::string effect;         // empty: no destruction effect
+  std::string effect{};         // empty: no destruction effect
   float lifetime = 1.0f;
-  std::string script;
-  std::string destroy_sound;
+  std::string script{};
+  std::string destroy_sound{};
   // "remain_active", "remain_visible", "no_collision", "remain_collision", "single_blow".
-  std::vector<std::string> flags;
+  std::vector<std::string> flags{};
 };
 
 // "sound_groups:" ... "chunkend".

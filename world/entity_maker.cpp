@@ -218,10 +218,29 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (!known)
       error(file_name + ": unknown chunk");
   }
+  const stringx base = file.get_dir() + filespec(file_name).name;
   file.close();
   if (e)
+  {
+    attach_extension_file(e, base);
     e->set_anim_id(anim);
+  }
   return e;
+}
+
+void entity_maker::attach_extension_file(entity* e, const stringx& base)
+{
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(base + ".enx"), true))
+  {
+    if (e->get_flavor() == ITEM)
+      error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
+    return;
+  }
+  chunk_file extension;
+  open(extension, base, stringx(".enx"), chunk_file::text_only | 1);
+  if (extension.get_mode())
+    e->read_enx(extension);
+  extension.close();
 }
 
 entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id,

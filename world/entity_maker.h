@@ -54,6 +54,8 @@ private:
   entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int status, unsigned int flags);
   void register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions);
+  // The optional ".enx" of base (its directory and name) read into the entity.
+  void attach_extension_file(entity* e, const stringx& base);
 
   widget* owner_widget = nullptr;
   entity_pool_set pools;
