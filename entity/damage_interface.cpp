@@ -366,7 +366,7 @@ void damage_interface::taunt_and_slow_motion(eDamageType type) const
   entity* hero = last_hit.get_attacker();
   const bool weapon = last_hit.get_weapon() != nullptr;
   const bool blast = type == DAMAGE_BLAST || type == DAMAGE_EXPLOSIVE;
-  if (!ai || !ai->get_current_locomotion() || !(blast || weapon) || !hero || !hero->is_hero() || !hero->ai_ifc() ||
+  if (!ai || !ai->get_locomotion() || !(blast || weapon) || !hero || !hero->is_hero() || !hero->ai_ifc() ||
       !hero->ai_ifc()->is_enemy(ai))
     return;
   ai_voice_box& voice = hero->ai_ifc()->get_voice_box();
