@@ -81,14 +81,14 @@ localize_manager::localize_manager()
 
 localize_manager::~localize_manager()
 {
-  vars.clear();
+  destroy_var_table();
   if (instance == this)
     instance = nullptr;
 }
 
 bool localize_manager::build_var_table()
 {
-  vars.clear();
+  destroy_var_table();
   const language_files* lang = files_of(get_language_id());
   if (!lang) {
     error("Invalid language id");

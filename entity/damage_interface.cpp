@@ -130,11 +130,6 @@ const std::vector<damage_interface*>& damage_interface::get_found_damageable()
   return found_damageable ? *found_damageable : no_components;
 }
 
-const std::vector<damage_interface*>& damage_interface::get_all_damage_interfaces()
-{
-  return all_damage_interfaces ? *all_damage_interfaces : no_components;
-}
-
 bool damage_interface::get_ifc_num(const pstring& name, float& value)
 {
   const named_numbers& n = names();

@@ -110,8 +110,6 @@ public:
   // centre's); their count.
   static int find_damageable(const vector3d& center, float radius, unsigned int filter, bool region_flag);
   static const std::vector<damage_interface*>& get_found_damageable();
-  // Every live component, in creation order.
-  static const std::vector<damage_interface*>& get_all_damage_interfaces();
 
   // With pass_on the owner's AI takes the value too.
   void set_target_priority(float priority, bool pass_on);
@@ -126,8 +124,6 @@ public:
   bool is_flagged(uint16_t f) const { return (flags & f) != 0; }
   uint16_t get_flags() const { return flags; }
   float get_damage_modifier() const { return damage_modifier; }
-  float get_effect_lifetime() const { return effect_lifetime; }
-  const stringx& get_effect_name() const { return effect_name; }
   const stringx& get_script_name() const { return script_name; }
   unsigned int get_destroy_sound_source() const { return destroy_sound_source; }
   unsigned int get_destroy_sound() const { return destroy_sound; }

@@ -487,8 +487,6 @@ physical_interface* entity::create_physical_ifc() { return replace_component(phy
 script_data_interface* entity::create_script_data_ifc() { return replace_component(script_data, this); }
 sound_interface* entity::create_sound_ifc() { return replace_component(sound, this); }
 
-unsigned int entity::get_emitter() { return (sound ? sound : create_sound_ifc())->get_emitter(); }
-
 bool entity::is_hero() const { return g_world_ptr && g_world_ptr->is_hero(this); }
 time_interface* entity::create_time_ifc() { return replace_component(time, this); }
 box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }

@@ -472,9 +472,6 @@ public:
   physical_interface* create_physical_ifc();
   script_data_interface* create_script_data_ifc();
   sound_interface* create_sound_ifc();
-  // The sound component's emitter, made (with the component) when missing; 0 when the
-  // sound library has none free.
-  unsigned int get_emitter();
   time_interface* create_time_ifc();
   box_trigger_interface* create_box_trigger_ifc();
   void destroy_ai_ifc();

@@ -87,7 +87,6 @@ public:
   // How many components share the table; 0 without one.
   long get_sound_group_sharers() const { return groups.use_count(); }
   int get_max_voices() const { return max_voices; }
-  void set_max_voices(int n) { max_voices = n; }
   const std::vector<unsigned int>& get_voices() const { return voices; }
 
 private:
