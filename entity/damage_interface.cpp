@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "items/item.h"
 #include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
@@ -348,7 +349,7 @@ void damage_interface::hero_rumble(int32_t amount, eDamageType type) const
   float duration = ratio >= 0.8f ? 1.0f : 0.6f;
   if (type == DAMAGE_BLAST || type == DAMAGE_EXPLOSIVE)
     duration += 0.8f;
-  if (rumble->is_effect_running() && rumble->get_running_intensity() >= ratio)
+  if (rumble->is_playing() && rumble->get_current().intensity >= ratio)
     return;
   rumble->vibrate(ratio, duration, 0.0f, 0.0f, 1, 0.3f);
 }

@@ -1,49 +1,72 @@
 #pragma once
 
-// Controller rumble, owned by the input manager. No motor is driven yet: the effect
-// running, its intensity, the constant effect to resume, the resume flag and the on/off
-// switch are kept as data.
+#include <cstdint>
+
+class input_mgr;
+
+// One rumble effect.
+struct rumble_struct
+{
+  float intensity = -1.0f;
+  // Seconds of one play; -1 endless.
+  float duration = -1.0f;
+  // Fractions of the duration spent rising and falling.
+  float ramp_up = 0.0f;
+  float ramp_down = 0.0f;
+  std::int32_t repeat_count = -1;
+  // Seconds between plays.
+  float pause = -1.0f;
+  float level = 0.0f;
+  bool constant = false;
+  // A constant rumble to bring back after a timed effect.
+  bool resumable = true;
+  float elapsed = 0.0f;
+};
+
+// Controller rumble, one effect at a time, owned by the input manager. Effects are started
+// and stopped here; timing them and driving a pad's motor come with the pad devices.
 class rumble_manager
 {
 public:
-  struct effect
-  {
-    float intensity = 0.0f;   // 0 to 1
-    float duration = 0.0f;    // of one repeat, in seconds; 0 for a constant rumble
-    float ramp_up = 0.0f;     // fractions of the duration
-    float ramp_down = 0.0f;
-    unsigned int repeats = 0;
-    float pause = 0.0f;       // between repeats, in seconds
-  };
+  explicit rumble_manager(input_mgr& owner) : input(owner) {}
+  rumble_manager(const rumble_manager&) = delete;
+  rumble_manager& operator=(const rumble_manager&) = delete;
 
-  // An enveloped rumble, repeated with pauses between repeats.
-  void vibrate(float intensity, float duration, float ramp_up, float ramp_down, unsigned int repeats, float pause);
-  // A constant rumble; with resume set it comes back after later timed effects end.
-  void vibrate(float intensity, bool resume);
-  // Stops at once; the constant effect to resume is forgotten.
+  // A constant endless rumble, intensity clamped to 0..1.
+  void vibrate(float intensity, bool resumable);
+  // A timed effect played `count` times.
+  void vibrate(float intensity, float duration, float ramp_up, float ramp_down, unsigned int count, float pause);
   void stop_vibration();
+  // Stops any rumble and switches rumble off in the input manager.
   void disable_vibration();
+  // Switches rumble back on when the player's option allows it.
   void enable_vibration();
-  // Timed effects run out; a resumable constant one then comes back.
-  void frame_advance(float dt);
 
-  bool is_effect_running() const { return running; }
-  float get_running_intensity() const { return running ? current.intensity : 0.0f; }
-  const effect& get_current_effect() const { return current; }
-  bool has_resume_effect() const { return resumable; }
-  // While false, every request to start a rumble is ignored.
-  bool get_vibration_resume() const { return vibration_resume; }
-  void set_vibration_resume(bool on) { vibration_resume = on; }
-  bool is_vibration_enabled() const { return enabled; }
+  // While false no new effect starts.
+  bool is_vibration_allowed() const { return vibration_allowed; }
+  void set_vibration_allowed(bool on) { vibration_allowed = on; }
+  // The player's rumble option; without one rumble may always come back on.
+  void set_option_check(bool (*allows)()) { option_allows = allows; }
+
+  bool is_playing() const { return playing; }
+  bool is_idle() const { return idle; }
+  const rumble_struct& get_current() const { return current; }
+  const rumble_struct& get_saved() const { return saved; }
+  bool is_resume_pending() const { return resume_pending; }
 
 private:
-  bool may_start() const { return enabled && vibration_resume; }
+  // Nothing starts while rumble is off or not allowed.
+  bool may_start() const;
+  // Keeps a resumable constant rumble to bring back after the timed effect that replaces it.
+  void put_constant_aside();
+  void reset_current();
 
-  effect current;
-  effect resume_effect;
-  float remaining = 0.0f;  // of the timed effect running; constant ones keep 0
-  bool running = false;
-  bool resumable = false;
-  bool vibration_resume = true;
-  bool enabled = true;
+  input_mgr& input;
+  rumble_struct current;
+  rumble_struct saved;
+  bool playing = false;
+  bool idle = true;
+  bool vibration_allowed = true;
+  bool resume_pending = false;
+  bool (*option_allows)() = nullptr;
 };

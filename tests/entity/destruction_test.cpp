@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "items/item.h"
 #include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "script/script.h"
@@ -267,23 +268,23 @@ TEST_F(destruction_test, the_hero_rumbles_by_the_share_of_its_hit_points_a_hit_t
   hero->create_damage_ifc();
   rumble_manager& rumble = *input.get_rumble_manager();
   EXPECT_EQ(hit(hero, 100), 100);
-  ASSERT_TRUE(rumble.is_effect_running());
-  EXPECT_EQ(rumble.get_current_effect().intensity, 0.5f) << "a tenth, raised to a half";
-  EXPECT_EQ(rumble.get_current_effect().duration, 0.6f);
-  EXPECT_EQ(rumble.get_current_effect().repeats, 1u);
-  EXPECT_EQ(rumble.get_current_effect().pause, 0.3f);
+  ASSERT_TRUE(rumble.is_playing());
+  EXPECT_EQ(rumble.get_current().intensity, 0.5f) << "a tenth, raised to a half";
+  EXPECT_EQ(rumble.get_current().duration, 0.6f);
+  EXPECT_EQ(rumble.get_current().repeat_count, 1);
+  EXPECT_EQ(rumble.get_current().pause, 0.3f);
   EXPECT_EQ(hit(hero, 850, DAMAGE_BLAST), 850);
-  EXPECT_EQ(rumble.get_current_effect().intensity, 0.85f);
-  EXPECT_FLOAT_EQ(rumble.get_current_effect().duration, 1.8f) << "long, and longer for a blast";
+  EXPECT_EQ(rumble.get_current().intensity, 0.85f);
+  EXPECT_FLOAT_EQ(rumble.get_current().duration, 1.8f) << "long, and longer for a blast";
   EXPECT_EQ(hit(hero, 10, DAMAGE_EXPLOSIVE), 10);
-  EXPECT_EQ(rumble.get_current_effect().intensity, 0.85f) << "a stronger rumble runs";
+  EXPECT_EQ(rumble.get_current().intensity, 0.85f) << "a stronger rumble runs";
   rumble.stop_vibration();
   EXPECT_EQ(hit(hero, 40), 40);
-  EXPECT_FALSE(rumble.is_effect_running()) << "no hit points left: no rumble";
+  EXPECT_FALSE(rumble.is_playing()) << "no hit points left: no rumble";
   hero->set_ifc_num("HIT_POINTS", 1000);
-  rumble.set_vibration_resume(false);
+  rumble.set_vibration_allowed(false);
   EXPECT_EQ(hit(hero, 100), 100);
-  EXPECT_FALSE(rumble.is_effect_running()) << "requests ignored while resuming is off";
+  EXPECT_FALSE(rumble.is_playing()) << "requests ignored while resuming is off";
 }
 
 TEST_F(destruction_test, the_brain_records_hits_and_the_hero_taunts_an_enemy_it_shoots)
