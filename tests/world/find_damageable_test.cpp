@@ -135,3 +135,29 @@ TEST_F(find_damageable_test, filters_and_the_region_flag_pick_what_the_sphere_re
   placed.erase(near);
   EXPECT_EQ(damage_interface::get_found_damageable().size(), 5u);
 }
+
+TEST_F(find_damageable_test, radius_damage_blasts_what_the_sphere_reaches_through_open_doors)
+{
+  entity* near = place("NEAR", {-1, 1, 0}, 100);
+  entity* east = place("EAST", {0.5f, 1, 0}, 100);
+  entity* hidden = place("HIDDEN", {-1, 1, 1}, 100);
+  hidden->set_visible(false);
+  world.set_hero(0, near);
+  world.apply_radius_damage({-0.5f, 1, 0}, 2.0f, 10.9f, false);
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 90);
+  EXPECT_EQ(east->damage_ifc()->get_hit_points().current, 90) << "through the door";
+  EXPECT_EQ(hidden->damage_ifc()->get_hit_points().current, 100);
+  const damage_info& blast = east->damage_ifc()->get_last_hit();
+  EXPECT_EQ(blast.type, DAMAGE_BLAST);
+  EXPECT_FLOAT_EQ(blast.direction.x, 1.0f) << "away from the centre, normalised";
+  door()->set_closed(1);
+  world.apply_radius_damage({-0.5f, 1, 0}, 2.0f, 5.0f, false);
+  EXPECT_EQ(east->damage_ifc()->get_hit_points().current, 90) << "a closed door stops it";
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 85);
+  world.apply_radius_damage({30, 1, 0}, 100.0f, 5.0f, false);
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 85) << "a centre outside the world";
+  world.apply_radius_damage({30, 1, 0}, 100.0f, 5.0f, true);
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 80) << "the heroes wherever the centre is";
+  EXPECT_EQ(east->damage_ifc()->get_hit_points().current, 90);
+  world.set_hero(0, nullptr);
+}
