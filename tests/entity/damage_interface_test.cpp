@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr vector3d zero{0, 0, 0};
 constexpr vector3d ahead{0, 0, 1};
 
 // Plain entities with damage sections read from a temporary disc; no level.
