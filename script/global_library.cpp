@@ -52,6 +52,6 @@ public:
 
 void register_global_library()
 {
-  new slf_delay_t("delay(num)");
-  new slf_wait_frame_t("wait_frame()");
+  new slf_delay_t("delay(num)", 0);
+  new slf_wait_frame_t("wait_frame()", 0);
 }

@@ -504,7 +504,10 @@ dispatch:
     VM_SAVE();
     const bool done = (*ip->target.library_function)(stk, t->entry);
     if (stk.fault || t->ended)
+    {
+      VM_RELOAD();
       goto finished;
+    }
     if (!done)
     {
       VM_SAVE();
@@ -758,19 +761,18 @@ overflow:
   message = "stack overflow";
   goto fault;
 fault:
-  VM_SAVE();
-  t->at = t->function->decoded().index_of(ip);
   t->slf_error(std::string(message));
-  return exit::ended;
+finished:
+  // An ending instruction has been stepped past, as the word-by-word dispatch does.
+  if (ip->kind != vm_handler::past_end)
+    ++ip;
+  goto save;
 out_of_budget:
   budget = 0;
   result = exit::out_of_instructions;
   goto save;
 switch_mode:
   result = checked ? exit::to_fast : exit::to_checked;
-  goto save;
-finished:
-  result = exit::ended;
 save:
   VM_SAVE();
   t->at = t->function->decoded().index_of(ip);

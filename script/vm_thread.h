@@ -25,7 +25,8 @@ public:
   // A thread that runs this many instructions in one pass without waiting is taken to
   // hang and is ended; no level script comes near it.
   static constexpr long default_instruction_budget = 10'000'000;
-  // More threads than this alive at once are refused: a script spawning without end.
+  // More threads than this at once are refused: a script spawning without end. Ended
+  // threads count until their pass deletes them.
   static constexpr int max_live_threads = 16384;
 
   static std::uint32_t id_counter;

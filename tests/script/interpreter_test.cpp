@@ -208,3 +208,41 @@ TEST_F(interpreter_test, run_time_faults_end_the_thread_with_a_report)
   }
 }
 } // namespace
+
+namespace
+{
+using proof_test = script_fixture;
+
+struct proof_case
+{
+  const char* function;
+  bool proven;
+  int return_depth; // -1 when the returns do not agree or there are none
+};
+
+// What linking proves decides which code runs without per-instruction checks.
+const proof_case proof_cases[] = {
+  {"function f()\npsh imm 1\npsh imm 2\nadd\nbsl _global_slc \"record(num)\"\nret\nend\n", true, 0},
+  {"function f(num)\npsh local -4\nmul imm 2\npop local -8\nret\nend\n", true, 0},
+  {"function f()\npsh imm 7\nret\nend\n", true, 4},
+  {"function f()\npsh imm 3\nloop:\ndec\ndup\nbf done\nbra loop\ndone:\nret\nend\n", true, 4},
+  // A loop that grows the stack, and a merge reached at two depths.
+  {"function f()\nloop:\npsh imm 1\nbra loop\nend\n", false, -1},
+  {"function f()\npsh imm 0\nbf join\npsh imm 1\njoin:\nret\nend\n", false, -1},
+  {"function f()\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n", true, -1},
+  // A declared result keeps the proof across the call; make_str() leaves 4 bytes.
+  {"function f()\nbsl _global_slc \"make_str()\"\nret\nend\n", true, 4},
+};
+
+TEST_F(proof_test, linking_proves_stack_depths_where_every_path_agrees)
+{
+  for (const proof_case& c : proof_cases)
+  {
+    load("object g global\nfunction g()\nret\nend\n" + std::string(c.function));
+    const vm_code& code = scripts.find_object(stringx("g"))->get_functions()[1]->decoded();
+    EXPECT_EQ(code.is_proven(), c.proven) << c.function;
+    EXPECT_EQ(code.has_return_depth() ? code.get_return_depth() : -1, c.return_depth) << c.function;
+    scripts.clear();
+  }
+}
+} // namespace
