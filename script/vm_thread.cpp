@@ -321,7 +321,7 @@ const void* vm_thread::fast_handler(vm_handler kind)
 #define VM_DISPATCH()                                                                                                  \
   do                                                                                                                   \
   {                                                                                                                    \
-    if (--budget < 0)                                                                                                  \
+    if (--left < 0)                                                                                                    \
       goto out_of_budget;                                                                                              \
     VM_JUMP();                                                                                                         \
   } while (0)
@@ -422,6 +422,8 @@ VM_INTERPRETER_ATTRIBUTES vm_thread::exit vm_thread::interpret(vm_thread* t, lon
   const vm_insn* ip = t->function->decoded().first() + t->at;
   const char* message = nullptr;
   exit result = exit::ended;
+  // The budget in a register; written back on the way out.
+  long left = budget;
 
   VM_DISPATCH();
 #if !VM_THREADED
@@ -768,12 +770,13 @@ finished:
     ++ip;
   goto save;
 out_of_budget:
-  budget = 0;
+  left = 0;
   result = exit::out_of_instructions;
   goto save;
 switch_mode:
   result = checked ? exit::to_fast : exit::to_checked;
 save:
+  budget = left;
   VM_SAVE();
   t->at = t->function->decoded().index_of(ip);
   return result;
