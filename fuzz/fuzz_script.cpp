@@ -1,27 +1,37 @@
-// Feeds arbitrary bytes to the compiled-script loader and linker through a temporary disc.
+// Feeds arbitrary bytes to the compiled-script loader and linker through a temporary disc,
+// then runs what loaded for a few passes through the decoded dispatch and through the
+// word-by-word one, and stops on the first difference between them.
 // An odd first byte makes the rest a code image behind a fixed SX file whose one function
 // spans the whole image, so the code checks and the linker see every word; an even first
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
 #include "fuzz/fuzz_disc.h"
 #include "console/byte_order.h"
+#include "console/debug_output.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/signal.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_manager.h"
+#include "script/vm_thread.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace
 {
+constexpr long instructions_per_run = 5000;
+constexpr int passes = 3;
+
 void set_up()
 {
+  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.SX]\n\\\n[.SXB]\n\\\n");
   signal_manager::instance = new signal_manager();
   signal_manager::instance->insert(stringx("A"), 0);
@@ -81,6 +91,85 @@ std::string fixed_sx(std::size_t code_bytes)
   keyword(out, "chunkend");
   return out;
 }
+// A stack or variable word as both runs can agree on: handles differ between loads.
+void add_word(std::string& out, std::uint32_t w)
+{
+  script_referent* r = script_handles::find(w);
+  if (auto* s = dynamic_cast<script_string*>(r))
+    out += std::string("s:") + s->text.c_str();
+  else if (auto* inst = dynamic_cast<script_object::instance*>(r))
+    out += std::string("i:") + inst->get_name().c_str();
+  else if (r)
+    out += "object";
+  else
+    out += std::to_string(w);
+  out += ' ';
+}
+
+void add_bytes(std::string& out, const char* bytes, int size)
+{
+  for (int i = 0; i + 4 <= size; i += 4)
+  {
+    std::uint32_t w;
+    std::memcpy(&w, bytes + i, 4);
+    add_word(out, w);
+  }
+  out += '\n';
+}
+
+// Runs every thread pass by pass in the script manager's order and writes down what each
+// run left behind.
+std::string run(script_manager& scripts, bool reference)
+{
+  std::string out;
+  for (int p = 0; p < passes; ++p)
+    for (std::size_t o = 0; o < scripts.get_objects().size(); ++o)
+    {
+      script_object* object = scripts.get_objects()[o].get();
+      for (std::size_t i = 0; !object->is_refused() && i < object->get_instances().size(); ++i)
+      {
+        script_object::instance* inst = object->get_instances()[i].get();
+        std::set<std::uint32_t> done;
+        for (;;)
+        {
+          vm_thread* t = nullptr;
+          for (const auto& candidate : inst->get_threads())
+            if (!candidate->has_ended() && !done.count(candidate->get_id()))
+            {
+              t = candidate.get();
+              break;
+            }
+          if (!t)
+            break;
+          done.insert(t->get_id());
+          const vm_thread::pass_end e =
+            reference ? t->run_instructions_reference(instructions_per_run) : t->run_instructions(instructions_per_run);
+          if (e != vm_thread::pass_end::waiting)
+            t->end();
+          out += std::to_string(static_cast<int>(e)) + " " + std::to_string(t->get_pc()) + " " +
+                 std::to_string(t->get_call_depth()) + " " + std::to_string(t->get_stack().get_sp()) + "\n";
+          add_bytes(out, t->get_stack().bytes(), t->get_stack().get_size());
+          so_data_block& statics = object->get_static_block();
+          add_bytes(out, statics.at(0, 0), statics.get_size());
+          add_bytes(out, inst->get_data().at(0, 0), inst->get_data().get_size());
+        }
+      }
+    }
+  return out;
+}
+
+std::string load_and_run(bool reference)
+{
+  std::string trace;
+  {
+    script_manager scripts;
+    scripts.load("fuzz.sx");
+    scripts.link();
+    trace = run(scripts, reference);
+  }
+  file_manager::instance->release_all_memory_images();
+  return trace;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -104,11 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz_disc::write_file("fuzz.sx", sx);
   fuzz_disc::write_file("fuzz.sxb", code);
-  {
-    script_manager scripts;
-    scripts.load("fuzz.sx");
-    scripts.link();
-  }
-  file_manager::instance->release_all_memory_images();
+  if (load_and_run(true) != load_and_run(false))
+    std::abort();
   return 0;
 }

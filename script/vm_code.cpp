@@ -182,9 +182,12 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
         set(h::bsl_sized, 0, results - args);
       }
       else
-        // Without a declared result the call is taken to leave nothing; the interpreter
-        // checks the stack again after it.
+      {
+        // The code around the call decides its effect; without a merge to tell, it is
+        // taken to leave nothing. The interpreter checks the stack again after it.
         set(h::bsl, 0, args >= 0 ? -args : 0);
+        e.unknown = true;
+      }
     }
     else
       ends(h::bsl_missing);
@@ -194,9 +197,10 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
     {
       insn.target.function = target;
       const vm_code& callee = target->decoded();
-      // A callee still being linked (a call cycle) counts as leaving the stack as it was;
-      // the interpreter checks the stack again when it returns.
+      // A callee still being linked (a call cycle) is a call of unknown effect; the
+      // interpreter checks the stack again when it returns.
       set(h::bst, 0, callee.has_return_depth() ? callee.get_return_depth() : 0);
+      e.unknown = !callee.has_return_depth();
     }
     else
       ends(h::bst_missing);
@@ -328,56 +332,149 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
   return e;
 }
 
+namespace
+{
+// Depths as an offset from a frame: frame 0 is the function's own; a call of unknown
+// effect starts a new frame behind it. Paths that meet relate their frames; frames are
+// kept as a forest with offsets to their parents.
+class frames
+{
+public:
+  int add()
+  {
+    parent.push_back(static_cast<int>(parent.size()));
+    offset.push_back(0);
+    return static_cast<int>(parent.size()) - 1;
+  }
+  // The root of `f` and the offset of `f` from it.
+  int find(int f, long& off)
+  {
+    off = 0;
+    while (parent[static_cast<std::size_t>(f)] != f)
+    {
+      off += offset[static_cast<std::size_t>(f)];
+      f = parent[static_cast<std::size_t>(f)];
+    }
+    return f;
+  }
+  // Records that depth `a_off` in frame `a` is depth `b_off` in frame `b`; false when an
+  // earlier relation says otherwise.
+  bool unite(int a, long a_off, int b, long b_off)
+  {
+    long ra_off = 0, rb_off = 0;
+    const int ra = find(a, ra_off);
+    const int rb = find(b, rb_off);
+    if (ra == rb)
+      return ra_off + a_off == rb_off + b_off;
+    parent[static_cast<std::size_t>(ra)] = rb;
+    offset[static_cast<std::size_t>(ra)] = rb_off + b_off - ra_off - a_off;
+    return true;
+  }
+  bool same(int a, int b)
+  {
+    long unused = 0;
+    return find(a, unused) == find(b, unused);
+  }
+
+private:
+  std::vector<int> parent;
+  std::vector<long> offset;
+};
+
+struct place
+{
+  int frame = -1;
+  long depth = 0;
+};
+} // namespace
+
 void vm_code::prove(const std::vector<effect>& effects)
 {
   proven = false;
   return_depth_known = false;
   low = high = 0;
   const int count = size();
-  std::vector<int> depth(static_cast<std::size_t>(count), INT_MIN);
+  frames f;
+  const int own = f.add();
+  std::vector<place> at(static_cast<std::size_t>(count));
+  std::vector<int> after_call(static_cast<std::size_t>(count), -1);
   std::vector<int> work{0};
-  depth[0] = 0;
-  bool returns_agree = true;
-  bool any_return = false;
-  const auto reach = [&](int to, int d) {
-    int& known = depth[static_cast<std::size_t>(to)];
-    if (known == INT_MIN)
+  at[0] = place{own, 0};
+  const auto reach = [&](int to, place p) {
+    place& known = at[static_cast<std::size_t>(to)];
+    if (known.frame < 0)
     {
-      known = d;
+      known = p;
       work.push_back(to);
       return true;
     }
-    return known == d;
+    return f.unite(p.frame, p.depth, known.frame, known.depth);
   };
   while (!work.empty())
   {
     const int i = work.back();
     work.pop_back();
     const effect& e = effects[static_cast<std::size_t>(i)];
-    const int d = depth[static_cast<std::size_t>(i)];
-    low = std::min(low, d - e.need);
-    high = std::max(high, d + std::max(0, e.delta));
+    place next = at[static_cast<std::size_t>(i)];
+    if (e.unknown)
+    {
+      after_call[static_cast<std::size_t>(i)] = f.add();
+      next = place{after_call[static_cast<std::size_t>(i)], 0};
+    }
+    else
+      next.depth += e.delta;
+    if (e.falls_through && !reach(i + 1, next))
+      return;
+    if (e.branches && !reach(i + insns[static_cast<std::size_t>(i)].offset, next))
+      return;
+  }
+  // Calls that no merge decided leave what their guess says, frame by frame outwards.
+  for (bool changed = true; changed;)
+  {
+    changed = false;
+    for (int i = 0; i < count; ++i)
+    {
+      const int after = after_call[static_cast<std::size_t>(i)];
+      const place before = at[static_cast<std::size_t>(i)];
+      if (after >= 0 && f.same(before.frame, own) && !f.same(after, own))
+      {
+        f.unite(after, 0, before.frame, before.depth + effects[static_cast<std::size_t>(i)].delta);
+        changed = true;
+      }
+    }
+  }
+  long own_offset = 0;
+  const int root = f.find(own, own_offset);
+  bool any_return = false;
+  bool returns_agree = true;
+  for (int i = 0; i < count; ++i)
+  {
+    const place p = at[static_cast<std::size_t>(i)];
+    if (p.frame < 0)
+      continue;
+    long off = 0;
+    if (f.find(p.frame, off) != root)
+      return;
+    const long d = off - own_offset + p.depth;
+    if (d > depth_limit || d < -depth_limit)
+      return;
+    const effect& e = effects[static_cast<std::size_t>(i)];
+    insns[static_cast<std::size_t>(i)].depth = static_cast<int>(d);
+    // What an instruction leaves above the stack pointer is the depth of the next one.
+    low = std::min(low, static_cast<int>(d) - e.need);
+    high = std::max(high, static_cast<int>(d));
     if (e.local)
     {
-      low = std::min(low, d + e.local_low);
-      high = std::max(high, d + e.local_high);
+      low = std::min(low, static_cast<int>(d) + e.local_low);
+      high = std::max(high, static_cast<int>(d) + e.local_high);
     }
     if (e.returns)
     {
       returns_agree = returns_agree && (!any_return || return_depth == d);
-      return_depth = d;
+      return_depth = static_cast<int>(d);
       any_return = true;
     }
-    const int after = d + e.delta;
-    if (std::abs(after) > depth_limit)
-      return;
-    if (e.falls_through && !reach(i + 1, after))
-      return;
-    if (e.branches && !reach(i + insns[static_cast<std::size_t>(i)].offset, after))
-      return;
   }
-  for (int i = 0; i < count; ++i)
-    insns[static_cast<std::size_t>(i)].depth = depth[static_cast<std::size_t>(i)] == INT_MIN ? 0 : depth[static_cast<std::size_t>(i)];
   proven = true;
   return_depth_known = any_return && returns_agree;
 }

@@ -96,7 +96,9 @@ private:
   struct effect
   {
     int need = 0;  // bytes that must lie below the stack pointer
-    int delta = 0; // change of the stack pointer
+    int delta = 0; // change of the stack pointer; for a call of unknown effect, a guess
+    // A call whose effect the code around it decides: the depths its paths meet at.
+    bool unknown = false;
     bool local = false;
     int local_low = 0; // bytes [local_low, local_high) around the stack pointer
     int local_high = 0;

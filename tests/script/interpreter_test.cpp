@@ -232,10 +232,18 @@ const proof_case proof_cases[] = {
   {"function f()\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n", true, -1},
   // A declared result keeps the proof across the call; make_str() leaves 4 bytes.
   {"function f()\nbsl _global_slc \"make_str()\"\nret\nend\n", true, 4},
+  // Calls of unknown effect: the loop's merge decides it, else the guess from the arguments.
+  {"function f()\nloop:\npsh imm 1\npsh imm 2\npsh imm 3\nbsl _global_slc \"gizmo(gizmo)\"\nbra loop\nend\n",
+   true, -1},
+  {"function f()\npsh imm 1\nbsl _global_slc \"unknown(num)\"\nret\nend\n", true, 0},
+  {"function f()\nbsl _global_slc \"unknown(num)\"\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n",
+   true, -1},
 };
 
 TEST_F(proof_test, linking_proves_stack_depths_where_every_path_agrees)
 {
+  new script_library_class::function("unknown(num)");
+  new script_library_class::function("gizmo(gizmo)");
   for (const proof_case& c : proof_cases)
   {
     load("object g global\nfunction g()\nret\nend\n" + std::string(c.function));
