@@ -139,26 +139,23 @@ world_dynamics_system::~world_dynamics_system()
   guaranteed_active.clear();
   child_entities.clear();
   templates.clear();
-  for (entity*& e : entities)
-    if (e && e->is_a_conglomerate())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && c->is_a_conglomerate())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
-  for (entity*& e : entities)
-    if (e && !e->is_an_item() && !e->is_a_limb_body() && !e->is_conglom_member())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
   entities.clear();
-  for (entity*& it : items)
-    if (it)
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (entity* c = items.at(i))
     {
-      entity* c = it;
-      it = nullptr;
+      items.remove(c);
       delete_or_release(c);
     }
   items.clear();
@@ -185,7 +182,7 @@ void world_dynamics_system::delete_or_release(entity* e)
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { list_put(entities, e); }
+void world_dynamics_system::add_to_entities(entity* e) { entities.put(e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
@@ -211,7 +208,7 @@ void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 
 bool world_dynamics_system::is_entity_valid(entity* e) const
 {
-  return e && std::find(entities.begin(), entities.end(), e) != entities.end();
+  return e && entities.contains(e);
 }
 
 entity* world_dynamics_system::get_entity(const stringx& name) const
@@ -235,7 +232,7 @@ void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = list_remove(entities, e);
+  const bool found = entities.remove(e);
   remove_entity_from_misc_lists(e);
   for (auto it = templates.begin(); it != templates.end(); ++it)
     if (it->second == e)
@@ -278,7 +275,7 @@ void world_dynamics_system::destroy_entity(entity* e)
 
 void world_dynamics_system::add_item(entity* it)
 {
-  items.push_back(it);
+  items.append(it);
   if (it->is_a_handheld_item())
     guarantee_active(it);
   it->frame_done();
@@ -286,7 +283,7 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = list_remove(items, it);
+  const bool found = items.remove(it);
   remove_entity_from_misc_lists(it);
   return found;
 }
@@ -305,8 +302,8 @@ void world_dynamics_system::make_time_limited(entity* e, float lifetime)
 
 void world_dynamics_system::forget(entity* e)
 {
-  list_remove(entities, e);
-  list_remove(items, e);
+  entities.remove(e);
+  items.remove(e);
   remove_entity_from_misc_lists(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
   for (entity*& h : heroes)
@@ -391,7 +388,7 @@ void world_dynamics_system::recompute_all_sectors()
 {
   if (!the_terrain)
     return;
-  for (entity* e : entities)
+  for (entity* e : entities.items())
     if (e)
       e->compute_sector(*the_terrain, true);
 }
