@@ -25,6 +25,18 @@ public:
   bool operator()(vm_stack& stack, entry_t) override { return stack.push_num(42.0f); }
 };
 
+// "record(num)" with its stack effect declared.
+class slf_note_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    recorded.push_back(stack.pop_num());
+    return true;
+  }
+};
+
 struct differential_case
 {
   std::string name;
@@ -46,7 +58,7 @@ std::string arithmetic_body()
     {
       const std::string a = pair[0], b = pair[1];
       body += "psh imm " + a + "\npsh imm " + b + "\n" + op + "\nbsl _global_slc \"record(num)\"\n";
-      body += "psh imm " + a + "\n" + op + " imm " + b + "\nbsl _global_slc \"record(num)\"\n";
+      body += "psh imm " + a + "\n" + op + " imm " + b + "\nbsl _global_slc \"note(num)\"\n";
       body += "psh imm " + a + "\n" + op + " rev " + b + "\nbsl _global_slc \"record(num)\"\n";
     }
   for (const char* op : {"dec", "inc", "lnot", "neg", "not"})
@@ -76,7 +88,7 @@ std::vector<differential_case> cases()
                  "psh imm 5\npsh obj g __auto\ndup member 8\npsh obj g __auto\npsh member 0 size 12\n"
                  "psh local -2 size 2\nstk 2\nstk -2\npop size 2\ndup size 8\npop local -12 size 8\n"
                  "pop size 0\npsh local 0 size 0\nstk 8\nstk -8\nstk 6\nstk -6\nstk 0\ndup\npop static g 12\n"
-                 "psh local 8\npop local 8\nbsl _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh local 8\npop local 8\nbsl _global_slc \"note(num)\"\nbsl _global_slc \"record(num)\"\n"
                  "ret\nend\n");
   add("branches and calls",
                  "object g global\nfunction g()\n"
@@ -84,7 +96,7 @@ std::vector<differential_case> cases()
                  "psh imm 0\nbf skip\npsh imm 99\nbsl _global_slc \"record(num)\"\nskip:\n"
                  "psh imm -0.0\nbf skip2\npsh imm 98\nbsl _global_slc \"record(num)\"\nskip2:\n"
                  "psh imm 0x7FC00000\nbf skip3\npsh imm 97\nbsl _global_slc \"record(num)\"\nskip3:\n"
-                 "psh imm 21\nbst g twice\nbsl _global_slc \"record(num)\"\n"
+                 "psh imm 21\nbst g twice\nbsl _global_slc \"note(num)\"\n"
                  "psh imm 5\nbst g fact\nbsl _global_slc \"record(num)\"\n"
                  "psh imm 3\nbst g nested\nbsl _global_slc \"record(num)\"\n"
                  "bst g leaves_one\nbsl _global_slc \"record(num)\"\nret\nend\n"
@@ -146,6 +158,7 @@ std::vector<differential_case> cases()
     "bst nowhere 0",
     "bsl _global_slc \"absent(num)\"",
     "bsl _global_slc \"record(num)\"",
+    "bsl _global_slc \"note(num)\"",
     "bsl _global_slc \"unsized()\"\nbsl _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"",
     "psh imm 1\nbsl _global_slc \"record(num)\"\nnop",
     "spn nowhere 0",
@@ -209,6 +222,7 @@ protected:
   {
     new slf_liar_t("liar()", 0);
     new slf_liar_t("unsized()");
+    new slf_note_t("note(num)", 0);
   }
 
   // Everything a step can change, as text.

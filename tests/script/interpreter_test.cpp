@@ -230,8 +230,8 @@ const proof_case proof_cases[] = {
   {"function f()\nloop:\npsh imm 1\nbra loop\nend\n", false, -1},
   {"function f()\npsh imm 0\nbf join\npsh imm 1\njoin:\nret\nend\n", false, -1},
   {"function f()\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n", true, -1},
-  // A declared result keeps the proof across the call; make_str() leaves 4 bytes.
-  {"function f()\nbsl _global_slc \"make_str()\"\nret\nend\n", true, 4},
+  // A declared result keeps the proof across the call.
+  {"function f()\nbsl _global_slc \"pushes()\"\nret\nend\n", true, 4},
   // Calls of unknown effect: the loop's merge decides it, else the guess from the arguments.
   {"function f()\nloop:\npsh imm 1\npsh imm 2\npsh imm 3\nbsl _global_slc \"gizmo(gizmo)\"\nbra loop\nend\n",
    true, -1},
@@ -244,6 +244,7 @@ TEST_F(proof_test, linking_proves_stack_depths_where_every_path_agrees)
 {
   new script_library_class::function("unknown(num)");
   new script_library_class::function("gizmo(gizmo)");
+  new script_library_class::function("pushes()", 4);
   for (const proof_case& c : proof_cases)
   {
     load("object g global\nfunction g()\nret\nend\n" + std::string(c.function));

@@ -69,10 +69,10 @@ script_fixture::script_fixture()
   signals.insert(stringx("A"), 0);
   signals.insert(stringx("B"), 1);
   register_script_libs();
-  new slf_record_t("record(num)", 0);
-  new slf_record_str_t("record_str(str)", 0);
-  new slf_wait_frames_t("wait_frames(num)", 0);
-  new slf_make_str_t("make_str()", 4);
+  new slf_record_t("record(num)");
+  new slf_record_str_t("record_str(str)");
+  new slf_wait_frames_t("wait_frames(num)");
+  new slf_make_str_t("make_str()");
   recorded.clear();
   recorded_strings.clear();
   entries.clear();
