@@ -346,16 +346,26 @@ public:
     offset.push_back(0);
     return static_cast<int>(parent.size()) - 1;
   }
-  // The root of `f` and the offset of `f` from it.
+  // The root of `f` and the offset of `f` from it; the path walked is shortened.
   int find(int f, long& off)
   {
+    int root = f;
     off = 0;
-    while (parent[static_cast<std::size_t>(f)] != f)
+    while (parent[static_cast<std::size_t>(root)] != root)
     {
-      off += offset[static_cast<std::size_t>(f)];
-      f = parent[static_cast<std::size_t>(f)];
+      off += offset[static_cast<std::size_t>(root)];
+      root = parent[static_cast<std::size_t>(root)];
     }
-    return f;
+    for (long left = off; parent[static_cast<std::size_t>(f)] != root;)
+    {
+      const int up = parent[static_cast<std::size_t>(f)];
+      const long step = offset[static_cast<std::size_t>(f)];
+      parent[static_cast<std::size_t>(f)] = root;
+      offset[static_cast<std::size_t>(f)] = left;
+      left -= step;
+      f = up;
+    }
+    return root;
   }
   // Records that depth `a_off` in frame `a` is depth `b_off` in frame `b`; false when an
   // earlier relation says otherwise.
@@ -398,6 +408,9 @@ void vm_code::prove(const std::vector<effect>& effects)
   const int own = f.add();
   std::vector<place> at(static_cast<std::size_t>(count));
   std::vector<int> after_call(static_cast<std::size_t>(count), -1);
+  // Calls of unknown effect in the order the walk met them: a call's frame is made before
+  // any instruction in it is met.
+  std::vector<int> calls;
   std::vector<int> work{0};
   at[0] = place{own, 0};
   const auto reach = [&](int to, place p) {
@@ -420,6 +433,7 @@ void vm_code::prove(const std::vector<effect>& effects)
     {
       after_call[static_cast<std::size_t>(i)] = f.add();
       next = place{after_call[static_cast<std::size_t>(i)], 0};
+      calls.push_back(i);
     }
     else
       next.depth += e.delta;
@@ -428,20 +442,13 @@ void vm_code::prove(const std::vector<effect>& effects)
     if (e.branches && !reach(i + insns[static_cast<std::size_t>(i)].offset, next))
       return;
   }
-  // Calls that no merge decided leave what their guess says, frame by frame outwards.
-  for (bool changed = true; changed;)
+  // Calls that no merge decided leave what their guess says.
+  for (int i : calls)
   {
-    changed = false;
-    for (int i = 0; i < count; ++i)
-    {
-      const int after = after_call[static_cast<std::size_t>(i)];
-      const place before = at[static_cast<std::size_t>(i)];
-      if (after >= 0 && f.same(before.frame, own) && !f.same(after, own))
-      {
-        f.unite(after, 0, before.frame, before.depth + effects[static_cast<std::size_t>(i)].delta);
-        changed = true;
-      }
-    }
+    const int after = after_call[static_cast<std::size_t>(i)];
+    const place before = at[static_cast<std::size_t>(i)];
+    if (!f.same(after, own))
+      f.unite(after, 0, before.frame, before.depth + effects[static_cast<std::size_t>(i)].delta);
   }
   long own_offset = 0;
   const int root = f.find(own, own_offset);

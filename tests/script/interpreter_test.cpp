@@ -236,6 +236,8 @@ const proof_case proof_cases[] = {
   {"function f()\nloop:\npsh imm 1\npsh imm 2\npsh imm 3\nbsl _global_slc \"gizmo(gizmo)\"\nbra loop\nend\n",
    true, -1},
   {"function f()\npsh imm 1\nbsl _global_slc \"unknown(num)\"\nret\nend\n", true, 0},
+  {"function f()\npsh imm 1\npsh imm 2\nbsl _global_slc \"unknown(num)\"\nbsl _global_slc \"unknown(num)\"\nret\nend\n",
+   true, 0},
   {"function f()\nbsl _global_slc \"unknown(num)\"\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n",
    true, -1},
 };
