@@ -87,15 +87,6 @@ entity::entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags)
 
 entity::~entity() { destruct(); }
 
-void entity::invalidate_frame_delta()
-{
-  if (!movement)
-    return;
-  movement->last_frame_delta_valid = movement->frame_delta_valid;
-  movement->frame_delta_valid = false;
-  movement->frame_delta = po_identity_matrix;
-}
-
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)
 {

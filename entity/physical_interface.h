@@ -1,7 +1,7 @@
 #pragma once
 
-#include "world/region_graph.h"
 #include "core/pstring.h"
+#include "core/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 #include "entity/generic_interface.h"
@@ -79,7 +79,8 @@ public:
   void update_unused_velocity(float dt);
 
   bool add_position_increment(vector3d& move, bool force);
-  static void resolve_collision(entity* a, entity* b, float dt, bool make_joint);
+  // Whether it responded to the pair's contacts.
+  static bool resolve_collision(entity* a, entity* b, float dt, bool make_joint);
   static bool resolve_collision_with_terrain(entity* e, float dt, const po& ground, const vector3d& point);
   void bounce(const vector3d& point, const vector3d& normal, entity* hit);
 
@@ -109,6 +110,9 @@ public:
   void set_last_acceleration_correction_factor(const vector3d& v) { last_acceleration_correction_factor = v; }
   const vector3d& get_last_collision_normal() const { return last_collision_normal; }
   void set_last_collision_normal(const vector3d& n) { last_collision_normal = n; }
+  // The capsule entity the owner last touched; the world forgets it when it leaves.
+  entity* get_last_collided_entity() const { return last_collided_entity; }
+  void set_last_collided_entity(entity* e) { last_collided_entity = e; }
 
   bool is_effectively_standing() const { return effectively_standing != 0; }
   bool get_was_standing() const { return was_standing != 0; }
@@ -170,6 +174,7 @@ private:
   vector3d last_collision_normal{0.0f, 0.0f, 0.0f};
   unsigned char stuck_parent_alive = 1;
   entity* control_parent = nullptr;
+  entity* last_collided_entity = nullptr;
   float slide_factor = 0.65f;
   float bounce_factor = 0.5f;
   float sticky_offset = 0.025f;

@@ -264,6 +264,23 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   return e;
 }
 
+void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
+{
+  const filespec fspec(file_name);
+  const stringx base = fspec.path + fspec.name;
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(base + ".enx"), false))
+  {
+    if (items_need_it && e->get_flavor() == ITEM)
+      error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
+    return;
+  }
+  chunk_file file;
+  open(file, base, ".enx", chunk_file::text_only | 1);
+  if (file.get_mode())
+    e->read_enx(file);
+  file.close();
+}
+
 void entity_maker::register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions)
 {
   place(e, where);
@@ -336,6 +353,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   }
   if (!e)
     return nullptr;
+  attach_extension_file(e, file_name, header == "NEWENT");
   if (!owner_widget)
     g_world_ptr->insert_entfile({key, e});
   register_entity(e, where, forced_regions);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/region_graph.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "world/entity_pool.h"
-#include "world/region_graph.h"
 
 #include <vector>
 
@@ -53,6 +53,8 @@ private:
                          unsigned int flags);
   entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int status, unsigned int flags);
+  // Reads the ".enx" beside the entity file into the entity; a new-style item needs one.
+  void attach_extension_file(entity* e, const stringx& file_name, bool items_need_it);
   void register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions);
 
   widget* owner_widget = nullptr;

@@ -3,8 +3,10 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
+#include "entity/physical_interface.h"
 #include "core/error.h"
 #include "script/script.h"
+#include "world/collision_proxy.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -118,9 +120,11 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
+    : proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
+  start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
 
@@ -163,6 +167,7 @@ world_dynamics_system::~world_dynamics_system()
     delete b;
   for (camera_box* b : camera_boxes)
     delete b;
+  end_path_graphs();
   the_terrain.reset();
   for (entity*& h : heroes)
     h = nullptr;
@@ -305,12 +310,29 @@ void world_dynamics_system::forget(entity* e)
   entities.remove(e);
   items.remove(e);
   remove_entity_from_misc_lists(e);
+  forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
   for (entity*& h : heroes)
     if (h == e)
       h = nullptr;
   if (trigger_manager::inst())
     trigger_manager::inst()->forget(e);
+}
+
+// Nothing the collision pass or a physics component keeps may point at an entity that
+// is going away.
+void world_dynamics_system::forget_in_collisions(entity* e)
+{
+  list_remove(collision_candidates, e);
+  if (scratch.current == e)
+    scratch.current = nullptr;
+  if (scratch.other == e)
+    scratch.other = nullptr;
+  for (const std::vector<entity*>* list : {&entities, &items})
+    for (entity* o : *list)
+      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
+        if (p->get_last_collided_entity() == e)
+          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,

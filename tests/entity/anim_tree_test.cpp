@@ -246,6 +246,8 @@ TEST_F(anim_tree, root_motion_reaches_the_entity_as_its_frame_delta)
   EXPECT_TRUE(tree.has(ANIM_ROOT_MOTION));
   for (int frame = 0; frame < 6; ++frame)
   {
+    // The world clears the record at the start of each entity's frame.
+    walker.invalidate_frame_delta();
     tree.reset_root_position();
     tree.frame_advance(0.25f, false);
     ASSERT_TRUE(walker.is_frame_delta_valid());

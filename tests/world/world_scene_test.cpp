@@ -6,8 +6,10 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "entity/physical_interface.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +121,42 @@ TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_pl
   EXPECT_EQ((*a->get_region()->get_data())->get_name(), "west");
   EXPECT_EQ((*b->get_region()->get_data())->get_name(), "east");
   EXPECT_NE(reports.find("SIN file 'two.sin' not found!"), std::string::npos);
+}
+
+TEST_F(world_level, an_extension_file_beside_the_entity_file_completes_the_entity)
+{
+  const vector3d corners[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}, {-0.5f, 2, 0.5f}};
+  disc.write("levels\\body.txtmesh", write_quad_txtmesh(corners));
+  disc.write("levels\\body.ent", "NEWENT\nnode body\nentity\nvrextern body.txtmesh chunkend\n"
+                                 "collide capsule chunkend\nchunkend\n");
+  disc.write("levels\\body.enx", "physics:\nmass 3\nchunkend\n"
+                                 "collision_data:\ncapsule:\nbase 0 0.5 0\nend 0 1.5 0\nradius 0.5\n"
+                                 "chunkend\nchunkend\n");
+  disc.write("levels\\oldie.enx", "physics:\nmass 2\nchunkend\n");
+  const std::string reports = load(std::string(header) +
+                                   "entities:\n"
+                                   "entity BODY levels\\body pos -2 0 0 status 129 chunkend\n"
+                                   "entity COPY levels\\body pos -2 0 2 status 129 chunkend\n"
+                                   "entity OLD levels\\oldie pos 3 1 1 chunkend\n"
+                                   "entity CRATE levels\\crate pos 1 1 1 chunkend\n"
+                                   "chunkend\n");
+  entity* body = find("BODY");
+  entity* copy = find("COPY");
+  ASSERT_TRUE(body && copy && find("OLD") && find("CRATE")) << reports;
+  ASSERT_NE(body->physical_ifc(), nullptr) << reports;
+  EXPECT_FLOAT_EQ(body->physical_ifc()->get_mass(), 3.0f);
+  EXPECT_TRUE(body->physical_ifc()->is_flagged(physical_interface::ENABLED | physical_interface::GRAVITY));
+  const auto* cap = static_cast<const collision_capsule*>(body->get_colgeom());
+  ASSERT_NE(cap, nullptr);
+  EXPECT_FLOAT_EQ(cap->get_capsule().radius, 0.5f);
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 1.5f);
+  // The radius is the visual's: the bounding radius of its mesh.
+  EXPECT_NEAR(body->get_radius(), std::sqrt(0.25f + 1.0f + 0.25f), 1e-5f);
+  ASSERT_NE(copy->physical_ifc(), nullptr) << "a copy takes the template's physics";
+  EXPECT_FLOAT_EQ(copy->physical_ifc()->get_mass(), 3.0f);
+  ASSERT_NE(find("OLD")->physical_ifc(), nullptr) << "old-style files have extension files too";
+  EXPECT_FLOAT_EQ(find("OLD")->physical_ifc()->get_mass(), 2.0f);
+  EXPECT_EQ(find("CRATE")->physical_ifc(), nullptr);
 }
 
 TEST_F(world_level, bad_names_are_reported_and_skipped_without_losing_what_follows)
@@ -250,15 +289,13 @@ TEST_F(world_level, the_frame_runs_its_steps_in_order)
   g_world_hooks.lip_sync_advance = [](float) { order.push_back("lip sync"); };
   g_world_hooks.ai_advance = [](float) { order.push_back("ai"); };
   g_world_hooks.cue_manager_advance = [](float) { order.push_back("cues"); };
-  g_world_hooks.collision_passes = [](float) { order.push_back("collisions"); };
   g_world_hooks.check_item_pickups = [] { order.push_back("pickups"); };
   g_world_hooks.ai_update_locomotion = [](float) { order.push_back("locomotion"); };
   g_world_hooks.clean_up_particles = [] { order.push_back("particles"); };
   const unsigned frames = global_frame_counter;
   world->frame_advance(0.25f);
   world->frame_advance(0.25f);
-  const std::vector<std::string> one = {"style", "lip sync",   "ai",         "cues",
-                                        "collisions", "pickups", "locomotion", "particles"};
+  const std::vector<std::string> one = {"style", "lip sync", "ai", "cues", "pickups", "locomotion", "particles"};
   std::vector<std::string> two = one;
   two.insert(two.end(), one.begin(), one.end());
   EXPECT_EQ(order, two);
