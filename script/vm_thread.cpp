@@ -21,7 +21,6 @@
 
 std::uint32_t vm_thread::id_counter = 0;
 signaller* vm_thread::application = nullptr;
-long vm_thread::instruction_budget = vm_thread::default_instruction_budget;
 int vm_thread::live_threads = 0;
 bool vm_thread::cap_reported = false;
 

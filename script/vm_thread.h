@@ -24,7 +24,7 @@ public:
   static constexpr int max_call_depth = 1024;
   // A thread that runs this many instructions in one pass without waiting is taken to
   // hang and is ended; no level script comes near it.
-  static constexpr long default_instruction_budget = 10'000'000;
+  static constexpr long instruction_budget = 10'000'000;
   // More threads than this at once are refused: a script spawning without end. Ended
   // threads count until their pass deletes them.
   static constexpr int max_live_threads = 16384;
@@ -32,8 +32,6 @@ public:
   static std::uint32_t id_counter;
   // The application object, whose signals the application-signal mode addresses.
   static signaller* application;
-  // Instructions per thread and pass; tests and fuzz targets lower it.
-  static long instruction_budget;
 
   static int get_live_threads() { return live_threads; }
   // Whether another thread may start; the first refusal is reported, naming the instance,
