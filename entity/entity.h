@@ -28,6 +28,7 @@ class sound_interface;
 class time_interface;
 class portal;
 class terrain;
+class light_manager;
 class visual_rep;
 struct capsule;
 struct vrxMesh;
@@ -293,6 +294,8 @@ public:
   // Data.
   virtual vrxMesh* get_mesh() const { return mesh; }
   virtual visual_rep* get_vrep() const { return vrep; }
+  // The visual rep's ending time; 0 without one.
+  virtual float get_visrep_ending_time() const;
   bool has_mesh() const { return get_mesh() != nullptr; }
   region_node* get_region() const { return primary_region; }
   const std::set<region_node*>& get_regions() const { return regions; }
@@ -432,6 +435,12 @@ public:
   virtual void initialize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
+  // Before a pooled entity goes back to its pool: its single animation lets go and it
+  // leaves every region.
+  virtual void release();
+  // Kept for the kinds; the entity itself does nothing here.
+  void check_nonstatic() {}
+  virtual void render_heart(float, unsigned int, light_manager*, unsigned int, float) {}
 
   // Carried items; the entity disposes of them.
   virtual bool add_item(item* it);

@@ -28,7 +28,7 @@ public:
     GRAVITY = 0x4,
     NO_INTEGRATE = 0x8,
     FROM_ENTITY_FILE = 0x10,
-    TERRAIN_COLLIDED = 0x20,
+    COLLIDED_THIS_FRAME = 0x20,
     EXT_COLLIDED_LAST_FRAME = 0x40,
     HAS_BOUNCED = 0x80,
     IMMOVABLE = 0x100,
@@ -96,6 +96,8 @@ public:
   void set_allow_manage_standing(bool on) { set_flag(ALLOW_MANAGE_STANDING, on); }
   void set_force_add_position_increment(bool on) { set_flag(FORCE_ADD_POSITION_INCREMENT, on); }
   void set_ext_collided_last_frame(bool on) { set_flag(EXT_COLLIDED_LAST_FRAME, on); }
+  // Before an entity advances: no collision this frame or last, and no partner.
+  void clear_collision_marks();
 
   float get_mass() const { return mass; }
   void set_mass(float m) { mass = m; }

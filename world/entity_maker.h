@@ -31,6 +31,8 @@ public:
   // The finishing step: into the world (or to the owner widget), checked and done.
   void create_entity(entity* e);
   stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);
+  // Loads the mesh beside the open entity file (its name with ".gcmesh"), when there is one.
+  void read_meshes(chunk_file& file);
   void creating_widget_error(const stringx& text) const;
   void destroy_entity(entity* e);
   virtual void release_entity(entity* e);

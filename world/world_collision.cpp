@@ -405,7 +405,7 @@ bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, floa
     physical_interface* p = x->physical_ifc();
     if (!p || !p->is_flagged(physical_interface::ENTITY_COLLIDED))
       continue;
-    p->set_flag(physical_interface::TERRAIN_COLLIDED | physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+    p->set_flag(physical_interface::COLLIDED_THIS_FRAME | physical_interface::EXT_COLLIDED_LAST_FRAME, true);
     vector3d v = p->get_velocity();
     remove_component(v, p->get_last_collision_normal());
     p->set_velocity(v);
@@ -432,7 +432,7 @@ void world_dynamics_system::revert_after_unresolved_attempts(entity* e)
   v.x = 0.0f;
   v.z = 0.0f;
   p->set_velocity(v);
-  p->set_flag(physical_interface::TERRAIN_COLLIDED, true);
+  p->set_flag(physical_interface::COLLIDED_THIS_FRAME, true);
   vector3d n = normalized(target - c);
   if (n.length2() <= 0.1f && scratch.other)
     n = normalized(e->get_abs_position() - scratch.other->get_abs_position());
@@ -589,7 +589,7 @@ void world_dynamics_system::collide_with_terrain(entity* e)
     vector3d v = phys->get_velocity();
     remove_component(v, n);
     phys->set_velocity(v);
-    phys->set_flag(physical_interface::TERRAIN_COLLIDED, true);
+    phys->set_flag(physical_interface::COLLIDED_THIS_FRAME, true);
     phys->set_last_collision_normal(n);
     phys->set_flag(physical_interface::EXT_COLLIDED_LAST_FRAME, true);
   }

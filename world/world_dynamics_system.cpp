@@ -293,6 +293,12 @@ bool world_dynamics_system::remove_item(entity* it)
   return found;
 }
 
+void world_dynamics_system::remove_item(unsigned int index)
+{
+  if (index < items.size())
+    items[index] = nullptr;
+}
+
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
 
 void world_dynamics_system::kill_anim(entity_anim_tree* tree) { list_remove(anim_trees, tree); }
@@ -303,6 +309,20 @@ void world_dynamics_system::make_time_limited(entity* e, float lifetime)
 {
   time_limited.push_back({e, lifetime});
   e->set_time_limited(true);
+}
+
+entity* world_dynamics_system::add_time_limited_effect(const char* name, const po& where, float lifetime)
+{
+  const stringx fx("fx\\");
+  entity* e = g_entity_maker ? g_entity_maker->create_entity_or_subclass(stringx(name), entity_id::make_unique_id(),
+                                                                         where, fx, 0x81, nullptr)
+                             : nullptr;
+  if (!e)
+    return nullptr;
+  time_limited.push_back({e, lifetime});
+  e->set_time_limited(true);
+  e->frame_done();
+  return e;
 }
 
 void world_dynamics_system::forget(entity* e)
@@ -356,6 +376,24 @@ entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& wh
   else if (the_terrain)
     e->compute_sector(*the_terrain, false);
   e->frame_done();
+  return e;
+}
+
+entity* world_dynamics_system::add_entity(const stringx& name, bool active, bool stationary, bool invisible, bool,
+                                          bool walkable, bool repulsion, bool may_move, const entity_id& id,
+                                          entity_flavor_t flavor)
+{
+  auto* e = new entity(name, id, flavor, true);
+  if (may_move)
+    e->set_flag(EFLAG_MAY_MOVE, true);
+  g_entity_maker->create_entity(e);
+  if (active && !stationary)
+    warning(stringx("Pure entity ") + name + " is active and not stationary.");
+  e->set_active(active);
+  e->set_stationary(stationary);
+  e->set_walkable(walkable);
+  e->set_repulsion(repulsion);
+  e->set_visible(!invisible);
   return e;
 }
 

@@ -94,15 +94,24 @@ public:
   void destroy_entity(entity* e);
   void add_item(entity* it);
   bool remove_item(entity* it);
+  // Nulls that slot of the item list; an index past the list does nothing.
+  void remove_item(unsigned int index);
   void add_anim(entity_anim_tree* tree);
   void kill_anim(entity_anim_tree* tree);
   void make_time_limited(entity* e, float lifetime);
+  // The effect of that name from "fx\", living for the given time; null, with the
+  // maker's report, when it cannot be made.
+  entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
 
   // Builders.
+  // Reads name + ".ent" into a plain entity of that flavor and registers it; the fourth
+  // bool is not used.
+  entity* add_entity(const stringx& name, bool active, bool stationary, bool invisible, bool, bool walkable,
+                     bool repulsion, bool may_move, const entity_id& id, entity_flavor_t flavor);
   entity* add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                           const std::vector<region_node*>* regions, unsigned int status);
   void add_marker(entity* e);

@@ -261,10 +261,7 @@ void world_dynamics_system::frame_advance_entities(float dt)
       continue;
     e->invalidate_colgeom();
     if (physical_interface* p = e->physical_ifc())
-    {
-      p->set_flag(physical_interface::TERRAIN_COLLIDED | physical_interface::EXT_COLLIDED_LAST_FRAME, false);
-      p->set_last_collided_entity(nullptr);
-    }
+      p->clear_collision_marks();
     const float dilated = dt * e->get_time_dilation();
     e->frame_advance(dilated);
     // The entity may have left the world while it advanced.

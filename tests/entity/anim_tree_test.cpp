@@ -334,3 +334,17 @@ TEST_F(anim_tree, deconstruction_lets_every_entity_go)
   }
   EXPECT_EQ(head.get_attached_anim(), nullptr);
 }
+
+TEST_F(anim_tree, an_entity_going_back_to_its_pool_lets_its_animation_go)
+{
+  probe root;
+  probe& upper = member("RIGHT_UPPER_ARM", root);
+  fixed_anim a(arm);
+  entity_anim_tree tree(&root);
+  tree.construct("arm", a.tree(), 0, 0, 0, -1);
+  ASSERT_EQ(upper.get_attached_anim(), tree.get_anims()[1].get());
+  upper.release();
+  EXPECT_EQ(upper.get_attached_anim(), nullptr);
+  EXPECT_FALSE(tree.get_anims()[1]->is_attached());
+  EXPECT_TRUE(upper.get_regions().empty());
+}

@@ -149,7 +149,7 @@ TEST_F(collision_pass, a_body_that_cannot_be_freed_goes_back_with_a_collision_no
   const vector3d n = phys->get_last_collision_normal();
   EXPECT_NEAR(n.length(), 1.0f, 1e-4f);
   EXPECT_LT(n.x, -0.9f);
-  EXPECT_TRUE(phys->is_flagged(physical_interface::TERRAIN_COLLIDED));
+  EXPECT_TRUE(phys->is_flagged(physical_interface::COLLIDED_THIS_FRAME));
   EXPECT_TRUE(phys->is_flagged(physical_interface::EXT_COLLIDED_LAST_FRAME));
 }
 
