@@ -57,6 +57,23 @@ public:
     return true;
   }
 
+  // Empties slot `i` alone.
+  void clear_slot(std::size_t i)
+  {
+    T* p = i < slots.size() ? slots[i] : nullptr;
+    if (!p)
+      return;
+    auto [first, last] = where.equal_range(p);
+    for (auto it = first; it != last; ++it)
+      if (it->second == i)
+      {
+        where.erase(it);
+        break;
+      }
+    slots[i] = nullptr;
+    holes.push(i);
+  }
+
   bool contains(const T* p) const { return where.count(p) != 0; }
 
   void clear()

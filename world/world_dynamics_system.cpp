@@ -140,6 +140,7 @@ world_dynamics_system::~world_dynamics_system()
     g_physics_world = nullptr;
   generators.clear();
   active_entities.clear();
+  collision_candidates.clear();
   guaranteed_active.clear();
   child_entities.clear();
   templates.clear();
@@ -295,8 +296,7 @@ bool world_dynamics_system::remove_item(entity* it)
 
 void world_dynamics_system::remove_item(unsigned int index)
 {
-  if (index < items.size())
-    items[index] = nullptr;
+  items.clear_slot(index);
 }
 
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
@@ -339,8 +339,8 @@ void world_dynamics_system::forget(entity* e)
     trigger_manager::inst()->forget(e);
 }
 
-// Nothing the collision pass or a physics component keeps may point at an entity that
-// is going away.
+// Nothing the collision pass keeps may point at an entity that is going away; physics
+// components hold the entity they last touched by handle, which dies with it.
 void world_dynamics_system::forget_in_collisions(entity* e)
 {
   list_remove(collision_candidates, e);
@@ -348,11 +348,6 @@ void world_dynamics_system::forget_in_collisions(entity* e)
     scratch.current = nullptr;
   if (scratch.other == e)
     scratch.other = nullptr;
-  for (const std::vector<entity*>* list : {&entities, &items})
-    for (entity* o : *list)
-      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
-        if (p->get_last_collided_entity() == e)
-          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,

@@ -42,6 +42,15 @@ TEST(slot_list, appending_never_fills_a_hole_and_null_entries_are_holes)
   list.put(&d);
   list.put(&a);
   EXPECT_EQ(list.items(), (std::vector<int*>{&d, &a, &b, &c}));
+  // One slot of an entry listed twice; slots past the end and holes change nothing.
+  list.put(&a);
+  list.clear_slot(1);
+  list.clear_slot(7);
+  list.clear_slot(1);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&d, nullptr, &b, &c, &a}));
+  EXPECT_TRUE(list.contains(&a));
+  list.put(&c);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&d, &c, &b, &c, &a}));
   list.clear();
   list.put(&a);
   EXPECT_EQ(list.items(), (std::vector<int*>{&a}));
