@@ -17,12 +17,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -91,22 +93,30 @@ std::string fixed_sx(std::size_t code_bytes)
   keyword(out, "chunkend");
   return out;
 }
-// A stack or variable word as both runs can agree on: handles differ between loads.
-void add_word(std::string& out, std::uint32_t w)
+// What a run leaves, word by word. Handles differ between loads, and a number may happen
+// to equal a live handle in one load only: two words agree when their bits do, or when both
+// are handles of objects that correspond.
+struct trace_word
+{
+  std::uint32_t bits;
+  std::string object;
+};
+using trace = std::vector<trace_word>;
+
+void add_word(trace& out, std::uint32_t w)
 {
   script_referent* r = script_handles::find(w);
+  std::string object;
   if (auto* s = dynamic_cast<script_string*>(r))
-    out += std::string("s:") + s->text.c_str();
+    object = std::string("s:") + s->text.c_str();
   else if (auto* inst = dynamic_cast<script_object::instance*>(r))
-    out += std::string("i:") + inst->get_name().c_str();
+    object = std::string("i:") + inst->get_name().c_str();
   else if (r)
-    out += "object";
-  else
-    out += std::to_string(w);
-  out += ' ';
+    object = "object";
+  out.push_back(trace_word{w, object});
 }
 
-void add_bytes(std::string& out, const char* bytes, int size)
+void add_bytes(trace& out, const char* bytes, int size)
 {
   for (int i = 0; i + 4 <= size; i += 4)
   {
@@ -114,14 +124,22 @@ void add_bytes(std::string& out, const char* bytes, int size)
     std::memcpy(&w, bytes + i, 4);
     add_word(out, w);
   }
-  out += '\n';
+}
+
+// The first word where the runs part, or -1.
+long first_difference(const trace& a, const trace& b)
+{
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i].bits != b[i].bits && (a[i].object.empty() || a[i].object != b[i].object))
+      return static_cast<long>(i);
+  return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
 }
 
 // Runs every thread pass by pass in the script manager's order and writes down what each
 // run left behind.
-std::string run(script_manager& scripts, bool reference)
+trace run(script_manager& scripts, bool reference)
 {
-  std::string out;
+  trace out;
   for (int p = 0; p < passes; ++p)
     for (std::size_t o = 0; o < scripts.get_objects().size(); ++o)
     {
@@ -146,8 +164,8 @@ std::string run(script_manager& scripts, bool reference)
             reference ? t->run_instructions_reference(instructions_per_run) : t->run_instructions(instructions_per_run);
           if (e != vm_thread::pass_end::waiting)
             t->end();
-          out += std::to_string(static_cast<int>(e)) + " " + std::to_string(t->get_pc()) + " " +
-                 std::to_string(t->get_call_depth()) + " " + std::to_string(t->get_stack().get_sp()) + "\n";
+          for (int value : {static_cast<int>(e), t->get_pc(), t->get_call_depth(), t->get_stack().get_sp()})
+            out.push_back(trace_word{static_cast<std::uint32_t>(value), ""});
           add_bytes(out, t->get_stack().bytes(), t->get_stack().get_size());
           so_data_block& statics = object->get_static_block();
           add_bytes(out, statics.at(0, 0), statics.get_size());
@@ -158,17 +176,17 @@ std::string run(script_manager& scripts, bool reference)
   return out;
 }
 
-std::string load_and_run(bool reference)
+trace load_and_run(bool reference)
 {
-  std::string trace;
+  trace result;
   {
     script_manager scripts;
     scripts.load("fuzz.sx");
     scripts.link();
-    trace = run(scripts, reference);
+    result = run(scripts, reference);
   }
   file_manager::instance->release_all_memory_images();
-  return trace;
+  return result;
 }
 } // namespace
 
@@ -193,7 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz_disc::write_file("fuzz.sx", sx);
   fuzz_disc::write_file("fuzz.sxb", code);
-  if (load_and_run(true) != load_and_run(false))
+  const trace reference = load_and_run(true);
+  const trace decoded = load_and_run(false);
+  if (const long at = first_difference(reference, decoded); at >= 0)
+  {
+    const auto bits = [at](const trace& t) {
+      return static_cast<std::size_t>(at) < t.size() ? t[static_cast<std::size_t>(at)].bits : 0u;
+    };
+    std::fprintf(stderr, "the dispatches part at word %ld of the trace: %08x against %08x\n", at, bits(reference),
+                 bits(decoded));
     std::abort();
+  }
   return 0;
 }

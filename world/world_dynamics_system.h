@@ -7,6 +7,7 @@
 #include "core/vector.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
+#include "world/collide_grid.h"
 #include "world/collision_geometry.h"
 #include "world/motion_object.h"
 #include "world/region.h"
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class chunk_file;
@@ -289,6 +291,10 @@ private:
     float search_radius = 0.0f;
     entity* other = nullptr;
   } scratch;
+  // The regions' candidates for the entity phase of the collision pass, and its list.
+  std::unordered_map<const region*, collide_grid> collide_grids;
+  unsigned collision_pass = 0;
+  std::vector<int> near_candidates;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path
