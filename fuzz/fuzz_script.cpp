@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the compiled-script loader and linker through a temporary disc,
 // then runs what loaded for a few passes through the decoded dispatch and through the
-// word-by-word one, and stops on the first difference between them.
+// word-by-word one, and stops on the first difference.
 // An odd first byte makes the rest a code image behind a fixed SX file whose one function
 // spans the whole image, so the code checks and the linker see every word; an even first
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
@@ -25,6 +25,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -93,9 +96,7 @@ std::string fixed_sx(std::size_t code_bytes)
   keyword(out, "chunkend");
   return out;
 }
-// What a run leaves, word by word. Handles differ between loads, and a number may happen
-// to equal a live handle in one load only: two words agree when their bits do, or when both
-// are handles of objects that correspond.
+// What a run leaves, word by word, with the object a word is the handle of, if any.
 struct trace_word
 {
   std::uint32_t bits;
@@ -126,13 +127,45 @@ void add_bytes(trace& out, const char* bytes, int size)
   }
 }
 
-// The first word where the runs part, or -1.
-long first_difference(const trace& a, const trace& b)
+// Two loads give their objects different handles: words agree when their bits do, or when
+// both are handles of objects that correspond.
+bool alike(const trace& a, const trace& b)
 {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i].bits != b[i].bits && (a[i].object.empty() || a[i].object != b[i].object))
-      return static_cast<long>(i);
-  return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const trace_word& x, const trace_word& y) {
+    return x.bits == y.bits || (!x.object.empty() && x.object == y.object);
+  });
+}
+
+std::vector<std::uint32_t> bits_of(const trace& t)
+{
+  std::vector<std::uint32_t> bits;
+  for (const trace_word& w : t)
+    bits.push_back(w.bits);
+  return bits;
+}
+
+bool write_all(int fd, const char* bytes, std::size_t size)
+{
+  for (std::size_t done = 0; done < size;)
+  {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, char* bytes, std::size_t size)
+{
+  for (std::size_t done = 0; done < size;)
+  {
+    const ssize_t n = read(fd, bytes + done, size - done);
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 // Runs every thread pass by pass in the script manager's order and writes down what each
@@ -188,6 +221,50 @@ trace load_and_run(bool reference)
   file_manager::instance->release_all_memory_images();
   return result;
 }
+// A script that computes with a handle's bits gets other numbers from another load, so a
+// difference is confirmed from one state: the word-by-word dispatch runs in a forked copy
+// of the process and both compare bit for bit.
+bool same_from_the_same_handles()
+{
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0)
+    std::abort();
+  const pid_t child = fork();
+  if (child < 0)
+    std::abort();
+  if (child == 0)
+  {
+    close(pipe_ends[0]);
+    const std::vector<std::uint32_t> reference = bits_of(load_and_run(true));
+    const std::size_t bytes = reference.size() * sizeof(std::uint32_t);
+    const bool sent = write_all(pipe_ends[1], reinterpret_cast<const char*>(&bytes), sizeof bytes) &&
+                      write_all(pipe_ends[1], reinterpret_cast<const char*>(reference.data()), bytes);
+    _exit(sent ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  const std::vector<std::uint32_t> decoded = bits_of(load_and_run(false));
+  std::vector<std::uint32_t> reference;
+  std::size_t bytes = 0;
+  bool received = read_all(pipe_ends[0], reinterpret_cast<char*>(&bytes), sizeof bytes);
+  if (received)
+  {
+    reference.resize(bytes / sizeof(std::uint32_t));
+    received = read_all(pipe_ends[0], reinterpret_cast<char*>(reference.data()), bytes);
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  {
+    std::fprintf(stderr, "the word-by-word dispatch failed in its process\n");
+    return false;
+  }
+  const auto parted = std::mismatch(reference.begin(), reference.end(), decoded.begin(), decoded.end());
+  if (parted.first == reference.end() && parted.second == decoded.end())
+    return true;
+  std::fprintf(stderr, "the dispatches part at word %ld of the trace\n", static_cast<long>(parted.first - reference.begin()));
+  return false;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -211,16 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz_disc::write_file("fuzz.sx", sx);
   fuzz_disc::write_file("fuzz.sxb", code);
-  const trace reference = load_and_run(true);
-  const trace decoded = load_and_run(false);
-  if (const long at = first_difference(reference, decoded); at >= 0)
-  {
-    const auto bits = [at](const trace& t) {
-      return static_cast<std::size_t>(at) < t.size() ? t[static_cast<std::size_t>(at)].bits : 0u;
-    };
-    std::fprintf(stderr, "the dispatches part at word %ld of the trace: %08x against %08x\n", at, bits(reference),
-                 bits(decoded));
+  if (!alike(load_and_run(true), load_and_run(false)) && !same_from_the_same_handles())
     std::abort();
-  }
   return 0;
 }
