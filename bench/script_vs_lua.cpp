@@ -13,12 +13,9 @@
 #include "script/script_manager.h"
 #include "tools/script_assembler.h"
 
-#ifdef TARNOK_WITH_LUA
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
+#ifdef TARNOK_HAVE_LUA
+#include <lua.hpp>
+
 #include "script_loop_lua.h"
 #endif
 
@@ -121,7 +118,7 @@ double engine_rate(long turns)
   return rate;
 }
 
-#ifdef TARNOK_WITH_LUA
+#ifdef TARNOK_HAVE_LUA
 double lua_rate(long turns)
 {
   lua_State* lua = luaL_newstate();
@@ -151,7 +148,7 @@ int main(int argc, char** argv)
   const long turns = argc > 1 ? std::max(1000L, std::atol(argv[1])) / turns_per_pass * turns_per_pass : 20'000'000;
   std::printf("script loop, %ld turns a run, M turns/s per run:\n", turns);
   const double engine = engine_rate(turns);
-#ifdef TARNOK_WITH_LUA
+#ifdef TARNOK_HAVE_LUA
   const double lua = lua_rate(turns);
   if (lua > 0.0)
     std::printf("  engine / lua5.4 = %.2f\n", engine / lua);

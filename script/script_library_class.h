@@ -41,6 +41,8 @@ public:
     const std::string& get_signature() const { return signature; }
     script_library_class* get_type() const { return type; }
     int get_result_bytes() const { return result_bytes; }
+    // For a registry that knows the result only once the function is made.
+    void declare_result_bytes(int bytes) { result_bytes = bytes < 0 ? unknown_size : bytes; }
     // Bytes a call takes: the value of a member function's type, then the parameters; unknown_size
     // while a parameter's type is not registered.
     int argument_bytes() const;
