@@ -147,29 +147,27 @@ world_dynamics_system::~world_dynamics_system()
     g_physics_world = nullptr;
   generators.clear();
   active_entities.clear();
+  collision_candidates.clear();
   guaranteed_active.clear();
   child_entities.clear();
   templates.clear();
-  for (entity*& e : entities)
-    if (e && e->is_a_conglomerate())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && c->is_a_conglomerate())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
-  for (entity*& e : entities)
-    if (e && !e->is_an_item() && !e->is_a_limb_body() && !e->is_conglom_member())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
   entities.clear();
-  for (entity*& it : items)
-    if (it)
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (entity* c = items.at(i))
     {
-      entity* c = it;
-      it = nullptr;
+      items.remove(c);
       delete_or_release(c);
     }
   items.clear();
@@ -197,7 +195,7 @@ void world_dynamics_system::delete_or_release(entity* e)
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { list_put(entities, e); }
+void world_dynamics_system::add_to_entities(entity* e) { entities.put(e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
@@ -223,7 +221,7 @@ void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 
 bool world_dynamics_system::is_entity_valid(entity* e) const
 {
-  return e && std::find(entities.begin(), entities.end(), e) != entities.end();
+  return e && entities.contains(e);
 }
 
 entity* world_dynamics_system::get_entity(const stringx& name) const
@@ -247,7 +245,7 @@ void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = list_remove(entities, e);
+  const bool found = entities.remove(e);
   remove_entity_from_misc_lists(e);
   for (auto it = templates.begin(); it != templates.end(); ++it)
     if (it->second == e)
@@ -290,7 +288,7 @@ void world_dynamics_system::destroy_entity(entity* e)
 
 void world_dynamics_system::add_item(entity* it)
 {
-  items.push_back(it);
+  items.append(it);
   if (it->is_a_handheld_item())
     guarantee_active(it);
   it->frame_done();
@@ -298,15 +296,14 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = list_remove(items, it);
+  const bool found = items.remove(it);
   remove_entity_from_misc_lists(it);
   return found;
 }
 
 void world_dynamics_system::remove_item(unsigned int index)
 {
-  if (index < items.size())
-    items[index] = nullptr;
+  items.clear_slot(index);
 }
 
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
@@ -337,8 +334,8 @@ entity* world_dynamics_system::add_time_limited_effect(const char* name, const p
 
 void world_dynamics_system::forget(entity* e)
 {
-  list_remove(entities, e);
-  list_remove(items, e);
+  entities.remove(e);
+  items.remove(e);
   remove_entity_from_misc_lists(e);
   forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -349,8 +346,8 @@ void world_dynamics_system::forget(entity* e)
     trigger_manager::inst()->forget(e);
 }
 
-// Nothing the collision pass or a physics component keeps may point at an entity that
-// is going away.
+// Nothing the collision pass keeps may point at an entity that is going away; physics
+// components hold the entity they last touched by handle, which dies with it.
 void world_dynamics_system::forget_in_collisions(entity* e)
 {
   list_remove(collision_candidates, e);
@@ -358,11 +355,6 @@ void world_dynamics_system::forget_in_collisions(entity* e)
     scratch.current = nullptr;
   if (scratch.other == e)
     scratch.other = nullptr;
-  for (const std::vector<entity*>* list : {&entities, &items})
-    for (entity* o : *list)
-      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
-        if (p->get_last_collided_entity() == e)
-          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
@@ -458,7 +450,7 @@ void world_dynamics_system::recompute_all_sectors()
 {
   if (!the_terrain)
     return;
-  for (entity* e : entities)
+  for (entity* e : entities.items())
     if (e)
       e->compute_sector(*the_terrain, true);
 }
