@@ -99,7 +99,7 @@ void draw_grid(int n, float z)
     }
 }
 
-void fill_rate(benchmark::State& state)
+void gx_fill_rate(benchmark::State& state)
 {
   graphics& g = library();
   const int quads = 8;
@@ -122,9 +122,9 @@ void fill_rate(benchmark::State& state)
   state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * quads * 640 * 448,
                                                   benchmark::Counter::kIsRate);
 }
-BENCHMARK(fill_rate)->Unit(benchmark::kMillisecond);
+BENCHMARK(gx_fill_rate)->Unit(benchmark::kMillisecond);
 
-void triangles(benchmark::State& state)
+void gx_triangles(benchmark::State& state)
 {
   graphics& g = library();
   // 80 x 80 squares across the screen: 12,800 triangles of about 12 pixels each.
@@ -136,11 +136,11 @@ void triangles(benchmark::State& state)
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 2 * n * n, benchmark::Counter::kIsRate);
 }
-BENCHMARK(triangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(gx_triangles)->Unit(benchmark::kMillisecond);
 
 // Three layers of 1,200 triangles each, far to near so that every layer is drawn over the
 // one behind it, then a line of text; sent, flipped and shown.
-void level_frame(benchmark::State& state)
+void gx_level_frame(benchmark::State& state)
 {
   graphics& g = library();
   static vrxTexture* texture = g.texture;
@@ -161,5 +161,5 @@ void level_frame(benchmark::State& state)
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(level_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(gx_level_frame)->Unit(benchmark::kMillisecond);
 }
