@@ -63,7 +63,7 @@ void triangle_state(vrxTexture* tex)
   gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
   gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
   gx::set_channel_count(1);
-  gx::set_channel_control(0, false, gx::channel_source::vertex);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0, gx::diffuse_fn::none, gx::attenuation_fn::none);
   gx::set_tex_coord_gen_count(1);
   gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
   gx::set_tev_stage_count(1);

@@ -200,8 +200,12 @@ void init(void*, std::size_t)
   s.owner = std::this_thread::get_id();
   for (auto& m : s.position_matrices)
     m[0][0] = m[1][1] = m[2][2] = 1.0f;
+  for (auto& m : s.normal_matrices)
+    m[0][0] = m[1][1] = m[2][2] = 1.0f;
   for (auto& m : s.texture_matrices)
-    m[0][0] = m[1][1] = 1.0f;
+    m[0][0] = m[1][1] = m[2][2] = 1.0f;
+  for (auto& m : s.post_matrices)
+    m[0][0] = m[1][1] = m[2][2] = 1.0f;
   s.projection_matrix[0][0] = s.projection_matrix[1][1] = s.projection_matrix[3][3] = 1.0f;
   s.projection_matrix[2][2] = -1.0f;
   s.projection_matrix[2][3] = -1.0f;
@@ -275,9 +279,27 @@ void load_position_matrix(const float m[3][4], int slot)
 
 void set_current_position_matrix(int slot) { current.current_position_matrix = index_of(slot, position_matrix_count); }
 
+void load_normal_matrix(const float m[3][3], int slot)
+{
+  std::memcpy(current.normal_matrices[index_of(slot, position_matrix_count)], m, sizeof(float[3][3]));
+}
+
 void load_texture_matrix(const float m[2][4], int slot)
 {
-  std::memcpy(current.texture_matrices[index_of(slot, texture_matrix_count)], m, sizeof(float[2][4]));
+  float (*t)[4] = current.texture_matrices[index_of(slot, texture_matrix_count)];
+  std::memcpy(t, m, sizeof(float[2][4]));
+  const float last[4] = {0, 0, 1, 0};
+  std::copy(last, last + 4, t[2]);
+}
+
+void load_texture_matrix_3x4(const float m[3][4], int slot)
+{
+  std::memcpy(current.texture_matrices[index_of(slot, texture_matrix_count)], m, sizeof(float[3][4]));
+}
+
+void load_post_matrix(const float m[3][4], int slot)
+{
+  std::memcpy(current.post_matrices[index_of(slot, post_matrix_count)], m, sizeof(float[3][4]));
 }
 
 void set_cull_mode(cull mode) { current.cull_mode = mode; }
@@ -297,6 +319,11 @@ void set_vertex_attribute_format(int format, attribute a, int components, compon
   current.formats[index_of(format, 8)][index_of(a, attribute_count)] = {components, type, frac};
 }
 
+void set_array(attribute a, const void* base, int stride)
+{
+  current.arrays[index_of(a, attribute_count)] = {static_cast<const unsigned char*>(base), stride};
+}
+
 void begin(primitive p, int format, int count)
 {
   if (current.owner.load() != std::this_thread::get_id() && !current.warned_thread) {
@@ -306,24 +333,69 @@ void begin(primitive p, int format, int count)
   detail::begin_primitive(p, index_of(format, 8), count);
 }
 
-void position(float x, float y, float z) { detail::vertex_position(x, y, z); }
-void normal(float x, float y, float z) { detail::vertex_normal(x, y, z); }
-void color_rgba(std::uint32_t rgba) { detail::vertex_color(rgba); }
-void tex_coord(float s, float t) { detail::vertex_tex_coord(s, t); }
+void position(float x, float y, float z)
+{
+  const float v[3] = {x, y, z};
+  detail::vertex_values(v, 3);
+}
+
+void normal(float x, float y, float z)
+{
+  const float v[3] = {x, y, z};
+  detail::vertex_values(v, 3);
+}
+
+void normal_binormal_tangent(const float n[3], const float b[3], const float t[3])
+{
+  const float v[9] = {n[0], n[1], n[2], b[0], b[1], b[2], t[0], t[1], t[2]};
+  detail::vertex_values(v, 9);
+}
+
+void color_rgba(std::uint32_t rgba) { detail::vertex_color_value(rgba); }
+
+void tex_coord(float s, float t)
+{
+  const float v[2] = {s, t};
+  detail::vertex_values(v, 2);
+}
+
+void index16(std::uint16_t i) { detail::vertex_index(i); }
 
 void set_channel_count(int count) { current.channel_count = std::clamp(count, 0, 2); }
 
-void set_channel_control(int channel, bool, channel_source material)
+void load_light(const light_object& light, int slot) { current.lights[index_of(slot, light_count)] = light; }
+
+void set_channel_control(channel ch, bool lighting, channel_source ambient, channel_source material,
+                         unsigned light_mask, diffuse_fn diffuse, attenuation_fn attenuation)
 {
-  current.channel_material[index_of(channel, 2)] = material;
+  const detail::channel_control c{lighting, ambient, material, light_mask & 0xFFu, diffuse, attenuation};
+  switch (ch) {
+  case channel::color0a0:
+    current.channels[0] = current.channels[1] = c;
+    break;
+  case channel::color1a1:
+    current.channels[2] = current.channels[3] = c;
+    break;
+  default:
+    current.channels[static_cast<int>(ch)] = c;
+    break;
+  }
 }
 
+void set_channel_ambient_color(int channel, color c) { current.ambient_color[index_of(channel, 2)] = c; }
 void set_channel_material_color(int channel, color c) { current.material_color[index_of(channel, 2)] = c; }
 
 void set_tex_coord_gen(int coord, tex_gen_source source, int matrix)
 {
+  set_tex_coord_gen(coord, tex_gen_type::mtx2x4, source, matrix, false, identity_matrix);
+}
+
+void set_tex_coord_gen(int coord, tex_gen_type type, tex_gen_source source, int matrix, bool normalize,
+                       int post_matrix)
+{
   current.tex_gens[index_of(coord, max_tex_coords)] = {
-      source, matrix == identity_matrix ? identity_matrix : index_of(matrix, texture_matrix_count)};
+      type, source, matrix == identity_matrix ? identity_matrix : index_of(matrix, texture_matrix_count), normalize,
+      post_matrix == identity_matrix ? identity_matrix : index_of(post_matrix, post_matrix_count)};
 }
 
 void set_tex_coord_gen_count(int count) { current.tex_gen_count = std::clamp(count, 0, max_tex_coords); }

@@ -63,9 +63,16 @@ void set_projection(const float m[4][4], projection kind);
 // Row-major 3x4 matrices that multiply a column vector (x, y, z, 1).
 void load_position_matrix(const float m[3][4], int slot);
 void set_current_position_matrix(int slot);
-// A 2x4 texture matrix: (s, t) = m x (u, v, 1, 1) for texture inputs, m x (x, y, z, 1)
-// for positions.
+// The normal matrix of a position matrix slot: n' = m x n. Normals, binormals and tangents
+// go through it for lighting; texture coordinates are generated from them as given.
+void load_normal_matrix(const float m[3][3], int slot);
+// Texture matrices: 2x4 gives (s, t), 3x4 gives (s, t, q), of m x (u, v, 1, 1) for texture
+// inputs and colours, m x (x, y, z, 1) for positions, normals, binormals and tangents.
 void load_texture_matrix(const float m[2][4], int slot);
+void load_texture_matrix_3x4(const float m[3][4], int slot);
+constexpr int post_matrix_count = 4;
+// A matrix applied after the texture matrix (and normalising): (s, t, q) = m x (s, t, q, 1).
+void load_post_matrix(const float m[3][4], int slot);
 enum class cull { none, front, back, all };
 // Front faces wind clockwise on the screen.
 void set_cull_mode(cull mode);
@@ -74,36 +81,77 @@ void set_cull_mode(cull mode);
 
 enum attribute { attr_position, attr_normal, attr_color0, attr_color1, attr_tex0, attribute_count = attr_tex0 + 8 };
 enum class attribute_input { none, direct, index8, index16 };
-enum class component { f32, s16, u16, s8, u8, rgba8, rgb8 };
+// rgbx8: four bytes of which the first three are red, green and blue; alpha is full.
+enum class component { f32, s16, u16, s8, u8, rgba8, rgb8, rgbx8 };
 void clear_vertex_description();
 void set_vertex_description(attribute a, attribute_input input);
 // How an attribute is stored in one of the eight vertex formats; frac is the number of
-// fraction bits of an integer component. Only direct float positions, normals and
-// texture coordinates and direct RGBA8 colours are drawn.
+// fraction bits of an integer component. A normal of nine floats is the normal, binormal
+// and tangent. Direct attributes are given as floats and colours; indexed ones are read
+// from their arrays: positions three floats, normals three s16 or floats (or nine floats),
+// colours RGBA8 or RGBX8, texture coordinates two s16 or floats.
 void set_vertex_attribute_format(int format, attribute a, int components, component type, int frac);
+// Where an indexed attribute's elements lie: element i at base + i * stride, in this
+// machine's byte order. Indices are not checked against the array.
+void set_array(attribute a, const void* base, int stride);
 
 enum class primitive { quads, triangles, triangle_strip, triangle_fan };
-// Begins count vertices; each is complete when its last described attribute is given.
+// Begins count vertices. Each call gives the next described attribute of the vertex, in
+// the order of the attribute enumeration; the vertex is complete with its last one.
 void begin(primitive p, int format, int count);
 void position(float x, float y, float z);
 void normal(float x, float y, float z);
-// Colours red in the most significant byte; colour 0 and colour 1 in the order described.
+void normal_binormal_tangent(const float n[3], const float b[3], const float t[3]);
+// Colours red in the most significant byte.
 void color_rgba(std::uint32_t rgba);
 void tex_coord(float s, float t);
+// An indexed attribute: element i of its array.
+void index16(std::uint16_t i);
 
 // ---- Colour channels and texture coordinates
 
-// Colour channels 0 and 1 each give a colour and an alpha for the stages.
+// Colour channels 0 and 1 each give a colour and an alpha for the stages; the first count
+// of them are rasterised.
 void set_channel_count(int count);
-enum class channel_source { vertex, material };
-// Lighting is not drawn: a channel gives its source colour.
-void set_channel_control(int channel, bool lighting, channel_source material);
+constexpr int light_count = 8;
+// A hardware light: colour, position and direction in the space the normal matrix maps
+// normals to, the angle attenuation a0 + a1 cos + a2 cos^2 of the angle between the
+// light's direction and the way to the vertex, over the distance attenuation
+// k0 + k1 d + k2 d^2.
+struct light_object
+{
+  color c = {0, 0, 0, 0};
+  float position[3] = {0, 0, 0};
+  float direction[3] = {0, 0, -1};
+  float angle_atten[3] = {1, 0, 0};
+  float distance_atten[3] = {1, 0, 0};
+};
+void load_light(const light_object& light, int slot);
+// The colour or alpha parts of a channel, or both.
+enum class channel { color0, alpha0, color1, alpha1, color0a0, color1a1 };
+enum class channel_source { reg, vertex };
+enum class diffuse_fn { none, clamp };
+enum class attenuation_fn { none, spot };
+// A channel with lighting gives material x (ambient + the sum over the lights of the mask
+// of light colour x diffuse x attenuation), clamped; without, its material colour. The
+// lights' bits are 1 << slot.
+void set_channel_control(channel ch, bool lighting, channel_source ambient, channel_source material,
+                         unsigned light_mask, diffuse_fn diffuse, attenuation_fn attenuation);
+// The registers of channel 0 or 1.
+void set_channel_ambient_color(int channel, color c);
 void set_channel_material_color(int channel, color c);
-enum class tex_gen_source { tex0, tex1, tex2, tex3, tex4, tex5, tex6, tex7, position };
+enum class tex_gen_source { tex0, tex1, tex2, tex3, tex4, tex5, tex6, tex7, position, normal, binormal, tangent,
+                            color0, color1 };
+enum class tex_gen_type { mtx2x4, mtx3x4 };
 constexpr int identity_matrix = -1;
-// Texture coordinate coord comes from the source through a texture matrix slot, or the
+// Texture coordinate coord comes from the source through a 2x4 texture matrix slot, or the
 // identity.
 void set_tex_coord_gen(int coord, tex_gen_source source, int matrix);
+// The same through a matrix of either shape, then normalised when asked, then through a
+// post matrix (or identity_matrix); a 3x4 result is divided by its q. The colour sources
+// give the lit red and green of their channel, 0 to 1.
+void set_tex_coord_gen(int coord, tex_gen_type type, tex_gen_source source, int matrix, bool normalize,
+                       int post_matrix);
 void set_tex_coord_gen_count(int count);
 
 // ---- Textures

@@ -4,7 +4,6 @@
 // centres with the top-left rule. Each pixel then runs the texture stages, the alpha
 // compare, the depth test and the blend.
 
-#include "console/debug_output.h"
 #include "console/gx_state.h"
 
 #include <algorithm>
@@ -32,12 +31,6 @@ struct primitive_setup
   primitive kind = primitive::triangles;
   int remaining = 0;
   bool drawable = false;
-  // The call that completes a vertex: its attribute and, for colours and coordinates,
-  // how many of them the vertex has.
-  attribute last = attr_position;
-  int colors = 0;
-  int tex_attrs[max_tex_coords] = {};
-  int tex_attr_count = 0;
   int channel_count = 0;
   int coord_count = 0;
   int floats = 4;
@@ -45,18 +38,7 @@ struct primitive_setup
   int clip[4] = {};  // the scissor cut to the frame buffer: x0, y0, x1, y1
 };
 
-struct vertex_input
-{
-  float position[3] = {};
-  float normal[3] = {};
-  std::uint32_t colors[2] = {0xFFFFFFFF, 0xFFFFFFFF};
-  int colors_given = 0;
-  float tex[8][2] = {};
-  int tex_given = 0;
-};
-
 primitive_setup setup;
-vertex_input input;
 clip_vertex assembled[3];
 int assembled_count = 0;
 int strip_index = 0;
@@ -1026,53 +1008,10 @@ void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex
 
 // ---- Vertices and primitives
 
-void transform_vertex(clip_vertex& out)
-{
-  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
-  const float* p = input.position;
-  const float eye[4] = {m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2] + m[0][3],
-                        m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2] + m[1][3],
-                        m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2] + m[2][3], 1.0f};
-  const float (*pm)[4] = current.projection_matrix;
-  for (int r = 0; r < 4; ++r)
-    out.v[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3] * eye[3];
-  float* a = out.v + 4;
-  for (int ch = 0; ch < setup.channel_count; ++ch) {
-    color c = current.material_color[ch];
-    if (current.channel_material[ch] == channel_source::vertex)
-      c = ch < input.colors_given ? from_rgba(input.colors[ch]) : color{255, 255, 255, 255};
-    *a++ = c.r;
-    *a++ = c.g;
-    *a++ = c.b;
-    *a++ = c.a;
-  }
-  for (int k = 0; k < setup.coord_count; ++k) {
-    const tex_gen& g = current.tex_gens[k];
-    float in[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    if (g.source == tex_gen_source::position) {
-      in[0] = p[0];
-      in[1] = p[1];
-      in[2] = p[2];
-    } else {
-      const int attr = static_cast<int>(g.source);
-      in[0] = input.tex[attr][0];
-      in[1] = input.tex[attr][1];
-    }
-    if (g.matrix == identity_matrix) {
-      *a++ = in[0];
-      *a++ = in[1];
-    } else {
-      const float (*tm)[4] = current.texture_matrices[g.matrix];
-      *a++ = tm[0][0] * in[0] + tm[0][1] * in[1] + tm[0][2] * in[2] + tm[0][3] * in[3];
-      *a++ = tm[1][0] * in[0] + tm[1][1] * in[1] + tm[1][2] * in[2] + tm[1][3] * in[3];
-    }
-  }
-}
-
 void emit_vertex()
 {
   clip_vertex v;
-  transform_vertex(v);
+  transform_vertex(v.v, setup.channel_count, setup.coord_count);
   --setup.remaining;
   switch (setup.kind) {
   case primitive::triangles:
@@ -1117,51 +1056,6 @@ void emit_vertex()
   }
 }
 
-void report_unsupported(const char* what)
-{
-  if (current.warned_format)
-    return;
-  current.warned_format = true;
-  debug_output::print("gx: %s is not drawn\n", what);
-}
-
-bool check_attribute(int format, attribute a)
-{
-  const attribute_input in = current.description[a];
-  if (in == attribute_input::none)
-    return true;
-  const attribute_format& f = current.formats[format][a];
-  const bool want_color = a == attr_color0 || a == attr_color1;
-  if (in != attribute_input::direct || (want_color ? f.type != component::rgba8 : f.type != component::f32)) {
-    report_unsupported("an indexed or integer vertex attribute");
-    return false;
-  }
-  return true;
-}
-
-bool vertex_complete(attribute a)
-{
-  if (a != setup.last)
-    return false;
-  if (a == attr_color0)
-    return input.colors_given == setup.colors;
-  if (a >= attr_tex0)
-    return input.tex_given == setup.tex_attr_count;
-  return true;
-}
-
-void finish_if_complete(attribute a)
-{
-  if (setup.remaining > 0 && vertex_complete(a)) {
-    if (setup.drawable)
-      emit_vertex();
-    else
-      --setup.remaining;
-    input.colors_given = 0;
-    input.tex_given = 0;
-  }
-}
-
 }
 
 void begin_primitive(primitive p, int format, int count)
@@ -1171,23 +1065,7 @@ void begin_primitive(primitive p, int format, int count)
   setup.remaining = std::max(count, 0);
   assembled_count = 0;
   strip_index = 0;
-  input.colors_given = 0;
-  input.tex_given = 0;
-  bool good = current.description[attr_position] != attribute_input::none;
-  if (!good)
-    report_unsupported("a vertex without a position");
-  for (int a = 0; a < attribute_count; ++a) {
-    if (current.description[a] == attribute_input::none)
-      continue;
-    good = check_attribute(format, static_cast<attribute>(a)) && good;
-    // Colour 1 completes on the second colour call, like colour 0 with two colours.
-    setup.last = a == attr_color1 ? attr_color0 : (a > attr_tex0 ? attr_tex0 : static_cast<attribute>(a));
-    if (a == attr_color0 || a == attr_color1)
-      ++setup.colors;
-    if (a >= attr_tex0)
-      setup.tex_attrs[setup.tex_attr_count++] = a - attr_tex0;
-  }
-  setup.drawable = good;
+  setup.drawable = begin_vertices(format);
   setup.channel_count = current.channel_count;
   setup.coord_count = current.tex_gen_count;
   setup.floats = 4 + 4 * setup.channel_count + 2 * setup.coord_count;
@@ -1199,37 +1077,14 @@ void begin_primitive(primitive p, int format, int count)
   setup.clip[3] = std::clamp(sc[1] + sc[3], 0, efb_height);
 }
 
-void vertex_position(float x, float y, float z)
+void vertex_complete()
 {
-  input.position[0] = x;
-  input.position[1] = y;
-  input.position[2] = z;
-  finish_if_complete(attr_position);
-}
-
-void vertex_normal(float x, float y, float z)
-{
-  input.normal[0] = x;
-  input.normal[1] = y;
-  input.normal[2] = z;
-  finish_if_complete(attr_normal);
-}
-
-void vertex_color(std::uint32_t rgba)
-{
-  if (input.colors_given < 2)
-    input.colors[input.colors_given++] = rgba;
-  finish_if_complete(attr_color0);
-}
-
-void vertex_tex_coord(float s, float t)
-{
-  if (input.tex_given < setup.tex_attr_count) {
-    const int attr = setup.tex_attrs[input.tex_given++];
-    input.tex[attr][0] = s;
-    input.tex[attr][1] = t;
-  }
-  finish_if_complete(attr_tex0);
+  if (setup.remaining <= 0)
+    return;
+  if (setup.drawable)
+    emit_vertex();
+  else
+    --setup.remaining;
 }
 
 }

@@ -72,8 +72,27 @@ struct attribute_format
 
 struct tex_gen
 {
+  tex_gen_type type = tex_gen_type::mtx2x4;
   tex_gen_source source = tex_gen_source::tex0;
   int matrix = identity_matrix;
+  bool normalize = false;
+  int post_matrix = identity_matrix;
+};
+
+struct channel_control
+{
+  bool lighting = false;
+  channel_source ambient = channel_source::reg;
+  channel_source material = channel_source::vertex;
+  unsigned light_mask = 0;
+  diffuse_fn diffuse = diffuse_fn::none;
+  attenuation_fn attenuation = attenuation_fn::none;
+};
+
+struct vertex_array
+{
+  const unsigned char* base = nullptr;
+  int stride = 0;
 };
 
 struct state
@@ -101,16 +120,22 @@ struct state
   int scissor[4] = {0, 0, efb_width, efb_height};
   float projection_matrix[4][4] = {};
   float position_matrices[position_matrix_count][3][4] = {};
+  float normal_matrices[position_matrix_count][3][3] = {};
   int current_position_matrix = 0;
-  float texture_matrices[texture_matrix_count][2][4] = {};
+  float texture_matrices[texture_matrix_count][3][4] = {};
+  float post_matrices[post_matrix_count][3][4] = {};
   cull cull_mode = cull::back;
 
   attribute_input description[attribute_count] = {};
   attribute_format formats[8][attribute_count] = {};
+  vertex_array arrays[attribute_count] = {};
 
   int channel_count = 1;
-  channel_source channel_material[2] = {channel_source::vertex, channel_source::vertex};
+  // Colour 0, alpha 0, colour 1, alpha 1.
+  channel_control channels[4] = {};
+  color ambient_color[2] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
   color material_color[2] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+  light_object lights[light_count] = {};
   tex_gen tex_gens[max_tex_coords] = {};
   int tex_gen_count = 1;
 
@@ -139,11 +164,23 @@ extern state current;
 extern color frame_colors[efb_width * efb_height];
 extern std::uint32_t frame_depths[efb_width * efb_height];
 
-// The rasterizer's side of begin() and the vertex calls.
+// The rasterizer's side of begin(): the primitive, whose vertices come as they complete.
 void begin_primitive(primitive p, int format, int count);
-void vertex_position(float x, float y, float z);
-void vertex_normal(float x, float y, float z);
-void vertex_color(std::uint32_t rgba);
-void vertex_tex_coord(float s, float t);
+void vertex_complete();
+
+// gx_vertex.cpp: the attributes of a vertex as they arrive, and its transform.
+// Readies the attribute order of the format; false, reported once, when a described
+// attribute cannot be drawn.
+bool begin_vertices(int format);
+// One value of the vertex's next attribute: its values as floats (colours one packed
+// value), or an index into its array.
+void vertex_values(const float* values, int count);
+void vertex_color_value(std::uint32_t rgba);
+void vertex_index(std::uint16_t i);
+// Clip position, then the first channels' colours (four parts, 0 to 255 each), then the
+// texture coordinates.
+void transform_vertex(float* out, int channels, int coords);
+// Once per drawing state: reports what cannot be drawn.
+void report_unsupported(const char* what);
 
 }

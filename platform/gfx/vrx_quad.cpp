@@ -171,8 +171,9 @@ void vrxRenderQuadsStart()
   static constexpr float flip_z[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
   gx::load_position_matrix(flip_z, 0);
   gx::set_current_position_matrix(0);
-  gx::set_channel_control(0, false, gx::channel_source::vertex);
-  gx::set_channel_control(1, false, gx::channel_source::vertex);
+  for (gx::channel ch : {gx::channel::color0a0, gx::channel::color1a1})
+    gx::set_channel_control(ch, false, gx::channel_source::reg, gx::channel_source::vertex, 0, gx::diffuse_fn::none,
+                            gx::attenuation_fn::none);
   const vrxLoadedProjection& p = DefaultQuadProjectionForScene;
   gx::set_projection(p.matrix, p.orthographic ? gx::projection::orthographic : gx::projection::perspective);
   gx::set_channel_count(1);

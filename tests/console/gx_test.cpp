@@ -279,13 +279,13 @@ TEST_F(gx_test, strips_and_fans_share_their_vertices)
   EXPECT_EQ(count_pixels(red, 25, 0, 50, 20), 100);
 }
 
-TEST_F(gx_test, an_integer_vertex_attribute_is_reported_and_not_drawn)
+TEST_F(gx_test, an_attribute_of_8_bit_indices_is_reported_and_not_drawn)
 {
-  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::s16, 0);
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::index8);
   testing::internal::CaptureStderr();
-  gx::begin(gx::primitive::triangles, 0, 3);
+  gx::begin(gx::primitive::triangles, 1, 3);
   for (int i = 0; i < 3; ++i) {
-    gx::position(static_cast<float>(i * 10), static_cast<float>(i % 2 * 10), 0.5f);
+    gx::index16(static_cast<std::uint16_t>(i));
     gx::color_rgba(0xFF0000FF);
   }
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is not drawn"), std::string::npos);

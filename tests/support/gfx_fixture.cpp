@@ -84,7 +84,7 @@ void gfx_fixture::fill_now(int l, int t, int r, int b, gx::color c, float depth,
   gx::set_current_position_matrix(0);
   gx::set_viewport(0, 0, 640, 448, 0, 1);
   gx::set_channel_count(1);
-  gx::set_channel_control(0, false, gx::channel_source::vertex);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0, gx::diffuse_fn::none, gx::attenuation_fn::none);
   gx::set_tex_coord_gen_count(0);
   gx::set_tev_stage_count(1);
   gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);

@@ -1,0 +1,333 @@
+// The vertex side of console::gx: attributes arrive one call each in the order of the
+// vertex description, given directly or read by index from their arrays; a complete vertex
+// is transformed, lit per channel and given its texture coordinates.
+
+#include "console/debug_output.h"
+#include "console/gx_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace console::gx::detail {
+
+namespace {
+
+struct attribute_slot
+{
+  attribute a;
+  attribute_format format;
+  vertex_array array;
+};
+
+struct vertex_input
+{
+  float position[3] = {};
+  float normal[3] = {0, 0, 1};
+  float binormal[3] = {};
+  float tangent[3] = {};
+  std::uint32_t colors[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+  float tex[8][2] = {};
+};
+
+attribute_slot order[attribute_count];
+int order_count = 0;
+int cursor = 0;
+bool has_color[2] = {};
+vertex_input input;
+
+template <typename T>
+T load(const unsigned char* p)
+{
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// count components of an array element as floats.
+void read_components(const unsigned char* p, const attribute_format& f, int count, float* out)
+{
+  const float scale = 1.0f / static_cast<float>(1 << std::clamp(f.frac, 0, 30));
+  for (int i = 0; i < count; ++i) {
+    switch (f.type) {
+    case component::f32: out[i] = load<float>(p + 4 * i); break;
+    case component::s16: out[i] = static_cast<float>(load<std::int16_t>(p + 2 * i)) * scale; break;
+    case component::u16: out[i] = static_cast<float>(load<std::uint16_t>(p + 2 * i)) * scale; break;
+    case component::s8: out[i] = static_cast<float>(static_cast<std::int8_t>(p[i])) * scale; break;
+    default: out[i] = static_cast<float>(p[i]) * scale; break;
+    }
+  }
+}
+
+std::uint32_t read_color(const unsigned char* p, component type)
+{
+  const std::uint32_t alpha = type == component::rgba8 ? p[3] : 0xFF;
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | alpha;
+}
+
+bool readable(attribute a, const attribute_format& f)
+{
+  if (a == attr_color0 || a == attr_color1)
+    return f.type == component::rgba8 || f.type == component::rgbx8 || f.type == component::rgb8;
+  if (a == attr_position)
+    return f.type == component::f32 || f.type == component::s16;
+  if (a == attr_normal)
+    return f.type == component::f32 || (f.type == component::s16 && f.components != 9);
+  return f.type == component::f32 || f.type == component::s16 || f.type == component::u16;
+}
+
+void store(attribute a, const float* v, int count)
+{
+  if (a == attr_position) {
+    std::copy(v, v + std::min(count, 3), input.position);
+  } else if (a == attr_normal) {
+    std::copy(v, v + std::min(count, 3), input.normal);
+    if (count >= 9) {
+      std::copy(v + 3, v + 6, input.binormal);
+      std::copy(v + 6, v + 9, input.tangent);
+    }
+  } else if (a >= attr_tex0 && count >= 2) {
+    input.tex[a - attr_tex0][0] = v[0];
+    input.tex[a - attr_tex0][1] = v[1];
+  }
+}
+
+void advance()
+{
+  if (++cursor < order_count)
+    return;
+  cursor = 0;
+  vertex_complete();
+}
+
+// ---- Lighting
+
+float part(const color& c, int i)
+{
+  return static_cast<float>(i == 0 ? c.r : i == 1 ? c.g : i == 2 ? c.b : c.a);
+}
+
+float dot3(const float* a, const float* b)
+{
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// How much of light l reaches a vertex at eye with normal n, diffuse and attenuation.
+float light_weight(const light_object& l, const channel_control& cc, const float* eye, const float* n)
+{
+  float to_light[3] = {l.position[0] - eye[0], l.position[1] - eye[1], l.position[2] - eye[2]};
+  const float dist = std::sqrt(dot3(to_light, to_light));
+  if (dist > 0.0f)
+    for (float& v : to_light)
+      v /= dist;
+  float w = cc.diffuse == diffuse_fn::clamp ? std::max(0.0f, dot3(n, to_light)) : 1.0f;
+  if (cc.attenuation == attenuation_fn::spot) {
+    const float cosine = -dot3(to_light, l.direction);
+    const float* a = l.angle_atten;
+    const float* k = l.distance_atten;
+    const float angle = std::max(0.0f, a[0] + a[1] * cosine + a[2] * cosine * cosine);
+    const float distance = k[0] + k[1] * dist + k[2] * dist * dist;
+    w *= distance > 0.0f ? angle / distance : 0.0f;
+  }
+  return w;
+}
+
+// Parts first..last of channel ch (0 to 255 each) under control cc.
+void light_parts(int ch, const channel_control& cc, int first, int last, const float* eye, const float* n, float* out)
+{
+  const color vertex = has_color[ch] ? from_rgba(input.colors[ch]) : color{255, 255, 255, 255};
+  const color material = cc.material == channel_source::vertex ? vertex : current.material_color[ch];
+  if (!cc.lighting) {
+    for (int i = first; i <= last; ++i)
+      out[i] = part(material, i);
+    return;
+  }
+  const color ambient = cc.ambient == channel_source::vertex ? vertex : current.ambient_color[ch];
+  float lit[4];
+  for (int i = first; i <= last; ++i)
+    lit[i] = part(ambient, i);
+  for (int slot = 0; slot < light_count; ++slot) {
+    if (!(cc.light_mask & (1u << slot)))
+      continue;
+    const light_object& l = current.lights[slot];
+    const float w = light_weight(l, cc, eye, n);
+    for (int i = first; i <= last; ++i)
+      lit[i] += part(l.c, i) * w;
+  }
+  for (int i = first; i <= last; ++i)
+    out[i] = part(material, i) * std::clamp(lit[i], 0.0f, 255.0f) / 255.0f;
+}
+
+// ---- Texture coordinates
+
+void generate(const tex_gen& g, const float* lit, float* out)
+{
+  float in[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  auto take3 = [&](const float* v) {
+    in[0] = v[0];
+    in[1] = v[1];
+    in[2] = v[2];
+  };
+  switch (g.source) {
+  case tex_gen_source::position: take3(input.position); break;
+  case tex_gen_source::normal: take3(input.normal); break;
+  case tex_gen_source::binormal: take3(input.binormal); break;
+  case tex_gen_source::tangent: take3(input.tangent); break;
+  case tex_gen_source::color0:
+  case tex_gen_source::color1: {
+    const float* c = lit + 4 * (g.source == tex_gen_source::color0 ? 0 : 1);
+    in[0] = c[0] / 255.0f;
+    in[1] = c[1] / 255.0f;
+    break;
+  }
+  default: {
+    const int attr = static_cast<int>(g.source);
+    in[0] = input.tex[attr][0];
+    in[1] = input.tex[attr][1];
+    break;
+  }
+  }
+  const bool three = g.type == tex_gen_type::mtx3x4;
+  float v[3];
+  if (g.matrix == identity_matrix) {
+    v[0] = in[0];
+    v[1] = in[1];
+    v[2] = three ? in[2] : 1.0f;
+  } else {
+    const float (*m)[4] = current.texture_matrices[g.matrix];
+    for (int r = 0; r < 3; ++r)
+      v[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * in[3];
+    if (!three)
+      v[2] = 1.0f;
+  }
+  if (g.normalize) {
+    const float len = std::sqrt(dot3(v, v));
+    if (len > 0.0f)
+      for (float& x : v)
+        x /= len;
+  }
+  bool divide = three;
+  if (g.post_matrix != identity_matrix) {
+    const float (*m)[4] = current.post_matrices[g.post_matrix];
+    float p[3];
+    for (int r = 0; r < 3; ++r)
+      p[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + m[r][3];
+    std::copy(p, p + 3, v);
+    divide = true;
+  }
+  if (divide && v[2] != 0.0f && std::isfinite(v[2])) {
+    v[0] /= v[2];
+    v[1] /= v[2];
+  }
+  out[0] = v[0];
+  out[1] = v[1];
+}
+
+}
+
+void report_unsupported(const char* what)
+{
+  if (current.warned_format)
+    return;
+  current.warned_format = true;
+  debug_output::print("gx: %s is not drawn\n", what);
+}
+
+bool begin_vertices(int format)
+{
+  order_count = 0;
+  cursor = 0;
+  bool good = current.description[attr_position] != attribute_input::none;
+  if (!good)
+    report_unsupported("a vertex without a position");
+  for (int i = 0; i < attribute_count; ++i) {
+    const attribute_input in = current.description[i];
+    if (in == attribute_input::none)
+      continue;
+    const auto a = static_cast<attribute>(i);
+    const attribute_format& f = current.formats[format][i];
+    if (in == attribute_input::index8 || (in == attribute_input::index16 && !readable(a, f))) {
+      report_unsupported("an attribute of 8-bit indices or of an unreadable format");
+      good = false;
+    }
+    if (in == attribute_input::index16 && !current.arrays[i].base) {
+      report_unsupported("an indexed attribute without an array");
+      good = false;
+    }
+    order[order_count++] = {a, f, current.arrays[i]};
+  }
+  has_color[0] = current.description[attr_color0] != attribute_input::none;
+  has_color[1] = current.description[attr_color1] != attribute_input::none;
+  return good;
+}
+
+void vertex_values(const float* values, int count)
+{
+  if (order_count == 0)
+    return;
+  store(order[cursor].a, values, count);
+  advance();
+}
+
+void vertex_color_value(std::uint32_t rgba)
+{
+  if (order_count == 0)
+    return;
+  const attribute a = order[cursor].a;
+  if (a == attr_color0 || a == attr_color1)
+    input.colors[a - attr_color0] = rgba;
+  advance();
+}
+
+void vertex_index(std::uint16_t i)
+{
+  if (order_count == 0)
+    return;
+  const attribute_slot& s = order[cursor];
+  const unsigned char* p = s.array.base;
+  if (p) {
+    p += static_cast<std::ptrdiff_t>(i) * s.array.stride;
+    if (s.a == attr_color0 || s.a == attr_color1) {
+      input.colors[s.a - attr_color0] = read_color(p, s.format.type);
+    } else {
+      const int count = s.a == attr_normal && s.format.components == 9 ? 9 : s.a >= attr_tex0 ? 2 : 3;
+      float v[9];
+      read_components(p, s.format, count, v);
+      store(s.a, v, count);
+    }
+  }
+  advance();
+}
+
+void transform_vertex(float* out, int channels, int coords)
+{
+  const int slot = current.current_position_matrix;
+  const float (*m)[4] = current.position_matrices[slot];
+  const float* p = input.position;
+  float eye[3];
+  for (int r = 0; r < 3; ++r)
+    eye[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+  const float (*pm)[4] = current.projection_matrix;
+  for (int r = 0; r < 4; ++r)
+    out[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3];
+
+  float n[3] = {0, 0, 0};
+  if (current.channels[0].lighting || current.channels[1].lighting || current.channels[2].lighting ||
+      current.channels[3].lighting) {
+    const float (*nm)[3] = current.normal_matrices[slot];
+    for (int r = 0; r < 3; ++r)
+      n[r] = dot3(nm[r], input.normal);
+  }
+  float lit[8];
+  for (int ch = 0; ch < 2; ++ch) {
+    light_parts(ch, current.channels[2 * ch], 0, 2, eye, n, lit + 4 * ch);
+    light_parts(ch, current.channels[2 * ch + 1], 3, 3, eye, n, lit + 4 * ch);
+  }
+  float* a = out + 4;
+  std::copy(lit, lit + 4 * channels, a);
+  a += 4 * channels;
+  for (int k = 0; k < coords; ++k, a += 2)
+    generate(current.tex_gens[k], lit, a);
+}
+
+}

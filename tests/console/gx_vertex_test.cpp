@@ -1,0 +1,321 @@
+// console::gx's vertex side: attributes read by index from arrays, the normal matrix,
+// lighting of the two colour channels, and texture coordinates generated from positions,
+// normals, binormals and the channels.
+#include "console/gx.h"
+#include "support/gfx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace gx = console::gx;
+
+namespace {
+
+constexpr float identity3x4[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+// Screen pixels straight through, depth 0.5 for z 0; the position matrix scales by scale.
+void pixel_projection(float scale = 1.0f)
+{
+  float m[4][4] = {};
+  m[0][0] = 2.0f / 640.0f;
+  m[0][3] = -1.0f;
+  m[1][1] = -2.0f / 448.0f;
+  m[1][3] = 1.0f;
+  m[2][2] = 1.0f;
+  m[2][3] = -0.5f;
+  m[3][3] = 1.0f;
+  gx::set_projection(m, gx::projection::orthographic);
+  const float s[3][4] = {{scale, 0, 0, 0}, {0, scale, 0, 0}, {0, 0, 1, 0}};
+  gx::load_position_matrix(s, 0);
+  gx::set_current_position_matrix(0);
+}
+
+// The rasterised colour of channel `ch` as the pixel, or texture map 0 at coordinate 0.
+void pass_channel(int ch)
+{
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, ch == 0 ? gx::tev_channel::color0a0 : gx::tev_channel::color1a1);
+  gx::set_tev_op(0, gx::tev_preset::pass_color);
+}
+
+void pass_texture()
+{
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, 0, 0, gx::tev_channel::none);
+  gx::set_tev_op(0, gx::tev_preset::replace);
+}
+
+class gx_vertex_test : public ::testing::Test
+{
+protected:
+  gx_vertex_test()
+  {
+    gx::init(nullptr, 0);
+    pixel_projection();
+    gx::set_cull_mode(gx::cull::none);
+    gx::set_depth_mode(false, gx::compare::always, false);
+    gx::set_channel_count(1);
+    gx::set_tex_coord_gen_count(0);
+    pass_channel(0);
+    gx::clear_vertex_description();
+    gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+    gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::s16, 14);
+    gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+    gx::set_vertex_attribute_format(0, gx::attr_color1, 4, gx::component::rgbx8, 0);
+    gx::set_vertex_attribute_format(0, gx::attr_tex0, 2, gx::component::s16, 9);
+  }
+
+  // A 4 x 4 RGBA8 texture whose texel (x, y) is (64 x, 64 y, 7, 255), nearest, clamped.
+  void load_grid_texture()
+  {
+    std::vector<gx::color> texels;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        texels.push_back({static_cast<std::uint8_t>(64 * x), static_cast<std::uint8_t>(64 * y), 7, 255});
+    pixels.assign(gx::level_size(4, 4, gx::tex_rgba8), 0);
+    gx::encode_level(texels.data(), 4, 4, gx::tex_rgba8, pixels.data());
+    gx::init_texture_object(&texture, pixels.data(), 4, 4, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+    gx::set_texture_lod(&texture, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&texture, 0);
+  }
+
+  // The grid texel a pixel shows.
+  static std::pair<int, int> texel_at(int x, int y)
+  {
+    const gx::color c = gx::peek_color(x, y);
+    return {c.r / 64, c.g / 64};
+  }
+
+  std::vector<unsigned char> pixels;
+  gx::texture_object texture;
+};
+
+// A square of 10 x 10 pixels at (x, y), with a normal, colour and coordinates of its own
+// at every corner given as direct values.
+void direct_square(float x, float y, const float normal[3], std::uint32_t rgba)
+{
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : {std::pair{0.f, 0.f}, {10.f, 0.f}, {10.f, 10.f}, {0.f, 10.f}}) {
+    gx::position(x + c.first, y + c.second, 0);
+    gx::normal(normal[0], normal[1], normal[2]);
+    gx::color_rgba(rgba);
+  }
+}
+
+}
+
+TEST_F(gx_vertex_test, indexed_attributes_read_their_arrays_in_each_format)
+{
+  // Positions with a stride longer than the element, RGBA8 colours, s16 coordinates with
+  // 9 fraction bits, and an RGBX8 second colour whose fourth byte is not its alpha.
+  struct padded_position
+  {
+    float xyz[3];
+    float unused;
+  };
+  const padded_position positions[4] = {{{20, 20, 0}, 9}, {{60, 20, 0}, 9}, {{60, 60, 0}, 9}, {{20, 60, 0}, 9}};
+  const unsigned char colors[2][4] = {{200, 100, 50, 255}, {10, 20, 30, 40}};
+  const std::int16_t coords[2][2] = {{64, 320}, {448, 64}};  // (0.125, 0.625) and (0.875, 0.125)
+  gx::set_array(gx::attr_position, positions, sizeof(padded_position));
+  gx::set_array(gx::attr_color0, colors, 4);
+  gx::set_array(gx::attr_color1, colors, 4);
+  gx::set_array(gx::attr_tex0, coords, 4);
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::index16);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::index16);
+  gx::set_vertex_description(gx::attr_color1, gx::attribute_input::index16);
+  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::index16);
+  auto draw = [](int color, int coord) {
+    gx::begin(gx::primitive::triangle_strip, 0, 4);
+    for (std::uint16_t p : {0, 1, 3, 2}) {
+      gx::index16(p);
+      gx::index16(static_cast<std::uint16_t>(color));
+      gx::index16(static_cast<std::uint16_t>(color));
+      gx::index16(static_cast<std::uint16_t>(coord));
+    }
+  };
+  draw(0, 0);
+  EXPECT_EQ(gx::peek_color(40, 40), (gx::color{200, 100, 50, 255}));
+  EXPECT_EQ(gx::peek_color(19, 40), (gx::color{0, 0, 0, 0}));
+  EXPECT_EQ(gx::peek_color(59, 59), (gx::color{200, 100, 50, 255}));
+  gx::set_channel_count(2);
+  pass_channel(1);
+  draw(1, 0);
+  EXPECT_EQ(gx::peek_color(40, 40), (gx::color{10, 20, 30, 255}));
+  gx::set_tex_coord_gen_count(1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
+  load_grid_texture();
+  pass_texture();
+  draw(0, 0);
+  EXPECT_EQ(texel_at(40, 40), std::pair(0, 2));
+  draw(0, 1);
+  EXPECT_EQ(texel_at(40, 40), std::pair(3, 0));
+}
+
+TEST_F(gx_vertex_test, a_channel_lights_its_material_by_the_lights_of_its_mask)
+{
+  // Channel 0 lit by a far light straight ahead of the surface, over a grey ambient.
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::light_object ahead;
+  ahead.c = {200, 100, 50, 255};
+  ahead.position[2] = 1048576.0f;
+  gx::load_light(ahead, 3);
+  gx::light_object other = ahead;
+  other.c = {100, 200, 255, 255};
+  gx::load_light(other, 5);
+  gx::set_channel_ambient_color(0, {20, 20, 20, 255});
+  gx::set_channel_material_color(0, {128, 128, 128, 128});
+  const float facing[3] = {0, 0, 1}, away[3] = {0, 0, -1};
+  const float tilted[3] = {0, std::sin(1.0471976f), std::cos(1.0471976f)};  // 60 degrees off
+  struct light_case
+  {
+    const char* what;
+    unsigned mask;
+    gx::channel_source ambient, material;
+    const float* normal;
+    gx::color expected;
+  };
+  const light_case cases[] = {
+      {"facing", 1u << 3, gx::channel_source::reg, gx::channel_source::vertex, facing, {220, 120, 70, 255}},
+      {"tilted: half the light", 1u << 3, gx::channel_source::reg, gx::channel_source::vertex, tilted, {120, 70, 45, 255}},
+      {"facing away: ambient only", 1u << 3, gx::channel_source::reg, gx::channel_source::vertex, away, {20, 20, 20, 255}},
+      {"light not in the mask", 1u << 4, gx::channel_source::reg, gx::channel_source::vertex, facing, {20, 20, 20, 255}},
+      {"two lights clamp", (1u << 3) | (1u << 5), gx::channel_source::reg, gx::channel_source::vertex, facing,
+       {255, 255, 255, 255}},
+      {"material from the register", 1u << 3, gx::channel_source::reg, gx::channel_source::reg, facing,
+       {110, 60, 35, 128}},
+      {"ambient from the vertex", 1u << 3, gx::channel_source::vertex, gx::channel_source::vertex, facing,
+       {255, 255, 255, 255}},
+  };
+  for (const light_case& c : cases) {
+    gx::set_channel_control(gx::channel::color0, true, c.ambient, c.material, c.mask, gx::diffuse_fn::clamp,
+                            gx::attenuation_fn::none);
+    gx::set_channel_control(gx::channel::alpha0, false, gx::channel_source::reg, c.material, 0, gx::diffuse_fn::none,
+                            gx::attenuation_fn::none);
+    direct_square(0, 0, c.normal, 0xFFFFFFFF);
+    EXPECT_TRUE(near_color(gx::peek_color(5, 5), c.expected, 1)) << c.what;
+  }
+  // The normal matrix turns the normal before it is lit; lighting off gives the vertex colour.
+  gx::set_channel_control(gx::channel::color0a0, true, gx::channel_source::reg, gx::channel_source::vertex, 1u << 3,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::none);
+  const float turn_60[3][3] = {{1, 0, 0}, {0, 0.5f, -0.8660254f}, {0, 0.8660254f, 0.5f}};
+  gx::load_normal_matrix(turn_60, 0);
+  direct_square(0, 0, facing, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(gx::peek_color(5, 5), {120, 70, 45, 255}, 1));
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 1u << 3,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::none);
+  direct_square(0, 0, facing, 0x336699CC);
+  EXPECT_EQ(gx::peek_color(5, 5), (gx::color{0x33, 0x66, 0x99, 0xCC}));
+}
+
+TEST_F(gx_vertex_test, spot_attenuation_divides_by_distance_and_leaves_n_dot_l_in_an_alpha_channel)
+{
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_channel_count(2);
+  pass_channel(1);
+  gx::set_channel_control(gx::channel::color1, false, gx::channel_source::reg, gx::channel_source::reg, 0,
+                          gx::diffuse_fn::none, gx::attenuation_fn::none);
+  gx::set_channel_control(gx::channel::alpha1, true, gx::channel_source::reg, gx::channel_source::reg, 1u << 0,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::spot);
+  gx::set_channel_ambient_color(1, {0, 0, 0, 0});
+  gx::set_channel_material_color(1, {255, 255, 255, 255});
+  gx::light_object light;
+  light.c = {255, 255, 255, 190};
+  light.position[2] = 1048576.0f;
+  light.direction[0] = 1.0f;
+  gx::load_light(light, 0);
+  const float tilted[3] = {0, std::sin(1.0471976f), std::cos(1.0471976f)};
+  direct_square(0, 0, tilted, 0xFFFFFFFF);
+  EXPECT_NEAR(gx::peek_color(5, 5).a, 95, 1);
+  // A light 2 in front of a one-pixel square's centre with a linear distance attenuation:
+  // every corner is d = sqrt(0.5 + 4) away and sees it at cos 2 / d.
+  light.position[0] = light.position[1] = 0.5f;
+  light.position[2] = 2.0f;
+  light.distance_atten[0] = 0.0f;
+  light.distance_atten[1] = 1.0f;
+  gx::load_light(light, 0);
+  const float facing[3] = {0, 0, 1};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) {
+    gx::position(c.first, c.second, 0);
+    gx::normal(facing[0], facing[1], facing[2]);
+    gx::color_rgba(0xFFFFFFFF);
+  }
+  EXPECT_NEAR(gx::peek_color(0, 0).a, 190.0 * 2.0 / 4.5, 1.0);
+}
+
+TEST_F(gx_vertex_test, coordinates_come_from_raw_positions_normals_binormals_and_lit_colours)
+{
+  load_grid_texture();
+  pass_texture();
+  gx::set_tex_coord_gen_count(1);
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  // Positions before the position matrix: the object's 0..4 drawn over 40 pixels read
+  // the four texels across.
+  pixel_projection(10.0f);
+  const float quarter[2][4] = {{0.25f, 0, 0, 0}, {0, 0.25f, 0, 0}};
+  gx::load_texture_matrix(quarter, 1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::position, 1);
+  const float facing[3] = {0, 0, 1};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : {std::pair{0.f, 0.f}, {4.f, 0.f}, {4.f, 4.f}, {0.f, 4.f}}) {
+    gx::position(c.first, c.second, 0);
+    gx::normal(facing[0], facing[1], facing[2]);
+    gx::color_rgba(0xFFFFFFFF);
+  }
+  EXPECT_EQ(texel_at(5, 5), std::pair(0, 0));
+  EXPECT_EQ(texel_at(15, 35), std::pair(1, 3));
+  EXPECT_EQ(texel_at(35, 25), std::pair(3, 2));
+
+  // A sphere map: the normal through a 3x4 matrix with (0, 0, 1) added, normalised, then
+  // the post matrix that maps -1..1 to 0..1 (t down).
+  pixel_projection();
+  const float sphere[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}};
+  const float post[3][4] = {{0.5f, 0, 0, 0.5f}, {0, -0.5f, 0, 0.5f}, {0, 0, 0, 1}};
+  gx::load_texture_matrix_3x4(sphere, 3);
+  gx::load_post_matrix(post, 0);
+  gx::set_tex_coord_gen(0, gx::tex_gen_type::mtx3x4, gx::tex_gen_source::normal, 3, true, 0);
+  const float right[3] = {1, 0, 0}, up[3] = {0, 1, 0};
+  direct_square(0, 0, facing, 0xFFFFFFFF);
+  EXPECT_EQ(texel_at(5, 5), std::pair(2, 2));  // (0.5, 0.5)
+  direct_square(0, 0, right, 0xFFFFFFFF);
+  EXPECT_EQ(texel_at(5, 5), std::pair(3, 2));  // (0.854, 0.5)
+  direct_square(0, 0, up, 0xFFFFFFFF);
+  EXPECT_EQ(texel_at(5, 5), std::pair(2, 0));  // (0.5, 0.146)
+
+  // The binormal of a direct normal-binormal-tangent, through the identity.
+  gx::set_vertex_attribute_format(0, gx::attr_normal, 9, gx::component::f32, 0);
+  gx::set_tex_coord_gen(0, gx::tex_gen_type::mtx3x4, gx::tex_gen_source::binormal, gx::identity_matrix, true, 0);
+  const float tangent[3] = {0, 0, 0}, binormal[3] = {-1, 0, 1};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : {std::pair{0.f, 0.f}, {10.f, 0.f}, {10.f, 10.f}, {0.f, 10.f}}) {
+    gx::position(c.first, c.second, 0);
+    gx::normal_binormal_tangent(facing, binormal, tangent);
+    gx::color_rgba(0xFFFFFFFF);
+  }
+  EXPECT_EQ(texel_at(5, 5), std::pair(0, 2));  // (0.146, 0.5)
+
+  // The lit red and green of channel 0: vertex colour (64, 192) times a light of half.
+  gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::f32, 0);
+  gx::set_tex_coord_gen(0, gx::tex_gen_type::mtx2x4, gx::tex_gen_source::color0, gx::identity_matrix, false,
+                        gx::identity_matrix);
+  direct_square(0, 0, facing, 0x50C000FF);  // (80, 192): s 0.31, t 0.75
+  EXPECT_EQ(texel_at(5, 5), std::pair(1, 3));
+  gx::light_object light;
+  light.c = {128, 128, 128, 255};
+  light.position[2] = 1048576.0f;
+  gx::load_light(light, 0);
+  gx::set_channel_control(gx::channel::color0, true, gx::channel_source::reg, gx::channel_source::vertex, 1,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::none);
+  direct_square(0, 0, facing, 0x50C000FF);  // (40, 96): s 0.16, t 0.38
+  EXPECT_EQ(texel_at(5, 5), std::pair(0, 1));
+}
