@@ -107,6 +107,8 @@ void color_rgba(std::uint32_t rgba);
 void tex_coord(float s, float t);
 // An indexed attribute: element i of its array.
 void index16(std::uint16_t i);
+// Arrays are read as their vertices are sent: there is no vertex cache to go stale.
+inline void invalidate_vertex_cache() {}
 
 // ---- Colour channels and texture coordinates
 

@@ -205,7 +205,7 @@ void entity::finish_loading_geometry()
   if (vrep)
     set_radius(vrep->get_radius(0.0f));
   if (mesh)
-    set_radius(mesh->radius);
+    set_radius(mesh->SphereRadius);
   if (get_colgeom())
     set_flag(EFLAG_HAS_COLGEOM, true);
 }
@@ -607,8 +607,8 @@ void entity::read_flags_section(chunk_file& f)
     else if (label == "remove_backface_cull")
     {
       if (vrxMesh* m = get_mesh())
-        for (uint32_t& section : m->section_flags)
-          section &= ~vrxMesh::SECTION_BACKFACE_CULL;
+        for (uint32_t i = 0; i < m->NSections; ++i)
+          vrxSectionMaterial(m, &vrxMeshSections(m)[i])->Flags &= ~vrxMatBackfaceCull;
     }
     else
       error(stringx("unknown label found in flags: '") + label + "'");

@@ -24,13 +24,14 @@ region* region_of(const region_node* node)
 vector3d entity::get_visual_center() const
 {
   const vrxMesh* m = get_mesh();
-  return m ? get_abs_po().slow_xform(m->center) : get_abs_position();
+  return m ? get_abs_po().slow_xform(vector3d(m->SphereCenter[0], m->SphereCenter[1], m->SphereCenter[2]))
+           : get_abs_position();
 }
 
 float entity::get_visual_radius() const
 {
   const vrxMesh* m = get_mesh();
-  return m ? m->radius : 0.0f;
+  return m ? m->SphereRadius : 0.0f;
 }
 
 void entity::compute_sector(terrain& t, bool precise)

@@ -1,6 +1,14 @@
 #include "platform/gfx/vrx_blend.h"
 
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_light.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_render.h"
+#include "platform/gfx/vrx_texture.h"
+#include "platform/gfx/vrx_vertex.h"
+
 #include <cmath>
+#include <optional>
 
 namespace gx = console::gx;
 using ci = gx::tev_color_in;
@@ -275,4 +283,203 @@ void vrxBlendMode(unsigned mode, float k, int stage, int coord, int map)
   default:
     break;
   }
+}
+
+namespace {
+
+void load_filtered(const vrxTexture* x, gx::wrap s, gx::wrap t, gx::filter min, gx::filter mag, int map)
+{
+  gx::texture_object obj = x->TexObj;
+  obj.wrap_s = s;
+  obj.wrap_t = t;
+  gx::set_texture_lod(&obj, min, mag, 0.0f, static_cast<float>(x->MipCount), -2.0f, true, true);
+  if (x->Palette) {
+    gx::load_palette(&x->PalObj, map);
+    obj.palette_slot = map;
+  }
+  gx::load_texture(&obj, map);
+}
+
+gx::filter mip_filter(const vrxTexture* x)
+{
+  return x->Palette ? gx::filter::linear_mip_nearest : gx::filter::linear_mip_linear;
+}
+
+vrxTexture* drawable(vrxTexture* x)
+{
+  return x && x->Kind == 0 ? x : &vrxWhiteTex;
+}
+
+// Stage s reads the texture and writes T x V and Ta x Va to register 0: the layer that
+// follows in material-colour mode reads it as its texture.
+void prepare_in_register(int s, int c, int m)
+{
+  gx::set_tev_order(s, c, m, gx::tev_channel::color0a0);
+  gx::set_tev_color_in(s, ci::zero, ci::tex, vrxTempSrcVCC, ci::zero);
+  gx::set_tev_alpha_in(s, ai::zero, ai::tex, vrxTempSrcVCA, ai::zero);
+  gx::set_tev_color_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg0);
+  gx::set_tev_alpha_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg0);
+}
+
+// The vertex colour multiplied in on a stage of its own.
+void vertex_color_stage(int s)
+{
+  gx::set_tev_order(s, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+  if (first_stage(s)) {
+    use_konst(s, white);
+    gx::set_tev_color_in(s, ci::zero, vrxTempSrcVCC, ci::one, ci::zero);
+    gx::set_tev_alpha_in(s, ai::zero, ai::konst, vrxTempSrcVCA, ai::zero);
+  } else {
+    gx::set_tev_color_in(s, ci::zero, ci::prev, vrxTempSrcVCC, ci::zero);
+    gx::set_tev_alpha_in(s, ai::zero, ai::prev, vrxTempSrcVCA, ai::zero);
+  }
+  gx::set_tev_color_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::prev);
+  gx::set_tev_alpha_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::prev);
+}
+
+// An environment or light-map layer: in material-colour mode through register 0.
+void register_layer(const vrxMaterial& mat, std::uint32_t handle, std::uint32_t mode, float k, int& s, int& c, int& m,
+                    std::optional<std::uint32_t>& leading, vrxRenderParams* params)
+{
+  vrxSetupLayerTexture(mat, vrxTextureFrame(vrxTextureFromHandle(handle),
+                                            params && (params->Flags & vrxRenderTextureFrame)
+                                                ? static_cast<int>(params->TextureFrame)
+                                                : -1),
+                       m);
+  if (vrxTempMC) {
+    prepare_in_register(s, c, m);
+    ++s;
+  }
+  vrxBlendMode(mode, k, s, c, m);
+  if (!leading)
+    leading = mode;
+  ++s;
+  ++c;
+  ++m;
+}
+
+void reset_selectors()
+{
+  vrxTempSrcClr = ci::tex;
+  vrxTempSrcAlpha = ai::tex;
+  vrxTempSrcVCC = ci::ras;
+  vrxTempSrcVCA = ai::ras;
+  vrxTempMC = 0;
+  vrxTempVCInFirstTEVStage = 0;
+}
+
+}
+
+void vrxSetupLayerTexture(const vrxMaterial& mat, vrxTexture* texture, int map)
+{
+  const vrxTexture* x = drawable(texture);
+  const gx::wrap s = (mat.Flags & vrxMatClampU) || (x->Flags & vrxTexClampU) ? gx::wrap::clamp : gx::wrap::repeat;
+  const gx::wrap t = (mat.Flags & vrxMatClampV) || (x->Flags & vrxTexClampV) ? gx::wrap::clamp : gx::wrap::repeat;
+  const gx::filter mag = mat.Flags & vrxMatBilinear ? gx::filter::linear : gx::filter::nearest;
+  load_filtered(x, s, t, x->MipCount ? mip_filter(x) : mag, mag, map);
+}
+
+void vrxGetVC(int stage, int coord, int map)
+{
+  load_filtered(&vrxVCMapTexRG, gx::wrap::clamp, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, map);
+  load_filtered(&vrxVCMapTexBA, gx::wrap::clamp, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, map + 1);
+  const auto reg1 = gx::tev_register::reg1;
+  stage_inputs(stage, coord, map, no_ras, ci::zero, ci::zero, ci::zero, ci::tex, ai::zero, ai::zero, ai::zero,
+               ai::zero, gx::tev_op::add, gx::tev_bias::zero, reg1);
+  stage_inputs(stage + 1, coord + 1, map + 1, no_ras, ci::zero, ci::tex, ci::one, ci::reg1, ai::zero, ai::zero,
+               ai::zero, ai::tex, gx::tev_op::add, gx::tev_bias::zero, reg1);
+}
+
+int vrxSetupTevs(vrxMaterial* mat, vrxRenderParams* params)
+{
+  std::uint32_t flags = mat->Flags;
+  if (vrxSection.skip_environment && !vrxSection.skinning)
+    flags &= ~vrxMatEnvironmentMap;
+  const bool tint = params && (params->Flags & vrxRenderTint);
+  const int frame = params && (params->Flags & vrxRenderTextureFrame) ? static_cast<int>(params->TextureFrame) : -1;
+  if (!(flags & vrxMatMaterialColor)) {
+    vrxTempVCInFirstTEVStage = (flags & vrxMatLayers) == vrxMatMap;
+  } else if (flags & vrxMatMap) {
+    vrxTempMC = 1;
+    for (int i = 0; i < 4; ++i) {
+      const float part = static_cast<float>((mat->MaterialColor >> (8 * i)) & 0xFF) / 255.0f;
+      vrxTempMaterialColor[i] = tint ? part * params->Tint[i] : part;
+    }
+  }
+  gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+  int s = 0, c = 0, m = 0;
+  std::optional<std::uint32_t> leading;
+  if (vrxSection.color_correction) {
+    vrxGetVC(0, vrxVCMapCoordInd, 0);
+    vrxTempSrcVCC = ci::reg1;
+    vrxTempSrcVCA = ai::reg1;
+    s = m = 2;
+  }
+  if (flags & vrxMatMap) {
+    vrxSetupLayerTexture(*mat, vrxTextureFrame(vrxTextureFromHandle(mat->Map), frame), m);
+    vrxBlendMode(mat->MapBlendMode, mat->MapBlendConst, s, 0, m);
+    leading = mat->MapBlendMode;
+    c = 1;
+    ++m;
+    ++s;
+  }
+  if (flags & vrxMatDetailMap) {
+    vrxSetupLayerTexture(*mat, vrxTextureFrame(vrxTextureFromHandle(mat->DetailMap), frame), m);
+    vrxBlendMode(8, mat->DetailMapBlendConst, s, c, m);
+    if (!leading)
+      leading = mat->DetailMapBlendMode;
+    ++s;
+    ++c;
+    ++m;
+  }
+  if (vrxTempMC) {
+    vrxTempSrcClr = ci::reg0;
+    vrxTempSrcAlpha = ai::reg0;
+  }
+  if (flags & (vrxMatEnvironmentMap | vrxMatNormalEnvironment))
+    register_layer(*mat, mat->EnvironmentMap, mat->EnvironmentMapBlendMode, mat->EnvironmentMapBlendConst, s, c, m,
+                   leading, params);
+  if (flags & vrxMatLightMap)
+    register_layer(*mat, mat->LightMap, mat->LightMapBlendMode, mat->LightMapBlendConst, s, c, m, leading, params);
+  vrxTempSrcClr = ci::tex;
+  vrxTempSrcAlpha = ai::tex;
+  gx::set_channel_count(vrxSection.color_correction || vrxSection.projected_light ? 2 : 1);
+  if (!vrxTempVCInFirstTEVStage && !vrxTempMC) {
+    vertex_color_stage(s);
+    ++s;
+  }
+  if (vrxSection.projected_light && TheProjLight) {
+    const vrxTexture* x = drawable(TheProjLight->Texture);
+    load_filtered(x, gx::wrap::clamp, gx::wrap::clamp, x->MipCount ? mip_filter(x) : gx::filter::linear,
+                  gx::filter::linear, m);
+    vrxBlendMode(9, TheProjLight->Strength, s, c, m);
+    vrxBlendMode(10, TheProjLight->Strength, s + 1, c, m);
+    s += 2;
+  }
+  if (tint && params->Tint[3] != 1.0f) {
+    const float* t = params->Tint;
+    if (mat->MapBlendMode == 3)
+      blend(gx::blend_factor::one);
+    else if (t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f)
+      gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+    else
+      blend(gx::blend_factor::inv_src_alpha);
+  }
+  const int stages = std::max(s, 1);
+  gx::set_tev_stage_count(stages);
+  if (leading == 1u) {
+    gx::set_alpha_compare(gx::compare::greater, 128, gx::alpha_op::op_and, gx::compare::always, 0);
+    gx::set_depth_before_texture(false);
+  } else {
+    gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
+    gx::set_depth_before_texture(true);
+  }
+  if (leading == 0u || leading == 1u)
+    gx::set_depth_mode(true, gx::compare::lequal, true);
+  else if (leading == 11u)
+    gx::set_depth_mode(false, gx::compare::always, false);
+  else
+    gx::set_depth_mode(true, gx::compare::lequal, false);
+  reset_selectors();
+  return stages;
 }

@@ -2,9 +2,14 @@
 
 #include "console/gx.h"
 
+struct vrxMaterial;
+struct vrxRenderParams;
+struct vrxTexture;
+
 // The blend modes: how one texture-environment stage, and for some modes the frame-buffer
-// blend, is set up for a layer's mode and constant. Quads use them directly; materials
-// chain them over several stages.
+// blend, is set up for a layer's mode and constant. Quads use them directly; a mesh
+// section's material chains them over several stages with its vertex colour, projected
+// light and colour correction.
 
 // Stage, texture coordinate and texture map of each row.
 struct vrxTevRow
@@ -31,3 +36,12 @@ extern int vrxDoLensFlareTest;
 void vrxBlendMode(unsigned mode, float k, int stage, int coord, int map);
 void vrxBlendDecal(int stage, int coord, int map, float k);
 void vrxBlendAdditive(int stage, int coord, int map, float k);
+
+// The stages of a mesh section's material; the number of stages used.
+int vrxSetupTevs(vrxMaterial* material, vrxRenderParams* params);
+// The two stages of the colour correction: the vertex colour rebuilt in register 1 from
+// the colour-map textures, looked up at the lit colours' coordinates c and c + 1.
+void vrxGetVC(int stage, int coord, int map);
+// A layer's texture (an animated list's frame) in texture map `map`, wrapped and filtered
+// as the material asks; a texture that is gone reads as white.
+void vrxSetupLayerTexture(const vrxMaterial& material, vrxTexture* texture, int map);

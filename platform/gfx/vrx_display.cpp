@@ -95,7 +95,10 @@ void free_frame_buffer(unsigned char* fb)
 void describe(vrxTexture& tex, const char* name, unsigned char* pixels, int width, int height, unsigned format,
               gx::wrap wrap)
 {
+  // A texture described again keeps its handle.
+  const std::uint32_t handle = tex.Handle;
   tex = vrxTexture{};
+  tex.Handle = handle;
   tex.Name = vrxFixedString(name);
   tex.Width = static_cast<std::uint32_t>(width);
   tex.Height = static_cast<std::uint32_t>(height);
@@ -289,6 +292,7 @@ void vrxInit()
     vrxTextureBank.Init();
     banks_ready = true;
   }
+  vrxMeshInit();
   vrxClearFonts();
   load_font();
   reset_root_scene();

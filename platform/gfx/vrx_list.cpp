@@ -4,9 +4,13 @@
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/error.h"
+#include "platform/gfx/vrx_blend.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_lens_flare.h"
+#include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_quad.h"
+#include "platform/gfx/vrx_scratch.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 
@@ -114,7 +118,7 @@ void set_vertex_formats()
   gx::set_vertex_attribute_format(0, attr_position, 3, component::f32, 0);
   gx::set_vertex_attribute_format(0, attr_normal, 3, component::s16, 14);
   gx::set_vertex_attribute_format(0, attr_color0, 4, component::rgba8, 0);
-  gx::set_vertex_attribute_format(0, gx::attr_color1, 4, component::rgba8, 0);
+  gx::set_vertex_attribute_format(0, gx::attr_color1, 4, component::rgbx8, 0);
   for (int t = 0; t < 4; ++t)
     gx::set_vertex_attribute_format(0, static_cast<gx::attribute>(gx::attr_tex0 + t), 2, component::s16, 9);
   gx::set_vertex_attribute_format(1, attr_position, 3, component::f32, 0);
@@ -261,6 +265,25 @@ void* vrxListAlloc(unsigned int size, unsigned int align)
   return vrxListWork + bottom;
 }
 
+void* vrxListAllocTop(unsigned int size, unsigned int align)
+{
+  const std::uint32_t top = vrxListWorkGXPos.load();
+  const std::uint32_t mask = align > 1 ? ~(align - 1) : ~0u;
+  if (size > top || ((top - size) & mask) < vrxListWorkPos) {
+    vrxPrintf("Render list allocation overflow. Reserved=%d Requested=%d Free=%d.\n", static_cast<int>(vrxListWorkSize),
+              static_cast<int>(size), static_cast<int>(vrxListFreeBytes()));
+    return nullptr;
+  }
+  const std::uint32_t at = (top - size) & mask;
+  vrxListWorkGXPos.store(at);
+  return vrxListWork + at;
+}
+
+unsigned char* vrxListArena()
+{
+  return vrxListWork;
+}
+
 void vrxListFreeTop()
 {
   vrxListWorkGXPos.store(vrxListWorkSize);
@@ -338,6 +361,7 @@ void vrxListInit()
   vrxWaitForSender();
   vrxListWorkPos = 0;
   gx::claim_for_current_thread();
+  vrxDefaultLightContext = vrxCreateLightContext();
   vrxScene = nullptr;
   vrxListBeginScene();
   set_frame_viewport(0.05f, 1.0f);
@@ -376,6 +400,7 @@ void vrxListSend(bool flip)
 void vrxListSender(void*)
 {
   gx::claim_for_current_thread();
+  vrxComputeLensFlareFade();
   vrxListFreeTop();
   vrxCaptureMotionBlurFrame();
   vrxListSendVBlank = console::vi::get_retrace_count();
@@ -391,6 +416,7 @@ void vrxListSender(void*)
     vrxFlip();
     vrxListSendDidTheFlip = 0;
   }
+  vrxScratchMeshReset();
   vrxListSendInProgress.store(0, std::memory_order_release);
 }
 
@@ -424,6 +450,8 @@ void vrxRenderScene(vrxSceneInfo* scene, int pass)
     vrxRenderQuads();
   if (scene->render_target)
     end_render_target(scene);
+  if (vrxDoLensFlareTest)
+    vrxGetLensFlareOcclusionTexture();
 }
 
 void vrxSetViewport(float x, float y, float w, float h)

@@ -122,8 +122,13 @@ void vrxListBeginScene();
 void vrxListEndScene();
 // Arena memory from the bottom; null, with a report, when it would meet the top.
 void* vrxListAlloc(unsigned int size, unsigned int align);
+// Arena memory from the top, for what the sender makes while drawing; null, with a report,
+// when it would meet the bottom.
+void* vrxListAllocTop(unsigned int size, unsigned int align);
 // Puts the top mark back at the end of the arena (the frame's renderer data is done with).
 void vrxListFreeTop();
+// The arena's first byte: the offsets of scratch meshes count from it.
+unsigned char* vrxListArena();
 void vrxListAddNode(std::uint32_t kind, vrxNodeCallback fn, void* data, const vrxSortInfo* sort);
 void vrxListAddCustomNode(vrxNodeCallback fn, void* data, const vrxSortInfo* sort);
 void vrxListSend(bool flip);

@@ -188,6 +188,8 @@ void vrxRenderQuadsStart()
   gx::set_cull_mode(gx::cull::none);
   gx::set_depth_mode(true, gx::compare::lequal, false);
   gx::set_depth_before_texture(true);
+  // A punch-through mesh drawn before leaves its alpha compare behind.
+  gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
 }
 
 void vrxRenderQuadsEnd()

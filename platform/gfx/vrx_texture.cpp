@@ -32,7 +32,32 @@ vrxTexture* new_record()
   return tex;
 }
 
-void free_record(vrxTexture* tex) { vrxMemFree(tex); }
+// The handle table: slot i + 1 in the low 16 bits, the slot's reuse count above.
+constexpr std::uint32_t handle_slots = 16384;
+struct handle_slot
+{
+  vrxTexture* tex = nullptr;
+  std::uint16_t uses = 0;
+};
+handle_slot handle_table[handle_slots];
+std::uint32_t handle_search = 0;
+bool handle_table_full_reported = false;
+
+void forget_handle(vrxTexture* tex)
+{
+  const std::uint32_t slot = (tex->Handle & 0xFFFFu) - 1;
+  if (tex->Handle == 0 || slot >= handle_slots || handle_table[slot].tex != tex)
+    return;
+  handle_table[slot].tex = nullptr;
+  ++handle_table[slot].uses;
+  tex->Handle = 0;
+}
+
+void free_record(vrxTexture* tex)
+{
+  forget_handle(tex);
+  vrxMemFree(tex);
+}
 
 std::uint32_t name_key(const vrxFixedString& name)
 {
@@ -95,6 +120,38 @@ bool read_file_into(const char* path, vrxFileBuf* buf)
   return vrxReadFile(path, buf, 128);
 }
 
+}
+
+std::uint32_t vrxTextureHandle(vrxTexture* tex)
+{
+  if (!tex)
+    return 0;
+  if (tex->Handle)
+    return tex->Handle;
+  for (std::uint32_t n = 0; n < handle_slots; ++n) {
+    const std::uint32_t slot = (handle_search + n) % handle_slots;
+    if (handle_table[slot].tex)
+      continue;
+    handle_table[slot].tex = tex;
+    handle_search = slot + 1;
+    tex->Handle = (std::uint32_t{handle_table[slot].uses} << 16) | (slot + 1);
+    return tex->Handle;
+  }
+  if (!handle_table_full_reported) {
+    handle_table_full_reported = true;
+    vrxPrintf("vrxTextureHandle: all %u texture handles are taken; materials draw without %.32s.\n", handle_slots,
+              tex->Name.c_str());
+  }
+  return 0;
+}
+
+vrxTexture* vrxTextureFromHandle(std::uint32_t handle)
+{
+  const std::uint32_t slot = (handle & 0xFFFFu) - 1;
+  if (handle == 0 || slot >= handle_slots)
+    return nullptr;
+  const handle_slot& h = handle_table[slot];
+  return h.tex && h.uses == (handle >> 16) ? h.tex : nullptr;
 }
 
 std::size_t vrxTexturePixelBytes(const vrxTexture* tex)

@@ -45,7 +45,16 @@ struct vrxTexture
   console::gx::palette_object PalObj;
   // FileData came from the library's file reader and goes back through it.
   bool FileOwned;
+  // The texture's handle (vrxTextureHandle), 0 until one is asked for.
+  std::uint32_t Handle;
 };
+
+// Materials name their textures by a 32-bit handle, a slot of a table and the slot's reuse
+// count, never by address. A handle is made on the first request (0 for null, or when
+// every slot is taken) and goes stale when its texture is freed.
+std::uint32_t vrxTextureHandle(vrxTexture* tex);
+// Null for 0 and for a stale handle.
+vrxTexture* vrxTextureFromHandle(std::uint32_t handle);
 
 // Null on failure, with a report naming the file; a banked texture gets one more reference.
 // A name longer than 32 characters is refused.

@@ -17,6 +17,7 @@
 #include "support/level_fixture.h"
 #include "support/sound_fixture.h"
 #include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/script_assembler.h"
 
@@ -103,6 +104,8 @@ protected:
     disc.write("levels\\rooms.sx", a.sx);
     disc.write("levels\\rooms.sxb", a.code);
     disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
+    for (const std::string& region : two_room_terrain().regions)
+      disc.write("levels\\" + region + ".gcmesh", region_mesh_file(region));
     disc.write("levels\\door.txtmesh", two_room_portal_mesh());
     disc.write("levels\\start.ent", "MARKER\n");
     disc.write("levels\\crate.ent", "NEWENT\nnode crate\nentity\nchunkend\n");

@@ -8,6 +8,7 @@
 #include "entity_fixture.h"
 #include "items/item.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "tools/mesh_writer.h"
 #include "world/cg_mesh.h"
 #include "support/disc_fixture.h"
 #include "visual/visual_rep.h"
@@ -99,11 +100,12 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
 {
   std::string out;
+  disc.write("levels\\entities\\crate\\crate_mesh.gcmesh", write_mesh_file({box_mesh_source("crate_mesh", 0.5f)}));
   auto e = read_ent("levels\\entities\\crate\\crate.ent",
                     "meshfile crate_mesh\nbone 3 chunkend\nvrextern crate.vr chunkend\nchunkend\n", &out);
   EXPECT_EQ(out, "");
   ASSERT_NE(e->get_mesh(), nullptr);
-  EXPECT_EQ(e->get_mesh()->name, "crate_mesh");
+  EXPECT_STREQ(e->get_mesh()->Name.c_str(), "crate_mesh");
   EXPECT_STREQ(vrxGetMeshPath(), "levels\\entities\\crate\\");
   EXPECT_STREQ(vrxGetTexturePath(), "levels\\entities\\gct\\");
   EXPECT_EQ(e->get_bone_idx(), 3);
@@ -183,6 +185,17 @@ TEST_F(entity_file_test, enx_flag_sections)
   EXPECT_TRUE(contains(out, "m\\detail.enx: PROP: entity must have mesh visrep to be set as SCANABLE")) << out;
   EXPECT_FALSE(e.get_ext_flag(EXFLAG_SCANNABLE));
   EXPECT_TRUE(e.get_ext_flag(EXFLAG_BEAMABLE));
+}
+
+TEST_F(entity_file_test, remove_backface_cull_clears_the_culling_bit_of_the_mesh_materials)
+{
+  disc.write("m\\wall_mesh.gcmesh", write_mesh_file({box_mesh_source("wall_mesh", 1.0f)}));
+  auto e = read_ent("m\\wall.ent", "meshfile wall_mesh\nchunkend\n");
+  ASSERT_NE(e->get_mesh(), nullptr);
+  const vrxMaterial* material = vrxSectionMaterial(e->get_mesh(), vrxMeshSections(e->get_mesh()));
+  EXPECT_TRUE(material->Flags & vrxMatBackfaceCull);
+  read_enx(*e, "m\\wall.enx", "flags: remove_backface_cull chunkend\n");
+  EXPECT_FALSE(material->Flags & vrxMatBackfaceCull);
 }
 
 TEST_F(entity_file_test, unknown_and_retired_sections_are_reported_and_reading_goes_on)

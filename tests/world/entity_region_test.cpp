@@ -26,7 +26,7 @@ public:
   {
     if (size > 0.0f)
     {
-      shape.radius = size;
+      shape.SphereRadius = size;
       mesh = &shape;
     }
   }
@@ -52,7 +52,7 @@ public:
     return out;
   }
   std::vector<std::string> log;
-  vrxMesh shape{stringx("shape"), stringx(), {0, 0, 0}, 0.0f, {}};
+  vrxMesh shape{};
 };
 
 class entity_region_test : public testing::Test

@@ -7,6 +7,7 @@
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "tools/mesh_writer.h"
 #include "world/cg_mesh.h"
 
 #include <gtest/gtest.h>
@@ -143,14 +144,18 @@ TEST_F(region_test, region_bodies_and_threads)
 {
   disc_fixture disc(false, "[.TERX]\n\\\n");
   disc.write("lv\\r.terx", "ambient 0.5 0.25 0.125 1 meshfile \"a.gcmesh\" meshfile \"sub\\b.gcmesh\" chunkend");
+  // Meshes come from the region file's folder by their bare names.
+  disc.write("lv\\a.gcmesh", write_mesh_file({box_mesh_source("a", 1.0f)}));
+  disc.write("lv\\b.gcmesh", write_mesh_file({box_mesh_source("b", 1.0f)}));
   region r(stringx("cave"));
   chunk_file file;
   file.open(stringx("lv\\r.terx"), 1);
   serial_in(file, &r, nullptr);
   EXPECT_FLOAT_EQ(r.get_ambient()[2], 0.125f);
   ASSERT_EQ(r.get_meshes().size(), 2u);
-  EXPECT_EQ(r.get_meshes()[1]->name, "b");
-  EXPECT_EQ(r.get_meshes()[1]->path, "lv\\");
+  ASSERT_NE(r.get_meshes()[1], nullptr);
+  EXPECT_STREQ(r.get_meshes()[1]->Name.c_str(), "b");
+  vrxReleaseAllMeshes();
 
   EXPECT_FALSE(r.is_active());
   r.set_flags(region::flag_locked | region::flag_active);

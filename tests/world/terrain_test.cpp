@@ -2,6 +2,7 @@
 
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
 #include "world/portal.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,7 @@ TEST_P(terrain_test, damage_is_reported_naming_the_file_and_what_is_missing)
     EXPECT_TRUE(!s || !s->node);
   }
   disc.write("levels\\level.terx", whole);
+  disc.write("levels\\room.gcmesh", region_mesh_file("room"));
   std::unique_ptr<terrain> t;
   EXPECT_EQ(reports_of([&] { t = std::make_unique<terrain>(stringx("levels\\level.scn")); }), "");
   EXPECT_NE(t->find_sector({0, 1, 0}), nullptr);
