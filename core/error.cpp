@@ -18,7 +18,7 @@ void vrxPrintf(const char* format, ...)
     console::debug_output::write(text, std::min(std::size_t(length), sizeof text - 1));
 }
 
-static void report(const char* format, va_list args)
+__attribute__((format(printf, 1, 0))) static void report(const char* format, va_list args)
 {
   char formatted[2048];
   if (std::vsnprintf(formatted, sizeof formatted, format, args) < 0)

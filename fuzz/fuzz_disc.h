@@ -1,7 +1,10 @@
-// A temporary disc for the fuzz targets: developer options with RUN_FROM_STASHES off and
-// a file manager searching the disc root along the given "tk_paths.txt".
+// What every fuzz target shares: the engine's reports switched off (sanitizer and crash
+// reports, written elsewhere, still print), and a temporary disc that is removed when the
+// target ends, with developer options (RUN_FROM_STASHES off unless asked) and a file
+// manager searching the disc root along the given "tk_paths.txt".
 #pragma once
 
+#include "console/debug_output.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -10,25 +13,46 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace fuzz_disc
 {
 inline std::filesystem::path root;
 
-inline void write_file(const char* name, const std::string& bytes)
+inline void quiet()
 {
-  std::ofstream out(root / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  console::debug_output::set_enabled(false);
 }
 
-inline void set_up(const std::string& search_paths)
+// A fresh temporary directory as the disc root, removed at exit.
+inline void make_root()
 {
   std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
     std::abort();
   root = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  });
   console::dvd::set_root(root);
-  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+}
+
+// The name is relative to the disc root and may name a folder, which is made.
+inline void write_file(const std::string& name, const std::string& bytes)
+{
+  const std::filesystem::path path = root / name;
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void set_up(const std::string& search_paths, const std::string& more_flags = "")
+{
+  quiet();
+  make_root();
+  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n" + more_flags);
   write_file("tk_paths.txt", search_paths);
   os_developer_options::instance = new os_developer_options();
   (new file_manager())->set_search_paths("tk_paths.txt");

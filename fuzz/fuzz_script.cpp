@@ -110,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scripts.link();
   }
   file_manager::instance->release_all_memory_images();
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
   return 0;
 }
