@@ -121,13 +121,17 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
 image_state load(const std::filesystem::path& directory, image& card)
 {
   card = image{};
-  std::ifstream in(directory / image_name, std::ios::binary);
+  std::ifstream in(directory / image_name, std::ios::binary | std::ios::ate);
   if (!in) {
     card.layout.formatted = false;
     return image_state::missing;
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !parse(bytes, card)) {
+  // Read in one go: every probe of a slot reads the whole image.
+  const std::streamoff size = in.tellg();
+  std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (size < 0 || !in || !parse(bytes, card)) {
     card = image{};
     card.layout.formatted = false;
     return image_state::damaged;

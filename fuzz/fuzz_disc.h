@@ -24,16 +24,21 @@ inline void quiet()
   console::debug_output::set_enabled(false);
 }
 
-// A fresh temporary directory as the disc root, removed at exit.
+// A fresh temporary directory as the disc root, removed at exit. It lies in memory where
+// the host offers that: every input is written to a file, which a disc would slow down.
 inline void make_root()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-fuzz-XXXXXX").string();
+  std::error_code ignored;
+  const std::filesystem::path memory = "/dev/shm";
+  const std::filesystem::path base =
+      std::filesystem::is_directory(memory, ignored) ? memory : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "tarnok-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
     std::abort();
   root = pattern;
   std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    std::error_code failed;
+    std::filesystem::remove_all(root, failed);
   });
   console::dvd::set_root(root);
 }
