@@ -19,9 +19,10 @@ namespace fuzz_disc
 {
 inline std::filesystem::path root;
 
+// FUZZ_LOUD in the environment keeps them, to look into an input by hand.
 inline void quiet()
 {
-  console::debug_output::set_enabled(false);
+  console::debug_output::set_enabled(std::getenv("FUZZ_LOUD") != nullptr);
 }
 
 // A fresh temporary directory as the disc root, removed at exit. It lies in memory where

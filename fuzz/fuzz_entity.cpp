@@ -16,6 +16,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
@@ -64,32 +65,32 @@ void run(unsigned choice, const std::string& bytes)
   switch (choice % 5)
   {
   case 0:
-    fuzz_disc::write_file("fuzz.ent", bytes);
-    load_animations(make("fuzz", "FUZZ"));
+    fuzz_disc::write_file("levels/fuzz.ent", bytes);
+    load_animations(make("levels\\fuzz", "FUZZ"));
     break;
   case 1:
   {
-    fuzz_disc::write_file("fuzz.enx", bytes);
-    entity* e = make("meshed", "MESHED");
-    read_enx(e, "fuzz.enx");
+    fuzz_disc::write_file("levels/fuzz.enx", bytes);
+    entity* e = make("levels\\meshed", "MESHED");
+    read_enx(e, "levels\\fuzz.enx");
     load_animations(e);
     break;
   }
   case 2:
-    fuzz_disc::write_file("part.enx", bytes);
-    read_enx(make("meshed", "MESHED"), "main.enx");
+    fuzz_disc::write_file("levels/part.enx", bytes);
+    read_enx(make("levels\\meshed", "MESHED"), "levels\\main.enx");
     break;
   case 3:
-    fuzz_disc::write_file("fixed.colb", bytes);
-    read_enx(make("meshed", "MESHED"), "flags.enx");
-    make("meshed", "COPY");
-    make("mover", "MOVER", 0x80);
+    fuzz_disc::write_file("levels/fuzzmesh.colb", bytes);
+    read_enx(make("levels\\wall", "WALL"), "levels\\flags.enx");
+    make("levels\\wall", "COPY");
+    make("levels\\mover", "MOVER", 0x80);
     break;
   default:
   {
-    fuzz_disc::write_file("fuzzanim.anmb", bytes);
-    entity* e = make("meshed", "MESHED");
-    read_enx(e, "anims.enx");
+    fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
+    entity* e = make("levels\\meshed", "MESHED");
+    read_enx(e, "levels\\anims.enx");
     load_animations(e);
     break;
   }
@@ -105,12 +106,14 @@ entity_maker maker;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz_disc::set_up("[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANMB]\n\\\n");
-  fuzz_disc::write_file("meshed.ent", "NEWENT\nnode meshed\nentity\ncollide meshfile fixed chunkend\nchunkend\n");
-  fuzz_disc::write_file("mover.ent", "NEWENT\nnode mover\nentity\ncollide meshfile fixed chunkend\nchunkend\n");
-  fuzz_disc::write_file("main.enx", "enx_include part.enx\nentity_flags: chunkend\n");
-  fuzz_disc::write_file("flags.enx", "collision_flags: camera_collision chunkend\n");
-  fuzz_disc::write_file("anims.enx", "animation: ani_file fuzzanim append_ani_file fuzzanim chunkend\n");
+  fuzz_disc::set_up("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n[.COLB]\nlevels\\\n[.ANMB]\nlevels\\\n");
+  fuzz_disc::write_file("levels/meshed.ent", "NEWENT\nnode meshed\nentity\ncollide meshfile fixed chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/wall.ent", "NEWENT\nnode wall\nentity\ncollide meshfile fuzzmesh chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/mover.ent", "NEWENT\nnode mover\nentity\ncollide meshfile fuzzmesh chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/fixed.colb", write_collision_mesh(floor_quad(-1, -1, 1, 1, 0)));
+  fuzz_disc::write_file("levels/main.enx", "enx_include levels\\part.enx\nentity_flags: chunkend\n");
+  fuzz_disc::write_file("levels/flags.enx", "collision_flags: camera_collision chunkend\n");
+  fuzz_disc::write_file("levels/anims.enx", "animation: ani_file levels\\fuzzanim append_ani_file levels\\fuzzanim chunkend\n");
   entity_manager::instance = &registry;
   anim_id_manager::instance = &anim_ids;
   signal_manager::instance = &signals;
@@ -126,10 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     auto world = std::make_unique<world_dynamics_system>();
     g_world_ptr = world.get();
+    anim_ids.init();
     run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     maker.purge_entity_cache();
   }
   g_world_ptr = nullptr;
+  registry.purge();
+  anim_ids.purge();
   cg_mesh_bank.purge();
   vrxReleaseAllMeshes();
   purge_visual_reps();

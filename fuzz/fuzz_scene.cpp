@@ -30,7 +30,7 @@ const char fixed_scene[] = "fz\nroom.terx\nno_script\n"
                            "triggers:\ngate point 0 1 0 1\nchunkend\n"
                            "chunkend\n";
 const char fixed_companion[] = "entities:\nentity LID levels\\fz\\crate pos 3 1 3 chunkend\nchunkend\n"
-                               "entity_info:\nCRATE status 4 chunkend\nchunkend\n";
+                               "entity_info:\nCRATE entity status 4 chunkend chunkend\nchunkend\n";
 
 entity_manager registry;
 anim_id_manager anim_ids;

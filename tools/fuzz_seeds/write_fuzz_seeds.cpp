@@ -1,0 +1,277 @@
+// Writes the seed corpus of every fuzz target into DIR/<target>/: a few tiny inputs in the
+// form each target takes them (a selector byte first where the target has one), made by
+// our writers and, for archives and cards, by the engine's own builder and card layer.
+#include "console/card.h"
+#include "console/debug_output.h"
+#include "console/dvd.h"
+#include "console/host.h"
+#include "core/stash.h"
+#include "tools/anim_writer.h"
+#include "tools/icon_writer.h"
+#include "tools/script_assembler.h"
+#include "tools/world_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+namespace card = console::card;
+
+namespace
+{
+fs::path out_dir;
+fs::path work_dir;
+bool failed = false;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+  const fs::path path = out_dir / target / name;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: cannot write %s\n", path.c_str());
+    failed = true;
+  }
+}
+
+std::string selected(int selector, const std::string& bytes)
+{
+  return std::string(1, static_cast<char>(selector)) + bytes;
+}
+
+std::string contents(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void put(const std::string& relative, const std::string& bytes)
+{
+  const fs::path path = work_dir / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string small_anim()
+{
+  const auto desc = parse_anim_desc("duration 1\n"
+                                    "node root root_motion\n"
+                                    "  position 0 0 0 0\n  position 1 0 1 0\n"
+                                    "  rotation 0 1 0 0 0\n  rotation 1 0 0 1 0\n"
+                                    "  node arm\n    scale 0 1\n    scale 1 2\n    signal 0.5 1\n  end\n"
+                                    "end\n");
+  const std::vector<unsigned char> image = write_anim(*desc);
+  return std::string(image.begin(), image.end());
+}
+
+std::string floor_mesh()
+{
+  return write_collision_mesh(floor_quad(-1, -1, 1, 1, 0));
+}
+
+void anim_seeds()
+{
+  seed("fuzz_anim", "keys_and_signals.anmb", small_anim());
+  anim_desc still;
+  still.roots.push_back({});
+  still.roots.back().name = "still";
+  still.roots.back().positions = std::vector<anim_desc::position_key>{{0, {1, 2, 3}}};
+  const std::vector<unsigned char> image = write_anim(still);
+  seed("fuzz_anim", "one_key.anmb", std::string(image.begin(), image.end()));
+}
+
+void chunk_file_seeds()
+{
+  chunk_items items;
+  items.keyword("whole").whole(7).keyword("text").text("quoted words").keyword("point").vec({1, 2, 3});
+  items.keyword("real").real(0.5f).keyword("chunkend");
+  seed("fuzz_chunk_file", "items.txt", items.as_text());
+  seed("fuzz_chunk_file", "items.bin", items.as_binary());
+}
+
+void collision_mesh_seeds()
+{
+  seed("fuzz_collision_mesh", "floor.colb", floor_mesh());
+  seed("fuzz_collision_mesh", "grid.colb", write_collision_mesh(floor_grid(2, 1)));
+}
+
+void script_seeds()
+{
+  const script_assembly a = assemble_script("object g global\n"
+                                            "static 8\n"
+                                            "function g()\n"
+                                            "top:\n"
+                                            "psh imm 1\n"
+                                            "psh static g 0\n"
+                                            "add\n"
+                                            "pop static g 0\n"
+                                            "psh static g 0\n"
+                                            "bsl _global_slc \"record(num)\"\n"
+                                            "bra top\n"
+                                            "ret\n"
+                                            "end\n");
+  if (!a.error.empty())
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: script: %s\n", a.error.c_str());
+    failed = true;
+    return;
+  }
+  // Odd: a code image behind the target's own script file. Even: a script file, its
+  // length first, then its code image.
+  seed("fuzz_script", "code_only", selected(1, a.code));
+  std::string sized(2, '\0');
+  sized[0] = static_cast<char>(a.sx.size() >> 8);
+  sized[1] = static_cast<char>(a.sx.size());
+  seed("fuzz_script", "script_and_code", selected(0, sized + a.sx + a.code));
+}
+
+// A level archive of one stored and one temporary member, made by the engine's builder.
+void stash_seeds()
+{
+  put("c.gct", std::string(40, 't'));
+  put("b.anmb", std::string(12, 'a'));
+  put("level.gcfmc", "$ auxtype 1 needs 1\r\n0,n/a,c.gct\r\n0,n/a,b.anmb\r\n");
+  if (!stash::create_stash(stash::target_this_console, "level.gcfmc", "level.gcs", stash::none_assigned_index))
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: the builder made no archive\n");
+    failed = true;
+    return;
+  }
+  seed("fuzz_stash", "level_archive", selected(0, contents(work_dir / "level.gcs")));
+  seed("fuzz_stash", "aux_definitions", selected(1, "hero,hero,1,256,\r\nother,heroes\\other.gcs,2,128,\r\n"));
+}
+
+void terrain_seeds()
+{
+  seed("fuzz_terrain", "box_room.terx", box_room_terrain().items().as_text());
+  seed("fuzz_terrain", "two_rooms.terx", two_room_terrain().items().as_text());
+  seed("fuzz_terrain", "portal.txtmesh", two_room_portal_mesh());
+}
+
+void card_seeds()
+{
+  card::image_layout unformatted;
+  unformatted.formatted = false;
+  card::make_image(work_dir / "blank", {});
+  card::make_image(work_dir / "unformatted", unformatted);
+  seed("fuzz_card", "blank_card.img", selected(0, contents(work_dir / "blank" / "card.img")));
+  seed("fuzz_card", "unformatted_card.img", selected(0, contents(work_dir / "unformatted" / "card.img")));
+  // The start of a save file, its version text in place; the target fills in the rest and
+  // the checksum.
+  std::string save(40, '\0');
+  save.replace(2, 8, "07:58:41");
+  save[35] = 1;  // slot 0: level 1, used
+  save[36] = 1;
+  seed("fuzz_card", "save_file_start", selected(1 | 4, save));
+  // A storage file: entry fields (comment at 0, no icons), the comment, then data.
+  std::string entry(13, '\0');
+  entry[0] = static_cast<char>(card::format_none);
+  for (int i = 1; i < 5; ++i)
+    entry[static_cast<std::size_t>(i)] = '\xff';
+  std::string comment(64, '\0');
+  comment.replace(0, 6, "Tarnok");
+  comment.replace(32, 9, "Save Game");
+  seed("fuzz_card", "storage_file", selected(2 | 4, entry + comment + save));
+  seed("fuzz_card", "icon_file.tpl", selected(3, write_icon_file(false, 1, false)));
+  seed("fuzz_card", "icon_file_palette.tpl", selected(3, write_icon_file(false, 1, true)));
+}
+
+void startup_seeds()
+{
+  seed("fuzz_startup_files", "game.ini",
+       selected(0, "; options\r\n[flags]\r\nRUN_FROM_STASHES = 0\r\nCHATTY_LOAD = 1\r\n"
+                   "[ints]\r\nDIFFICULTY = 2\r\n[strings]\r\nSCENE_NAME = levels\\sample\\sample\r\n"));
+  seed("fuzz_startup_files", "tk_paths.txt", selected(1, "[.ENT]\r\n\\\r\nlevels\\\r\n[.SCN]\r\nlevels\\\r\n"
+                                                         "[.TXT]\r\n\\\r\n"));
+}
+
+void entity_seeds()
+{
+  seed("fuzz_entity", "new_style.ent",
+       selected(0, "NEWENT\nnode crate animid \"lift\"\nentity\nbone 2 chunkend\n"
+                   "collide capsule chunkend\ncollide meshfile fixed chunkend\nchunkend\n"));
+  seed("fuzz_entity", "old_style.ent", selected(0, "MARKER\n"));
+  seed("fuzz_entity", "sections.enx",
+       selected(1, "collision_flags: camera_collision no_entity_collision chunkend\n"
+                   "collision_data: non_character_collide terrain_collide chunkend\n"
+                   "entity_flags: chunkend\nphysics: chunkend\nlighting: max_lights 2 use_ambient chunkend\n"
+                   "animation: ani_file levels\\fuzzanim chunkend\nmin_detail: 1 chunkend\n"));
+  seed("fuzz_entity", "included.enx", selected(2, "scan_flags: chunkend\ndoor_flags: chunkend\n"));
+  seed("fuzz_entity", "includes_itself.enx", selected(2, "enx_include levels\\part.enx\n"));
+  seed("fuzz_entity", "floor.colb", selected(3, floor_mesh()));
+  seed("fuzz_entity", "anim.anmb", selected(4, small_anim()));
+}
+
+void scene_seeds()
+{
+  seed("fuzz_scene", "scene.scn",
+       selected(0, "fz\nroom.terx\nno_script\n"
+                   "entities:\n"
+                   "entity HERO_START levels\\fz\\start pos -4 0 0 chunkend\n"
+                   "entity CRATE levels\\fz\\crate pos 3 0 3 status 129 chunkend\n"
+                   "chunkend\n"
+                   "entity_info:\nCRATE entity status 4 invuln chunkend chunkend\nchunkend\n"
+                   "triggers:\ngate point 0 1 0 1\nwall plane 0 0 4 0 0 -1\nchunkend\n"
+                   "chunkend\n"));
+  seed("fuzz_scene", "companion.sin",
+       selected(1, "entities:\nentity LID levels\\fz\\crate pos 3 1 3 forcergn room chunkend\nchunkend\n"));
+}
+
+void builder_seeds()
+{
+  // Bits 1 and 2 of the selector pick this console as the target.
+  seed("fuzz_stash_builder", "level_list.gcfmc",
+       selected(0 | 4, "$ auxtype 0 needs 0\r\n$ auxtype 1 needs 1\r\n$ auxtype 2 needs 0\r\n"
+                   "0,n/a,a.gcmesh\r\n0,n/a,b.anmb\r\n0,n/a,c.gct\r\n0,n/a,d.snmb\r\n1,suit,heroes\\mask.gct\r\n"));
+  seed("fuzz_stash_builder", "hero_list.gcfmc", selected(1 | 4, "1,hero,heroes\\mask.gct\r\n1,hero,heroes\\cape.anmb\r\n"));
+}
+
+void text_file_seeds()
+{
+  seed("fuzz_text_file", "tokens.txt",
+       "// a comment\nname \"quoted \\\"text\\\"\" 12 -3.25 1e3\n/* block */ next, line\r\nlast");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+  {
+    std::fprintf(stderr, "usage: write_fuzz_seeds DIR\n");
+    return 2;
+  }
+  out_dir = argv[1];
+  std::string pattern = (fs::temp_directory_path() / "tarnok-seeds-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    return 1;
+  work_dir = pattern;
+  console::dvd::set_root(work_dir);
+  console::host::set_root(work_dir);
+  console::debug_output::set_enabled(false);
+
+  anim_seeds();
+  chunk_file_seeds();
+  collision_mesh_seeds();
+  script_seeds();
+  stash_seeds();
+  terrain_seeds();
+  card_seeds();
+  startup_seeds();
+  entity_seeds();
+  scene_seeds();
+  builder_seeds();
+  text_file_seeds();
+
+  std::error_code ignored;
+  fs::remove_all(work_dir, ignored);
+  return failed ? 1 : 0;
+}
