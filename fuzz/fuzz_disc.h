@@ -1,6 +1,6 @@
 // What every fuzz target shares: the engine's reports switched off (sanitizer and crash
 // reports, written elsewhere, still print), and a temporary disc that is removed when the
-// target ends, with developer options (RUN_FROM_STASHES off unless asked) and a file
+// target ends, with developer options (RUN_FROM_STASHES off) and a file
 // manager searching the disc root along the given "tk_paths.txt".
 #pragma once
 
@@ -19,7 +19,8 @@ namespace fuzz_disc
 {
 inline std::filesystem::path root;
 
-// FUZZ_LOUD in the environment keeps them, to look into an input by hand.
+// Switches the engine's reports off; FUZZ_LOUD in the environment keeps them on, to look
+// into an input by hand.
 inline void quiet()
 {
   console::debug_output::set_enabled(std::getenv("FUZZ_LOUD") != nullptr);
@@ -54,11 +55,11 @@ inline void write_file(const std::string& name, const std::string& bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void set_up(const std::string& search_paths, const std::string& more_flags = "")
+inline void set_up(const std::string& search_paths)
 {
   quiet();
   make_root();
-  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n" + more_flags);
+  write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
   write_file("tk_paths.txt", search_paths);
   os_developer_options::instance = new os_developer_options();
   (new file_manager())->set_search_paths("tk_paths.txt");
