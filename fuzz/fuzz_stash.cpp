@@ -2,11 +2,14 @@
 // archive and the hero's auxiliary archive, opened with fixed auxiliary definitions; an odd
 // one makes the rest the auxiliary definitions of a fixed level archive (made by the
 // engine's builder at start), whose records are then swapped in. Every member accepted is
-// touched.
+// touched, and the animations among them are loaded by the level's animation cache.
 #include "fuzz/fuzz_disc.h"
 #include "console/host.h"
 #include "core/aram_mgr.h"
 #include "core/stash.h"
+#include "core/stringx.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/anim_id_manager.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +40,17 @@ void touch_members(TreeNode<stash_index_entry>* node, std::vector<unsigned char>
     while (handle.read(scratch.data(), int(scratch.size())) > 0)
     {
     }
+  const stringx file(name.unpack_string());
+  if (file.length() > 5 && file.substr(file.length() - 5, 5) == ".anmb" && ett_manager::instance)
+  {
+    const stringx anim = file.substr(0, file.length() - 5);
+    if (ett_manager::instance->load(anim))
+      ett_manager::instance->release_tree(ett_manager::instance->acquire(anim));
+  }
   touch_members(node->right, scratch);
 }
+
+anim_id_manager anim_ids;
 
 void touch_slot(stash::aux_stash_enum kind, std::vector<unsigned char>& scratch)
 {
@@ -93,6 +105,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::quiet();
   fuzz_disc::make_root();
   console::host::set_root(fuzz_disc::root);
+  // Animations come from the archive, as in a level run from archives.
+  fuzz_disc::write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 1\n");
+  os_developer_options::instance = new os_developer_options();
+  anim_id_manager::instance = &anim_ids;
   aram_mgr::init();
   stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
   build_fixed_archives();
@@ -106,10 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     return 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<unsigned char> scratch(4096);
-  if (data[0] & 1)
-    open_with_fuzzed_definitions(rest, scratch);
-  else
-    open_fuzzed_archive(rest, scratch);
+  anim_ids.init();
+  {
+    ett_manager animations;
+    if (data[0] & 1)
+      open_with_fuzzed_definitions(rest, scratch);
+    else
+      open_fuzzed_archive(rest, scratch);
+  }
+  anim_ids.purge();
   stash::free_stored();
   return 0;
 }

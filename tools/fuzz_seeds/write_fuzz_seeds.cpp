@@ -134,11 +134,12 @@ void script_seeds()
   seed("fuzz_script", "script_and_code", selected(0, sized + a.sx + a.code));
 }
 
-// A level archive of one stored and one temporary member, made by the engine's builder.
+// A level archive of a stored member and a temporary one (an animation), made by the
+// engine's builder.
 void stash_seeds()
 {
   put("c.gct", std::string(40, 't'));
-  put("b.anmb", std::string(12, 'a'));
+  put("b.anmb", small_anim());
   put("level.gcfmc", "$ auxtype 1 needs 1\r\n0,n/a,c.gct\r\n0,n/a,b.anmb\r\n");
   if (!stash::create_stash(stash::target_this_console, "level.gcfmc", "level.gcs", stash::none_assigned_index))
   {
