@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class chunk_file;
+class path_graph;
 
 // The AI brain of an entity; so far only what entities ask of it.
 class ai_interface : public entity_interface
@@ -28,8 +29,13 @@ public:
   // Takes over a template brain's data.
   void copy(const ai_interface* from) { flags = from->flags; }
 
+  // The graph the brain's searches and patrols use; the world owns it.
+  void set_current_path_graph(path_graph* g) { current_path_graph = g; }
+  path_graph* get_current_path_graph() const { return current_path_graph; }
+
   uint32_t flags = 0;
 
 private:
   int32_t disable_count = 0;
+  path_graph* current_path_graph = nullptr;
 };

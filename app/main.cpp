@@ -1,3 +1,4 @@
+#include "console/audio_voice.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
 #include "game/stash_creation.h"
@@ -18,7 +19,7 @@ namespace {
 void usage()
 {
   std::fprintf(stderr,
-               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--frames N] [--frame-time S] "
+               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--frames N] [--frame-time S] [--audio-out FILE] "
                "[stashcreate SCENE STASH]\n");
 }
 
@@ -49,6 +50,8 @@ std::optional<host_options> parse_options(int argc, char** argv)
       options.host = value;
     else if (option == "--card")
       options.card = value;
+    else if (option == "--audio-out")
+      options.audio_out = value;
     else if (option == "--frames")
       good = parse_number(value, options.frames) && options.frames >= 0;
     else if (option == "--frame-time")
@@ -89,8 +92,9 @@ void print_summary(long pass)
 {
   world_dynamics_system* world = g_game_ptr->get_world();
   const world_summary s = summarize_world(*world);
-  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  world %016llx\n", pass,
-              static_cast<double>(g_level_time), s.entities, s.script_threads, static_cast<unsigned long long>(s.hash));
+  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx\n", pass,
+              static_cast<double>(g_level_time), s.entities, s.script_threads, console::audio::count_running_voices(),
+              static_cast<unsigned long long>(s.hash));
 }
 
 }

@@ -1,5 +1,6 @@
 #include "console/vi.h"
 
+#include "console/audio_mixer.h"
 #include "console/os.h"
 
 #include <atomic>
@@ -111,6 +112,7 @@ void wait_for_retrace()
     const double whole = std::floor(ticks);
     state.tick_remainder = ticks - whole;
     os::advance_time(static_cast<std::uint64_t>(whole));
+    audio::advance_mixer(static_cast<std::uint64_t>(whole));
   } else {
     const auto period = std::chrono::duration<double>(1.0 / get_retrace_rate());
     std::this_thread::sleep_until(state.epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

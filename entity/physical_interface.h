@@ -1,7 +1,7 @@
 #pragma once
 
-#include "world/region_graph.h"
 #include "core/pstring.h"
+#include "core/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 #include "entity/generic_interface.h"

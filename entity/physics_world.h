@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/region_graph.h"
+#include "core/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 

@@ -22,8 +22,8 @@
 #include "platform/input/input_mgr.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
-#include "platform/sound/sox_system.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/sox_sound.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "script/script_library_class.h"
 #include "world/entity_maker.h"
 #include "world/trigger.h"
@@ -470,6 +470,38 @@ void game::choose_hero()
   settings->set_str(pstring("HERO_NAME"), hero_name);
 }
 
+namespace {
+
+constexpr int villain_costume_row = 6;
+
+}
+
+bool game::in_grimbo_mode()
+{
+  if (special_hero && !front_end)
+    return false;
+  if (settings && settings->bonus_get_state(villain_costume_row))
+    return grimbo_mode = true;
+  if (level_loaded)
+    return false;  // the hero's brain answers once heroes have one
+  stringx hero;
+  if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrgrimbo")
+    grimbo_mode = true;
+  return grimbo_mode;
+}
+
+bool game::in_brel_grimbo_mode()
+{
+  if (special_hero && !front_end)
+    return false;
+  if (level_loaded)
+    return false;  // the hero's brain answers once heroes have one
+  stringx hero;
+  if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrbrelgrimbo")
+    brel_grimbo_mode = true;
+  return brel_grimbo_mode;
+}
+
 void game::load_this_level()
 {
   special_hero = false;
@@ -494,7 +526,7 @@ void game::load_this_level()
   for (int i = 0; i < 3; ++i)
     render_load_meter();
   choose_hero();
-  soxxReset(g_stash_name);
+  soxxReset(g_stash_name, false);
   if (first_load) {
     soxxSetVolume(SOX_MOVIE, 0.75f);
     soxxSetVolume(SOX_MUSIC, 0.65f);

@@ -118,6 +118,11 @@ public:
   float get_max_frame_time() const { return max_frame_time_seen; }
   float get_avg_frame_time() const { return avg_frame_time; }
 
+  // Whether the player plays the villain, or its costume variant; either selects the
+  // villain's voice set. The answer is remembered; in a level it waits for the hero's brain.
+  bool in_grimbo_mode();
+  bool in_brel_grimbo_mode();
+
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
   void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
 
@@ -183,6 +188,8 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
+  bool grimbo_mode = false;
+  bool brel_grimbo_mode = false;
   bool first_load = true;
   bool level_context_open = false;
   std::uint64_t frame_stamp = 0;

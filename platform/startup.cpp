@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include "console/audio_mixer.h"
 #include "console/card.h"
 #include "console/dvd.h"
 #include "console/host.h"
@@ -66,6 +67,8 @@ void start_up(const host_options& options)
   console::dvd::set_root(options.disc);
   console::host::set_root(options.host);
   console::card::set_slot_root(0, options.card);
+  if (!console::audio::start_mixer(options.audio_out))
+    error("The mix cannot be written to '%s'", options.audio_out.c_str());
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
   vrxVIInitVideo();
@@ -132,5 +135,6 @@ void shut_down()
   console::os::cancel_thread(console_states::thread);
   console_states::thread = nullptr;
   console_states::do_reset(false);
+  console::audio::stop_mixer();
   alloc_initialized = 0;
 }

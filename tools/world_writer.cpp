@@ -151,6 +151,12 @@ chunk_items& chunk_items::text(const std::string& s)
   return *this;
 }
 
+chunk_items& chunk_items::word(const std::string& w)
+{
+  items.push_back({'w', w, 0, 0.0f});
+  return *this;
+}
+
 chunk_items& chunk_items::whole(int v)
 {
   items.push_back({'i', "", v, 0.0f});
@@ -178,6 +184,7 @@ std::string chunk_items::as_text() const
     {
     case 'k': out += it.s; break;
     case 's': out += "\"" + it.s + "\""; break;
+    case 'w': out += it.s; break;
     case 'i': out += std::to_string(it.i); break;
     default:
       std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(it.f));
@@ -203,6 +210,7 @@ std::string chunk_items::as_binary() const
       break;
     }
     case 's':
+    case 'w':
       put_u32(out, static_cast<std::uint32_t>(it.s.size()));
       out += it.s;
       break;
@@ -282,6 +290,14 @@ terrain_source two_room_terrain()
   t.regions = {"west", "east"};
   t.portals = {{"west", "east", "door"}};
   t.tree = make_plane({0, 0, 0}, {1, 0, 0}, "", room_chain(0, 5, "east"), room_chain(-5, 0, "west"));
+  return t;
+}
+
+terrain_source walled_rooms_terrain()
+{
+  terrain_source t;
+  t.regions = {"west", "east"};
+  t.tree = make_plane({0, 0, 0}, {1, 0, 0}, "", room_chain(1, 5, "east"), room_chain(-5, -1, "west"));
   return t;
 }
 

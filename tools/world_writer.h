@@ -28,6 +28,8 @@ class chunk_items
 public:
   chunk_items& keyword(const std::string& k);
   chunk_items& text(const std::string& s);
+  // A string written bare in text, for readers that take words; binary as text() writes it.
+  chunk_items& word(const std::string& w);
   chunk_items& whole(int v);
   chunk_items& real(float v);
   chunk_items& vec(const vector3d& v);
@@ -86,6 +88,9 @@ terrain_source box_room_terrain();
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]
 // in z, joined by the portal "door" filling the wall at x = 0.
 terrain_source two_room_terrain();
+// Rooms "west" (x in [-5, -1]) and "east" (x in [1, 5]), both [0, 4] in y and [-5, 5] in z,
+// with a solid wall between them and no portal.
+terrain_source walled_rooms_terrain();
 // The text mesh of the two-room portal.
 std::string two_room_portal_mesh();
 

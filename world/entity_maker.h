@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/region_graph.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "world/entity_pool.h"
-#include "world/region_graph.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/region_graph.h"
 #include "core/shapes.h"
 #include "core/stringx.h"
-#include "world/region_graph.h"
 
 #include <cstdint>
 #include <list>

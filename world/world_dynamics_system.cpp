@@ -121,6 +121,7 @@ world_dynamics_system::world_dynamics_system()
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
+  start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
 
@@ -166,6 +167,7 @@ world_dynamics_system::~world_dynamics_system()
     delete b;
   for (camera_box* b : camera_boxes)
     delete b;
+  end_path_graphs();
   the_terrain.reset();
   for (entity*& h : heroes)
     h = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/path_graph.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
 #include "core/transform.h"
@@ -20,7 +21,6 @@ class entity;
 class entity_anim_tree;
 class entity_id;
 class item;
-class path_graph;
 class terrain;
 
 // The switches the render and animation code read; scripts set them by name.
@@ -114,6 +114,19 @@ public:
   void add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume);
   void recompute_all_sectors();
 
+  // Path graphs, found by their upper-case names.
+  path_graph* get_path_graph(const stringx& name) const;
+  path_graph* get_camera_path_graph(const stringx& name) const;
+  // The world takes the graph, unless it is null or its name is listed already (false:
+  // the caller keeps it).
+  bool add_path_graph(path_graph* g);
+  bool add_camera_path_graph(path_graph* g);
+  // The graphs flying and crawling characters search for detours; null when the level has none.
+  path_graph* get_aux_fly_path() const { return aux_fly.graph; }
+  path_graph* get_aux_crawl_path() const { return aux_crawl.graph; }
+  const std::vector<std::unique_ptr<path_graph>>& get_path_graphs() const { return path_graphs; }
+  const std::vector<std::unique_ptr<path_graph>>& get_camera_path_graphs() const { return camera_path_graphs; }
+
   // Scene files.
   void load_scene(const stringx& level_path, const stringx& hero_name);
   void parse_scene(chunk_file& file, const stringx& folder, bool is_companion);
@@ -196,6 +209,13 @@ private:
   void read_region_ambient_sounds(chunk_file& file);
   void read_crawl_boxes(chunk_file& file);
   void read_camera_boxes(chunk_file& file);
+  void read_paths(chunk_file& file);
+  void read_path_assignments(chunk_file& file);
+  void read_camera_paths(chunk_file& file);
+  void keep_path_graph(std::unique_ptr<path_graph> g);
+  // The path-graph system and the level queries it asks through its hooks.
+  void start_path_graphs();
+  void end_path_graphs();
 
   void list_remove_entity(std::vector<entity*>& list, entity* e);
   void delete_or_release(entity* e);
@@ -230,6 +250,17 @@ private:
   script_object* pause_menu_object = nullptr;
   script_object::instance* pause_menu_instance = nullptr;
   world_physics physics{*this};
+
+  // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
+  struct aux_path
+  {
+    path_graph* graph = nullptr;
+    std::unique_ptr<path_graph> unlisted;
+  };
+  std::vector<std::unique_ptr<path_graph>> path_graphs;
+  std::vector<std::unique_ptr<path_graph>> camera_path_graphs;
+  aux_path aux_fly;
+  aux_path aux_crawl;
 };
 
 extern world_dynamics_system* g_world_ptr;

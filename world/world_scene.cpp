@@ -192,24 +192,15 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
     read_script_instances(file);
     word = next_word(file);
   }
-  if (section(11) || section(12))
+  if (section(11))
   {
-    // Path graphs come with the path-graph reader; until then a level with paths is
-    // reported, and the sections are read past.
-    error(file.get_name() + ": path graphs in '" + word + "' are not read by this build");
-    while (section(11) || section(12))
-    {
-      int depth = 1;
-      while (depth > 0 && word.length())
-      {
-        word = next_word(file);
-        if (word == "chunkend")
-          --depth;
-        else if (word == "assign:" || word == "ASSIGN:")
-          ++depth;
-      }
-      word = next_word(file);
-    }
+    read_paths(file);
+    word = next_word(file);
+  }
+  if (section(12))
+  {
+    read_camera_paths(file);
+    word = next_word(file);
   }
   if (section(13))
   {

@@ -6,8 +6,9 @@
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
+#include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ class settings_test : public testing::Test
 protected:
   settings_test()
   {
+    // Volumes reach the sound library only while it has a level.
+    sound.write_bank({tone_source("A", 300.0f, 0.1f)});
+    sound.reset();
     console::dvd::set_root(dir.path());
     insert(0);
     g_game_ptr = &the_game;
@@ -82,6 +86,7 @@ protected:
     return value;
   }
 
+  sound_fixture sound;
   temp_dir dir;
   storage_mgr manager;
   storage_one cache;
