@@ -8,7 +8,9 @@
 #include "core/stash.h"
 #include "tools/anim_writer.h"
 #include "tools/icon_writer.h"
+#include "tools/path_writer.h"
 #include "tools/script_assembler.h"
+#include "tools/sound_bank_writer.h"
 #include "tools/world_writer.h"
 
 #include <cstdio>
@@ -236,6 +238,46 @@ void builder_seeds()
   seed("fuzz_stash_builder", "hero_list.gcfmc", selected(1 | 4, "1,hero,heroes\\mask.gct\r\n1,hero,heroes\\cape.anmb\r\n"));
 }
 
+// Graphs of every kind of line: a ring with chords, flags and splines, a grid with a
+// camera track, a chain. The target adds the "FBIN" tag to its binary reading itself.
+void path_graph_seeds()
+{
+  path_graph_source ring = ring_graph("ring", 8, {0, 1, 0}, 3, 3);
+  ring.nodes[2].flags = 240;
+  ring.edges[0].flags = 769;
+  ring.splines.push_back({{0, 1, 2, 2, 3}, 2, 256});
+  ring.splines.push_back({{4, 5}, 1, 0});
+  path_graph_source grid = grid_graph("grid", 3, 3, {-3, 0, -3}, 2);
+  grid.splines.push_back({{0, 4, 8}, 1, 0});
+  grid.camera_track = {{"type", "sticky", 0}, {"detach_max_distance", "", 3}, {"floating", "off", 0},
+                       {"y_distance", "", 1.5f}};
+  chunk_items items;
+  for (const path_graph_source& g : {ring, grid, chain_graph("chain", 4, {0, 0, 0}, {1, 0.5f, 0})})
+    g.write(items);
+  seed("fuzz_path_graph", "graphs.txt", items.as_text());
+  seed("fuzz_path_graph", "graphs.bin", items.as_binary().substr(4));
+}
+
+sound_bank_source tone_source(const char* name, std::uint32_t flags, std::int32_t type)
+{
+  sound_bank_source s;
+  s.name = name;
+  s.flags = flags;
+  s.type = type;
+  s.left = make_tone({400.0f}, 0.05f, s.rate, 10000.0f);
+  return s;
+}
+
+// The list of the bank the sound-list target lays out on its disc, and a short stream.
+void sound_seeds()
+{
+  const sound_bank bank = write_sound_bank({tone_source("ONE", 0, 0), tone_source("LOOP", 4, 1),
+                                            tone_source("MUSIC", 6, 2), tone_source("ODD", 0, 9)});
+  seed("fuzz_sound_list", "bank.snd", bank.sound_list);
+  seed("fuzz_disc_stream", "tones.adp",
+       write_stream(make_tone({300.0f}, 0.02f, 32000, 8000.0f), make_tone({600.0f}, 0.02f, 32000, 8000.0f), 32000));
+}
+
 void text_file_seeds()
 {
   seed("fuzz_text_file", "tokens.txt",
@@ -271,6 +313,8 @@ int main(int argc, char** argv)
   scene_seeds();
   builder_seeds();
   text_file_seeds();
+  path_graph_seeds();
+  sound_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
