@@ -25,6 +25,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script_library_class.h"
+#include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
@@ -550,6 +551,7 @@ void game::load_this_level()
   render_load_meter();
   render_load_meter();
   render_load_meter();
+  world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
   vrxPrintf("Post-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
@@ -610,7 +612,11 @@ void game::unload_current_level()
   file_manager::instance->unlock_file_system();
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);
+  g_matrix_emulator.exit_the_matrix();
   level_loaded = false;
+  // Triggers go while the regions they sit in still exist.
+  if (trigger_manager::inst())
+    trigger_manager::inst()->purge();
   if (app::instance) {
     app::instance->clear_callbacks();
     app::instance->clear_signals();
@@ -620,13 +626,11 @@ void game::unload_current_level()
     signal_manager::instance->purge();
   }
   message_board_clear();
-  maker->purge_entity_cache();
   if (g_world_ptr == world)
     g_world_ptr = nullptr;
   delete world;
   world = nullptr;
-  if (trigger_manager::inst())
-    trigger_manager::inst()->purge();
+  maker->purge_entity_cache();
   if (entity_manager::instance)
     entity_manager::instance->purge();
   if (anim_id_manager::instance)
@@ -635,6 +639,7 @@ void game::unload_current_level()
     hw_texture_mgr::instance->unload_all_textures();
   if (slc_manager::instance)
     slc_manager::instance->purge();
+  cg_mesh_bank.purge();
   low_level_console_release();
   vrxReleaseAllMeshes();
   vrxReleaseAllTextures();

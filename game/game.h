@@ -98,6 +98,15 @@ public:
   void message_board_init();
   void message_board_clear();
 
+  // The level-complete screens begin; the controller vibration waits for the rumble manager.
+  void begin_level_complete_screens() { level_complete = true; }
+  bool is_level_complete() const { return level_complete; }
+  // Scripts say that the level opens with a scene animation, and when it has started; the
+  // mark also lapses 5 s after the level started unless the level is complete.
+  void level_has_intro_scene_anim() { intro_pending = true; }
+  void intro_scene_has_started() { intro_pending = false; }
+  bool is_intro_pending() const { return intro_pending; }
+
   bool get_quit() const { return quit; }
   void set_quit(bool on) { quit = on; }
   bool is_level_loaded() const { return level_loaded; }

@@ -7,6 +7,7 @@
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/aram_mgr.h"
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
@@ -23,7 +24,6 @@
 #include "platform/master_clock.h"
 #include "platform/system_callbacks.h"
 
-#include <strings.h>
 
 namespace {
 
@@ -40,10 +40,15 @@ bool developer_flag(os_developer_options::flags_t f)
 
 }
 
+bool is_stashcreate_word(const char* word)
+{
+  return stricmp(word, "stashcreate") == 0;
+}
+
 bool read_game_arguments(int argc, char** argv)
 {
   for (int i = 1; i < argc;) {
-    if (strcasecmp(argv[i], "stashcreate") != 0) {
+    if (!is_stashcreate_word(argv[i])) {
       ++i;
       continue;
     }
@@ -97,18 +102,18 @@ void start_up(const host_options& options)
   new app;
 }
 
-long run_main_loop(long frames, const std::function<void(long pass)>& each_pass)
+long run_main_loop(const std::function<bool(long pass)>& each_pass)
 {
   long pass = 0;
-  while (g_game_ptr && !g_game_ptr->get_quit() && (frames <= 0 || pass < frames)) {
+  bool go_on = true;
+  while (go_on && g_game_ptr && !g_game_ptr->get_quit()) {
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
     app::instance->tick();
     if (console::vi::get_retrace_count() == retraces)
       console::vi::wait_for_retrace();
     ++pass;
-    if (each_pass)
-      each_pass(pass);
+    go_on = each_pass(pass);
   }
   return pass;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -124,6 +125,33 @@ std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1,
   // Counter-clockwise seen from above, so the normals point up.
   const vector3d a{x0, y, z0}, b{x0, y, z1}, c{x1, y, z1}, d{x1, y, z0};
   return {{a, b, c}, {a, c, d}};
+}
+
+std::vector<colmesh_triangle> box_mesh(const vector3d& lo, const vector3d& hi)
+{
+  const vector3d centre = 0.5f * (lo + hi);
+  auto corner = [&](int axis, bool high, bool u_high, bool v_high) {
+    const float a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    float c[3];
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    c[axis] = high ? b[axis] : a[axis];
+    c[u] = u_high ? b[u] : a[u];
+    c[v] = v_high ? b[v] : a[v];
+    return vector3d(c[0], c[1], c[2]);
+  };
+  std::vector<colmesh_triangle> out;
+  for (int axis = 0; axis < 3; ++axis)
+    for (const bool high : {false, true})
+    {
+      vector3d q[4] = {corner(axis, high, false, false), corner(axis, high, false, true),
+                       corner(axis, high, true, true), corner(axis, high, true, false)};
+      const vector3d face_centre = 0.25f * (q[0] + q[1] + q[2] + q[3]);
+      if (dot(cross(q[1] - q[0], q[2] - q[0]), face_centre - centre) < 0.0f)
+        std::swap(q[1], q[3]);
+      out.push_back({q[0], q[1], q[2]});
+      out.push_back({q[0], q[2], q[3]});
+    }
+  return out;
 }
 
 std::vector<colmesh_triangle> floor_grid(int n, float size)

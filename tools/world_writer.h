@@ -19,6 +19,8 @@ struct colmesh_triangle
 std::string write_collision_mesh(const std::vector<colmesh_triangle>& triangles);
 // Two triangles covering the square [x0, x1] x [z0, z1] at height y, facing up.
 std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1, float y);
+// The twelve triangles of the box [lo, hi], facing out.
+std::vector<colmesh_triangle> box_mesh(const vector3d& lo, const vector3d& hi);
 // A grid of n x n floor squares of the given size from the origin, facing up.
 std::vector<colmesh_triangle> floor_grid(int n, float size);
 

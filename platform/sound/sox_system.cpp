@@ -95,7 +95,7 @@ __attribute__((format(printf, 3, 0))) void vreport(void (*callback)(const char*)
   if (callback)
     callback(text);
   else if (fatal)
-    console::os::panic("sox_gc", 783, text);
+    console::os::panic("sox", __LINE__, text);
   else
     console::debug_output::print("%s", text);
 }
