@@ -1,10 +1,14 @@
 #include "world/world_dynamics_system.h"
 
+#include "ai/ai_polypath.h"
+#include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "core/error.h"
+#include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
@@ -120,7 +124,8 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
-    : proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
+    : the_jorby_camera(std::make_unique<jorby_camera>()), proxy_entity(std::make_unique<collision_proxy>()),
+      origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
@@ -456,7 +461,73 @@ void world_dynamics_system::recompute_all_sectors()
       e->compute_sector(*the_terrain, true);
 }
 
-void world_dynamics_system::set_global_time_dilation(float d) { global_time_dilation = d; }
+void world_dynamics_system::set_global_time_dilation(float d)
+{
+  if (is_scene_anim_playing())
+  {
+    error("Cannot set time dilation during a scene anim.");
+    return;
+  }
+  global_time_dilation = d;
+}
+
+bool world_dynamics_system::is_scene_anim_playing() const
+{
+  return input_mgr::instance && input_mgr::instance->is_scene_anim_playing();
+}
+
+void world_dynamics_system::enable_jorby_cam(bool on, float priority)
+{
+  jorby_camera& cam = *the_jorby_camera;
+  if (on ? priority < cam.get_priority() : priority != cam.get_priority())
+    return;
+  jorby_cam_on = on;
+  cam.camera_set_roll(0.0f);
+  cam.set_priority(on ? priority : jorby_camera::off_priority);
+}
+
+void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
+
+namespace
+{
+bool within(const entity& e, const vector3d& centre, float radius)
+{
+  return (e.get_abs_position() - centre).length2() <= radius * radius;
+}
+
+std::int32_t damage_amount(float damage)
+{
+  if (!(damage == damage))
+    return 0;
+  return damage >= 2147483520.0f ? INT32_MAX : damage <= -2147483648.0f ? INT32_MIN : static_cast<std::int32_t>(damage);
+}
+
+void take_damage(entity& e, std::int32_t amount)
+{
+  damage_interface* d = e.damage_ifc();
+  if (d)
+    d->hit_points = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{d->hit_points} - amount, INT32_MIN, INT32_MAX));
+}
+} // namespace
+
+void world_dynamics_system::apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only)
+{
+  const std::int32_t amount = damage_amount(damage);
+  if (heroes_only)
+  {
+    for (int i = 0; i < num_players; ++i)
+      if (heroes[i] && within(*heroes[i], centre, radius))
+        take_damage(*heroes[i], amount);
+    return;
+  }
+  const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
+  region* r = s && s->node ? *s->node->get_data() : nullptr;
+  if (!r)
+    return;
+  for (entity* e : r->get_entities())
+    if (e && e->is_visible() && within(*e, centre, radius))
+      take_damage(*e, amount);
+}
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {

@@ -16,9 +16,11 @@
 #include <memory>
 #include <vector>
 
+class ai_polypath;
 class chunk_file;
 class collision_proxy;
 class entity;
+class jorby_camera;
 class entity_anim_tree;
 class entity_id;
 class item;
@@ -166,11 +168,30 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
+  // Takes `damage` (truncated) off the hit points of the entities with a damage component
+  // within the radius: the heroes only, or those of the centre's region. The entity
+  // services complete it.
+  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
+  // The level's navigation mesh; null until scenes' meshes are read.
+  ai_polypath* get_polypath() const { return polypath.get(); }
+  void set_polypath(std::unique_ptr<ai_polypath> mesh);
+
+  // The scripted camera and its switch: on needs at least the priority it holds, off
+  // exactly that priority.
+  jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  bool is_jorby_cam_on() const { return jorby_cam_on; }
+  void enable_jorby_cam(bool on, float priority);
+  bool is_scene_anim_playing() const;
+
   // Settings.
+  // Refused while a scene animation plays.
   void set_global_time_dilation(float d);
   float get_global_time_dilation() const { return global_time_dilation; }
   void set_fog_color(const vector4d& c) { fog_color = c; }
+  const vector4d& get_fog_color() const { return fog_color; }
   void set_fog_distance(float near_d, float far_d);
+  float get_fog_start_distance() const { return fog_near; }
+  float get_fog_end_distance() const { return fog_far; }
   void set_fog_range(float low, float high);
   RenderOptimizations& get_render_options() { return render_options; }
 
@@ -275,6 +296,9 @@ private:
   float fog_range_low = 0.0f;
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
+  std::unique_ptr<jorby_camera> the_jorby_camera;
+  bool jorby_cam_on = false;
+  std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;
   script_object::instance* pause_menu_instance = nullptr;
   world_physics physics{*this};
