@@ -6,6 +6,7 @@
 #include "console/dvd.h"
 #include "console/host.h"
 #include "core/stash.h"
+#include "script/global_library.h"
 #include "tools/anim_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/path_writer.h"
@@ -278,6 +279,36 @@ void sound_seeds()
        write_stream(make_tone({300.0f}, 0.02f, 32000, 8000.0f), make_tone({600.0f}, 0.02f, 32000, 8000.0f), 32000));
 }
 
+// Every global function called in turn, repeated, with all argument slots of one kind:
+// the first half of the list in one seed, the rest in another; "full stack" leaves no room
+// above the arguments.
+void global_library_seeds()
+{
+  const auto entries = global_library_entries();
+  const std::size_t half = (entries.size() + 1) / 2;
+  struct variant
+  {
+    const char* name;
+    unsigned char mode;
+    unsigned char kind;
+  };
+  const variant variants[] = {{"zeros", 0x0b, 0}, {"nan", 0x0b, 3}, {"live_strings", 0x0b, 4}, {"hero", 0x0b, 5},
+                              {"full_stack", 0x0f, 0}};
+  for (const variant& v : variants)
+    for (int part = 0; part < 2; ++part)
+    {
+      std::string calls;
+      for (std::size_t n = part ? half : 0; n < (part ? entries.size() : half); ++n)
+      {
+        calls += static_cast<char>(n);
+        calls += static_cast<char>(v.mode);
+        calls.append(static_cast<std::size_t>(signature_argument_slots(entries[n].signature)),
+                     static_cast<char>(v.kind));
+      }
+      seed("fuzz_global_library", std::string(v.name) + (part ? "_b.bin" : "_a.bin"), calls);
+    }
+}
+
 void text_file_seeds()
 {
   seed("fuzz_text_file", "tokens.txt",
@@ -315,6 +346,7 @@ int main(int argc, char** argv)
   text_file_seeds();
   path_graph_seeds();
   sound_seeds();
+  global_library_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
