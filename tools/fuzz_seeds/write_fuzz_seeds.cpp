@@ -309,6 +309,70 @@ void global_library_seeds()
     }
 }
 
+// Language tables with both line ends, and extension files with damage and sound sections.
+void text_table_seeds()
+{
+  seed("fuzz_lng", "table_lf.lng",
+       "Save Failed = \"The save failed.\"\n"
+       "A = \"x\"\n"
+       "Quoted = \"say \\\"hi\\\"\"\n"
+       "Save Failed = \"again\"\n");
+  seed("fuzz_lng", "table_crlf.lng",
+       "Loading = \"Loading...\"\r\n"
+       "Spans = \"two\n"
+       "lines\"\r\n"
+       " = \"empty name\"\r\n");
+  seed("fuzz_entity_sections", "damage_only.enx",
+       "damage_interface:\n"
+       "hit_points 10 10\n"
+       "armor_points 0 1000\n"
+       "remain_active\n"
+       "remain_collision\n"
+       "single_blow\n"
+       "chunkend\n");
+  seed("fuzz_entity_sections", "sound_and_damage.enx",
+       "sound_interface:\n"
+       "max_voices 2\n"
+       "sound_groups:\n"
+       "soundgrp:\n"
+       "name HIT\n"
+       "history 1\n"
+       "sound:\n"
+       "file HIT\n"
+       "freq 2\n"
+       "volume 0.8\n"
+       "volume_var 0.1\n"
+       "pitch_var 0.2\n"
+       "min_dist 2\n"
+       "max_dist 20\n"
+       "chunkend\n"
+       "sound:\n"
+       "file BREAK\n"
+       "chunkend\n"
+       "chunkend\n"
+       "soundgrp:\n"
+       "name TALK\n"
+       "voice\n"
+       "sound:\n"
+       "file sounds\\HUM.wav\n"
+       "voice\n"
+       "max_dist 30\n"
+       "chunkend\n"
+       "chunkend\n"
+       "chunkend\n"
+       "chunkend\n"
+       "damage_interface:\n"
+       "hit_points 50 100\n"
+       "armor_points 20 40\n"
+       "effect fx\\spark\n"
+       "lifetime 0.5\n"
+       "script broken\n"
+       "destroy_sound BREAK\n"
+       "remain_visible\n"
+       "no_collision\n"
+       "chunkend\n");
+}
+
 void text_file_seeds()
 {
   seed("fuzz_text_file", "tokens.txt",
@@ -347,6 +411,7 @@ int main(int argc, char** argv)
   path_graph_seeds();
   sound_seeds();
   global_library_seeds();
+  text_table_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
