@@ -4,6 +4,7 @@
 // until it is destroyed, and copies its components to a second entity.
 #include "fuzz/fuzz_disc.h"
 #include "core/chunk_file.h"
+#include "core/file_manager.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -98,5 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   soxReleaseAllSounds();
   soxFrameAdvance(0.02f);
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
   return 0;
 }
