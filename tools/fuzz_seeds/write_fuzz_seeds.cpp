@@ -8,10 +8,13 @@
 #include "core/stash.h"
 #include "script/global_library.h"
 #include "tools/anim_writer.h"
+#include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
+#include "tools/language_writer.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
+#include "tools/texture_writer.h"
 #include "tools/world_writer.h"
 
 #include <cstdio>
@@ -313,64 +316,61 @@ void global_library_seeds()
 void text_table_seeds()
 {
   seed("fuzz_lng", "table_lf.lng",
-       "Save Failed = \"The save failed.\"\n"
-       "A = \"x\"\n"
-       "Quoted = \"say \\\"hi\\\"\"\n"
-       "Save Failed = \"again\"\n");
+       write_language_file({{"Save Failed", "The save failed."}, {"A", "x"}, {"Quoted", "say \\\"hi\\\""},
+                            {"Save Failed", "again"}}));
   seed("fuzz_lng", "table_crlf.lng",
-       "Loading = \"Loading...\"\r\n"
-       "Spans = \"two\n"
-       "lines\"\r\n"
-       " = \"empty name\"\r\n");
-  seed("fuzz_entity_sections", "damage_only.enx",
-       "damage_interface:\n"
-       "hit_points 10 10\n"
-       "armor_points 0 1000\n"
-       "remain_active\n"
-       "remain_collision\n"
-       "single_blow\n"
-       "chunkend\n");
+       write_language_file({{"Loading", "Loading..."}, {"Spans", "two\nlines"}, {"", "empty name"}}, true));
+  damage_section_source light;
+  light.hit_points = 10;
+  light.max_hit_points = 10;
+  light.flags = {"remain_active", "remain_collision", "single_blow"};
+  seed("fuzz_entity_sections", "damage_only.enx", write_damage_interface_section(light));
+  sound_source_entry hit;
+  hit.file = "HIT";
+  hit.freq = 2;
+  hit.volume = 0.8f;
+  hit.volume_var = 0.1f;
+  hit.pitch_var = 0.2f;
+  hit.min_dist = 2;
+  hit.max_dist = 20;
+  sound_source_entry breaking;
+  breaking.file = "BREAK";
+  sound_source_entry hum;
+  hum.file = "sounds\\HUM.wav";
+  hum.voice = true;
+  hum.max_dist = 30;
+  damage_section_source heavy;
+  heavy.hit_points = 50;
+  heavy.max_hit_points = 100;
+  heavy.armor_points = 20;
+  heavy.max_armor_points = 40;
+  heavy.effect = "fx\\spark";
+  heavy.lifetime = 0.5f;
+  heavy.script = "broken";
+  heavy.destroy_sound = "BREAK";
+  heavy.flags = {"remain_visible", "no_collision"};
   seed("fuzz_entity_sections", "sound_and_damage.enx",
-       "sound_interface:\n"
-       "max_voices 2\n"
-       "sound_groups:\n"
-       "soundgrp:\n"
-       "name HIT\n"
-       "history 1\n"
-       "sound:\n"
-       "file HIT\n"
-       "freq 2\n"
-       "volume 0.8\n"
-       "volume_var 0.1\n"
-       "pitch_var 0.2\n"
-       "min_dist 2\n"
-       "max_dist 20\n"
-       "chunkend\n"
-       "sound:\n"
-       "file BREAK\n"
-       "chunkend\n"
-       "chunkend\n"
-       "soundgrp:\n"
-       "name TALK\n"
-       "voice\n"
-       "sound:\n"
-       "file sounds\\HUM.wav\n"
-       "voice\n"
-       "max_dist 30\n"
-       "chunkend\n"
-       "chunkend\n"
-       "chunkend\n"
-       "chunkend\n"
-       "damage_interface:\n"
-       "hit_points 50 100\n"
-       "armor_points 20 40\n"
-       "effect fx\\spark\n"
-       "lifetime 0.5\n"
-       "script broken\n"
-       "destroy_sound BREAK\n"
-       "remain_visible\n"
-       "no_collision\n"
-       "chunkend\n");
+       write_sound_interface_section(2, {{"HIT", 1, false, {hit, breaking}}, {"TALK", 0, true, {hum}}}) +
+           write_damage_interface_section(heavy));
+}
+
+// An 8x8 picture in each kind of format and type, and a frame list naming a good image, the
+// image under test and itself.
+void texture_seeds()
+{
+  namespace gx = console::gx;
+  const texture_image gradient = gradient_image(8, 8);
+  const texture_image checker = checker_image(8, 8, 2, {255, 0, 0, 255}, {0, 0, 255, 255});
+  const texture_image translucent = checker_image(8, 8, 2, {255, 0, 0, 255}, {0, 0, 255, 128});
+  seed("fuzz_texture", "i4.gct", write_texture(gradient, {3, gx::tex_i4, 0, 0}));
+  seed("fuzz_texture", "rgb565.gct", write_texture(gradient, {3, gx::tex_rgb565, 0, 1}));
+  seed("fuzz_texture", "rgba8_mips.gct", write_texture(gradient, {3, gx::tex_rgba8, 0, 3}));
+  seed("fuzz_texture", "rgba8_type2.gct", write_texture(gradient, {2, gx::tex_rgba8, 0, 0}));
+  seed("fuzz_texture", "cmpr_type2.gct", write_texture(checker, {2, gx::tex_cmpr, 0, 0}));
+  seed("fuzz_texture", "c4.gct", write_texture(translucent, {3, gx::tex_c4, gx::pal_rgb5a3, 0}));
+  seed("fuzz_texture", "c8.gct", write_texture(translucent, {3, gx::tex_c8, gx::pal_ia8, 0}));
+  seed("fuzz_texture", "c14x2.gct", write_texture(translucent, {3, gx::tex_c14x2, gx::pal_rgb565, 0}));
+  seed("fuzz_texture", "frames.ifl", write_frame_list({"good", "image.gct", "list"}));
 }
 
 void text_file_seeds()
@@ -412,6 +412,7 @@ int main(int argc, char** argv)
   sound_seeds();
   global_library_seeds();
   text_table_seeds();
+  texture_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
