@@ -1,7 +1,13 @@
+#include "console/input_file.h"
+#include "console/os.h"
+#include "console/pad.h"
+#include "console/vi.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
+#include "platform/console_states.h"
+#include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
 #include "world/trigger.h"
@@ -11,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -18,7 +25,7 @@ namespace {
 void usage()
 {
   std::fprintf(stderr,
-               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--frames N] [--frame-time S] "
+               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--input FILE] [--frames N] [--frame-time S] "
                "[stashcreate SCENE STASH]\n");
 }
 
@@ -49,6 +56,8 @@ std::optional<host_options> parse_options(int argc, char** argv)
       options.host = value;
     else if (option == "--card")
       options.card = value;
+    else if (option == "--input")
+      options.input = value;
     else if (option == "--frames")
       good = parse_number(value, options.frames) && options.frames >= 0;
     else if (option == "--frame-time")
@@ -67,6 +76,91 @@ std::optional<host_options> parse_options(int argc, char** argv)
 
 // The pass the main loop is in, for the lines printed from inside it.
 long current_pass = 0;
+
+const char* motor_name(console::pad::motor_command c)
+{
+  switch (c) {
+  case console::pad::motor_rumble:
+    return "rumble";
+  case console::pad::motor_stop:
+    return "stop";
+  default:
+    return "hard stop";
+  }
+}
+
+// Motor commands that change a port's motor, from the pad's log.
+std::size_t pad_log_read = 0;
+bool motor_known[console::pad::port_count] = {};
+console::pad::motor_command motor_shown[console::pad::port_count] = {};
+
+void print_motor_changes()
+{
+  const std::vector<console::pad::log_entry> entries = console::pad::log_since(pad_log_read);
+  pad_log_read += entries.size();
+  for (const console::pad::log_entry& e : entries) {
+    if (e.kind != console::pad::command_kind::motor || (motor_known[e.port] && motor_shown[e.port] == e.motor))
+      continue;
+    motor_known[e.port] = true;
+    motor_shown[e.port] = e.motor;
+    std::printf("tarnok: retrace %u  pad %d motor %s\n", e.retrace, e.port, motor_name(e.motor));
+  }
+}
+
+const char* drive_name(std::int32_t status)
+{
+  switch (status) {
+  case console::dvd::drive_fatal_error:
+    return "fatal error";
+  case console::dvd::drive_no_disc:
+    return "no disc";
+  case console::dvd::drive_cover_open:
+    return "cover open";
+  case console::dvd::drive_wrong_disc:
+    return "wrong disc";
+  case console::dvd::drive_retry:
+    return "read retry";
+  default:
+    return "ready";
+  }
+}
+
+void print_watcher_event(console_states::event what, std::int32_t drive_status)
+{
+  print_motor_changes();
+  const std::uint32_t retrace = console::vi::get_retrace_count();
+  switch (what) {
+  case console_states::event::reset_requested:
+    std::printf("tarnok: retrace %u  watcher: reset button released, reset requested\n", retrace);
+    break;
+  case console_states::event::quit_requested:
+    std::printf("tarnok: retrace %u  watcher: the game is asked to quit\n", retrace);
+    break;
+  case console_states::event::console_reset:
+    std::printf("tarnok: retrace %u  watcher: resetting the console (drive %s)\n", retrace, drive_name(drive_status));
+    break;
+  case console_states::event::disc_not_ready:
+    std::printf("tarnok: retrace %u  watcher: disc not ready (%s); media and motors paused, game held\n", retrace,
+                drive_name(drive_status));
+    break;
+  case console_states::event::disc_ready:
+    std::printf("tarnok: retrace %u  watcher: disc ready again; media resumed\n", retrace);
+    break;
+  }
+  std::fflush(stdout);
+}
+
+// The controller the input manager settled on, once.
+bool pad_shown = false;
+
+void print_chosen_pad()
+{
+  if (pad_shown || !input_mgr::instance || !input_mgr::instance->is_pad_chosen())
+    return;
+  pad_shown = true;
+  const auto* pad = dynamic_cast<const joypad_device*>(input_mgr::instance->get_device(1));
+  std::printf("tarnok: frame %ld  controller chosen: the pad in port %d\n", current_pass, pad ? pad->get_port() : -1);
+}
 
 void print_trigger_entry(signaller* s, const char*)
 {
@@ -108,8 +202,19 @@ int main(int argc, char** argv)
     return 1;
   }
 
+  if (!options->input.empty()) {
+    std::string fault;
+    if (!console::input_file::load(options->input, fault)) {
+      std::fprintf(stderr, "tarnok: %s\n", fault.c_str());
+      return 1;
+    }
+  }
+
   std::printf("tarnok: disc %s, %s\n", options->disc.c_str(),
               options->frame_time > 0.0 ? "deterministic frame time" : "host clock");
+  if (!options->input.empty())
+    std::printf("tarnok: input %s\n", options->input.c_str());
+  console_states::set_listener(print_watcher_event);
   start_up(*options);
   std::printf("tarnok: started; level %s (archive %s)\n", g_scene_name, g_stash_name);
 
@@ -119,6 +224,8 @@ int main(int argc, char** argv)
   bool listening = false;
   const long passes = run_main_loop(options->frames, [&](long pass) {
     current_pass = pass + 1;
+    print_motor_changes();
+    print_chosen_pad();
     if (!g_game_ptr->is_level_loaded())
       return;
     if (!listening) {
@@ -136,6 +243,7 @@ int main(int argc, char** argv)
   if (loaded && last_printed != passes)
     print_summary(passes);
   const bool quit = g_game_ptr->get_quit();
+  const bool reset = console::os::reset_requested();
   int result = 0;
   if (g_stash_creator) {
     result = run_stash_creation() ? 0 : 1;
@@ -144,7 +252,9 @@ int main(int argc, char** argv)
                             : "scene not found");
   }
   shut_down();
+  print_motor_changes();
   std::printf("tarnok: end after %ld frames (%s); level %s; shut down cleanly\n", passes,
-              quit ? "the game quit" : "frame limit reached", loaded ? "was running" : "was not loaded");
+              quit ? "the game quit" : reset ? "the console was reset" : "frame limit reached",
+              loaded ? "was running" : "was not loaded");
   return result;
 }

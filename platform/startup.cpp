@@ -69,7 +69,8 @@ void start_up(const host_options& options)
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
   vrxVIInitVideo();
-  console_states::font = new gx_font(console_states_font_table, console_states_font_bitmap);
+  console_states::font = make_console_states_font();
+  console_states::init();
   console_states::thread = console::os::create_thread(console_states::thread_func, nullptr, watcher_stack_size,
                                                  watcher_priority, true);
   console_states::vi_old_callback = console::vi::set_post_retrace_callback(console_states::vi_callback);
@@ -97,7 +98,8 @@ void start_up(const host_options& options)
 long run_main_loop(long frames, const std::function<void(long pass)>& each_pass)
 {
   long pass = 0;
-  while (g_game_ptr && !g_game_ptr->get_quit() && (frames <= 0 || pass < frames)) {
+  // A reset made by the watcher ends the run as well: on the console it never returns.
+  while (g_game_ptr && !g_game_ptr->get_quit() && !console::os::reset_requested() && (frames <= 0 || pass < frames)) {
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
     app::instance->tick();
@@ -131,6 +133,7 @@ void shut_down()
   console::os::suspend_thread(console_states::thread);
   console::os::cancel_thread(console_states::thread);
   console_states::thread = nullptr;
-  console_states::do_reset(false);
+  if (!console::os::reset_requested())
+    console_states::do_reset(false);
   alloc_initialized = 0;
 }

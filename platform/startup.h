@@ -10,6 +10,7 @@ struct host_options
   std::filesystem::path disc;
   std::filesystem::path host;  // empty: no development host
   std::filesystem::path card;  // empty: no memory card in slot A
+  std::filesystem::path input; // empty: no controllers, the reset button and the disc left alone
   // Main-loop passes to run; 0 runs until the game quits.
   long frames = 600;
   // The fixed frame time of a deterministic run, in seconds; 0 follows the host's clock.

@@ -312,6 +312,8 @@ void world_dynamics_system::forget(entity* e)
   for (entity*& h : heroes)
     if (h == e)
       h = nullptr;
+  if (scripted_camera == e)
+    scripted_camera = nullptr;
   if (trigger_manager::inst())
     trigger_manager::inst()->forget(e);
 }

@@ -144,6 +144,9 @@ public:
   entity* get_hero_ptr(int i) const { return i >= 0 && i < max_players ? heroes[i] : nullptr; }
   void set_hero(int i, entity* e);
   bool is_hero(const entity* e) const;
+  // The scripted camera entity; none until the cameras are set up.
+  entity* get_scripted_camera() const { return scripted_camera; }
+  void set_scripted_camera(entity* camera) { scripted_camera = camera; }
 
   terrain* get_the_terrain() const { return the_terrain.get(); }
   void set_the_terrain(std::unique_ptr<terrain> t);
@@ -212,6 +215,7 @@ private:
   std::map<int, surface_type_info> surface_types;
   std::unique_ptr<terrain> the_terrain;
   entity* heroes[max_players] = {};
+  entity* scripted_camera = nullptr;
   int num_players = 0;
   std::map<stringx, entity*> templates;
   script_manager scripts;

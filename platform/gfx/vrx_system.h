@@ -25,6 +25,11 @@ const vrxSystemCallbackStruct& vrxGetSystemCallbacks();
 
 // Video interface and frame buffers; then the library itself.
 void vrxVIInitVideo();
+// The back buffer: the external frame buffer (YUV, two bytes a pixel) that the next flip
+// shows and that pictures may be written into directly. Nothing draws into it yet.
+void* vrxGetFrameBuffer();
+int vrxGetScreenWidth();
+int vrxGetScreenHeight();
 void vrxInit();
 bool vrxIsInitialised();
 
