@@ -118,7 +118,7 @@ std::vector<std::uint8_t> serialise(const image& card)
   return out;
 }
 
-bool parse(const std::vector<std::uint8_t>& bytes, image& card)
+bool parse_header(const std::vector<std::uint8_t>& bytes, image& card)
 {
   if (bytes.size() < header_size || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     return false;
@@ -127,7 +127,12 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
   card.layout.sector_size = be_s32(&bytes[16]);
   card.layout.encoding = be_u16(&bytes[20]);
   card.layout.formatted = bytes[22] != 0;
-  if (card.layout.size_mbits <= 0 || card.layout.sector_size <= 0)
+  return card.layout.size_mbits > 0 && card.layout.sector_size > 0;
+}
+
+bool parse(const std::vector<std::uint8_t>& bytes, image& card)
+{
+  if (!parse_header(bytes, card))
     return false;
   const std::uint32_t count = be_u32(&bytes[24]);
   std::size_t at = header_size;
@@ -163,13 +168,29 @@ image_state load(const std::filesystem::path& directory, image& card)
     card.layout.formatted = false;
     return image_state::missing;
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !parse(bytes, card)) {
+  std::error_code size_failed;
+  const std::uintmax_t size = std::filesystem::file_size(directory / image_name, size_failed);
+  std::vector<std::uint8_t> bytes(size_failed ? 0 : static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (size_failed || in.gcount() != static_cast<std::streamsize>(bytes.size()) || !parse(bytes, card)) {
     card = image{};
     card.layout.formatted = false;
     return image_state::damaged;
   }
   return image_state::whole;
+}
+
+// The kind and geometry of a slot's card from the image's header alone; a card whose
+// image is missing or damaged reads as an unformatted memory card of the usual geometry.
+image_layout read_layout(const std::filesystem::path& directory)
+{
+  std::ifstream in(directory / image_name, std::ios::binary);
+  std::vector<std::uint8_t> head(header_size);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  image card;
+  if (!in || !parse_header(head, card))
+    return image_layout{};
+  return card.layout;
 }
 
 // Whole or not at all: the old image stays until the new one is complete on the host.
@@ -324,14 +345,13 @@ std::int32_t probe_slot(std::int32_t slot, std::int32_t* size_mbits, std::int32_
   std::error_code ignored;
   if (state.root.empty() || !std::filesystem::is_directory(state.root, ignored))
     return no_card;
-  image card;
-  load(state.root, card);
-  if (!card.layout.is_memory_card)
+  const image_layout layout = read_layout(state.root);
+  if (!layout.is_memory_card)
     return wrong_device;
   if (size_mbits)
-    *size_mbits = card.layout.size_mbits;
+    *size_mbits = layout.size_mbits;
   if (sector_size)
-    *sector_size = card.layout.sector_size;
+    *sector_size = layout.sector_size;
   return ready;
 }
 

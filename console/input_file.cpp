@@ -5,6 +5,7 @@
 #include "console/pad.h"
 #include "console/vi.h"
 
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -38,7 +39,15 @@ struct script {
   std::mutex lock;
   std::vector<line> lines;
   std::size_t next = 0;
+  // The retrace of the next line to apply; past every retrace when none is left.
+  std::atomic<std::uint64_t> next_due{no_line};
+  static constexpr std::uint64_t no_line = std::uint64_t{1} << 32;
 };
+
+void set_next_due(script& s)
+{
+  s.next_due = s.next < s.lines.size() ? s.lines[s.next].frame : script::no_line;
+}
 
 script& the_script()
 {
@@ -255,6 +264,7 @@ bool parse(std::string_view text, std::string_view name, std::string& fault)
     std::lock_guard guard(s.lock);
     s.lines = std::move(lines);
     s.next = 0;
+    set_next_due(s);
   }
   play_through(vi::get_retrace_count());
   return true;
@@ -278,9 +288,12 @@ bool load(const std::filesystem::path& file, std::string& fault)
 void play_through(std::uint32_t retrace_count)
 {
   script& s = the_script();
+  if (retrace_count < s.next_due.load())
+    return;
   std::lock_guard guard(s.lock);
   while (s.next < s.lines.size() && s.lines[s.next].frame <= retrace_count)
     apply(s.lines[s.next++]);
+  set_next_due(s);
 }
 
 void clear()
@@ -289,6 +302,7 @@ void clear()
   std::lock_guard guard(s.lock);
   s.lines.clear();
   s.next = 0;
+  set_next_due(s);
 }
 
 }  // namespace console::input_file

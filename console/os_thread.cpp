@@ -98,9 +98,13 @@ void wait_off_the_processor(wait_t wait)
 // Waits, with the thread's lock held, until the thread may run.
 void wait_until_runnable(thread* t, std::unique_lock<std::mutex>& held)
 {
-  t->parked = true;
-  set_running(t, false);
-  t->wake.wait(held, [t] { return t->suspend_count <= 0 || t->cancelled; });
+  const auto runnable = [t] { return t->suspend_count <= 0 || t->cancelled; };
+  // Already resumed (a new thread may be resumed before it first gets here): no wait.
+  if (!runnable()) {
+    t->parked = true;
+    set_running(t, false);
+    t->wake.wait(held, runnable);
+  }
   t->parked = false;
   if (t->cancelled)
     throw thread_cancelled{};
@@ -152,6 +156,8 @@ thread* create_thread(thread_entry entry, void* arg, std::size_t, int priority, 
   t->arg = arg;
   t->priority = priority;
   t->detached = detached;
+  // Suspended from the start, before its host thread gets going.
+  t->parked = true;
   t->host = std::thread(run_thread, t);
   return t;
 }

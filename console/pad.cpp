@@ -3,7 +3,9 @@
 #include "console/os.h"
 #include "console/vi.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <mutex>
 
 namespace console::pad {
@@ -12,12 +14,28 @@ namespace {
 
 // Ports are set by the host at retraces (possibly on the watcher's thread) and read by
 // the game, so they sit behind a lock.
+// The log keeps its latest entries; indices count every entry ever logged.
+constexpr std::size_t log_capacity = 65536;
+
 struct ports_state {
   std::mutex lock;
   std::array<status, port_count> ports{};
   std::array<motor_command, port_count> motors{};
-  std::vector<log_entry> log;
+  // A port reset while nothing has been plugged in since is not logged again: the game
+  // resets an empty port at every poll.
+  std::array<bool, port_count> reset_logged{};
+  std::deque<log_entry> log;
+  std::size_t dropped = 0;
 };
+
+void append(ports_state& s, const log_entry& e)
+{
+  if (s.log.size() == log_capacity) {
+    s.log.pop_front();
+    ++s.dropped;
+  }
+  s.log.push_back(e);
+}
 
 ports_state& state()
 {
@@ -34,9 +52,15 @@ void log_each(std::uint32_t mask, command_kind kind)
 {
   ports_state& s = state();
   std::lock_guard guard(s.lock);
-  for (int port = 0; port < port_count; ++port)
-    if (mask & (chan0_bit >> port))
-      s.log.push_back({vi::get_retrace_count(), kind, port, motor_stop});
+  for (int port = 0; port < port_count; ++port) {
+    if (!(mask & (chan0_bit >> port)))
+      continue;
+    bool& logged = s.reset_logged[static_cast<std::size_t>(port)];
+    if (kind == command_kind::reset && logged)
+      continue;
+    logged = kind == command_kind::reset;
+    append(s, {vi::get_retrace_count(), kind, port, motor_stop});
+  }
 }
 
 }  // namespace
@@ -69,7 +93,7 @@ void control_motor(int channel, motor_command command)
   ports_state& s = state();
   std::lock_guard guard(s.lock);
   s.motors[static_cast<std::size_t>(channel)] = command;
-  s.log.push_back({vi::get_retrace_count(), command_kind::motor, channel, command});
+  append(s, {vi::get_retrace_count(), command_kind::motor, channel, command});
 }
 
 void set_status(int port, const status& given)
@@ -82,6 +106,7 @@ void set_status(int port, const status& given)
   ports_state& p = state();
   std::lock_guard guard(p.lock);
   p.ports[static_cast<std::size_t>(port)] = s;
+  p.reset_logged[static_cast<std::size_t>(port)] = false;
 }
 
 void unplug_all()
@@ -90,7 +115,9 @@ void unplug_all()
   std::lock_guard guard(s.lock);
   s.ports.fill(status{});
   s.motors.fill(motor_stop);
+  s.reset_logged.fill(false);
   s.log.clear();
+  s.dropped = 0;
 }
 
 motor_command get_motor(int port)
@@ -106,9 +133,10 @@ std::vector<log_entry> log_since(std::size_t first)
 {
   ports_state& s = state();
   std::lock_guard guard(s.lock);
-  if (first >= s.log.size())
+  const std::size_t from = std::max(first, s.dropped) - s.dropped;
+  if (from >= s.log.size())
     return {};
-  return {s.log.begin() + static_cast<std::ptrdiff_t>(first), s.log.end()};
+  return {s.log.begin() + static_cast<std::ptrdiff_t>(from), s.log.end()};
 }
 
 }  // namespace console::pad

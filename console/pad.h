@@ -5,7 +5,9 @@
 
 // The controller ports. What is plugged in and pressed comes from the host (the scripted
 // input file, or a test); a port nobody sets has no controller. Reset, recalibrate and
-// motor commands are logged with the retrace count at which they were given.
+// motor commands are logged with the retrace count at which they were given; a port reset
+// again with nothing plugged in since is logged once, and the log keeps its latest 65,536
+// entries.
 namespace console::pad {
 
 constexpr int port_count = 4;
@@ -77,7 +79,8 @@ struct log_entry {
   int port;
   motor_command motor;  // for motor commands
 };
-// The commands logged from index `first` on.
+// The commands logged from index `first` on (indices count every command logged, so a
+// reader adds what it got to its index).
 std::vector<log_entry> log_since(std::size_t first);
 
 }  // namespace console::pad

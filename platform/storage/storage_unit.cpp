@@ -328,6 +328,8 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
     return -1;
   int answer = -1;
   int temporary_no = -1;
+  card::stat temporary_entry;
+  bool scanned = true;
   for (int number = 0; number < card::max_files; ++number) {
     card::stat entry;
     const std::int32_t result = retry([&] { return card::get_status(slot, number, &entry); });
@@ -336,6 +338,7 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
     if (result != card::ready) {
       last_result = result;
       answer = -1;
+      scanned = false;
       break;
     }
     if (std::strncmp(entry.file_name, file_name, card::name_size) == 0) {
@@ -343,16 +346,23 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
       if (stat)
         *stat = entry;
     }
-    if (std::strncmp(entry.file_name, temporary.c_str(), card::name_size) == 0)
+    if (std::strncmp(entry.file_name, temporary.c_str(), card::name_size) == 0) {
       temporary_no = number;
+      temporary_entry = entry;
+    }
   }
   // A save cut short leaves its temporary copy; settle which one is the file. A copy left
-  // alone becomes the file only when it was written whole.
-  if (stat && temporary_no >= 0) {
-    if (answer < 0 && copy_is_whole(temporary_no))
-      retry([&] { return card::rename(slot, temporary.c_str(), file_name); });
-    else
+  // alone becomes the file only when it was written whole, and is then the file found.
+  if (stat && scanned && temporary_no >= 0) {
+    if (answer < 0 && copy_is_whole(temporary_no)) {
+      if (retry([&] { return card::rename(slot, temporary.c_str(), file_name); }) == card::ready) {
+        answer = temporary_no;
+        *stat = temporary_entry;
+        std::strncpy(stat->file_name, file_name, card::name_size - 1);
+      }
+    } else {
       retry([&] { return card::fast_delete(slot, temporary_no); });
+    }
   }
   unmount_card();
   return answer;
