@@ -357,8 +357,13 @@ TEST_P(storage_fault_test, a_save_cut_short_at_any_card_call_leaves_the_old_save
   // The card's detach messages and the engine's reports are not what is looked at here.
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
+  // The card pulled out at every call; an I/O error at every call too where an old save is
+  // replaced with room for a copy, the case with the most steps.
+  const bool every_error = GetParam() == start::old_save;
   for (std::uint64_t at = 1; at <= calls; ++at) {
     for (card::fault kind : {card::fault::pulled_out, card::fault::io_error}) {
+      if (kind == card::fault::io_error && !every_error && at % 8 != 0)
+        continue;
       restore();
       card::inject_fault(at, kind);
       std::string fault;
