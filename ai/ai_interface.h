@@ -1,19 +1,32 @@
 #pragma once
 
+#include "ai/ai_locomotion.h"
 #include "entity/generic_interface.h"
 
 #include <cstdint>
+#include <memory>
 
 class chunk_file;
+class path_graph;
 
-// The AI brain of an entity; so far only what entities ask of it.
+// The AI brain of an entity; so far only what entities and the world's collision pass
+// ask of it. A brain with nothing set has every flag clear and no locomotion.
 class ai_interface : public entity_interface
 {
 public:
+  // Flag word bits.
+  static constexpr uint32_t flag_reached_dest = 0x40;
+  // Makes a moving brain's terrain casts test entities too.
+  static constexpr uint32_t flag_casts_hit_entities = 0x04000000;
+  // Bits of the second state word that give the brain the hero's treatment in the
+  // terrain collision pass.
+  static constexpr uint32_t state_treated_as_hero = 0x20 | 0x80 | 0x8000;
+
   explicit ai_interface(entity* owner) : entity_interface(owner) {}
 
   bool get_flag(uint32_t f) const { return (flags & f) != 0; }
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
+  bool reached_dest() const { return get_flag(flag_reached_dest); }
 
   void push_disable() { ++disable_count; }
   void pop_disable()
@@ -23,13 +36,29 @@ public:
   }
   int32_t get_disable_count() const { return disable_count; }
 
+  // No vehicles exist yet: nobody jockeys or drives.
+  bool is_jockeying() const { return false; }
+  bool is_driving() const { return false; }
+
+  ai_locomotion* get_locomotion() const { return locomotion.get(); }
+  void set_locomotion(std::unique_ptr<ai_locomotion> l) { locomotion = std::move(l); }
+
   // Reads the "ai:" section; its contents belong to the brain.
   void read_data(chunk_file& f);
   // Takes over a template brain's data.
   void copy(const ai_interface* from) { flags = from->flags; }
 
+  // The graph the brain's searches and patrols use; the world owns it.
+  void set_current_path_graph(path_graph* g) { current_path_graph = g; }
+  path_graph* get_current_path_graph() const { return current_path_graph; }
+
   uint32_t flags = 0;
+  uint32_t state_flags = 0;
+  // Non-zero makes the terrain collision pass test entities too.
+  uint8_t state = 0;
 
 private:
   int32_t disable_count = 0;
+  std::unique_ptr<ai_locomotion> locomotion;
+  path_graph* current_path_graph = nullptr;
 };

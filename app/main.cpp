@@ -1,7 +1,9 @@
+#include "console/audio_voice.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
+#include "core/error.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
 #include "game/stash_creation.h"
@@ -10,6 +12,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
+#include "world/terrain.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
@@ -19,14 +22,44 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-void usage()
+void usage(std::FILE* to)
 {
-  std::fprintf(stderr,
-               "usage: tarnok [--disc DIR] [--host DIR] [--card DIR] [--input FILE] [--frames N] [--frame-time S] "
-               "[stashcreate SCENE STASH]\n");
+  std::fprintf(to,
+               "usage: tarnok [host options] [stashcreate SCENE STASH]\n"
+               "\n"
+               "Host options say what the console would have had plugged in:\n"
+               "  --disc DIR        the directory that stands for the disc (default: the sample disc\n"
+               "                    of this build)\n"
+               "  --host DIR        the development host's directory; without it every host file call\n"
+               "                    fails, as on a console with no development host attached\n"
+               "  --card DIR        the memory card in slot A: a directory holding its image; without\n"
+               "                    it the slot is empty\n"
+               "  --input FILE      the scripted input file: controllers in ports 0 to 3, the reset\n"
+               "                    button and the disc drive, a line per change from a retrace count\n"
+               "                    on (its format is in the README); without it no port has a\n"
+               "                    controller. A file that cannot be read or holds a bad line stops\n"
+               "                    the run before its first frame, naming the line (exit status 1)\n"
+               "  --frames N        frames of level time to run, a whole number from 0 (default 600,\n"
+               "                    ten seconds at the default frame time); 0 runs until the game quits\n"
+               "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0 to 1\n"
+               "                    (default 1/60); 0 follows the host's clock instead\n"
+               "  --audio-out FILE  write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file;\n"
+               "                    without it the mix is discarded\n"
+               "  --help            print this text and stop\n"
+               "DIR must be an existing directory.\n"
+               "\n"
+               "Command words:\n"
+               "  stashcreate SCENE STASH   load the level SCENE once and write, through the\n"
+               "                    development host, the list of files it uses (and with\n"
+               "                    BUILD_STASHES in GAME.INI its archive STASH); needs --host\n"
+               "\n"
+               "The exit status is 0 when the level reached its running state (for stashcreate: when\n"
+               "the scene was recorded) and no error was reported, 1 otherwise, and 2 when the\n"
+               "command line is refused.\n");
 }
 
 template <class T>
@@ -36,46 +69,100 @@ bool parse_number(std::string_view text, T& out)
   return result == std::errc() && end == text.data() + text.size();
 }
 
+bool refuse(const char* what, const char* argument)
+{
+  std::fprintf(stderr, "tarnok: %s: %s\n", what, argument);
+  return false;
+}
+
+bool is_a_directory(const std::filesystem::path& path)
+{
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+bool set_option(host_options& options, std::string_view option, const char* value)
+{
+  if (option == "--disc" || option == "--host" || option == "--card") {
+    if (!is_a_directory(value))
+      return refuse("not a directory", value);
+    (option == "--disc" ? options.disc : option == "--host" ? options.host : options.card) = value;
+    return true;
+  }
+  if (option == "--audio-out") {
+    options.audio_out = value;  // a file that cannot be written is reported at start-up
+    return true;
+  }
+  if (option == "--input") {
+    options.input = value;  // read, and refused with the faulty line, before the first frame
+    return true;
+  }
+  if (option == "--frames") {
+    if (!parse_number(value, options.frames) || options.frames < 0)
+      return refuse("--frames takes a whole number from 0", value);
+    return true;
+  }
+  if (!parse_number(value, options.frame_time) || !(options.frame_time >= 0.0 && options.frame_time <= 1.0))
+    return refuse("--frame-time takes seconds from 0 to 1", value);
+  return true;
+}
+
+bool known_option(std::string_view option)
+{
+  return option == "--disc" || option == "--host" || option == "--card" || option == "--frames" ||
+         option == "--frame-time" || option == "--audio-out" || option == "--input";
+}
+
+// Host options and the command words; anything else refuses the command line.
 std::optional<host_options> parse_options(int argc, char** argv)
 {
   host_options options;
   options.disc = TARNOK_DEFAULT_DISC;
   for (int i = 1; i < argc; ++i) {
-    std::string_view option = argv[i];
-    if (!option.starts_with("--"))
-      continue;  // the game's own arguments
+    const std::string_view argument = argv[i];
+    if (is_stashcreate_word(argv[i])) {
+      i += 2;  // its two values; read_game_arguments checks that they are there
+      continue;
+    }
+    if (!known_option(argument)) {
+      refuse(argument.starts_with("-") ? "unknown option" : "unknown argument", argv[i]);
+      return std::nullopt;
+    }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "tarnok: unknown option or missing value: %s\n", argv[i]);
+      refuse("missing value for", argv[i]);
       return std::nullopt;
     }
-    std::string_view value = argv[++i];
-    bool good = true;
-    if (option == "--disc")
-      options.disc = value;
-    else if (option == "--host")
-      options.host = value;
-    else if (option == "--card")
-      options.card = value;
-    else if (option == "--input")
-      options.input = value;
-    else if (option == "--frames")
-      good = parse_number(value, options.frames) && options.frames >= 0;
-    else if (option == "--frame-time")
-      good = parse_number(value, options.frame_time) && options.frame_time >= 0.0 && options.frame_time <= 1.0;
-    else {
-      std::fprintf(stderr, "tarnok: unknown option: %s\n", argv[i - 1]);
+    if (!set_option(options, argument, argv[i + 1]))
       return std::nullopt;
-    }
-    if (!good) {
-      std::fprintf(stderr, "tarnok: bad value for %s: %s\n", argv[i - 1], argv[i]);
-      return std::nullopt;
-    }
+    ++i;
+  }
+  if (!is_a_directory(options.disc)) {
+    refuse("no disc directory at", options.disc.c_str());
+    return std::nullopt;
   }
   return options;
 }
 
-// The pass the main loop is in, for the lines printed from inside it.
-long current_pass = 0;
+bool asks_for_help(int argc, char** argv)
+{
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+      return true;
+  return false;
+}
+
+// Frames of level time: the world frames of the level now loaded.
+long level_frame()
+{
+  return static_cast<long>(global_frame_counter);
+}
+
+// Whole seconds of level time, taken to the nearest frame so that a sum of frame times
+// just short of a second counts as that second.
+long whole_seconds()
+{
+  return static_cast<long>(std::floor(g_level_time + 0.5f * g_game_ptr->get_last_dt()));
+}
 
 const char* motor_name(console::pad::motor_command c)
 {
@@ -159,15 +246,15 @@ void print_chosen_pad()
     return;
   pad_shown = true;
   const auto* pad = dynamic_cast<const joypad_device*>(input_mgr::instance->get_device(1));
-  std::printf("tarnok: frame %ld  controller chosen: the pad in port %d\n", current_pass, pad ? pad->get_port() : -1);
+  std::printf("tarnok: frame %ld  controller chosen: the pad in port %d\n", level_frame(), pad ? pad->get_port() : -1);
 }
 
 void print_trigger_entry(signaller* s, const char*)
 {
   const trigger* t = static_cast<const trigger*>(s);
   const entity* who = t->get_triggering_entity();
-  std::printf("tarnok: frame %ld  trigger %s entered by %s\n", current_pass, t->get_name().c_str(),
-              who ? who->get_name().c_str() : "nobody");
+  std::printf("tarnok: frame %ld  trigger %s entered by %s\n", level_frame(), escaped(t->get_name().c_str()).c_str(),
+              who ? escaped(who->get_name().c_str()).c_str() : "nobody");
 }
 
 void listen_to_triggers()
@@ -179,27 +266,80 @@ void listen_to_triggers()
       enter->add_callback(print_trigger_entry, nullptr, false);
 }
 
-void print_summary(long pass)
+const char* plural(std::size_t count, const char* one, const char* many)
+{
+  return count == 1 ? one : many;
+}
+
+void print_level_loaded()
 {
   world_dynamics_system* world = g_game_ptr->get_world();
   const world_summary s = summarize_world(*world);
-  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  world %016llx\n", pass,
-              static_cast<double>(g_level_time), s.entities, s.script_threads, static_cast<unsigned long long>(s.hash));
+  const terrain* t = world->get_the_terrain();
+  const std::size_t regions = t ? t->get_regions().size() : 0;
+  const std::size_t portals = t ? t->get_portals().size() : 0;
+  const std::size_t sectors = t ? t->get_sectors().size() : 0;
+  const stringx& script = world->get_script_file_name();
+  std::printf("tarnok: level loaded: terrain %s with %zu %s, %zu %s, %zu %s; %d entities; script %s\n",
+              t ? escaped(t->get_name().c_str()).c_str() : "(none)", regions, plural(regions, "region", "regions"),
+              portals, plural(portals, "portal", "portals"), sectors, plural(sectors, "sector", "sectors"), s.entities,
+              script.length() ? escaped(script.c_str()).c_str() : "(none)");
+}
+
+void print_summary()
+{
+  world_dynamics_system* world = g_game_ptr->get_world();
+  const world_summary s = summarize_world(*world);
+  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx\n",
+              level_frame(), static_cast<double>(g_level_time), s.entities, s.script_threads,
+              console::audio::count_running_voices(), static_cast<unsigned long long>(s.hash));
+}
+
+// What the main loop saw of the level.
+struct run_record
+{
+  bool reached_running = false;
+  long last_second = 0;
+  long last_printed = -1;
+};
+
+// One main-loop pass of a headless run; false once enough level time has run.
+bool watch_pass(run_record& run, long pass, long frames)
+{
+  print_motor_changes();
+  print_chosen_pad();
+  if (!g_game_ptr->is_level_loaded())
+    return frames <= 0 || run.reached_running || pass < frames;  // a level that never runs ends the run
+  if (!run.reached_running) {
+    run.reached_running = true;
+    print_level_loaded();
+    listen_to_triggers();
+  }
+  const long second = whole_seconds();
+  if (second > run.last_second) {
+    run.last_second = second;
+    run.last_printed = level_frame();
+    print_summary();
+  }
+  return frames <= 0 || level_frame() < frames;
 }
 
 }
 
 int main(int argc, char** argv)
 {
-  std::optional<host_options> options = parse_options(argc, argv);
-  if (!options || !read_game_arguments(argc, argv)) {
-    usage();
-    return 2;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (asks_for_help(argc, argv)) {
+    usage(stdout);
+    return 0;
   }
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(options->disc, ignored)) {
-    std::fprintf(stderr, "tarnok: no disc directory at %s\n", options->disc.c_str());
-    return 1;
+  std::optional<host_options> options = parse_options(argc, argv);
+  bool accepted = options && read_game_arguments(argc, argv);
+  if (accepted && g_stash_creator && options->host.empty())
+    accepted = refuse("stashcreate writes through the development host", "give it --host DIR");
+  if (!accepted) {
+    usage(stderr);
+    return 2;
   }
 
   if (!options->input.empty()) {
@@ -216,45 +356,33 @@ int main(int argc, char** argv)
     std::printf("tarnok: input %s\n", options->input.c_str());
   console_states::set_listener(print_watcher_event);
   start_up(*options);
-  std::printf("tarnok: started; level %s (archive %s)\n", g_scene_name, g_stash_name);
+  std::printf("tarnok: started; level %s (archive %s)\n", escaped(g_scene_name).c_str(), escaped(g_stash_name).c_str());
 
-  // One line per second of level time, and one for the last frame.
-  long last_second = 0;
-  long last_printed = 0;
-  bool listening = false;
-  const long passes = run_main_loop(options->frames, [&](long pass) {
-    current_pass = pass + 1;
-    print_motor_changes();
-    print_chosen_pad();
-    if (!g_game_ptr->is_level_loaded())
-      return;
-    if (!listening) {
-      listen_to_triggers();
-      listening = true;
-    }
-    const long second = static_cast<long>(std::floor(g_level_time));
-    if (second > last_second) {
-      last_second = second;
-      last_printed = pass;
-      print_summary(pass);
-    }
-  });
+  run_record run;
+  const long frames = options->frames;
+  run_main_loop([&](long pass) { return watch_pass(run, pass, frames); });
   const bool loaded = g_game_ptr->is_level_loaded();
-  if (loaded && last_printed != passes)
-    print_summary(passes);
+  if (loaded && run.last_printed != level_frame())
+    print_summary();
+  const long frames_run = level_frame();
   const bool quit = g_game_ptr->get_quit();
   const bool reset = console::os::reset_requested();
-  int result = 0;
+  bool built = true;
   if (g_stash_creator) {
-    result = run_stash_creation() ? 0 : 1;
-    std::printf("tarnok: stashcreate %s %s: %s\n", g_stash_creator_scene, g_stash_creator_stash,
-                result == 0 ? "scene recorded; its file list (and archive, with BUILD_STASHES) written through the development host"
-                            : "scene not found");
+    built = run_stash_creation();
+    std::printf("tarnok: stashcreate %s %s: %s\n", escaped(g_stash_creator_scene).c_str(),
+                escaped(g_stash_creator_stash).c_str(),
+                built ? "scene recorded; its file list (and archive, with BUILD_STASHES) written through the development host"
+                      : "scene not found");
   }
   shut_down();
-  print_motor_changes();
-  std::printf("tarnok: end after %ld frames (%s); level %s; shut down cleanly\n", passes,
+  const int errors = reported_errors();
+  const int warnings = reported_warnings();
+  std::printf("tarnok: end after %ld frames (%s); level %s; %d %s, %d %s reported; shut down cleanly\n", frames_run,
               quit ? "the game quit" : reset ? "the console was reset" : "frame limit reached",
-              loaded ? "was running" : "was not loaded");
-  return result;
+              run.reached_running ? "was running" : g_stash_creator ? "was recorded" : "never ran", errors,
+              plural(static_cast<std::size_t>(errors), "error", "errors"), warnings,
+              plural(static_cast<std::size_t>(warnings), "warning", "warnings"));
+  const bool level_ok = g_stash_creator ? built : run.reached_running;
+  return level_ok && errors == 0 ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 
 #include "console/debug_output.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace console::audio {
 
@@ -10,6 +12,14 @@ namespace {
 
 // Zero-filled by the host loader; no allocation is needed for it.
 alignas(transfer_unit) unsigned char aram[aram_bytes];
+
+std::recursive_mutex& interrupts()
+{
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::atomic<sound_mode> stored_sound_mode{sound_stereo};
 
 bool aligned(unsigned long value)
 {
@@ -56,6 +66,36 @@ std::uint32_t ar_get_size()
   return aram_bytes;
 }
 
+std::uint32_t ar_get_base_address()
+{
+  return aram_base_address;
+}
+
+const unsigned char* ar_memory()
+{
+  return aram;
+}
+
+sound_mode get_sound_mode()
+{
+  return stored_sound_mode;
+}
+
+void set_sound_mode(sound_mode mode)
+{
+  stored_sound_mode = mode;
+}
+
+callback_lock::callback_lock()
+{
+  interrupts().lock();
+}
+
+callback_lock::~callback_lock()
+{
+  interrupts().unlock();
+}
+
 bool arq_post_request(arq_request* task, std::uint32_t owner, std::uint32_t type, std::uint32_t priority,
                       unsigned long source, unsigned long dest, std::uint32_t length, arq_callback callback)
 {
@@ -65,6 +105,7 @@ bool arq_post_request(arq_request* task, std::uint32_t owner, std::uint32_t type
   }
   if (!acceptable(type, source, dest, length))
     return false;
+  callback_lock hold;  // playing voices read auxiliary RAM
   *task = {owner, type, priority, source, dest, length, callback};
   if (length > 0) {
     if (type == arq_main_to_aram)

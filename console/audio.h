@@ -2,10 +2,15 @@
 
 #include <cstdint>
 
-// Auxiliary RAM and its transfer queue.
+// Auxiliary RAM and its transfer queue, the console's sound setting, and the lock that
+// stands for the audio interrupts. The voices, the mixer, the disc-stream player and the
+// audio interface have headers of their own (audio_voice.h, audio_mixer.h, audio_stream.h,
+// audio_dma.h).
 namespace console::audio {
 
 constexpr std::uint32_t aram_bytes = 16u << 20;
+// The start of auxiliary RAM that is the program's; below it the system keeps its own.
+constexpr std::uint32_t aram_base_address = 0x4000;
 // Transfers move whole 32-byte units between 32-byte aligned addresses.
 constexpr std::uint32_t transfer_unit = 32;
 
@@ -38,6 +43,9 @@ struct arq_request
 // Auxiliary RAM is always present on this machine.
 bool ar_check_init();
 std::uint32_t ar_get_size();
+std::uint32_t ar_get_base_address();
+// All aram_bytes of auxiliary RAM, which the voices read while they play.
+const unsigned char* ar_memory();
 
 // Posts a transfer; main-memory addresses are host addresses, auxiliary-RAM
 // addresses are offsets into auxiliary RAM. It completes before returning and
@@ -46,5 +54,22 @@ std::uint32_t ar_get_size();
 // moves, no callback runs, and the result is false.
 bool arq_post_request(arq_request* task, std::uint32_t owner, std::uint32_t type, std::uint32_t priority,
                       unsigned long source, unsigned long dest, std::uint32_t length, arq_callback callback);
+
+// The console's stored sound setting, which the sound library reads at its start.
+enum sound_mode : std::uint32_t { sound_mono = 0, sound_stereo = 1 };
+sound_mode get_sound_mode();
+void set_sound_mode(sound_mode mode);
+
+// Stands for the audio interrupts being off: while one is alive on a thread, no audio
+// callback and no mix runs on another. It may be taken again on the same thread; the
+// callbacks themselves run holding it.
+class callback_lock
+{
+public:
+  callback_lock();
+  ~callback_lock();
+  callback_lock(const callback_lock&) = delete;
+  callback_lock& operator=(const callback_lock&) = delete;
+};
 
 }

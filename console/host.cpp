@@ -67,6 +67,13 @@ void set_root(const fs::path& root)
   h.root = root;
 }
 
+bool attached()
+{
+  host_files& h = the_host();
+  std::lock_guard guard(h.lock);
+  return !h.root.empty();
+}
+
 int create(const char* path)
 {
   return open_as(path, true);

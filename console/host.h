@@ -11,6 +11,7 @@ enum class origin { start = 0, current = 1, end = 2 };
 
 // An empty path means no host.
 void set_root(const std::filesystem::path& root);
+bool attached();
 
 int create(const char* path);  // for writing, emptied
 int open(const char* path);    // for reading

@@ -1,5 +1,6 @@
 #include "console/vi.h"
 
+#include "console/audio_mixer.h"
 #include "console/input_file.h"
 #include "console/os.h"
 
@@ -54,12 +55,15 @@ std::chrono::steady_clock::time_point next_host_retrace()
                            period * static_cast<double>(retraces.load() + 1));
 }
 
+// Moves a deterministic time base on; the mixer mixes exactly the time that passed.
 void move_time_to(double at)
 {
   const auto whole = static_cast<std::uint64_t>(std::floor(at));
   const std::uint64_t now = os::get_time();
-  if (whole > now)
-    os::advance_time(whole - now);
+  if (whole <= now)
+    return;
+  os::advance_time(whole - now);
+  audio::advance_mixer(whole - now);
 }
 
 // One retrace: the script's lines due now take effect, the pre-retrace callback runs, the

@@ -23,6 +23,7 @@ chunk_file::~chunk_file()
 void chunk_file::open(const stringx& name, int flags)
 {
   close();
+  past_end = false;
   const int access = flags & access_mask;
   const bool binary_demanded = (flags & binary_only) != 0;
   stringx text_name = name;
@@ -137,6 +138,7 @@ bool chunk_file::take(void* dst, size_t bytes)
 {
   if (bytes_left() < bytes)
   {
+    past_end = true;
     report_truncated("binary item");
     return false;
   }
@@ -163,11 +165,19 @@ bool chunk_file::take_float(float* value)
   return true;
 }
 
+void chunk_file::check_text_end()
+{
+  text.eat_whitespace();
+  if (text.at_eof())
+    past_end = true;
+}
+
 // One whole-number item of either form: 4 bytes in binary, one token in text.
 bool chunk_file::read_whole(int* value)
 {
   if (mode == 1)
   {
+    check_text_end();
     text.read(value);
     return true;
   }
@@ -193,7 +203,7 @@ void serial_in(chunk_file& file, chunk_flavor* value)
 {
   if (file.mode == 1)
   {
-    file.text.eat_whitespace();
+    file.check_text_end();
     if (file.text.at_eof())
     {
       *value = CHUNK_END;
@@ -206,6 +216,7 @@ void serial_in(chunk_file& file, chunk_flavor* value)
   }
   if (file.mode != 2 || file.binary_at_end())
   {
+    file.past_end = file.past_end || file.mode == 2;
     *value = CHUNK_END;
     return;
   }
@@ -249,7 +260,10 @@ void serial_in(chunk_file& file, bool* value)
 void serial_in(chunk_file& file, float* value)
 {
   if (file.mode == 1)
+  {
+    file.check_text_end();
     file.text.read(value);
+  }
   else if (file.mode == 2)
     file.take_float(value);
 }
@@ -258,6 +272,7 @@ void serial_in(chunk_file& file, stringx* value)
 {
   if (file.mode == 1)
   {
+    file.check_text_end();
     file.text.read(value);
     return;
   }
@@ -272,6 +287,7 @@ void serial_in(chunk_file& file, stringx* value)
   }
   if (static_cast<size_t>(length) > file.bytes_left())
   {
+    file.past_end = true;
     file.report_truncated("binary string");
     return;
   }

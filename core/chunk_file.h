@@ -115,6 +115,8 @@ public:
   int get_mode() const { return mode; }
   // True once nothing is left to read, or the file is closed.
   bool at_end();
+  // True once a read found nothing left: the file ended before its reader did.
+  bool read_past_end() const { return past_end; }
   stringx get_name() const;
   stringx get_dir() const;
   stringx get_filename() const;
@@ -140,6 +142,8 @@ private:
   bool take_float(float* value);
   void report_truncated(const char* what);
   bool read_whole(int* value);
+  // Notes a text read that finds nothing left; binary reads note it where they run out.
+  void check_text_end();
 
   int mode = 0;
   text_file text;
@@ -150,4 +154,5 @@ private:
   size_t image_size = 0;
   size_t cursor = 0;
   bool truncation_reported = false;
+  bool past_end = false;
 };

@@ -3,9 +3,67 @@
 #include "core/stringx.h"
 #include "console/debug_output.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+
+namespace {
+
+std::atomic<int> error_count{0};
+std::atomic<int> warning_count{0};
+
+bool printable(unsigned char c)
+{
+  return (c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t';
+}
+
+// Writes one byte as reports show it into `out`, which has room for 4; returns the length.
+std::size_t put_shown(char* out, unsigned char c)
+{
+  if (printable(c)) {
+    *out = static_cast<char>(c);
+    return 1;
+  }
+  return static_cast<std::size_t>(std::snprintf(out, 5, "\\x%02x", c));
+}
+
+// Writes through a small stack buffer: a report may come from inside the heap.
+void write_escaped(const char* text, bool end_line)
+{
+  char out[256];
+  std::size_t used = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (used + 5 > sizeof out) {
+      console::debug_output::write(out, used);
+      used = 0;
+    }
+    used += put_shown(out + used, *p);
+  }
+  if (end_line)
+    out[used++] = '\n';
+  console::debug_output::write(out, used);
+}
+
+void report(const char* format, va_list args)
+{
+  char formatted[2048];
+  if (std::vsnprintf(formatted, sizeof formatted, format, args) < 0)
+    formatted[0] = '\0';
+  const stringx text(formatted);
+  // A text the pool could not take (too long, or no free buffer) prints from here.
+  write_escaped(text == formatted ? text.c_str() : formatted, true);
+}
+
+}
+
+std::string escaped(const char* text)
+{
+  std::string out;
+  char shown[5];
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+    out.append(shown, put_shown(shown, *p));
+  return out;
+}
 
 void vrxPrintf(const char* format, ...)
 {
@@ -15,21 +73,12 @@ void vrxPrintf(const char* format, ...)
   const int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (length > 0)
-    console::debug_output::write(text, std::min(std::size_t(length), sizeof text - 1));
-}
-
-static void report(const char* format, va_list args)
-{
-  char formatted[2048];
-  if (std::vsnprintf(formatted, sizeof formatted, format, args) < 0)
-    formatted[0] = '\0';
-  const stringx text(formatted);
-  // A text the pool could not take (too long, or no free buffer) prints from here.
-  console::debug_output::print("%s\n", text == formatted ? text.c_str() : formatted);
+    write_escaped(text, false);
 }
 
 void error(const char* format, ...)
 {
+  ++error_count;
   va_list args;
   va_start(args, format);
   report(format, args);
@@ -38,11 +87,13 @@ void error(const char* format, ...)
 
 void error(const stringx& text)
 {
-  console::debug_output::print("%s\n", text.c_str());
+  ++error_count;
+  write_escaped(text.c_str(), true);
 }
 
 void warning(const char* format, ...)
 {
+  ++warning_count;
   va_list args;
   va_start(args, format);
   report(format, args);
@@ -51,5 +102,22 @@ void warning(const char* format, ...)
 
 void warning(const stringx& text)
 {
-  console::debug_output::print("%s\n", text.c_str());
+  ++warning_count;
+  write_escaped(text.c_str(), true);
+}
+
+int reported_errors()
+{
+  return error_count;
+}
+
+int reported_warnings()
+{
+  return warning_count;
+}
+
+void reset_report_counts()
+{
+  error_count = 0;
+  warning_count = 0;
 }

@@ -43,6 +43,13 @@ void copy_to_temp_aux(const char* root_dir, const char* list)
 
 bool file_manager::write_level_cache()
 {
+  // The lists go to the development host; a console without one writes none, and that
+  // is no fault of the level.
+  if (!host_attached())
+  {
+    vrxPrintf("No development host attached: the level's file lists are not written\n");
+    return false;
+  }
   bool all_written = true;
   const filespec archive(stash_path);
   const stringx level_list = archive.path + stash_name.unpack_string() + ".gcfmc";

@@ -1,5 +1,7 @@
 #include "core/localize_manager.h"
 
+#include "core/developer_options.h"
+
 localize_manager* localize_manager::instance = nullptr;
 
 localize_manager::localize_manager()
@@ -16,4 +18,9 @@ bool localize_manager::get_variable_value(const stringx& text, stringx& out) con
 {
   out = text;
   return false;
+}
+
+int localize_manager::get_language_id() const
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_int(os_developer_options::LANGUAGE) : 0;
 }

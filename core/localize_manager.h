@@ -3,6 +3,16 @@
 #include "core/singleton.h"
 #include "core/stringx.h"
 
+// The game's language ids.
+enum _e_localize_language {
+  LANGUAGE_ENGLISH = 0,
+  LANGUAGE_FRENCH = 1,
+  LANGUAGE_GERMAN = 2,
+  LANGUAGE_SPANISH = 3,
+  LANGUAGE_JAPANESE = 4,
+  LANGUAGE_PIG_LATIN = 5,
+};
+
 // Localisation: the game's language and its variable texts. No language file is read
 // yet: every text comes back unchanged.
 class localize_manager : public singleton
@@ -12,7 +22,8 @@ public:
   localize_manager();
   ~localize_manager() override;
 
-  int get_language_id() const { return 0; }
+  // The developer option LANGUAGE, read at each call; 0 without developer options.
+  int get_language_id() const;
   bool get_variable_value(const stringx& text, stringx& out) const;
   void build_var_table() {}
 };

@@ -194,6 +194,11 @@ void os_file::set_pre_root_dir(const stringx& dir)
   std::snprintf(pre_root_dir, sizeof pre_root_dir, "%s", dir.c_str());
 }
 
+bool host_attached()
+{
+  return console::host::attached();
+}
+
 int host_fopen(const char* name, host_fopen_flags_t flags)
 {
   return flags == HOST_WRITE ? console::host::create(name) : console::host::open(name);

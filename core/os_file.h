@@ -55,6 +55,8 @@ private:
 enum host_fopen_flags_t { HOST_READ = 0, HOST_WRITE = 1 };
 enum host_seek_mode_t { HOST_BEGIN = 0, HOST_CUR = 1, HOST_END = 2 };
 
+// Whether a development host is attached at all.
+bool host_attached();
 int host_fopen(const char* name, host_fopen_flags_t flags);
 void host_fclose(int handle);
 void host_fprintf(int handle, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -144,6 +144,16 @@ void signal::clear_script_callbacks()
       retire(i);
 }
 
+void signal::clear_script_callback(const stringx& signature)
+{
+  for (std::size_t i = 0; i < callbacks.size(); ++i)
+    if (callbacks[i] && callbacks[i]->runs_script_function(signature))
+    {
+      retire(i);
+      return;
+    }
+}
+
 void signal::drop_outputs()
 {
   for (gated_signal* gate : outputs)
@@ -282,6 +292,15 @@ void signaller::clear_script_callbacks()
       s->clear_script_callbacks();
       s->drop_outputs();
     }
+}
+
+void signaller::clear_script_callback(const stringx& signature)
+{
+  if (!signal_list)
+    return;
+  for (auto& s : *signal_list)
+    if (s)
+      s->clear_script_callback(signature);
 }
 
 class signal* signaller::signal_ptr(unsigned id)

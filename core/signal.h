@@ -31,6 +31,8 @@ public:
   virtual void spawn(signaller* source) = 0;
   virtual bool is_code_callback() const { return false; }
   virtual bool is_script_callback() const { return false; }
+  // Whether it starts the script function of that full signature, "name(type,...)".
+  virtual bool runs_script_function(const stringx&) const { return false; }
 
   char* args;
   bool busy = false;
@@ -74,6 +76,8 @@ public:
   bool kill_callback(unsigned id);
   void clear_callbacks();
   void clear_script_callbacks();
+  // Deletes the first callback that starts the script function of that full signature.
+  void clear_script_callback(const stringx& signature);
   // Forgets the gates this signal feeds; the gates stay with the manager.
   void drop_outputs();
   void add_output(gated_signal* gate);
@@ -136,6 +140,9 @@ public:
   void clear_signals();
   void clear_callbacks();
   void clear_script_callbacks();
+  // On every signal, deletes the first callback that starts the script function of that
+  // full signature.
+  void clear_script_callback(const stringx& signature);
 
   // The signal of the id, made on first need (null with a report for an id out of range).
   class signal* signal_ptr(unsigned id);

@@ -351,8 +351,8 @@ void stash::write_tree(int& file, TreeNode<stash_index_entry>* node, stash_secti
   stash_index_entry& entry = *node->data;
   if (entry.aux_index == aux_index)
   {
-    const bool xbmesh = entry.type == mesh_x_member;
-    const bool stored_pass = (section == section_stored && !xbmesh) || (section == section_stored_mesh_x && xbmesh);
+    const bool mesh_x = entry.type == mesh_x_member;
+    const bool stored_pass = (section == section_stored && !mesh_x) || (section == section_stored_mesh_x && mesh_x);
     if (entry.included && entry.stored && stored_pass)
     {
       write_bytes(file, entry.data, entry.padded_size);

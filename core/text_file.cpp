@@ -225,7 +225,7 @@ void text_file::read(float* value)
   if (!any)
   {
     stringx text(error_context::instance ? error_context::instance->get_context() : "");
-    text += "Floating point value expected.";
+    text += get_name() + ": Floating point value expected.";
     error(text);
   }
   *value = v;

@@ -11,6 +11,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "items/item.h"
+#include "entity/anim/entity_anim.h"
 #include "visual/visual_rep.h"
 #include "core/error.h"
 #include "script/script.h"
@@ -87,15 +88,6 @@ entity::entity(const entity_id& id, entity_flavor_t flavor, unsigned int flags)
 
 entity::~entity() { destruct(); }
 
-void entity::invalidate_frame_delta()
-{
-  if (!movement)
-    return;
-  movement->last_frame_delta_valid = movement->frame_delta_valid;
-  movement->frame_delta_valid = false;
-  movement->frame_delta = po_identity_matrix;
-}
-
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)
 {
@@ -123,8 +115,8 @@ void entity::destruct()
   if (b_spline_ref > 0)
     --b_spline_ref;
   vrep = nullptr;
-  regions.clear();
-  primary_region = nullptr;
+  // Before the collision geometry goes: the region decides by it which lists to leave.
+  remove_from_terrain();
   release_colgeom();
   dispose_items();
   adv_ptrs.reset();
@@ -560,6 +552,18 @@ void entity::acquire(unsigned int new_flags)
   }
   set_ext_flag(EXFLAG_INSTANCE, true);
   set_flag(EFLAG_MAY_MOVE, true);
+}
+
+void entity::release()
+{
+  if (entity_anim* a = get_attached_anim())
+    a->detach();
+  remove_from_terrain();
+}
+
+float entity::get_visrep_ending_time() const
+{
+  return vrep ? vrep->get_ending_time() : 0.0f;
 }
 
 void entity::initialize()

@@ -28,6 +28,7 @@ class sound_interface;
 class time_interface;
 class portal;
 class terrain;
+class light_manager;
 class visual_rep;
 struct capsule;
 struct vrxMesh;
@@ -113,15 +114,20 @@ public:
   static uint32_t visit_key;
   static uint32_t visit_key2;
   // Equal to visit_key once the pass in progress (the world's frame, an animation
-  // binding) has handled the entity.
+  // binding, a query) has handled the entity.
   uint32_t visit_stamp = 0;
+  // Equal to visit_key2 once the search or collision attempt in progress has examined it.
+  uint32_t search_stamp = 0;
 
-  // The frame-delta record, made on first use.
+  // The frame-delta record, made on first use: what movers reported this frame, and
+  // where the entity and its capsule were when the world last cleared it.
   struct movement_info
   {
     bool frame_delta_valid = false;
     bool last_frame_delta_valid = false;
     po frame_delta;
+    float frame_delta_time = 0.0f;
+    vector3d last_position{0.0f, 0.0f, 0.0f};
     std::unique_ptr<capsule> last_capsule;
 
     movement_info();
@@ -151,6 +157,7 @@ public:
     std::vector<item*> items;
     std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
+    std::vector<const entity*> collision_ignore;
   };
 
   // The regions reached by the flood in progress.
@@ -266,8 +273,12 @@ public:
   virtual float get_underwater_pct() const { return 0.0f; }
   virtual vector3d get_water_normal() const { return {0.0f, 0.0f, 0.0f}; }
   virtual float get_underwater_time() const { return 0.0f; }
-  // Kinds that move by physics answer their own.
-  virtual vector3d get_velocity() const { return {0.0f, 0.0f, 0.0f}; }
+  // The physics velocity plus this frame's reported movement; a child adds the motion
+  // of its parent chain.
+  virtual void get_velocity(vector3d* out) const;
+  virtual void get_angular_velocity(vector3d* out) const;
+  // The forward (third) axis of the absolute transform.
+  void get_direction(vector3d* out) const;
   virtual void get_effective_collision_velocity(vector3d* out, const vector3d&) const { *out = {0.0f, 0.0f, 0.0f}; }
   virtual float get_effective_collision_mass(const vector3d&) const { return 0.0f; }
   virtual bool is_picked_up() const { return false; }
@@ -286,6 +297,8 @@ public:
   // Data.
   virtual vrxMesh* get_mesh() const { return mesh; }
   virtual visual_rep* get_vrep() const { return vrep; }
+  // The visual rep's ending time; 0 without one.
+  virtual float get_visrep_ending_time() const;
   bool has_mesh() const { return get_mesh() != nullptr; }
   region_node* get_region() const { return primary_region; }
   const std::set<region_node*>& get_regions() const { return regions; }
@@ -296,6 +309,16 @@ public:
   const frame_info& get_frame_info() const { return info; }
 
   virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
+  // Places the geometry at p, or at the collision root without one.
+  virtual void update_colgeom(const po* p);
+  // The geometry placed once per frame on first use (a shared-bank mesh never moves),
+  // with the radius scale applied; null without one.
+  virtual collision_geometry* get_updated_colgeom(const po* p, float radius_scale);
+  virtual void invalidate_colgeom();
+  virtual void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const;
+  vector3d get_updated_closest_point_along_dir(const vector3d& dir);
+  bool has_entity_collision() const;
+  bool has_camera_collision() const;
   virtual const po& get_colgeom_root_po() const { return get_abs_po(); }
   virtual const entity* get_colgeom_root() const { return this; }
   virtual vector3d terrain_position() const { return get_abs_position(); }
@@ -350,13 +373,23 @@ public:
   void detach_anim();
   entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
 
-  // Movement record.
-  void set_frame_delta(const po& delta, float dt);
+  // Movement record. A report follows any earlier one of the frame and keeps the last
+  // time step; reports with dt <= 0 are ignored.
+  virtual void set_frame_delta(const po& delta, float dt);
+  virtual void set_frame_delta_trans(const vector3d& t, float dt);
   virtual bool is_frame_delta_valid() const { return movement && movement->frame_delta_valid; }
   virtual bool is_last_frame_delta_valid() const { return movement && movement->last_frame_delta_valid; }
   virtual const po& get_frame_delta() const { return movement ? movement->frame_delta : po_identity_matrix; }
+  float get_frame_delta_time() const { return movement ? movement->frame_delta_time : 0.0f; }
   virtual const capsule* get_last_capsule() const { return movement ? movement->last_capsule.get() : nullptr; }
+  // Starts the frame: the delta is cleared and the present pose becomes the last one.
   virtual void invalidate_frame_delta();
+  // Where the entity stood when the record was last cleared; its position without one.
+  virtual vector3d get_last_position() const;
+  // Takes back the part of this frame's delta that runs into a surface of normal n.
+  void cancel_animated_movement(const vector3d& n, float amount);
+  // Turns the forward axis towards the target, keeping the position and no roll.
+  void look_at(const vector3d& target);
 
   // Render settings.
   vector3d get_render_scale() const;
@@ -405,6 +438,12 @@ public:
   virtual void initialize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
+  // Before a pooled entity goes back to its pool: its single animation lets go and it
+  // leaves every region.
+  virtual void release();
+  // Kept for the kinds; the entity itself does nothing here.
+  void check_nonstatic() {}
+  virtual void render_heart(float, unsigned int, light_manager*, unsigned int, float) {}
 
   // Carried items; the entity disposes of them.
   virtual bool add_item(item* it);
@@ -422,6 +461,12 @@ public:
   virtual float get_hit_points() const;
   virtual float get_full_hit_points() const;
   bool match_search_flags(int f) const;
+  virtual bool allow_targeting() const { return !get_ext_flag(EXFLAG_NOT_TARGETABLE); }
+
+  // Entities this one never collides with; each is listed once.
+  void add_collision_ignorance(const entity* e);
+  void remove_collision_ignorance(const entity* e);
+  bool ignores_collisions_with(const entity* e) const;
 
   // Components, owned by the entity. A new one replaces and frees the former.
   ai_interface* create_ai_ifc();
@@ -461,6 +506,7 @@ protected:
   void destruct();
   advanced_entity_ptrs& advanced_ptrs();
   movement_info& movement_record();
+  void open_movement_record();
   void release_colgeom();
   void read_ent_body(chunk_file& f);
   void read_collide(chunk_file& f);
@@ -498,8 +544,6 @@ protected:
   uint32_t lighting_flags = 0;
   entity_flavor_t flavor = ENTITY;
   entity_id id;
-  uint32_t render_visit = 0;
-  uint32_t search_visit = 0;
   vrxMesh* mesh = nullptr;
   int32_t mesh_ifl_frame = -1;
   visual_rep* vrep = nullptr;

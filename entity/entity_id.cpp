@@ -30,7 +30,11 @@ entity_id& entity_id::make_unique_id()
   return unique_id;
 }
 
-entity_manager::entity_manager() { names.emplace("UNREG", entity_id::anonymous_val); }
+entity_manager::entity_manager()
+{
+  const auto unregistered = names.emplace("UNREG", entity_id::anonymous_val).first;
+  by_number.emplace(entity_id::anonymous_val, unregistered);
+}
 
 entity_manager::~entity_manager() { purge(); }
 
@@ -38,16 +42,17 @@ uint32_t entity_manager::intern(const char* name)
 {
   const auto [it, added] = names.emplace(name, next_number);
   if (added)
+  {
+    by_number.emplace(next_number, it);
     ++next_number;
+  }
   return it->second;
 }
 
 stringx entity_manager::name_of(uint32_t val) const
 {
-  for (const auto& [name, number] : names)
-    if (number == val)
-      return stringx(name.c_str());
-  return stringx("garbage");
+  const auto found = by_number.find(val);
+  return found == by_number.end() ? stringx("garbage") : stringx(found->second->first.c_str());
 }
 
 void entity_manager::register_entity(entity* e)
@@ -69,16 +74,14 @@ void entity_manager::deregister_entity(entity* e)
   // belong to the first one, which stays findable.
   if (found != entities.end() && found->second != e)
     return;
-  bool named = false;
-  for (auto it = names.begin(); it != names.end(); ++it)
-    if (it->second == id.val)
-    {
-      names.erase(it);
-      named = true;
-      break;
-    }
-  if (!named)
+  const auto named = by_number.find(id.val);
+  if (named == by_number.end())
     error("Tried to delete unrecognized entity_id: %u", id.val);
+  else
+  {
+    names.erase(named->second);
+    by_number.erase(named);
+  }
   if (found != entities.end())
     entities.erase(found);
 }
@@ -102,5 +105,6 @@ void entity_manager::purge()
 {
   entities.clear();
   names.clear();
+  by_number.clear();
   next_number = 0;
 }

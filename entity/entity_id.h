@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 class entity;
 
@@ -62,8 +63,12 @@ public:
   stringx name_of(uint32_t val) const;
 
 private:
+  using name_map = std::map<std::string, uint32_t>;
+
   std::map<entity_id, entity*> entities;
   // Names compare case-sensitively, byte by byte.
-  std::map<std::string, uint32_t> names;
+  name_map names;
+  // Each number's entry in names, so that finding a name by number is one look-up.
+  std::unordered_map<uint32_t, name_map::iterator> by_number;
   uint32_t next_number = 0;
 };

@@ -10,6 +10,12 @@ void entity_set_abs_position(entity* e, const vector3d& p)
   e->set_rel_po(rel);
 }
 
+void entity_set_abs_po(entity* e, const po& p)
+{
+  const bone* parent = e->has_parent() ? e->link_ifc()->get_parent() : nullptr;
+  e->set_rel_po(parent ? p * parent->get_abs_po().inverse() : p);
+}
+
 void entity_set_abs_parent(entity* e, entity* parent)
 {
   link_interface* link = e->link_ifc();

@@ -30,6 +30,12 @@ guidance_system* physical_interface::create_guidance_sys(guidance_system::eGuida
   return guidance;
 }
 
+void physical_interface::clear_collision_marks()
+{
+  set_flag(COLLIDED_THIS_FRAME | EXT_COLLIDED_LAST_FRAME, false);
+  last_collided_entity = nullptr;
+}
+
 void physical_interface::destroy_guidance_sys()
 {
   delete guidance;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "world/region_graph.h"
 #include "core/pstring.h"
+#include "core/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 #include "entity/generic_interface.h"
@@ -28,7 +28,7 @@ public:
     GRAVITY = 0x4,
     NO_INTEGRATE = 0x8,
     FROM_ENTITY_FILE = 0x10,
-    TERRAIN_COLLIDED = 0x20,
+    COLLIDED_THIS_FRAME = 0x20,
     EXT_COLLIDED_LAST_FRAME = 0x40,
     HAS_BOUNCED = 0x80,
     IMMOVABLE = 0x100,
@@ -79,7 +79,8 @@ public:
   void update_unused_velocity(float dt);
 
   bool add_position_increment(vector3d& move, bool force);
-  static void resolve_collision(entity* a, entity* b, float dt, bool make_joint);
+  // Whether it responded to the pair's contacts.
+  static bool resolve_collision(entity* a, entity* b, float dt, bool make_joint);
   static bool resolve_collision_with_terrain(entity* e, float dt, const po& ground, const vector3d& point);
   void bounce(const vector3d& point, const vector3d& normal, entity* hit);
 
@@ -95,6 +96,8 @@ public:
   void set_allow_manage_standing(bool on) { set_flag(ALLOW_MANAGE_STANDING, on); }
   void set_force_add_position_increment(bool on) { set_flag(FORCE_ADD_POSITION_INCREMENT, on); }
   void set_ext_collided_last_frame(bool on) { set_flag(EXT_COLLIDED_LAST_FRAME, on); }
+  // Before an entity advances: no collision this frame or last, and no partner.
+  void clear_collision_marks();
 
   float get_mass() const { return mass; }
   void set_mass(float m) { mass = m; }
@@ -109,6 +112,9 @@ public:
   void set_last_acceleration_correction_factor(const vector3d& v) { last_acceleration_correction_factor = v; }
   const vector3d& get_last_collision_normal() const { return last_collision_normal; }
   void set_last_collision_normal(const vector3d& n) { last_collision_normal = n; }
+  // The capsule entity the owner last touched; the world forgets it when it leaves.
+  entity* get_last_collided_entity() const { return last_collided_entity; }
+  void set_last_collided_entity(entity* e) { last_collided_entity = e; }
 
   bool is_effectively_standing() const { return effectively_standing != 0; }
   bool get_was_standing() const { return was_standing != 0; }
@@ -170,6 +176,7 @@ private:
   vector3d last_collision_normal{0.0f, 0.0f, 0.0f};
   unsigned char stuck_parent_alive = 1;
   entity* control_parent = nullptr;
+  entity* last_collided_entity = nullptr;
   float slide_factor = 0.65f;
   float bounce_factor = 0.5f;
   float sticky_offset = 0.025f;

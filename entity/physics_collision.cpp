@@ -218,15 +218,16 @@ bool is_fixed(const entity& e)
 float collision_mass(const entity& e) { return e.physical_ifc() ? e.physical_ifc()->get_mass() : 1.0f; }
 } // namespace
 
-void physical_interface::resolve_collision(entity* a, entity* b, float dt, bool make_joint)
+bool physical_interface::resolve_collision(entity* a, entity* b, float dt, bool make_joint)
 {
   if (!g_physics_world)
-    return;
+    return false;
   physics_world& world = *g_physics_world;
   const vector3d pa = a->get_abs_position();
   const vector3d pb = b->get_abs_position();
   if (pa.x == pb.x && pa.y == pb.y && pa.z == pb.z)
-    return;
+    return false;
+  bool responded = false;
   const std::vector<vector3d>& hits = world.get_hit_list();
   const std::vector<vector3d>& normals = world.get_normal_list2();
   for (size_t i = 0; i < hits.size(); ++i)
@@ -246,6 +247,7 @@ void physical_interface::resolve_collision(entity* a, entity* b, float dt, bool 
       // Two fixed objects both stay where they are.
       if (a_fixed && b_fixed)
         continue;
+      responded = true;
       if (a_fixed)
       {
         push_mover(*b, depth * n);
@@ -271,8 +273,12 @@ void physical_interface::resolve_collision(entity* a, entity* b, float dt, bool 
       }
     }
     else if (i < normals.size())
+    {
       world.apply_linear_joint(*a, 0.0f, 0.0f, normals[i], normals[i], p, p, 2, 0.4f, true, dt);
+      responded = true;
+    }
   }
+  return responded;
 }
 
 namespace

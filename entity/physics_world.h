@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/region_graph.h"
+#include "core/region_graph.h"
 #include "core/transform.h"
 #include "core/vector.h"
 
@@ -52,7 +52,8 @@ public:
   // else the contact normal and point.
   virtual bool in_world(const vector3d& centre, float radius, const vector3d& move, vector3d& normal,
                         vector3d& point) = 0;
-  // Casts the segment: mask bit 0 the level, bit 1 colliding entities, bit 2 beamable entities.
+  // Casts the segment; mask holds the world's query flags (0x1 the level, 0x2 colliding
+  // entities, 0x4 beamable entities, ...); entities are searched from start on.
   virtual bool find_intersection(const vector3d& from, const vector3d& to, region_node* start, unsigned int mask,
                                  segment_hit& hit) = 0;
 

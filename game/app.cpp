@@ -9,6 +9,8 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "items/item.h"
+#include "world/collision_geometry.h"
 #include "world/trigger.h"
 #include "game/game.h"
 #include "game/storage_one.h"
@@ -79,8 +81,10 @@ app::app()
   make_singleton<movieplayer>();
   make_singleton<font_mgr>();
   slc_manager::instance->link_hierarchy();
+  colgeom_init_lists();
   entity::register_signals();
   trigger::register_signals();
+  item::register_signals();
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;

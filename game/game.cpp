@@ -22,9 +22,10 @@
 #include "platform/input/input_mgr.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
-#include "platform/sound/sox_system.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/sox_sound.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "script/script_library_class.h"
+#include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
@@ -470,6 +471,38 @@ void game::choose_hero()
   settings->set_str(pstring("HERO_NAME"), hero_name);
 }
 
+namespace {
+
+constexpr int villain_costume_row = 6;
+
+}
+
+bool game::in_grimbo_mode()
+{
+  if (special_hero && !front_end)
+    return false;
+  if (settings && settings->bonus_get_state(villain_costume_row))
+    return grimbo_mode = true;
+  if (level_loaded)
+    return false;  // the hero's brain answers once heroes have one
+  stringx hero;
+  if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrgrimbo")
+    grimbo_mode = true;
+  return grimbo_mode;
+}
+
+bool game::in_brel_grimbo_mode()
+{
+  if (special_hero && !front_end)
+    return false;
+  if (level_loaded)
+    return false;  // the hero's brain answers once heroes have one
+  stringx hero;
+  if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrbrelgrimbo")
+    brel_grimbo_mode = true;
+  return brel_grimbo_mode;
+}
+
 void game::load_this_level()
 {
   special_hero = false;
@@ -494,7 +527,7 @@ void game::load_this_level()
   for (int i = 0; i < 3; ++i)
     render_load_meter();
   choose_hero();
-  soxxReset(g_stash_name);
+  soxxReset(g_stash_name, false);
   if (first_load) {
     soxxSetVolume(SOX_MOVIE, 0.75f);
     soxxSetVolume(SOX_MUSIC, 0.65f);
@@ -518,6 +551,7 @@ void game::load_this_level()
   render_load_meter();
   render_load_meter();
   render_load_meter();
+  world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
   vrxPrintf("Post-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
@@ -578,7 +612,11 @@ void game::unload_current_level()
   file_manager::instance->unlock_file_system();
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);
+  g_matrix_emulator.exit_the_matrix();
   level_loaded = false;
+  // Triggers go while the regions they sit in still exist.
+  if (trigger_manager::inst())
+    trigger_manager::inst()->purge();
   if (app::instance) {
     app::instance->clear_callbacks();
     app::instance->clear_signals();
@@ -588,13 +626,11 @@ void game::unload_current_level()
     signal_manager::instance->purge();
   }
   message_board_clear();
-  maker->purge_entity_cache();
   if (g_world_ptr == world)
     g_world_ptr = nullptr;
   delete world;
   world = nullptr;
-  if (trigger_manager::inst())
-    trigger_manager::inst()->purge();
+  maker->purge_entity_cache();
   if (entity_manager::instance)
     entity_manager::instance->purge();
   if (anim_id_manager::instance)
@@ -603,6 +639,7 @@ void game::unload_current_level()
     hw_texture_mgr::instance->unload_all_textures();
   if (slc_manager::instance)
     slc_manager::instance->purge();
+  cg_mesh_bank.purge();
   low_level_console_release();
   vrxReleaseAllMeshes();
   vrxReleaseAllTextures();

@@ -98,6 +98,15 @@ public:
   void message_board_init();
   void message_board_clear();
 
+  // The level-complete screens begin; the controller vibration waits for the rumble manager.
+  void begin_level_complete_screens() { level_complete = true; }
+  bool is_level_complete() const { return level_complete; }
+  // Scripts say that the level opens with a scene animation, and when it has started; the
+  // mark also lapses 5 s after the level started unless the level is complete.
+  void level_has_intro_scene_anim() { intro_pending = true; }
+  void intro_scene_has_started() { intro_pending = false; }
+  bool is_intro_pending() const { return intro_pending; }
+
   bool get_quit() const { return quit; }
   void set_quit(bool on) { quit = on; }
   bool is_level_loaded() const { return level_loaded; }
@@ -117,6 +126,11 @@ public:
   float get_min_frame_time() const { return min_frame_time; }
   float get_max_frame_time() const { return max_frame_time_seen; }
   float get_avg_frame_time() const { return avg_frame_time; }
+
+  // Whether the player plays the villain, or its costume variant; either selects the
+  // villain's voice set. The answer is remembered; in a level it waits for the hero's brain.
+  bool in_grimbo_mode();
+  bool in_brel_grimbo_mode();
 
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
   void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
@@ -184,6 +198,8 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
+  bool grimbo_mode = false;
+  bool brel_grimbo_mode = false;
   bool first_load = true;
   bool level_context_open = false;
   std::uint64_t frame_stamp = 0;

@@ -9,7 +9,7 @@
 #include "platform/gfx/vrx_display.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "console/byte_order.h"
 #include "core/developer_options.h"
+#include "core/error.h"
 #include "core/pstring.h"
 
 #include <cstring>
@@ -61,6 +62,15 @@ constexpr const char* bonus_names[game_data::bonus_count] = {
 };
 
 // Field offsets of a record.
+// An index outside its table is reported; the caller then reads nothing and writes nothing.
+bool in_range(int index, int count, const char* what)
+{
+  if (index >= 0 && index < count)
+    return true;
+  error("save file: %s %d is not one of 0 to %d", what, index, count - 1);
+  return false;
+}
+
 constexpr int level_at = 0;
 constexpr int highest_at = 8;
 constexpr int options_at = 68;
@@ -231,22 +241,28 @@ void game_data::set_level(std::int32_t level) { put_be_u32(&bytes[level_at], sta
 
 std::int32_t game_data::get_highest_level(int difficulty) const
 {
+  if (!in_range(difficulty, difficulty_count, "difficulty"))
+    return 0;
   return be_s32(&bytes[static_cast<std::size_t>(highest_at + 4 * difficulty)]);
 }
 
 void game_data::set_highest_level(int difficulty, std::int32_t level)
 {
-  put_be_u32(&bytes[static_cast<std::size_t>(highest_at + 4 * difficulty)], static_cast<std::uint32_t>(level));
+  if (in_range(difficulty, difficulty_count, "difficulty"))
+    put_be_u32(&bytes[static_cast<std::size_t>(highest_at + 4 * difficulty)], static_cast<std::uint32_t>(level));
 }
 
 float game_data::get_option(int index) const
 {
+  if (!in_range(index, option_count, "option"))
+    return 0.0f;
   return be_f32(&bytes[static_cast<std::size_t>(options_at + 4 * index)]);
 }
 
 void game_data::set_option(int index, float value)
 {
-  put_be_f32(&bytes[static_cast<std::size_t>(options_at + 4 * index)], value);
+  if (in_range(index, option_count, "option"))
+    put_be_f32(&bytes[static_cast<std::size_t>(options_at + 4 * index)], value);
 }
 
 void game_data::get_hero_name(char (&name)[hero_name_size + 1]) const
@@ -369,12 +385,19 @@ std::int32_t save_game_file::get_storage_id() const
 game_data save_game_file::get_slot(int slot) const
 {
   game_data record;
+  if (!in_range(slot, slot_count, "slot"))
+  {
+    record.clear();
+    return record;
+  }
   std::memcpy(record.data(), &bytes[static_cast<std::size_t>(slots_at + game_data::size * slot)], game_data::size);
   return record;
 }
 
 void save_game_file::set_slot(int slot, const game_data& record)
 {
+  if (!in_range(slot, slot_count, "slot"))
+    return;
   game_data here = get_slot(slot);
   here = record;
   std::memcpy(&bytes[static_cast<std::size_t>(slots_at + game_data::size * slot)], here.data(), game_data::size);
@@ -382,17 +405,20 @@ void save_game_file::set_slot(int slot, const game_data& record)
 
 bool save_game_file::is_slot_used(int slot) const
 {
-  return bytes[static_cast<std::size_t>(slots_at + game_data::size * slot + 4)] != 0;
+  return in_range(slot, slot_count, "slot") && bytes[static_cast<std::size_t>(slots_at + game_data::size * slot + 4)] != 0;
 }
 
 std::int32_t save_game_file::get_slot_level(int slot) const
 {
+  if (!in_range(slot, slot_count, "slot"))
+    return 0;
   return be_s32(&bytes[static_cast<std::size_t>(slots_at + game_data::size * slot)]);
 }
 
 void save_game_file::mark_slot_unused(int slot)
 {
-  bytes[static_cast<std::size_t>(slots_at + game_data::size * slot + 4)] = 0;
+  if (in_range(slot, slot_count, "slot"))
+    bytes[static_cast<std::size_t>(slots_at + game_data::size * slot + 4)] = 0;
 }
 
 std::int32_t save_game_file::get_last_slot() const { return be_s32(&bytes[last_slot_at]); }

@@ -54,6 +54,8 @@ public:
   void set_used(bool used) { bytes[4] = used ? 1 : 0; }
   bool is_at_last_level() const { return bytes[5] != 0; }
   void set_at_last_level(bool last) { bytes[5] = last ? 1 : 0; }
+  // Difficulties are 0 to 4 and options 0 to 13; another index is reported, reads 0 and
+  // writes nothing.
   std::int32_t get_highest_level(int difficulty) const;
   void set_highest_level(int difficulty, std::int32_t level);
   float get_option(int index) const;
@@ -105,6 +107,7 @@ public:
   // The sum of all bytes, checksum included: it tells whether a card's file changed.
   std::int32_t get_storage_id() const;
 
+  // Slots are 0 to 7; another is reported, reads as an unused record and writes nothing.
   game_data get_slot(int slot) const;
   void set_slot(int slot, const game_data& record);
   bool is_slot_used(int slot) const;

@@ -2,6 +2,8 @@
 
 #include "entity/entity.h"
 #include "script/vm_executable.h"
+#include "world/portal.h"
+#include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstring>
@@ -31,11 +33,41 @@ public:
     if (size > 0)
       add(block.at(0, size), static_cast<std::size_t>(size));
   }
+  void add_text(const stringx& text)
+  {
+    add(text.length());
+    add(text.c_str(), static_cast<std::size_t>(text.length()));
+  }
+  void add_region(const region_node* node)
+  {
+    add_text(node && *node->get_data() ? (*node->get_data())->get_name() : stringx());
+  }
   std::uint64_t get() const { return value; }
 
 private:
   std::uint64_t value = 0xcbf29ce484222325ull;
 };
+
+// The level's static geometry: its regions, portals and partition tree.
+void add_terrain(fnv1a& hash, const terrain* t)
+{
+  if (!t)
+    return;
+  hash.add(t->get_regions().size());
+  for (const region* r : t->get_regions())
+    hash.add_text(r->get_name());
+  hash.add(t->get_portals().size());
+  for (const portal* p : t->get_portals()) {
+    hash.add_region(p->get_front());
+    hash.add_region(p->get_back());
+    hash.add(p->get_center());
+    hash.add(p->get_radius());
+  }
+  hash.add(t->get_sectors().size());
+  for (const sector& s : t->get_sectors())
+    hash.add_region(s.node);
+  hash.add(t->get_tree().get_node_count());
+}
 
 }
 
@@ -43,6 +75,7 @@ world_summary summarize_world(world_dynamics_system& world)
 {
   world_summary summary;
   fnv1a hash;
+  add_terrain(hash, world.get_the_terrain());
   hash.add(g_level_time);
   for (entity* e : world.get_entities()) {
     if (!e)

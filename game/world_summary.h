@@ -9,8 +9,9 @@ struct world_summary
 {
   int entities = 0;
   int script_threads = 0;
-  // FNV-1a over the level time, every entity's id and position and every script
-  // variable block: equal in two runs exactly when the worlds are in the same state.
+  // FNV-1a over the terrain's regions, portals and partition tree, the level time, every
+  // entity's id and position and every script variable block: equal in two runs exactly
+  // when the worlds are in the same state.
   std::uint64_t hash = 0;
 };
 

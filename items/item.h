@@ -9,10 +9,16 @@ class item : public entity
 {
 public:
   static constexpr uint32_t ITEM_DRAWN = 0x1;
+  // The item's own signals follow the entity's, from id 38.
+  static constexpr unsigned num_item_signals = 5;
+  static const char* const item_signal_names[num_item_signals];
 
   item(const entity_id& id, entity_flavor_t flavor, unsigned int flags) : entity(id, flavor, flags) {}
 
   bool is_an_item() const override { return true; }
+  static void register_signals();
+  void construct_signal_list() override;
+  const char* get_signal_name(unsigned short id) const override;
   // A copy of this item under a new id.
   entity* make_instance(const entity_id& id, unsigned int flags) const override;
 

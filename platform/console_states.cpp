@@ -5,7 +5,7 @@
 #include "game/game.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/movie/mvx_system.h"
-#include "platform/sound/sox_system.h"
+#include "platform/sound/sox_sound.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,13 @@
 #include "platform/startup.h"
 
+#include "console/audio_mixer.h"
 #include "console/card.h"
 #include "console/dvd.h"
 #include "console/host.h"
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/aram_mgr.h"
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
@@ -22,7 +24,6 @@
 #include "platform/master_clock.h"
 #include "platform/system_callbacks.h"
 
-#include <strings.h>
 
 namespace {
 
@@ -39,10 +40,15 @@ bool developer_flag(os_developer_options::flags_t f)
 
 }
 
+bool is_stashcreate_word(const char* word)
+{
+  return stricmp(word, "stashcreate") == 0;
+}
+
 bool read_game_arguments(int argc, char** argv)
 {
   for (int i = 1; i < argc;) {
-    if (strcasecmp(argv[i], "stashcreate") != 0) {
+    if (!is_stashcreate_word(argv[i])) {
       ++i;
       continue;
     }
@@ -66,6 +72,8 @@ void start_up(const host_options& options)
   console::dvd::set_root(options.disc);
   console::host::set_root(options.host);
   console::card::set_slot_root(0, options.card);
+  if (!console::audio::start_mixer(options.audio_out))
+    error("The mix cannot be written to '%s'", options.audio_out.c_str());
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
   vrxVIInitVideo();
@@ -95,19 +103,19 @@ void start_up(const host_options& options)
   new app;
 }
 
-long run_main_loop(long frames, const std::function<void(long pass)>& each_pass)
+long run_main_loop(const std::function<bool(long pass)>& each_pass)
 {
   long pass = 0;
+  bool go_on = true;
   // A reset made by the watcher ends the run as well: on the console it never returns.
-  while (g_game_ptr && !g_game_ptr->get_quit() && !console::os::reset_requested() && (frames <= 0 || pass < frames)) {
+  while (go_on && g_game_ptr && !g_game_ptr->get_quit() && !console::os::reset_requested()) {
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
     app::instance->tick();
     if (console::vi::get_retrace_count() == retraces)
       console::vi::wait_for_retrace();
     ++pass;
-    if (each_pass)
-      each_pass(pass);
+    go_on = each_pass(pass);
   }
   return pass;
 }
@@ -133,6 +141,8 @@ void shut_down()
   console::os::suspend_thread(console_states::thread);
   console::os::cancel_thread(console_states::thread);
   console_states::thread = nullptr;
+  // The reset's first step stops the audio; its waits mix nothing more.
+  console::audio::stop_mixer();
   if (!console::os::reset_requested())
     console_states::do_reset(false);
   alloc_initialized = 0;

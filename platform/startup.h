@@ -10,12 +10,16 @@ struct host_options
   std::filesystem::path disc;
   std::filesystem::path host;  // empty: no development host
   std::filesystem::path card;  // empty: no memory card in slot A
-  std::filesystem::path input; // empty: no controllers, the reset button and the disc left alone
-  // Main-loop passes to run; 0 runs until the game quits.
+  std::filesystem::path audio_out;  // empty: the mix is discarded
+  std::filesystem::path input;      // empty: no controllers, the reset button and the disc left alone
+  // Frames of level time to run; 0 runs until the game quits.
   long frames = 600;
   // The fixed frame time of a deterministic run, in seconds; 0 follows the host's clock.
   double frame_time = 1.0 / 60.0;
 };
+
+// The command word of an archive build, compared without regard to case.
+bool is_stashcreate_word(const char* word);
 
 // Reads "stashcreate SCENE STASH" from the game's own arguments (the word in any case)
 // into the archive builder's settings; false, with a report, when its values are missing.
@@ -26,9 +30,10 @@ bool read_game_arguments(int argc, char** argv);
 void start_up(const host_options& options);
 
 // The main loop: stamps the master clock and ticks the application while the game's
-// quit flag is clear, at most `frames` passes when that is above 0. Every pass is one
-// retrace: a pass that drew nothing still waits for one. `each_pass` runs after a tick.
-long run_main_loop(long frames, const std::function<void(long pass)>& each_pass);
+// quit flag is clear, no reset was made and `each_pass`, run after every tick with the
+// passes so far, answers true. Every pass is one retrace: a pass that drew nothing still waits for one.
+// Returns the passes run.
+long run_main_loop(const std::function<bool(long pass)>& each_pass);
 
 // The teardown, in reverse order of dependence; ends with the console reset.
 void shut_down();

@@ -1,6 +1,7 @@
 #include "platform/system_callbacks.h"
 
 #include "console/os.h"
+#include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/memory.h"
@@ -22,13 +23,15 @@ void release_file(vrxFileBuf* buf)
   buf->size = 0;
 }
 
-void critical_error(const char*)
+void critical_error(const char* message)
 {
-  console::os::panic("main", __LINE__, "");
+  console::os::panic("main", __LINE__, message ? message : "");
 }
 
-void debug_print_text(const char*)
+void debug_print_text(const char* text)
 {
+  if (text)
+    vrxPrintf("%s", text);
 }
 
 void* mem_alloc(unsigned int size, unsigned int flags)

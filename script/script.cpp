@@ -6,6 +6,7 @@
 #include "script/vm_thread.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/signal_lib.h"
+#include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
 
 #include <cstring>
@@ -114,5 +115,6 @@ void register_script_libs()
   register_global_library();
   register_entity_lib();
   register_signal_lib();
+  register_sound_inst_lib();
   register_trigger_lib();
 }

@@ -20,6 +20,11 @@ script_callback::~script_callback()
     inst->clear_callback_references(this);
 }
 
+bool script_callback::runs_script_function(const stringx& full_name) const
+{
+  return executable && executable->get_full_name() == full_name;
+}
+
 void script_callback::spawn(signaller*)
 {
   if (busy)

@@ -25,6 +25,7 @@ struct pending_word
   int at;             // word index of the operand
   int instruction_end; // word index after the instruction
   std::string label;
+  int line;
 };
 
 struct pending_function
@@ -32,6 +33,7 @@ struct pending_function
   int at; // word index of the operand's first word
   std::string object;
   std::string function;
+  int line;
 };
 
 struct function_text
@@ -110,6 +112,22 @@ long integer(const std::string& t)
   return v;
 }
 
+// A number that must fit its field; one that does not is refused, never cut.
+long integer_in(const std::string& t, long low, long high, const char* what)
+{
+  const long v = integer(t);
+  if (v < low || v > high)
+    throw failure(std::string(what) + " " + t + " does not fit (" + std::to_string(low) + " to " +
+                  std::to_string(high) + ")");
+  return v;
+}
+
+// One 16-bit code word, written signed or unsigned.
+std::uint16_t code_word(const std::string& t)
+{
+  return static_cast<std::uint16_t>(integer_in(t, -32768, 65535, "operand"));
+}
+
 std::uint32_t float_bits(const std::string& t)
 {
   if (t.rfind("0x", 0) == 0)
@@ -166,6 +184,7 @@ class assembler
 {
 public:
   std::vector<object_text> objects;
+  int line_number = 0;
 
   void line(const std::vector<std::string>& t)
   {
@@ -185,7 +204,7 @@ public:
     else if (head.back() == ':' && t.size() == 1)
       current->labels[head.substr(0, head.size() - 1)] = static_cast<int>(current->code.size());
     else if (head == "word")
-      current->code.push_back(static_cast<std::uint16_t>(integer(t.at(1))));
+      current->code.push_back(code_word(t.at(1)));
     else
       instruction(t);
   }
@@ -199,11 +218,15 @@ public:
         {
           auto it = f.labels.find(b.label);
           if (it == f.labels.end())
-            throw failure("unknown label " + b.label);
-          f.code[static_cast<std::size_t>(b.at)] = static_cast<std::uint16_t>((it->second - b.instruction_end) * 2);
+            throw failure("line " + std::to_string(b.line) + ": unknown label " + b.label);
+          const int distance = (it->second - b.instruction_end) * 2;
+          if (distance < -32768 || distance > 32767)
+            throw failure("line " + std::to_string(b.line) + ": branch to " + b.label + " is " +
+                          std::to_string(distance) + " bytes away (-32768 to 32767)");
+          f.code[static_cast<std::size_t>(b.at)] = static_cast<std::uint16_t>(distance);
         }
         for (const pending_function& c : f.calls)
-          f.code[static_cast<std::size_t>(c.at) + 1] = function_index(c.object, c.function);
+          f.code[static_cast<std::size_t>(c.at) + 1] = function_index(c);
       }
   }
 
@@ -273,7 +296,7 @@ private:
     std::size_t i = 1;
     int op;
     if (t[0] == "op")
-      op = static_cast<int>(integer(t.at(i++)));
+      op = static_cast<int>(integer_in(t.at(i++), 0, 255, "opcode"));
     else if (auto it = opcodes().find(t[0]); it != opcodes().end())
       op = it->second;
     else
@@ -281,7 +304,7 @@ private:
     int mode = default_mode(op);
     if (i < t.size() && t[i] == "mode")
     {
-      mode = static_cast<int>(integer(t.at(i + 1)));
+      mode = static_cast<int>(integer_in(t.at(i + 1), 0, vm_mode_mask, "mode"));
       i += 2;
     }
     else if (i < t.size() && modes().count(t[i]))
@@ -290,7 +313,7 @@ private:
     std::vector<std::string> operands;
     for (; i < t.size(); ++i)
       if (t[i] == "size")
-        size = static_cast<int>(integer(t.at(++i)));
+        size = code_word(t.at(++i));
       else
         operands.push_back(t[i]);
     current->code.push_back(vm_opcode_word(op, mode, size.has_value()));
@@ -317,18 +340,19 @@ private:
     case MODE_MEMBER:
       if (mode <= MODE_OFFSET2 && !arg(0).empty() && (std::isalpha(static_cast<unsigned char>(arg(0)[0])) || arg(0)[0] == '_'))
       {
-        current->branches.push_back(pending_word{static_cast<int>(current->code.size()), instruction_end, arg(0)});
+        current->branches.push_back(
+            pending_word{static_cast<int>(current->code.size()), instruction_end, arg(0), line_number});
         current->code.push_back(0);
       }
       else
-        current->code.push_back(static_cast<std::uint16_t>(integer(arg(0))));
+        current->code.push_back(code_word(arg(0)));
       break;
     case MODE_STATIC:
       current->code.push_back(current->link(arg(0)));
-      current->code.push_back(static_cast<std::uint16_t>(integer(arg(1))));
+      current->code.push_back(code_word(arg(1)));
       break;
     case MODE_FUNCTION:
-      current->calls.push_back(pending_function{static_cast<int>(current->code.size()), arg(0), arg(1)});
+      current->calls.push_back(pending_function{static_cast<int>(current->code.size()), arg(0), arg(1), line_number});
       current->code.push_back(current->link(arg(0)));
       current->code.push_back(0);
       break;
@@ -343,21 +367,28 @@ private:
       break;
     default:
       for (int w = 0; w < vm_operand_words(mode); ++w)
-        current->code.push_back(static_cast<std::uint16_t>(integer(arg(static_cast<std::size_t>(w)))));
+        current->code.push_back(code_word(arg(static_cast<std::size_t>(w))));
       break;
     }
   }
 
-  std::uint16_t function_index(const std::string& object_name, const std::string& function) const
+  std::uint16_t function_index(const pending_function& c) const
   {
-    if (!function.empty() && std::isdigit(static_cast<unsigned char>(function[0])))
-      return static_cast<std::uint16_t>(integer(function));
+    try
+    {
+      if (!c.function.empty() && std::isdigit(static_cast<unsigned char>(c.function[0])))
+        return static_cast<std::uint16_t>(integer_in(c.function, 0, 65535, "function index"));
+    }
+    catch (const failure& e)
+    {
+      throw failure("line " + std::to_string(c.line) + ": " + e.what());
+    }
     for (const object_text& o : objects)
-      if (o.name == object_name)
+      if (o.name == c.object)
         for (std::size_t k = 0; k < o.functions.size(); ++k)
-          if (o.functions[k].name == function)
+          if (o.functions[k].name == c.function)
             return static_cast<std::uint16_t>(k);
-    throw failure("unknown function " + object_name + " " + function);
+    throw failure("line " + std::to_string(c.line) + ": unknown function " + c.object + " " + c.function);
   }
 
   function_text* current = nullptr;
@@ -476,7 +507,7 @@ script_assembly assemble_script(const std::string& source)
   {
     while (std::getline(lines, line))
     {
-      ++number;
+      a.line_number = ++number;
       a.line(tokens_of(line));
     }
     number = 0;

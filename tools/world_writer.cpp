@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -126,6 +127,33 @@ std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1,
   return {{a, b, c}, {a, c, d}};
 }
 
+std::vector<colmesh_triangle> box_mesh(const vector3d& lo, const vector3d& hi)
+{
+  const vector3d centre = 0.5f * (lo + hi);
+  auto corner = [&](int axis, bool high, bool u_high, bool v_high) {
+    const float a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    float c[3];
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    c[axis] = high ? b[axis] : a[axis];
+    c[u] = u_high ? b[u] : a[u];
+    c[v] = v_high ? b[v] : a[v];
+    return vector3d(c[0], c[1], c[2]);
+  };
+  std::vector<colmesh_triangle> out;
+  for (int axis = 0; axis < 3; ++axis)
+    for (const bool high : {false, true})
+    {
+      vector3d q[4] = {corner(axis, high, false, false), corner(axis, high, false, true),
+                       corner(axis, high, true, true), corner(axis, high, true, false)};
+      const vector3d face_centre = 0.25f * (q[0] + q[1] + q[2] + q[3]);
+      if (dot(cross(q[1] - q[0], q[2] - q[0]), face_centre - centre) < 0.0f)
+        std::swap(q[1], q[3]);
+      out.push_back({q[0], q[1], q[2]});
+      out.push_back({q[0], q[2], q[3]});
+    }
+  return out;
+}
+
 std::vector<colmesh_triangle> floor_grid(int n, float size)
 {
   std::vector<colmesh_triangle> out;
@@ -148,6 +176,12 @@ chunk_items& chunk_items::keyword(const std::string& k)
 chunk_items& chunk_items::text(const std::string& s)
 {
   items.push_back({'s', s, 0, 0.0f});
+  return *this;
+}
+
+chunk_items& chunk_items::word(const std::string& w)
+{
+  items.push_back({'w', w, 0, 0.0f});
   return *this;
 }
 
@@ -178,6 +212,7 @@ std::string chunk_items::as_text() const
     {
     case 'k': out += it.s; break;
     case 's': out += "\"" + it.s + "\""; break;
+    case 'w': out += it.s; break;
     case 'i': out += std::to_string(it.i); break;
     default:
       std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(it.f));
@@ -203,6 +238,7 @@ std::string chunk_items::as_binary() const
       break;
     }
     case 's':
+    case 'w':
       put_u32(out, static_cast<std::uint32_t>(it.s.size()));
       out += it.s;
       break;
@@ -282,6 +318,14 @@ terrain_source two_room_terrain()
   t.regions = {"west", "east"};
   t.portals = {{"west", "east", "door"}};
   t.tree = make_plane({0, 0, 0}, {1, 0, 0}, "", room_chain(0, 5, "east"), room_chain(-5, 0, "west"));
+  return t;
+}
+
+terrain_source walled_rooms_terrain()
+{
+  terrain_source t;
+  t.regions = {"west", "east"};
+  t.tree = make_plane({0, 0, 0}, {1, 0, 0}, "", room_chain(1, 5, "east"), room_chain(-5, -1, "west"));
   return t;
 }
 

@@ -19,6 +19,8 @@ struct colmesh_triangle
 std::string write_collision_mesh(const std::vector<colmesh_triangle>& triangles);
 // Two triangles covering the square [x0, x1] x [z0, z1] at height y, facing up.
 std::vector<colmesh_triangle> floor_quad(float x0, float z0, float x1, float z1, float y);
+// The twelve triangles of the box [lo, hi], facing out.
+std::vector<colmesh_triangle> box_mesh(const vector3d& lo, const vector3d& hi);
 // A grid of n x n floor squares of the given size from the origin, facing up.
 std::vector<colmesh_triangle> floor_grid(int n, float size);
 
@@ -28,6 +30,8 @@ class chunk_items
 public:
   chunk_items& keyword(const std::string& k);
   chunk_items& text(const std::string& s);
+  // A string written bare in text, for readers that take words; binary as text() writes it.
+  chunk_items& word(const std::string& w);
   chunk_items& whole(int v);
   chunk_items& real(float v);
   chunk_items& vec(const vector3d& v);
@@ -86,6 +90,9 @@ terrain_source box_room_terrain();
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]
 // in z, joined by the portal "door" filling the wall at x = 0.
 terrain_source two_room_terrain();
+// Rooms "west" (x in [-5, -1]) and "east" (x in [1, 5]), both [0, 4] in y and [-5, 5] in z,
+// with a solid wall between them and no portal.
+terrain_source walled_rooms_terrain();
 // The text mesh of the two-room portal.
 std::string two_room_portal_mesh();
 

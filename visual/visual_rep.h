@@ -18,6 +18,8 @@ public:
   bool is_shared() const { return shared; }
   float get_radius(float) const { return radius; }
   bool is_uv_animated() const { return uv_animated; }
+  // When its animation ends; a rep without a timed animation never ends.
+  float get_ending_time() const { return 1e25f; }
 
   int kind = VISREP_PMESH;
   bool shared = true;

@@ -49,6 +49,7 @@ public:
   const face& get_face(int i) const { return faces[static_cast<size_t>(i)]; }
   const vector3d& get_center(float) const { return center; }
   float get_radius(float) const { return radius; }
+  unsigned int get_flags() const { return flags; }
 
 private:
   bool read_count(chunk_file& file, const char* what, int& n);

@@ -68,7 +68,9 @@ void collision_capsule::xform(const po& t)
 void collision_capsule::split_xform(const po& newer, const po& older, int)
 {
   transformed = true;
-  const vector3d v = owner ? owner->get_velocity() : ZEROVEC;
+  vector3d v = ZEROVEC;
+  if (owner)
+    owner->get_velocity(&v);
   world_base = older.slow_xform(local.base);
   world_end = older.slow_xform(local.end);
   core_radius = local.radius;

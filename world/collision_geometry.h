@@ -52,7 +52,18 @@ public:
   entity* get_owner() const { return owner; }
   void set_owner(entity* e) { owner = e; }
   bool is_transformed() const { return transformed; }
+  void mark_transformed() { transformed = true; }
   void invalidate() { transformed = false; }
+
+  // Whether the placed shapes touch; one contact per touch is appended to the three
+  // lists (point, normal from g1 towards g2, normal from g2 towards g1).
+  // relative_velocity is g1's owner's velocity minus g2's.
+  static bool collides(collision_geometry* g1, collision_geometry* g2, std::vector<vector3d>* hits,
+                       std::vector<vector3d>* normals1, std::vector<vector3d>* normals2, unsigned int flags,
+                       const vector3d& relative_velocity);
+  // The distance between two capsule cores (dir: from g2's closest point to g1's); the
+  // distance of the owners for other shapes or shapes too far apart; 9999 without one.
+  static float distance_between_cores(const collision_geometry* g1, const collision_geometry* g2, vector3d* dir);
 
 protected:
   entity* owner;

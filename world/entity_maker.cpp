@@ -6,6 +6,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "core/error.h"
+#include "platform/gfx/vrx_mesh.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -78,6 +79,19 @@ stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx&
   return full;
 }
 
+void entity_maker::read_meshes(chunk_file& file)
+{
+  const filespec entity_file(file.get_name());
+  const stringx dir = file_manager::instance ? file_manager::instance->hack_off_root_dir(entity_file.path)
+                                             : entity_file.path;
+  const stringx mesh_file = dir + entity_file.name + ".gcmesh";
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(mesh_file), true))
+    return;
+  vrxSetMeshPath(dir.c_str());
+  vrxSetTexturePath((dir + "gct\\").c_str());
+  vrxLoadMesh(entity_file.name.c_str());
+}
+
 void entity_maker::creating_widget_error(const stringx& text) const { error(stringx("Widgets cannot be a") + text); }
 
 void entity_maker::destroy_entity(entity* e)
@@ -121,6 +135,7 @@ void entity_maker::create_entity(entity* e)
 
 entity* entity_maker::create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add)
 {
+  read_meshes(file);
   auto* e = new entity(file, id, ENTITY, flags);
   if (force_add || e->get_bone_idx() < 0)
     create_entity(e);
@@ -264,6 +279,23 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   return e;
 }
 
+void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
+{
+  const filespec fspec(file_name);
+  const stringx base = fspec.path + fspec.name;
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(base + ".enx"), false))
+  {
+    if (items_need_it && e->get_flavor() == ITEM)
+      error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
+    return;
+  }
+  chunk_file file;
+  open(file, base, ".enx", chunk_file::text_only | 1);
+  if (file.get_mode())
+    e->read_enx(file);
+  file.close();
+}
+
 void entity_maker::register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions)
 {
   place(e, where);
@@ -323,6 +355,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   file.open(file_name, 1);
   if (!file.get_mode())
     return nullptr;
+  read_meshes(file);
 
   stringx header;
   serial_in(file, &header);
@@ -336,6 +369,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   }
   if (!e)
     return nullptr;
+  attach_extension_file(e, file_name, header == "NEWENT");
   if (!owner_widget)
     g_world_ptr->insert_entfile({key, e});
   register_entity(e, where, forced_regions);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/region_graph.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "world/entity_pool.h"
-#include "world/region_graph.h"
 
 #include <vector>
 
@@ -31,6 +31,8 @@ public:
   // The finishing step: into the world (or to the owner widget), checked and done.
   void create_entity(entity* e);
   stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);
+  // Loads the mesh beside the open entity file (its name with ".gcmesh"), when there is one.
+  void read_meshes(chunk_file& file);
   void creating_widget_error(const stringx& text) const;
   void destroy_entity(entity* e);
   virtual void release_entity(entity* e);
@@ -53,6 +55,8 @@ private:
                          unsigned int flags);
   entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int status, unsigned int flags);
+  // Reads the ".enx" beside the entity file into the entity; a new-style item needs one.
+  void attach_extension_file(entity* e, const stringx& file_name, bool items_need_it);
   void register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions);
 
   widget* owner_widget = nullptr;

@@ -46,6 +46,7 @@ void entity_pool::add(entity* e)
 void entity_pool::release(entity* e)
 {
   e->set_ext_flag(EXFLAG_POOL_FREE, true);
+  e->release();
   e->force_region(nullptr);
   e->set_active(false);
   e->set_visible(false);

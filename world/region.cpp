@@ -170,6 +170,8 @@ void region::remove(entity* e)
   if (!e || !list_contains(entities, e))
     return;
   list_remove(entities, e);
+  // The x-sorted index keeps its slots until the next sort; the entity may be going away.
+  std::replace(x_sorted.begin(), x_sorted.end(), e, static_cast<entity*>(nullptr));
   if (wants_cam_list(e))
     list_remove(cam_coll_ents, e);
   list_remove(poss_active, e);
@@ -288,11 +290,12 @@ void serial_in(chunk_file& file, region* r, terrain*)
     vrxSetMeshPath(dir.c_str());
     vrxSetTexturePath(textures.c_str());
     const stringx base = filespec(mesh_name).name;
-    vrxMesh* mesh = vrxLoadMesh(base.c_str());
+    r->add_mesh(vrxLoadMesh(base.c_str()));
+    // Names and indices only: addresses differ from run to run.
     if (os_developer_options::instance &&
         os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD))
-      vrxPrintf("Loading mesh %s - %p\n", base.c_str(), static_cast<void*>(mesh));
-    r->add_mesh(mesh);
+      vrxPrintf("Loading mesh %s - mesh %zu of region %s\n", base.c_str(), r->get_meshes().size() - 1,
+                r->get_name().c_str());
     serial_in(file, &item);
   } while (item == chunk_flavor("meshfile"));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/region_graph.h"
 #include "core/shapes.h"
 #include "core/stringx.h"
-#include "world/region_graph.h"
 
 #include <cstdint>
 #include <list>
@@ -156,6 +156,7 @@ public:
   const std::vector<entity*>& get_possible_render_entities() const { return poss_render; }
   const std::vector<entity*>& get_possible_collide_entities() const { return poss_collide; }
   const std::vector<entity*>& get_possible_walkable_entities() const { return poss_walkable; }
+  // Slots of entities that left since the last sort are null.
   const std::vector<entity*>& get_x_sorted_entities() const { return x_sorted; }
 
   int get_low_xsorted_entity(float x) const { return xsort.get_low(x); }

@@ -140,7 +140,7 @@ float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* w
     for (int i = lo; i <= hi; ++i)
     {
       entity* e = r->get_x_sorted_entities()[static_cast<size_t>(i)];
-      if (boxed_walkable_under(e, p))
+      if (e && boxed_walkable_under(e, p))
         try_entity(e);
     }
   return result;
@@ -303,11 +303,29 @@ void terrain::read_tree_sections(chunk_file& file, chunk_flavor& item)
     warning("bsp_sect chunk missing from TER file.\nRe-export terrain to remove this warning.");
     count = default_sectors;
   }
-  if (item == CHUNK_BSP_TREE)
+  if (item != CHUNK_BSP_TREE)
   {
-    _load_tree(file);
-    serial_in(file, &item);
+    error("%s: no bsp_tree section: the level has no sectors, so nothing in it finds its region",
+          file_name.c_str());
+    return;
   }
+  _load_tree(file);
+  if (!ends_early(file, "partition tree"))
+  {
+    serial_in(file, &item);
+    return;
+  }
+  // Half a tree would place things in the wrong regions: none is kept.
+  tree.clear();
+  sectors.clear();
+}
+
+bool terrain::ends_early(const chunk_file& file, const char* section) const
+{
+  if (!file.read_past_end())
+    return false;
+  error("%s: the file ends early, in its %s", file_name.c_str(), section);
+  return true;
 }
 
 void terrain::_load_tree(chunk_file& file)
@@ -322,7 +340,7 @@ void terrain::_load_tree(chunk_file& file)
 
 void terrain::_recursive_load_tree(chunk_file& file, std::vector<tree_t::branch>& pending)
 {
-  while (!pending.empty())
+  while (!pending.empty() && !file.read_past_end())
   {
     const tree_t::branch at = pending.back();
     pending.pop_back();
@@ -386,11 +404,16 @@ void serial_in(chunk_file& file, terrain* t)
   chunk_flavor item;
   serial_in(file, &item);
   t->read_regions(file);
+  if (t->ends_early(file, "regions"))
+    return;
+  if (t->regions.empty())
+    error("%s: no regions: the level needs at least one", t->file_name.c_str());
   {
     flag_override quiet(os_developer_options::NO_WARNINGS, true);
     t->read_portal_meshes(dir, level);
     for (serial_in(file, &item); item == CHUNK_PORTAL; serial_in(file, &item))
       t->read_portal(file, dir);
   }
-  t->read_tree_sections(file, item);
+  if (!t->ends_early(file, "portals"))
+    t->read_tree_sections(file, item);
 }

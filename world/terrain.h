@@ -63,6 +63,8 @@ private:
   void read_tree_sections(chunk_file& file, chunk_flavor& item);
   void _load_tree(chunk_file& file);
   void _recursive_load_tree(chunk_file& file, std::vector<tree_t::branch>& pending);
+  // Reports, naming the section, a file that ran out before its reader was done.
+  bool ends_early(const chunk_file& file, const char* section) const;
 
   stringx file_name;
   region_graph region_graph_;

@@ -63,7 +63,11 @@ float dist_sq(const vector3d& a, const vector3d& b)
 }
 } // namespace
 
-trigger::~trigger() = default;
+trigger::~trigger()
+{
+  for (region* r : regions)
+    r->remove(this);
+}
 
 void trigger::construct_signal_list() { make_signal_list(2); }
 

@@ -3,8 +3,10 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
+#include "entity/physical_interface.h"
 #include "core/error.h"
 #include "script/script.h"
+#include "world/collision_proxy.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -118,9 +120,11 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
+    : proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
+  start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
 
@@ -166,6 +170,7 @@ world_dynamics_system::~world_dynamics_system()
     delete b;
   for (camera_box* b : camera_boxes)
     delete b;
+  end_path_graphs();
   the_terrain.reset();
   for (entity*& h : heroes)
     h = nullptr;
@@ -291,6 +296,12 @@ bool world_dynamics_system::remove_item(entity* it)
   return found;
 }
 
+void world_dynamics_system::remove_item(unsigned int index)
+{
+  if (index < items.size())
+    items[index] = nullptr;
+}
+
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
 
 void world_dynamics_system::kill_anim(entity_anim_tree* tree) { list_remove(anim_trees, tree); }
@@ -303,11 +314,26 @@ void world_dynamics_system::make_time_limited(entity* e, float lifetime)
   e->set_time_limited(true);
 }
 
+entity* world_dynamics_system::add_time_limited_effect(const char* name, const po& where, float lifetime)
+{
+  const stringx fx("fx\\");
+  entity* e = g_entity_maker ? g_entity_maker->create_entity_or_subclass(stringx(name), entity_id::make_unique_id(),
+                                                                         where, fx, 0x81, nullptr)
+                             : nullptr;
+  if (!e)
+    return nullptr;
+  time_limited.push_back({e, lifetime});
+  e->set_time_limited(true);
+  e->frame_done();
+  return e;
+}
+
 void world_dynamics_system::forget(entity* e)
 {
   list_remove(entities, e);
   list_remove(items, e);
   remove_entity_from_misc_lists(e);
+  forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
   for (entity*& h : heroes)
     if (h == e)
@@ -316,6 +342,22 @@ void world_dynamics_system::forget(entity* e)
     scripted_camera = nullptr;
   if (trigger_manager::inst())
     trigger_manager::inst()->forget(e);
+}
+
+// Nothing the collision pass or a physics component keeps may point at an entity that
+// is going away.
+void world_dynamics_system::forget_in_collisions(entity* e)
+{
+  list_remove(collision_candidates, e);
+  if (scratch.current == e)
+    scratch.current = nullptr;
+  if (scratch.other == e)
+    scratch.other = nullptr;
+  for (const std::vector<entity*>* list : {&entities, &items})
+    for (entity* o : *list)
+      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
+        if (p->get_last_collided_entity() == e)
+          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
@@ -339,6 +381,24 @@ entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& wh
   else if (the_terrain)
     e->compute_sector(*the_terrain, false);
   e->frame_done();
+  return e;
+}
+
+entity* world_dynamics_system::add_entity(const stringx& name, bool active, bool stationary, bool invisible, bool,
+                                          bool walkable, bool repulsion, bool may_move, const entity_id& id,
+                                          entity_flavor_t flavor)
+{
+  auto* e = new entity(name, id, flavor, true);
+  if (may_move)
+    e->set_flag(EFLAG_MAY_MOVE, true);
+  g_entity_maker->create_entity(e);
+  if (active && !stationary)
+    warning(stringx("Pure entity ") + name + " is active and not stationary.");
+  e->set_active(active);
+  e->set_stationary(stationary);
+  e->set_walkable(walkable);
+  e->set_repulsion(repulsion);
+  e->set_visible(!invisible);
   return e;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/path_graph.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
 #include "core/transform.h"
@@ -16,11 +17,11 @@
 #include <vector>
 
 class chunk_file;
+class collision_proxy;
 class entity;
 class entity_anim_tree;
 class entity_id;
 class item;
-class path_graph;
 class terrain;
 
 // The switches the render and animation code read; scripts set them by name.
@@ -92,15 +93,24 @@ public:
   void destroy_entity(entity* e);
   void add_item(entity* it);
   bool remove_item(entity* it);
+  // Nulls that slot of the item list; an index past the list does nothing.
+  void remove_item(unsigned int index);
   void add_anim(entity_anim_tree* tree);
   void kill_anim(entity_anim_tree* tree);
   void make_time_limited(entity* e, float lifetime);
+  // The effect of that name from "fx\", living for the given time; null, with the
+  // maker's report, when it cannot be made.
+  entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
 
   // Builders.
+  // Reads name + ".ent" into a plain entity of that flavor and registers it; the fourth
+  // bool is not used.
+  entity* add_entity(const stringx& name, bool active, bool stationary, bool invisible, bool, bool walkable,
+                     bool repulsion, bool may_move, const entity_id& id, entity_flavor_t flavor);
   entity* add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                           const std::vector<region_node*>* regions, unsigned int status);
   void add_marker(entity* e);
@@ -113,6 +123,19 @@ public:
   void add_camera_box(const convex_box& box, const vector3d& pos, const std::vector<region_node*>& regions);
   void add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume);
   void recompute_all_sectors();
+
+  // Path graphs, found by their upper-case names.
+  path_graph* get_path_graph(const stringx& name) const;
+  path_graph* get_camera_path_graph(const stringx& name) const;
+  // The world takes the graph, unless it is null or its name is listed already (false:
+  // the caller keeps it).
+  bool add_path_graph(path_graph* g);
+  bool add_camera_path_graph(path_graph* g);
+  // The graphs flying and crawling characters search for detours; null when the level has none.
+  path_graph* get_aux_fly_path() const { return aux_fly.graph; }
+  path_graph* get_aux_crawl_path() const { return aux_crawl.graph; }
+  const std::vector<std::unique_ptr<path_graph>>& get_path_graphs() const { return path_graphs; }
+  const std::vector<std::unique_ptr<path_graph>>& get_camera_path_graphs() const { return camera_path_graphs; }
 
   // Scene files.
   void load_scene(const stringx& level_path, const stringx& hero_name);
@@ -129,7 +152,19 @@ public:
   // The frame.
   void frame_advance(float dt);
   bool eligible_for_frame_advance(entity_anim_tree* tree) const;
+
+  // The collision pass: entity against entity, then against the terrain.
   void do_all_collisions(float dt);
+  void do_entity_to_entity_collisions(float dt);
+  // The current entity against the current region's static boxed entities, and against
+  // its other colliding entities; whether it touched something that asks for another try.
+  bool do_entity_to_entity_collisions_world_phase(float dt);
+  bool do_entity_to_entity_collisions_entity_phase(float dt);
+  // The shape test of a pair: fills the contact lists, terrain_collision and abs_base_point.
+  bool entity_entity_collision_check(entity* e1, entity* e2, float dt);
+  // The check and the physical response; the response's answer, false when apart.
+  bool entity_entity_collision(entity* e1, entity* e2, float dt);
+  void do_entity_to_bsp_collisions(float dt);
 
   // Settings.
   void set_global_time_dilation(float d);
@@ -199,9 +234,22 @@ private:
   void read_region_ambient_sounds(chunk_file& file);
   void read_crawl_boxes(chunk_file& file);
   void read_camera_boxes(chunk_file& file);
+  void read_paths(chunk_file& file);
+  void read_path_assignments(chunk_file& file);
+  void read_camera_paths(chunk_file& file);
+  void keep_path_graph(std::unique_ptr<path_graph> g);
+  // The path-graph system and the level queries it asks through its hooks.
+  void start_path_graphs();
+  void end_path_graphs();
 
   void list_remove_entity(std::vector<entity*>& list, entity* e);
   void delete_or_release(entity* e);
+
+  // Collision pass helpers (world_collision.cpp).
+  void collide_with_regions(entity* e, int pass, float dt);
+  void revert_after_unresolved_attempts(entity* e);
+  void collide_with_terrain(entity* e);
+  void forget_in_collisions(entity* e);
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
@@ -234,7 +282,33 @@ private:
   script_object* pause_menu_object = nullptr;
   script_object::instance* pause_menu_instance = nullptr;
   world_physics physics{*this};
+  std::unique_ptr<collision_proxy> proxy_entity;
+  std::unique_ptr<entity> origin_entity;
+  // Working state of the collision pass; other is the last entity the current one touched.
+  struct collision_scratch
+  {
+    entity* current = nullptr;
+    region* current_region = nullptr;
+    float search_radius = 0.0f;
+    entity* other = nullptr;
+  } scratch;
+
+  // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
+  struct aux_path
+  {
+    path_graph* graph = nullptr;
+    std::unique_ptr<path_graph> unlisted;
+  };
+  std::vector<std::unique_ptr<path_graph>> path_graphs;
+  std::vector<std::unique_ptr<path_graph>> camera_path_graphs;
+  aux_path aux_fly;
+  aux_path aux_crawl;
 };
+
+// Set by every pair check: whether one of the pair is an unmoving mesh resolved as
+// terrain, and the world base point of the pair's capsule.
+extern bool terrain_collision;
+extern vector3d abs_base_point;
 
 extern world_dynamics_system* g_world_ptr;
 extern float g_level_time;

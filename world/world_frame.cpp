@@ -259,8 +259,9 @@ void world_dynamics_system::frame_advance_entities(float dt)
     entity* e = active_entities[i];
     if (!e)
       continue;
-    if (collision_geometry* g = e->get_colgeom())
-      g->invalidate();
+    e->invalidate_colgeom();
+    if (physical_interface* p = e->physical_ifc())
+      p->clear_collision_marks();
     const float dilated = dt * e->get_time_dilation();
     e->frame_advance(dilated);
     // The entity may have left the world while it advanced.
@@ -270,36 +271,10 @@ void world_dynamics_system::frame_advance_entities(float dt)
       e->compute_sector(*the_terrain, false);
     if (physical_interface* p = e->physical_ifc())
       p->update_unused_velocity(dilated);
-    collision_geometry* g = e->get_colgeom();
-    if (g && e->are_collisions_active() && e->are_character_collisions_active() &&
-        !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) && (g->get_type() != collision_geometry::CAPSULE || e->is_visible()))
+    const collision_geometry* g = e->get_colgeom();
+    if (g && e->are_collisions_active() && e->has_entity_collision() && !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) &&
+        (g->get_type() != collision_geometry::CAPSULE || e->is_visible()))
       collision_candidates.push_back(e);
-  }
-}
-
-void world_dynamics_system::do_all_collisions(float dt)
-{
-  for (entity* e : active_entities)
-  {
-    collision_geometry* g = e ? e->get_colgeom() : nullptr;
-    if (!g || g->get_type() != collision_geometry::CAPSULE || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
-      continue;
-    g->xform(e->get_colgeom_root_po());
-    physical_interface* p = e->physical_ifc();
-    if (p && p->is_enabled() && !p->is_flagged(physical_interface::SUSPENDED))
-      p->manage_standing(false);
-  }
-  if (g_world_hooks.collision_passes)
-    g_world_hooks.collision_passes(dt);
-  for (entity* e : active_entities)
-  {
-    physical_interface* p = e ? e->physical_ifc() : nullptr;
-    if (!p || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) || p->is_flagged(physical_interface::KEEP_HORIZONTAL_VELOCITY))
-      continue;
-    vector3d v = p->get_velocity();
-    v.x = 0.0f;
-    v.z = 0.0f;
-    p->set_velocity(v);
   }
 }
 

@@ -5,7 +5,7 @@
 class entity;
 
 // The calls the world makes into subsystems that fill them in as they arrive (AI, cues,
-// cameras, collisions, items, particles). An unset call does nothing.
+// cameras, items, particles). An unset call does nothing.
 struct world_hooks
 {
   void (*style_poll)() = nullptr;
@@ -14,8 +14,6 @@ struct world_hooks
   entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;
   void (*cue_manager_advance)(float dt) = nullptr;
-  // The entity-to-entity and entity-to-terrain passes of the collision step.
-  void (*collision_passes)(float dt) = nullptr;
   void (*check_item_pickups)() = nullptr;
   void (*ai_update_locomotion)(float dt) = nullptr;
   void (*clean_up_particles)() = nullptr;

@@ -2,14 +2,13 @@
 
 #include "entity/entity.h"
 #include "world/collision_geometry.h"
+#include "world/intersection_queries.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace
 {
 constexpr float no_ground = -10000.0f;
-// Two shapes that cannot be measured are this far apart.
-constexpr float far_apart = 9999.0f;
 
 collision_capsule* capsule_of(const entity& e)
 {
@@ -24,8 +23,7 @@ bool world_physics::is_hero(const entity& e) const { return world.is_hero(&e); }
 
 float world_physics::get_visual_radius(const entity& e) const { return e.get_visual_radius(); }
 
-// Entities keep no position of the previous frame yet; the present one stands in.
-vector3d world_physics::get_last_position(const entity& e) const { return e.get_abs_position(); }
+vector3d world_physics::get_last_position(const entity& e) const { return e.get_last_position(); }
 
 region_node* world_physics::find_sector_region(const vector3d& p) const
 {
@@ -63,19 +61,17 @@ bool world_physics::in_world(const vector3d& centre, float radius, const vector3
   return !t || t->in_world(centre, radius, move, normal, point);
 }
 
-// Only the level itself answers (mask bit 0); casts against entities come with the line query.
-bool world_physics::find_intersection(const vector3d& from, const vector3d& to, region_node*, unsigned int mask,
+bool world_physics::find_intersection(const vector3d& from, const vector3d& to, region_node* start, unsigned int mask,
                                       segment_hit& hit)
 {
-  const terrain* t = world.get_the_terrain();
-  if (!t || !(mask & 1))
-    return false;
   vector3d point, normal;
-  if (!t->find_intersection(from, to, point, normal))
+  region_node* hit_region = nullptr;
+  entity* hit_entity = nullptr;
+  if (!::find_intersection(from, to, start, mask, &point, &normal, &hit_region, &hit_entity))
     return false;
   hit.point = point;
   hit.normal = normal;
-  hit.hit_entity = nullptr;
+  hit.hit_entity = hit_entity;
   return true;
 }
 
@@ -93,11 +89,7 @@ bool world_physics::get_capsule(const entity& e, capsule_shape& out) const
   return true;
 }
 
-void world_physics::update_colgeom(entity& e, const po* placement)
-{
-  if (collision_geometry* g = e.get_colgeom())
-    g->xform(placement ? *placement : e.get_colgeom_root_po());
-}
+void world_physics::update_colgeom(entity& e, const po* placement) { e.update_colgeom(placement); }
 
 float world_physics::get_core_radius(const entity& e) const
 {
@@ -105,15 +97,9 @@ float world_physics::get_core_radius(const entity& e) const
   return g ? g->get_core_radius() : 0.0f;
 }
 
-// The distance of the shapes' centres; the closest points of two capsule cores need the
-// shape contact tests.
 float world_physics::distance_between_cores(const entity& a, const entity& b) const
 {
-  const collision_geometry* ga = a.get_colgeom();
-  const collision_geometry* gb = b.get_colgeom();
-  if (!ga || !gb)
-    return far_apart;
-  return (ga->get_abs_position() - gb->get_abs_position()).length();
+  return collision_geometry::distance_between_cores(a.get_colgeom(), b.get_colgeom(), nullptr);
 }
 
 const std::vector<vector3d>& world_physics::get_hit_list() const { return hit_list; }

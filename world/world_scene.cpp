@@ -119,19 +119,24 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   }
   next_word(scene);
   const stringx terrain_name = next_word(scene);
+  const stringx item3 = next_word(scene);
+  script_file_name = stringx("no script file");
+  if (item3 == "script_file:")
+    script_file_name = next_word(scene);
+  if (scene.read_past_end())
+  {
+    error("%s: the file ends early, in its header (terrain and script file)", scene.get_name().c_str());
+    loading_from_scn_file = false;
+    return;
+  }
   the_terrain = std::make_unique<terrain>(folder + terrain_name);
   auto* gravity = new gravity_generator();
   gravity->set_active(true);
   add_generator(gravity);
 
   scripts.clear();
-  const stringx item3 = next_word(scene);
-  script_file_name = stringx("no script file");
   if (item3 == "script_file:")
-  {
-    script_file_name = next_word(scene);
     scripts.load((folder + script_file_name).c_str());
-  }
   parse_scene(scene, folder, false);
   loading_from_scn_file = false;
 
@@ -155,77 +160,90 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   context_entry word_context(word);
 
   auto section = [&](int row) { return word == section_keywords[row]; };
+  // A read past the end inside a section means the file was cut there; only the word
+  // after the last section may be missing.
+  const char* cut_in = nullptr;
+  auto note_cut = [&](int row) {
+    if (!cut_in && file.read_past_end())
+      cut_in = section_keywords[row];
+  };
+  auto next_section = [&](int row) {
+    note_cut(row);
+    word = next_word(file);
+  };
   if (section(1))
   {
     // Material sets come with the material set files; their names are read past.
     for (word = next_word(file); !at_end(word); word = next_word(file))
       ;
-    word = next_word(file);
+    next_section(1);
   }
   if (section(2))
+  {
     read_surface_types(file, word);
+    next_section(2);
+  }
   if (section(3))
     skip_disabled_section(file, word);
   if (section(4))
   {
     read_entities(file, folder, is_companion);
-    word = next_word(file);
+    next_section(4);
   }
   if (section(5))
   {
     read_entity_info(file, is_companion);
-    word = next_word(file);
+    next_section(5);
   }
   if (section(6))
   {
     read_entity_detail(file);
-    word = next_word(file);
+    next_section(6);
   }
   if (section(7))
     skip_disabled_section(file, word);
   if (section(8))
     skip_disabled_section(file, word);
   if (section(9))
+  {
     read_triggers(file, word);
+    if (word == "chunkend")
+      next_section(9);
+    else
+      note_cut(9);
+  }
   if (section(10))
   {
     read_script_instances(file);
-    word = next_word(file);
+    next_section(10);
   }
-  if (section(11) || section(12))
+  if (section(11))
   {
-    // Path graphs come with the path-graph reader; until then a level with paths is
-    // reported, and the sections are read past.
-    error(file.get_name() + ": path graphs in '" + word + "' are not read by this build");
-    while (section(11) || section(12))
-    {
-      int depth = 1;
-      while (depth > 0 && word.length())
-      {
-        word = next_word(file);
-        if (word == "chunkend")
-          --depth;
-        else if (word == "assign:" || word == "ASSIGN:")
-          ++depth;
-      }
-      word = next_word(file);
-    }
+    read_paths(file);
+    next_section(11);
+  }
+  if (section(12))
+  {
+    read_camera_paths(file);
+    next_section(12);
   }
   if (section(13))
   {
     read_region_ambient_sounds(file);
-    word = next_word(file);
+    next_section(13);
   }
   if (section(14))
   {
     read_crawl_boxes(file);
-    word = next_word(file);
+    next_section(14);
   }
   if (section(15))
   {
     read_camera_boxes(file);
-    word = next_word(file);
+    next_section(15);
   }
+  if (cut_in)
+    error("%s: the file ends early, inside its \"%s\" section", file.get_name().c_str(), cut_in);
 
   if (!is_companion || !word.length())
     return;
@@ -271,7 +289,6 @@ void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
     next_word(file);
     create_preloaded_entity_or_subclass(stringx("fx\\") + effect, stringx("fx\\"));
   }
-  word = next_word(file);
 }
 
 void world_dynamics_system::read_entities(chunk_file& file, const stringx& folder, bool is_companion)
@@ -441,8 +458,6 @@ void world_dynamics_system::read_triggers(chunk_file& file, stringx& word)
       word = next_word(file);
     }
   }
-  if (word == "chunkend")
-    word = next_word(file);
 }
 
 void world_dynamics_system::read_script_instances(chunk_file& file)

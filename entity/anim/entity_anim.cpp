@@ -89,15 +89,6 @@ void entity::detach_anim()
     adv_ptrs->attached_anim = nullptr;
 }
 
-void entity::set_frame_delta(const po& delta, float dt)
-{
-  if (!(dt > 0))
-    return;
-  movement_info& m = movement_record();
-  m.frame_delta = delta;
-  m.frame_delta_valid = true;
-}
-
 entity_anim::~entity_anim() { detach(); }
 
 void entity_anim::skip_passed_signals()

@@ -3,6 +3,7 @@
 #include "support/disc_fixture.h"
 #include "core/error.h"
 #include "support/fbin_writer.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,39 @@ TEST_F(chunk_file_test, text_without_chunkend_ends_the_loop)
   sample s;
   read_sample(file, s);
   EXPECT_EQ(s.count, 5);
+}
+
+TEST_F(chunk_file_test, a_read_past_the_last_item_is_noticed)
+{
+  fbin_writer w;
+  w.flavor("count").whole(5).flavor("chunkend");
+  disc.write("whole.dat", w.bytes());
+  disc.write("whole.txt", "count 5 chunkend\n\n");
+  for (const char* name : {"whole.dat", "whole.txt"})
+  {
+    SCOPED_TRACE(name);
+    file.open(name);
+    sample s;
+    read_sample(file, s);
+    EXPECT_FALSE(file.read_past_end());
+    chunk_flavor more;
+    serial_in(file, &more);
+    EXPECT_EQ(more, CHUNK_END);
+    EXPECT_TRUE(file.read_past_end());
+    file.open(name);
+    EXPECT_FALSE(file.read_past_end());
+  }
+  // Cut inside a record: the reader stops where the items do.
+  disc.write("cut.dat", w.bytes().substr(0, 4 + 16 + 2));
+  disc.write("cut.txt", "count ");
+  for (const char* name : {"cut.dat", "cut.txt"})
+  {
+    SCOPED_TRACE(name);
+    file.open(name);
+    sample s;
+    reports_of([&] { read_sample(file, s); });
+    EXPECT_TRUE(file.read_past_end());
+  }
 }
 
 TEST_F(chunk_file_test, binary_strings_of_no_length_take_only_their_length)

@@ -45,3 +45,47 @@ TEST(error_report, message_is_cut_at_its_buffer)
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), text.substr(0, 2047) + "\n");
 }
+
+TEST(error_report, errors_and_warnings_are_counted_apart)
+{
+  reset_report_counts();
+  testing::internal::CaptureStderr();
+  error("one");
+  error(stringx("two"));
+  warning("three");
+  vrxPrintf("plain text\n");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reported_errors(), 2);
+  EXPECT_EQ(reported_warnings(), 1);
+  reset_report_counts();
+  EXPECT_EQ(reported_errors(), 0);
+  EXPECT_EQ(reported_warnings(), 0);
+}
+
+TEST(error_report, bytes_a_terminal_acts_on_print_escaped)
+{
+  const struct
+  {
+    const char* quoted;
+    const char* printed;
+  } cases[] = {
+      {"plain name", "bad entity 'plain name'\n"},
+      {"\x1b[2J", "bad entity '\\x1b[2J'\n"},
+      {"bell\a and\rreturn", "bad entity 'bell\\x07 and\\x0dreturn'\n"},
+      {"\xff\x80z", "bad entity '\\xff\\x80z'\n"},
+      {"tab\tkept", "bad entity 'tab\tkept'\n"},
+  };
+  for (const auto& c : cases)
+  {
+    testing::internal::CaptureStderr();
+    error("bad entity '%s'", c.quoted);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    testing::internal::CaptureStderr();
+    warning(stringx("bad entity '") + c.quoted + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ("bad entity '" + escaped(c.quoted) + "'\n", c.printed);
+  }
+  testing::internal::CaptureStderr();
+  vrxPrintf("Loading %s mesh\n", "\x01x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loading \\x01x mesh\n");
+}

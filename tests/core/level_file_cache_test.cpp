@@ -1,5 +1,6 @@
 #include "console/host.h"
 #include "core/aram_mgr.h"
+#include "core/error.h"
 #include "core/stash.h"
 #include "support/disc_fixture.h"
 
@@ -83,6 +84,20 @@ TEST_F(level_file_cache, lists_that_cannot_be_created_are_reported)
   const std::string report = testing::internal::GetCapturedStderr();
   EXPECT_NE(report.find("Could not write level files used cache"), std::string::npos);
   EXPECT_NE(report.find("Could not write system files used cache"), std::string::npos);
+}
+
+TEST_F(level_file_cache, without_a_development_host_nothing_is_written_and_nothing_is_wrong)
+{
+  play_level("levels\\city\\city");
+  console::host::set_root({});
+  reset_report_counts();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(files.manager().write_level_cache());
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("No development host attached"), std::string::npos);
+  EXPECT_EQ(reported_warnings(), 0);
+  EXPECT_EQ(reported_errors(), 0);
+  EXPECT_FALSE(std::filesystem::exists(files.disc.path() / "levels" / "city" / "city.gcfmc"));
 }
 
 TEST_F(level_file_cache, the_builder_packs_exactly_the_listed_files)

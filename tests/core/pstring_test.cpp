@@ -112,12 +112,20 @@ TEST(pstring, too_long_keeps_forty_and_reports)
 
 TEST(pstring, unpackable_characters_are_reported_and_marked)
 {
-  for (const char* text : {"a*b", "a\xE9"
-                                  "b"})
+  // The report shows a byte above 0x7E escaped.
+  const struct
+  {
+    const char* text;
+    const char* reported;
+  } cases[] = {{"a*b", "Character cannot be packed: * (a*b)\n"},
+               {"a\xE9"
+                "b",
+                "Character cannot be packed: \\xe9 (a\\xe9b)\n"}};
+  for (const auto& [text, reported] : cases)
   {
     captured err;
     pstring name(text);
-    EXPECT_EQ(err.text(), std::string("Character cannot be packed: ") + text[1] + " (" + text + ")\n");
+    EXPECT_EQ(err.text(), reported);
     EXPECT_EQ(name.word(0) >> 52 & 63, static_cast<uint64_t>(pstring::unpackable_code));
     EXPECT_EQ(name.word(0) & 0xF, 3u);
     EXPECT_STREQ(name.unpack_string(), "a?b");

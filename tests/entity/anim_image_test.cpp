@@ -163,7 +163,7 @@ TEST_F(anim_file, bad_images_are_reported_by_name_and_left_untouched)
          put_be_u32(b.data() + 32 + 32, 0);
          put_be_u32(b.data() + 160 + 36, 1);
        }, "loop"},
-      {"track past the end", [prs](bytes& b) { put_be_u32(b.data() + 32 + 40, static_cast<std::uint32_t>(b.size()) - 8); },
+      {"track past the end", [](bytes& b) { put_be_u32(b.data() + 32 + 40, static_cast<std::uint32_t>(b.size()) - 8); },
        "outside the file"},
       {"misaligned track", [prs](bytes& b) { put_be_u32(b.data() + 32 + 40, prs + 2); }, "not aligned"},
       {"keys past the end", [positions](bytes& b) { put_be_u32(b.data() + positions, 0x10000000); }, "past the end"},

@@ -246,6 +246,8 @@ TEST_F(anim_tree, root_motion_reaches_the_entity_as_its_frame_delta)
   EXPECT_TRUE(tree.has(ANIM_ROOT_MOTION));
   for (int frame = 0; frame < 6; ++frame)
   {
+    // The world clears the record at the start of each entity's frame.
+    walker.invalidate_frame_delta();
     tree.reset_root_position();
     tree.frame_advance(0.25f, false);
     ASSERT_TRUE(walker.is_frame_delta_valid());
@@ -331,4 +333,18 @@ TEST_F(anim_tree, deconstruction_lets_every_entity_go)
     EXPECT_NE(head.get_attached_anim(), nullptr);
   }
   EXPECT_EQ(head.get_attached_anim(), nullptr);
+}
+
+TEST_F(anim_tree, an_entity_going_back_to_its_pool_lets_its_animation_go)
+{
+  probe root;
+  probe& upper = member("RIGHT_UPPER_ARM", root);
+  fixed_anim a(arm);
+  entity_anim_tree tree(&root);
+  tree.construct("arm", a.tree(), 0, 0, 0, -1);
+  ASSERT_EQ(upper.get_attached_anim(), tree.get_anims()[1].get());
+  upper.release();
+  EXPECT_EQ(upper.get_attached_anim(), nullptr);
+  EXPECT_FALSE(tree.get_anims()[1]->is_attached());
+  EXPECT_TRUE(upper.get_regions().empty());
 }

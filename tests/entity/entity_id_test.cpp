@@ -1,7 +1,10 @@
 #include "entity/entity.h"
 #include "entity_fixture.h"
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 using registry_test = entity_test;
 
@@ -90,4 +93,21 @@ TEST_F(registry_test, anim_ids_fix_standard_names_and_aliases)
   short id = 0;
   EXPECT_NE(reports_of([&] { id = anim_ids.anim_id("WAIST"); }), "");
   EXPECT_EQ(id, anim_id_manager::no_id);
+}
+
+TEST_F(registry_test, a_level_of_fifty_thousand_entities_shuts_down_at_once)
+{
+  // Deregistration finds each name directly; a scan of every name per entity took seconds.
+  constexpr int count = 50000;
+  std::vector<std::unique_ptr<entity>> level;
+  level.reserve(count);
+  for (int i = 0; i < count; ++i)
+    level.push_back(std::make_unique<entity>(entity_id(("PROP_" + std::to_string(i)).c_str()), 0));
+  EXPECT_EQ(level[12345]->get_name(), "PROP_12345");
+  const auto start = std::chrono::steady_clock::now();
+  level.clear();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.0);
+  EXPECT_EQ(registry.find_entity(entity_id("PROP_0"), IGNORE_FLAVOR, true), nullptr);
+  EXPECT_EQ(ANONYMOUS.get_val(), "UNREG");
 }

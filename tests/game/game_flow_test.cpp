@@ -1,4 +1,6 @@
+#include "console/os.h"
 #include "game/game.h"
+#include "platform/master_clock.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +98,36 @@ TEST(hero_table_test, the_first_matching_row_names_the_hero)
   };
   for (const auto& c : cases)
     EXPECT_STREQ(hero_for_level(stringx(c.level)), c.hero) << c.level;
+}
+
+TEST(game_intro, the_intro_mark_lapses_five_seconds_into_the_level_unless_it_is_complete)
+{
+  console::os::set_deterministic_time(true);
+  master_clock clock;
+  master_clock::instance = &clock;
+  g_master_clock_is_up = true;
+  {
+    game the_game;  // the level's start is taken now
+    for (int i = 0; i < 3; ++i)
+      the_game.go_next_state();  // no state: the frame needs no level
+    const auto wait = [&](double seconds) {
+      console::os::advance_time(static_cast<std::uint64_t>(seconds * console::os::timer_clock));
+      the_game.frame_advance();
+    };
+    the_game.level_has_intro_scene_anim();
+    wait(4.0);
+    EXPECT_TRUE(the_game.is_intro_pending());
+    wait(1.5);
+    EXPECT_FALSE(the_game.is_intro_pending());
+    the_game.begin_level_complete_screens();
+    the_game.level_has_intro_scene_anim();
+    wait(6.0);
+    EXPECT_TRUE(the_game.is_intro_pending()) << "the level-complete screens keep it";
+    the_game.intro_scene_has_started();
+    EXPECT_FALSE(the_game.is_intro_pending());
+  }
+  g_world_ptr = nullptr;
+  g_master_clock_is_up = false;
+  master_clock::instance = nullptr;
+  console::os::set_deterministic_time(false);
 }

@@ -152,3 +152,36 @@ TEST(save_file, the_storage_id_counts_the_checksum_bytes)
 }
 
 }  // namespace
+
+TEST(save_file, indices_outside_their_tables_are_reported_and_touch_nothing)
+{
+  save_game_file image = valid_image();
+  game_data record = image.get_slot(2);
+  const save_game_file image_before = image;
+  const game_data record_before = record;
+  game_data filled;
+  filled.set_used(true);
+  filled.set_level(7);
+  testing::internal::CaptureStderr();
+  for (int bad : {-1, 14, 1000}) {
+    record.set_option(bad, 9.0f);
+    EXPECT_EQ(record.get_option(bad), 0.0f);
+  }
+  for (int bad : {-1, 5}) {
+    record.set_highest_level(bad, 9);
+    EXPECT_EQ(record.get_highest_level(bad), 0);
+  }
+  for (int bad : {-1, 8, 100}) {
+    image.set_slot(bad, filled);
+    image.mark_slot_unused(bad);
+    EXPECT_FALSE(image.is_slot_used(bad));
+    EXPECT_EQ(image.get_slot_level(bad), 0);
+    EXPECT_FALSE(image.get_slot(bad).is_used());
+  }
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reports.find("save file: option 14 is not one of 0 to 13"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("save file: difficulty 5 is not one of 0 to 4"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("save file: slot 8 is not one of 0 to 7"), std::string::npos) << reports;
+  EXPECT_EQ(std::memcmp(record.data(), record_before.data(), game_data::size), 0);
+  EXPECT_EQ(std::memcmp(image.data(), image_before.data(), save_game_file::size), 0);
+}

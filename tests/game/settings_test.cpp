@@ -7,8 +7,9 @@
 #include "game/game.h"
 #include "game/storage_one.h"
 #include "platform/input/input_mgr.h"
-#include "platform/sound/sox_volume.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
+#include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ class settings_test : public testing::Test
 protected:
   settings_test()
   {
+    // Volumes reach the sound library only while it has a level.
+    sound.write_bank({tone_source("A", 300.0f, 0.1f)});
+    sound.reset();
     console::dvd::set_root(dir.path());
     insert(0);
     g_game_ptr = &the_game;
@@ -83,6 +87,7 @@ protected:
     return value;
   }
 
+  sound_fixture sound;
   temp_dir dir;
   storage_mgr manager;
   storage_one cache;

@@ -8,6 +8,8 @@
 #include "console/vi.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/movie/mvx_system.h"
+#include "platform/sound/sox_sound.h"
+#include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +31,15 @@ struct noted {
   bool movies_paused;
 };
 std::vector<noted> events;
+// A sound to follow, and its status at each event.
+unsigned int watched_sound = 0;
+std::vector<_soxSoundStatusEnum> sound_states;
 
 void note(console_states::event what, std::int32_t drive)
 {
   events.push_back({what, drive, console::vi::get_retrace_count(), mvxAreAllMoviesPaused()});
+  if (watched_sound)
+    sound_states.push_back(soxGetSoundStatus(watched_sound));
 }
 
 constexpr std::uint8_t black_luma = 16;
@@ -274,4 +281,22 @@ TEST_F(console_states_test, with_host_threads_the_watcher_thread_holds_the_main_
     held = held || (passes_at[n - 1] == 3 && passes_at[n] >= 16);
   EXPECT_TRUE(held);
   EXPECT_GT(look_at(shown()).ink, 500);
+}
+
+TEST_F(console_states_test, a_disc_error_pauses_the_playing_sounds_until_the_disc_is_back)
+{
+  sound_fixture sound;
+  sound.write_bank({tone_source("HUM", 500.0f, 0.1f, SOX_FLAG_LOOP)});
+  sound.reset();
+  const unsigned int hum = soxAddSound(soxLoadSource("HUM"));
+  soxPlaySound(hum);
+  sound.frames(2);
+  ASSERT_EQ(soxGetSoundStatus(hum), SOX_STATUS_PLAYING);
+  watched_sound = hum;
+  sound_states.clear();
+  script("4 disc open\n10 disc ready\n");
+  run_until_retrace(16);
+  watched_sound = 0;
+  EXPECT_EQ(sound_states, (std::vector<_soxSoundStatusEnum>{SOX_STATUS_PAUSED, SOX_STATUS_PLAYING}));
+  EXPECT_GT(channel_rms(sound.frames(2), 0, 320), 1000.0);
 }

@@ -110,6 +110,35 @@ TEST_F(thread_test, signal_callbacks_start_threads_when_raised)
   EXPECT_EQ(recorded, (std::vector<float>{7, 7}));
 }
 
+TEST_F(thread_test, a_script_callback_is_cleared_by_the_signature_of_its_function)
+{
+  test_app app;
+  vm_thread::application = &app;
+  // on_a is attached to A twice and to B once, on_b to A once; native code and a native
+  // callback stay.
+  load("object g global\n"
+       "function g()\n"
+       "psh appsig A\npsh imm 7\nsevt g on_a\n"
+       "psh appsig A\npsh imm 8\nsevt g on_b\n"
+       "psh appsig A\npsh imm 6\nsevt g on_a\n"
+       "psh appsig B\npsh imm 9\nsevt g on_a\n"
+       "ret\nend\n"
+       "function on_a(num)\npsh local -4\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "function on_b(num)\npsh local -4\nbsl _global_slc \"record(num)\"\nret\nend\n");
+  EXPECT_EQ(pass(), "");
+  static int native_runs;
+  native_runs = 0;
+  app.signal_ptr(1)->add_callback([](signaller*, const char*) { ++native_runs; }, nullptr, false);
+  app.clear_script_callback(stringx("on_a(num)"));
+  app.clear_script_callback(stringx("on_c(num)"));
+  app.raise_signal(0);
+  app.raise_signal(1);
+  EXPECT_EQ(pass(), "");
+  // Only the first on_a of each signal went.
+  EXPECT_EQ(recorded, (std::vector<float>{8, 6}));
+  EXPECT_EQ(native_runs, 1);
+}
+
 TEST_F(thread_test, signal_gates_and_object_signals)
 {
   test_app app;

@@ -88,6 +88,7 @@ protected:
   // The level's scripts go before the script types they use.
   ~level_script() override
   {
+    triggers.purge();
     maker.purge_entity_cache();
     world.reset();
     slc_manager::instance = nullptr;

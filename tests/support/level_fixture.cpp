@@ -16,11 +16,12 @@ level_fixture::level_fixture(const std::string& search_paths) : disc(false, sear
 
 level_fixture::~level_fixture()
 {
+  // Triggers leave their regions, so they go before the world.
+  triggers.purge();
   maker.purge_entity_cache();
   world.reset();
   g_world_ptr = nullptr;
   g_entity_maker = nullptr;
-  triggers.purge();
   entity_manager::instance = nullptr;
   anim_id_manager::instance = nullptr;
   signal_manager::instance = nullptr;

@@ -1,5 +1,6 @@
 #include "world/collision_tests.h"
 
+#include "support/mesh_image.h"
 #include "support/world_fixture.h"
 #include "world/cg_mesh.h"
 
@@ -17,21 +18,6 @@ void expect_vec(const vector3d& got, const vector3d& want, float tol = 1e-4f)
   EXPECT_NEAR(got.y, want.y, tol);
   EXPECT_NEAR(got.z, want.z, tol);
 }
-
-// A mesh image that lives as long as the mesh made from it.
-struct mesh_image
-{
-  explicit mesh_image(const std::vector<colmesh_triangle>& tris)
-  {
-    const std::string bytes = write_collision_mesh(tris);
-    storage.resize((bytes.size() + 3) / 4);
-    std::memcpy(storage.data(), bytes.data(), bytes.size());
-    mesh = std::make_unique<cg_mesh>(reinterpret_cast<unsigned char*>(storage.data()),
-                                     static_cast<int>(bytes.size()), stringx("test.colb"));
-  }
-  std::vector<std::uint32_t> storage;
-  std::unique_ptr<cg_mesh> mesh;
-};
 
 partition3 plane_of(vector3d n, float d)
 {

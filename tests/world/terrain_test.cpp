@@ -201,6 +201,54 @@ TEST_P(terrain_test, portal_mesh_file_pairs_are_each_used_once)
   EXPECT_EQ(t->find_region(stringx("c"))->get_edges().size(), 1u);
 }
 
+TEST_P(terrain_test, damage_is_reported_naming_the_file_and_what_is_missing)
+{
+  const auto bytes_of = [&](const terrain_source& source) {
+    return GetParam() ? source.items().as_binary() : source.items().as_text();
+  };
+  const std::string whole = bytes_of(box_room_terrain());
+  terrain_source no_tree = box_room_terrain();
+  no_tree.tree.reset();
+  terrain_source no_regions = box_room_terrain();
+  no_regions.regions.clear();
+  const struct
+  {
+    std::string file;
+    const char* reported;
+  } cases[] = {
+      {whole.substr(0, whole.find("bsp_tree") + 40), "levels\\level.terx: the file ends early, in its partition tree"},
+      {whole.substr(0, whole.find("portals") + 2), "levels\\level.terx: the file ends early, in its"},
+      {bytes_of(no_tree), "levels\\level.terx: no bsp_tree section"},
+      {bytes_of(no_regions), "levels\\level.terx: no regions"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.reported);
+    disc.write("levels\\level.terx", c.file);
+    std::unique_ptr<terrain> t;
+    const std::string reports = reports_of([&] { t = std::make_unique<terrain>(stringx("levels\\level.scn")); });
+    EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
+    // No region can be found through a tree that was cut or never there.
+    const sector* s = t->find_sector({0, 1, 0});
+    EXPECT_TRUE(!s || !s->node);
+  }
+  disc.write("levels\\level.terx", whole);
+  std::unique_ptr<terrain> t;
+  EXPECT_EQ(reports_of([&] { t = std::make_unique<terrain>(stringx("levels\\level.scn")); }), "");
+  EXPECT_NE(t->find_sector({0, 1, 0}), nullptr);
+}
+
+TEST(terrain_chatty_load, names_the_meshes_it_loads_the_same_way_in_every_run)
+{
+  disc_fixture disc(false, search_paths, "CHATTY_LOAD = 1");
+  disc.write("levels\\level.terx", two_room_terrain().items().as_text());
+  disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+  const std::string reports = reports_of([] { terrain t(stringx("levels\\level.scn")); });
+  EXPECT_NE(reports.find("Loading mesh west - mesh 0 of region west\n"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("Loading mesh east - mesh 0 of region east\n"), std::string::npos) << reports;
+  EXPECT_EQ(reports.find("0x"), std::string::npos) << reports;
+}
+
 INSTANTIATE_TEST_SUITE_P(formats, terrain_test, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "binary" : "text"; });
 }

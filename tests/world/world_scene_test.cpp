@@ -6,8 +6,11 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "entity/physical_interface.h"
+#include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -15,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -120,6 +125,71 @@ TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_pl
   EXPECT_NE(reports.find("SIN file 'two.sin' not found!"), std::string::npos);
 }
 
+TEST_F(world_level, an_extension_file_beside_the_entity_file_completes_the_entity)
+{
+  const vector3d corners[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 2, 0.5f}, {-0.5f, 2, 0.5f}};
+  disc.write("levels\\body.txtmesh", write_quad_txtmesh(corners));
+  disc.write("levels\\body.ent", "NEWENT\nnode body\nentity\nvrextern body.txtmesh chunkend\n"
+                                 "collide capsule chunkend\nchunkend\n");
+  disc.write("levels\\body.enx", "physics:\nmass 3\nchunkend\n"
+                                 "collision_data:\ncapsule:\nbase 0 0.5 0\nend 0 1.5 0\nradius 0.5\n"
+                                 "chunkend\nchunkend\n");
+  disc.write("levels\\oldie.enx", "physics:\nmass 2\nchunkend\n");
+  const std::string reports = load(std::string(header) +
+                                   "entities:\n"
+                                   "entity BODY levels\\body pos -2 0 0 status 129 chunkend\n"
+                                   "entity COPY levels\\body pos -2 0 2 status 129 chunkend\n"
+                                   "entity OLD levels\\oldie pos 3 1 1 chunkend\n"
+                                   "entity CRATE levels\\crate pos 1 1 1 chunkend\n"
+                                   "chunkend\n");
+  entity* body = find("BODY");
+  entity* copy = find("COPY");
+  ASSERT_TRUE(body && copy && find("OLD") && find("CRATE")) << reports;
+  ASSERT_NE(body->physical_ifc(), nullptr) << reports;
+  EXPECT_FLOAT_EQ(body->physical_ifc()->get_mass(), 3.0f);
+  EXPECT_TRUE(body->physical_ifc()->is_flagged(physical_interface::ENABLED | physical_interface::GRAVITY));
+  const auto* cap = static_cast<const collision_capsule*>(body->get_colgeom());
+  ASSERT_NE(cap, nullptr);
+  EXPECT_FLOAT_EQ(cap->get_capsule().radius, 0.5f);
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 1.5f);
+  // The radius is the visual's: the bounding radius of its mesh.
+  EXPECT_NEAR(body->get_radius(), std::sqrt(0.25f + 1.0f + 0.25f), 1e-5f);
+  ASSERT_NE(copy->physical_ifc(), nullptr) << "a copy takes the template's physics";
+  EXPECT_FLOAT_EQ(copy->physical_ifc()->get_mass(), 3.0f);
+  ASSERT_NE(find("OLD")->physical_ifc(), nullptr) << "old-style files have extension files too";
+  EXPECT_FLOAT_EQ(find("OLD")->physical_ifc()->get_mass(), 2.0f);
+  EXPECT_EQ(find("CRATE")->physical_ifc(), nullptr);
+}
+
+TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends_in)
+{
+  const struct
+  {
+    std::string scn;
+    const char* reported; // null: the file is whole
+  } cases[] = {
+      {"two_rooms\ntwo.terx\n", "levels\\two.scn: the file ends early, in its header"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1", "inside its \"entities:\" section"},
+      {std::string(header) + "entities:\nchunkend\ntriggers:\nt_ok point 2 1 0 0.5\n",
+       "inside its \"triggers:\" section"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1 0 chunkend\nchunkend\n", nullptr},
+      {std::string(header) + "entities:\nchunkend\nchunkend\n", nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.scn);
+    triggers.purge();
+    maker.purge_entity_cache();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    const std::string reports = load(c.scn, "chunkend\n");
+    if (c.reported)
+      EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
+    else
+      EXPECT_EQ(reports.find("ends early"), std::string::npos) << reports;
+  }
+}
+
 TEST_F(world_level, bad_names_are_reported_and_skipped_without_losing_what_follows)
 {
   const std::string reports =
@@ -212,6 +282,21 @@ TEST_F(world_level, triggers_raise_enter_and_leave_as_the_hero_moves_frame_by_fr
   EXPECT_EQ(world->get_active_entities().size(), 0u);
 }
 
+TEST_F(world_level, purged_triggers_leave_the_regions_they_were_in)
+{
+  load(std::string(header) + "triggers:\nt_west point -2.5 1 0 0.5 forcergn west chunkend\nchunkend\nchunkend\n");
+  region* west = *world->get_the_terrain()->find_region(stringx("west"))->get_data();
+  const auto listed = [&] {
+    int n = 0;
+    for (trigger* t : west->get_triggers())
+      n += t != nullptr;
+    return n;
+  };
+  ASSERT_EQ(listed(), 1);
+  triggers.purge();
+  EXPECT_EQ(listed(), 0);
+}
+
 TEST_F(world_level, a_trigger_forgets_an_occupant_that_is_destroyed)
 {
   load(std::string(header));
@@ -250,15 +335,13 @@ TEST_F(world_level, the_frame_runs_its_steps_in_order)
   g_world_hooks.lip_sync_advance = [](float) { order.push_back("lip sync"); };
   g_world_hooks.ai_advance = [](float) { order.push_back("ai"); };
   g_world_hooks.cue_manager_advance = [](float) { order.push_back("cues"); };
-  g_world_hooks.collision_passes = [](float) { order.push_back("collisions"); };
   g_world_hooks.check_item_pickups = [] { order.push_back("pickups"); };
   g_world_hooks.ai_update_locomotion = [](float) { order.push_back("locomotion"); };
   g_world_hooks.clean_up_particles = [] { order.push_back("particles"); };
   const unsigned frames = global_frame_counter;
   world->frame_advance(0.25f);
   world->frame_advance(0.25f);
-  const std::vector<std::string> one = {"style", "lip sync",   "ai",         "cues",
-                                        "collisions", "pickups", "locomotion", "particles"};
+  const std::vector<std::string> one = {"style", "lip sync", "ai", "cues", "pickups", "locomotion", "particles"};
   std::vector<std::string> two = one;
   two.insert(two.end(), one.begin(), one.end());
   EXPECT_EQ(order, two);
@@ -296,6 +379,78 @@ TEST_F(world_level, guaranteed_active_entities_advance_once_and_time_limited_one
   EXPECT_FLOAT_EQ(e->advanced, 0.3f);
 }
 
+TEST_F(world_level, an_active_entity_starts_its_step_with_no_collision_marks)
+{
+  load(std::string(header));
+  auto* e = new entity(entity_id("BUMPER"), ENTITY, EFLAG_VISIBLE);
+  auto* other = new entity(entity_id("OTHER"), ENTITY, EFLAG_VISIBLE);
+  world->add_to_entities(e);
+  world->add_to_entities(other);
+  world->guarantee_active(e);
+  physical_interface* phys = e->create_physical_ifc();
+  phys->set_flag(physical_interface::COLLIDED_THIS_FRAME | physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+  phys->set_last_collided_entity(other);
+  world->frame_advance(1.0f / 60.0f);
+  EXPECT_FALSE(phys->is_flagged(physical_interface::COLLIDED_THIS_FRAME));
+  EXPECT_FALSE(phys->is_flagged(physical_interface::EXT_COLLIDED_LAST_FRAME));
+  EXPECT_EQ(phys->get_last_collided_entity(), nullptr);
+}
+
+TEST_F(world_level, builders_make_plain_entities_and_timed_effects)
+{
+  load(std::string(header));
+  disc.write("levels\\prop.ent", "ENTITY\n");
+  disc.write("levels\\spark.ent", "NEWENT\nnode spark_node\nentity\nchunkend\n");
+  entity* prop = nullptr;
+  std::string reports = reports_of([&] {
+    prop = world->add_entity(stringx("levels\\prop"), true, false, true, false, true, false, true,
+                             entity_id("PROP"), ENTITY);
+  });
+  ASSERT_NE(prop, nullptr);
+  EXPECT_NE(reports.find("Pure entity levels\\prop is active and not stationary."), std::string::npos) << reports;
+  EXPECT_TRUE(world->is_entity_valid(prop));
+  EXPECT_TRUE(prop->is_active());
+  EXPECT_FALSE(prop->is_stationary());
+  EXPECT_TRUE(prop->is_walkable());
+  EXPECT_FALSE(prop->is_visible());
+  EXPECT_TRUE(prop->get_flag(EFLAG_MAY_MOVE));
+
+  po where = po_identity_matrix;
+  where.set_position({2.5f, 1, 0});
+  entity* spark = nullptr;
+  reports = reports_of([&] { spark = world->add_time_limited_effect("levels\\spark", where, 0.05f); });
+  ASSERT_NE(spark, nullptr) << reports;
+  EXPECT_TRUE(spark->is_time_limited());
+  ASSERT_EQ(world->get_time_limited().size(), 1u);
+  EXPECT_EQ(world->get_time_limited()[0].ent, spark);
+  EXPECT_NEAR(spark->get_abs_position().x, 2.5f, 1e-6f);
+  reports = reports_of([&] { EXPECT_EQ(world->add_time_limited_effect("no_such_effect", where, 1.0f), nullptr); });
+  EXPECT_EQ(world->get_time_limited().size(), 1u) << reports;
+
+  auto* it = new entity(entity_id("TRINKET"), ITEM, 0);
+  world->add_item(it);
+  world->remove_item(5u);
+  EXPECT_EQ(world->get_items(), std::vector<entity*>{it});
+  world->remove_item(0u);
+  EXPECT_EQ(world->get_items(), std::vector<entity*>{nullptr});
+  delete it;
+}
+
+TEST_F(world_level, an_entity_file_brings_the_mesh_beside_it)
+{
+  load(std::string(header));
+  vrxSetMeshPath("before\\");
+  world->add_entity(stringx("levels\\crate"), false, true, false, false, false, false, false, entity_id("PLAIN"), ENTITY);
+  EXPECT_EQ(vrxGetMeshPath(), "before\\") << "no mesh file, nothing loaded";
+  disc.write("levels\\gear.ent", "NEWENT\nnode gear_node\nentity\nchunkend\n");
+  disc.write("levels\\gear.gcmesh", "mesh");
+  po where = po_identity_matrix;
+  ASSERT_NE(maker.create_entity_or_subclass(stringx("levels\\gear"), entity_id("GEAR"), where, stringx(), 0, nullptr),
+            nullptr);
+  EXPECT_EQ(vrxGetMeshPath(), "levels\\");
+  EXPECT_EQ(vrxGetTexturePath(), "levels\\gct\\");
+}
+
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
 {
   load(std::string(header));
@@ -306,6 +461,9 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   EXPECT_TRUE(second->get_flag(EFLAG_MAY_MOVE));
+  move(first, {-2.5f, 1, 0});
+  first->compute_sector(*world->get_the_terrain(), false);
+  ASSERT_FALSE(first->get_regions().empty());
   maker.release_entity(first);
   EXPECT_TRUE(first->get_ext_flag(EXFLAG_POOL_FREE));
   EXPECT_FALSE(first->is_visible());
@@ -315,6 +473,38 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   EXPECT_EQ(maker.get_pools().find(stringx("CRATE"))->get_entities().size(), 2u);
   const std::string reports = reports_of([&] { EXPECT_EQ(maker.acquire_entity(stringx("none"), 0), nullptr); });
   EXPECT_EQ(maker.get_pools().find(stringx("NONE")), nullptr) << reports;
+}
+
+TEST_F(world_level, an_entity_that_goes_away_leaves_every_region_it_was_in)
+{
+  load(std::string(header) + "entities:\nchunkend\n");
+  region* west = *world->get_the_terrain()->find_region(stringx("west"))->get_data();
+  const auto listed = [&](std::uintptr_t address) {
+    for (entity* x : west->get_entities())
+      if (reinterpret_cast<std::uintptr_t>(x) == address)
+        return true;
+    return false;
+  };
+  const auto place = [&](entity* e) {
+    move(e, {-2.5f, 1, 0});
+    world->add_dynamic_instanced_entity(e);
+    EXPECT_EQ(e->get_primary_region(), world->get_the_terrain()->find_region(stringx("west")));
+    return reinterpret_cast<std::uintptr_t>(e);
+  };
+  // Destroyed through the world.
+  const std::uintptr_t plain = place(new entity(entity_id("PLAIN"), ENTITY, 0));
+  ASSERT_TRUE(listed(plain));
+  world->destroy_entity(world->get_entity(stringx("PLAIN")));
+  EXPECT_FALSE(listed(plain));
+  // Deleted with its pool.
+  entity* pooled = maker.acquire_entity(stringx("levels\\crate"), 0);
+  ASSERT_NE(pooled, nullptr);
+  const std::uintptr_t from_pool = place(pooled);
+  ASSERT_TRUE(listed(from_pool));
+  maker.purge_entity_cache();
+  EXPECT_FALSE(listed(from_pool));
+  // The sort after a load walks the region lists: nothing freed may be left in them.
+  world->get_the_terrain()->sort_entities_within_each_region();
 }
 
 TEST(world_container, slots_are_reused_and_render_options_answer_by_name)

@@ -61,5 +61,5 @@ private:
 class region;
 class portal;
 
-// The node by which entities, triggers and queries name a region.
+// The node by which entities, triggers, path graphs and queries name a region of the world.
 using region_node = graph<stringx, region*, portal*, std::less<stringx>>::node;

@@ -1,0 +1,231 @@
+// The world's collision pass over 10, 100 and 1,000 moving capsule bodies among 100 static
+// boxed props, on a floor level of one region (so every body meets every other one's
+// list entry in the entity phase). Each frame every body takes a step along its own
+// circle, reported as its frame movement; only the pass itself is timed.
+#include "console/debug_output.h"
+#include "console/dvd.h"
+#include "core/developer_options.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "tools/world_writer.h"
+#include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float frame = 1.0f / 60.0f;
+constexpr int prop_rows = 10;
+constexpr float field = 40.0f;
+
+class body : public entity
+{
+public:
+  explicit body(unsigned int flags) : entity(ANONYMOUS, ENTITY, flags) {}
+  using entity::set_colgeom;
+};
+
+// A floor level on a temporary disc, with the registries start-up makes.
+class floor_level
+{
+public:
+  floor_level()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      std::abort();
+    root = pattern;
+    console::dvd::set_root(root);
+    write("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+    write("tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
+    write("bench.terx", floor_terrain().items().as_text());
+    write("bench.scn", "bench\nbench.terx\nno_script\n");
+    write("bench.sin", "");
+    options = std::make_unique<os_developer_options>();
+    os_developer_options::instance = options.get();
+    files = std::make_unique<file_manager>();
+    files->set_root_dir("");
+    files->set_search_paths("tk_paths.txt");
+    entity_manager::instance = &registry;
+    anim_id_manager::instance = &anim_ids;
+    anim_ids.init();
+    signal_manager::instance = &signals;
+    triggers.init();
+    g_entity_maker = &maker;
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    // The level has no hero and no companion file; the reports of that are not wanted here.
+    console::debug_output::set_enabled(false);
+    world->load_scene(stringx("bench"), stringx("hero"));
+    console::debug_output::set_enabled(true);
+  }
+
+  ~floor_level()
+  {
+    world.reset();
+    g_world_ptr = nullptr;
+    g_entity_maker = nullptr;
+    triggers.purge();
+    entity_manager::instance = nullptr;
+    anim_id_manager::instance = nullptr;
+    signal_manager::instance = nullptr;
+    files.reset();
+    os_developer_options::instance = nullptr;
+    std::filesystem::remove_all(root);
+  }
+
+  void write(const char* name, const std::string& bytes) const
+  {
+    std::ofstream out(root / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<os_developer_options> options;
+  std::unique_ptr<file_manager> files;
+  entity_manager registry;
+  anim_id_manager anim_ids;
+  signal_manager signals;
+  trigger_manager triggers;
+  entity_maker maker;
+  std::unique_ptr<world_dynamics_system> world;
+};
+
+// The box image every prop's mesh reads in place, as the shared bank's instances would.
+struct prop_image
+{
+  prop_image()
+  {
+    const std::string bytes = write_collision_mesh(box_mesh({-0.5f, 0, -0.5f}, {0.5f, 1.5f, 0.5f}));
+    words.resize(bytes.size() / 4 + 1);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    size = static_cast<int>(bytes.size());
+  }
+  std::vector<std::uint32_t> words;
+  int size = 0;
+};
+
+void place(entity* e, const vector3d& at, world_dynamics_system& world)
+{
+  po where;
+  where.set_position(at);
+  e->set_rel_po(where);
+  e->dirty_family(false);
+  world.add_to_entities(e);
+  e->compute_sector(*world.get_the_terrain(), false);
+}
+
+void add_props(world_dynamics_system& world, prop_image& image)
+{
+  for (int i = 0; i < prop_rows * prop_rows; ++i)
+  {
+    auto* e = new body(EFLAG_VISIBLE | EFLAG_SHARED_COLMESH);
+    auto* mesh = new cg_mesh(reinterpret_cast<unsigned char*>(image.words.data()), image.size, stringx("prop.colb"));
+    mesh->set_owner(e);
+    e->set_colgeom(mesh);
+    e->set_radius(mesh->get_radius());
+    e->set_collisions_active(true, true);
+    e->set_terrain_collisions_active(true);
+    const float spacing = field / prop_rows;
+    const float x = (static_cast<float>(i % prop_rows) + 0.5f) * spacing;
+    const float z = (static_cast<float>(i / prop_rows) + 0.5f) * spacing;
+    place(e, {x, 0, z}, world);
+    e->compute_bounding_box();
+  }
+  world.get_the_terrain()->sort_entities_within_each_region();
+}
+
+struct walker
+{
+  body* e;
+  vector3d centre;
+  float phase;
+};
+
+std::vector<walker> add_walkers(world_dynamics_system& world, int count)
+{
+  std::vector<walker> out;
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+  for (int i = 0; i < count; ++i)
+  {
+    auto* e = new body(EFLAG_VISIBLE | EFLAG_MAY_MOVE);
+    auto* cap = new collision_capsule(e);
+    cap->set_capsule({{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f});
+    e->set_colgeom(cap);
+    e->set_radius(1.8f);
+    e->set_collisions_active(true, true);
+    e->set_character_collisions_active(true);
+    e->set_terrain_collisions_active(true);
+    e->set_stationary(false);
+    physical_interface* p = e->create_physical_ifc();
+    p->set_flag(physical_interface::ENABLED, true);
+    p->set_mass(1.0f);
+    const float spacing = field / static_cast<float>(side);
+    const vector3d centre{(static_cast<float>(i % side) + 0.5f) * spacing, 0,
+                          (static_cast<float>(i / side) + 0.5f) * spacing};
+    place(e, centre, world);
+    world.guarantee_active(e);
+    e->set_frame_delta_trans({0, 0, 0}, frame);
+    out.push_back({e, centre, static_cast<float>(i)});
+  }
+  return out;
+}
+
+// A step along each walker's circle of radius 1, reported as its movement of the frame.
+void step(std::vector<walker>& walkers, float t)
+{
+  for (walker& w : walkers)
+  {
+    const float a = t + w.phase;
+    const vector3d target = w.centre + vector3d(std::cos(a), 0, std::sin(a));
+    const vector3d move = target - w.e->get_abs_position();
+    w.e->invalidate_frame_delta();
+    w.e->invalidate_colgeom();
+    entity_set_abs_position(w.e, target);
+    w.e->set_frame_delta_trans(move, frame);
+  }
+}
+
+void collision_pass(benchmark::State& state)
+{
+  prop_image image;
+  floor_level level;
+  add_props(*level.world, image);
+  std::vector<walker> walkers = add_walkers(*level.world, static_cast<int>(state.range(0)));
+  // One full frame builds the active and candidate lists the pass works on.
+  level.world->frame_advance(frame);
+  float t = 0.0f;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    t += 2.0f * frame;
+    step(walkers, t);
+    state.ResumeTiming();
+    level.world->do_all_collisions(frame);
+  }
+  state.counters["bodies"] = static_cast<double>(walkers.size());
+  state.counters["candidates"] = static_cast<double>(level.world->get_collision_candidates().size());
+}
+} // namespace
+
+BENCHMARK(collision_pass)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,25 @@
+# Runs the game twice writing its mix; the two WAV files must be the same byte for byte,
+# last as long as the run, and the summaries must count playing voices.
+file(MAKE_DIRECTORY ${OUT_DIR})
+foreach(run 1 2)
+  set(wav${run} ${OUT_DIR}/sample_mix_${run}.wav)
+  execute_process(COMMAND ${TARNOK} --frames 180 --audio-out ${wav${run}}
+                  OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
+  if(NOT rc${run} EQUAL 0)
+    message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")
+  endif()
+endforeach()
+file(SHA256 ${wav1} sum1)
+file(SHA256 ${wav2} sum2)
+if(NOT sum1 STREQUAL sum2)
+  message(FATAL_ERROR "the two runs wrote different mixes")
+endif()
+file(SIZE ${wav1} bytes)
+# Three seconds at 32 kHz, 4 bytes a sample, and the 44-byte header, give or take the
+# frames of the start-up.
+if(bytes LESS 384044 OR bytes GREATER 390000)
+  message(FATAL_ERROR "a mix of ${bytes} bytes does not last the run's three seconds")
+endif()
+if(NOT out1 MATCHES "voices [1-9]")
+  message(FATAL_ERROR "no voice was playing:\n${out1}")
+endif()

@@ -1,0 +1,31 @@
+#include "items/item.h"
+
+#include "core/signal.h"
+#include "entity/entity_id.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(item_signals, follow_the_entity_signals_by_id_and_name)
+{
+  entity_manager registry;
+  signal_manager signals;
+  entity_manager::instance = &registry;
+  signal_manager::instance = &signals;
+  entity::register_signals();
+  item::register_signals();
+  EXPECT_EQ(signals.get_id(stringx("item::PICKUP")), 38);
+  EXPECT_EQ(signals.get_id(stringx("item::ARMED")), 42);
+  {
+    item gem(entity_id("GEM"), ITEM, 0);
+    EXPECT_STREQ(gem.get_signal_name(5), "entity::ANIM_ACTION");
+    EXPECT_STREQ(gem.get_signal_name(40), "item::SCHWING");
+    EXPECT_STREQ(gem.get_signal_name(43), "");
+    ASSERT_NE(gem.signal_ptr(42), nullptr);
+    EXPECT_STREQ(gem.signal_ptr(42)->name, "item::ARMED");
+    EXPECT_EQ(gem.signal_count(), 43u);
+  }
+  entity_manager::instance = nullptr;
+  signal_manager::instance = nullptr;
+}

@@ -1,0 +1,226 @@
+#include "world/contact_tests.h"
+
+#include "entity/entity.h"
+#include "support/mesh_image.h"
+#include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+void expect_vec(const vector3d& got, const vector3d& want, float tol = 1e-4f)
+{
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+struct contacts
+{
+  contact_list hits, n1, n2;
+  size_t size() const { return hits.size(); }
+};
+
+// A capsule placed at its owner, which stands at the capsule's base.
+struct placed_capsule
+{
+  placed_capsule(const vector3d& base, const vector3d& end, float r) : owner(ANONYMOUS, 0), shape(&owner)
+  {
+    po at;
+    at.set_position(base);
+    owner.set_rel_po(at);
+    shape.set_capsule({{0, 0, 0}, end - base, r});
+    shape.xform(owner.get_abs_po());
+  }
+  entity owner;
+  collision_capsule shape;
+};
+} // namespace
+
+TEST(contact_tests, capsules_touch_once_with_normals_pointing_at_each_other)
+{
+  struct pair_case
+  {
+    const char* what;
+    capsule a, b;
+    bool touch;
+    vector3d contact;
+    vector3d normal_from_a;
+    float distance;
+  };
+  const pair_case cases[] = {
+      {"parallel, 0.8 apart", {{0, 0, 0}, {0, 2, 0}, 0.5f}, {{0.8f, 0, 0}, {0.8f, 2, 0}, 0.5f}, true,
+       {0.4f, 0, 0}, {1, 0, 0}, 0.8f},
+      {"parallel, 1.2 apart", {{0, 0, 0}, {0, 2, 0}, 0.5f}, {{1.2f, 0, 0}, {1.2f, 2, 0}, 0.5f}, false, {}, {}, 1.2f},
+      {"parallel, A's end within B's span", {{0, 1, 0}, {0, 3, 0}, 0.5f}, {{0.6f, 2, 0}, {0.6f, 5, 0}, 0.5f},
+       true, {0.3f, 3, 0}, {1, 0, 0}, 0.6f},
+      {"parallel, B within A's span", {{0, 0, 0}, {0, 4, 0}, 0.5f}, {{0.6f, 1, 0}, {0.6f, 2, 0}, 0.5f}, true,
+       {0.3f, 1, 0}, {1, 0, 0}, 0.6f},
+      {"end to end, A first", {{0, 0, 0}, {0, 1, 0}, 0.3f}, {{0, 1.5f, 0}, {0, 2.5f, 0}, 0.3f}, true,
+       {0, 1.25f, 0}, {0, 1, 0}, 0.5f},
+      {"end to end, B first", {{0, 1.5f, 0}, {0, 2.5f, 0}, 0.3f}, {{0, 0, 0}, {0, 1, 0}, 0.3f}, true,
+       {0, 1.25f, 0}, {0, -1, 0}, 0.5f},
+      {"crossing cores", {{-1, 0, 0}, {1, 0, 0}, 0.3f}, {{0, 0.5f, -1}, {0, 0.5f, 1}, 0.3f}, true, {0, 0.25f, 0},
+       {0, 1, 0}, 0.5f},
+      {"crossing beyond A's end", {{-1, 0, 0}, {1, 0, 0}, 0.6f}, {{2, 0, -1}, {2, 0, 1}, 0.6f}, true,
+       {1.5f, 0, 0}, {1, 0, 0}, 1.0f},
+      // Both cores are points: no end lies in the other's range, A's base is the reference.
+      {"two spheres", {{0, 0, 0}, {0, 0, 0}, 0.3f}, {{0.5f, 0, 0}, {0.5f, 0, 0}, 0.3f}, true, {0.25f, 0, 0},
+       {1, 0, 0}, 0.5f},
+  };
+  for (const pair_case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    contacts out;
+    float distance = -1.0f;
+    vector3d dir;
+    EXPECT_EQ(collide_capsule_capsule(c.a, c.b, &out.hits, &out.n1, &out.n2, distance, 0, ZEROVEC, &dir), c.touch);
+    EXPECT_NEAR(distance, c.distance, 1e-4f);
+    EXPECT_NEAR(dir.length(), c.distance, 1e-4f);
+    if (!c.touch)
+    {
+      EXPECT_EQ(out.size(), 0u);
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u);
+    expect_vec(out.hits[0], c.contact);
+    expect_vec(out.n1[0], c.normal_from_a);
+    expect_vec(out.n2[0], -c.normal_from_a);
+    expect_vec(dir, -c.distance * c.normal_from_a);
+  }
+}
+
+TEST(contact_tests, a_capsule_touches_a_face_inside_or_at_an_edge)
+{
+  // Two triangles covering [0, 1] x [0, 1] at height 0, facing up.
+  mesh_image floor(floor_quad(0, 0, 1, 1, 0));
+  struct face_case
+  {
+    const char* what;
+    vector3d base, end;
+    float r;
+    bool touch;
+    vector3d contact;
+  };
+  const face_case cases[] = {
+      {"standing 0.2 above the face", {0.7f, 0.2f, 0.3f}, {0.7f, 1.2f, 0.3f}, 0.25f, true, {0.7f, 0, 0.3f}},
+      {"lying 0.3 above the face", {0.6f, 0.3f, 0.2f}, {0.9f, 0.3f, 0.2f}, 0.25f, false, {}},
+      {"through the plane beside the edge x = 0", {-0.2f, -1, 0.5f}, {-0.2f, 1, 0.5f}, 0.25f, true, {0, 0, 0.5f}},
+      {"through the plane far from the face", {-2, -1, 0.5f}, {-2, 1, 0.5f}, 0.25f, false, {}},
+  };
+  for (const face_case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    placed_capsule cap(c.base, c.end, c.r);
+    contacts out;
+    bool touched = false;
+    for (int i = 0; i < floor.mesh->get_num_faces() && !touched; ++i)
+      touched = collide_capsule_polygon(cap.shape, &floor.mesh->get_face(i), floor.mesh.get(), &out.hits, &out.n1,
+                                        &out.n2, ZEROVEC);
+    EXPECT_EQ(touched, c.touch);
+    ASSERT_EQ(out.size(), c.touch ? 1u : 0u);
+    if (!c.touch)
+      continue;
+    expect_vec(out.hits[0], c.contact);
+    expect_vec(out.n1[0], {0, -1, 0});
+    expect_vec(out.n2[0], {0, 1, 0});
+  }
+}
+
+TEST(contact_tests, collides_keeps_each_normal_list_with_its_own_shape)
+{
+  mesh_image floor(floor_quad(-1, -1, 1, 1, 0));
+  entity ground(ANONYMOUS, 0);
+  cg_mesh* mesh = floor.mesh.get();
+  mesh->set_owner(&ground);
+  placed_capsule cap({0.6f, 0.2f, 0.1f}, {0.6f, 1.2f, 0.1f}, 0.25f);
+
+  for (const unsigned int flags : {0u, contact_whole_mesh})
+  {
+    contacts capsule_first, mesh_first;
+    ASSERT_TRUE(collision_geometry::collides(&cap.shape, mesh, &capsule_first.hits, &capsule_first.n1,
+                                             &capsule_first.n2, flags, ZEROVEC));
+    ASSERT_TRUE(collision_geometry::collides(mesh, &cap.shape, &mesh_first.hits, &mesh_first.n1, &mesh_first.n2,
+                                             flags, ZEROVEC));
+    ASSERT_EQ(capsule_first.size(), 1u);
+    ASSERT_EQ(mesh_first.size(), 1u);
+    expect_vec(capsule_first.n1[0], {0, -1, 0});
+    expect_vec(capsule_first.n2[0], {0, 1, 0});
+    expect_vec(mesh_first.n1[0], {0, 1, 0});
+    expect_vec(mesh_first.n2[0], {0, -1, 0});
+  }
+
+  // Out of reach of the shapes' radii nothing is tested.
+  placed_capsule far({0, 5, 0}, {0, 6, 0}, 0.25f);
+  contacts none;
+  EXPECT_FALSE(collision_geometry::collides(&far.shape, mesh, &none.hits, &none.n1, &none.n2, 0, ZEROVEC));
+  EXPECT_FALSE(collision_geometry::collides(&far.shape, nullptr, &none.hits, &none.n1, &none.n2, 0, ZEROVEC));
+  cg_none nothing(&ground);
+  EXPECT_FALSE(collision_geometry::collides(&cap.shape, &nothing, &none.hits, &none.n1, &none.n2, 0, ZEROVEC));
+  EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(contact_tests, overlapping_meshes_touch_where_edges_cross_faces)
+{
+  mesh_image a(box_mesh({0, 0, 0}, {1, 1, 1}));
+  mesh_image b(box_mesh({0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}));
+  contacts out;
+  ASSERT_TRUE(collide_mesh_mesh(a.mesh.get(), b.mesh.get(), &out.hits, &out.n1, &out.n2, contact_no_cull, ZEROVEC));
+  ASSERT_GT(out.size(), 0u);
+  const vector3d towards_b{1, 1, 1};
+  for (size_t i = 0; i < out.size(); ++i)
+  {
+    SCOPED_TRACE(i);
+    EXPECT_GT(dot(out.n1[i], towards_b), 0.0f) << "A's faces that B crosses face B";
+    EXPECT_LT(dot(out.n2[i], towards_b), 0.0f) << "and B's face A";
+    for (float coord : {out.hits[i].x, out.hits[i].y, out.hits[i].z})
+    {
+      EXPECT_GE(coord, 0.5f - 1e-4f);
+      EXPECT_LE(coord, 1.0f + 1e-4f);
+    }
+  }
+
+  // One contact at most for each face of the second mesh.
+  contacts first;
+  collide_mesh_mesh(a.mesh.get(), b.mesh.get(), &first.hits, &first.n1, &first.n2,
+                    contact_no_cull | contact_first_per_face, ZEROVEC);
+  EXPECT_GT(first.size(), 0u);
+  EXPECT_LE(first.size(), static_cast<size_t>(b.mesh->get_num_faces()));
+  EXPECT_LT(first.size(), out.size());
+
+  // A moving away from B along -x: B's faces turned towards A and A's faces turned
+  // towards B along x are not tested; the others still touch.
+  contacts culled;
+  collide_mesh_mesh(a.mesh.get(), b.mesh.get(), &culled.hits, &culled.n1, &culled.n2, 0, {-1, 0, 0});
+  EXPECT_GT(culled.size(), 0u);
+  EXPECT_LT(culled.size(), out.size());
+  for (size_t i = 0; i < culled.size(); ++i)
+  {
+    EXPECT_GE(culled.n2[i].x, 0.0f);
+    EXPECT_LE(culled.n1[i].x, 0.0f);
+  }
+
+  mesh_image apart(box_mesh({3, 3, 3}, {4, 4, 4}));
+  contacts none;
+  EXPECT_FALSE(collide_mesh_mesh(a.mesh.get(), apart.mesh.get(), &none.hits, &none.n1, &none.n2, contact_no_cull,
+                                 ZEROVEC));
+  EXPECT_EQ(none.size(), 0u);
+}
+
+TEST(contact_tests, distance_between_cores_measures_the_cores_of_near_capsules_only)
+{
+  placed_capsule a({0, 0, 0}, {0, 2, 0}, 0.5f);
+  placed_capsule b({0.8f, 1, 0}, {0.8f, 3, 0}, 0.5f);
+  vector3d dir;
+  EXPECT_NEAR(collision_geometry::distance_between_cores(&a.shape, &b.shape, &dir), 0.8f, 1e-4f);
+  expect_vec(dir, {-0.8f, 0, 0});
+
+  // Beyond their radii: the owners' distance, from b's owner to a's.
+  placed_capsule far({10, 0, 0}, {10, 2, 0}, 0.5f);
+  EXPECT_NEAR(collision_geometry::distance_between_cores(&a.shape, &far.shape, &dir), 10.0f, 1e-4f);
+  expect_vec(dir, {-10, 0, 0});
+  EXPECT_FLOAT_EQ(collision_geometry::distance_between_cores(&a.shape, nullptr, &dir), 9999.0f);
+}

@@ -1,0 +1,268 @@
+#include "world/world_dynamics_system.h"
+
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "support/collision_level.h"
+#include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
+#include "world/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const float frame = 1.0f / 60.0f;
+
+void expect_vec(const vector3d& got, const vector3d& want, float tol = 1e-3f)
+{
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
+
+bool listed(const std::vector<entity*>& list, const entity* e)
+{
+  return std::find(list.begin(), list.end(), e) != list.end();
+}
+
+// One room: open inside [-5, 5] x [0, 4] x [-5, 5].
+class collision_pass : public collision_level
+{
+protected:
+  void SetUp() override { load(box_room_terrain()); }
+
+  // A body that falls and stands.
+  collision_body* crate(const char* name, const vector3d& at)
+  {
+    collision_body* b = add_body(name, at, 0.4f, 1.0f);
+    give_physics(b, true, true);
+    return b;
+  }
+
+  // Two thin walls 0.6 apart along x, too close for a capsule of radius 0.4 between them.
+  void squeeze()
+  {
+    add_prop("NORTH_WALL", {0.2f, 1, 0.4f}, {0.3f, 1, 0.1f});
+    add_prop("SOUTH_WALL", {0.2f, 1, -0.4f}, {0.3f, 1, 0.1f});
+  }
+};
+} // namespace
+
+TEST_F(collision_pass, a_body_dropped_onto_the_floor_or_onto_another_stops_and_stands)
+{
+  collision_body* below = crate("BELOW", {1, 2, 1});
+  run(90, frame);
+  ASSERT_TRUE(below->physical_ifc()->is_effectively_standing());
+  expect_vec(below->get_abs_position(), {1, 0, 1}, 1e-2f);
+
+  collision_body* above = crate("ABOVE", {1, 3, 1});
+  run(180, frame);
+  // The upper one rests on the lower one instead of falling through it.
+  EXPECT_GT(above->get_abs_position().y, 0.9f);
+  EXPECT_LT(above->get_abs_position().y, 1.2f);
+  EXPECT_NEAR(below->get_abs_position().y, 0.0f, 1e-2f);
+  EXPECT_LT(above->physical_ifc()->get_velocity().length(), 1.0f);
+}
+
+TEST_F(collision_pass, a_body_dropped_onto_a_prop_comes_to_rest_on_top)
+{
+  add_prop("CRATE", {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+  collision_body* body = crate("BODY", {0, 3, 0});
+  for (int i = 0; i < 180; ++i)
+  {
+    run(1, frame);
+    ASSERT_GT(body->get_abs_position().y, 0.9f) << "frame " << i;
+  }
+  EXPECT_LT(body->get_abs_position().y, 1.1f);
+}
+
+TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
+{
+  struct pairing
+  {
+    const char* what;
+    bool character_collisions;
+    bool kept_apart;
+  };
+  const pairing pairings[] = {{"character collisions on", true, true}, {"off on one side", false, false}};
+  for (const pairing& p : pairings)
+  {
+    SCOPED_TRACE(p.what);
+    world.reset();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    load(box_room_terrain());
+    // Their origins at the centres of the capsules' bases, so that the responses push
+    // them apart level.
+    collision_body* a = add_body("A", {-2, 0.4f, 0}, 0.4f, 1.8f);
+    collision_body* b = add_body("B", {2, 0.4f, 0}, 0.4f, 1.8f);
+    for (collision_body* body : {a, b})
+      static_cast<collision_capsule*>(body->get_colgeom())->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
+    give_physics(a, false, false);
+    give_physics(b, false, false);
+    b->set_character_collisions_active(p.character_collisions);
+    a->walk({0.05f, 0, 0});
+    b->walk({-0.05f, 0, 0});
+    float closest = 10.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+      run(1, frame);
+      closest = std::min(closest, b->get_abs_position().x - a->get_abs_position().x);
+    }
+    if (p.kept_apart)
+    {
+      EXPECT_GT(closest, 0.8f - 0.02f);
+      EXPECT_NEAR(a->get_abs_position().y, 0.4f, 1e-3f);
+      EXPECT_EQ(a->physical_ifc()->get_last_collided_entity(), b);
+    }
+    else
+      EXPECT_LT(closest, 0.0f) << "they walk through each other";
+  }
+}
+
+TEST_F(collision_pass, a_fast_body_is_not_carried_through_a_thin_wall)
+{
+  add_prop("WALL", {0, 1, 0}, {0.05f, 1, 2});
+  collision_body* runner = add_body("RUNNER", {-3, 0, 0}, 0.4f, 1.8f);
+  give_physics(runner, false, false);
+  // Two units a frame: from one frame to the next it would be well past the wall.
+  runner->walk({2, 0, 0});
+  for (int i = 0; i < 6; ++i)
+  {
+    run(1, frame);
+    ASSERT_LT(runner->get_abs_position().x, 0.0f) << "frame " << i;
+  }
+}
+
+TEST_F(collision_pass, a_body_that_cannot_be_freed_goes_back_with_a_collision_normal)
+{
+  squeeze();
+  collision_body* wedged = add_body("WEDGED", {-0.6f, 0, 0}, 0.4f, 1.8f);
+  physical_interface* phys = give_physics(wedged, false, false);
+  wedged->walk({0.6f, 0, 0});
+  run(1, frame);
+  expect_vec(wedged->get_abs_position(), {-0.6f, 0, 0});
+  // From where the last attempt left it back towards where it stood.
+  const vector3d n = phys->get_last_collision_normal();
+  EXPECT_NEAR(n.length(), 1.0f, 1e-4f);
+  EXPECT_LT(n.x, -0.9f);
+  EXPECT_TRUE(phys->is_flagged(physical_interface::COLLIDED_THIS_FRAME));
+  EXPECT_TRUE(phys->is_flagged(physical_interface::EXT_COLLIDED_LAST_FRAME));
+}
+
+TEST_F(collision_pass, the_hero_gets_more_attempts_than_others)
+{
+  squeeze();
+  for (const bool hero : {false, true})
+  {
+    SCOPED_TRACE(hero ? "hero" : "other");
+    collision_body* wedged = add_body(hero ? "HERO" : "OTHER", {-0.6f, 0, 0}, 0.4f, 1.8f);
+    give_physics(wedged, false, false);
+    if (hero)
+      world->set_hero(0, wedged);
+    wedged->walk({0.6f, 0, 0});
+    const uint32_t attempts_before = entity::visit_key2;
+    run(1, frame);
+    // Every attempt of the world phase, then one of the entity phase that finds nothing.
+    EXPECT_EQ(entity::visit_key2 - attempts_before, hero ? 22u : 7u);
+    wedged->remove_from_regions();
+    world->destroy_entity(wedged);
+  }
+}
+
+TEST_F(collision_pass, a_scene_animation_driven_body_is_left_alone)
+{
+  add_prop("CRATE", {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+  collision_body* acted = add_body("ACTED", {0.6f, 0, 0}, 0.4f, 1.8f);
+  collision_body* free_body = add_body("FREE", {-0.6f, 0, 0}, 0.4f, 1.8f);
+  for (collision_body* b : {acted, free_body})
+    give_physics(b, true, false)->set_velocity({0.6f, 0, 0});
+  acted->set_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN, true);
+  run(1, frame);
+  EXPECT_FALSE(listed(world->get_collision_candidates(), acted));
+  expect_vec(acted->get_abs_position(), {0.61f, 0, 0});
+  EXPECT_FLOAT_EQ(acted->physical_ifc()->get_velocity().x, 0.6f);
+  // The other one, as deep in the crate, is pushed out and stops.
+  EXPECT_LT(free_body->get_abs_position().x, -0.85f);
+  EXPECT_FLOAT_EQ(free_body->physical_ifc()->get_velocity().x, 0.0f);
+}
+
+TEST_F(collision_pass, the_force_mark_keeps_horizontal_velocity)
+{
+  collision_body* pushed = add_body("PUSHED", {-2, 0, 0}, 0.4f, 1.8f);
+  collision_body* unpushed = add_body("UNPUSHED", {2, 0, 0}, 0.4f, 1.8f);
+  for (collision_body* b : {pushed, unpushed})
+    give_physics(b, true, false)->set_velocity({1, 0, 0.5f});
+  pushed->physical_ifc()->set_flag(physical_interface::KEEP_HORIZONTAL_VELOCITY, true);
+  run(1, frame);
+  expect_vec(pushed->physical_ifc()->get_velocity(), {1, 0, 0.5f});
+  expect_vec(unpushed->physical_ifc()->get_velocity(), {0, 0, 0});
+}
+
+TEST_F(collision_pass, the_pair_check_hands_every_borrowed_thing_back)
+{
+  entity* shelf = add_prop("SHELF", {0, 1, 0}, {0.5f, 0.5f, 0.5f});
+  entity* holder = add_prop("HOLDER", {2, 0, 0}, {0.1f, 0.1f, 0.1f});
+  // The shelf hangs from a holder; the check takes it off for a moment.
+  const po world_pose = shelf->get_abs_po();
+  shelf->link_ifc()->set_parent(holder);
+  shelf->set_rel_po(world_pose * holder->get_abs_po().inverse());
+  const po rel = shelf->get_rel_po();
+  collision_body* body = add_body("BODY", {0.8f, 0, 0}, 0.4f, 1.8f);
+  collision_body* far_body = add_body("FAR", {3.5f, 0, 0}, 0.4f, 1.8f);
+  for (collision_body* b : {body, far_body})
+  {
+    SCOPED_TRACE(b->get_name().c_str());
+    const bool touches = b == body;
+    EXPECT_EQ(world->entity_entity_collision_check(b, shelf, frame), touches);
+    EXPECT_EQ(hit_list.empty(), !touches);
+    EXPECT_TRUE(terrain_collision);
+    EXPECT_EQ(shelf->link_ifc()->get_parent(), holder);
+    expect_vec(shelf->get_rel_po().get_position(), rel.get_position());
+    expect_vec(shelf->get_abs_position(), {0, 1, 0});
+    EXPECT_EQ(b->get_colgeom()->get_owner(), b);
+    EXPECT_EQ(shelf->get_colgeom()->get_owner(), shelf);
+    // The mover's capsule is back in world coordinates at scale 1.
+    const auto* cap = static_cast<const collision_capsule*>(b->get_colgeom());
+    expect_vec(cap->get_world_base(), b->get_abs_position() + vector3d(0, 0.4f, 0));
+    EXPECT_FLOAT_EQ(cap->get_core_radius(), 0.4f);
+    expect_vec(abs_base_point, cap->get_world_base());
+    hit_list.clear();
+    normal_list1.clear();
+    normal_list2.clear();
+  }
+}
+
+TEST_F(collision_pass, a_fast_core_of_no_radius_keeps_a_radius_scale_of_one)
+{
+  add_prop("WALL", {0, 1, 0}, {0.05f, 1, 2});
+  collision_body* needle = add_body("NEEDLE", {-0.5f, 0, 0.3f}, 0.0f, 1.0f);
+  // Tilted across the wall and moving fast: the scale would divide by its radius.
+  static_cast<collision_capsule*>(needle->get_colgeom())->set_capsule({{-0.5f, 1, 0}, {1, 1, 0}, 0.0f});
+  needle->get_colgeom()->invalidate();
+  needle->set_frame_delta_trans({1, 0, 0}, frame);
+  EXPECT_TRUE(world->entity_entity_collision_check(needle, world->get_entity(stringx("WALL")), frame));
+  for (const vector3d& h : hit_list)
+    EXPECT_TRUE(std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z));
+  hit_list.clear();
+  normal_list1.clear();
+  normal_list2.clear();
+}
+
+TEST_F(collision_pass, an_entity_that_leaves_the_world_is_forgotten_as_the_last_one_touched)
+{
+  collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
+  collision_body* b = add_body("B", {0.6f, 0, 0}, 0.4f, 1.8f);
+  give_physics(a, false, false);
+  give_physics(b, false, false);
+  ASSERT_TRUE(world->entity_entity_collision(a, b, frame));
+  EXPECT_EQ(a->physical_ifc()->get_last_collided_entity(), b);
+  EXPECT_EQ(b->physical_ifc()->get_last_collided_entity(), a);
+  b->remove_from_regions();
+  world->destroy_entity(b);
+  EXPECT_EQ(a->physical_ifc()->get_last_collided_entity(), nullptr);
+  EXPECT_TRUE(hit_list.empty()) << "the lists are empty between pairs";
+}

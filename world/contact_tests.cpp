@@ -1,0 +1,331 @@
+#include "world/contact_tests.h"
+
+#include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
+#include "world/collision_tests.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float unmeasured = 9999.0f;
+
+int sign_of(float v) { return v < 0.0f ? -1 : (v > 0.0f ? 1 : 0); }
+
+void append(contact_list* hits, contact_list* normals1, contact_list* normals2, const vector3d& point,
+            const vector3d& n1, const vector3d& n2)
+{
+  hits->push_back(point);
+  normals1->push_back(n1);
+  normals2->push_back(n2);
+}
+
+// Closest point of x on the core c0 + t * d, t in [0, 1].
+vector3d closest_on_core(const vector3d& x, const vector3d& c0, const vector3d& d)
+{
+  const float t = std::fmin(1.0f, std::fmax(0.0f, dot(x - c0, d) / dot(d, d)));
+  return c0 + t * d;
+}
+
+bool in_range(float p, float lo_end, float hi_end)
+{
+  return (lo_end <= p && p < hi_end) || (hi_end <= p && p < lo_end);
+}
+
+// Nearly parallel cores (or a very short one): the reference point and the offset
+// between the two lines from their projections on A's direction.
+void parallel_cores(const capsule& A, const capsule& B, vector3d& contact, vector3d& delta)
+{
+  vector3d u = A.end - A.base;
+  u.normalize();
+  const float pa0 = dot(A.base, u), pa1 = dot(A.end, u), pb0 = dot(B.base, u), pb1 = dot(B.end, u);
+  vector3d q, v;
+  float sigma = 1.0f;
+  if (pa0 > pb0 && pa0 > pb1 && pa1 > pb0 && pa1 > pb1)
+  {
+    q = pa0 <= pa1 ? A.base : A.end;
+    v = (pb0 > pb1 ? B.base : B.end) - q;
+  }
+  else if (pa0 < pb0 && pa0 < pb1 && pa1 < pb0 && pa1 < pb1)
+  {
+    q = pa0 < pa1 ? A.end : A.base;
+    v = (pb0 < pb1 ? B.base : B.end) - q;
+  }
+  else
+  {
+    const vector3d offset = B.base - A.base;
+    v = offset - dot(offset, u) * u;
+    // A's base is the reference when it lies in B's range, and also when no end lies in
+    // the other core's range (equal or degenerate projections): always a point of a core.
+    q = A.base;
+    const bool base_in_b = in_range(pa0, pb0, pb1);
+    if (!base_in_b && in_range(pa1, pb0, pb1))
+      q = A.end;
+    else if (!base_in_b && (in_range(pb0, pa0, pa1) || in_range(pb1, pa0, pa1)))
+    {
+      q = in_range(pb0, pa0, pa1) ? B.base : B.end;
+      sigma = -1.0f;
+    }
+  }
+  contact = q + (0.5f * sigma) * v;
+  delta = -v;
+}
+
+// The closest points of the two cores, unclamped when both lie on their cores, else
+// the nearest of the four end-point pairs.
+void closest_points(const capsule& A, const capsule& B, vector3d& pa, vector3d& pb)
+{
+  const vector3d d1 = A.end - A.base, d2 = B.end - B.base, w = A.base - B.base;
+  const float alpha = dot(d1, d1), gamma = dot(d2, d2), beta = dot(d1, d2);
+  const float delta = dot(d1, w), eps = dot(d2, w);
+  const float den = alpha * gamma - beta * beta;
+  const float s = (beta * eps - gamma * delta) / den, t = (alpha * eps - beta * delta) / den;
+  if (s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)
+  {
+    pa = A.base + s * d1;
+    pb = B.base + t * d2;
+    return;
+  }
+  const vector3d candidates[4][2] = {{A.base, closest_on_core(A.base, B.base, d2)},
+                                     {A.end, closest_on_core(A.end, B.base, d2)},
+                                     {closest_on_core(B.base, A.base, d1), B.base},
+                                     {closest_on_core(B.end, A.base, d1), B.end}};
+  float best = 1e7f;
+  pa = candidates[0][0];
+  pb = candidates[0][1];
+  for (const auto& c : candidates)
+  {
+    const float dist = (c[1] - c[0]).length();
+    if (dist < best)
+    {
+      best = dist;
+      pa = c[0];
+      pb = c[1];
+    }
+  }
+}
+
+bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
+                  contact_list* normals2, int lo, int hi)
+{
+  const vector3d p = cap->get_abs_position();
+  const float R = cap->get_radius();
+  bool touched = false;
+  for (int i = lo; i <= hi; ++i)
+  {
+    const cg_mesh_face& f = mesh->get_face(i);
+    const float reach = f.radius + R;
+    if ((p - f.center).length2() < reach * reach &&
+        collide_capsule_polygon(*cap, &f, mesh, hits, normals1, normals2, ZEROVEC))
+      touched = true;
+  }
+  return touched;
+}
+
+capsule world_capsule_of(const collision_geometry* g)
+{
+  return static_cast<const collision_capsule*>(g)->get_world_capsule();
+}
+} // namespace
+
+bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
+                             contact_list* normals2, float& distance, unsigned int, const vector3d&, vector3d* dir)
+{
+  const vector3d d1 = A.end - A.base, d2 = B.end - B.base;
+  const float reach = A.radius + B.radius;
+  vector3d contact, delta;
+  if (dot(d1, d2) * dot(d1, d2) - dot(d1, d1) * dot(d2, d2) > -0.1f)
+    parallel_cores(A, B, contact, delta);
+  else
+  {
+    vector3d pa, pb;
+    closest_points(A, B, pa, pb);
+    delta = pa - pb;
+    contact = reach > 0.0f ? pa + (A.radius / reach) * (pb - pa) : pa;
+  }
+  distance = delta.length();
+  if (dir)
+    *dir = delta;
+  if (!(distance < reach))
+    return false;
+  const vector3d n = distance > 0.0f ? delta / distance : delta;
+  append(hits, normals1, normals2, contact, -n, n);
+  return true;
+}
+
+bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
+                          contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
+{
+  const vector3d p = cap->get_abs_position();
+  const float R = cap->get_radius();
+  const int lo = mesh->get_low_index(p.x - R), hi = mesh->get_high_index(p.x + R);
+  if (lo < 0 || lo > hi)
+    return false;
+  return capsule_mesh(cap, mesh, hits, normals1, normals2, lo, hi);
+}
+
+bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
+                               contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
+{
+  return capsule_mesh(cap, mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+}
+
+bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
+                             contact_list* hits, contact_list* normals1, contact_list* normals2, const vector3d&)
+{
+  const vector3d& cb = cap.get_world_base();
+  const vector3d& ce = cap.get_world_end();
+  const float r = cap.get_core_radius();
+  const vector3d& v0 = mesh->face_vert(*face, 0);
+  const vector3d& v1 = mesh->face_vert(*face, 1);
+  const vector3d& v2 = mesh->face_vert(*face, 2);
+  const vector3d& n = face->normal;
+  const float db = dot(cb - v0, n), de = dot(ce - v0, n);
+  if ((db > r && de > r) || (db < -r && de < -r))
+    return false;
+  vector3d p;
+  if (db > 0.0f && de > 0.0f)
+    p = db < de ? cb - db * n : ce - de * n;
+  else if (db < 0.0f && de < 0.0f)
+    p = db > de ? cb - db * n : ce - de * n;
+  else
+  {
+    float ab = std::fabs(db), ae = std::fabs(de);
+    if (ab + ae < 0.01f)
+      ab = ae = 0.01f;
+    p = cb + (ab / (ab + ae)) * (ce - cb);
+  }
+  const int s0 = sign_of(dot(cross(v1 - v0, p - v1), n));
+  const int s1 = sign_of(dot(cross(v2 - v1, p - v2), n));
+  const int s2 = sign_of(dot(cross(v0 - v2, p - v0), n));
+  if (!(s0 == s1 && s1 == s2))
+  {
+    const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
+    bool on_edge = false;
+    for (const auto& edge : edges)
+    {
+      vector3d q;
+      if (collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
+      {
+        p = q;
+        on_edge = true;
+        break;
+      }
+    }
+    if (!on_edge)
+      return false;
+  }
+  append(hits, normals1, normals2, p, -n, n);
+  return true;
+}
+
+bool collide_mesh_mesh(const cg_mesh* m1, const cg_mesh* m2, contact_list* hits, contact_list* normals1,
+                       contact_list* normals2, unsigned int flags, const vector3d& relative_velocity)
+{
+  const bool cull = !(flags & contact_no_cull);
+  const bool first_only = flags & contact_first_per_face;
+  const vector3d p1 = m1->get_abs_position();
+  const float R1 = m1->get_radius();
+  bool touched = false;
+  for (int j = 0; j < m2->get_num_faces(); ++j)
+  {
+    const cg_mesh_face& g = m2->get_face(j);
+    if (cull && dot(g.normal, relative_velocity) > 0.0f)
+      continue;
+    const float reach = R1 + g.radius;
+    if (!((p1 - g.center).length2() < reach * reach))
+      continue;
+    const int lo = m1->get_low_index(g.center.x - g.radius), hi = m1->get_high_index(g.center.x + g.radius);
+    if (lo < 0 || lo > hi)
+      continue;
+    for (int i = lo; i <= hi; ++i)
+    {
+      const cg_mesh_face& f = m1->get_face(i);
+      if (cull && dot(f.normal, relative_velocity) < 0.0f)
+        continue;
+      vector3d point;
+      if (!collide_polygon_polygon(&f, m1, &g, m2, point))
+        continue;
+      append(hits, normals1, normals2, point, f.normal, g.normal);
+      touched = true;
+      if (first_only)
+        break;
+    }
+  }
+  return touched;
+}
+
+bool collide_polygon_polygon(const cg_mesh_face* f1, const cg_mesh* m1, const cg_mesh_face* f2, const cg_mesh* m2,
+                             vector3d& out)
+{
+  const struct
+  {
+    const cg_mesh_face* edges_of;
+    const cg_mesh* edge_mesh;
+    const cg_mesh_face* face;
+    const cg_mesh* face_mesh;
+  } tests[2] = {{f2, m2, f1, m1}, {f1, m1, f2, m2}};
+  for (const auto& t : tests)
+    for (int k = 0; k < 3; ++k)
+    {
+      vector3d crossing;
+      if (collide_polygon_segment(t.face, t.face_mesh, t.edge_mesh->face_vert(*t.edges_of, k),
+                                  t.edge_mesh->face_vert(*t.edges_of, (k + 1) % 3), crossing))
+      {
+        out = crossing;
+        return true;
+      }
+    }
+  return false;
+}
+
+bool collision_geometry::collides(collision_geometry* g1, collision_geometry* g2, std::vector<vector3d>* hits,
+                                  std::vector<vector3d>* normals1, std::vector<vector3d>* normals2,
+                                  unsigned int flags, const vector3d& relative_velocity)
+{
+  if (!g1 || !g2)
+    return false;
+  const float reach = g1->get_radius() + g2->get_radius();
+  if (!((g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach))
+    return false;
+  const unsigned t1 = g1->get_type(), t2 = g2->get_type();
+  if (t1 == CG_NONE || t2 == CG_NONE)
+    return false;
+  if (t1 == CAPSULE && t2 == CAPSULE)
+  {
+    float distance = 0.0f;
+    return collide_capsule_capsule(world_capsule_of(g1), world_capsule_of(g2), hits, normals1, normals2, distance,
+                                   flags, relative_velocity, nullptr);
+  }
+  if (t1 == MESH && t2 == MESH)
+    return collide_mesh_mesh(static_cast<const cg_mesh*>(g1), static_cast<const cg_mesh*>(g2), hits, normals1,
+                             normals2, flags, relative_velocity);
+  // The capsule goes first; each normal list stays with its own shape.
+  const bool capsule_first = t1 == CAPSULE;
+  const auto* cap = static_cast<const collision_capsule*>(capsule_first ? g1 : g2);
+  const auto* mesh = static_cast<const cg_mesh*>(capsule_first ? g2 : g1);
+  contact_list* cap_normals = capsule_first ? normals1 : normals2;
+  contact_list* mesh_normals = capsule_first ? normals2 : normals1;
+  const vector3d v = capsule_first ? relative_velocity : -relative_velocity;
+  if (flags & contact_whole_mesh)
+    return collide_capsule_full_mesh(cap, mesh, hits, cap_normals, mesh_normals, flags, v);
+  return collide_capsule_mesh(cap, mesh, hits, cap_normals, mesh_normals, flags, v);
+}
+
+float collision_geometry::distance_between_cores(const collision_geometry* g1, const collision_geometry* g2,
+                                                 vector3d* dir)
+{
+  if (!g1 || !g2)
+    return unmeasured;
+  const vector3d apart = g1->get_abs_position() - g2->get_abs_position();
+  if (dir)
+    *dir = apart;
+  const float d = apart.length();
+  if (d >= g1->get_radius() + g2->get_radius() || g1->get_type() != CAPSULE || g2->get_type() != CAPSULE)
+    return d;
+  contact_list hits, normals1, normals2;
+  float distance = 0.0f;
+  collide_capsule_capsule(world_capsule_of(g1), world_capsule_of(g2), &hits, &normals1, &normals2, distance, 0,
+                          ZEROVEC, dir);
+  return distance;
+}

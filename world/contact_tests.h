@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/shapes.h"
+#include "core/vector.h"
+
+#include <vector>
+
+class cg_mesh;
+class collision_capsule;
+struct cg_mesh_face;
+
+// Contact tests between placed collision shapes. Each touch appends its point and the
+// normals seen from the first and from the second shape to three parallel lists; the
+// lists are never shortened. A shape's mesh coordinates are taken as they are stored.
+
+using contact_list = std::vector<vector3d>;
+
+// Test flags.
+// Mesh against mesh: only the first contact per face of the second mesh.
+inline constexpr unsigned int contact_first_per_face = 0x1;
+// Mesh against mesh: every face, no cull by the relative velocity.
+inline constexpr unsigned int contact_no_cull = 0x2;
+// Capsule against mesh: every face, not only the bucket range of the capsule.
+inline constexpr unsigned int contact_whole_mesh = 0x4;
+
+// distance receives the distance of the cores' closest points, dir (when given) the
+// vector from B's closest point to A's. Flags and velocity are not used.
+bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
+                             contact_list* normals2, float& distance, unsigned int flags,
+                             const vector3d& relative_velocity, vector3d* dir);
+// The faces in the capsule's bucket range, or every face; flags and velocity are not used.
+bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
+                          contact_list* normals1, contact_list* normals2, unsigned int flags,
+                          const vector3d& relative_velocity);
+bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
+                               contact_list* normals1, contact_list* normals2, unsigned int flags,
+                               const vector3d& relative_velocity);
+// One contact on the face or, off it, on the first edge the core reaches.
+bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
+                             contact_list* hits, contact_list* normals1, contact_list* normals2,
+                             const vector3d& relative_velocity);
+// Without contact_no_cull, faces turned along the relative velocity are skipped.
+bool collide_mesh_mesh(const cg_mesh* m1, const cg_mesh* m2, contact_list* hits, contact_list* normals1,
+                       contact_list* normals2, unsigned int flags, const vector3d& relative_velocity);
+// Where the first edge of either face that meets the other face crosses it.
+bool collide_polygon_polygon(const cg_mesh_face* f1, const cg_mesh* m1, const cg_mesh_face* f2, const cg_mesh* m2,
+                             vector3d& out);

@@ -1,0 +1,600 @@
+// The world's collision pass: moving capsules against static boxed entities and the
+// other colliding entities of their regions, then every moving candidate's frame
+// movement cast through the level.
+
+#include "world/world_dynamics_system.h"
+
+#include "ai/ai_interface.h"
+#include "entity/entity.h"
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "world/collision_proxy.h"
+#include "world/contact_tests.h"
+#include "world/intersection_queries.h"
+#include "world/terrain.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+bool terrain_collision = false;
+vector3d abs_base_point{0.0f, 0.0f, 0.0f};
+
+namespace
+{
+constexpr int hero_entity_attempts = 21;
+constexpr int entity_attempts = 6;
+constexpr int special_terrain_attempts = 5;
+constexpr int terrain_attempts = 3;
+
+const collision_capsule* capsule_of(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
+}
+
+bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
+
+bool has_mesh(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return g && g->get_type() == collision_geometry::MESH;
+}
+
+bool is_immovable(const entity* e)
+{
+  const physical_interface* p = e->physical_ifc();
+  return p && p->is_flagged(physical_interface::IMMOVABLE);
+}
+
+// An unmoving mesh is resolved as terrain.
+bool is_terrain_like(const entity* e)
+{
+  const bool non_mover = !e->is_active() || e->get_flavor() == ENTITY || e->is_stationary() || is_immovable(e);
+  return non_mover && has_mesh(e);
+}
+
+bool disabled_and_invisible(const entity* e)
+{
+  return e->ai_ifc() && e->ai_ifc()->get_disable_count() > 0 && !e->is_visible();
+}
+
+bool ignoring_each_other(const entity* a, const entity* b)
+{
+  return a->ignores_collisions_with(b) || b->ignores_collisions_with(a);
+}
+
+// e is always the capsule of the pair.
+bool admitted(const entity* e, const entity* o, bool entity_phase)
+{
+  if (e->get_colgeom()->get_type() == o->get_colgeom()->get_type())
+    return true;
+  if (e->are_terrain_collisions_active())
+    return true;
+  return entity_phase && e->are_moving_terrain_only_collisions_active() && o->is_frame_delta_valid();
+}
+
+bool cube_overlaps(const vector3d& p, float R, const entity::bounding_box& box)
+{
+  return p.x + R > box.vmin.x && p.x - R < box.vmax.x && p.y + R > box.vmin.y && p.y - R < box.vmax.y &&
+         p.z + R > box.vmin.z && p.z - R < box.vmax.z;
+}
+
+// Radius scale that lets a fast capsule cover its frame's movement. A core radius of 0
+// keeps the scale at 1: there is nothing to scale and nothing to divide by.
+float speed_radius_scale(float travel, float core_radius)
+{
+  if (core_radius > 0.0f && travel > 2.0f * core_radius)
+    return (travel - core_radius) / core_radius;
+  return 1.0f;
+}
+
+float core_radius_of(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return g ? g->get_core_radius() : 0.0f;
+}
+
+vector3d normalized(vector3d v)
+{
+  v.normalize();
+  return v;
+}
+
+// The move from c to t, never pushing a standing entity down into its ground.
+vector3d standing_corrected(const entity* e, const vector3d& c, const vector3d& t)
+{
+  vector3d delta = t - c;
+  const physical_interface* p = e->physical_ifc();
+  if (!p || !p->is_effectively_standing())
+    return c + delta;
+  if (p->is_flagged(physical_interface::ADV_STANDING))
+  {
+    const vector3d up = normalized(e->get_abs_po().get_y_facing());
+    const float k = dot(up, delta);
+    if (k < 0.0f)
+      delta -= k * up;
+  }
+  else if (delta.y < 0.0f)
+    delta.y = 0.0f;
+  return c + delta;
+}
+
+void remove_component(vector3d& v, const vector3d& n) { v -= dot(v, n) * n; }
+
+// Lengthens a movement by the capsule radius so that the cast reaches the capsule's edge.
+vector3d lengthened(const vector3d& d, float r)
+{
+  const float len2 = d.length2();
+  if (len2 <= 1e-6f || r <= 0.0f)
+    return d;
+  const float len = std::sqrt(len2);
+  return d * ((len + r) / len);
+}
+
+// Carries the mover's geometry into the frame of the mesh owner, whose shared-bank mesh
+// stays in its own coordinates: the proxy stands at the mover's collision root seen from
+// the mesh, the mesh owner at the origin. Everything goes back on every way out.
+class frame_trick
+{
+public:
+  frame_trick(collision_proxy& proxy_in, entity& origin, entity* mesh_owner_in, entity* mover_in)
+      : proxy(proxy_in), mesh_owner(mesh_owner_in), mover(mover_in), saved_rel(mesh_owner_in->get_rel_po())
+  {
+    collision_geometry* mesh = mesh_owner->get_colgeom();
+    mesh->set_owner(mesh_owner);
+    mesh->mark_transformed();
+    origin.set_radius(mesh_owner->get_radius());
+    proxy.set_rel_po(mover->get_colgeom_root_po() * mesh_owner->get_abs_po().inverse());
+    collision_geometry* carried = mover->get_colgeom();
+    proxy.carry(carried);
+    proxy.invalidate_colgeom();
+    proxy.set_radius(mover->get_radius());
+    carried->set_owner(&proxy);
+    saved_parent = mesh_owner->has_parent() ? mesh_owner->link_ifc()->get_parent() : nullptr;
+    if (saved_parent)
+      mesh_owner->link_ifc()->clear_parent();
+    mesh_owner->set_rel_po(po_identity_matrix);
+  }
+  ~frame_trick() { restore(); }
+  frame_trick(const frame_trick&) = delete;
+  frame_trick& operator=(const frame_trick&) = delete;
+
+  // Puts the mesh owner back, hands the mover its geometry placed at scale 1 and returns
+  // the mover's capsule base (unchanged without a capsule).
+  void restore()
+  {
+    if (restored)
+      return;
+    restored = true;
+    if (saved_parent)
+      mesh_owner->link_ifc()->set_parent(saved_parent);
+    mesh_owner->set_rel_po(saved_rel);
+    collision_geometry* carried = mover->get_colgeom();
+    carried->set_owner(mover);
+    mover->update_colgeom(nullptr);
+    carried->apply_radius_scale(1.0f);
+    proxy.give_back();
+    if (const collision_capsule* c = capsule_of(mover))
+      abs_base_point = c->get_world_base();
+  }
+
+private:
+  collision_proxy& proxy;
+  entity* mesh_owner;
+  entity* mover;
+  bone* saved_parent = nullptr;
+  po saved_rel;
+  bool restored = false;
+};
+} // namespace
+
+void world_dynamics_system::do_all_collisions(float dt)
+{
+  for (entity* e : active_entities)
+  {
+    if (!e || !is_capsule(e) || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+      continue;
+    e->update_colgeom(nullptr);
+    physical_interface* p = e->physical_ifc();
+    if (p && p->is_enabled() && !p->is_suspended())
+      p->manage_standing(false);
+  }
+  do_entity_to_entity_collisions(dt);
+  do_entity_to_bsp_collisions(dt);
+  for (entity* e : active_entities)
+  {
+    physical_interface* p = e ? e->physical_ifc() : nullptr;
+    if (!p || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) || p->is_flagged(physical_interface::KEEP_HORIZONTAL_VELOCITY))
+      continue;
+    vector3d v = p->get_velocity();
+    v.x = 0.0f;
+    v.z = 0.0f;
+    p->set_velocity(v);
+  }
+}
+
+void world_dynamics_system::do_entity_to_entity_collisions(float dt)
+{
+  for (int pass = 0; pass < 2; ++pass)
+  {
+    ++entity::visit_key;
+    // Indexed: an entity that leaves the world during the pass empties its slot.
+    for (size_t i = 0; i < collision_candidates.size(); ++i)
+    {
+      entity* e = collision_candidates[i];
+      scratch.current = e;
+      if (!e || !e->are_collisions_active() || !is_capsule(e) || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) ||
+          disabled_and_invisible(e))
+        continue;
+      vector3d v;
+      e->get_velocity(&v);
+      const float speed = v.length();
+      if (e->ai_ifc() && !is_hero(e) && (speed < 0.0001f || !e->is_visible()))
+        continue;
+      scratch.search_radius = e->get_radius() + speed * frame_time;
+      collide_with_regions(e, pass, dt);
+    }
+  }
+}
+
+void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
+{
+  e->visit_stamp = entity::visit_key;
+  const int attempts = is_hero(e) ? hero_entity_attempts : entity_attempts;
+  scratch.other = nullptr;
+  for (int attempt = 0; attempt < attempts; ++attempt)
+  {
+    ++entity::visit_key2;
+    bool collided = false;
+    // Responses move the entity but leave its regions to the frame's later steps.
+    for (region_node* node : e->get_regions())
+    {
+      scratch.current_region = node ? *node->get_data() : nullptr;
+      if (!scratch.current_region || collided)
+        continue;
+      if (pass == 0 && e->are_terrain_collisions_active())
+        collided = do_entity_to_entity_collisions_world_phase(dt);
+      else if (pass == 1)
+        collided = do_entity_to_entity_collisions_entity_phase(dt);
+    }
+    if (!collided)
+      return;
+  }
+  // Still touching after the last attempt.
+  revert_after_unresolved_attempts(e);
+}
+
+bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
+{
+  entity* e = scratch.current;
+  const region* r = scratch.current_region;
+  const vector3d p = e->get_abs_position();
+  const float R = scratch.search_radius;
+  const int lo = r->get_low_xsorted_entity(p.x - R), hi = r->get_high_xsorted_entity(p.x + R);
+  if (lo < 0 || hi < lo)
+    return false;
+  bool collided = false;
+  const std::vector<entity*>& boxed = r->get_x_sorted_entities();
+  for (int i = lo; i <= hi && i < static_cast<int>(boxed.size()); ++i)
+  {
+    entity* o = boxed[static_cast<size_t>(i)];
+    if (!o || o->search_stamp == entity::visit_key2 || o->visit_stamp == entity::visit_key ||
+        !o->are_collisions_active())
+      continue;
+    o->search_stamp = entity::visit_key2;
+    const entity::bounding_box* box = o->get_bounding_box();
+    if (!box || !o->get_colgeom() || !cube_overlaps(p, R, *box) || !admitted(e, o, false) ||
+        ignoring_each_other(e, o) || !entity_entity_collision(e, o, dt))
+      continue;
+    collided = true;
+    scratch.other = o;
+  }
+  return collided;
+}
+
+bool world_dynamics_system::do_entity_to_entity_collisions_entity_phase(float dt)
+{
+  entity* e = scratch.current;
+  const std::vector<entity*>& list = scratch.current_region->get_possible_collide_entities();
+  const vector3d p = e->get_abs_position();
+  const float R = scratch.search_radius;
+  bool collided = false;
+  for (size_t i = 0; i < list.size(); ++i)
+  {
+    entity* o = list[i];
+    if (!o || (o->get_bounding_box() && !o->get_ext_flag(EXFLAG_COMPANION_PLACED)) ||
+        o->search_stamp == entity::visit_key2 || o->visit_stamp == entity::visit_key || !o->has_entity_collision())
+      continue;
+    o->search_stamp = entity::visit_key2;
+    const float reach = R + o->get_radius();
+    if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
+      continue;
+    const bool capsules = is_capsule(o);
+    if ((capsules && !o->is_visible()) || disabled_and_invisible(e) ||
+        (capsules && (!e->are_character_collisions_active() || !o->are_character_collisions_active())) ||
+        !admitted(e, o, true) || ignoring_each_other(e, o))
+      continue;
+    // A mesh is resolved at once and asks for no further attempt.
+    if (entity_entity_collision(e, o, dt) && capsules)
+    {
+      collided = true;
+      scratch.other = o;
+    }
+  }
+  return collided;
+}
+
+bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2, float dt)
+{
+  terrain_collision = is_terrain_like(e1) || is_terrain_like(e2);
+  const bool shared1 = e1->get_flag(EFLAG_SHARED_COLMESH);
+  const bool shared2 = e2->get_flag(EFLAG_SHARED_COLMESH);
+  entity* a = e1;
+  entity* b = e2;
+  std::optional<frame_trick> trick;
+  if (shared1 && e2->get_colgeom())
+  {
+    trick.emplace(*proxy_entity, *origin_entity, e1, e2);
+    b = proxy_entity.get();
+  }
+  else if (shared2 && e1->get_colgeom())
+  {
+    trick.emplace(*proxy_entity, *origin_entity, e2, e1);
+    a = proxy_entity.get();
+  }
+
+  vector3d v1, v2;
+  e1->get_velocity(&v1);
+  e2->get_velocity(&v2);
+  float s1 = 1.0f, s2 = 1.0f;
+  if (dt != 0.0f)
+  {
+    s1 = speed_radius_scale(dt * v1.length(), core_radius_of(e1));
+    s2 = speed_radius_scale(dt * v2.length(), core_radius_of(e2));
+  }
+  if (!shared1 && !shared2)
+  {
+    s1 = e1->get_inter_capsule_radius_scale();
+    s2 = e2->get_inter_capsule_radius_scale();
+  }
+  collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
+  collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
+
+  unsigned int flags = 0;
+  if (!b->is_stationary() && !is_immovable(b))
+    flags |= contact_whole_mesh;
+  if (terrain_collision)
+    flags |= contact_first_per_face | contact_no_cull;
+  const bool hit =
+      collision_geometry::collides(g1, g2, &hit_list, &normal_list1, &normal_list2, flags, v1 - v2);
+  if (const collision_capsule* c = capsule_of(e1))
+    abs_base_point = c->get_world_base();
+  else if (const collision_capsule* c2 = capsule_of(e2))
+    abs_base_point = c2->get_world_base();
+  if (trick)
+    trick->restore();
+  return hit;
+}
+
+bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, float dt)
+{
+  if (!entity_entity_collision_check(e1, e2, dt))
+    return false;
+  for (entity* e : {e1, e2})
+    if (physical_interface* p = e->physical_ifc())
+      p->set_flag(physical_interface::ENTITY_COLLIDED, false);
+  bool responded = false;
+  if (is_terrain_like(e1))
+  {
+    // List 1 always belongs to the moving entity.
+    for (size_t i = 0; i < normal_list1.size() && i < normal_list2.size(); ++i)
+      std::swap(normal_list1[i], normal_list2[i]);
+    const po frame = e1->get_flag(EFLAG_SHARED_COLMESH) ? e1->get_abs_po() : po_identity_matrix;
+    responded = physical_interface::resolve_collision_with_terrain(e2, dt, frame, abs_base_point);
+  }
+  else if (is_terrain_like(e2))
+  {
+    const po frame = e2->get_flag(EFLAG_SHARED_COLMESH) ? e2->get_abs_po() : po_identity_matrix;
+    responded = physical_interface::resolve_collision_with_terrain(e1, dt, frame, abs_base_point);
+  }
+  else
+    responded = physical_interface::resolve_collision(e1, e2, dt, terrain_collision);
+  for (const auto& [x, y] : {std::pair{e1, e2}, std::pair{e2, e1}})
+  {
+    physical_interface* p = x->physical_ifc();
+    if (!p || !p->is_flagged(physical_interface::ENTITY_COLLIDED))
+      continue;
+    p->set_flag(physical_interface::COLLIDED_THIS_FRAME | physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+    vector3d v = p->get_velocity();
+    remove_component(v, p->get_last_collision_normal());
+    p->set_velocity(v);
+    if (is_capsule(y))
+      p->set_last_collided_entity(y);
+  }
+  hit_list.clear();
+  normal_list1.clear();
+  normal_list2.clear();
+  return responded;
+}
+
+void world_dynamics_system::revert_after_unresolved_attempts(entity* e)
+{
+  const vector3d c = e->get_abs_position();
+  const vector3d target = standing_corrected(e, c, e->get_last_position());
+  po placed = e->get_abs_po();
+  placed.set_position(target);
+  entity_set_abs_po(e, placed);
+  physical_interface* p = e->physical_ifc();
+  if (!p)
+    return;
+  vector3d v = p->get_velocity();
+  v.x = 0.0f;
+  v.z = 0.0f;
+  p->set_velocity(v);
+  p->set_flag(physical_interface::COLLIDED_THIS_FRAME, true);
+  vector3d n = normalized(target - c);
+  if (n.length2() <= 0.1f && scratch.other)
+    n = normalized(e->get_abs_position() - scratch.other->get_abs_position());
+  if (n.length2() <= 0.1f)
+    n = -e->get_abs_po().get_z_facing();
+  p->set_last_collision_normal(n);
+  p->set_flag(physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+}
+
+void world_dynamics_system::do_entity_to_bsp_collisions(float)
+{
+  for (size_t i = 0; i < collision_candidates.size(); ++i)
+    if (entity* e = collision_candidates[i])
+      collide_with_terrain(e);
+}
+
+namespace
+{
+// A segment cast through the level with the entity's own collisions switched off.
+struct terrain_cast
+{
+  vector3d from, to;
+  vector3d hit, normal;
+  bool axis = false;
+  bool forward = false;
+};
+
+bool cast_line(entity* e, const vector3d& from, const vector3d& to, unsigned int flags, terrain_cast& out)
+{
+  line_info line;
+  line.start = from;
+  line.end = to;
+  const bool was_active = e->are_collisions_active();
+  e->set_collisions_active(false, false);
+  const bool hit = line.check_collision(static_cast<int>(flags), false);
+  e->set_collisions_active(was_active, false);
+  if (!hit)
+    return false;
+  out.hit = line.hit_point;
+  out.normal = line.hit_normal;
+  return true;
+}
+
+// The capsule's core cast along itself, both ways: a capsule tilted well away from its
+// entity's up axis may lie across a wall.
+bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
+{
+  const collision_capsule* c = capsule_of(e);
+  vector3d a = c->get_world_end() - c->get_world_base();
+  if (a.length2() <= 0.001f)
+    return false;
+  a.normalize();
+  if (!(std::fabs(dot(a, up)) < 0.8f))
+    return false;
+  e->update_colgeom(nullptr);
+  const vector3d base = c->get_world_base(), end = c->get_world_end();
+  const bool was_active = e->are_collisions_active();
+  e->set_collisions_active(false, false);
+  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  bool hit = false;
+  for (const bool forward : {true, false})
+  {
+    const vector3d& from = forward ? base : end;
+    const sector* s = t ? t->find_sector(from) : nullptr;
+    if (!s || !s->node)
+      continue;
+    const unsigned int flags = QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES;
+    if (find_intersection(from, forward ? end : base, s->node, flags, &out.hit, &out.normal, nullptr, nullptr))
+    {
+      out.axis = true;
+      out.forward = forward;
+      hit = true;
+      break;
+    }
+  }
+  e->set_collisions_active(was_active, false);
+  return hit;
+}
+} // namespace
+
+void world_dynamics_system::collide_with_terrain(entity* e)
+{
+  physical_interface* phys = e->physical_ifc();
+  if (!phys || !e->are_collisions_active() || !e->are_terrain_collisions_active() ||
+      e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) ||
+      (e->get_abs_position() - e->get_last_position()).length2() < 0.0001f)
+    return;
+  const vector3d up = e->get_abs_po().get_y_facing();
+  const collision_capsule* cap = capsule_of(e);
+  const float r = cap ? cap->get_core_radius() : 0.0f;
+  const ai_interface* ai = e->ai_ifc();
+  const bool special = is_hero(e) || (ai && (ai->state_flags & ai_interface::state_treated_as_hero));
+  const int attempts = special ? special_terrain_attempts : terrain_attempts;
+
+  bool entities = special || !ai || ai->state != 0;
+  if (!entities && e->is_visible() && ai->get_flag(ai_interface::flag_casts_hit_entities) && ai->get_my_entity() &&
+      ai->get_locomotion())
+  {
+    const int type = ai->get_locomotion()->get_type();
+    entities = !ai->reached_dest() || ai->is_jockeying() || ai->is_driving() || type == ai_locomotion::DIRECT ||
+               type == ai_locomotion::WINGED || type == ai_locomotion::HELICOPTER || type == ai_locomotion::CRAWL;
+  }
+  const unsigned int flags =
+      entities ? QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES : QUERY_TERRAIN;
+
+  bool hit = true;
+  for (int attempt = 0; hit && attempt < attempts; ++attempt)
+  {
+    const vector3d L = e->get_last_position(), c = e->get_abs_position();
+    terrain_cast cast{L, c, ZEROVEC, ZEROVEC};
+    hit = cast_line(e, L, L + lengthened(c - L, r), flags, cast);
+    const capsule* last = e->get_last_capsule();
+    if (!hit && special && e->is_frame_delta_valid() && cap && last)
+    {
+      e->update_colgeom(nullptr);
+      const std::pair<vector3d, vector3d> ends[2] = {{last->base, cap->get_world_base()},
+                                                     {last->end, cap->get_world_end()}};
+      for (const auto& [from, to] : ends)
+        if (!hit && cast_line(e, from, from + lengthened(to - from, r), flags, cast))
+        {
+          hit = true;
+          cast.from = from;
+          cast.to = to;
+        }
+    }
+    if (!hit && cap)
+      hit = cast_axis(e, up, cast);
+    if (!hit)
+      break;
+    const vector3d n = cast.normal;
+    const float n2 = n.length2();
+    if (!(n2 > 0.001f && n2 < 2.0f))
+      break;
+
+    vector3d P;
+    const vector3d moved = cast.to - cast.from;
+    if (cast.axis)
+    {
+      const vector3d q = cast.forward ? cap->get_world_end() : cap->get_world_base();
+      P = c + n * (std::fabs(dot(cast.hit - q, n)) * std::sqrt(n2) + r + 0.001f);
+    }
+    else if (dot(moved, n) < 0.0f)
+    {
+      const vector3d nh = normalized({n.x, 0.0f, n.z});
+      const vector3d nv = normalized({0.0f, n.y, 0.0f});
+      P = e->get_last_position() + moved - dot(moved, nh) * nh - dot(moved, nv) * nv;
+    }
+    else
+    {
+      const float k = r - (cast.to - cast.hit).length();
+      P = k > 0.0f ? c + n * k : e->get_last_position();
+    }
+    entity_set_abs_position(e, standing_corrected(e, e->get_abs_position(), P));
+    vector3d v = phys->get_velocity();
+    remove_component(v, n);
+    phys->set_velocity(v);
+    phys->set_flag(physical_interface::COLLIDED_THIS_FRAME, true);
+    phys->set_last_collision_normal(n);
+    phys->set_flag(physical_interface::EXT_COLLIDED_LAST_FRAME, true);
+  }
+  if (!hit)
+    return;
+  entity_set_abs_position(e, standing_corrected(e, e->get_abs_position(), e->get_last_position()));
+  phys->set_velocity(ZEROVEC);
+}

@@ -1,0 +1,180 @@
+// The world's path graphs: the "paths:" and "camera_paths:" sections of a scene, the lists
+// that own the graphs, and the level queries the graphs ask through their hooks.
+#include "ai/ai_interface.h"
+#include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/path_graph.h"
+#include "entity/entity.h"
+#include "entity/polytube.h"
+#include "visual/debug_draw.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
+
+namespace
+{
+stringx next_word(chunk_file& file)
+{
+  stringx w;
+  serial_in(file, &w);
+  return w;
+}
+
+stringx next_upper_word(chunk_file& file)
+{
+  stringx w = next_word(file);
+  w.to_upper();
+  return w;
+}
+
+bool at_end(const stringx& word) { return !word.length() || word == "chunkend"; }
+
+region_node* find_region_in_world(const vector3d& p)
+{
+  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  const sector* s = t ? t->find_sector(p) : nullptr;
+  return s ? s->node : nullptr;
+}
+
+bool segment_hits_world(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags)
+{
+  segment_hit hit;
+  return g_physics_world && g_physics_world->find_intersection(from, to, start, flags, hit);
+}
+
+void render_debug_tube(const std::vector<vector3d>& points, float radius, int sides, color32 c)
+{
+  render_polytube(points, radius, sides, c, nullptr, 1.0f, po_identity_matrix, -1.0f, 0.0f, false);
+}
+
+path_graph* find_graph(const std::vector<std::unique_ptr<path_graph>>& list, const stringx& name)
+{
+  for (const auto& g : list)
+    if (g->get_name() == name)
+      return g.get();
+  return nullptr;
+}
+
+bool add_graph(std::vector<std::unique_ptr<path_graph>>& list, path_graph* g)
+{
+  if (!g || find_graph(list, g->get_name()))
+    return false;
+  list.emplace_back(g);
+  return true;
+}
+
+void print_load_line(const char* kind, const path_graph& g)
+{
+  vrxPrintf("%s %s: nodes %d, edges %d\n", kind, g.get_name().c_str(), g.get_num_nodes(), g.get_num_edges());
+}
+} // namespace
+
+void world_dynamics_system::start_path_graphs()
+{
+  path_graph_system_construct();
+  g_path_graph_hooks.find_region = find_region_in_world;
+  g_path_graph_hooks.segment_hits = segment_hits_world;
+  g_path_graph_hooks.render_beam = render_beam;
+  g_path_graph_hooks.render_capsule = render_capsule;
+  g_path_graph_hooks.render_tube = render_debug_tube;
+}
+
+void world_dynamics_system::end_path_graphs()
+{
+  path_graphs.clear();
+  camera_path_graphs.clear();
+  aux_fly = aux_path();
+  aux_crawl = aux_path();
+  path_graph_system_destruct();
+}
+
+path_graph* world_dynamics_system::get_path_graph(const stringx& name) const { return find_graph(path_graphs, name); }
+
+path_graph* world_dynamics_system::get_camera_path_graph(const stringx& name) const
+{
+  return find_graph(camera_path_graphs, name);
+}
+
+bool world_dynamics_system::add_path_graph(path_graph* g) { return add_graph(path_graphs, g); }
+
+bool world_dynamics_system::add_camera_path_graph(path_graph* g) { return add_graph(camera_path_graphs, g); }
+
+void world_dynamics_system::read_paths(chunk_file& file)
+{
+  for (stringx word = next_word(file); !at_end(word); word = next_word(file))
+  {
+    if (word == "polypath" || word == "POLYPATH")
+    {
+      // Navigation meshes come with the AI's navigation; the mesh's name is read past.
+      const stringx mesh = next_word(file);
+      error(file.get_name() + ": the navigation mesh '" + mesh + ".path' is not read by this build");
+    }
+    else if (word == "assign:" || word == "ASSIGN:")
+      read_path_assignments(file);
+    else
+    {
+      auto g = std::make_unique<path_graph>();
+      g->read_data(file, word);
+      keep_path_graph(std::move(g));
+    }
+  }
+}
+
+// Every graph the world points to is owned by it; one it cannot list is dropped.
+void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
+{
+  const stringx& name = g->get_name();
+  aux_path* aux = name == "AUX_FLY_PATH" ? &aux_fly : name == "AUX_CRAWL_PATH" ? &aux_crawl : nullptr;
+  if (aux)
+  {
+    if (aux->graph)
+      error(name == "AUX_FLY_PATH" ? "Only one AUX_FLY_PATH allowed per level!"
+                                   : "Only one AUX_CRAWL_PATH allowed per level!");
+    aux->unlisted.reset();
+    aux->graph = g.get();
+  }
+  print_load_line("Path graph", *g);
+  path_graph* raw = g.get();
+  if (add_path_graph(raw))
+    g.release();
+  else if (aux)
+    aux->unlisted = std::move(g);
+  else
+    error(stringx("Path graph '") + name + "' is listed already; the second one is dropped");
+}
+
+void world_dynamics_system::read_path_assignments(chunk_file& file)
+{
+  for (stringx name = next_upper_word(file); !at_end(name); name = next_upper_word(file))
+  {
+    entity* e = get_entity(name);
+    if (!e)
+      error("Entity '%s' does not exist!", name.c_str());
+    else if (is_hero(e))
+      error("Cannot assign paths to the hero!");
+    else if (!e->ai_ifc())
+      error("Character '%s' does not have an AI!", name.c_str());
+    else
+    {
+      const stringx path_name = next_upper_word(file);
+      if (path_graph* g = get_path_graph(path_name))
+        e->ai_ifc()->set_current_path_graph(g);
+      else
+        error("Path '%s' does not exist!", path_name.c_str());
+    }
+  }
+}
+
+void world_dynamics_system::read_camera_paths(chunk_file& file)
+{
+  for (stringx word = next_word(file); !at_end(word); word = next_word(file))
+  {
+    auto g = std::make_unique<path_graph>();
+    g->make_camera_path();
+    g->read_data(file, word);
+    print_load_line("Camera path graph", *g);
+    if (add_camera_path_graph(g.get()))
+      g.release();
+    else
+      error(stringx("Camera path graph '") + g->get_name() + "' is listed already; the second one is dropped");
+  }
+}
