@@ -7,6 +7,7 @@
 #include "platform/movie/mvx_system.h"
 #include "platform/sound/sox_sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,7 +123,11 @@ void console_states::start_sample_read()
   if (!opened)
     return;
   watcher.read_done = false;
-  console::dvd::read_async_prio(&file_info, file_buf, sizeof file_buf, 0, read_sample_file_callback, 2);
+  // The head of the file, no further than the drive reads past a short file's end.
+  const std::uint32_t unit = console::dvd::transfer_unit;
+  const auto length =
+      static_cast<std::int32_t>(std::min<std::uint32_t>(sizeof file_buf, (file_info.length + unit - 1) / unit * unit));
+  console::dvd::read_async_prio(&file_info, file_buf, length, 0, read_sample_file_callback, 2);
 }
 
 bool console_states::pass()

@@ -11,6 +11,7 @@
 #include "platform/sound/sox_sound.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,10 @@ TEST_F(console_states_test, each_disc_state_shows_its_message_pauses_media_and_m
     const std::size_t logged = pad::log_since(0).size();
     // The game gets 10 passes before the disc goes and only the remaining 20 of the
     // 60 retraces after: the 30 of the error pass inside one of its waits.
-    EXPECT_EQ(run_until_retrace(at + 50), 30);
+    int passes = 0;
+    // The drive reads the short "game.ini" again when the disc is back, without a fault.
+    EXPECT_EQ(reports_of([&] { passes = run_until_retrace(at + 50); }), "");
+    EXPECT_EQ(passes, 30);
 
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].what, console_states::event::disc_not_ready);
@@ -273,7 +277,9 @@ TEST_F(console_states_test, with_host_threads_the_watcher_thread_holds_the_main_
   console_states::thread = nullptr;
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].retrace, 4u);
-  EXPECT_EQ(events[1].retrace, 16u);
+  // The watcher's passes come every 20 ms of host time: the one that finds the disc back
+  // may fall some retraces later on a busy machine.
+  EXPECT_GE(events[1].retrace, 16u);
   // The main thread's wait that woke the watcher at retrace 4 came back only once the disc
   // was ready again.
   bool held = false;
