@@ -1,6 +1,5 @@
 #include "game/demo.h"
 
-demo g_demo;
 
 void demo::demo_get_control(int, float* value, bool)
 {

@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <vector>
 
-// Demo recording and playback as the input manager sees it: while recording, every control
-// value it reports is kept in the order reported; while playing back, the kept values are
-// reported instead, in that order, until they run out and the playback ends. Demo files
-// and the attract mode come with the rest of the demos.
+// The attract-mode demo player of the game, as the input manager and the scripts see it:
+// while recording, every control value the input manager reports is kept in the order
+// reported; while playing back, the kept values are reported instead, in that order, until
+// they run out and the playback ends. Demo files, their levels and the attract mode come
+// with the rest of the demos.
 class demo
 {
 public:
+  // Starts the next attract demo; until demo files exist no demo starts.
+  void begin() {}
+
   // The hook of every control query: records the value, or replaces it.
   void demo_get_control(int control, float* value, bool delta);
 
@@ -25,4 +29,5 @@ private:
   std::size_t next = 0;
 };
 
-extern demo g_demo;
+// The game's demo player; null while no game exists.
+extern demo* g_demo;

@@ -1,5 +1,6 @@
 #include "platform/input/input_mgr.h"
 
+#include "camera/jorby_camera.h"
 #include "entity/entity.h"
 #include "game/demo.h"
 #include "platform/input/rumble_manager.h"
@@ -145,7 +146,8 @@ float input_mgr::get_control_state(int id) const
       const float value = device->get_axis_state(a.axis_id, a.axis);
       sum += control->type == CT_DIGITAL ? threshold(value) : value;
     }
-  g_demo.demo_get_control(id, &sum, false);
+  if (g_demo)
+    g_demo->demo_get_control(id, &sum, false);
   return sum;
 }
 
@@ -165,7 +167,8 @@ float input_mgr::get_control_delta(int id) const
       else
         sum += device->get_axis_delta(a.axis_id, a.axis);
     }
-  g_demo.demo_get_control(id, &sum, true);
+  if (g_demo)
+    g_demo->demo_get_control(id, &sum, true);
   return sum;
 }
 
@@ -176,14 +179,9 @@ float input_mgr::get_control_trigger(int id) const
   return delta == state ? delta : 0.0f;
 }
 
-void input_mgr::set_rumble_off(bool off)
-{
-  rumble_off = off ? rumble_off | rumble_off_bit : rumble_off & ~rumble_off_bit;
-}
-
 void input_mgr::advance_scene_vibration()
 {
-  entity* camera = g_world_ptr ? g_world_ptr->get_scripted_camera() : nullptr;
+  jorby_camera* camera = g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr;
   if (!camera)
     return;
   if (scene_anim_playing && !scene_vibration_active)

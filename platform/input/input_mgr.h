@@ -5,6 +5,7 @@
 #include "platform/input/joypad_device.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,8 +39,8 @@ public:
   static input_mgr* instance;
   using device_id_t = input_device::device_id_t;
   using control_callback = float (*)(int control);
-  // Set in the rumble-off word while rumble is switched off.
-  static constexpr unsigned rumble_off_bit = 2;
+  // Bit of the rumble-off word that switches all rumble off.
+  static constexpr std::uint32_t rumble_disabled = 2;
   static constexpr device_id_t max_table_id = 10;
 
   input_mgr();
@@ -73,8 +74,9 @@ public:
   void set_control_delta_monkey_callback(control_callback cb) { delta_callback = cb; }
 
   rumble_manager* get_rumble_manager() const { return rumble.get(); }
-  bool is_rumble_off() const { return (rumble_off & rumble_off_bit) != 0; }
-  void set_rumble_off(bool off);
+  std::uint32_t get_rumble_off() const { return rumble_off; }
+  void set_rumble_off(std::uint32_t word) { rumble_off = word; }
+  bool is_rumble_disabled() const { return (rumble_off & rumble_disabled) != 0; }
   bool is_scene_anim_playing() const { return scene_anim_playing; }
   void set_scene_anim_playing(bool on) { scene_anim_playing = on; }
   bool is_scene_vibration_active() const { return scene_vibration_active; }
@@ -88,7 +90,7 @@ private:
   std::unique_ptr<rumble_manager> rumble;
   std::vector<input_device*> devices;
   std::map<int, game_control> controls;
-  unsigned rumble_off = 0;
+  std::uint32_t rumble_off = 0;
   bool scene_anim_playing = false;
   bool scene_vibration_active = false;
   control_callback state_callback = nullptr;

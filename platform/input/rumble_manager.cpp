@@ -1,24 +1,13 @@
 #include "platform/input/rumble_manager.h"
 
-#include "core/pstring.h"
+#include "camera/jorby_camera.h"
 #include "entity/entity.h"
-#include "game/game.h"
-#include "game/game_settings.h"
 #include "platform/input/input_mgr.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
 
 namespace {
-
-// The player's option; on when there is no game to ask.
-bool vibration_option_on()
-{
-  float value = 1.0f;
-  if (g_game_ptr && g_game_ptr->get_gamefile())
-    g_game_ptr->get_gamefile()->get_num(pstring("VIBRATION"), value);
-  return value != 0.0f;
-}
 
 float unit_clamp(float v)
 {
@@ -51,14 +40,14 @@ void rumble_manager::init_rumble_info()
 
 void rumble_manager::enable_vibration()
 {
-  if (vibration_option_on())
-    owner.set_rumble_off(false);
+  if (!option_allows || option_allows())
+    owner.set_rumble_off(owner.get_rumble_off() & ~input_mgr::rumble_disabled);
 }
 
 void rumble_manager::disable_vibration()
 {
   stop_vibration();
-  owner.set_rumble_off(true);
+  owner.set_rumble_off(owner.get_rumble_off() | input_mgr::rumble_disabled);
 }
 
 void rumble_manager::back_to_idle()
@@ -89,7 +78,7 @@ void rumble_manager::get_current_rumble_info(rumble_struct& out)
 
 input_device* rumble_manager::start_device()
 {
-  if (owner.is_rumble_off() || !vibration_allowed)
+  if (owner.is_rumble_disabled() || !vibration_allowed)
     return nullptr;
   device = owner.get_device(owner.get_current_pad());
   return device;
@@ -169,7 +158,7 @@ void rumble_manager::vibrate(const rumble_struct& effect)
 
 void rumble_manager::setup_scene_vibration(int preset)
 {
-  entity* camera = g_world_ptr ? g_world_ptr->get_scripted_camera() : nullptr;
+  jorby_camera* camera = g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr;
   if (!camera || preset < 0 || preset > 3)
     return;
   camera->clear_signal_raised(scene_signals[preset]);
@@ -184,7 +173,7 @@ void rumble_manager::setup_scene_vibration(int preset)
 
 void rumble_manager::frame_advance(float dt)
 {
-  if (owner.is_rumble_off())
+  if (owner.is_rumble_disabled())
     return;
   watchdog = std::max(watchdog - dt, 0.0f);
   if (repeat_pending) {

@@ -31,6 +31,8 @@ public:
   static constexpr float watchdog_seconds = 5.0f;
 
   explicit rumble_manager(input_mgr& owner);
+  rumble_manager(const rumble_manager&) = delete;
+  rumble_manager& operator=(const rumble_manager&) = delete;
 
   void init_rumble_info();
   // Switches rumble back on, when the player's option allows it.
@@ -52,10 +54,14 @@ public:
   bool is_idle() const { return idle; }
   float get_level() const { return current.level; }
   const rumble_struct& get_current() const { return current; }
+  const rumble_struct& get_saved() const { return saved; }
+  bool is_resume_pending() const { return resume_pending; }
   bool is_scene_vibration_on() const { return scene_vibration_on; }
   // "set_vibration_resume": while false no effect starts.
   void set_vibration_allowed(bool on) { vibration_allowed = on; }
   bool is_vibration_allowed() const { return vibration_allowed; }
+  // The player's rumble option; without one rumble may always come back on.
+  void set_option_check(bool (*allows)()) { option_allows = allows; }
 
 private:
   // The start gate: the device to play on, or null when nothing may start.
@@ -79,4 +85,5 @@ private:
   bool vibration_allowed = true;
   bool resume_pending = false;
   bool repeat_pending = false;
+  bool (*option_allows)() = nullptr;
 };

@@ -356,10 +356,10 @@ TEST_F(settings_test, a_loaded_save_switches_rumble_as_its_vibration_option_says
     ASSERT_EQ(settings->save_settings(0, 2), 1);
     settings->set_num(pstring("VIBRATION"), 1.0f - vibration);
     ASSERT_TRUE(settings->load_game_settings(0, 2));
-    EXPECT_EQ(inputs.is_rumble_off(), vibration == 0.0f) << vibration;
+    EXPECT_EQ(inputs.is_rumble_disabled(), vibration == 0.0f) << vibration;
   }
   settings->set_num(pstring("VIBRATION"), 1.0f);
   ASSERT_EQ(settings->save_settings(0, 2), 1);
   EXPECT_EQ(settings->load_most_recent_game(), the_game.get_level_num());
-  EXPECT_FALSE(inputs.is_rumble_off());
+  EXPECT_FALSE(inputs.is_rumble_disabled());
 }

@@ -3,6 +3,7 @@
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
+#include "camera/jorby_camera.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "platform/input/input_mgr.h"
@@ -141,14 +142,14 @@ TEST_F(rumble_test, switched_off_nothing_starts_and_nothing_runs_on)
 {
   rumble->vibrate(0.5f, 1.0f, 0.0f, 0.0f, 1, 0.0f);
   rumble->disable_vibration();
-  EXPECT_TRUE(manager.is_rumble_off());
+  EXPECT_TRUE(manager.is_rumble_disabled());
   EXPECT_FALSE(rumble->is_playing());
   rumble->vibrate(1.0f, true);
   rumble->vibrate(1.0f, 1.0f, 0.0f, 0.0f, 1, 0.0f);
   EXPECT_FALSE(rumble->is_playing());
   EXPECT_FALSE(motor().active);
   rumble->enable_vibration();
-  EXPECT_FALSE(manager.is_rumble_off());
+  EXPECT_FALSE(manager.is_rumble_disabled());
 
   rumble->set_vibration_allowed(false);
   rumble->vibrate(1.0f, true);
@@ -156,7 +157,7 @@ TEST_F(rumble_test, switched_off_nothing_starts_and_nothing_runs_on)
   rumble->set_vibration_allowed(true);
   rumble->vibrate(1.0f, 2.0f, 0.0f, 0.0f, 1, 0.0f);
   run(0.5f);
-  manager.set_rumble_off(true);
+  manager.set_rumble_off(input_mgr::rumble_disabled);
   const float remaining_level = rumble->get_level();
   run(3.0f);
   EXPECT_TRUE(rumble->is_playing());  // not advanced while off
@@ -178,9 +179,7 @@ TEST_F(rumble_test, a_dead_hero_cuts_a_timed_effect)
 
 TEST_F(rumble_test, scene_presets_follow_the_scripted_camera_while_a_scene_animation_plays)
 {
-  auto* camera = new entity(entity_id("SCRIPTED_CAMERA"), ENTITY, 0);
-  world->add_to_entities(camera);
-  world->set_scripted_camera(camera);
+  jorby_camera* camera = world->get_jorby_camera();
   camera->raise_signal(entity::RUMBLE_MEDIUM);
   run(frame_time);
   EXPECT_FALSE(rumble->is_playing());  // no scene animation plays
