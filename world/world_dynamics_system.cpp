@@ -7,11 +7,13 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "entity/sound_interface.h"
 #include "core/error.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
+#include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "world/world_hooks.h"
@@ -494,11 +496,14 @@ std::int32_t damage_amount(float damage)
   return damage >= 2147483520.0f ? INT32_MAX : damage <= -2147483648.0f ? INT32_MIN : static_cast<std::int32_t>(damage);
 }
 
-void take_damage(entity& e, std::int32_t amount)
+// A blast hit from the centre, with the hero's pain sound first.
+void blast(entity& e, std::int32_t amount, const vector3d& centre, const vector3d& direction, bool pain)
 {
-  damage_interface* d = e.damage_ifc();
-  if (d)
-    d->hit_points = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{d->hit_points} - amount, INT32_MIN, INT32_MAX));
+  static const pstring pain_group("PAIN");
+  if (pain && e.sound_ifc())
+    e.sound_ifc()->play_3d_sound_grp(pain_group, 1.0f, 1.0f);
+  const vector3d none{0.0f, 0.0f, 0.0f};
+  e.damage_ifc()->apply_damage(&e, amount, DAMAGE_BLAST, centre, direction, 0, empty_pstring, none);
 }
 } // namespace
 
@@ -508,17 +513,29 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
   if (heroes_only)
   {
     for (int i = 0; i < num_players; ++i)
-      if (heroes[i] && within(*heroes[i], centre, radius))
-        take_damage(*heroes[i], amount);
+      if (heroes[i] && heroes[i]->damage_ifc() && within(*heroes[i], centre, radius))
+        blast(*heroes[i], amount, centre, heroes[i]->get_abs_position() - centre, true);
     return;
   }
   const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
-  region* r = s && s->node ? *s->node->get_data() : nullptr;
-  if (!r)
+  if (!s || !s->node || !*s->node->get_data())
     return;
-  for (entity* e : r->get_entities())
-    if (e && e->is_visible() && within(*e, centre, radius))
-      take_damage(*e, amount);
+  std::vector<region_node*> reached;
+  build_region_list_radius(&reached, s->node, centre, radius, true, nullptr);
+  for (region_node* node : reached)
+  {
+    // A copy: a destruction can add its effect to the region being walked.
+    const std::vector<entity*> members = (*node->get_data())->get_entities();
+    for (entity* e : members)
+    {
+      if (!e || !e->is_visible() || !within(*e, centre, radius))
+        continue;
+      vector3d direction = e->get_abs_position() - centre;
+      direction.normalize();
+      if (e->damage_ifc() && e->is_alive())
+        blast(*e, amount, centre, direction, e->is_hero());
+    }
+  }
 }
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)

@@ -171,9 +171,9 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
-  // Takes `damage` (truncated) off the hit points of the entities with a damage component
-  // within the radius: the heroes only, or those of the centre's region. The entity
-  // services complete it.
+  // A blast of `damage` (truncated) on every living, visible entity with a damage
+  // component within the radius, in the regions the sphere reaches from the centre's (or
+  // on the heroes only); heroes play their "PAIN" sound group first.
   void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The level's navigation mesh; null until scenes' meshes are read.
   ai_polypath* get_polypath() const { return polypath.get(); }

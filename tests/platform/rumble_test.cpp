@@ -172,7 +172,7 @@ TEST_F(rumble_test, a_dead_hero_cuts_a_timed_effect)
   rumble->vibrate(1.0f, 3.0f, 0.0f, 0.0f, 1, 0.0f);
   run(0.5f);
   EXPECT_TRUE(rumble->is_playing());
-  hero->create_damage_ifc()->hit_points = 0;
+  hero->create_damage_ifc()->set_hit_points(0);
   run(frame_time);
   EXPECT_FALSE(rumble->is_playing());
 }
