@@ -7,6 +7,7 @@
 #include "game/storage_one.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_matrix.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/sound/soxx_wrapper.h"

@@ -3,7 +3,8 @@
 #include "console/card.h"
 #include "console/pad.h"
 #include "game/game.h"
-#include "platform/gfx/vrx_system.h"
+#include "console/gx.h"
+#include "platform/gfx/vrx_display.h"
 #include "platform/movie/mvx_system.h"
 #include "platform/sound/sox_sound.h"
 
@@ -251,12 +252,15 @@ void console_states::show_message(const char* text, void* frame_buffer, int widt
 
 void console_states::do_reset(bool to_menu)
 {
+  console::gx::set_draw_done_callback(nullptr);
   console::vi::set_post_retrace_callback(nullptr);
   std::printf("--- Call backs Done\n");
+  console::gx::set_draw_done();
   busy_wait_ms(25);
   std::printf("--- GXDrawDone\n");
-  if (console::vi::get_tv_format() == console::vi::tv_eurgb60) {
-    console::vi::set_tv_mode(console::vi::tv_pal);
+  // The graphics library's EURGB60 mode goes back to 50 Hz PAL.
+  if (vrxGetTVMode() == 4) {
+    console::vi::configure(console::vi::pal_interlaced);
     busy_wait_ms(60);
     std::printf("--- VISwitchPAL Done\n");
   }

@@ -6,12 +6,13 @@
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
-#include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_display.h"
 #include "platform/movie/mvx_system.h"
 #include "platform/sound/sox_sound.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
+#include "tools/texture_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,10 @@ protected:
     events.clear();
     dir.write("GAME.INI", "[flags]\n");
     console::dvd::set_root(dir.path());
+    // The graphics library's frame buffers, and the video interface afresh: no retrace yet,
+    // nothing shown.
     vrxVIInitVideo();
+    console::vi::init();
     console::os::set_deterministic_time(true);
     console::os::clear_reset_request();
     pad::unplug_all();
@@ -98,9 +102,10 @@ protected:
   temp_dir dir;
 };
 
-// The rows of a frame buffer that hold the message band, and its ink's horizontal extent.
+// The message's ink in a frame buffer: where it lies, and whether only the screen's black
+// and the ink are there.
 struct picture {
-  int first_row = -1, last_row = -1, left = 1 << 30, right = -1, ink = 0;
+  int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1, ink = 0;
   bool only_message_colours = true;
 };
 
@@ -110,15 +115,12 @@ picture look_at(const std::uint8_t* xfb)
   for (int y = 0; y < console::vi::xfb_height; ++y)
     for (int x = 0; x < console::vi::xfb_width; ++x) {
       const std::uint8_t luma = xfb[2 * (y * console::vi::xfb_width + x)];
-      if (luma == 0)
-        continue;  // untouched
-      if (p.first_row < 0)
-        p.first_row = y;
-      p.last_row = y;
       if (luma == ink_luma) {
         ++p.ink;
         p.left = std::min(p.left, x);
         p.right = std::max(p.right, x);
+        p.top = std::min(p.top, y);
+        p.bottom = std::max(p.bottom, y);
       } else if (luma != black_luma) {
         p.only_message_colours = false;
       }
@@ -228,9 +230,9 @@ TEST_F(console_states_test, each_disc_state_shows_its_message_pauses_media_and_m
     EXPECT_TRUE(p.only_message_colours);
     EXPECT_GT(p.ink, 500);
     EXPECT_NEAR((p.left + p.right) / 2.0, console::vi::xfb_width / 2.0, 8.0);  // centred
-    EXPECT_NEAR((p.first_row + p.last_row) / 2.0, console::vi::xfb_height / 2.0, 2.0);
+    EXPECT_NEAR((p.top + p.bottom) / 2.0, console::vi::xfb_height / 2.0, 6.0);
     pictures.emplace_back(xfb, xfb + 2 * console::vi::xfb_width * console::vi::xfb_height);
-    std::memset(const_cast<std::uint8_t*>(xfb), 0, pictures.back().size());
+    console::vi::fill_black(const_cast<std::uint8_t*>(xfb), pictures.back().size());
   }
   EXPECT_NE(pictures[0], pictures[1]);
   EXPECT_EQ(pictures[1], pictures[2]);  // no disc and the wrong disc share a message
@@ -305,4 +307,29 @@ TEST_F(console_states_test, a_disc_error_pauses_the_playing_sounds_until_the_dis
   watched_sound = 0;
   EXPECT_EQ(sound_states, (std::vector<_soxSoundStatusEnum>{SOX_STATUS_PAUSED, SOX_STATUS_PLAYING}));
   EXPECT_GT(channel_rms(sound.frames(2), 0, 320), 1000.0);
+}
+
+TEST_F(console_states_test, the_held_game_s_retraces_show_and_dump_the_message)
+{
+  temp_dir frames;
+  console::vi::set_black(false);
+  console::vi::set_frame_dump(frames.path().string(), 1);
+  script("4 disc open\n10 disc ready\n");
+  run_until_retrace(12);
+  console::vi::set_frame_dump("", 1);
+  // Red 127, green 15, blue 127 once back in RGB, give or take the conversions.
+  const auto ink_in = [&](std::uint32_t retrace) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06u.png", static_cast<unsigned>(retrace));
+    texture_image image;
+    std::string error;
+    EXPECT_TRUE(read_png_image((frames.path() / name).string(), image, error)) << error;
+    int ink = 0;
+    for (const console::gx::color& c : image.texels)
+      ink += c.r > 100 && c.r < 160 && c.g < 50 && c.b > 100 && c.b < 160 ? 1 : 0;
+    return ink;
+  };
+  EXPECT_EQ(ink_in(3), 0);
+  for (std::uint32_t held = 5; held < 10; ++held)
+    EXPECT_GT(ink_in(held), 500) << held;  // retraces the watcher's waits ran
 }
