@@ -246,7 +246,7 @@ void entity::find_door_portal(terrain& t)
 bool entity::possibly_active() const
 {
   return movement || is_motion_trailed() || is_motion_blurred() || ai || sound ||
-         (!is_conglom_member() && physical);
+         (!is_conglom_member() && physical) || get_attached_anim();
 }
 
 void entity::region_update_poss_active()

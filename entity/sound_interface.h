@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pstring.h"
 #include "entity/generic_interface.h"
 
 #include <memory>
@@ -18,6 +19,10 @@ public:
   explicit sound_interface(entity* owner) : entity_interface(owner) {}
 
   virtual void frame_advance(float) {}
+
+  // Plays the next sound of the group at the entity, volume and pitch scaled by the
+  // factors; nothing while no groups are read.
+  void play_3d_sound_grp(const pstring& group, float volume, float pitch);
 
   // Reads the "sound_interface:" section.
   void read_enx_data(chunk_file& f, stringx& label);

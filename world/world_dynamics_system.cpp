@@ -1,6 +1,7 @@
 #include "world/world_dynamics_system.h"
 
 #include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
@@ -120,7 +121,8 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
-    : proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
+    : anim_track_manager(std::make_unique<ett_manager>()), proxy_entity(std::make_unique<collision_proxy>()),
+      origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
   g_physics_world = &physics;
@@ -175,6 +177,7 @@ world_dynamics_system::~world_dynamics_system()
   for (entity*& h : heroes)
     h = nullptr;
   num_players = 0;
+  anim_track_manager.reset();
 }
 
 // A pooled entity goes back to its pool (unless already free there); any other is deleted.
@@ -302,9 +305,16 @@ void world_dynamics_system::remove_item(unsigned int index)
     items[index] = nullptr;
 }
 
-void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
+// A tree rebuilt in place is registered again: it is listed once all the same.
+void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_add(anim_trees, tree); }
 
-void world_dynamics_system::kill_anim(entity_anim_tree* tree) { list_remove(anim_trees, tree); }
+void world_dynamics_system::kill_anim(entity_anim_tree* tree)
+{
+  if (!tree || !list_remove(anim_trees, tree))
+    return;
+  if (entity* root = tree->get_root())
+    root->clear_anim(tree);
+}
 
 void world_dynamics_system::add_generator(force_generator* g) { generators.emplace_back(g); }
 

@@ -249,6 +249,7 @@ TEST_F(entity_core_test, search_flags)
   plain.create_physical_ifc();
   EXPECT_TRUE(plain.match_search_flags(0x8));
   plain.create_damage_ifc();
+  plain.damage_ifc()->hit_points = 0;
   EXPECT_TRUE(plain.match_search_flags(0x4 | 0x80000)) << "no hit points: not alive";
   plain.damage_ifc()->hit_points = 3;
   EXPECT_TRUE(plain.match_search_flags(0x4 | 0x40000));
