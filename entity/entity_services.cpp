@@ -233,7 +233,9 @@ void entity::use_item(item* it)
 bool entity::test_combat_target(const vector3d& p0, const vector3d& p1, vector3d* hit, vector3d* normal,
                                 float min_radius, bool accurate) const
 {
-  if (collide_segment_entity(p0, p1, this, hit, normal, min_radius, accurate))
+  vector3d scratch_hit, scratch_normal;
+  if (collide_segment_entity(p0, p1, this, hit ? hit : &scratch_hit, normal ? normal : &scratch_normal, min_radius,
+                             accurate))
     return true;
   const collision_geometry* g = get_colgeom();
   if (!g || g->get_type() != collision_geometry::CAPSULE)
@@ -306,9 +308,9 @@ void entity::process_extra_scene_flags(unsigned int status)
       set_ext_flag(EXFLAG_DOOR, false);
   });
   if (is_door())
-    pair(0x800000, 0x1000000, [&](bool close) {
-      if (close != is_door_closed())
-        set_door_closed(close);
+    pair(0x800000, 0x1000000, [&](bool open) {
+      if (open == is_door_closed())
+        set_door_closed(!open);
     });
 }
 
