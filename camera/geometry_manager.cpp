@@ -1,5 +1,6 @@
 #include "camera/geometry_manager.h"
 
+float PROJ_ZOOM = 1.0f;
 geometry_manager* geometry_manager::instance = nullptr;
 
 geometry_manager::geometry_manager()
@@ -10,4 +11,10 @@ geometry_manager::geometry_manager()
 geometry_manager::~geometry_manager()
 {
   instance = nullptr;
+}
+
+void geometry_manager::rebuild_view_frame()
+{
+  view_frame_zoom = PROJ_ZOOM;
+  ++view_frame_builds;
 }

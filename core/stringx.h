@@ -30,6 +30,8 @@ class stringx
 public:
   enum fmtd { fmtd = 0 };
   static constexpr int npos = -1;
+  // The longest text a pooled buffer holds.
+  static constexpr int max_length = 1022;
 
   stringx();
   stringx(const char* text_in, int length = -1);
@@ -81,6 +83,7 @@ private:
   static constexpr int small_size = 32;
   static constexpr int medium_size = 80;
   static constexpr int long_size = 1024;
+  static_assert(max_length == long_size - 2, "the longest buffer holds a text shorter than 1023 characters");
   static constexpr int medium_pool_start = small_count * small_size;
   static constexpr int long_pool_start = medium_pool_start + medium_count * medium_size;
   static constexpr int pool_size = long_pool_start + long_count * long_size;

@@ -69,6 +69,7 @@ int entity::b_spline_ref = 0;
 
 int random_ifl_frame_boost_table[256] = {};
 unsigned int g_iflrand_counter = 0;
+bool player_shadows_enabled = true;
 
 void init_random_ifl_frame_boost_table()
 {

@@ -712,3 +712,6 @@ private:
 extern int random_ifl_frame_boost_table[256];
 extern unsigned int g_iflrand_counter;
 void init_random_ifl_frame_boost_table();
+
+// While false no conglomerate (the hero among them) draws its shadow.
+extern bool player_shadows_enabled;

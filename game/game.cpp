@@ -1,27 +1,35 @@
 #include "game/game.h"
 
+#include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
+#include "camera/jorby_camera.h"
 #include "console/os.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "core/localize_manager.h"
+#include "core/random.h"
 #include "core/signal.h"
 #include "core/stash.h"
 #include "core/stash_builder.h"
 #include "entity/anim_id_manager.h"
+#include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "game/app.h"
+#include "game/demo.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
+#include "game/storage_one.h"
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
+#include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script_library_class.h"
@@ -35,6 +43,8 @@
 #include <string>
 
 game* g_game_ptr = nullptr;
+bool g_fullscreen_blur = false;
+demo* g_demo = nullptr;
 char g_scene_name[256] = {};
 char g_stash_name[256] = {};
 bool gRenderWorld = true;
@@ -127,6 +137,15 @@ stringx developer_string(os_developer_options::strings_t s)
   return os_developer_options::instance ? os_developer_options::instance->get_string(s) : stringx();
 }
 
+// The player's rumble option, which "enable_vibrator()" honours.
+bool rumble_option_on()
+{
+  float on = 1.0f;
+  if (g_game_ptr && g_game_ptr->get_gamefile())
+    g_game_ptr->get_gamefile()->get_num(pstring("VIBRATION"), on);
+  return on != 0.0f;
+}
+
 std::uint64_t now()
 {
   return g_master_clock_is_up && master_clock::instance ? console::os::get_time() : 0;
@@ -177,6 +196,8 @@ game::game()
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
   settings = own_settings.get();
+  demo_player = std::make_unique<demo>();
+  g_demo = demo_player.get();
   if (geometry_manager::instance)
     geometry_manager::instance->restore();
   if (localize_manager::instance)
@@ -185,12 +206,16 @@ game::game()
   push_process(main_process);
   frame_stamp = now();
   settings->reset_bc();
+  if (input_mgr::instance)
+    input_mgr::instance->get_rumble_manager()->set_option_check(rumble_option_on);
   last_loaded_level = -1;
   startup_sound_mode = soxGetSpeakerMode() == SOX_SPEAKER_MONO ? 0 : 1;
 }
 
 game::~game()
 {
+  if (g_demo == demo_player.get())
+    g_demo = nullptr;
   own_settings.reset();
   settings = nullptr;
   if (world) {
@@ -342,8 +367,19 @@ void game::advance_state_running(float dt)
     world->frame_advance(dt);
     single_step = false;
   }
+  place_listener_at_hero();
   if (board)
     board->frame_advance(dt);
+}
+
+void game::place_listener_at_hero()
+{
+  const entity* hero = world->get_hero_ptr(0);
+  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE) != 0)
+    return;
+  const vector3d& p = hero->get_abs_position();
+  const float position[3] = {p.x, p.y, p.z};
+  soxSetListenerPosition(position);
 }
 
 void game::advance_state_paused(float)
@@ -398,9 +434,8 @@ void game::pause()
     return;
   }
   render_world = !(avg_frame_time > 0.0f && 1.0f / avg_frame_time < 13.0f);
-  std::copy(blur_color, blur_color + 3, saved_blur);
-  saved_blur[3] = blur_amount;
-  blur_amount = 0.0f;
+  saved_blur = blur;
+  blur.amount = 0.0f;
   if (!start_pause_menu_function("activate()"))
     return;
   push_process(pause_process);
@@ -417,10 +452,77 @@ void game::unpause()
     start_pause_menu_function("deactivate()");
     go_next_state();
   }
-  std::copy(saved_blur, saved_blur + 3, blur_color);
-  blur_amount = saved_blur[3];
+  std::copy(saved_blur.color, saved_blur.color + 3, blur.color);
+  blur.amount = saved_blur.amount;
   paused = false;
   render_world = true;
+}
+
+void game::begin_level_complete_screens()
+{
+  level_complete = true;
+  rumble_manager* rumble = input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr;
+  if (!rumble)
+    return;
+  rumble->stop_vibration();
+  rumble->set_vibration_allowed(true);
+}
+
+void game::freeze_hero(bool frozen)
+{
+  if (frozen == hero_frozen || !world)
+    return;
+  for (int i = 0; i < world->get_num_heroes(); ++i)
+  {
+    entity* hero = world->get_hero_ptr(i);
+    if (!hero)
+      continue;
+    hero->set_ext_flag(EXFLAG_INVULNERABLE, frozen);
+    if (ai_interface* ai = hero->ai_ifc())
+      frozen ? ai->push_disable() : ai->pop_disable();
+  }
+  hero_frozen = frozen;
+}
+
+void game::enable_jorby_cam(bool on, bool sync, float priority, float return_time)
+{
+  if (!world)
+    return;
+  jorby_camera& cam = *world->get_jorby_camera();
+  cam.set_return_blend_time(return_time);
+  if (on ? priority < cam.get_priority() : priority != cam.get_priority())
+    return;
+  if (sync)
+    cam.sync_to_current_camera();
+  world->enable_jorby_cam(on, priority);
+  cam.camera_set_collide_with_world(false);
+}
+
+void game::set_fog_color(const vector4d& c)
+{
+  if (world)
+    world->set_fog_color(c);
+}
+
+vector4d game::get_fog_color() const { return world ? world->get_fog_color() : vector4d{1.0f, 1.0f, 1.0f, 1.0f}; }
+
+void game::set_fog_distance(float start, float end)
+{
+  if (world)
+    world->set_fog_distance(start, end);
+}
+
+float game::get_fog_start_distance() const { return world ? world->get_fog_start_distance() : 0.0f; }
+
+float game::get_fog_end_distance() const { return world ? world->get_fog_end_distance() : 0.0f; }
+
+std::uint32_t game::motion_blur_color() const
+{
+  const auto byte = [](float v) -> std::uint32_t {
+    const float scaled = v * 255.0f;
+    return scaled > 0.0f ? static_cast<std::uint32_t>(std::min(scaled, 255.0f)) : 0u;
+  };
+  return byte(blur.color[0]) << 24 | byte(blur.color[1]) << 16 | byte(blur.color[2]) << 8 | byte(blur.amount);
 }
 
 void game::enqueue_movie(const char* name)
@@ -510,8 +612,7 @@ void game::load_this_level()
   render_world = true;
   vrxResetDisplay();
   set_skip_count(app::skip_after_load);
-  std::fill(blur_color, blur_color + 3, 1.0f);
-  blur_amount = 0.0f;
+  blur = motion_blur();
   interface_disabled = false;
   pause_disabled = false;
   hero_frozen = false;
@@ -598,6 +699,7 @@ void game::load_this_level2()
   level_change = false;
   level_loaded = !g_stash_creator;
   first_load = false;
+  tarnok::srand(1);
   level_start_stamp = now();
   vrxPrintf("Level load time: %f seconds\n", seconds_since(load_start_stamp));
 }
@@ -651,6 +753,8 @@ void game::unload_current_level()
 
 void game::load_new_level(const stringx& scene, const stringx& stash, int level_number)
 {
+  if (storage_one::instance)
+    storage_one::instance->enable_cache(false);
   second_phase = false;
   set_level_names(scene.c_str(), stash.c_str());
   if (level_number > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stringx.h"
+#include "core/vector.h"
 #include "entity/time_interface.h"
 #include "game/save_game_file.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class demo;
 class game_settings;
 class script_object;
 class entity_maker;
@@ -38,6 +40,19 @@ enum game_state : int {
 extern game_process main_process;
 extern game_process play_movie_process;
 extern game_process pause_process;
+
+// The game's motion-blur parameters; an amount of 0 means no blur pass.
+struct motion_blur
+{
+  float color[3] = {1.0f, 1.0f, 1.0f};
+  float amount = 0.0f;
+  float rotation = 0.0f;
+  float scale[2] = {1.0f, 1.0f};
+  float offset[2] = {0.0f, 0.0f};
+};
+
+// Set by scripts only; nothing reads it.
+extern bool g_fullscreen_blur;
 
 // The on-screen message list; nothing is ever shown.
 class message_board
@@ -82,6 +97,39 @@ public:
   bool is_paused() const { return paused; }
   void set_pause_disabled(bool on) { pause_disabled = on; }
   bool is_pause_disabled() const { return pause_disabled; }
+  // While set the interface pass draws no interface.
+  void set_interface_disabled(bool on) { interface_disabled = on; }
+  bool is_interface_disabled() const { return interface_disabled; }
+  void set_controller_unplugged_msg(bool on) { controller_unplugged_msg = on; }
+  bool get_controller_unplugged_msg() const { return controller_unplugged_msg; }
+  // While set the sound listener follows the hero.
+  void set_hero_centric_mic(bool on) { hero_centric_mic = on; }
+  bool is_hero_centric_mic() const { return hero_centric_mic; }
+
+  // Freezes or releases every hero of the world when the state changes.
+  void freeze_hero(bool frozen);
+  bool is_hero_frozen() const { return hero_frozen; }
+  bool was_start_pressed() const { return false; }
+  bool was_A_pressed() const { return false; }
+  bool was_B_pressed() const { return false; }
+
+  // The scripted camera: on needs at least the priority it holds, off exactly it; with
+  // sync it takes over the current view first. `return_time` is always kept.
+  void enable_jorby_cam(bool on, bool sync, float priority, float return_time);
+
+  // The world's fog.
+  void set_fog_color(const vector4d& c);
+  vector4d get_fog_color() const;
+  void set_fog_distance(float start, float end);
+  float get_fog_start_distance() const;
+  float get_fog_end_distance() const;
+
+  motion_blur& get_motion_blur() { return blur; }
+  const motion_blur& get_motion_blur() const { return blur; }
+  // The colour of the frame's blur pass, red in the high byte and the amount in the low;
+  // no pass is drawn while the amount is 0.
+  bool draws_motion_blur() const { return blur.amount != 0.0f; }
+  std::uint32_t motion_blur_color() const;
   void enqueue_movie(const char* name);
   const std::vector<stringx>& get_movie_queue() const { return movie_queue; }
   void play_movie(const char* name);
@@ -98,8 +146,8 @@ public:
   void message_board_init();
   void message_board_clear();
 
-  // The level-complete screens begin; the controller vibration waits for the rumble manager.
-  void begin_level_complete_screens() { level_complete = true; }
+  // The level-complete screens begin: rumble stops and is allowed again.
+  void begin_level_complete_screens();
   bool is_level_complete() const { return level_complete; }
   // Scripts say that the level opens with a scene animation, and when it has started; the
   // mark also lapses 5 s after the level started unless the level is complete.
@@ -164,12 +212,16 @@ private:
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
+  // While the hero-centric microphone is on, the sound listener moves to the hero, unless
+  // the scripted camera is on or a developer camera state is chosen.
+  void place_listener_at_hero();
   double seconds_since(std::uint64_t stamp) const;
 
   world_dynamics_system* world = nullptr;
   // The maker of every entity the worlds hold; made before the first world.
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
+  std::unique_ptr<demo> demo_player;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
   float pause_cooldown = 0.0f;
@@ -177,13 +229,14 @@ private:
   bool final_level = false;
   std::unique_ptr<game_settings> own_settings;
   game_settings* settings = nullptr;
-  float blur_color[3] = {1.0f, 1.0f, 1.0f};
-  float blur_amount = 0.0f;
-  float saved_blur[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  motion_blur blur;
+  motion_blur saved_blur;
   bool advance_to_next_level = false;
   bool interface_disabled = false;
   bool pause_disabled = false;
   bool hero_frozen = false;
+  bool controller_unplugged_msg = false;
+  bool hero_centric_mic = false;
   std::atomic<bool> quit{false};
   bool level_change = false;
   bool level_loaded = false;

@@ -208,6 +208,31 @@ bool game_settings::get_num(const pstring& key, float& value) const
   return true;
 }
 
+int game_settings::current_difficulty() const
+{
+  float value = 0.0f;
+  get_num(pstring("DIFFICULTY"), value);
+  const int d = static_cast<int>(value);
+  if (d < 0 || d >= game_data::difficulty_count) {
+    error("difficulty %d has no max level unlocked", d);
+    return -1;
+  }
+  return d;
+}
+
+int game_settings::get_max_level_unlocked() const
+{
+  const int d = current_difficulty();
+  return d < 0 ? 0 : current.get_highest_level(d);
+}
+
+void game_settings::set_max_level_unlocked(int level)
+{
+  const int d = current_difficulty();
+  if (d >= 0)
+    current.set_highest_level(d, level);
+}
+
 bool game_settings::set_num(const pstring& key, float value)
 {
   const game_data_key* field = game_data::find_key(key);

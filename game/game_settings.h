@@ -42,6 +42,11 @@ public:
 
   void collect_game_settings();
 
+  // The highest level unlocked at the current difficulty (the setting "DIFFICULTY"). A
+  // difficulty outside the table is reported: it reads 0 and is not written.
+  int get_max_level_unlocked() const;
+  void set_max_level_unlocked(int level);
+
   void reload_storage_unit(int unit);
   void release_storage_units();
   bool format_storage_unit(int unit);
@@ -93,6 +98,8 @@ public:
   void forget_last_save() { last_slot = last_unit = -1; last_storage_id = 0; }
 
 private:
+  // The current difficulty, or -1 (reported) when it lies outside the table.
+  int current_difficulty() const;
   bool unit_present(int unit) const;
   bool unit_has_file(int unit) const;
   bool unit_state_ok(int unit);

@@ -1,57 +1,174 @@
 #include "script/global_library.h"
 
-#include "script/script_library_class.h"
-#include "script/vm_stack.h"
-#include "world/world_dynamics_system.h"
+#include "script/global_lib_cameras.h"
+#include "script/global_lib_game.h"
+#include "script/global_lib_input.h"
+#include "script/global_lib_strings.h"
+#include "script/global_lib_threads.h"
+#include "script/global_lib_world.h"
 
-#include <cstring>
+#include <string>
+#include <vector>
 
-namespace {
-
-float get_float(const char* bytes)
+namespace
 {
-  float value;
-  std::memcpy(&value, bytes, 4);
-  return value;
+// The signatures in registration order.
+const char* const registration_order[] = {
+  "begin_level_complete_screens()",
+  "level_has_intro_scene_anim()",
+  "is_controller_plugged_in()",
+  "allow_suspend_thread(num)",
+  "set_camera_priority(num)",
+  "enable_jorby_cam(num)",
+  "disable_jorby_cam(num)",
+  "enable_jorby_cam_interp()",
+  "disable_jorby_cam_interp(num)",
+  "set_jorby_cam_lookat(vector3d)",
+  "freeze_hero(num)",
+  "set_zoom(num)",
+  "wait_set_zoom(num,num)",
+  "disable_player_shadows()",
+  "enable_player_shadows()",
+  "set_dark_kivora(num)",
+  "set_fullscreen_blur(num)",
+  "set_blur(num)",
+  "set_blur_color(vector3d)",
+  "set_blur_scale(num,num)",
+  "set_blur_offset(num,num)",
+  "set_blur_rot(num)",
+  "wait_change_blur(num,vector3d,num,num,num,num,num,num)",
+  "localize_thread(vector3d)",
+  "localize_thread_to_character(character)",
+  "localize_thread_region(str)",
+  "globalize_thread()",
+  "deactivate_polypath_within_radius(vector3d,num)",
+  "activate_polypath_within_radius(vector3d,num)",
+  "enable_pause(num)",
+  "enable_controller_unplugged_msg(num)",
+  "enable_interface(num)",
+  "wait_animate_fog_color(vector3d,num)",
+  "wait_animate_fog_distance(num,num)",
+  "wait_animate_fog_distances(num,num,num)",
+  "wait_frame()",
+  "time_inc()",
+  "delay(num)",
+  "abs_delay(num)",
+  "dilated_delay(num)",
+  "vo_delay(num,num,num,num)",
+  "area_damage(vector3d,num,num)",
+  "post_message(str,num)",
+  "post_message(num,num)",
+  "strcmp(str,str)",
+  "random(num)",
+  "get_elevation(vector3d)",
+  "add_debug_sphere(vector3d,num)",
+  "clear_debug_spheres()",
+  "get_time_inc()",
+  "text_width(str)",
+  "is_action_button_down()",
+  "get_cur_time_inc()",
+  "TARGET_PC()",
+  "letterbox_on()",
+  "letterbox_off()",
+  "letterbox_cout(str)",
+  "fade_out()",
+  "fade_in()",
+  "set_region_active(str,num)",
+  "set_fog_table_gamma(num)",
+  "was_start_pressed()",
+  "was_A_pressed()",
+  "was_B_pressed()",
+  "vibrate_controller(num,num,num,num,num,num)",
+  "vibrate_controller(num,num)",
+  "vibrate_controller(num)",
+  "stop_vibration()",
+  "set_vibration_resume(num)",
+  "disable_vibrator()",
+  "enable_vibrator()",
+  "get_control_trigger(num)",
+  "los_check(vector3d,vector3d)",
+  "get_control_state(num)",
+  "wait_keypress(str)",
+  "apply_radius_damage(vector3d,num,num,num)",
+  "str_append(str,str,num)",
+  "to_str(vector3d)",
+  "to_str(num)",
+  "to_int_str(num)",
+  "add_3d_debug_str(vector3d,vector3d,num,str)",
+  "add_2d_debug_str(vector3d,vector3d,num,str)",
+  "col_check(vector3d,vector3d,num)",
+  "entity_col_check(entity,entity)",
+  "get_col_hit_pos()",
+  "get_col_hit_norm()",
+  "get_col_hit_ent()",
+  "get_global_time_dilation()",
+  "set_global_time_dilation(num)",
+  "wait_set_global_time_dilation(num,num)",
+  "play_sound_vol(str,num)",
+  "load_level(str,str,num)",
+  "load_demo(str,str)",
+  "play_movie(str,num)",
+  "enqueue_movie(str)",
+  "set_hero_centric_mic(num)",
+  "is_hero_centric_mic()",
+  "set_game_info_num(str,num)",
+  "get_game_info_num(str)",
+  "set_game_info_str(str,str)",
+  "get_game_info_str(str)",
+  "get_max_level_unlocked()",
+  "set_max_level_unlocked(num)",
+  "set_render_opt_num(str,num)",
+  "get_render_opt_num(str)",
+  "freeze_universe(num)",
+  "wait_fps_test(num,num,vector3d,vector3d)",
+};
+
+const std::vector<global_function_entry>& ordered_entries()
+{
+  static const std::vector<global_function_entry> ordered = [] {
+    const std::span<const global_function_entry> topics[] = {global_thread_functions(), global_camera_functions(),
+                                                             global_input_functions(),  global_world_functions(),
+                                                             global_string_functions(), global_game_functions()};
+    std::vector<global_function_entry> out;
+    for (const char* signature : registration_order)
+      for (std::span<const global_function_entry> topic : topics)
+        for (const global_function_entry& e : topic)
+          if (std::string_view(e.signature) == signature)
+            out.push_back(e);
+    return out;
+  }();
+  return ordered;
+}
+} // namespace
+
+void register_global_lib()
+{
+  for (const global_function_entry& e : ordered_entries())
+    e.make(e.signature)->declare_result_bytes(script_type_slots(e.result) * 4);
 }
 
-void set_float(char* bytes, float value)
+std::span<const global_function_entry> global_library_entries() { return ordered_entries(); }
+
+int script_type_slots(std::string_view type)
 {
-  std::memcpy(bytes, &value, 4);
+  if (type.empty())
+    return 0;
+  return type == "vector3d" ? 3 : 1;
 }
 
-// Waits the given seconds of script passes, kept in the float above its argument.
-class slf_delay_t : public script_library_class::function
+int signature_argument_slots(std::string_view signature)
 {
-public:
-  using function::function;
-  bool operator()(vm_stack& stack, entry_t entry) override
+  const std::size_t open = signature.find('(');
+  const std::size_t close = signature.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    return 0;
+  std::string_view types = signature.substr(open + 1, close - open - 1);
+  int slots = 0;
+  while (!types.empty())
   {
-    char* elapsed = stack.scratch(4);
-    const float seconds = stack.pop_num();
-    if (!elapsed)
-      return true;
-    if (!entry) {
-      set_float(elapsed, 0.0f);
-      return false;
-    }
-    const float sum = get_float(elapsed) + (g_world_ptr ? g_world_ptr->get_script_manager().get_frame_time() : 0.0f);
-    set_float(elapsed, sum);
-    return sum >= seconds;
+    const std::size_t comma = types.find(',');
+    slots += script_type_slots(types.substr(0, comma));
+    types = comma == std::string_view::npos ? std::string_view() : types.substr(comma + 1);
   }
-};
-
-class slf_wait_frame_t : public script_library_class::function
-{
-public:
-  using function::function;
-  bool operator()(vm_stack&, entry_t entry) override { return entry != 0; }
-};
-
-}
-
-void register_global_library()
-{
-  new slf_delay_t("delay(num)");
-  new slf_wait_frame_t("wait_frame()");
+  return slots;
 }

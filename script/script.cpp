@@ -112,7 +112,7 @@ void register_script_libs()
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
-  register_global_library();
+  register_global_lib();
   register_entity_lib();
   register_signal_lib();
   register_sound_inst_lib();

@@ -60,9 +60,12 @@ void script_manager::link()
     o->link(*this);
 }
 
+float script_manager::pass_frame_time = 0.0f;
+
 void script_manager::run(float frame_time_in, bool force)
 {
   frame_time = frame_time_in;
+  pass_frame_time = frame_time_in;
   for (std::size_t i = 0; i < objects.size(); ++i)
     if (objects[i]->has_threads())
       objects[i]->run(force);

@@ -30,6 +30,8 @@ public:
   void clear();
 
   float get_frame_time() const { return frame_time; }
+  // The frame time of the script pass running now: the last one any manager started.
+  static float get_pass_frame_time() { return pass_frame_time; }
   const stringx& get_sx_name() const { return sx_name; }
   // The run list: global objects first, then ordinary ones in load order.
   const std::vector<std::unique_ptr<script_object>>& get_objects() const { return objects; }
@@ -50,6 +52,8 @@ public:
 
 private:
   bool read_string_table(chunk_file& file);
+
+  static float pass_frame_time;
 
   std::vector<std::unique_ptr<script_object>> objects;
   std::map<stringx, script_object*> by_name;

@@ -94,6 +94,6 @@ void slc_entity_t::read_value(chunk_file& file, char* dst)
 void register_entity_lib()
 {
   auto* type = new slc_entity_t("entity", 4, "signaller");
-  new slf_entity_get_position_t(type, "get_abs_position()");
-  new slf_entity_set_position_t(type, "set_rel_position(vector3d)");
+  new slf_entity_get_position_t(type, "get_abs_position()", 12);
+  new slf_entity_set_position_t(type, "set_rel_position(vector3d)", 0);
 }

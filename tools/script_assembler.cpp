@@ -1,6 +1,7 @@
 #include "tools/script_assembler.h"
 
 #include "console/byte_order.h"
+#include "script/global_library.h"
 #include "script/vm_opcodes.h"
 
 #include <bit>
@@ -162,6 +163,9 @@ const std::map<std::string, int>& modes()
     {"appsig", MODE_APP_SIGNAL}, {"objsig", MODE_OBJECT_SIGNAL}};
   return table;
 }
+
+// The type global functions belong to.
+const char global_type_name[] = "_global_slc";
 
 int default_mode(int op)
 {
@@ -357,6 +361,16 @@ private:
       current->code.push_back(0);
       break;
     case MODE_LIBRARY:
+      if (operands.size() == 1)
+      {
+        const std::string signature = unquoted(arg(0));
+        if (!find_global_declaration(signature))
+          throw failure("unknown library function " + signature);
+        current->code.push_back(current->link(global_type_name));
+        current->code.push_back(current->link(signature));
+        break;
+      }
+      [[fallthrough]];
     case MODE_OBJECT:
       current->code.push_back(current->link(unquoted(arg(0))));
       current->code.push_back(current->link(unquoted(arg(1))));
@@ -433,7 +447,7 @@ private:
   }
 };
 
-int type_size(const std::string& type) { return type == "vector3d" ? 12 : 4; }
+int type_size(const std::string& type) { return 4 * script_type_slots(type); }
 
 class string_table
 {
@@ -495,6 +509,14 @@ void write_function(sx_writer& w, string_table& table, const object_text& o, con
   w.whole(f.code_offset.value_or(offset));
 }
 } // namespace
+
+const global_function_entry* find_global_declaration(const std::string& signature)
+{
+  for (const global_function_entry& e : global_library_entries())
+    if (signature == e.signature)
+      return &e;
+  return nullptr;
+}
 
 script_assembly assemble_script(const std::string& source)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/global_library.h"
+
 #include <string>
 
 // Writes compiled-script fixtures from a readable text: an SX file (binary and text forms)
@@ -20,9 +22,17 @@
 // obj appsig objsig, or "mode N"; the default is lib for bsl, func for bst spn spl evt sevt
 // evt1 sevt1 kl2, off for bf bra stk, stack otherwise. Operands by mode: imm/rev a number
 // or 0x bits; str "text"; off/off2 a label or a byte offset; local/member an offset;
-// static OBJECT OFFSET; func OBJECT FUNCTION (name or index); lib TYPE "SIGNATURE";
-// obj TYPE NAME; appsig/objsig SIGNAL. Parameter bytes default to 4 per parameter (12 for
-// vector3d) plus 4 for the instance pointer of an ordinary object's functions.
+// static OBJECT OFFSET; func OBJECT FUNCTION (name or index, defined anywhere in the text);
+// lib "SIGNATURE" for a global script function or lib TYPE "SIGNATURE" for a function of a
+// type, taken as written; obj TYPE NAME; appsig/objsig SIGNAL. Parameter bytes default to
+// the slots of the parameters' types (3 for vector3d, 1 for every other type, 4 bytes
+// each) plus 4 for the instance pointer of an ordinary object's functions.
+//
+// A global function called by its signature alone must be declared: every registered one
+// is, with the type of what it leaves on the stack. A call takes the arguments' slots off
+// the stack and leaves the result's. The retired "disable_jorby_cam_interp(num)",
+// "text_width(str)" and "load_demo(str,str)" remove their arguments like every other
+// function and leave nothing, so a script stays balanced against these declarations.
 struct script_assembly
 {
   std::string sx;      // binary chunk file
@@ -32,3 +42,6 @@ struct script_assembly
 };
 
 script_assembly assemble_script(const std::string& source);
+
+// The declaration of a global script function, or null when there is none.
+const global_function_entry* find_global_declaration(const std::string& signature);

@@ -116,7 +116,8 @@ bool visibility_check(const vector3d& from, const vector3d& to, entity* target)
 }
 
 // An entity standing in several of the regions reached is hit once.
-void world_dynamics_system::apply_radius_damage(vector3d centre, float radius, float damage, bool heroes_only)
+void world_dynamics_system::apply_radius_damage(const vector3d& centre, float radius, float damage,
+                                                bool heroes_only)
 {
   const int amount = num_to_int(damage);
   auto within = [&](const entity& e) { return (e.get_abs_position() - centre).length2() <= radius * radius; };

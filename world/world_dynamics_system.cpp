@@ -1,11 +1,14 @@
 #include "world/world_dynamics_system.h"
 
+#include "ai/ai_polypath.h"
+#include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "core/error.h"
+#include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
@@ -121,7 +124,8 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
-    : anim_track_manager(std::make_unique<ett_manager>()), proxy_entity(std::make_unique<collision_proxy>()),
+    : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
+      proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
@@ -142,29 +146,27 @@ world_dynamics_system::~world_dynamics_system()
     g_physics_world = nullptr;
   generators.clear();
   active_entities.clear();
+  collision_candidates.clear();
   guaranteed_active.clear();
   child_entities.clear();
   templates.clear();
-  for (entity*& e : entities)
-    if (e && e->is_a_conglomerate())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && c->is_a_conglomerate())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
-  for (entity*& e : entities)
-    if (e && !e->is_an_item() && !e->is_a_limb_body() && !e->is_conglom_member())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
   entities.clear();
-  for (entity*& it : items)
-    if (it)
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (entity* c = items.at(i))
     {
-      entity* c = it;
-      it = nullptr;
+      items.remove(c);
       delete_or_release(c);
     }
   items.clear();
@@ -193,7 +195,7 @@ void world_dynamics_system::delete_or_release(entity* e)
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { list_put(entities, e); }
+void world_dynamics_system::add_to_entities(entity* e) { entities.put(e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
@@ -219,7 +221,7 @@ void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 
 bool world_dynamics_system::is_entity_valid(entity* e) const
 {
-  return e && std::find(entities.begin(), entities.end(), e) != entities.end();
+  return e && entities.contains(e);
 }
 
 entity* world_dynamics_system::get_entity(const stringx& name) const
@@ -243,7 +245,7 @@ void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = list_remove(entities, e);
+  const bool found = entities.remove(e);
   remove_entity_from_misc_lists(e);
   for (auto it = templates.begin(); it != templates.end(); ++it)
     if (it->second == e)
@@ -286,7 +288,7 @@ void world_dynamics_system::destroy_entity(entity* e)
 
 void world_dynamics_system::add_item(entity* it)
 {
-  items.push_back(it);
+  items.append(it);
   if (it->is_a_handheld_item())
     guarantee_active(it);
   it->frame_done();
@@ -294,15 +296,14 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = list_remove(items, it);
+  const bool found = items.remove(it);
   remove_entity_from_misc_lists(it);
   return found;
 }
 
 void world_dynamics_system::remove_item(unsigned int index)
 {
-  if (index < items.size())
-    items[index] = nullptr;
+  items.clear_slot(index);
 }
 
 // A tree rebuilt in place is registered again: it is listed once all the same.
@@ -340,8 +341,8 @@ entity* world_dynamics_system::add_time_limited_effect(const char* name, const p
 
 void world_dynamics_system::forget(entity* e)
 {
-  list_remove(entities, e);
-  list_remove(items, e);
+  entities.remove(e);
+  items.remove(e);
   remove_entity_from_misc_lists(e);
   forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -352,8 +353,8 @@ void world_dynamics_system::forget(entity* e)
     trigger_manager::inst()->forget(e);
 }
 
-// Nothing the collision pass or a physics component keeps may point at an entity that
-// is going away.
+// Nothing the collision pass keeps may point at an entity that is going away; physics
+// components hold the entity they last touched by handle, which dies with it.
 void world_dynamics_system::forget_in_collisions(entity* e)
 {
   list_remove(collision_candidates, e);
@@ -361,11 +362,6 @@ void world_dynamics_system::forget_in_collisions(entity* e)
     scratch.current = nullptr;
   if (scratch.other == e)
     scratch.other = nullptr;
-  for (const std::vector<entity*>* list : {&entities, &items})
-    for (entity* o : *list)
-      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
-        if (p->get_last_collided_entity() == e)
-          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
@@ -461,12 +457,37 @@ void world_dynamics_system::recompute_all_sectors()
 {
   if (!the_terrain)
     return;
-  for (entity* e : entities)
+  for (entity* e : entities.items())
     if (e)
       e->compute_sector(*the_terrain, true);
 }
 
-void world_dynamics_system::set_global_time_dilation(float d) { global_time_dilation = d; }
+void world_dynamics_system::set_global_time_dilation(float d)
+{
+  if (is_scene_anim_playing())
+  {
+    error("Cannot set time dilation during a scene anim.");
+    return;
+  }
+  global_time_dilation = d;
+}
+
+bool world_dynamics_system::is_scene_anim_playing() const
+{
+  return input_mgr::instance && input_mgr::instance->is_scene_anim_playing();
+}
+
+void world_dynamics_system::enable_jorby_cam(bool on, float priority)
+{
+  jorby_camera& cam = *the_jorby_camera;
+  if (on ? priority < cam.get_priority() : priority != cam.get_priority())
+    return;
+  jorby_cam_on = on;
+  cam.camera_set_roll(0.0f);
+  cam.set_priority(on ? priority : jorby_camera::off_priority);
+}
+
+void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {

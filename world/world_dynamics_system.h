@@ -7,18 +7,23 @@
 #include "core/vector.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
+#include "world/collide_grid.h"
 #include "world/collision_geometry.h"
 #include "world/motion_object.h"
 #include "world/region.h"
+#include "world/slot_list.h"
 #include "world/world_physics.h"
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+class ai_polypath;
 class chunk_file;
 class collision_proxy;
 class entity;
+class jorby_camera;
 class entity_anim_tree;
 class entity_id;
 class ett_manager;
@@ -105,7 +110,7 @@ public:
   // Blast damage (the amount truncated) within the radius of the centre: to the heroes
   // only, or to the visible, living entities with a damage component in the regions the
   // sphere reaches from the centre's, each once.
-  void apply_radius_damage(vector3d centre, float radius, float damage, bool heroes_only);
+  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
@@ -171,11 +176,26 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
+  // The level's navigation mesh; null until scenes' meshes are read.
+  ai_polypath* get_polypath() const { return polypath.get(); }
+  void set_polypath(std::unique_ptr<ai_polypath> mesh);
+
+  // The scripted camera and its switch: on needs at least the priority it holds, off
+  // exactly that priority.
+  jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  bool is_jorby_cam_on() const { return jorby_cam_on; }
+  void enable_jorby_cam(bool on, float priority);
+  bool is_scene_anim_playing() const;
+
   // Settings.
+  // Refused while a scene animation plays.
   void set_global_time_dilation(float d);
   float get_global_time_dilation() const { return global_time_dilation; }
   void set_fog_color(const vector4d& c) { fog_color = c; }
+  const vector4d& get_fog_color() const { return fog_color; }
   void set_fog_distance(float near_d, float far_d);
+  float get_fog_start_distance() const { return fog_near; }
+  float get_fog_end_distance() const { return fog_far; }
   void set_fog_range(float low, float high);
   RenderOptimizations& get_render_options() { return render_options; }
 
@@ -191,12 +211,12 @@ public:
   const stringx& get_script_file_name() const { return script_file_name; }
   float get_frame_time() const { return frame_time; }
 
-  const std::vector<entity*>& get_entities() const { return entities; }
+  const std::vector<entity*>& get_entities() const { return entities.items(); }
   const std::vector<entity*>& get_active_entities() const { return active_entities; }
   const std::vector<entity*>& get_child_entities() const { return child_entities; }
   const std::vector<entity*>& get_collision_candidates() const { return collision_candidates; }
   const std::vector<entity*>& get_guaranteed_active() const { return guaranteed_active; }
-  const std::vector<entity*>& get_items() const { return items; }
+  const std::vector<entity*>& get_items() const { return items.items(); }
   const std::vector<ent_time_limit>& get_time_limited() const { return time_limited; }
   const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
@@ -258,10 +278,10 @@ private:
   std::vector<entity_anim_tree*> anim_trees;
   // The level's animation track trees; it outlives every entity's trees.
   std::unique_ptr<ett_manager> anim_track_manager;
-  std::vector<entity*> entities;
+  slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
   std::vector<camera_box*> camera_boxes;
-  std::vector<entity*> items;
+  slot_list<entity> items;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;
@@ -282,6 +302,9 @@ private:
   float fog_range_low = 0.0f;
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
+  std::unique_ptr<jorby_camera> the_jorby_camera;
+  bool jorby_cam_on = false;
+  std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;
   script_object::instance* pause_menu_instance = nullptr;
   world_physics physics{*this};
@@ -295,6 +318,10 @@ private:
     float search_radius = 0.0f;
     entity* other = nullptr;
   } scratch;
+  // The regions' candidates for the entity phase of the collision pass, and its list.
+  std::unordered_map<const region*, collide_grid> collide_grids;
+  unsigned collision_pass = 0;
+  std::vector<int> near_candidates;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path

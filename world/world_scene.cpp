@@ -1,3 +1,4 @@
+#include "camera/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
@@ -117,6 +118,9 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     loading_from_scn_file = false;
     return;
   }
+  PROJ_ZOOM = 1.0f;
+  if (geometry_manager::instance)
+    geometry_manager::instance->rebuild_view_frame();
   next_word(scene);
   const stringx terrain_name = next_word(scene);
   const stringx item3 = next_word(scene);

@@ -64,6 +64,11 @@ double game_clock::get_total_seconds()
   return clock_seconds;
 }
 
+std::uint64_t game_clock::get_ticks()
+{
+  return clock_seconds > 0.0 ? static_cast<std::uint64_t>(clock_seconds * static_cast<double>(ticks_per_second)) : 0;
+}
+
 int game_clock::get_frames()
 {
   return clock_frames;

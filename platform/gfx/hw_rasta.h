@@ -2,6 +2,8 @@
 
 #include "core/singleton.h"
 
+#include <cstdint>
+
 // The rasterizer shim and the texture manager over the graphics library.
 class hw_rasta : public singleton
 {
@@ -33,12 +35,15 @@ void low_level_console_release();
 void low_level_console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool low_level_console_is_up();
 
-// The game clock, advanced by the game's frame time.
+// The game clock, advanced by the game's frame time in every game state.
 class game_clock
 {
 public:
+  static constexpr std::uint64_t ticks_per_second = 10000;
+
   static void frame_advance(float dt);
   static double get_total_seconds();
+  static std::uint64_t get_ticks();
   static int get_frames();
   static void reset();
 };

@@ -1,5 +1,7 @@
 #include "platform/input/input_mgr.h"
 
+#include "platform/input/rumble_manager.h"
+
 pad_input_mgr* pad_input_mgr::instance = nullptr;
 input_mgr* input_mgr::instance = nullptr;
 
@@ -13,7 +15,7 @@ pad_input_mgr::~pad_input_mgr()
   instance = nullptr;
 }
 
-input_mgr::input_mgr()
+input_mgr::input_mgr() : rumble(std::make_unique<rumble_manager>(*this))
 {
   instance = this;
 }
@@ -21,4 +23,21 @@ input_mgr::input_mgr()
 input_mgr::~input_mgr()
 {
   instance = nullptr;
+}
+
+float input_mgr::get_control_state(int control) const
+{
+  return state_callback ? state_callback(control) : 0.0f;
+}
+
+float input_mgr::get_control_delta(int control) const
+{
+  return delta_callback ? delta_callback(control) : 0.0f;
+}
+
+float input_mgr::get_control_trigger(int control) const
+{
+  const float delta = get_control_delta(control);
+  const float state = get_control_state(control);
+  return delta == state ? delta : 0.0f;
 }

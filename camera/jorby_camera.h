@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/vector.h"
+
+// The world's scripted camera as scripts and the game switch it: where it looks, its roll,
+// the priority it was switched on with (off_priority while off) and how the game returns
+// from it. It moves and draws nothing yet.
+class jorby_camera
+{
+public:
+  static constexpr float off_priority = -1001.0f;
+
+  const vector3d& get_target() const { return target; }
+  void set_target(const vector3d& p) { target = p; }
+  float get_priority() const { return priority; }
+  void set_priority(float p) { priority = p; }
+  float get_roll() const { return roll; }
+  void camera_set_roll(float r) { roll = r; }
+  bool collides_with_world() const { return collide_with_world; }
+  void camera_set_collide_with_world(bool on) { collide_with_world = on; }
+  float get_return_blend_time() const { return return_blend_time; }
+  void set_return_blend_time(float t) { return_blend_time = t; }
+
+  // Takes over the view of the camera the player looks through; none exists yet, so only
+  // the takeovers are counted.
+  void sync_to_current_camera() { ++syncs; }
+  int get_sync_count() const { return syncs; }
+
+private:
+  vector3d target{0.0f, 0.0f, 0.0f};
+  float priority = off_priority;
+  float roll = 0.0f;
+  bool collide_with_world = true;
+  float return_blend_time = 0.0f;
+  int syncs = 0;
+};

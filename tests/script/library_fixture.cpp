@@ -1,0 +1,132 @@
+#include "library_fixture.h"
+
+#include "entity/entity.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "tools/script_assembler.h"
+#include "tools/world_writer.h"
+#include "world/region.h"
+#include "world/terrain.h"
+
+#include <cstring>
+
+library_fixture::library_fixture()
+  : disc(false, "[.SX]\n\\\n[.SXB]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n")
+{
+  entity_manager::instance = &registry;
+  anim_id_manager::instance = &anim_ids;
+  signal_manager::instance = &signals;
+  register_script_libs();
+  types.link_hierarchy();
+  the_game = std::make_unique<game>();
+  g_game_ptr = the_game.get();
+  world = the_game->get_world();
+  PROJ_ZOOM = 1.0f;
+}
+
+library_fixture::~library_fixture()
+{
+  world->get_script_manager().clear();
+  the_game.reset();
+  g_game_ptr = nullptr;
+  g_world_ptr = nullptr;
+  entity_manager::instance = nullptr;
+  anim_id_manager::instance = nullptr;
+  signal_manager::instance = nullptr;
+}
+
+std::string library_fixture::load(const std::string& source)
+{
+  const script_assembly a = assemble_script(source);
+  EXPECT_EQ(a.error, "");
+  const std::string name = "levels\\lib" + std::to_string(++loads) + ".sx";
+  disc.write(name, a.sx);
+  disc.write(name + "b", a.code);
+  script_manager& scripts = world->get_script_manager();
+  testing::internal::CaptureStderr();
+  scripts.clear();
+  scripts.load(name.c_str());
+  scripts.link();
+  // Statics start unset; the tests read them from 0.
+  if (script_object* g = scripts.find_object(stringx("g")))
+    if (const int size = g->get_static_block().get_size(); size > 0)
+      std::memset(g->get_static_block().at(0, size), 0, static_cast<std::size_t>(size));
+  return testing::internal::GetCapturedStderr();
+}
+
+std::string library_fixture::load_g(const std::string& body, const std::string& more, int statics)
+{
+  return load("object g global\nstatic " + std::to_string(statics) + "\nfunction g()\n" + body + "\nret\nend\n" + more);
+}
+
+std::string library_fixture::pass(float frame_time)
+{
+  testing::internal::CaptureStderr();
+  world->get_script_manager().run(frame_time, false);
+  return testing::internal::GetCapturedStderr();
+}
+
+int library_fixture::passes_until_set(int offset, float frame_time, int limit)
+{
+  for (int n = 1; n <= limit; ++n)
+  {
+    pass(frame_time);
+    if (num(offset) != 0.0f)
+      return n;
+  }
+  return -1;
+}
+
+char* library_fixture::static_bytes(int offset) const
+{
+  script_object* g = world->get_script_manager().find_object(stringx("g"));
+  return g ? g->get_static_block().at(offset, 4) : nullptr;
+}
+
+float library_fixture::num(int offset) const
+{
+  float v = -12345.0f;
+  if (const char* p = static_bytes(offset))
+    std::memcpy(&v, p, 4);
+  return v;
+}
+
+vector3d library_fixture::vec(int offset) const { return {num(offset), num(offset + 4), num(offset + 8)}; }
+
+std::string library_fixture::str(int offset) const
+{
+  std::uint32_t handle = 0;
+  if (const char* p = static_bytes(offset))
+    std::memcpy(&handle, p, 4);
+  const auto* s = dynamic_cast<script_string*>(script_handles::find(handle));
+  return s ? s->text.c_str() : "(null)";
+}
+
+void library_fixture::load_terrain()
+{
+  disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
+  disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+  world->set_the_terrain(std::make_unique<terrain>(stringx("levels\\rooms.scn")));
+}
+
+region* library_fixture::room(const char* name) const
+{
+  region_node* node = world->get_the_terrain()->find_region(stringx(name));
+  return node ? *node->get_data() : nullptr;
+}
+
+entity* library_fixture::add_entity(const char* name, const vector3d& at, bool hero)
+{
+  auto* e = new entity(entity_id(name), ENTITY, EFLAG_VISIBLE);
+  world->add_to_entities(e);
+  if (hero)
+    world->set_hero(0, e);
+  po where = po_identity_matrix;
+  where.set_position(at);
+  e->set_rel_po(where);
+  e->dirty_family(false);
+  e->po_changed();
+  if (world->get_the_terrain())
+    e->compute_sector(*world->get_the_terrain(), false);
+  return e;
+}
