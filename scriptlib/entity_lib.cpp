@@ -1,6 +1,7 @@
 #include "scriptlib/entity_lib.h"
 
 #include "core/chunk_file.h"
+#include "entity/anim/anim.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
@@ -69,6 +70,44 @@ public:
     return true;
   }
 };
+// Flags of every animation a script starts: never culled by distance.
+constexpr unsigned int script_anim_flag = 0x80;
+
+const stringx* pop_str(vm_stack& stack)
+{
+  const auto* s = script_handles::get<script_string>(stack.pop_handle());
+  return s ? &s->text : nullptr;
+}
+
+class slf_entity_load_anim_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* name = pop_str(stack);
+    entity* e = pop_entity(stack);
+    if (e && name)
+      e->load_anim(*name);
+    return true;
+  }
+};
+
+// Plays once and removes itself at its end, so the script gets no tree to hold.
+class slf_entity_play_anim1_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* name = pop_str(stack);
+    entity* e = pop_entity(stack);
+    if (e && name)
+      e->play_anim(*name, 0.0f, script_anim_flag | ANIM_AUTOKILL, -1);
+    stack.push_handle(0);
+    return true;
+  }
+};
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -96,4 +135,6 @@ void register_entity_lib()
   auto* type = new slc_entity_t("entity", 4, "signaller");
   new slf_entity_get_position_t(type, "get_abs_position()", 12);
   new slf_entity_set_position_t(type, "set_rel_position(vector3d)", 0);
+  new slf_entity_load_anim_t(type, "load_anim(str)", 0);
+  new slf_entity_play_anim1_t(type, "play_anim(str)", 4);
 }
