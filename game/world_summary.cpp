@@ -1,5 +1,6 @@
 #include "game/world_summary.h"
 
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
 #include "world/portal.h"
@@ -82,10 +83,9 @@ world_summary summarize_world(world_dynamics_system& world)
       continue;
     ++summary.entities;
     hash.add(e->get_id().get_numerical_val());
-    const vector3d& p = e->get_abs_position();
-    hash.add(p.x);
-    hash.add(p.y);
-    hash.add(p.z);
+    hash.add(e->get_abs_po().m);
+    if (const damage_interface* d = e->damage_ifc())
+      hash.add(d->hit_points);
   }
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());
