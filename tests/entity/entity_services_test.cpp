@@ -2,7 +2,9 @@
 
 #include "core/random.h"
 #include "core/signal.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/damage_interface.h"
+#include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "items/item.h"
 #include "support/collision_level.h"
@@ -237,6 +239,16 @@ TEST_F(entity_services, switches_reach_the_regions_lists)
   carrier->set_visible(false);
   EXPECT_FALSE(listed(room->get_possible_render_entities(), carrier));
 
+  EXPECT_FALSE(listed(room->get_possible_active_entities(), carrier));
+  entity_anim binding;
+  binding.ent = carrier;
+  carrier->attach_anim(&binding);
+  carrier->region_update_poss_active();
+  EXPECT_TRUE(listed(room->get_possible_active_entities(), carrier)) << "an attached animation keeps it active";
+  carrier->detach_anim();
+  carrier->region_update_poss_active();
+  EXPECT_FALSE(listed(room->get_possible_active_entities(), carrier));
+
   entity* prop = add_prop("PROP", {-2, 1, 0}, {0.5f, 0.5f, 0.5f});
   ASSERT_TRUE(listed(room->get_possible_collide_entities(), prop));
   prop->set_collisions_active(false, false);
@@ -348,4 +360,31 @@ TEST_F(entity_services, footsteps_are_heard_only_with_a_sound_component)
   for (unsigned id : {entity::FOOTSTEP_L, entity::FOOTSTEP_R})
     EXPECT_EQ(carrier->signal_ptr(id)->callbacks.size(), 1u);
   carrier->raise_signal(entity::FOOTSTEP_L);
+}
+
+TEST_F(entity_services, script_data_starts_empty_and_knows_only_its_own_slots)
+{
+  script_data_interface* data = carrier->create_script_data_ifc();
+  float n = 1.0f;
+  stringx text("x");
+  vector3d v{1, 1, 1};
+  EXPECT_TRUE(carrier->get_ifc_num("SD_NUM_8", n));
+  EXPECT_EQ(n, 0.0f);
+  EXPECT_TRUE(carrier->get_ifc_str("SD_STR_1", text));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(carrier->get_ifc_vec("SD_VEC_2", v));
+  EXPECT_EQ(v.x, 0.0f);
+  struct unknown
+  {
+    const char* name;
+    int kind;
+  };
+  for (const unknown& u : {unknown{"SD_NUM_9", 0}, unknown{"SD_STR_5", 1}, unknown{"SD_VEC_3", 2},
+                           unknown{"SD_STR_1", 0}, unknown{"SD_NUM_1", 2}})
+  {
+    SCOPED_TRACE(u.name);
+    const pstring name(u.name);
+    EXPECT_FALSE(u.kind == 0 ? data->set_ifc_num(name, 3.0f)
+                             : u.kind == 1 ? data->set_ifc_str(name, stringx("y")) : data->set_ifc_vec(name, v));
+  }
 }
