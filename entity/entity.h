@@ -395,7 +395,8 @@ public:
 
   // What the region lists keep the entity for.
   virtual bool possibly_active() const;
-  virtual bool possibly_aging() const { return false; }
+  // A visual whose textures animate; frame counts of visuals come with the visual reps.
+  virtual bool possibly_aging() const;
   virtual void region_update_poss_active();
   virtual void region_update_poss_render();
   virtual void region_update_poss_collide();
