@@ -85,7 +85,7 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(e->get_id().get_numerical_val());
     hash.add(e->get_abs_po().m);
     if (const damage_interface* d = e->damage_ifc())
-      hash.add(d->hit_points);
+      hash.add(d->get_hit_points().current);
   }
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());

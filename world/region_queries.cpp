@@ -145,10 +145,10 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
     const region* r = *node->get_data();
     if (!r)
       continue;
-    // By index: a hit may raise signals whose callbacks change the lists.
-    for (std::size_t i = 0; i < r->get_entities().size(); ++i)
+    // A copy: a destruction can add its effect to the region being walked.
+    const std::vector<entity*> members = r->get_entities();
+    for (entity* e : members)
     {
-      entity* e = r->get_entities()[i];
       if (!e || !e->is_visible() || !within(*e) || std::find(hit.begin(), hit.end(), e) != hit.end())
         continue;
       hit.push_back(e);

@@ -12,6 +12,7 @@
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
+#include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "world/world_hooks.h"

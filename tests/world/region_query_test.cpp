@@ -42,7 +42,7 @@ protected:
   damage_interface* damageable(entity* e, int hit_points)
   {
     damage_interface* d = e->create_damage_ifc();
-    d->hit_points = hit_points;
+    d->set_hit_points(hit_points);
     return d;
   }
 
@@ -195,14 +195,14 @@ TEST_F(two_rooms, radius_damage_truncates_and_reaches_each_entity_once)
   damage_interface* dead_hp = damageable(add_plain("DEAD", {-1, 1, 1}), 0);
 
   world->apply_radius_damage({0, 1, 0}, 2.0f, 2.9f, false);
-  EXPECT_EQ(both_hp->hit_points, 8) << "2.9 gives 2 points, once for both regions";
-  EXPECT_EQ(edge_hp->hit_points, 8) << "exactly at the radius is within reach";
-  EXPECT_EQ(out_hp->hit_points, 10);
-  EXPECT_EQ(hidden_hp->hit_points, 10);
-  EXPECT_EQ(dead_hp->hit_points, 0);
+  EXPECT_EQ(both_hp->get_hit_points().current, 8) << "2.9 gives 2 points, once for both regions";
+  EXPECT_EQ(edge_hp->get_hit_points().current, 8) << "exactly at the radius is within reach";
+  EXPECT_EQ(out_hp->get_hit_points().current, 10);
+  EXPECT_EQ(hidden_hp->get_hit_points().current, 10);
+  EXPECT_EQ(dead_hp->get_hit_points().current, 0);
 
   world->apply_radius_damage({0, -50, 0}, 100.0f, 5.0f, false);
-  EXPECT_EQ(both_hp->hit_points, 8) << "a centre outside every sector does nothing";
+  EXPECT_EQ(both_hp->get_hit_points().current, 8) << "a centre outside every sector does nothing";
 }
 
 TEST_F(two_rooms, radius_damage_to_heroes_only)
@@ -212,10 +212,10 @@ TEST_F(two_rooms, radius_damage_to_heroes_only)
   damage_interface* other_hp = damageable(add_plain("OTHER", {3, 1, 1}), 10);
   world->set_hero(0, hero);
   world->apply_radius_damage({0, -50, 0}, 60.0f, 3.0f, true);
-  EXPECT_EQ(hero_hp->hit_points, 7) << "the centre need not lie in a sector";
-  EXPECT_EQ(other_hp->hit_points, 10);
+  EXPECT_EQ(hero_hp->get_hit_points().current, 7) << "the centre need not lie in a sector";
+  EXPECT_EQ(other_hp->get_hit_points().current, 10);
   world->apply_radius_damage({0, 1, 0}, 2.0f, 3.0f, true);
-  EXPECT_EQ(hero_hp->hit_points, 7) << "out of reach";
+  EXPECT_EQ(hero_hp->get_hit_points().current, 7) << "out of reach";
 }
 
 TEST_F(two_rooms, visibility_is_blocked_by_terrain_and_beamable_entities)
