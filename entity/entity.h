@@ -168,8 +168,7 @@ public:
   enum anim_slot_t : int
   {
     ANIM_PRIMARY_A = 0,
-    ANIM_SCENE = 13,
-    ANIM_LIPSYNC_A = 14
+    ANIM_SCENE = 13
   };
 
   // The trees playing in the slots, and the stopped ones whose storage the next play in

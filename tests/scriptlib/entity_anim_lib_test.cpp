@@ -2,6 +2,7 @@
 #include "entity/entity.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
+#include "script/vm_thread.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/anim_writer.h"
@@ -34,6 +35,9 @@ psh obj entity PROP
 psh str "nod"
 bsl entity "play_anim(str)"
 pop static _anims 4
+ret
+end
+function on_spawn(entity)
 ret
 end
 )sx";
@@ -99,4 +103,19 @@ TEST_F(entity_anim_lib, a_script_loads_and_plays_an_animation_that_removes_itsel
     world->frame_advance(1.0f / 60.0f);
   EXPECT_EQ(prop->get_anim_tree(0), nullptr) << "killed at its end";
   EXPECT_LT(prop->get_abs_po().m[0][0], -0.9f) << "turned half round about y";
+}
+
+TEST_F(entity_anim_lib, an_entity_spawns_its_function_with_its_handle_on_the_stack)
+{
+  entity* prop = world->get_entity(stringx("PROP"));
+  ASSERT_TRUE(prop && script::gso) << reports;
+  vm_thread* t = prop->spawn_entity_script_function(stringx("On_Spawn"));
+  ASSERT_NE(t, nullptr);
+  vm_stack& stack = t->get_stack();
+  ASSERT_GE(stack.get_sp(), 4);
+  std::uint32_t slot = 0;
+  std::memcpy(&slot, stack.bytes() + stack.get_sp() - 4, 4);
+  EXPECT_EQ(slot, script_handles::of(prop)) << "a handle, never a host pointer";
+  EXPECT_EQ(script_handles::get<entity>(slot), prop);
+  EXPECT_EQ(prop->spawn_entity_script_function(stringx()), nullptr);
 }
