@@ -2,6 +2,7 @@
 // read into a table and appended to it again, then draws candidates of the ids read.
 #include "fuzz/fuzz_disc.h"
 #include "console/debug_output.h"
+#include "core/file_manager.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/anim_id_manager.h"
 #include "entity/animation_interface.h"
@@ -27,7 +28,6 @@ void set_up()
   static anim_id_manager anim_ids;
   anim_ids.init();
   anim_id_manager::instance = &anim_ids;
-  new ett_manager();
   // The seeds' tables name this animation, so that loads into the cache succeed too.
   const std::vector<unsigned char> walk = write_anim(*parse_anim_desc("duration 1\nnode -\n  position 0 0 0 0\nend\n"));
   fuzz_disc::write_file("WALK.anmb", std::string(walk.begin(), walk.end()));
@@ -54,10 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (set_up(), true);
   (void)ready;
   fuzz_disc::write_file("fuzz.ani", std::string(reinterpret_cast<const char*>(data), size));
-  entity owner(ANONYMOUS, 0);
-  animation_interface* table = owner.create_animation_ifc();
-  table->read_anim_info_file(stringx("fuzz.ani"), false);
-  table->read_anim_info_file(stringx("fuzz.ani"), true);
-  draw_every_id(*table);
+  {
+    // A level's cache: the file images it holds go with the level context below.
+    ett_manager cache;
+    entity owner(ANONYMOUS, 0);
+    animation_interface* table = owner.create_animation_ifc();
+    table->read_anim_info_file(stringx("fuzz.ani"), false);
+    table->read_anim_info_file(stringx("fuzz.ani"), true);
+    draw_every_id(*table);
+  }
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
   return 0;
 }
