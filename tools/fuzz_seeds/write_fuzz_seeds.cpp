@@ -12,6 +12,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
+#include "tools/mesh_writer.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -386,6 +387,18 @@ void texture_seeds()
   seed("fuzz_texture", "frames.ifl", write_frame_list({"good", "image.gct", "list"}));
 }
 
+void mesh_seeds()
+{
+  seed("fuzz_mesh", "box.gcmesh", write_mesh_file({box_mesh_source("box", 1.0f, "wood")}));
+  mesh_source near_box = box_mesh_source("near", 1.0f);
+  near_box.lods = {{30.0f, "far"}};
+  mesh_source skinned = box_mesh_source("figure", 0.5f);
+  skinned.bones.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  for (mesh_vertex& v : skinned.sections[0].vertices)
+    v.bones = {{0, 0.5f}, {1, 0.5f}};
+  seed("fuzz_mesh", "three.gcmesh", write_mesh_file({near_box, box_mesh_source("far", 2.0f), skinned}));
+}
+
 void text_file_seeds()
 {
   seed("fuzz_text_file", "tokens.txt",
@@ -427,6 +440,7 @@ int main(int argc, char** argv)
   global_library_seeds();
   text_table_seeds();
   texture_seeds();
+  mesh_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);

@@ -1,0 +1,190 @@
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_render.h"
+#include "platform/gfx/vrx_skin.h"
+#include "platform/gfx/vrx_system.h"
+#include "support/gfx_fixture.h"
+#include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class vrx_mesh_test : public gfx_fixture
+{
+protected:
+  vrx_mesh_test() { vrxSetMeshPath(""); }
+  ~vrx_mesh_test() override { vrxReleaseAllMeshes(); }
+};
+
+std::array<float, 16> identity()
+{
+  return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+// Three meshes in one file: a box, a second box that names the first as its far level of
+// detail, and a two-bone skinned box.
+std::vector<mesh_source> three_meshes()
+{
+  mesh_source near_box = box_mesh_source("near_box", 1.0f);
+  near_box.lods = {{40.0f, "far_box"}};
+  mesh_source skinned = box_mesh_source("skinned_box", 0.5f);
+  skinned.bones = {identity(), identity()};
+  for (mesh_vertex& v : skinned.sections[0].vertices)
+    v.bones = {{v.position[0] < 0 ? 0 : 1, 1.0f}};
+  return {near_box, box_mesh_source("far_box", 2.0f), skinned};
+}
+
+}
+
+TEST_F(vrx_mesh_test, meshes_of_one_file_bank_by_name_and_keep_their_file_until_the_last_goes)
+{
+  disc.write("three.gcmesh", write_mesh_file(three_meshes()));
+  vrxMesh* near_box = vrxLoadMesh("three");
+  ASSERT_NE(near_box, nullptr);
+  EXPECT_STREQ(near_box->Name.c_str(), "near_box");
+  ASSERT_EQ(near_box->NLODs, 1u);
+  EXPECT_STREQ(vrxMeshLODs(near_box)[0].Name.c_str(), "far_box");
+  EXPECT_FLOAT_EQ(vrxMeshLODs(near_box)[0].Range, 40.0f);
+
+  // Siblings are banked under their own names; loading the file again yields the banked
+  // first mesh, not a fresh image.
+  vrxMesh* far_box = vrxLoadMesh("far_box");
+  vrxMesh* skinned = vrxLoadMesh("skinned_box");
+  ASSERT_NE(far_box, nullptr);
+  ASSERT_NE(skinned, nullptr);
+  EXPECT_EQ(vrxLoadMesh("three"), near_box);
+  EXPECT_TRUE(skinned->Flags & vrxMeshSkinned);
+  EXPECT_EQ(skinned->NBones, 2u);
+  EXPECT_NEAR(far_box->SphereRadius, 2.0f * std::sqrt(3.0f), 1e-3f);
+
+  // Releasing the file's first mesh (twice referenced) leaves its siblings readable;
+  // the sanitizer catches a read of freed memory.
+  vrxReleaseMesh(near_box);
+  vrxReleaseMesh(near_box);
+  EXPECT_EQ(far_box->NSections, 1u);
+  EXPECT_STREQ(vrxSectionMaterial(skinned, vrxMeshSections(skinned))->MapName.c_str(), "");
+  vrxReleaseMesh(far_box);
+  EXPECT_EQ(skinned->NBones, 2u);
+  vrxReleaseMesh(skinned);
+  // All gone: the file reads afresh.
+  vrxMesh* again = vrxLoadMesh("three");
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->Name.c_str(), "near_box");
+}
+
+TEST_F(vrx_mesh_test, damaged_files_are_reported_with_their_name_and_banked_not_at_all)
+{
+  const std::string whole = write_mesh_file(three_meshes());
+  ASSERT_FALSE(whole.empty());
+  // Every cut short, and every word in turn set to a huge value: none may crash, load half
+  // or leave a mesh banked.
+  std::vector<std::string> damaged;
+  for (std::size_t size = 0; size < whole.size(); size += 12)
+    damaged.push_back(whole.substr(0, size));
+  for (std::size_t at = 8; at + 4 <= whole.size(); at += 4) {
+    std::string bad = whole;
+    std::memset(bad.data() + at, 0x7F, 4);
+    damaged.push_back(bad);
+  }
+  int refused = 0;
+  for (const std::string& bytes : damaged) {
+    disc.write("bad.gcmesh", bytes);
+    vrxMesh* mesh = nullptr;
+    const std::string out = reports_of([&] { mesh = vrxLoadMesh("bad"); });
+    if (mesh) {
+      vrxReleaseAllMeshes();
+      continue;
+    }
+    ++refused;
+    EXPECT_NE(out.find("bad"), std::string::npos) << out;
+    EXPECT_EQ(vrxMeshBank.Search(vrxFixedString("far_box")), nullptr);
+    EXPECT_EQ(vrxMeshBank.Search(vrxFixedString("skinned_box")), nullptr);
+  }
+  // Cutting the file short always refuses it.
+  EXPECT_GE(refused, static_cast<int>(whole.size() / 12));
+  EXPECT_NE(reports_of([] { EXPECT_EQ(vrxLoadMesh("missing"), nullptr); }).find("missing.gcmesh"), std::string::npos);
+}
+
+TEST(mesh_writer, refuses_sources_that_do_not_fit_the_format)
+{
+  mesh_source too_many_bones = box_mesh_source("big", 1.0f);
+  too_many_bones.bones.assign(65, identity());
+  for (mesh_vertex& v : too_many_bones.sections[0].vertices)
+    v.bones = {{0, 1.0f}};
+  mesh_source unknown_bone = box_mesh_source("odd", 1.0f);
+  unknown_bone.bones = {identity()};
+  for (mesh_vertex& v : unknown_bone.sections[0].vertices)
+    v.bones = {{3, 1.0f}};
+  mesh_source bad_index = box_mesh_source("holey", 1.0f);
+  bad_index.sections[0].triangles.push_back({0, 1, 99});
+  for (const mesh_source& source : {too_many_bones, unknown_bone, bad_index}) {
+    std::string why;
+    EXPECT_EQ(write_mesh_file({source}, &why), "") << source.name;
+    EXPECT_NE(why, "") << source.name;
+  }
+}
+
+TEST_F(vrx_mesh_test, skinned_vertices_of_every_group_match_a_plain_computation)
+{
+  // One vertex a group, in triangles that mix bones so that all go through the work buffer.
+  mesh_source source;
+  source.name = "figure";
+  source.bones = {identity(), identity(), identity()};
+  source.materials = {mesh_material{}};
+  mesh_section section;
+  const auto vertex = [](float x, float y, float z, std::vector<std::pair<int, float>> bones, bool counted) {
+    mesh_vertex v;
+    v.position[0] = x, v.position[1] = y, v.position[2] = z;
+    v.normal[0] = 0.6f, v.normal[1] = 0.0f, v.normal[2] = 0.8f;
+    v.bones = std::move(bones);
+    v.counted = counted;
+    return v;
+  };
+  section.vertices = {vertex(1, 0, 0, {{0, 1.0f}}, false), vertex(0, 1, 0, {{0, 0.25f}, {1, 0.75f}}, false),
+                      vertex(0, 0, 1, {{1, 0.5f}, {2, 0.5f}}, true),
+                      vertex(1, 1, 1, {{0, 0.2f}, {1, 0.4f}, {2, 0.4f}}, false)};
+  section.triangles = {{0, 1, 2}, {1, 2, 3}};
+  source.sections = {section};
+  disc.write("figure.gcmesh", write_mesh_file({source}));
+  vrxMesh* mesh = vrxLoadMesh("figure");
+  ASSERT_NE(mesh, nullptr);
+  vrxMeshSection* s = vrxMeshSections(mesh);
+  ASSERT_EQ(s->NSkinVerts, 4u);
+
+  // Bone 0 moves, bone 1 turns a quarter about z, bone 2 doubles in size and moves.
+  const float bones[3][4][4] = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}},
+                                {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+                                {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, -1, 0, 1}}};
+  std::memcpy(vrxBoneWork, bones, sizeof bones);
+  float work[4][8] = {};
+  vrxSkinWork = work;
+  vrxSkinVerts(mesh, s);
+  vrxSkinWork = nullptr;
+
+  // Every vertex's weighted sum of its bones' transforms appears among the outputs.
+  for (const mesh_vertex& v : section.vertices) {
+    float expected[6] = {};
+    for (const auto& [b, w] : v.bones)
+      for (int j = 0; j < 3; ++j) {
+        expected[j] += w * (v.position[0] * bones[b][0][j] + v.position[1] * bones[b][1][j] +
+                            v.position[2] * bones[b][2][j] + bones[b][3][j]);
+        expected[3 + j] +=
+            w * (v.normal[0] * bones[b][0][j] + v.normal[1] * bones[b][1][j] + v.normal[2] * bones[b][2][j]);
+      }
+    bool found = false;
+    for (const auto& out : work) {
+      bool same = true;
+      for (int j = 0; j < 3; ++j)
+        same = same && std::fabs(out[j] - expected[j]) < 0.01f && std::fabs(out[4 + j] - expected[3 + j]) < 0.01f;
+      found = found || same;
+    }
+    EXPECT_TRUE(found) << "vertex at " << v.position[0] << " " << v.position[1] << " " << v.position[2];
+  }
+}
