@@ -1,3 +1,5 @@
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_skin.h"
@@ -186,5 +188,51 @@ TEST_F(vrx_mesh_test, skinned_vertices_of_every_group_match_a_plain_computation)
       found = found || same;
     }
     EXPECT_TRUE(found) << "vertex at " << v.position[0] << " " << v.position[1] << " " << v.position[2];
+  }
+}
+
+TEST_F(vrx_mesh_test, an_instance_in_view_draws_unless_culled_hidden_or_masked)
+{
+  // A box of red vertices, untextured and of no material colour: the white texture and
+  // material leave the vertex colour.
+  mesh_source source = box_mesh_source("red_box", 1.0f);
+  for (mesh_vertex& v : source.sections[0].vertices)
+    v.color = 0xFF0000FF;
+  disc.write("red_box.gcmesh", write_mesh_file({source}));
+  vrxMesh* mesh = vrxLoadMesh("red_box");
+  ASSERT_NE(mesh, nullptr);
+  set_root_perspective();
+
+  struct draw_case
+  {
+    const char* what;
+    float z;
+    std::uint32_t flags;
+    std::uint32_t section_mask;
+    bool drawn;
+  };
+  const draw_case cases[] = {
+      {"in front", 5.0f, 0, 0, true},
+      {"behind the camera", -5.0f, 0, 0, false},
+      {"hidden", 5.0f, vrxRenderHidden, 0, false},
+      {"its only section masked", 5.0f, vrxRenderSectionMask, 1, false},
+      {"another section masked", 5.0f, vrxRenderSectionMask, 2, true},
+  };
+  for (const draw_case& c : cases) {
+    vrxListInit();
+    const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, c.z, 1}};
+    vrxRenderParams params;
+    params.Flags = c.flags | vrxRenderNoColorCorrection;
+    params.SectionMask = c.section_mask;
+    vrxListAddMesh(mesh, at, &params);
+    draw();
+    const console::gx::color centre = pixel(vrxGetScreenWidth() / 2, vrxGetScreenHeight() / 2);
+    if (c.drawn)
+      EXPECT_TRUE(near_color(centre, {255, 0, 0, 255}, 2)) << c.what;
+    else
+      EXPECT_TRUE(near_color(centre, {0, 0, 0, 0}, 0)) << c.what;
+    // An empty frame shown clears the frame buffer for the next case.
+    vrxListInit();
+    show();
   }
 }
