@@ -235,4 +235,14 @@ TEST_F(vrx_mesh_test, an_instance_in_view_draws_unless_culled_hidden_or_masked)
     vrxListInit();
     show();
   }
+
+  // A tint lights the vertex colour by itself, with no light.
+  vrxListInit();
+  const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
+  vrxRenderParams tinted;
+  tinted.Flags = vrxRenderTint | vrxRenderNoColorCorrection;
+  tinted.Tint[0] = 0.5f;
+  vrxListAddMesh(mesh, at, &tinted);
+  draw();
+  EXPECT_TRUE(near_color(pixel(vrxGetScreenWidth() / 2, vrxGetScreenHeight() / 2), {128, 0, 0, 255}, 2));
 }
