@@ -209,6 +209,9 @@ bool image_check::check_mesh(std::uint32_t offset)
   vrxMesh& m = *at<vrxMesh>(offset);
   if (m.Flags & vrxMeshScratch)
     return fail("mesh %u carries the flags of a scratch mesh", mesh_index);
+  // The library's own marks mean nothing on the disc: a file claiming a mesh fixed up
+  // would keep its offsets unresolved.
+  m.Flags &= ~(vrxMeshFixedUp | vrxMeshOwnsFile);
   if (m.NBones > vrxMaxBones)
     return fail("mesh %u has %u bones, more than %d", mesh_index, m.NBones, vrxMaxBones);
   if (((m.Flags & vrxMeshSkinned) != 0) != (m.NBones != 0))

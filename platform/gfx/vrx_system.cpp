@@ -151,9 +151,10 @@ vrxFixedString::vrxFixedString(const char* name)
   }
 }
 
+// As the bank orders names: bytes after the terminator do not count.
 bool vrxFixedString::operator==(const vrxFixedString& other) const
 {
-  return std::memcmp(text, other.text, length) == 0;
+  return compare_names(*this, other) == 0;
 }
 
 bool vrxFixedString::fits(const char* name)

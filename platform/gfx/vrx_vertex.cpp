@@ -244,10 +244,11 @@ int vrxSetupVtxFmt(vrxMesh* mesh, vrxMeshSection* section, vrxMaterial* m, vrxRe
   gx::set_tex_coord_gen_count(c);
 
   VertMap = nullptr;
+  // A section of no vertices has no record array to point into.
   auto texture_arrays = [&](const unsigned char* records, int stride, int uv, int light_map_uv) {
     for (int k = 0; k < a; ++k)
-      gx::set_array(static_cast<gx::attribute>(gx::attr_tex0 + k), records + (light_map_attr[k] ? light_map_uv : uv),
-                    stride);
+      gx::set_array(static_cast<gx::attribute>(gx::attr_tex0 + k),
+                    records ? records + (light_map_attr[k] ? light_map_uv : uv) : nullptr, stride);
   };
   if (skinned) {
     const auto* verts = vrxMeshAt<const unsigned char>(mesh, section->Verts);

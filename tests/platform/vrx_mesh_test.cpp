@@ -246,3 +246,20 @@ TEST_F(vrx_mesh_test, an_instance_in_view_draws_unless_culled_hidden_or_masked)
   draw();
   EXPECT_TRUE(near_color(pixel(vrxGetScreenWidth() / 2, vrxGetScreenHeight() / 2), {128, 0, 0, 255}, 2));
 }
+
+TEST_F(vrx_mesh_test, marks_and_name_bytes_from_the_disc_do_not_confuse_the_bank)
+{
+  // A file whose mesh claims to be fixed up already still has its offsets resolved.
+  std::string bytes = write_mesh_file({box_mesh_source("marked", 1.0f)});
+  bytes[16 + 5] = static_cast<char>(bytes[16 + 5] | 0x10);
+  disc.write("marked.gcmesh", bytes);
+  vrxMesh* mesh = vrxLoadMesh("marked");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(vrxSectionMaterial(mesh, vrxMeshSections(mesh))->Flags & vrxMatBackfaceCull);
+
+  // Names equal up to their terminator are one name, whatever bytes follow it.
+  vrxFixedString junk;
+  std::memcpy(junk.text, "marked\0junk", 11);
+  EXPECT_TRUE(junk == vrxFixedString("marked"));
+  EXPECT_EQ(vrxMeshBank.Search(junk), vrxMeshBank.Search(vrxFixedString("marked")));
+}
