@@ -2,6 +2,7 @@
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
+#include "platform/gfx/vrx_scratch.h"
 #include "platform/gfx/vrx_skin.h"
 #include "platform/gfx/vrx_system.h"
 #include "support/gfx_fixture.h"
@@ -262,4 +263,32 @@ TEST_F(vrx_mesh_test, marks_and_name_bytes_from_the_disc_do_not_confuse_the_bank
   std::memcpy(junk.text, "marked\0junk", 11);
   EXPECT_TRUE(junk == vrxFixedString("marked"));
   EXPECT_EQ(vrxMeshBank.Search(junk), vrxMeshBank.Search(vrxFixedString("marked")));
+}
+
+TEST_F(vrx_mesh_test, a_scratch_triangle_draws_and_vertices_past_its_room_are_reported_once)
+{
+  set_root_perspective();
+  vrxListInit();
+  vrxMesh* scratch = vrxCreateScratchMesh(3);
+  ASSERT_NE(scratch, nullptr);
+  vrxScratchSetMaterial(&vrxWhiteMat);
+  vrxScratchAddStrip(3);
+  // A green triangle over the screen's centre, five units ahead.
+  vrxScratchAddVertexPC(-2, -2, 0, 0x00FF00FF);
+  vrxScratchAddVertexPC(0, 2, 0, 0x00FF00FF);
+  vrxScratchAddVertexPC(2, -2, 0, 0x00FF00FF);
+  const std::string out = reports_of([] {
+    vrxScratchAddVertexPC(9, 9, 0, 0xFFFFFFFF);
+    vrxScratchAddVertexPC(9, 9, 0, 0xFFFFFFFF);
+  });
+  EXPECT_NE(out, "");
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+  float centre[4] = {0, 0, 0, 1};
+  vrxScratchSetSphere(centre, 3.0f);
+  const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 5, 1}};
+  vrxRenderParams params;
+  params.Flags = vrxRenderNoColorCorrection | vrxRenderNoCull;
+  vrxListAddScratchMesh(scratch, at, &params);
+  draw();
+  EXPECT_TRUE(near_color(pixel(vrxGetScreenWidth() / 2, vrxGetScreenHeight() / 2), {0, 255, 0, 255}, 2));
 }
