@@ -572,3 +572,5 @@ void entity::initialize()
   for (int i = 0; i < get_num_items(); ++i)
     get_item(i)->initialize();
 }
+
+bool entity::is_hero() const { return g_world_ptr && g_world_ptr->is_hero(this); }

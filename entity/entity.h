@@ -367,7 +367,11 @@ public:
 
   // Animation: at most one attached binding, which a binding of higher priority displaces.
   bool attach_anim(entity_anim* a);
+  // Loads the named animation into the level's animation cache; false when it cannot.
+  bool load_anim(const stringx& name) const;
   void detach_anim();
+  // One of the world's heroes.
+  bool is_hero() const;
   entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
 
   // Movement record. A report follows any earlier one of the frame and keeps the last

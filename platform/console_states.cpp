@@ -7,6 +7,7 @@
 gx_font* console_states::font = nullptr;
 console::os::thread* console_states::thread = nullptr;
 console::vi::retrace_callback console_states::vi_old_callback = nullptr;
+bool console_states::is_memcard_save_in_process = false;
 
 // Character range and the 8x8 cell size of the embedded font; its cells are left blank.
 const unsigned char console_states_font_table[] = {32, 127, 8, 8};
@@ -22,7 +23,7 @@ void* console_states::thread_func(void*)
 {
   for (;;) {
     ++passes;
-    if (console::os::get_reset_button_state() && g_game_ptr)
+    if (console::os::get_reset_button_state() && g_game_ptr && !is_memcard_save_in_process)
       g_game_ptr->set_quit(true);
     console::os::suspend_thread(console::os::get_current_thread());
   }

@@ -16,6 +16,8 @@ public:
   static gx_font* font;
   static console::os::thread* thread;
   static console::vi::retrace_callback vi_old_callback;
+  // While set a requested reset waits: a memory-card save is under way.
+  static bool is_memcard_save_in_process;
 
   static void* thread_func(void*);
   static void vi_callback(std::uint32_t retrace_count);

@@ -21,6 +21,7 @@ class chunk_file;
 class collision_proxy;
 class entity;
 class jorby_camera;
+class LipSyncMngr;
 class entity_anim_tree;
 class entity_id;
 class item;
@@ -179,6 +180,8 @@ public:
   // The scripted camera and its switch: on needs at least the priority it holds, off
   // exactly that priority.
   jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  // The level's lip-sync records; they live as long as the world.
+  LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
   bool is_scene_anim_playing() const;
@@ -297,6 +300,7 @@ private:
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
   std::unique_ptr<jorby_camera> the_jorby_camera;
+  std::unique_ptr<LipSyncMngr> lip_sync;
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;

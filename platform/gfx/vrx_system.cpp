@@ -64,10 +64,4 @@ std::uint32_t vrxGetFlipCount()
   return flips;
 }
 
-void vrxRelockAllTextures()
-{
-}
 
-void vrxReleaseAllTextures()
-{
-}

@@ -32,6 +32,10 @@ public:
 
   void poll_devices() { ++polls; }
   void scan_devices() {}
+  // No device is mapped yet: there is nothing to clear.
+  void clear_mappings() {}
+  // Buttons are never swapped: does nothing and gives 0.
+  int swap_button_function(int, int) { return 0; }
   void frame_advance(float) {}
   int get_poll_count() const { return polls; }
 
