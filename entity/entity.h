@@ -370,8 +370,6 @@ public:
   // Loads the named animation into the level's animation cache; false when it cannot.
   bool load_anim(const stringx& name) const;
   void detach_anim();
-  // One of the world's heroes.
-  bool is_hero() const;
   entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
 
   // Movement record. A report follows any earlier one of the frame and keeps the last
@@ -492,6 +490,9 @@ public:
   bool has_damage_ifc() const { return damage != nullptr; }
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
+
+  // One of the world's heroes.
+  bool is_hero() const;
 
   // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
   void spawn_entity_script_function(const stringx& name) const;

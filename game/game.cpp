@@ -17,6 +17,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "entity/sound_interface.h"
 #include "game/app.h"
 #include "game/demo.h"
 #include "game/exception_report.h"
@@ -40,7 +41,6 @@
 #include "world/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,6 +170,8 @@ void set_skip_count(int count)
 }
 
 }
+
+bool god_mode_cheat = false;
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
 game_process play_movie_process = {"play_movie", play_movie_flow, 0, 2, 0.0f, 0};
@@ -702,6 +704,8 @@ void game::run_preload_script(const char* name)
 
 void game::load_this_level2()
 {
+  sound_interface::enable_all_sound_interfaces(true);
+  tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
   file_manager::instance->lock_file_system();
   stash::close_stash();
@@ -808,11 +812,6 @@ void game::reset_control_mappings()
     return;
   input_mgr::instance->clear_mappings();
   input_mgr::instance->scan_devices();
-}
-
-entity* game::get_current_view_camera(int player) const
-{
-  return g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(player) : nullptr;
 }
 
 namespace {

@@ -278,7 +278,7 @@ const std::vector<global_function_entry>& ordered_entries()
 void register_global_lib()
 {
   for (const global_function_entry& e : ordered_entries())
-    e.make(e.signature);
+    e.make(e.signature)->declare_result_bytes(script_type_slots(e.result) * 4);
 }
 
 std::span<const global_function_entry> global_library_entries() { return ordered_entries(); }
@@ -289,7 +289,7 @@ void register_library_entries(std::span<const library_entry> entries)
   {
     script_library_class* type = slc_manager::instance ? slc_manager::instance->find(e.type) : nullptr;
     if (type)
-      e.make(type, e.signature);
+      e.make(type, e.signature)->declare_result_bytes(script_type_slots(e.result) * 4);
     else
       error("library class %s not registered for %s", e.type, e.signature);
   }
