@@ -796,13 +796,13 @@ bool game::get_widescreen() const { return g_inside_widescreen; }
 
 bool game::is_PAL_enabled() const
 {
-  const unsigned int mode = vrxGetTVMode();
+  const std::uint32_t mode = vrxGetTVMode();
   return mode >= 2 && mode <= 4;
 }
 
 bool game::is_refresh_at_50Hz() const
 {
-  const unsigned int mode = vrxGetTVMode();
+  const std::uint32_t mode = vrxGetTVMode();
   return mode == 2 || mode == 3;
 }
 

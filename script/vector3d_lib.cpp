@@ -43,12 +43,13 @@ protected:
   virtual float measure(const vector3d& v) const = 0;
 };
 
-// The three numbers already are the vector.
+// The three numbers already are the vector; there is no object below them.
 class slf_vector3d_construct_t : public global_function
 {
 public:
   using global_function::global_function;
   bool operator()(vm_stack&, entry_t) override { return true; }
+  int argument_bytes() const override { return 12; }
 };
 
 class slf_vector3d_add_t : public vector_pair_function

@@ -15,7 +15,7 @@ float vrxGetAspectRatio() { return aspect_ratio; }
 void vrxResetDisplay() { ++resets; }
 unsigned int vrxGetDisplayResetCount() { return resets; }
 
-unsigned int vrxGetTVMode()
+std::uint32_t vrxGetTVMode()
 {
   switch (console::vi::get_tv_format()) {
     case console::vi::tv_pal:

@@ -3,6 +3,9 @@
 #include "library_fixture.h"
 
 #include "script/global_library.h"
+#include "script/library_declarations.h"
+#include "script/list_lib.h"
+#include "script/vector3d_lib.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "tools/script_assembler.h"
@@ -271,22 +274,54 @@ TEST_F(global_library_test, the_230_entries_are_registered_once_in_order)
 
 namespace
 {
-// One call of every function with zero arguments; results are dropped by their
-// declared slots.
+// Stack slots of a call: the object of a member function, then the arguments; the vector's
+// constructor has no object.
+int call_slots(const library_declaration& d)
+{
+  const bool object = d.type != "_global_slc" && d.signature != "vector3d(num,num,num)";
+  return (object ? script_type_slots(d.type) : 0) + signature_argument_slots(d.signature);
+}
+
+// One call of every function with zero slots; results are dropped by their declared slots.
 std::string call_every_function()
 {
   std::string body;
-  for (const global_function_entry& e : global_library_entries())
+  for (const library_declaration& d : library_declarations())
   {
-    for (int i = 0; i < signature_argument_slots(e.signature); ++i)
+    for (int i = 0; i < call_slots(d); ++i)
       body += "psh imm 0\n";
-    body += "bsl \"" + std::string(e.signature) + "\"\n";
-    if (const int slots = script_type_slots(e.result))
+    body += "bsl " + d.type + " \"" + d.signature + "\"\n";
+    if (const int slots = script_type_slots(d.result))
       body += "stk " + std::to_string(-4 * slots) + "\n";
   }
   return body;
 }
 } // namespace
+
+TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_function_once_in_its_type)
+{
+  const std::span<const library_entry> vector3d_entries = vector3d_library_entries();
+  const std::span<const library_entry> list_entries = list_library_entries();
+  EXPECT_EQ(vector3d_entries.size(), 19u);
+  EXPECT_EQ(list_entries.size(), 82u);
+  std::set<std::pair<std::string, std::string>> seen;
+  for (std::span<const library_entry> entries : {vector3d_entries, list_entries})
+    for (const library_entry& e : entries)
+    {
+      SCOPED_TRACE(std::string(e.type) + " " + e.signature);
+      EXPECT_TRUE(seen.emplace(e.type, e.signature).second);
+      const script_library_class* type = slc_manager::instance->find(e.type);
+      ASSERT_NE(type, nullptr);
+      EXPECT_EQ(type->get_size(), std::string_view(e.type) == "vector3d" ? 12 : std::string_view(e.type) == "_global_slc" ? 0 : 4);
+      const script_library_class::function* f = type->find_function(e.signature);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->get_result_bytes(), 4 * script_type_slots(e.result));
+      const library_declaration* d = find_library_declaration(e.type, e.signature);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(f->argument_bytes(), 4 * call_slots(*d));
+    }
+  EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u);
+}
 
 TEST_F(global_library_test, a_script_calling_each_function_links)
 {
@@ -297,23 +332,23 @@ TEST_F(global_library_test, a_script_calling_each_function_links)
   EXPECT_TRUE(g->get_functions()[1]->is_linked());
 }
 
-// Pushes the argument slots, calls the function until it finishes (a few repeats at
-// most) and checks where it leaves the stack top on every call.
+// Pushes the object's and the argument slots, calls the function until it finishes (a few
+// repeats at most) and checks where it leaves the stack top on every call.
 TEST_F(global_library_test, every_call_leaves_exactly_its_declared_result)
 {
   load_terrain();
-  for (const global_function_entry& e : global_library_entries())
+  for (const library_declaration& d : library_declarations())
   {
-    SCOPED_TRACE(e.signature);
+    SCOPED_TRACE(d.type + " " + d.signature);
     vm_thread thread(nullptr, nullptr, vm_thread::stack_size);
     vm_stack& stack = thread.get_stack();
     stack.push_num(123.0f);
     const int below = stack.get_sp();
-    const int args = signature_argument_slots(e.signature);
+    const int args = call_slots(d);
     for (int i = 0; i < args; ++i)
       stack.push_num(0.0f);
     const int before = stack.get_sp();
-    script_library_class::function* f = slc_global->find_function(e.signature);
+    script_library_class::function* f = slc_manager::instance->find(d.type.c_str())->find_function(d.signature);
     bool done = false;
     testing::internal::CaptureStderr();
     for (int call = 0; call < 4 && !done; ++call)
@@ -330,7 +365,7 @@ TEST_F(global_library_test, every_call_leaves_exactly_its_declared_result)
     EXPECT_FALSE(stack.faulted());
     if (done)
     {
-      EXPECT_EQ(stack.get_sp(), below + 4 * script_type_slots(e.result));
+      EXPECT_EQ(stack.get_sp(), below + 4 * script_type_slots(d.result));
     }
     stack.pop(nullptr, stack.get_sp() - below);
     EXPECT_EQ(stack.pop_num(), 123.0f);
@@ -342,6 +377,21 @@ TEST_F(global_library_test, the_assembler_refuses_an_unknown_signature_naming_it
   const script_assembly a = assemble_script("object g global\nfunction g()\npsh imm 1\nbsl \"delay(str)\"\nret\nend\n");
   EXPECT_EQ(a.error, "line 4: unknown library function delay(str)");
   EXPECT_EQ(assemble_script("object g global\nfunction g()\nbsl \"wait_frame()\"\nret\nend\n").error, "");
+}
+
+TEST_F(global_library_test, the_assembler_checks_member_calls_of_the_declared_types)
+{
+  const auto error_of = [](const std::string& call) {
+    return assemble_script("object g global\nfunction g()\n" + call + "\nret\nend\n").error;
+  };
+  EXPECT_EQ(error_of("bsl vector3d \"length()\""), "");
+  EXPECT_EQ(error_of("bsl num_list_iterator \"operator++()\""), "");
+  EXPECT_EQ(error_of("bsl \"create_str_list()\""), "") << "the lists' global functions are declared";
+  EXPECT_EQ(error_of("bsl vector3d \"length3()\""), "line 3: unknown library function vector3d length3()");
+  EXPECT_EQ(error_of("bsl num_list \"clear()\""), "line 3: unknown library function num_list clear()")
+    << "only the widget list has clear()";
+  // Other types' functions are taken as written.
+  EXPECT_EQ(error_of("bsl entity \"anything()\""), "");
 }
 
 TEST_F(global_library_test, argument_types_have_their_slot_counts)

@@ -2,6 +2,7 @@
 
 #include "camera/geometry_manager.h"
 #include "core/signal.h"
+#include "core/vector.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
@@ -13,7 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+
+// Exact comparison and printing of vectors for the tests' expectations.
+inline bool operator==(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline std::ostream& operator<<(std::ostream& out, const vector3d& v)
+{
+  return out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 class entity;
 class region;
