@@ -43,6 +43,9 @@ protected:
   // The object "g" with `static_bytes` statics, its constructor `body` and further
   // functions `more` (each "function ... end").
   std::string load_g(const std::string& body, const std::string& more = "", int static_bytes = 64);
+  // The two rooms as a level of its own whose script is `source` (it must hold the global
+  // object "_lib"), loaded as the game loads a scene; the reports.
+  std::string load_level(const std::string& source);
   // One script pass of the world's manager; the reports.
   std::string pass(float frame_time = 1.0f / 60.0f);
   // Passes until the static at `offset` is not 0, at most `limit`; the passes run, or -1.
