@@ -9,6 +9,7 @@
 #include "entity/entity.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 LipSyncData::LipSyncData(entity* target, const stringx& anim_name_in, const stringx& voq_name_in)
@@ -29,10 +30,13 @@ bool LipSyncData::LoadLipSyncData(int id_in)
     return false;
   }
   found = true;
-  const int size = files->get_file_size(handle);
-  data.assign(static_cast<std::size_t>(std::max(size, 0)), 0);
-  const int read = size > 0 ? files->read_file(handle, data.data(), size) : 0;
+  const int size = std::max(files->get_file_size(handle), 0);
+  // Disc reads go into 32-byte aligned buffers.
+  std::vector<unsigned char> raw(static_cast<std::size_t>(size) + 32);
+  unsigned char* aligned = raw.data() + (32 - reinterpret_cast<std::uintptr_t>(raw.data()) % 32) % 32;
+  const int read = size > 0 ? files->read_file(handle, aligned, size) : 0;
   files->release_file(handle);
+  data.assign(aligned, aligned + std::max(read, 0));
   if (read != size || !LoadVOQData())
   {
     warning("LipSyncData : Unable to Load %s", voq_name.c_str());

@@ -1,0 +1,114 @@
+// Game flags, display modes and the string helpers, run by assembled scripts.
+#include "library_fixture.h"
+
+#include "console/vi.h"
+#include "platform/gfx/vrx_display.h"
+#include "ui/subtitles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class display_functions : public library_fixture
+{
+protected:
+  ~display_functions() override
+  {
+    console::vi::set_tv_mode(console::vi::tv_ntsc);
+    the_game->set_widescreen(false);
+  }
+};
+
+TEST_F(display_functions, the_games_flags_are_whole_numbers)
+{
+  load_g("psh imm 2.7\nbsl \"set_movie_flag(num)\"\nbsl \"get_movie_flag()\"\npop static g 0\n"
+         "psh imm -1.5\nbsl \"set_animatics_flag(num)\"\nbsl \"get_animatics_flag()\"\npop static g 4\n"
+         "psh imm 3\nbsl \"set_tutorial_flag(num)\"\nbsl \"get_tutorial_flag()\"\npop static g 8\n"
+         "bsl \"get_platform()\"\npop static g 12\npsh imm 1\nbsl \"lock_frame_rate(num)\"\npop static g 16\n"
+         "bsl \"is_PAL_allowed()\"\npop static g 20\npsh imm 1\nbsl \"enable_PAL(num)\"\n"
+         "bsl \"save_hero_status()\"\nbsl \"restore_hero_status()\"\nbsl \"reset_hero_status()\"\n"
+         "bsl \"save_original_settings()\"\nbsl \"restore_original_settings()\"\nbsl \"unlock_string_pool()\"");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(num(0), 2.0f);
+  EXPECT_EQ(num(4), -1.0f);
+  EXPECT_EQ(num(8), 3.0f);
+  EXPECT_EQ(num(12), 4.0f);
+  EXPECT_EQ(num(16), 1.0f);
+  EXPECT_EQ(num(20), 0.0f);
+  EXPECT_EQ(the_game->get_movie_flag(), 2);
+}
+
+TEST_F(display_functions, subtitles_switch_off_and_on)
+{
+  load_g("bsl \"disable_subtitles()\"");
+  pass();
+  EXPECT_FALSE(subtitles_enabled());
+  load_g("bsl \"enable_subtitles()\"");
+  pass();
+  EXPECT_TRUE(subtitles_enabled());
+}
+
+TEST_F(display_functions, widescreen_sets_the_aspect_and_resets_the_display_every_time)
+{
+  const unsigned int resets = vrxGetDisplayResetCount();
+  load_g("psh imm 1\nbsl \"set_widescreen(num)\"\nbsl \"get_widescreen()\"\npop static g 0\n"
+         "psh imm 1\nbsl \"set_widescreen(num)\"\nbsl \"clear_screen()\"");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(num(0), 1.0f);
+  EXPECT_FLOAT_EQ(vrxGetAspectRatio(), 1.7777778f);
+  EXPECT_EQ(vrxGetDisplayResetCount(), resets + 3) << "set twice, then cleared";
+  load_g("psh imm 0\nbsl \"set_widescreen(num)\"\nbsl \"get_widescreen()\"\npop static g 0");
+  pass();
+  EXPECT_EQ(num(0), 0.0f);
+  EXPECT_FLOAT_EQ(vrxGetAspectRatio(), 1.3333334f);
+}
+
+TEST_F(display_functions, PAL_and_50_Hz_follow_the_tv_mode)
+{
+  struct row
+  {
+    console::vi::tv_mode mode;
+    float pal;
+    float fifty;
+  };
+  const row rows[] = {{console::vi::tv_ntsc, 0, 0},
+                      {console::vi::tv_pal, 1, 1},
+                      {console::vi::tv_mpal, 1, 1},
+                      {console::vi::tv_eurgb60, 1, 0}};
+  for (const row& r : rows)
+  {
+    console::vi::set_tv_mode(r.mode);
+    load_g("bsl \"is_PAL_enabled()\"\npop static g 0\nbsl \"is_refresh_at_50Hz()\"\npop static g 4");
+    pass();
+    EXPECT_EQ(num(0), r.pal) << "mode " << r.mode;
+    EXPECT_EQ(num(4), r.fifty) << "mode " << r.mode;
+  }
+}
+
+TEST_F(display_functions, locking_the_string_pool_restarts_the_ring)
+{
+  // Two results, the ring restarted, then a third: it lands in the first one's entry.
+  load_g("psh imm 1\nbsl \"to_int_str(num)\"\npop static g 0\nbsl \"lock_string_pool()\"\n"
+         "psh imm 2\nbsl \"to_int_str(num)\"\npop static g 4\npsh imm 3\nbsl \"to_int_str(num)\"\npop static g 8\n"
+         "bsl \"lock_string_pool()\"\npsh imm 4\nbsl \"to_int_str(num)\"\npop static g 12");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(str(12), "4");
+  EXPECT_EQ(str(4), "4") << "the first entry again";
+  EXPECT_EQ(num(4), num(12));
+  EXPECT_EQ(str(8), "3");
+  EXPECT_EQ(script_strings_cnt, 1);
+}
+
+TEST_F(display_functions, clear_string_empties_a_ring_entry_but_not_its_copies)
+{
+  // The ring entry is added to a string list, which keeps a copy of it.
+  load_g("psh imm 42\nbsl \"to_int_str(num)\"\npop static g 0\nbsl \"create_str_list()\"\npop static g 4\n"
+         "psh static g 4\npsh static g 0\nbsl str_list \"add(str)\"\npsh static g 0\nbsl \"clear_string(str)\"\n"
+         "psh static g 4\npsh imm 0\nbsl str_list \"get_index(num)\"\npop static g 8\n"
+         "psh imm 0\nbsl \"clear_string(str)\"");
+  const std::string reports = pass();
+  EXPECT_EQ(str(0), "");
+  EXPECT_EQ(str(8), "42");
+  EXPECT_NE(reports.find("clear_string(str): the str argument is null, unset or stale"), std::string::npos)
+    << reports;
+}
