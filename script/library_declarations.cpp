@@ -29,6 +29,13 @@ const library_declaration* find_library_declaration(std::string_view type, std::
   return it == all.end() ? nullptr : &*it;
 }
 
+int library_call_slots(const library_declaration& d)
+{
+  const bool constructor = d.signature.rfind(d.type + "(", 0) == 0;
+  const bool object = d.type != "_global_slc" && !constructor;
+  return (object ? script_type_slots(d.type) : 0) + signature_argument_slots(d.signature);
+}
+
 bool is_declared_type(std::string_view type)
 {
   if (type == "_global_slc")

@@ -274,21 +274,13 @@ TEST_F(global_library_test, the_230_entries_are_registered_once_in_order)
 
 namespace
 {
-// Stack slots of a call: the object of a member function, then the arguments; the vector's
-// constructor has no object.
-int call_slots(const library_declaration& d)
-{
-  const bool object = d.type != "_global_slc" && d.signature != "vector3d(num,num,num)";
-  return (object ? script_type_slots(d.type) : 0) + signature_argument_slots(d.signature);
-}
-
 // One call of every function with zero slots; results are dropped by their declared slots.
 std::string call_every_function()
 {
   std::string body;
   for (const library_declaration& d : library_declarations())
   {
-    for (int i = 0; i < call_slots(d); ++i)
+    for (int i = 0; i < library_call_slots(d); ++i)
       body += "psh imm 0\n";
     body += "bsl " + d.type + " \"" + d.signature + "\"\n";
     if (const int slots = script_type_slots(d.result))
@@ -318,7 +310,7 @@ TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_functi
       EXPECT_EQ(f->get_result_bytes(), 4 * script_type_slots(e.result));
       const library_declaration* d = find_library_declaration(e.type, e.signature);
       ASSERT_NE(d, nullptr);
-      EXPECT_EQ(f->argument_bytes(), 4 * call_slots(*d));
+      EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
     }
   EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u);
 }
@@ -344,7 +336,7 @@ TEST_F(global_library_test, every_call_leaves_exactly_its_declared_result)
     vm_stack& stack = thread.get_stack();
     stack.push_num(123.0f);
     const int below = stack.get_sp();
-    const int args = call_slots(d);
+    const int args = library_call_slots(d);
     for (int i = 0; i < args; ++i)
       stack.push_num(0.0f);
     const int before = stack.get_sp();
