@@ -3,6 +3,7 @@
 #include "ai/ai_polypath.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/damage_interface.h"
@@ -128,7 +129,8 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
-    : the_jorby_camera(std::make_unique<jorby_camera>()), lip_sync(std::make_unique<LipSyncMngr>()), proxy_entity(std::make_unique<collision_proxy>()),
+    : the_jorby_camera(std::make_unique<jorby_camera>()), lip_sync(std::make_unique<LipSyncMngr>()),
+      anim_cache(std::make_unique<ett_manager>()), proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;

@@ -25,6 +25,7 @@ class collision_proxy;
 class entity;
 class jorby_camera;
 class LipSyncMngr;
+class ett_manager;
 class entity_anim_tree;
 class entity_id;
 class item;
@@ -304,6 +305,8 @@ private:
   float global_time_dilation = 1.0f;
   std::unique_ptr<jorby_camera> the_jorby_camera;
   std::unique_ptr<LipSyncMngr> lip_sync;
+  // The level's animation cache.
+  std::unique_ptr<ett_manager> anim_cache;
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;

@@ -220,6 +220,7 @@ TEST_P(list_functions, lists_end_with_their_world)
   const std::uint32_t list = handle(0);
   ASSERT_NE(script_handles::find(list), nullptr);
   the_game->unload_current_level();
+  world = the_game->get_world();
   EXPECT_EQ(script_handles::find(list), nullptr);
   EXPECT_TRUE(script_lists<float>().empty());
   EXPECT_TRUE(script_lists<widget_element>().empty());
