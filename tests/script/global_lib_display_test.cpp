@@ -2,7 +2,9 @@
 #include "library_fixture.h"
 
 #include "console/vi.h"
+#include "game/game_settings.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/movie/movieplayer.h"
 #include "ui/subtitles.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +113,28 @@ TEST_F(display_functions, clear_string_empties_a_ring_entry_but_not_its_copies)
   EXPECT_EQ(str(8), "42");
   EXPECT_NE(reports.find("clear_string(str): the str argument is null, unset or stale"), std::string::npos)
     << reports;
+}
+
+// While the player plays the villain only the logo movies play, unless the movie or
+// animatics flag is set or a demo plays; the demo flag is taken by the request.
+TEST_F(display_functions, the_movie_flags_let_movies_play_in_the_villains_mode)
+{
+  movieplayer player;
+  the_game->get_gamefile()->bonus_set_state(6, true);
+  ASSERT_TRUE(the_game->in_grimbo_mode());
+  the_game->play_movie("MOVIES\\ORIGIN1");
+  EXPECT_EQ(player.get_play_count(), 0);
+  the_game->play_movie("MOVIES\\MORVANEX");
+  EXPECT_EQ(player.get_play_count(), 1) << "a logo movie";
+  load_g("psh imm 1\nbsl \"set_is_demo_playing(num)\"");
+  pass();
+  the_game->play_movie("MOVIES\\ORIGIN1");
+  EXPECT_EQ(player.get_play_count(), 2);
+  EXPECT_FALSE(the_game->is_demo_playing()) << "the request took the flag";
+  the_game->play_movie("MOVIES\\ORIGIN1");
+  EXPECT_EQ(player.get_play_count(), 2);
+  load_g("psh imm 1\nbsl \"set_animatics_flag(num)\"");
+  pass();
+  the_game->play_movie("MOVIES\\ORIGIN1");
+  EXPECT_EQ(player.get_play_count(), 3);
 }

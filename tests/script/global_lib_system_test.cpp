@@ -233,3 +233,16 @@ TEST_F(system_functions, every_live_grenade_is_cleared)
   EXPECT_EQ(num(0), 0.0f);
   EXPECT_EQ(num(4), 0.0f);
 }
+
+TEST_F(system_functions, the_artists_levels_use_the_villains_variant_with_the_artists_costume)
+{
+  settings().set_costume(5);
+  the_game->load_new_level(stringx("levels\\city_b"), stringx("levels\\CITY_B"), 0);
+  load_g("bsl \"use_brel_grimbo_as_enemy()\"\npop static g 0");
+  pass();
+  EXPECT_EQ(num(0), 1.0f);
+  the_game->load_new_level(stringx("levels\\city_q"), stringx("levels\\city_q"), 0);
+  load_g("bsl \"use_brel_grimbo_as_enemy()\"\npop static g 0");
+  pass();
+  EXPECT_EQ(num(0), 0.0f) << "not an artist's level";
+}
