@@ -7,7 +7,8 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "items/thrown_item.h"
-#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
@@ -27,7 +28,7 @@ public:
 };
 
 // The texture folder holds at most 255 characters and a texture name 32: longer ones are
-// reported and nothing is loaded.
+// reported and nothing is loaded, as before the graphics library has started.
 class slf_preload_texture_t : public global_function
 {
 public:
@@ -39,9 +40,11 @@ public:
       return true;
     const filespec spec(*path);
     const stringx folder = spec.path.length() ? spec.path : stringx("gct\\");
-    if (folder.length() > 255)
+    if (!vrxIsStarted())
+      report(stack, "the graphics library is not started; nothing is loaded");
+    else if (folder.length() > 255)
       report(stack, "the texture folder is longer than 255 characters; nothing is loaded");
-    else if (spec.name.length() > vrxTexture::max_name_length)
+    else if (!vrxFixedString::fits(spec.name.c_str()))
       report(stack, "the texture name " + std::string(spec.name.c_str()) + " is longer than 32 characters; nothing is loaded");
     else
     {

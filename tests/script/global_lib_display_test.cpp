@@ -4,6 +4,7 @@
 #include "console/vi.h"
 #include "game/game_settings.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_matrix.h"
 #include "platform/movie/movieplayer.h"
 #include "ui/subtitles.h"
 
@@ -11,14 +12,13 @@
 
 #include <string>
 
+// With the graphics library started, so that the display can be reset.
 class display_functions : public library_fixture
 {
 protected:
-  ~display_functions() override
-  {
-    console::vi::set_tv_mode(console::vi::tv_ntsc);
-    the_game->set_widescreen(false);
-  }
+  ~display_functions() override { the_game->set_widescreen(false); }
+
+  graphics_started graphics;
 };
 
 TEST_F(display_functions, the_games_flags_are_whole_numbers)
@@ -50,15 +50,20 @@ TEST_F(display_functions, subtitles_switch_off_and_on)
   EXPECT_TRUE(subtitles_enabled());
 }
 
+// A reset of the display waits for the retraces of its two flips.
 TEST_F(display_functions, widescreen_sets_the_aspect_and_resets_the_display_every_time)
 {
-  const unsigned int resets = vrxGetDisplayResetCount();
+  const std::uint32_t before = console::vi::get_retrace_count();
+  vrxResetDisplay();
+  const std::uint32_t per_reset = console::vi::get_retrace_count() - before;
+  ASSERT_GT(per_reset, 0u);
+  const std::uint32_t start = console::vi::get_retrace_count();
   load_g("psh imm 1\nbsl \"set_widescreen(num)\"\nbsl \"get_widescreen()\"\npop static g 0\n"
          "psh imm 1\nbsl \"set_widescreen(num)\"\nbsl \"clear_screen()\"");
   EXPECT_EQ(pass(), "");
   EXPECT_EQ(num(0), 1.0f);
   EXPECT_FLOAT_EQ(vrxGetAspectRatio(), 1.7777778f);
-  EXPECT_EQ(vrxGetDisplayResetCount(), resets + 3) << "set twice, then cleared";
+  EXPECT_EQ(console::vi::get_retrace_count() - start, 3 * per_reset) << "set twice, then cleared";
   load_g("psh imm 0\nbsl \"set_widescreen(num)\"\nbsl \"get_widescreen()\"\npop static g 0");
   pass();
   EXPECT_EQ(num(0), 0.0f);
@@ -69,17 +74,14 @@ TEST_F(display_functions, PAL_and_50_Hz_follow_the_tv_mode)
 {
   struct row
   {
-    console::vi::tv_mode mode;
+    std::uint32_t mode;
     float pal;
     float fifty;
   };
-  const row rows[] = {{console::vi::tv_ntsc, 0, 0},
-                      {console::vi::tv_pal, 1, 1},
-                      {console::vi::tv_mpal, 1, 1},
-                      {console::vi::tv_eurgb60, 1, 0}};
+  const row rows[] = {{1, 0, 0}, {2, 1, 1}, {3, 1, 1}, {4, 1, 0}};
   for (const row& r : rows)
   {
-    console::vi::set_tv_mode(r.mode);
+    vrxSetTVMode(r.mode);
     load_g("bsl \"is_PAL_enabled()\"\npop static g 0\nbsl \"is_refresh_at_50Hz()\"\npop static g 4");
     pass();
     EXPECT_EQ(num(0), r.pal) << "mode " << r.mode;

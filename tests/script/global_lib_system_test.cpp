@@ -7,8 +7,9 @@
 #include "entity/entity.h"
 #include "game/game_settings.h"
 #include "items/thrown_item.h"
-#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
+#include "tools/texture_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -193,14 +194,18 @@ TEST_F(system_functions, pausing_toggles)
 
 TEST_F(system_functions, a_texture_is_preloaded_from_its_folder_or_gct)
 {
+  graphics_started graphics;
+  const std::string picture = write_texture(solid_image(4, 4, {10, 20, 30, 255}), {});
+  disc.write("gct\\foo.gct", picture);
+  disc.write("ui\\bar.gct", picture);
   load_g("psh str \"foo\"\nbsl \"preload_texture(str)\"");
   EXPECT_EQ(pass(), "");
-  ASSERT_NE(vrxFindTexture("foo"), nullptr);
-  EXPECT_EQ(std::string(vrxFindTexture("foo")->path.c_str()), "gct\\");
+  EXPECT_NE(vrxTextureBank.Search(vrxFixedString("foo")), nullptr);
+  EXPECT_EQ(std::string(vrxGetTexturePath()), "gct\\");
   load_g("psh str \"ui\\Bar.tga\"\nbsl \"preload_texture(str)\"");
   EXPECT_EQ(pass(), "");
-  ASSERT_NE(vrxFindTexture("bar"), nullptr);
-  EXPECT_EQ(std::string(vrxFindTexture("bar")->path.c_str()), "ui\\");
+  EXPECT_NE(vrxTextureBank.Search(vrxFixedString("bar")), nullptr);
+  EXPECT_EQ(std::string(vrxGetTexturePath()), "ui\\");
 }
 
 TEST_F(system_functions, a_texture_folder_or_name_too_long_is_reported_and_nothing_loads)
@@ -208,6 +213,7 @@ TEST_F(system_functions, a_texture_folder_or_name_too_long_is_reported_and_nothi
   const std::string long_name(33, 'n');
   // A folder of 300 characters, joined at run time since a script's own texts are shorter.
   const std::string half(150, 'd');
+  graphics_started graphics;
   vrxSetTexturePath("before\\");
   load_g("psh str \"" + long_name + "\"\nbsl \"preload_texture(str)\"\npsh str \"" + half + "\"\npsh str \"" + half +
          "\\x\"\npsh imm 0\nbsl \"str_append(str,str,num)\"\nbsl \"preload_texture(str)\"");
@@ -217,9 +223,17 @@ TEST_F(system_functions, a_texture_folder_or_name_too_long_is_reported_and_nothi
     << reports;
   EXPECT_NE(reports.find("the texture folder is longer than 255 characters; nothing is loaded"), std::string::npos)
     << reports;
-  EXPECT_EQ(vrxFindTexture(long_name.c_str()), nullptr);
-  EXPECT_EQ(vrxFindTexture("x"), nullptr);
-  EXPECT_EQ(std::string(vrxGetTexturePath().c_str()), "before\\");
+  EXPECT_EQ(vrxTextureBank.Search(vrxFixedString("x")), nullptr);
+  EXPECT_EQ(std::string(vrxGetTexturePath()), "before\\");
+}
+
+TEST_F(system_functions, before_the_graphics_library_starts_no_texture_is_loaded)
+{
+  load_g("psh str \"foo\"\nbsl \"preload_texture(str)\"");
+  const std::string reports = pass();
+  EXPECT_NE(reports.find("preload_texture(str): the graphics library is not started; nothing is loaded"),
+            std::string::npos)
+    << reports;
 }
 
 TEST_F(system_functions, every_live_grenade_is_cleared)

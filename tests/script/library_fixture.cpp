@@ -1,6 +1,11 @@
 #include "library_fixture.h"
 
+#include "console/os.h"
 #include "entity/entity.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "tools/script_assembler.h"
@@ -9,6 +14,22 @@
 #include "world/terrain.h"
 
 #include <cstring>
+
+graphics_started::graphics_started()
+{
+  console::os::set_deterministic_time(true);
+  vrxSetSystemCallbacks({});
+  vrxVIInitVideo();
+  vrxInit();
+}
+
+graphics_started::~graphics_started()
+{
+  vrxWaitForSender();
+  vrxReleaseAllTextures();
+  vrxSetTVMode(1);
+  console::os::set_deterministic_time(false);
+}
 
 library_fixture::library_fixture()
   : disc(false, "[.SX]\n\\\n[.SXB]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.VOQ]\n\\\n")

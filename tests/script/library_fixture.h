@@ -27,6 +27,15 @@ inline std::ostream& operator<<(std::ostream& out, const vector3d& v)
 class entity;
 class region;
 
+// The graphics library started for a test, in a deterministic run, as start-up starts it.
+struct graphics_started
+{
+  graphics_started();
+  ~graphics_started();
+  graphics_started(const graphics_started&) = delete;
+  graphics_started& operator=(const graphics_started&) = delete;
+};
+
 // A running level for the global script functions: the game with its world, the registries,
 // the script types, an input manager and a view-transform manager. Scripts are assembled
 // and loaded into the world's script manager; a test script is the global object "g",
