@@ -8,7 +8,6 @@
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "camera/geometry_manager.h"
-#include "console/debug_output.h"
 #include "core/signal.h"
 #include "entity/anim_id_manager.h"
 #include "entity/damage_interface.h"
@@ -32,7 +31,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -60,12 +58,7 @@ level* the_level = nullptr;
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.TERX]\n\\\n");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
   fuzz_disc::write_file("room.terx", room_terrain);
   entity_manager::instance = new entity_manager();
   anim_id_manager::instance = new anim_id_manager();
