@@ -21,10 +21,10 @@
 #include "script/script.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
 #include "tools/library_fuzz_seeds.h"
 #include "ui/widget.h"
+#include "world/collision_geometry.h"
+#include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <bit>
