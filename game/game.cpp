@@ -828,7 +828,7 @@ void game::reset_control_mappings()
 {
   if (!input_mgr::instance)
     return;
-  input_mgr::instance->clear_mappings();
+  input_mgr::instance->clear_mapping();
   input_mgr::instance->scan_devices();
 }
 
