@@ -89,8 +89,6 @@ void entity::detach_anim()
     adv_ptrs->attached_anim = nullptr;
 }
 
-bool entity::load_anim(const stringx& name) const { return ett_manager::instance && ett_manager::instance->load(name); }
-
 entity_anim::~entity_anim() { detach(); }
 
 void entity_anim::skip_passed_signals()
