@@ -195,6 +195,14 @@ TEST_F(save_functions, storage_information_follows_the_card_image)
     insert(1, r.layout);
     EXPECT_EQ(call("psh imm 1\nbsl \"get_storage_info(num)\""), r.info);
   }
+  // Every card call of a free-blocks query fails; the unit keeps the I/O error.
+  insert(1);
+  cache.invalidate_cache(1);
+  for (std::uint64_t n = 1; n <= 8; ++n)
+    card::inject_fault(n, card::fault::io_error);
+  EXPECT_EQ(call("psh imm 1\nbsl \"get_storage_free_blocks(num)\""), 0.0f);
+  card::clear_faults();
+  EXPECT_EQ(call("psh imm 1\nbsl \"get_storage_info(num)\""), -4.0f) << "an I/O error on mounting";
   card::set_slot_root(1, {});
   cache.reload_storage_unit(1);
   EXPECT_EQ(call("psh imm 1\nbsl \"get_storage_info(num)\""), -2.0f) << "no card";
