@@ -396,7 +396,8 @@ int game_settings::check_for_storage_space()
 
 int game_settings::load_file(int unit)
 {
-  if (!valid_unit(unit))
+  // An empty slot holds nothing to read, which is not a fault of the file.
+  if (!unit_present(unit))
     return 0;
   const int read = cards() ? cards()->load_file(unit, image.data(), save_game_file::file_name, save_size) : 0;
   bool valid = false;
