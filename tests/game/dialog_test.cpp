@@ -14,8 +14,10 @@
 #include "platform/master_clock.h"
 #include "platform/storage/storage_unit.h"
 #include "support/card_images.h"
+#include "support/disc_fixture.h"
 #include "support/gfx_fixture.h"
 #include "ui/screen_widgets.h"
+#include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +125,9 @@ TEST_F(dialog_test, a_button_held_when_the_dialog_opens_is_taken_only_after_its_
   script("0 1 A 0 0 0 0 0 0\n40 1 - 0 0 0 0 0 0\n60 1 A 0 0 0 0 0 0\n");
   yesno_dialog question;
   question.add_line("$Sure To Exit");
-  const std::uint32_t start = console::vi::get_retrace_count();
+  ASSERT_LT(console::vi::get_retrace_count(), 40u);
   EXPECT_EQ(question.do_dialog(), 0);
-  const std::uint32_t end = console::vi::get_retrace_count();
-  EXPECT_GE(end, start + 60u + 60u) << "1.0 s after the press at 60";
+  EXPECT_GE(console::vi::get_retrace_count(), 60u + 60u) << "1.0 s after the press at 60";
   ASSERT_EQ(answers, std::vector<std::string>{"Yes"});
   EXPECT_EQ(shown_lines, (std::vector<std::string>{"$Sure To Exit", "# $Yes", "$ $No"}));
   EXPECT_TRUE(question.get_lines().empty()) << "widgets go when it returns";
@@ -210,6 +211,37 @@ TEST_F(dialog_test, the_corrupt_set_erases_the_save_file_with_a)
   EXPECT_EQ(check.do_dialog(0x004A, false, 0), mem_card_check::ERASE);
   EXPECT_EQ(shown_lines, (std::vector<std::string>{"$GC Corrupt File 1", "$GC Corrupt File 2A", "$GC Corrupt File 3",
                                                    "# $OK"}));
+}
+
+TEST_F(dialog_test, the_check_loop_finds_the_damaged_file_first_erases_it_and_retries_on_request)
+{
+  the_game.do_memory_card_check(0x0001, true, 0);
+  EXPECT_TRUE(answers.empty()) << "no level file context: nothing happens";
+
+  disc_fixture files;
+  files.manager().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  insert(0, card_image_kind::damaged_save);
+  const std::uint32_t now = console::vi::get_retrace_count();
+  auto at = [&](int retrace, const char* buttons) {
+    return std::to_string(now + static_cast<std::uint32_t>(retrace)) + " 1 " + buttons + " 0 0 0 0 0 0\n";
+  };
+  // A erases the damaged file; the booting check is then not shown, as slot A is fine.
+  script(idle + at(40, "A") + at(46, "-"), 1000);
+  the_game.do_memory_card_check(0x0001, true, 0);
+  EXPECT_EQ(answers, std::vector<std::string>{"erase the damaged save file"});
+  EXPECT_FALSE(cache.file_exists(0, save_game_file::file_name));
+
+  // No card at all, not booting: A retries, the next pass shows the set again, B ends it.
+  console::card::set_slot_root(0, {});
+  answers.clear();
+  const std::uint32_t later = console::vi::get_retrace_count();
+  auto then = [&](int retrace, const char* buttons) {
+    return std::to_string(later + static_cast<std::uint32_t>(retrace)) + " 1 " + buttons + " 0 0 0 0 0 0\n";
+  };
+  script(then(0, "-") + then(40, "A") + then(46, "-") + then(200, "B") + then(206, "-"), 1000);
+  the_game.do_memory_card_check(0x0002, false, 0);
+  EXPECT_EQ(answers, (std::vector<std::string>{"retry", "continue without saving"}));
+  files.manager().clear_level_context();
 }
 
 TEST_F(dialog_test, display_frequency_asks_only_on_pal_and_switches_the_mode)
