@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the card image could not be written")
 endif()
 set(input ${WORK}/card_check_input.txt)
-file(WRITE ${input} "0 0 - 0 0 0 0 0 0\n20 0 A 0 0 0 0 0 0\n26 0 - 0 0 0 0 0 0\n")
+file(WRITE ${input} "0 0 - 0 0 0 0 0 0\n60 0 A 0 0 0 0 0 0\n66 0 - 0 0 0 0 0 0\n")
 execute_process(COMMAND ${TARNOK} --card ${card} --input ${input} --frames 200 OUTPUT_VARIABLE out ERROR_VARIABLE err
                 RESULT_VARIABLE rc)
 if(NOT out MATCHES "dialog shown:\ntarnok:   \\| The save file is damaged\ntarnok:   \\| on the Memory Card in Slot A.\ntarnok:   \\| It will be erased.\ntarnok:   \\| # OK\n")
