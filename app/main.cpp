@@ -6,7 +6,9 @@
 #include "core/error.h"
 #include "core/localize_manager.h"
 #include "core/stash_builder.h"
+#include "game/dialog_widget.h"
 #include "game/game.h"
+#include "game/pal_to_ntsc_check.h"
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
 #include "platform/console_states.h"
@@ -313,6 +315,18 @@ void print_summary()
               summary_line(s, level_frame(), g_level_time, console::audio::count_running_voices()).c_str());
 }
 
+// Each system dialog's lines once when it opens, and its answer when it closes.
+void print_dialog(const std::vector<stringx>& lines, const char* answer)
+{
+  if (answer) {
+    std::printf("tarnok: frame %ld  dialog answered: %s\n", level_frame(), answer);
+    return;
+  }
+  std::printf("tarnok: frame %ld  dialog shown:\n", level_frame());
+  for (const stringx& line : lines)
+    std::printf("tarnok:   | %s\n", escaped(line.c_str()).c_str());
+}
+
 // What the main loop saw of the level.
 struct run_record
 {
@@ -339,7 +353,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.last_printed = level_frame();
     print_summary();
   }
-  return frames <= 0 || level_frame() < frames;
+  return frames <= 0 || level_frame() + dialog_widget::get_frames_sent() < frames;
 }
 
 }
@@ -373,6 +387,9 @@ int main(int argc, char** argv)
   if (!options->input.empty())
     std::printf("tarnok: input %s\n", options->input.c_str());
   console_states::set_listener(print_watcher_event);
+  dialog_widget::set_listener(print_dialog);
+  dialog_widget::set_frame_limit(options->frames);
+  enable_startup_checks(true);
   start_up(*options);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",

@@ -18,3 +18,15 @@ void geometry_manager::rebuild_view_frame()
   view_frame_zoom = PROJ_ZOOM;
   ++view_frame_builds;
 }
+
+void geometry_manager::set_xform(xform_t slot, const matrix4x4& m)
+{
+  xforms[slot] = m;
+  if (slot == WORLD_TO_VIEW || slot == VIEW_TO_PROJECTION)
+    xforms[WORLD_TO_PROJECTION] = xforms[WORLD_TO_VIEW] * xforms[VIEW_TO_PROJECTION];
+}
+
+void geometry_manager::set_cop(float x, float y, float near_z, float far_z)
+{
+  cop = {x, y, near_z, far_z};
+}

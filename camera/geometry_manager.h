@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/singleton.h"
+#include "core/transform.h"
+
+#include <array>
 
 // The global projection zoom (1.0 at start), read whenever the view frame is rebuilt.
 extern float PROJ_ZOOM;
@@ -21,10 +24,21 @@ public:
   // Rebuilds the projection from the current zoom.
   void rebuild_view_frame();
   float get_view_frame_zoom() const { return view_frame_zoom; }
+
+  // Transform slots: 0 world to view, 1 view to projection, 3 projection to screen.
+  enum xform_t { WORLD_TO_VIEW = 0, VIEW_TO_PROJECTION = 1, WORLD_TO_PROJECTION = 2, PROJECTION_TO_SCREEN = 3,
+                 xform_count = 4 };
+  void set_xform(xform_t slot, const matrix4x4& m);
+  const matrix4x4& get_xform(xform_t slot) const { return xforms[slot]; }
+  // The centre of projection at a screen point, with two depth values.
+  void set_cop(float x, float y, float near_z, float far_z);
+  const std::array<float, 4>& get_cop() const { return cop; }
   int get_view_frame_builds() const { return view_frame_builds; }
 
 private:
   int restores = 0;
   float view_frame_zoom = 1.0f;
   int view_frame_builds = 0;
+  std::array<matrix4x4, xform_count> xforms{identity_matrix, identity_matrix, identity_matrix, identity_matrix};
+  std::array<float, 4> cop{};
 };

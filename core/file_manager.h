@@ -177,6 +177,8 @@ public:
   file_info_node* find_record(const pstring& name) const;
   path_info_node* find_path_group(const pstring& ext) const;
   const stringx& get_stash_path() const { return stash_path; }
+  // The name of the level whose file context is open; empty when none is.
+  stringx get_context_name() const { return stringx(level_name.unpack_string()); }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
 
   // Prefixed to every disc path the manager builds.

@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "game/pal_to_ntsc_check.h"
 
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
@@ -671,6 +672,9 @@ void game::load_this_level()
   vrxPrintf("Pre-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
   file_manager::instance->init_level_context(g_scene_name, g_stash_name);
   level_context_open = true;
+  // The start-up screens end with their checks, which need the first level's files.
+  if (first_load)
+    run_startup_checks();
   vrxPrintf("Post-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
   while (!file_manager::instance->level_context_ready(false))
     render_load_meter();

@@ -170,6 +170,10 @@ public:
   bool is_level_loaded() const { return level_loaded; }
   bool is_level_change_pending() const { return level_change; }
   bool is_front_end() const { return front_end; }
+  void set_front_end(bool on) { front_end = on; }
+  // Set while the start-up screens accept any controller.
+  bool is_any_pad() const { return any_pad; }
+  void set_any_pad(bool on) { any_pad = on; }
   bool is_special_hero() const { return special_hero; }
   const stringx& get_level_name() const { return level_name; }
   const stringx& get_hero_name() const { return hero_name; }
@@ -264,8 +268,10 @@ public:
   int get_interface_layer(const pstring& name) const;
   int get_interface_flags(const pstring& name) const;
 
-  // The memory-card check loop and its dialog; until it exists the request is only noted.
-  void do_memory_card_check(int code, bool, int) { last_memory_card_check = code; }
+  // The memory-card check loop: it tells the player what is wrong with the cards and
+  // carries the answer out, until an answer ends it. Nothing happens without an open level
+  // file context.
+  void do_memory_card_check(int mode, bool booting, int force);
   int get_last_memory_card_check() const { return last_memory_card_check; }
 
 private:
@@ -307,6 +313,7 @@ private:
   std::atomic<bool> level_loaded{false};
   bool second_phase = false;
   bool front_end = true;
+  bool any_pad = false;
   bool render_world = true;
   bool world_freeze = false;
   bool single_step = false;

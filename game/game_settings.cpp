@@ -396,13 +396,15 @@ int game_settings::check_for_storage_space()
 
 int game_settings::load_file(int unit)
 {
-  if (!valid_unit(unit))
+  // An empty slot holds nothing to read, which is not a fault of the file.
+  if (!unit_present(unit))
     return 0;
   const int read = cards() ? cards()->load_file(unit, image.data(), save_game_file::file_name, save_size) : 0;
   bool valid = false;
   const int result = image.validate(read, g_num_levels, valid);
   invalid_marks[static_cast<std::size_t>(unit)] = valid ? 0 : 1;
-  if (!valid)
+  // A card without the file is a new card, not a damaged file.
+  if (!valid && read != STORAGE_NO_FILE)
     warning("%s on unit %d: %s", save_game_file::file_name, unit,
             result == -3 ? "the checksum does not match" : read == save_size ? "written by another version" : "could not be read whole");
   return result;

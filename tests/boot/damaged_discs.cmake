@@ -4,7 +4,8 @@
 set(work ${WORK_DIR}/damaged_discs)
 
 function(run_disc name disc)
-  execute_process(COMMAND ${TARNOK} --disc ${disc} --frames 60 OUTPUT_VARIABLE out ERROR_VARIABLE err
+  execute_process(COMMAND ${TARNOK} --disc ${disc} --frames 60
+                  --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt OUTPUT_VARIABLE out ERROR_VARIABLE err
                   RESULT_VARIABLE rc)
   set(${name}_rc ${rc} PARENT_SCOPE)
   set(${name}_out "${out}" PARENT_SCOPE)

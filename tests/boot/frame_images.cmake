@@ -4,7 +4,7 @@ set(out ${WORK}/frame-images)
 file(REMOVE_RECURSE ${out})
 
 function(run_tarnok dir)
-  execute_process(COMMAND ${TARNOK} ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
+  execute_process(COMMAND ${TARNOK} --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tarnok ${ARGN} failed with ${rc}:\n${stdout}")
   endif()
@@ -12,7 +12,7 @@ function(run_tarnok dir)
 endfunction()
 
 # Legible: the last summary printed is the line drawn into one of the frames.
-run_tarnok(${out}/read --frames 60)
+run_tarnok(${out}/read --frames 120)
 string(REGEX MATCHALL "frame [0-9]+  level time [^\n]*  world [0-9a-f]+" lines "${stdout}")
 list(LENGTH lines count)
 if(count EQUAL 0)

@@ -3,7 +3,7 @@
 file(MAKE_DIRECTORY ${OUT_DIR})
 foreach(run 1 2)
   set(wav${run} ${OUT_DIR}/sample_mix_${run}.wav)
-  execute_process(COMMAND ${TARNOK} --frames 180 --audio-out ${wav${run}}
+  execute_process(COMMAND ${TARNOK} --frames 180 --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt --audio-out ${wav${run}}
                   OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")
@@ -16,9 +16,10 @@ if(NOT sum1 STREQUAL sum2)
 endif()
 file(SIZE ${wav1} bytes)
 # Three seconds at 32 kHz, 4 bytes a sample, and the 44-byte header, and the retraces of
-# the start-up and the level load (the video set-up, the first flips, the display resets):
-# at most half a second more.
-if(bytes LESS 384044 OR bytes GREATER 448044)
+# the start-up and the level load (the video set-up, the first flips, the display resets)
+# and of the start-up card check (answered after a third of a second, then its second's
+# stay): at most a second and a half more.
+if(bytes LESS 384044 OR bytes GREATER 576044)
   message(FATAL_ERROR "a mix of ${bytes} bytes does not last the run's three seconds")
 endif()
 if(NOT out1 MATCHES "voices [1-9]")

@@ -1,7 +1,8 @@
 # Runs the game twice on the same disc with the same options (and input file, when INPUT
 # names one); the summaries must agree line for line, and the world must change while the
 # level runs.
-set(input_option)
+# Without one, a pad answers the start-up card check.
+set(input_option --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
 if(INPUT)
   set(input_option --input ${INPUT})
 endif()

@@ -1,0 +1,21 @@
+# The sample disc with a damaged save file in slot A: the start-up check shows the damaged
+# file's lines first, A erases it, and the level then runs.
+set(card ${WORK}/card_check)
+file(REMOVE_RECURSE ${card})
+execute_process(COMMAND ${WRITER} ${card} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the card image could not be written")
+endif()
+set(input ${WORK}/card_check_input.txt)
+file(WRITE ${input} "0 0 - 0 0 0 0 0 0\n60 0 A 0 0 0 0 0 0\n66 0 - 0 0 0 0 0 0\n")
+execute_process(COMMAND ${TARNOK} --card ${card} --input ${input} --frames 200 OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+if(NOT out MATCHES "dialog shown:\ntarnok:   \\| The save file is damaged\ntarnok:   \\| on the Memory Card in Slot A.\ntarnok:   \\| It will be erased.\ntarnok:   \\| # OK\n")
+  message(FATAL_ERROR "the damaged file's lines are missing:\n${out}")
+endif()
+if(NOT out MATCHES "dialog answered: erase the damaged save file\n\\[do_memory_card_check:out\\].*level was running")
+  message(FATAL_ERROR "the answer or the level is missing:\n${out}")
+endif()
+if(NOT err MATCHES "tarnokvg.sav on unit 0: the checksum does not match")
+  message(FATAL_ERROR "the damaged file was not reported:\n${err}")
+endif()

@@ -1,0 +1,280 @@
+#include "game/dialog_widget.h"
+#include "game/mem_card_check.h"
+#include "game/pal_to_ntsc_check.h"
+
+#include "console/card.h"
+#include "console/input_file.h"
+#include "console/pad.h"
+#include "console/vi.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "game/storage_one.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/input/input_mgr.h"
+#include "platform/master_clock.h"
+#include "platform/storage/storage_unit.h"
+#include "support/card_images.h"
+#include "support/disc_fixture.h"
+#include "support/gfx_fixture.h"
+#include "ui/screen_widgets.h"
+#include "world/world_dynamics_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> shown_lines;
+std::vector<std::string> answers;
+
+void record(const std::vector<stringx>& lines, const char* answer)
+{
+  if (answer) {
+    answers.emplace_back(answer);
+    return;
+  }
+  for (const stringx& line : lines)
+    shown_lines.emplace_back(line.c_str());
+}
+
+class dialog_test : public gfx_fixture
+{
+protected:
+  dialog_test()
+  {
+    console::pad::unplug_all();
+    g_master_clock_is_up = true;
+    g_game_ptr = &the_game;
+    dialog_widget::set_listener(record);
+    dialog_widget::reset_button_ready_count();
+    shown_lines.clear();
+    answers.clear();
+  }
+  ~dialog_test() override
+  {
+    dialog_widget::set_listener(nullptr);
+    dialog_widget::set_frame_limit(0);
+    console::input_file::clear();
+    console::pad::unplug_all();
+    console::card::set_slot_root(0, {});
+    console::card::set_slot_root(1, {});
+    g_game_ptr = nullptr;
+    g_master_clock_is_up = false;
+    vrxSetEURGB60VerificationFlag(false);
+  }
+  // Pad lines as the input file writes them; the frame limit ends a dialog that waits on.
+  void script(const std::string& text, long frame_limit = 400)
+  {
+    std::string fault;
+    ASSERT_TRUE(console::input_file::parse(text, "test input", fault)) << fault;
+    dialog_widget::set_frame_limit(static_cast<long>(global_frame_counter) + dialog_widget::get_frames_sent() +
+                                   frame_limit);
+  }
+  void insert(int slot, card_image_kind kind)
+  {
+    ASSERT_TRUE(insert_card_image(slot, disc.path() / ("slot" + std::to_string(slot)), kind));
+    cache.reload_storage_unit(-2);
+  }
+
+  pad_input_mgr pads;
+  input_mgr inputs;
+  storage_mgr cards;
+  storage_one cache;
+  game the_game;
+};
+
+const std::string idle = "0 1 - 0 0 0 0 0 0\n";
+
+TEST_F(dialog_test, layout_places_lines_and_rows_and_sizes_the_window_from_the_widgets)
+{
+  dialog_widget notice;
+  notice.add_line("$abc");
+  notice.add_line("");
+  notice.show_window();
+  const auto& lines = notice.get_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const float h = 0.04f + 0.03f + 0.05f;  // a line, an empty line, the gap before the rows
+  EXPECT_FLOAT_EQ(notice.text_block_height(), h);
+  EXPECT_FLOAT_EQ(lines[0]->get_y(), 0.5f - (h + 0.02f) / 2.0f + 0.01f);
+  EXPECT_FLOAT_EQ(lines[1]->get_y(), lines[0]->get_y() + 0.04f);
+  ASSERT_NE(notice.get_window(), nullptr);
+  EXPECT_FLOAT_EQ(notice.get_window()->get_width(), 1.1f * 4 * text_widget::cell_width);
+  EXPECT_FLOAT_EQ(notice.get_window()->get_height(), h + 0.02f);
+  EXPECT_FLOAT_EQ(notice.get_window()->get_y(), 0.5f - (h + 0.02f) / 2.0f);
+  EXPECT_EQ(notice.get_window()->get_texture_name(), stringx("dialog_back"));
+  EXPECT_FALSE(notice.get_window()->is_shown()) << "hidden between frames";
+  EXPECT_EQ(lines[0]->get_render_count(), 1);
+
+  notice.add_row("$OK", dialog_widget::glyph_a);
+  notice.position_all_text();
+  const auto& row = notice.get_rows()[0];
+  const float row_y = 0.5f - (notice.text_block_height() + 0.02f) / 2.0f + 0.01f + 0.04f + 0.03f + 0.05f;
+  EXPECT_FLOAT_EQ(row.glyph->get_y(), row_y);
+  EXPECT_FLOAT_EQ(row.label->get_y(), row_y + 0.003f);
+  EXPECT_FLOAT_EQ(row.label->get_x(), row.glyph->get_x() + 0.01f + row.glyph->get_width());
+  EXPECT_FLOAT_EQ(row.glyph->get_scale_x(), 0.8f);
+}
+
+TEST_F(dialog_test, a_button_held_when_the_dialog_opens_is_taken_only_after_its_release)
+{
+  // A held from the start, released at 40, pressed again at 60.
+  script("0 1 A 0 0 0 0 0 0\n40 1 - 0 0 0 0 0 0\n60 1 A 0 0 0 0 0 0\n");
+  yesno_dialog question;
+  question.add_line("$Sure To Exit");
+  ASSERT_LT(console::vi::get_retrace_count(), 40u);
+  EXPECT_EQ(question.do_dialog(), 0);
+  EXPECT_GE(console::vi::get_retrace_count(), 60u + 60u) << "1.0 s after the press at 60";
+  ASSERT_EQ(answers, std::vector<std::string>{"Yes"});
+  EXPECT_EQ(shown_lines, (std::vector<std::string>{"$Sure To Exit", "# $Yes", "$ $No"}));
+  EXPECT_TRUE(question.get_lines().empty()) << "widgets go when it returns";
+}
+
+TEST_F(dialog_test, the_quit_flag_ends_every_dialog_with_its_answer)
+{
+  script("0 1 A 0 0 0 0 0 0\n", 30);  // never released: never taken
+  yesno_dialog question;
+  EXPECT_EQ(question.do_dialog(), 1);
+  EXPECT_TRUE(the_game.get_quit());
+  ok_dialog notice;
+  notice.do_dialog();
+  mem_card_check check;
+  EXPECT_EQ(check.do_dialog(0x0001, true, 1), 0);
+  EXPECT_EQ(answers.size(), 3u);
+}
+
+TEST_F(dialog_test, only_the_active_controller_answers_during_play)
+{
+  the_game.set_front_end(false);
+  inputs.set_current_pad(2);
+  script("0 1 - 0 0 0 0 0 0\n30 1 B 0 0 0 0 0 0\n", 80);
+  yesno_dialog question;
+  EXPECT_EQ(question.do_dialog(), 1);
+  EXPECT_EQ(answers, std::vector<std::string>{"No (the game quits)"}) << "the pad is not the active one";
+}
+
+TEST_F(dialog_test, the_generic_set_names_each_slot_and_its_buttons)
+{
+  struct row
+  {
+    card_image_kind slot_a;
+    bool slot_b;
+    bool booting;
+    std::vector<std::string> lines;
+  };
+  const std::vector<row> rows = {
+      {card_image_kind::blank, false, true,
+       {"$Memory Stat Msg 4A", "", "$Memory Stat Msg 4B", "", "$Please Insert", "# $Retry",
+        "$ $Continue WO Save Booting"}},
+      {card_image_kind::damaged_save, false, false,
+       {"$GC Corrupt File 2A", "$GC Corrupt File 1", "", "$Memory Stat Msg 4B", "", "$Unable to Load 1",
+        "$Please Insert Another", "# $Retry", "$ $Continue WO Save Bonus"}},
+      {card_image_kind::unformatted, false, true,
+       {"$Memory Stat Msg 7A", "$It Needs Format", "", "$Memory Stat Msg 4B", "", "$Please Insert Another",
+        "# $Retry", "$ $Continue WO Save Booting", "% $Format"}},
+  };
+  for (const row& r : rows) {
+    console::card::set_slot_root(0, {});
+    if (r.slot_a != card_image_kind::blank)
+      insert(0, r.slot_a);
+    else
+      cache.reload_storage_unit(-2);
+    shown_lines.clear();
+    answers.clear();
+    dialog_widget::reset_button_ready_count();
+    const std::uint32_t now = console::vi::get_retrace_count();
+    script(std::to_string(now) + " 1 - 0 0 0 0 0 0\n" + std::to_string(now + 40) + " 1 B 0 0 0 0 0 0\n" +
+           std::to_string(now + 46) + " 1 - 0 0 0 0 0 0\n");
+    mem_card_check check;
+    EXPECT_EQ(check.do_dialog(0x0002, r.booting, 0), mem_card_check::CONTINUE);
+    EXPECT_EQ(shown_lines, r.lines);
+  }
+}
+
+TEST_F(dialog_test, a_usable_card_with_nothing_wrong_shows_nothing)
+{
+  insert(0, card_image_kind::blank);
+  mem_card_check check;
+  EXPECT_EQ(check.do_dialog(0x0001, false, 0), mem_card_check::NOTHING);
+  EXPECT_TRUE(shown_lines.empty());
+}
+
+TEST_F(dialog_test, the_corrupt_set_erases_the_save_file_with_a)
+{
+  insert(0, card_image_kind::damaged_save);
+  const std::uint32_t now = console::vi::get_retrace_count();
+  script(idle + std::to_string(now + 40) + " 1 A 0 0 0 0 0 0\n");
+  mem_card_check check;
+  EXPECT_EQ(check.do_dialog(0x004A, false, 0), mem_card_check::ERASE);
+  EXPECT_EQ(shown_lines, (std::vector<std::string>{"$GC Corrupt File 1", "$GC Corrupt File 2A", "$GC Corrupt File 3",
+                                                   "# $OK"}));
+}
+
+TEST_F(dialog_test, the_check_loop_finds_the_damaged_file_first_erases_it_and_retries_on_request)
+{
+  the_game.do_memory_card_check(0x0001, true, 0);
+  EXPECT_TRUE(answers.empty()) << "no level file context: nothing happens";
+
+  disc_fixture files;
+  files.manager().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  insert(0, card_image_kind::damaged_save);
+  const std::uint32_t now = console::vi::get_retrace_count();
+  auto at = [&](int retrace, const char* buttons) {
+    return std::to_string(now + static_cast<std::uint32_t>(retrace)) + " 1 " + buttons + " 0 0 0 0 0 0\n";
+  };
+  // A erases the damaged file; the booting check is then not shown, as slot A is fine.
+  script(idle + at(40, "A") + at(46, "-"), 1000);
+  the_game.do_memory_card_check(0x0001, true, 0);
+  EXPECT_EQ(answers, std::vector<std::string>{"erase the damaged save file"});
+  EXPECT_FALSE(cache.file_exists(0, save_game_file::file_name));
+
+  // No card at all, not booting: A retries, the next pass shows the set again, B ends it.
+  console::card::set_slot_root(0, {});
+  answers.clear();
+  const std::uint32_t later = console::vi::get_retrace_count();
+  auto then = [&](int retrace, const char* buttons) {
+    return std::to_string(later + static_cast<std::uint32_t>(retrace)) + " 1 " + buttons + " 0 0 0 0 0 0\n";
+  };
+  script(then(0, "-") + then(40, "A") + then(46, "-") + then(200, "B") + then(206, "-"), 1000);
+  the_game.do_memory_card_check(0x0002, false, 0);
+  EXPECT_EQ(answers, (std::vector<std::string>{"retry", "continue without saving"}));
+  files.manager().clear_level_context();
+}
+
+TEST_F(dialog_test, display_frequency_asks_only_on_pal_and_switches_the_mode)
+{
+  vrxSetTVMode(1);
+  pal_to_ntsc_check ntsc;
+  ntsc.do_dialog();
+  EXPECT_TRUE(shown_lines.empty());
+
+  vrxSetTVMode(2);
+  vrxSetEURGB60VerificationFlag(true);
+  const std::uint32_t now = console::vi::get_retrace_count();
+  auto at = [&](int retrace, const char* buttons) {
+    return std::to_string(now + static_cast<std::uint32_t>(retrace)) + " 1 " + buttons + " 0 0 0 0 0 0\n";
+  };
+  script(idle + at(100, "A") + at(110, "-") + at(300, "A") + at(310, "-"), 2000);
+  pal_to_ntsc_check yes;
+  yes.do_dialog();
+  EXPECT_EQ(answers, (std::vector<std::string>{"Yes", "OK"}));
+  EXPECT_EQ(vrxGetTVMode(), 4u);
+  EXPECT_TRUE(vrxGetEURGB60VerificationFlag());
+  EXPECT_NE(std::find(shown_lines.begin(), shown_lines.end(), "$Set To 60"), shown_lines.end());
+}
+
+TEST_F(dialog_test, a_quit_during_the_frequency_question_leaves_the_setting)
+{
+  vrxSetTVMode(2);
+  vrxSetEURGB60VerificationFlag(true);
+  script(idle, 20);
+  pal_to_ntsc_check check;
+  check.do_dialog();
+  EXPECT_TRUE(the_game.get_quit());
+  EXPECT_TRUE(vrxGetEURGB60VerificationFlag());
+  EXPECT_EQ(vrxGetTVMode(), 2u);
+}
+} // namespace
