@@ -341,12 +341,22 @@ void game::advance_state_load_level(float)
   }
 }
 
+// One queued movie after the other, a frame of it per call.
 void game::advance_state_play_movie(float)
 {
-  for (const stringx& movie : movie_queue)
-    play_movie(movie.c_str());
-  movie_queue.clear();
-  go_next_state();
+  movieplayer* player = movieplayer::instance;
+  if (player && player->is_playing()) {
+    player->start_frame();
+    player->end_frame();
+    return;
+  }
+  if (movie_queue.empty()) {
+    go_next_state();
+    return;
+  }
+  const stringx name = movie_queue.front();
+  movie_queue.erase(movie_queue.begin());
+  play_movie(name.c_str());
 }
 
 void game::play_movie(const char* name)
