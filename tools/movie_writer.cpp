@@ -70,7 +70,10 @@ bytes code_blocks(const geometry& g, const bytes& base, const bytes& pic)
         continue;
       }
       out.push_back(console::movie::block_new);
-      put_runs(out, want);
+      // Runs stay within a plane's part of the block.
+      put_runs(out, {want.begin(), want.begin() + 64});
+      put_runs(out, {want.begin() + 64, want.begin() + 80});
+      put_runs(out, {want.begin() + 80, want.end()});
     }
   }
   return out;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -327,7 +328,10 @@ bool one_decode(movie_player_obj& p)
   if (result == step::retry)
     return false;
   if (result == step::failed) {
-    fail(p, video ? "a picture record the decoder refuses" : "an audio record the decoder refuses");
+    char what[96];
+    std::snprintf(what, sizeof what, "%s record of kind %u in block %u that the decoder refuses",
+                  video ? "a picture" : "an audio", kind, p.block_index);
+    fail(p, what);
     return true;
   }
   p.record_pending = false;
