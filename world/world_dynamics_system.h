@@ -24,6 +24,8 @@ class chunk_file;
 class collision_proxy;
 class entity;
 class jorby_camera;
+class LipSyncMngr;
+class ett_manager;
 class entity_anim_tree;
 class entity_id;
 class item;
@@ -106,6 +108,10 @@ public:
   // The effect of that name from "fx\", living for the given time; null, with the
   // maker's report, when it cannot be made.
   entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
+  // Blast damage (the amount truncated) within the radius of the centre: to the heroes
+  // only, or to the visible, living entities with a damage component in the regions the
+  // sphere reaches from the centre's, each once.
+  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
@@ -171,10 +177,6 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
-  // A blast of `damage` (truncated) on every living, visible entity with a damage
-  // component within the radius, in the regions the sphere reaches from the centre's (or
-  // on the heroes only); heroes play their "PAIN" sound group first.
-  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The level's navigation mesh; null until scenes' meshes are read.
   ai_polypath* get_polypath() const { return polypath.get(); }
   void set_polypath(std::unique_ptr<ai_polypath> mesh);
@@ -182,6 +184,8 @@ public:
   // The scripted camera and its switch: on needs at least the priority it holds, off
   // exactly that priority.
   jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  // The level's lip-sync records; they live as long as the world.
+  LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
   bool is_scene_anim_playing() const;
@@ -275,6 +279,8 @@ private:
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
   std::vector<entity_anim_tree*> anim_trees;
+  // The level's animation track trees; it outlives every entity's trees.
+  std::unique_ptr<ett_manager> anim_track_manager;
   slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
   std::vector<camera_box*> camera_boxes;
@@ -300,6 +306,7 @@ private:
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
   std::unique_ptr<jorby_camera> the_jorby_camera;
+  std::unique_ptr<LipSyncMngr> lip_sync;
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;

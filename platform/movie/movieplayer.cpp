@@ -25,6 +25,7 @@ movieplayer::~movieplayer()
 
 void movieplayer::play(const char* name, bool, bool)
 {
+  ++plays;
   const float v = soxGetVolume(SOX_MOVIE);
   vrxResetDisplay();
   soxShutdown();

@@ -21,11 +21,15 @@ public:
   bool is_playing();
   void stop();
 
+  // Movies started since the player was made.
+  int get_play_count() const { return plays; }
+
   static void* myOutputFunc(mvxMovie* movie, unsigned long* size, void* user);
 
 private:
   mvxMovieSource* source = nullptr;
   mvxMovie* movie = nullptr;
+  int plays = 0;
 };
 
 // Set when a new picture was written into the frame buffer.

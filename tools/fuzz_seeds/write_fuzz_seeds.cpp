@@ -6,12 +6,13 @@
 #include "console/dvd.h"
 #include "console/host.h"
 #include "core/stash.h"
-#include "script/global_library.h"
+#include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
 #include "tools/movie_writer.h"
+#include "tools/library_fuzz_seeds.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -94,6 +95,18 @@ void anim_seeds()
   still.roots.back().positions = std::vector<anim_desc::position_key>{{0, {1, 2, 3}}};
   const std::vector<unsigned char> image = write_anim(still);
   seed("fuzz_anim", "one_key.anmb", std::string(image.begin(), image.end()));
+}
+
+// Animation-info tables naming "walk", which the target writes beside them.
+void anim_info_seeds()
+{
+  anim_info_source hits;
+  hits.anims = {{"HIT", {{1, "walk", {"damage 5", "recover_time 0.5", "small_hit", "r_hand"}},
+                         {3, "walk", {"damage 20", "recover_var 0.25", "big_hit", "knock_down", "death_blow"}}}},
+                {"IDLE", {{0, "walk", {}}, {1, "", {"taunt"}}}}};
+  const anim_info_source rooted{"anims\\", {{"WALK", {{2, "walk", {"force_tween", "reverse", "prone_hit"}}}}}};
+  seed("fuzz_anim_info", "hits.ani", hits.text());
+  seed("fuzz_anim_info", "rooted.ani", rooted.text());
 }
 
 void chunk_file_seeds()
@@ -304,29 +317,8 @@ void movie_seeds()
 // above the arguments.
 void global_library_seeds()
 {
-  const auto entries = global_library_entries();
-  const std::size_t half = (entries.size() + 1) / 2;
-  struct variant
-  {
-    const char* name;
-    unsigned char mode;
-    unsigned char kind;
-  };
-  const variant variants[] = {{"zeros", 0x0b, 0}, {"nan", 0x0b, 3}, {"live_strings", 0x0b, 4}, {"hero", 0x0b, 5},
-                              {"full_stack", 0x0f, 0}};
-  for (const variant& v : variants)
-    for (int part = 0; part < 2; ++part)
-    {
-      std::string calls;
-      for (std::size_t n = part ? half : 0; n < (part ? entries.size() : half); ++n)
-      {
-        calls += static_cast<char>(n);
-        calls += static_cast<char>(v.mode);
-        calls.append(static_cast<std::size_t>(signature_argument_slots(entries[n].signature)),
-                     static_cast<char>(v.kind));
-      }
-      seed("fuzz_global_library", std::string(v.name) + (part ? "_b.bin" : "_a.bin"), calls);
-    }
+  for (const fuzz_seed& s : library_fuzz_seeds())
+    seed("fuzz_global_library", s.name, s.bytes);
 }
 
 // Language tables with both line ends, and extension files with damage and sound sections.
@@ -414,6 +406,7 @@ int main(int argc, char** argv)
   console::debug_output::set_enabled(false);
 
   anim_seeds();
+  anim_info_seeds();
   chunk_file_seeds();
   collision_mesh_seeds();
   script_seeds();
