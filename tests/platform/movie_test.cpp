@@ -353,10 +353,12 @@ TEST(movie_conversion, tiles_follow_along_a_row_then_the_next_four_rows)
   p[4] = 235;
   p[4 * 8] = 126;
   std::vector<unsigned char> out(128);
+  mvxInit();
   mvxConvertPicture(MVX_RGB565, p.data(), 8, 8, out.data());
   EXPECT_EQ(be_u16(out.data() + 32), 0xFFFF);
   EXPECT_NE(be_u16(out.data() + 64), 0);
   EXPECT_EQ(be_u16(out.data() + 2), 0);
+  mvxShutdown();
 }
 
 TEST(movie_conversion, yuv422_is_placed_and_clipped_in_its_destination)
