@@ -346,11 +346,20 @@ void game::advance_state_load_level(float)
   }
 }
 
+// One queued movie after the other, a frame of it per call; one that cannot play ends at once.
 void game::advance_state_play_movie(float)
 {
-  for (const stringx& movie : movie_queue)
-    play_movie(movie.c_str());
-  movie_queue.clear();
+  movieplayer* player = movieplayer::instance;
+  while (!(player && player->is_playing()) && !movie_queue.empty()) {
+    const stringx name = movie_queue.front();
+    movie_queue.erase(movie_queue.begin());
+    play_movie(name.c_str());
+  }
+  if (player && player->is_playing()) {
+    player->start_frame();
+    player->end_frame();
+    return;
+  }
   go_next_state();
 }
 

@@ -11,6 +11,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/library_fuzz_seeds.h"
 #include "tools/mesh_writer.h"
 #include "tools/path_writer.h"
@@ -296,6 +297,22 @@ void sound_seeds()
        write_stream(make_tone({300.0f}, 0.02f, 32000, 8000.0f), make_tone({600.0f}, 0.02f, 32000, 8000.0f), 32000));
 }
 
+// A movie with sound at 48 kHz over two blocks, and one without sound.
+void movie_seeds()
+{
+  movie_source m;
+  m.width = 16;
+  m.height = 16;
+  m.rate = 48000;
+  m.frames_per_block = 4;
+  m.pictures = make_movie_pictures(16, 16, 8);
+  m.left = make_tone({500.0f}, 0.14f, 48000, 8000.0f);
+  m.right = m.left;
+  seed("fuzz_movie", "sound.h4m", write_movie(m));
+  m.rate = 0;
+  seed("fuzz_movie", "silent.h4m", write_movie(m));
+}
+
 // Every global function called in turn, repeated, with all argument slots of one kind:
 // the first half of the list in one seed, the rest in another; "full stack" leaves no room
 // above the arguments.
@@ -416,6 +433,7 @@ int main(int argc, char** argv)
   text_file_seeds();
   path_graph_seeds();
   sound_seeds();
+  movie_seeds();
   global_library_seeds();
   text_table_seeds();
   texture_seeds();
