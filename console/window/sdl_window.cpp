@@ -146,7 +146,7 @@ std::uint8_t trigger_value(SDL_GameController* c, SDL_GameControllerAxis axis)
 std::int8_t controller_axis(SDL_GameController* c, SDL_GameControllerAxis axis, bool up)
 {
   const int v = SDL_GameControllerGetAxis(c, axis) / 256;
-  return stick_axis(up ? -v - 1 : v);
+  return stick_axis(up ? -v : v);
 }
 
 pad::status controller_status(SDL_GameController* c)
@@ -372,6 +372,8 @@ bool open(const settings& how, std::string& fault)
   if (state.open)
     return true;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture is drawn in software; the window's surface needs no graphics driver.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fault = SDL_GetError();
     return false;

@@ -9,7 +9,7 @@ foreach(build with without)
   set(dir ${WORK}/window-${build})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
-  execute_process(COMMAND ${program} --input ${INPUT} --frames 0 --audio-out ${dir}/mix.wav
+  execute_process(COMMAND ${program} --input ${INPUT} --frames 150 --audio-out ${dir}/mix.wav
                           --dump-frames ${dir}/frames --dump-every 60
                   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -4,7 +4,7 @@
 //   window_checks sound DEVICE.raw MIX.wav     the audio device got the mix's samples, in order
 //                                              (silence where it ran dry aside)
 // Exit status 0 when it holds, 1 (with what differs) when not, 2 when a file is unreadable.
-#include "texture_writer.h"
+#include "tools/texture_writer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +43,7 @@ bool read_shot(const char* path, shot& out, std::string& fault)
     return fault = "too short for a window dump", false;
   const std::uint32_t header = be32(b, 0), format = be32(b, 8), width = be32(b, 16), height = be32(b, 20);
   const std::uint32_t byte_order = be32(b, 28), bits = be32(b, 44), line = be32(b, 48);
-  const std::uint32_t masks[3] = {be32(b, 60), be32(b, 64), be32(b, 68)};
+  const std::uint32_t masks[3] = {be32(b, 56), be32(b, 60), be32(b, 64)};
   const std::uint32_t colours = be32(b, 76);
   if (format != 2 || bits != 32 || width == 0 || height == 0 || width > 8192 || height > 8192)
     return fault = "not a 32-bit true-colour picture", false;

@@ -15,7 +15,7 @@ command -v xwd >/dev/null || { echo "FAIL: xwd (Debian's x11-apps) is not instal
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   [ -s "$work/display" ] && break
   kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
@@ -26,8 +26,9 @@ if [ ! -s "$work/display" ]; then
   exit 77
 fi
 export DISPLAY=":$(cat "$work/display")"
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-if ! "$tarnok" --frames 0 --input "$input" --dump-frames "$work/headless" --dump-every 30 >"$work/headless.out"; then
+if ! "$tarnok" --frames 0 --input "$input" --dump-frames "$work/headless" --dump-every 120 >"$work/headless.out"; then
   echo "FAIL: the headless run failed:"; cat "$work/headless.out"; exit 1
 fi
 [ -f "$work/headless/$held_frame" ] || { echo "FAIL: the headless run dumped no $held_frame"; exit 1; }

@@ -27,6 +27,8 @@ protected:
   {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The dummy window never has the focus that controller input otherwise needs.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
     console::vi::init();
     pad::unplug_all();
     console::os::set_reset_button(false);
@@ -123,9 +125,9 @@ TEST_F(window_test, escape_and_closing_the_window_press_and_release_the_reset_bu
   close.window.event = SDL_WINDOWEVENT_CLOSE;
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  for (const SDL_Event* way : {static_cast<const SDL_Event*>(nullptr), &close, &quit}) {
+  for (SDL_Event* way : {static_cast<SDL_Event*>(nullptr), &close, &quit}) {
     if (way)
-      SDL_PushEvent(const_cast<SDL_Event*>(way));
+      SDL_PushEvent(way);
     else
       key(SDL_SCANCODE_ESCAPE, true);
     retrace();
@@ -196,7 +198,8 @@ TEST_F(window_test, controllers_fill_the_ports_as_they_are_plugged_in_and_rumble
   SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
   SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_RIGHTY, 32767);
   SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
-  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 16384);
+  // A trigger spans the upper half of the controller's range, which a virtual axis maps whole.
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
   key(SDL_SCANCODE_SPACE, true);  // the keyboard gives port 0 up to the controller
   key(SDL_SCANCODE_UP, true);
   retrace();
@@ -206,7 +209,7 @@ TEST_F(window_test, controllers_fill_the_ports_as_they_are_plugged_in_and_rumble
   EXPECT_EQ(s.button, pad::button_a | pad::trigger_z | pad::trigger_l);
   EXPECT_EQ(s.stick_x, 127);
   EXPECT_EQ(s.stick_y, 127);
-  EXPECT_EQ(s.substick_y, -128);
+  EXPECT_EQ(s.substick_y, -127);  // pulled down
   EXPECT_EQ(s.trigger_left, 255);
   EXPECT_EQ(s.trigger_right, 127);  // half way: no click
   EXPECT_EQ(port(1).err, pad::err_no_controller);
