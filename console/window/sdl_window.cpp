@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -376,6 +377,14 @@ bool open(const settings& how, std::string& fault)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
     fault = SDL_GetError();
+    return false;
+  }
+  // With no display the library falls back to drawing nowhere; only a driver asked for by
+  // name may do that.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string_view(driver) == "offscreen" && !SDL_getenv("SDL_VIDEODRIVER")) {
+    fault = "there is no display to open it on (is DISPLAY or WAYLAND_DISPLAY set?)";
+    SDL_Quit();
     return false;
   }
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (how.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
