@@ -3,6 +3,7 @@
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
+#include "console/window.h"
 #include "core/error.h"
 #include "core/localize_manager.h"
 #include "core/stash_builder.h"
@@ -56,6 +57,12 @@ void usage(std::FILE* to)
                "                    frame_NNNNNN.png (an RGB image, numbered by retrace); DIR is made\n"
                "                    when it does not exist\n"
                "  --dump-every K    with --dump-frames, a whole number from 1 (default 1)\n"
+               "  --window          play in a desktop window at the console's pace: the picture scaled\n"
+               "                    at 4:3, the keyboard and game controllers as the controllers (in\n"
+               "                    ports 0 to 3 as they are plugged in; the keyboard is port 0 while\n"
+               "                    no controller is there), the mix through the speakers. With\n"
+               "                    --input the file plays the controllers instead\n"
+               "  --fullscreen      --window, starting full screen\n"
                "  --help            print this text and stop\n"
                "DIR must be an existing directory, but for --dump-frames.\n"
                "\n"
@@ -66,7 +73,11 @@ void usage(std::FILE* to)
                "\n"
                "The exit status is 0 when the level reached its running state (for stashcreate: when\n"
                "the scene was recorded) and no error was reported, 1 otherwise, and 2 when the\n"
-               "command line is refused.\n");
+               "command line is refused.\n"
+               "\n"
+               "The keyboard in a window:\n"
+               "%s",
+               console::window::key_map_text());
 }
 
 template <class T>
@@ -127,6 +138,22 @@ bool set_option(host_options& options, std::string_view option, const char* valu
   return true;
 }
 
+// What the window needs to know, from the options that take no value.
+struct window_options
+{
+  bool wanted = false;
+  bool fullscreen = false;
+};
+
+bool window_flag(std::string_view option, window_options& window)
+{
+  if (option != "--window" && option != "--fullscreen")
+    return false;
+  window.wanted = true;
+  window.fullscreen = window.fullscreen || option == "--fullscreen";
+  return true;
+}
+
 bool known_option(std::string_view option)
 {
   return option == "--disc" || option == "--host" || option == "--card" || option == "--frames" ||
@@ -135,7 +162,7 @@ bool known_option(std::string_view option)
 }
 
 // Host options and the command words; anything else refuses the command line.
-std::optional<host_options> parse_options(int argc, char** argv)
+std::optional<host_options> parse_options(int argc, char** argv, window_options& window)
 {
   host_options options;
   options.disc = TARNOK_DEFAULT_DISC;
@@ -145,6 +172,8 @@ std::optional<host_options> parse_options(int argc, char** argv)
       i += 2;  // its two values; read_game_arguments checks that they are there
       continue;
     }
+    if (window_flag(argument, window))
+      continue;
     if (!known_option(argument)) {
       refuse(argument.starts_with("-") ? "unknown option" : "unknown argument", argv[i]);
       return std::nullopt;
@@ -365,7 +394,8 @@ int main(int argc, char** argv)
     usage(stdout);
     return 0;
   }
-  std::optional<host_options> options = parse_options(argc, argv);
+  window_options window;
+  std::optional<host_options> options = parse_options(argc, argv, window);
   bool accepted = options && read_game_arguments(argc, argv);
   if (accepted && g_stash_creator && options->host.empty())
     accepted = refuse("stashcreate writes through the development host", "give it --host DIR");
@@ -378,6 +408,17 @@ int main(int argc, char** argv)
     std::string fault;
     if (!console::input_file::load(options->input, fault)) {
       std::fprintf(stderr, "tarnok: %s\n", fault.c_str());
+      return 1;
+    }
+  }
+
+  if (window.wanted) {
+    console::window::settings how;
+    how.fullscreen = window.fullscreen;
+    how.pads = options->input.empty();
+    std::string fault;
+    if (!console::window::open(how, fault)) {
+      std::fprintf(stderr, "tarnok: cannot open the window: %s\n", fault.c_str());
       return 1;
     }
   }
@@ -414,6 +455,7 @@ int main(int argc, char** argv)
                       : "scene not found");
   }
   shut_down();
+  console::window::close();
   const int errors = reported_errors();
   const int warnings = reported_warnings();
   std::printf("tarnok: end after %ld frames (%s); level %s; %d %s, %d %s reported; shut down cleanly\n", frames_run,

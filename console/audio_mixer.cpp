@@ -5,6 +5,7 @@
 #include "console/audio_stream.h"
 #include "console/debug_output.h"
 #include "console/os.h"
+#include "console/window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,7 @@ void mix_frame(std::int16_t out[2 * frame_samples])
   ++mixer.mixed;
   if (mixer.wav)
     write_frame(out);
+  window::queue_audio(out, frame_samples);
 }
 
 bool start_mixer(const std::filesystem::path& wav)

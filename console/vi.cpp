@@ -5,6 +5,7 @@
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/png_file.h"
+#include "console/window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,13 +84,17 @@ struct run_settings
   std::string dump_folder;
   int dump_every = 1;
   bool dump_failed = false;
+  // The host time of the last retrace shown in a window.
+  std::optional<std::chrono::steady_clock::time_point> window_pace;
 };
 
 vi_state state;
 run_settings run;
 std::atomic<std::uint32_t> retraces{0};
 
-void dump_frame(std::uint32_t count)
+// The picture shown, as RGB: the render mode's frame width by its shown lines, black while
+// the picture is black.
+std::vector<unsigned char> shown_rgb()
 {
   const int width = state.mode.fb_width, height = state.mode.xfb_height;
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, 0);
@@ -100,6 +105,12 @@ void dump_frame(std::uint32_t count)
       for (int x = 0; x + 1 < width; x += 2)
         get_pixel_pair(xfb + static_cast<std::size_t>(y) * stride + 2 * x, &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
   }
+  return rgb;
+}
+
+void dump_frame(std::uint32_t count, const std::vector<unsigned char>& rgb)
+{
+  const int width = state.mode.fb_width, height = state.mode.xfb_height;
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06u.png", static_cast<unsigned>(count));
   const std::string path = run.dump_folder + "/" + name;
@@ -142,8 +153,30 @@ void move_time_to(double at)
 
 // One retrace: the script's lines due now take effect, the pre-retrace callback runs, the
 // flushed frame buffer is shown, the post-retrace callback runs, and the frame is dumped.
+// With a window, a deterministic run's retraces also keep the television's pace on the host
+// clock. A run that fell behind (loading, a slow machine) starts the pace again rather than
+// rushing to catch up.
+void keep_window_pace()
+{
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / get_retrace_rate()));
+  const auto now = clock::now();
+  if (!run.window_pace || now > *run.window_pace + 4 * period) {
+    run.window_pace = now;
+    return;
+  }
+  *run.window_pace += period;
+  std::this_thread::sleep_until(*run.window_pace);
+}
+
+// One retrace: the script's lines due now take effect, the pre-retrace callback runs, the
+// flushed frame buffer is shown, the post-retrace callback runs, and the frame is dumped
+// and shown in the window.
 void retrace()
 {
+  const bool windowed = window::is_open();
+  if (windowed && os::is_deterministic_time())
+    keep_window_pace();
   const std::uint32_t count = ++retraces;
   input_file::play_through(count);
   if (state.pre)
@@ -152,8 +185,15 @@ void retrace()
     state.current_xfb = state.pending_xfb;
   if (state.post)
     state.post(count);
-  if (!run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0)
-    dump_frame(count);
+  const bool dumped =
+      !run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0;
+  if (!dumped && !windowed)
+    return;
+  const std::vector<unsigned char> rgb = shown_rgb();
+  if (dumped)
+    dump_frame(count, rgb);
+  if (windowed)
+    window::show(rgb.data(), state.mode.fb_width, state.mode.xfb_height, count);
 }
 
 // A wait on the time base runs the retraces that fall due before it ends.

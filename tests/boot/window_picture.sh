@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Under a virtual X server of its own, a window run shows in its window the frame that a
+# headless run with the same input file dumps for the same retraces, and prints the same
+# world hashes. Skipped (status 77) only when the X server cannot start.
+set -u
+tarnok=$1 checks=$2 input=$3 work=$4/window-picture
+held_frame=frame_000120.png  # a retrace while the cover is open
+rm -rf "$work" && mkdir -p "$work"
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: no virtual X server (Debian's xvfb is not installed)"
+  exit 77
+fi
+command -v xwd >/dev/null || { echo "FAIL: xwd (Debian's x11-apps) is not installed"; exit 1; }
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+  echo "SKIP: the virtual X server did not start:"
+  cat "$work/xvfb.log"
+  exit 77
+fi
+export DISPLAY=":$(cat "$work/display")"
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+if ! "$tarnok" --frames 0 --input "$input" --dump-frames "$work/headless" --dump-every 120 >"$work/headless.out"; then
+  echo "FAIL: the headless run failed:"; cat "$work/headless.out"; exit 1
+fi
+[ -f "$work/headless/$held_frame" ] || { echo "FAIL: the headless run dumped no $held_frame"; exit 1; }
+
+SDL_AUDIODRIVER=dummy "$tarnok" --window --frames 0 --input "$input" >"$work/window.out" 2>"$work/window.err" &
+game=$!
+shown=0
+while kill -0 "$game" 2>/dev/null; do
+  if xwd -name Tarnok -out "$work/shot.xwd" 2>/dev/null &&
+     "$checks" picture "$work/shot.xwd" "$work/headless/$held_frame" >"$work/check.out"; then
+    shown=1
+    break
+  fi
+  sleep 0.2
+done
+wait "$game"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: the window run ended with status $status:"; cat "$work/window.out" "$work/window.err"; exit 1
+fi
+if [ "$shown" -ne 1 ]; then
+  echo "FAIL: no screenshot of the window showed the headless run's $held_frame; the last check said:"
+  cat "$work/check.out"
+  exit 1
+fi
+grep -o 'world [0-9a-f]*' "$work/headless.out" >"$work/headless.hashes"
+grep -o 'world [0-9a-f]*' "$work/window.out" >"$work/window.hashes"
+if [ ! -s "$work/headless.hashes" ] || ! cmp -s "$work/headless.hashes" "$work/window.hashes"; then
+  echo "FAIL: the window run's world hashes are not the headless run's:"
+  diff "$work/headless.hashes" "$work/window.hashes"
+  exit 1
+fi
+cat "$work/check.out"
+rm -rf "$work"

@@ -1,0 +1,245 @@
+#include "console/window.h"
+
+#include "console/os.h"
+#include "console/pad.h"
+#include "console/vi.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pad = console::pad;
+namespace window = console::window;
+
+namespace {
+
+// The window under the desktop library's dummy video driver; events are fed through its
+// own queue and the controllers are its virtual ones.
+class window_test : public testing::Test
+{
+protected:
+  window_test()
+  {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The dummy window never has the focus that controller input otherwise needs.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
+    console::vi::init();
+    pad::unplug_all();
+    console::os::set_reset_button(false);
+    std::string fault;
+    opened = window::open({}, fault);
+    EXPECT_TRUE(opened) << fault;
+  }
+  ~window_test() override
+  {
+    window::close();
+    pad::unplug_all();
+    console::os::set_reset_button(false);
+  }
+
+  // One retrace of the window: its events are read into the ports.
+  void retrace() { window::show(nullptr, 0, 0, ++count); }
+
+  pad::status port(int n)
+  {
+    pad::status all[pad::port_count];
+    pad::read(all);
+    return all[n];
+  }
+
+  static void key(SDL_Scancode code, bool down)
+  {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+
+  bool opened = false;
+  std::uint32_t count = 0;
+};
+
+struct key_case
+{
+  std::vector<SDL_Scancode> keys;
+  std::uint16_t button;
+  int stick_x, stick_y, c_x, c_y, left, right;
+};
+
+TEST_F(window_test, keys_drive_port_zero_as_the_key_map_says)
+{
+  ASSERT_TRUE(opened);
+  const key_case cases[] = {
+      {{}, 0, 0, 0, 0, 0, 0, 0},
+      {{SDL_SCANCODE_UP}, 0, 0, 127, 0, 0, 0, 0},
+      {{SDL_SCANCODE_S}, 0, 0, -127, 0, 0, 0, 0},
+      {{SDL_SCANCODE_W, SDL_SCANCODE_D}, 0, 127, 127, 0, 0, 0, 0},
+      {{SDL_SCANCODE_LEFT, SDL_SCANCODE_A}, 0, -127, 0, 0, 0, 0, 0},  // one direction twice is not more
+      {{SDL_SCANCODE_UP, SDL_SCANCODE_DOWN}, 0, 0, 0, 0, 0, 0, 0},
+      {{SDL_SCANCODE_I, SDL_SCANCODE_L}, 0, 0, 0, 127, 127, 0, 0},
+      {{SDL_SCANCODE_K, SDL_SCANCODE_J}, 0, 0, 0, -127, -127, 0, 0},
+      {{SDL_SCANCODE_SPACE}, pad::button_a, 0, 0, 0, 0, 0, 0},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F, SDL_SCANCODE_R}, pad::button_b | pad::button_x | pad::button_y, 0, 0, 0, 0, 0, 0},
+      {{SDL_SCANCODE_TAB, SDL_SCANCODE_RETURN}, pad::trigger_z | pad::button_start, 0, 0, 0, 0, 0, 0},
+      {{SDL_SCANCODE_Q}, pad::trigger_l, 0, 0, 0, 0, 255, 0},
+      {{SDL_SCANCODE_E, SDL_SCANCODE_RIGHT}, pad::trigger_r, 127, 0, 0, 0, 0, 255},
+  };
+  for (const key_case& c : cases) {
+    for (SDL_Scancode k : c.keys)
+      key(k, true);
+    retrace();
+    const pad::status s = port(0);
+    SCOPED_TRACE(testing::Message() << "case of " << c.keys.size() << " keys, first "
+                                    << (c.keys.empty() ? "none" : SDL_GetScancodeName(c.keys[0])));
+    EXPECT_EQ(s.err, pad::err_none);
+    EXPECT_EQ(s.button, c.button);
+    EXPECT_EQ(s.stick_x, c.stick_x);
+    EXPECT_EQ(s.stick_y, c.stick_y);
+    EXPECT_EQ(s.substick_x, c.c_x);
+    EXPECT_EQ(s.substick_y, c.c_y);
+    EXPECT_EQ(s.trigger_left, c.left);
+    EXPECT_EQ(s.trigger_right, c.right);
+    EXPECT_EQ(s.analog_a, (c.button & pad::button_a) ? 255 : 0);
+    for (SDL_Scancode k : c.keys)
+      key(k, false);
+    retrace();
+    EXPECT_EQ(port(0).button, 0);
+    EXPECT_EQ(port(0).stick_x, 0);
+    EXPECT_EQ(port(0).stick_y, 0);
+  }
+  EXPECT_EQ(port(1).err, pad::err_no_controller);
+}
+
+TEST_F(window_test, escape_and_closing_the_window_press_and_release_the_reset_button)
+{
+  ASSERT_TRUE(opened);
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (SDL_Event* way : {static_cast<SDL_Event*>(nullptr), &close, &quit}) {
+    if (way)
+      SDL_PushEvent(way);
+    else
+      key(SDL_SCANCODE_ESCAPE, true);
+    retrace();
+    EXPECT_TRUE(console::os::get_reset_button_state());
+    // Held long enough for the watcher, which looks every other retrace, to see it.
+    for (int i = 0; i < 3; ++i) {
+      retrace();
+      EXPECT_TRUE(console::os::get_reset_button_state());
+    }
+    retrace();
+    EXPECT_FALSE(console::os::get_reset_button_state());
+    if (!way)
+      key(SDL_SCANCODE_ESCAPE, false);
+  }
+  EXPECT_EQ(port(0).button, 0);  // escape is not a button
+}
+
+// A virtual controller with every button and axis, recording its rumble.
+struct virtual_pad
+{
+  int device = -1;
+  SDL_Joystick* joystick = nullptr;
+  int rumble = -1;
+
+  explicit virtual_pad()
+  {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    d.name = "test pad";
+    d.userdata = this;
+    d.Rumble = [](void* self, Uint16 low, Uint16) {
+      static_cast<virtual_pad*>(self)->rumble = low;
+      return 0;
+    };
+    device = SDL_JoystickAttachVirtualEx(&d);
+    joystick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+  }
+  ~virtual_pad() { unplug(); }
+  virtual_pad(const virtual_pad&) = delete;
+  virtual_pad& operator=(const virtual_pad&) = delete;
+
+  void unplug()
+  {
+    if (!joystick)
+      return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id)
+        SDL_JoystickDetachVirtual(i);
+  }
+};
+
+TEST_F(window_test, controllers_fill_the_ports_as_they_are_plugged_in_and_rumble)
+{
+  ASSERT_TRUE(opened);
+  virtual_pad first;
+  ASSERT_NE(first.joystick, nullptr) << SDL_GetError();
+  SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(first.joystick, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed up
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+  // A trigger spans the upper half of the controller's range, which a virtual axis maps whole.
+  SDL_JoystickSetVirtualAxis(first.joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+  key(SDL_SCANCODE_SPACE, true);  // the keyboard gives port 0 up to the controller
+  key(SDL_SCANCODE_UP, true);
+  retrace();
+  retrace();
+  pad::status s = port(0);
+  EXPECT_EQ(s.err, pad::err_none);
+  EXPECT_EQ(s.button, pad::button_a | pad::trigger_z | pad::trigger_l);
+  EXPECT_EQ(s.stick_x, 127);
+  EXPECT_EQ(s.stick_y, 127);
+  EXPECT_EQ(s.substick_y, -127);  // pulled down
+  EXPECT_EQ(s.trigger_left, 255);
+  EXPECT_EQ(s.trigger_right, 127);  // half way: no click
+  EXPECT_EQ(port(1).err, pad::err_no_controller);
+
+  pad::control_motor(0, pad::motor_rumble);
+  retrace();
+  EXPECT_GT(first.rumble, 0);
+  pad::control_motor(0, pad::motor_stop_hard);
+  retrace();
+  EXPECT_EQ(first.rumble, 0);
+
+  virtual_pad second;
+  ASSERT_NE(second.joystick, nullptr) << SDL_GetError();
+  SDL_JoystickSetVirtualButton(second.joystick, SDL_CONTROLLER_BUTTON_B, 1);
+  retrace();
+  retrace();
+  EXPECT_EQ(port(1).err, pad::err_none);
+  EXPECT_EQ(port(1).button, pad::button_b);
+
+  // Unplugged: the keyboard has port 0 again, and the second controller keeps its port.
+  first.unplug();
+  retrace();
+  retrace();
+  EXPECT_EQ(port(0).button, pad::button_a);
+  EXPECT_EQ(port(0).stick_y, 127);
+  EXPECT_EQ(port(1).button, pad::button_b);
+  second.unplug();
+  retrace();
+  retrace();
+  EXPECT_EQ(port(1).err, pad::err_no_controller);
+}
+
+}
