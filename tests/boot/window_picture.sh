@@ -4,7 +4,7 @@
 # world hashes. Skipped (status 77) only when the X server cannot start.
 set -u
 tarnok=$1 checks=$2 input=$3 work=$4/window-picture
-held_frame=frame_000120.png  # a retrace while the cover is open
+held_frame=frame_000240.png  # a retrace while the cover is open
 rm -rf "$work" && mkdir -p "$work"
 
 if ! command -v Xvfb >/dev/null; then

@@ -3,10 +3,10 @@
 # writes what it plays to a file): the same samples, in the same order, as the WAV file the
 # same run writes with --audio-out. No X server is needed: the window is the dummy one.
 set -u
-tarnok=$1 checks=$2 work=$3/window-sound
+tarnok=$1 checks=$2 input=$3 work=$4/window-sound
 rm -rf "$work" && mkdir -p "$work"
 if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" \
-     "$tarnok" --window --frames 90 --audio-out "$work/mix.wav" >"$work/run.out" 2>&1; then
+     "$tarnok" --window --frames 240 --input "$input" --audio-out "$work/mix.wav" >"$work/run.out" 2>&1; then
   echo "FAIL: the window run failed:"; cat "$work/run.out"; exit 1
 fi
 "$checks" sound "$work/device.raw" "$work/mix.wav" || exit 1
