@@ -37,6 +37,15 @@ public:
       --disable_count;
   }
   int32_t get_disable_count() const { return disable_count; }
+  // Every AI at once (scene animations): a count, so nested disables unwind in turn.
+  static void push_disable_all(bool) { ++disable_all_count; }
+  static void pop_disable_all(bool)
+  {
+    if (disable_all_count > 0)
+      --disable_all_count;
+  }
+  static bool is_all_disabled() { return disable_all_count > 0; }
+  static void reset_disable_all() { disable_all_count = 0; }
 
   // No vehicles exist yet: nobody jockeys or drives.
   bool is_jockeying() const { return false; }
@@ -87,6 +96,7 @@ public:
   uint8_t state = 0;
 
 private:
+  static inline int32_t disable_all_count = 0;
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
   path_graph* current_path_graph = nullptr;

@@ -1,8 +1,10 @@
+#include "ai/ai_interface.h"
 #include "world/world_dynamics_system.h"
 
 #include "ai/ai_polypath.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/anim/lip_sync.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
@@ -126,6 +128,7 @@ void compute_sector_in_world(entity& e)
 
 world_dynamics_system::world_dynamics_system()
     : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
+      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera_entity>()),
       proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
@@ -137,6 +140,18 @@ world_dynamics_system::world_dynamics_system()
 
 world_dynamics_system::~world_dynamics_system()
 {
+  for (scene_anims_info& r : scene_anims_playing)
+    if (r.get_entity())
+    {
+      ai_interface::pop_disable_all(false);
+      break;
+    }
+  for (auto& [name, scene] : scene_anims)
+    free_scene_anim(*scene);
+  scene_anims.clear();
+  scene_anims_playing.clear();
+  jorby_cam_entity.reset();
+  lip_sync.reset();
   if (script::gso && script::gso->get_manager() == &scripts)
   {
     script::gso = nullptr;
