@@ -69,7 +69,7 @@ unsigned int world_dynamics_system::play_scene_anim(const stringx& name, unsigne
   if (started == 0)
     global_time_dilation = dilation;
   else
-    debug_print("scene animation %s started (play %u, %d entities)", name.c_str(), scene_anim_play_counter, started);
+    vrxPrintf("scene animation %s started (play %u, %d entities)\n", name.c_str(), scene_anim_play_counter, started);
   if (g_world_hooks.scene_anim_started)
     g_world_hooks.scene_anim_started();
   return scene_anim_play_counter;
@@ -135,7 +135,7 @@ void world_dynamics_system::hand_back(scene_anims_info& record)
       return;
   ai_interface::pop_disable_all(false);
   global_time_dilation = s_saved_time_dilation;
-  debug_print("scene animation play %u handed back", record.play_id);
+  vrxPrintf("scene animation play %u handed back\n", record.play_id);
 }
 
 // Raising a signal runs script callbacks, which may destroy the entity or start another

@@ -64,7 +64,7 @@ bool LipSyncData::LoadVOQData()
   sample_rate = data[5];
   if (sample_rate == 0)
   {
-    debug_print("LipSync: Sample Rate set to zero on VOQ file [%s}", voq_name.c_str());
+    vrxPrintf("LipSync: Sample Rate set to zero on VOQ file [%s}\n", voq_name.c_str());
     return false;
   }
   seconds_per_sample = 1.0f / static_cast<float>(sample_rate);
@@ -116,17 +116,17 @@ bool LipSyncMngr::PlayLipSync(int id)
   LipSyncData* record = get_record(id);
   if (!record)
   {
-    debug_print("LipSync: Invalid ID specified for LipSync Playback - id#%d", id);
+    vrxPrintf("LipSync: Invalid ID specified for LipSync Playback - id#%d\n", id);
     return false;
   }
   if (!record->is_found())
   {
-    debug_print("LipSync: LipSync data was invalid, most likely was unable to find the file");
+    vrxPrintf("LipSync: LipSync data was invalid, most likely was unable to find the file\n");
     return false;
   }
   if (!record->is_loaded())
   {
-    debug_print("LipSync: LipSync File not loaded, unable to use for playback - id#%d", id);
+    vrxPrintf("LipSync: LipSync File not loaded, unable to use for playback - id#%d\n", id);
     return false;
   }
   record->start();

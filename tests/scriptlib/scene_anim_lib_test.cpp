@@ -183,7 +183,7 @@ TEST_F(scene_anims, a_scene_drives_its_entities_and_the_camera_then_hands_them_b
   ASSERT_TRUE(crate && script::gso) << reports;
   world->set_global_time_dilation(0.5f);
   std::string out = reports_of([&] { frames(1); });
-  EXPECT_EQ(out, "") << "unknown names are skipped quietly";
+  EXPECT_EQ(out, "scene animation crate_cam started (play 1, 2 entities)\n") << "unknown names are skipped quietly";
   ASSERT_NE(world->get_scene_anim(stringx("crate_cam")), nullptr);
   EXPECT_EQ(world->get_scene_anim(stringx("crate_cam"))->get_trees().size(), 3u);
   EXPECT_EQ(static_word(0), 1u) << "play ids count from 1";
@@ -200,7 +200,8 @@ TEST_F(scene_anims, a_scene_drives_its_entities_and_the_camera_then_hands_them_b
   EXPECT_FLOAT_EQ(world->get_global_time_dilation(), 1.0f);
 
   EXPECT_EQ(world->get_scene_anims_playing().size(), 2u);
-  frames(40);
+  out = reports_of([&] { frames(40); });
+  EXPECT_NE(out.find("scene animation play 1 handed back"), std::string::npos) << out;
   EXPECT_EQ(crate->get_anim_tree(13), nullptr);
   EXPECT_NEAR(crate->get_abs_position().x, 2.0f, 0.05f) << "left where the track ends";
   EXPECT_FALSE(crate->physical_ifc()->is_suspended());
