@@ -37,13 +37,11 @@ public:
       --disable_count;
   }
   int32_t get_disable_count() const { return disable_count; }
-  // Every AI at once (scene animations): a count, so nested disables unwind in turn.
-  static void push_disable_all(bool) { ++disable_all_count; }
-  static void pop_disable_all(bool)
-  {
-    if (disable_all_count > 0)
-      --disable_all_count;
-  }
+  // The same for every brain of the world's entities. With false the cosmetic brains that
+  // are not the hero's would be spared; no brain is cosmetic yet.
+  static void push_disable_all(bool include_cosmetic);
+  static void pop_disable_all(bool include_cosmetic);
+  // Whether a disable of every brain is in force (a count of pushes not yet popped).
   static bool is_all_disabled() { return disable_all_count > 0; }
   static void reset_disable_all() { disable_all_count = 0; }
 

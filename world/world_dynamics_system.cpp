@@ -11,6 +11,7 @@
 #include "entity/physical_interface.h"
 #include "core/error.h"
 #include "platform/input/input_mgr.h"
+#include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
@@ -152,6 +153,7 @@ world_dynamics_system::~world_dynamics_system()
   scene_anims_playing.clear();
   jorby_cam_entity.reset();
   lip_sync.reset();
+  destroy_script_lists();
   if (script::gso && script::gso->get_manager() == &scripts)
   {
     script::gso = nullptr;

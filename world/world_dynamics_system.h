@@ -26,10 +26,10 @@ class collision_proxy;
 class entity;
 class jorby_camera;
 class LipSyncMngr;
+class ett_manager;
 class scene_anim;
 class entity_anim_tree;
 class entity_id;
-class ett_manager;
 class item;
 class terrain;
 
@@ -186,13 +186,13 @@ public:
   // The scripted camera and its switch: on needs at least the priority it holds, off
   // exactly that priority.
   jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  // The level's lip-sync records; they live as long as the world.
+  LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
   bool is_scene_anim_playing() const;
   // The entity the scripted camera is in scenes: a scene's "CAMERA" track drives it.
   entity* get_jorby_camera_entity() const { return jorby_cam_entity.get(); }
-  // The level's lip-sync records; they live as long as the world.
-  LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
 
   // Scene animations, kept by name. A second load under a name frees the first, and hands
   // back every entity still playing one of its tracks.
