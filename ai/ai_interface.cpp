@@ -17,9 +17,18 @@ void for_each_brain(F f)
 }
 } // namespace
 
-void ai_interface::push_disable_all(bool) { for_each_brain([](ai_interface& ai) { ai.push_disable(); }); }
+void ai_interface::push_disable_all(bool)
+{
+  ++disable_all_count;
+  for_each_brain([](ai_interface& ai) { ai.push_disable(); });
+}
 
-void ai_interface::pop_disable_all(bool) { for_each_brain([](ai_interface& ai) { ai.pop_disable(); }); }
+void ai_interface::pop_disable_all(bool)
+{
+  if (disable_all_count > 0)
+    --disable_all_count;
+  for_each_brain([](ai_interface& ai) { ai.pop_disable(); });
+}
 
 void ai_interface::read_data(chunk_file& f) { skip_section(f); }
 

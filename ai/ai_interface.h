@@ -41,6 +41,9 @@ public:
   // are not the hero's would be spared; no brain is cosmetic yet.
   static void push_disable_all(bool include_cosmetic);
   static void pop_disable_all(bool include_cosmetic);
+  // Whether a disable of every brain is in force (a count of pushes not yet popped).
+  static bool is_all_disabled() { return disable_all_count > 0; }
+  static void reset_disable_all() { disable_all_count = 0; }
 
   // No vehicles exist yet: nobody jockeys or drives.
   bool is_jockeying() const { return false; }
@@ -91,6 +94,7 @@ public:
   uint8_t state = 0;
 
 private:
+  static inline int32_t disable_all_count = 0;
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
   path_graph* current_path_graph = nullptr;

@@ -43,3 +43,13 @@ private:
   float return_blend_time = 0.0f;
   int syncs = 0;
 };
+
+#include "entity/entity.h"
+
+// The scripted camera's place among the entities: what a scene's camera track moves.
+class jorby_camera_entity : public entity
+{
+public:
+  jorby_camera_entity() : entity(ANONYMOUS, JORBY_CAMERA, 0) {}
+  bool is_a_jorby_camera() const override { return true; }
+};

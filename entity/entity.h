@@ -120,7 +120,9 @@ public:
     DESTROYED = 2,
     USE_ITEM = 4,
     FOOTSTEP_L = 9,
-    FOOTSTEP_R = 10
+    FOOTSTEP_R = 10,
+    SCENE_ANIM_FINISHED = 30,
+    SCENE_ANIM_ENDING = 31
   };
   static uint32_t visit_key;
   static uint32_t visit_key2;

@@ -7,6 +7,7 @@
 #include "script/vector3d_lib.h"
 #include "script/vm_thread.h"
 #include "scriptlib/entity_lib.h"
+#include "scriptlib/scene_anim_lib.h"
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
@@ -118,6 +119,7 @@ void register_script_libs()
   register_global_lib();
   register_entity_lib();
   register_signal_lib();
+  register_scene_anim_lib();
   register_sound_inst_lib();
   register_trigger_lib();
   register_vector3d_lib();

@@ -1,10 +1,11 @@
+#include "ai/ai_interface.h"
 #include "world/world_dynamics_system.h"
 
 #include "ai/ai_polypath.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
-#include "entity/anim/ett_manager.h"
 #include "entity/anim/lip_sync.h"
+#include "entity/anim/ett_manager.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
@@ -128,7 +129,8 @@ void compute_sector_in_world(entity& e)
 
 world_dynamics_system::world_dynamics_system()
     : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
-      lip_sync(std::make_unique<LipSyncMngr>()), proxy_entity(std::make_unique<collision_proxy>()),
+      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera_entity>()),
+      proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
@@ -139,6 +141,18 @@ world_dynamics_system::world_dynamics_system()
 
 world_dynamics_system::~world_dynamics_system()
 {
+  for (scene_anims_info& r : scene_anims_playing)
+    if (r.get_entity())
+    {
+      ai_interface::pop_disable_all(false);
+      break;
+    }
+  for (auto& [name, scene] : scene_anims)
+    free_scene_anim(*scene);
+  scene_anims.clear();
+  scene_anims_playing.clear();
+  jorby_cam_entity.reset();
+  lip_sync.reset();
   destroy_script_lists();
   if (script::gso && script::gso->get_manager() == &scripts)
   {

@@ -5,6 +5,7 @@
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "core/vector.h"
+#include "entity/anim/scene_anim.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
 #include "world/collide_grid.h"
@@ -26,6 +27,7 @@ class entity;
 class jorby_camera;
 class LipSyncMngr;
 class ett_manager;
+class scene_anim;
 class entity_anim_tree;
 class entity_id;
 class item;
@@ -189,6 +191,24 @@ public:
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
   bool is_scene_anim_playing() const;
+  // The entity the scripted camera is in scenes: a scene's "CAMERA" track drives it.
+  entity* get_jorby_camera_entity() const { return jorby_cam_entity.get(); }
+
+  // Scene animations, kept by name. A second load under a name frees the first, and hands
+  // back every entity still playing one of its tracks.
+  void load_scene_anim(const stringx& name);
+  scene_anim* get_scene_anim(const stringx& name) const;
+  // The play id (counted from 1 in each level); an unknown name reports and gives the last.
+  unsigned int play_scene_anim(const stringx& name, unsigned short flags);
+  void set_scene_anim_timescale_factor(unsigned int play_id, float factor);
+  // Ends the play within the call, at its end (or, reversed, at its start).
+  void kill_scene_anim(unsigned int play_id, bool reverse);
+  // Hands back the entities whose scene track finished and raises the two scene signals.
+  void update_entities();
+  const std::vector<scene_anims_info>& get_scene_anims_playing() const { return scene_anims_playing; }
+  unsigned int get_scene_anim_play_counter() const { return scene_anim_play_counter; }
+  // The dilation in force when the last scene animation started.
+  static float s_saved_time_dilation;
 
   // Settings.
   // Refused while a scene animation plays.
@@ -307,6 +327,12 @@ private:
   float global_time_dilation = 1.0f;
   std::unique_ptr<jorby_camera> the_jorby_camera;
   std::unique_ptr<LipSyncMngr> lip_sync;
+  std::unique_ptr<entity> jorby_cam_entity;
+  std::map<std::string, std::unique_ptr<scene_anim>> scene_anims;
+  unsigned int scene_anim_play_counter = 0;
+  std::vector<scene_anims_info> scene_anims_playing;
+  void free_scene_anim(scene_anim& s);
+  void hand_back(scene_anims_info& record);
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;

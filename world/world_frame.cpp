@@ -25,6 +25,8 @@ void world_dynamics_system::frame_advance(float dt)
   frame_run_scripts(dt);
   frame_advance_anim_trees(dt);
   frame_advance_ai(dt);
+  if (!scene_anims_playing.empty())
+    update_entities();
   frame_advance_generators(dt);
   frame_advance_entities(dt);
   do_all_collisions(dt);

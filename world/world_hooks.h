@@ -18,6 +18,14 @@ struct world_hooks
   void (*clean_up_particles)() = nullptr;
   // The owners of the active AI brains not ignored by triggers, in brain order.
   std::vector<entity*> (*trigger_characters)() = nullptr;
+  // The game's switch of the scripted camera; unset, the world switches its own.
+  void (*enable_jorby_cam)(bool on, bool sync, float priority, float return_time) = nullptr;
+  // A scene animation started: the game clears its intro mark unless the level is complete.
+  void (*scene_anim_started)() = nullptr;
+  // The application skips rendering for that many frames (a scene animation handed back).
+  void (*skip_frames)(int count) = nullptr;
+  // The player cameras take the scripted camera's place (a scene's camera handed back).
+  void (*camera_handed_back)(const entity& jorby) = nullptr;
 };
 
 extern world_hooks g_world_hooks;

@@ -47,23 +47,28 @@ bool LipSyncData::LoadLipSyncData(int id_in)
   return true;
 }
 
-// A file too short for its header has no rate to read: it is refused.
+// A file too short for its header, with a wrong mark or version, or with a rate of 0 is
+// refused: its samples would be read from the wrong place, or never timed.
 bool LipSyncData::LoadVOQData()
 {
-  if (data.size() < header_size)
+  if (data.size() < header_size || std::memcmp(data.data(), "VOQ", 4) != 0)
   {
     error("%s not valid voq file", voq_name.c_str());
     return false;
   }
-  if (std::memcmp(data.data(), "VOQ", 4) != 0)
-    error("%s not valid voq file", voq_name.c_str());
   if (data[4] != version)
+  {
     error("%s not version 1.00", voq_name.c_str());
+    return false;
+  }
   sample_rate = data[5];
-  loaded = true;
   if (sample_rate == 0)
-    debug_print("LipSync: Sample Rate set to zero on VOQ file [%s}", voq_name.c_str());
+  {
+    vrxPrintf("LipSync: Sample Rate set to zero on VOQ file [%s}\n", voq_name.c_str());
+    return false;
+  }
   seconds_per_sample = 1.0f / static_cast<float>(sample_rate);
+  loaded = true;
   return true;
 }
 
@@ -73,13 +78,12 @@ void LipSyncData::start()
   active = true;
 }
 
-// A rate of 0 leaves no time between samples: such a record is over at once.
 void LipSyncData::frame_advance(float dt)
 {
   time += dt;
   const float at = time / seconds_per_sample;
   const int samples = get_sample_count();
-  if (sample_rate == 0 || !(at < static_cast<float>(samples - 1)))
+  if (!(at < static_cast<float>(samples - 1)))
   {
     active = false;
     return;
@@ -96,6 +100,7 @@ void LipSyncData::frame_advance(float dt)
   mouth_time = 0.99f - 0.5f * static_cast<float>(opening) / 255.0f;
   mouth_flags = ANIM_TWEEN | ANIM_SKIP_ROOT | (b > opening ? static_cast<unsigned int>(ANIM_REVERSE) : 0u);
   ++mouth_restarts;
+  e->play_anim(anim_slot, anim_name, mouth_time, mouth_flags, -1);
 }
 
 int LipSyncMngr::LoadLipSyncData(const LipSyncData& description)
@@ -111,17 +116,17 @@ bool LipSyncMngr::PlayLipSync(int id)
   LipSyncData* record = get_record(id);
   if (!record)
   {
-    debug_print("LipSync: Invalid ID specified for LipSync Playback - id#%d", id);
+    vrxPrintf("LipSync: Invalid ID specified for LipSync Playback - id#%d\n", id);
     return false;
   }
   if (!record->is_found())
   {
-    debug_print("LipSync: LipSync data was invalid, most likely was unable to find the file");
+    vrxPrintf("LipSync: LipSync data was invalid, most likely was unable to find the file\n");
     return false;
   }
   if (!record->is_loaded())
   {
-    debug_print("LipSync: LipSync File not loaded, unable to use for playback - id#%d", id);
+    vrxPrintf("LipSync: LipSync File not loaded, unable to use for playback - id#%d\n", id);
     return false;
   }
   record->start();

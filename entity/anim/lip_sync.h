@@ -23,7 +23,8 @@ public:
   // Finds and reads the VOQ file, then loads the mouth animation; false, with a warning,
   // when the file is missing or cannot be used.
   bool LoadLipSyncData(int id);
-  // Reads the whole file; a wrong tag or version is reported and the data used anyway.
+  // Checks the data read; a short file, a wrong mark or version or a rate of 0 is reported
+  // and refused.
   bool LoadVOQData();
   // Playback from the first sample.
   void start();
@@ -43,7 +44,6 @@ public:
   float get_time() const { return time; }
 
   // The last restart of the mouth animation: its time, its flags and how many there were.
-  // Until the animation factory plays animations in an entity's slots, they are only kept.
   float get_mouth_time() const { return mouth_time; }
   unsigned int get_mouth_flags() const { return mouth_flags; }
   int get_mouth_restarts() const { return mouth_restarts; }

@@ -198,13 +198,11 @@ TEST_F(maths_functions, damaged_voq_files)
   EXPECT_EQ(ids[0], -1) << "too short for its header";
   EXPECT_NE(reports.find("short.voq not valid voq file"), std::string::npos) << reports;
   EXPECT_NE(reports.find("LipSyncData : Unable to Load short.voq"), std::string::npos) << reports;
-  EXPECT_EQ(ids[1], 1) << "a wrong tag is reported and the data used";
+  EXPECT_EQ(ids[1], -1) << "a wrong tag is refused";
   EXPECT_NE(reports.find("tag.voq not valid voq file"), std::string::npos);
-  EXPECT_EQ(ids[2], 2);
+  EXPECT_EQ(ids[2], -1) << "so is a wrong version";
   EXPECT_NE(reports.find("version.voq not version 1.00"), std::string::npos);
-  EXPECT_EQ(ids[3], 3);
-  ASSERT_TRUE(lip_sync().PlayLipSync(3));
-  lip_sync().frame_advance(0.1f);
-  EXPECT_FALSE(lip_sync().get_record(3)->is_active()) << "a rate of 0 plays nothing";
-  EXPECT_FALSE(lip_sync().PlayLipSync(0)) << "the short file was never loaded";
+  EXPECT_EQ(ids[3], -1) << "and a rate of 0";
+  for (int id = 0; id < 4; ++id)
+    EXPECT_FALSE(lip_sync().PlayLipSync(id)) << "record " << id << " was never loaded";
 }

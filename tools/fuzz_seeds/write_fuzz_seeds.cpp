@@ -8,6 +8,8 @@
 #include "core/stash.h"
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
+#include "tools/scene_anim_writer.h"
+#include "tools/voq_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
@@ -80,6 +82,19 @@ std::string small_anim()
                                     "end\n");
   const std::vector<unsigned char> image = write_anim(*desc);
   return std::string(image.begin(), image.end());
+}
+
+// A scene moving an entity and the camera, the second image unaligned; and lip-sync files.
+void scene_anim_and_lip_sync_seeds()
+{
+  const auto scene = parse_scene_anim_desc("entity CRATE\npad 1\nduration 1\nnode -\n  position 0 0 0 0\n"
+                                           "  position 1 2 0 0\nend\nendentity\n"
+                                           "entity CAMERA\nduration 1\nnode -\n  position 0 0 1 0\nend\n"
+                                           "endentity\n");
+  const std::vector<unsigned char> snmb = write_scene_anim(*scene);
+  seed("fuzz_scene_anim", "crate_and_camera.snmb", std::string(snmb.begin(), snmb.end()));
+  seed("fuzz_lip_sync", "talk.voq", write_voq(10, {0, 128, 255, 64, 0}));
+  seed("fuzz_lip_sync", "rate_zero.voq", write_voq(0, {1, 2}));
 }
 
 std::string floor_mesh()
@@ -419,6 +434,7 @@ int main(int argc, char** argv)
   console::debug_output::set_enabled(false);
 
   anim_seeds();
+  scene_anim_and_lip_sync_seeds();
   anim_info_seeds();
   chunk_file_seeds();
   collision_mesh_seeds();

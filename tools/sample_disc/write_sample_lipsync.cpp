@@ -1,6 +1,6 @@
 // Writes what the sample level's crate speaks with: its lip-sync file, two seconds of mouth
-// openings at 20 a second rising and falling like syllables, and its mouth animation, a lid
-// that opens over the animation's first half and closes over its second.
+// openings at 20 a second rising and falling like syllables, and its mouth animation: the
+// crate itself swells over the animation's first half and shrinks back over its second.
 #include "tools/anim_writer.h"
 #include "tools/voq_writer.h"
 
@@ -36,10 +36,9 @@ int main(int argc, char** argv)
 
   anim_desc mouth;
   mouth.duration = 1.0f;
-  anim_desc::node lid;
-  lid.name = "lid";
-  lid.positions = std::vector<anim_desc::position_key>{{0.0f, {0, 0, 0}}, {0.5f, {0, 0.2f, 0}}, {1.0f, {0, 0, 0}}};
-  mouth.roots.push_back(lid);
+  anim_desc::node body;
+  body.scales = std::vector<anim_desc::scale_key>{{0.0f, 1.0f}, {0.5f, 1.1f}, {1.0f, 1.0f}};
+  mouth.roots.push_back(body);
   const std::vector<unsigned char> anim = write_anim(mouth);
   return write(argv[1], voq) && write(argv[2], std::string(anim.begin(), anim.end())) ? 0 : 1;
 }
