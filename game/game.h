@@ -3,6 +3,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 #include "entity/time_interface.h"
+#include "game/game_music.h"
 #include "game/save_game_file.h"
 
 #include <atomic>
@@ -113,6 +114,17 @@ public:
   // Freezes or releases every hero of the world when the state changes.
   void freeze_hero(bool frozen);
   bool is_hero_frozen() const { return hero_frozen; }
+  // Game controls: the 143 registrations with the hero's, their default mapping, and the
+  // mapping made again (after a controller is inserted).
+  void setup_input_registrations();
+  void setup_inputs();
+  void reset_control_mappings();
+  // Whether that axis of a connected controller was just pressed; on the front end (or
+  // with any pad allowed) every controller is scanned and the one pressed becomes the main.
+  bool is_button_pressed(int axis) const;
+  // +1 when a controller was just pulled out, -1 when one was just put in, else 0.
+  void get_disconnect_state(float* state) const;
+  void set_any_pad(bool on) { any_pad = on; }
   bool was_start_pressed() const { return false; }
   bool was_A_pressed() const { return false; }
   bool was_B_pressed() const { return false; }
@@ -136,7 +148,32 @@ public:
   std::uint32_t motion_blur_color() const;
   void enqueue_movie(const char* name);
   const std::vector<stringx>& get_movie_queue() const { return movie_queue; }
-  void play_movie(const char* name);
+  // Plays a movie to its end; true when the player skipped it. Nothing plays with the
+  // developer flag NO_MOVIES, and in villain mode only the two logo movies play unless a
+  // flag asks for the others.
+  bool play_movie(const char* name);
+  void set_play_movie(bool on) { play_movie_flag = on; }
+  void set_play_animatics(bool on) { play_animatics = on; }
+  void set_demo_playing(bool on) { demo_playing = on; }
+
+  // The one music track at a time, faded over a second into the next.
+  bool play_music(const pstring& track) { return music.play(track); }
+  void stop_music() { music.stop(); }
+  void update_music(float dt) { music.update(dt); }
+  bool is_music_playing() const { return music.is_playing(); }
+  bool is_music_playing_now() const { return music.is_playing_now(); }
+  const game_music& get_music() const { return music; }
+  // The sound library's volumes of movies, music, voices and effects.
+  void set_default_volumes();
+
+  // Display modes: TV modes 2 to 4 are PAL, 2 and 3 at 50 Hz.
+  bool is_PAL_enabled() const;
+  bool is_refresh_at_50Hz() const;
+  bool is_PAL_allowed() const { return false; }
+  void enable_PAL(bool) {}
+  void set_widescreen(bool on);
+  bool get_widescreen() const;
+  int get_platform() const { return 4; }
 
   // Level loading, in two steps, and unloading.
   void load_this_level();
@@ -222,6 +259,8 @@ private:
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
+  // START pauses and resumes; an inserted controller gets the mapping again.
+  void handle_start_and_insertion(float dt);
   // While the hero-centric microphone is on, the sound listener moves to the hero, unless
   // the scripted camera is on or a developer camera state is chosen.
   void place_listener_at_hero();
@@ -262,6 +301,13 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
+  bool any_pad = false;
+  bool play_movie_flag = false;
+  bool play_animatics = false;
+  bool demo_playing = false;
+  bool movie_start = false;
+  game_music music;
+  bool just_inserted = false;
   bool grimbo_mode = false;
   bool brel_grimbo_mode = false;
   bool first_load = true;
@@ -289,6 +335,8 @@ extern game* g_game_ptr;
 extern char g_scene_name[256];
 extern char g_stash_name[256];
 extern bool gRenderWorld;
+// The movie being played.
+extern char g_movie_name[256];
 extern int global_level_counter;
 
 // The hero entity name a level is played with.

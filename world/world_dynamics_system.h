@@ -9,6 +9,7 @@
 #include "script/script_manager.h"
 #include "world/collide_grid.h"
 #include "world/collision_geometry.h"
+#include "world/controller.h"
 #include "world/motion_object.h"
 #include "world/region.h"
 #include "world/slot_list.h"
@@ -108,6 +109,11 @@ public:
   entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
+  // The world owns these from here on too.
+  void add_mcs(motion_control_system* m) { motion_controls.emplace_back(m); }
+  void add_controller(controller* c) { controllers.emplace_back(c); }
+  const std::vector<std::unique_ptr<motion_control_system>>& get_motion_controls() const { return motion_controls; }
+  const std::vector<std::unique_ptr<controller>>& get_controllers() const { return controllers; }
   // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
 
@@ -234,6 +240,8 @@ private:
   void frame_advance_anim_trees(float dt);
   void frame_advance_ai(float dt);
   void frame_advance_generators(float dt);
+  void frame_advance_controllers(float dt);
+  void frame_advance_motion_controls(float dt);
   void frame_advance_entities(float dt);
   void frame_check_item_pickups();
   void frame_done_entities();
@@ -274,6 +282,8 @@ private:
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
+  std::vector<std::unique_ptr<motion_control_system>> motion_controls;
+  std::vector<std::unique_ptr<controller>> controllers;
   std::vector<entity_anim_tree*> anim_trees;
   slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
