@@ -40,6 +40,7 @@
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
+#include "visual/material.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "world/trigger.h"
@@ -909,6 +910,7 @@ void game::unload_current_level()
   if (slc_manager::instance)
     slc_manager::instance->purge();
   cg_mesh_bank.purge();
+  material_bank.purge();
   low_level_console_release();
   vrxReleaseAllMeshes();
   vrxReleaseAllTextures();

@@ -9,10 +9,12 @@
 #include "script/script_manager.h"
 #include "world/collide_grid.h"
 #include "world/collision_geometry.h"
+#include "world/material_set.h"
 #include "world/controller.h"
 #include "world/motion_object.h"
 #include "world/region.h"
 #include "world/slot_list.h"
+#include "world/sound_group.h"
 #include "world/world_physics.h"
 
 #include <map>
@@ -48,6 +50,7 @@ struct RenderOptimizations
 struct surface_type_info
 {
   stringx name;
+  std::vector<sound_group> sound_groups;
   stringx effect_name;
   float effect_value = 0.0f;
 };
@@ -134,6 +137,13 @@ public:
   void add_camera_box(const convex_box& box, const vector3d& pos, const std::vector<region_node*>& regions);
   void add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume);
   void recompute_all_sectors();
+  // Loads name + ".mts" once: a set whose name is loaded already is not added again.
+  void add_material_set(const stringx& name);
+  // The first set of exactly that name, or null.
+  material_set* get_material_set(const stringx& name) const;
+  // Takes the set off the list and frees it with its name; its materials stay with the bank.
+  void delete_material_set(material_set* set);
+  const std::vector<std::unique_ptr<material_set>>& get_material_sets() const { return material_sets; }
 
   // Path graphs, found by their upper-case names.
   path_graph* get_path_graph(const stringx& name) const;
@@ -227,6 +237,9 @@ public:
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
   const std::vector<std::unique_ptr<force_generator>>& get_generators() const { return generators; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
+  // The first of the scene's sound groups (those of its surface types, by number) with
+  // that name; null when none has it.
+  sound_group* find_sound_group(const pstring& name);
 
 private:
   // Frame steps, in the order they run.
@@ -284,6 +297,7 @@ private:
   std::vector<std::unique_ptr<force_generator>> generators;
   std::vector<std::unique_ptr<motion_control_system>> motion_controls;
   std::vector<std::unique_ptr<controller>> controllers;
+  std::vector<std::unique_ptr<material_set>> material_sets;
   std::vector<entity_anim_tree*> anim_trees;
   slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
