@@ -11,6 +11,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
+#include "tools/material_set_writer.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -378,6 +379,13 @@ void text_file_seeds()
   seed("fuzz_text_file", "tokens.txt",
        "// a comment\nname \"quoted \\\"text\\\"\" 12 -3.25 1e3\n/* block */ next, line\r\nlast");
 }
+
+void material_set_seeds()
+{
+  seed("fuzz_material_set", "rocks.mts",
+       write_material_set("ROCKS", {{"granite"}, {"slate", true, 4}, {"basalt", true, 0}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,6 +421,7 @@ int main(int argc, char** argv)
   global_library_seeds();
   text_table_seeds();
   texture_seeds();
+  material_set_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
