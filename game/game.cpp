@@ -901,6 +901,7 @@ void game::unload_current_level()
   delete world;
   world = nullptr;
   maker->purge_entity_cache();
+  entity::destroy_static_entity_pointers();
   if (entity_manager::instance)
     entity_manager::instance->purge();
   if (anim_id_manager::instance)
