@@ -9,7 +9,6 @@ class entity;
 struct world_hooks
 {
   void (*style_poll)() = nullptr;
-  void (*lip_sync_advance)(float dt) = nullptr;
   // The view camera of a player, or null; unset, distant animations are not culled.
   entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;
