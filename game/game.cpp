@@ -41,7 +41,10 @@
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
+#include "platform/gfx/vrx_matrix.h"
+#include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
+#include "visual/material.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "world/trigger.h"
@@ -57,6 +60,7 @@ demo* g_demo = nullptr;
 char g_scene_name[256] = {};
 char g_stash_name[256] = {};
 bool gRenderWorld = true;
+char g_movie_name[256] = {};
 int global_level_counter = 0;
 
 namespace {
@@ -220,6 +224,8 @@ game::game()
   settings->reset_bc();
   if (input_mgr::instance)
     input_mgr::instance->get_rumble_manager()->set_option_check(rumble_option_on);
+  setup_input_registrations();
+  setup_inputs();
   last_loaded_level = -1;
   startup_sound_mode = soxGetSpeakerMode() == SOX_SPEAKER_MONO ? 0 : 1;
 }
@@ -298,6 +304,8 @@ void game::frame_advance_level()
   default:
     break;
   }
+  if (!paused)
+    update_music(dt);
   handle_cameras(dt);
   if (seconds_since(level_start_stamp) > 5.0 && !level_complete)
     intro_pending = false;
@@ -363,19 +371,64 @@ void game::advance_state_play_movie(float)
   go_next_state();
 }
 
-void game::play_movie(const char* name)
+namespace {
+
+constexpr int control_skip_movie = 168;
+constexpr int control_skip_logo = 202;
+
+bool is_logo_movie(const char* name)
 {
-  const bool demo_was_playing = demo_playing;
-  demo_playing = false;
-  const bool logo = stricmp(name, "MOVIES\\MORVANEX") == 0 || stricmp(name, "MOVIES\\QUENDRAL") == 0;
-  if ((in_grimbo_mode() || in_brel_grimbo_mode()) && !logo && movie_flag == 0 && animatics_flag == 0 &&
-      !demo_was_playing)
-    return;
-  if (flag(os_developer_options::NO_MOVIES))
-    return;
-  if (movieplayer::instance)
-    movieplayer::instance->play(name);
+  return stricmp(name, "MOVIES\\MORVANEX") == 0 || stricmp(name, "MOVIES\\QUENDRAL") == 0;
 }
+
+}  // namespace
+
+bool game::play_movie(const char* name)
+{
+  const bool was_demo = demo_playing;
+  demo_playing = false;
+  if ((in_grimbo_mode() || in_brel_grimbo_mode()) && !is_logo_movie(name) && movie_flag == 0 && animatics_flag == 0 &&
+      !was_demo)
+    return false;
+  if (flag(os_developer_options::NO_MOVIES))
+    return false;
+  if (std::strlen(name) >= sizeof g_movie_name) {
+    error("Movie name too long (%zu characters): %.64s...", std::strlen(name), name);
+    return false;
+  }
+  std::snprintf(g_movie_name, sizeof g_movie_name, "%s", name);
+  movie_start = true;
+  for (;;) {
+    system_idle();
+    if (movie_start) {
+      movie_start = false;
+      if (movieplayer::instance)
+        movieplayer::instance->play(g_movie_name);
+      continue;
+    }
+    if (!movieplayer::instance || !movieplayer::instance->is_playing()) {
+      vrxResetDisplay();
+      return false;
+    }
+    if (input_mgr::instance) {
+      input_mgr::instance->poll_devices();
+      if (input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
+          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f) {
+        vrxResetDisplay();
+        return true;
+      }
+    }
+  }
+}
+
+void game::set_default_volumes()
+{
+  soxxSetVolume(SOX_MOVIE, 0.75f);
+  soxxSetVolume(SOX_MUSIC, 0.65f);
+  soxxSetVolume(SOX_VOICE, 1.0f);
+  soxxSetVolume(SOX_SFX, 0.65f);
+}
+
 
 void game::advance_state_running(float dt)
 {
@@ -561,7 +614,71 @@ void game::enqueue_movie(const char* name)
 
 void game::handle_cameras(float dt)
 {
+  if (!level_loaded)
+    return;
+  handle_start_and_insertion(dt);
+}
+
+namespace {
+
+constexpr int control_start = 132;
+constexpr int control_freeze = 63;
+constexpr int control_step = 64;
+constexpr int control_step_guard = 115;
+
+float control_delta(int id)
+{
+  return input_mgr::instance ? input_mgr::instance->get_control_delta(id) : 0.0f;
+}
+
+float control_state(int id)
+{
+  return input_mgr::instance ? input_mgr::instance->get_control_state(id) : 0.0f;
+}
+
+bool any_controller_connected()
+{
+  for (input_device::device_id_t id = 1; id <= 8; ++id) {
+    const input_device* device = input_mgr::instance ? input_mgr::instance->get_device(id) : nullptr;
+    if (device && device->is_connected())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void game::handle_start_and_insertion(float dt)
+{
   pause_cooldown = std::max(0.0f, pause_cooldown - dt);
+  if (control_delta(control_freeze) == 1.0f)
+    world_freeze = !world_freeze;
+  if (control_delta(control_step) == 1.0f && control_state(control_step_guard) == 0.0f)
+    single_step = true;
+  float disconnect = 0.0f;
+  get_disconnect_state(&disconnect);
+  const input_device* main_pad =
+      input_mgr::instance ? input_mgr::instance->get_device(input_mgr::instance->get_current_pad()) : nullptr;
+  if (disconnect == 1.0f || !((main_pad && main_pad->is_connected()) || front_end) || !any_controller_connected())
+    return;
+  if (disconnect == -1.0f) {
+    reset_control_mappings();
+    just_inserted = !menu_pause;
+    return;
+  }
+  if (control_delta(control_start) != 1.0f || pause_cooldown > 0.0f)
+    return;
+  if (get_cur_state() == GAME_STATE_PAUSED) {
+    pause_cooldown = 0.2f;
+  } else if (just_inserted) {
+    unpause();
+    pause_cooldown = 0.2f;
+    just_inserted = false;
+  } else {
+    pause_cooldown = 1.5f;
+    unpause();
+    pause();
+  }
 }
 
 double game::seconds_since(std::uint64_t stamp) const
@@ -672,12 +789,8 @@ void game::load_this_level()
     render_load_meter();
   choose_hero();
   soxxReset(g_stash_name, false);
-  if (first_load) {
-    soxxSetVolume(SOX_MOVIE, 0.75f);
-    soxxSetVolume(SOX_MUSIC, 0.65f);
-    soxxSetVolume(SOX_VOICE, 1.0f);
-    soxxSetVolume(SOX_SFX, 0.65f);
-  }
+  if (first_load)
+    set_default_volumes();
   vrxPrintf("Pre-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
   file_manager::instance->init_level_context(g_scene_name, g_stash_name);
   level_context_open = true;
@@ -760,6 +873,7 @@ void game::unload_current_level()
     settings->release_storage_units();
   set_exception_level_name(level_name.c_str());
   file_manager::instance->unlock_file_system();
+  stop_music();
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);
   g_matrix_emulator.exit_the_matrix();
@@ -791,6 +905,7 @@ void game::unload_current_level()
   if (slc_manager::instance)
     slc_manager::instance->purge();
   cg_mesh_bank.purge();
+  material_bank.purge();
   low_level_console_release();
   vrxReleaseAllMeshes();
   vrxReleaseAllTextures();
@@ -836,14 +951,6 @@ bool game::is_refresh_at_50Hz() const
 {
   const std::uint32_t mode = vrxGetTVMode();
   return mode == 2 || mode == 3;
-}
-
-void game::reset_control_mappings()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->clear_mapping();
-  input_mgr::instance->scan_devices();
 }
 
 namespace {

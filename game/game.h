@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 #include "entity/time_interface.h"
+#include "game/game_music.h"
 #include "game/interface_placement.h"
 #include "game/save_game_file.h"
 
@@ -115,6 +116,15 @@ public:
   // Freezes or releases every hero of the world when the state changes.
   void freeze_hero(bool frozen);
   bool is_hero_frozen() const { return hero_frozen; }
+  // Game controls: the 143 registrations with the hero's and their default mapping.
+  void setup_input_registrations();
+  void setup_inputs();
+  // Whether that axis of a connected controller was just pressed; on the front end (or
+  // with any pad allowed) every controller is scanned and the one pressed becomes the main.
+  bool is_button_pressed(int axis) const;
+  // +1 when a controller was just pulled out, -1 when one was just put in, else 0.
+  void get_disconnect_state(float* state) const;
+  void set_any_pad(bool on) { any_pad = on; }
   bool was_start_pressed() const { return false; }
   bool was_A_pressed() const { return false; }
   bool was_B_pressed() const { return false; }
@@ -138,9 +148,21 @@ public:
   std::uint32_t motion_blur_color() const;
   void enqueue_movie(const char* name);
   const std::vector<stringx>& get_movie_queue() const { return movie_queue; }
-  // Takes the demo-playing flag; plays nothing under "NO_MOVIES", and while the player plays
-  // a villain only the two logo movies unless a flag allows the others.
-  void play_movie(const char* name);
+  // Plays a movie to its end; true when the player skipped it. Takes the demo-playing
+  // flag; plays nothing under "NO_MOVIES", and while the player plays a villain only the
+  // two logo movies unless a flag allows the others.
+  bool play_movie(const char* name);
+
+  // The one music track at a time, faded over a second into the next.
+  bool play_music(const pstring& track) { return music.play(track); }
+  void stop_music() { music.stop(); }
+  void update_music(float dt) { music.update(dt); }
+  bool is_music_playing() const { return music.is_playing(); }
+  bool is_music_playing_now() const { return music.is_playing_now(); }
+  const game_music& get_music() const { return music; }
+  // The sound library's volumes of movies, music, voices and effects.
+  void set_default_volumes();
+
 
   // Level loading, in two steps, and unloading.
   void load_this_level();
@@ -243,7 +265,8 @@ public:
   bool is_PAL_enabled() const;
   bool is_refresh_at_50Hz() const;
 
-  // Clears the input mappings, rescans the devices and maps the game's controls again.
+  // Clears the input mappings, rescans the devices and maps the game's controls again
+  // (after a controller is inserted).
   void reset_control_mappings();
   // Cheats: a typed code (compared exactly) toggles its row, the master code opens several;
   // 1.0 when the text was a code.
@@ -281,6 +304,8 @@ private:
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
+  // START pauses and resumes; an inserted controller gets the mapping again.
+  void handle_start_and_insertion(float dt);
   // While the hero-centric microphone is on, the sound listener moves to the hero, unless
   // the scripted camera is on or a developer camera state is chosen.
   void place_listener_at_hero();
@@ -322,6 +347,10 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
+  bool any_pad = false;
+  bool movie_start = false;
+  game_music music;
+  bool just_inserted = false;
   bool grimbo_mode = false;
   bool brel_grimbo_mode = false;
   bool first_load = true;
@@ -355,6 +384,8 @@ extern game* g_game_ptr;
 extern char g_scene_name[256];
 extern char g_stash_name[256];
 extern bool gRenderWorld;
+// The movie being played.
+extern char g_movie_name[256];
 extern int global_level_counter;
 
 // The hero entity name a level is played with.

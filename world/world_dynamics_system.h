@@ -10,9 +10,12 @@
 #include "script/script_manager.h"
 #include "world/collide_grid.h"
 #include "world/collision_geometry.h"
+#include "world/material_set.h"
+#include "world/controller.h"
 #include "world/motion_object.h"
 #include "world/region.h"
 #include "world/slot_list.h"
+#include "world/sound_group.h"
 #include "world/world_physics.h"
 
 #include <map>
@@ -51,6 +54,7 @@ struct RenderOptimizations
 struct surface_type_info
 {
   stringx name;
+  std::vector<sound_group> sound_groups;
   stringx effect_name;
   float effect_value = 0.0f;
 };
@@ -116,6 +120,11 @@ public:
   void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
+  // The world owns these from here on too.
+  void add_mcs(motion_control_system* m) { motion_controls.emplace_back(m); }
+  void add_controller(controller* c) { controllers.emplace_back(c); }
+  const std::vector<std::unique_ptr<motion_control_system>>& get_motion_controls() const { return motion_controls; }
+  const std::vector<std::unique_ptr<controller>>& get_controllers() const { return controllers; }
   // An entity that is going away leaves every list and every trigger.
   void forget(entity* e);
 
@@ -136,6 +145,13 @@ public:
   void add_camera_box(const convex_box& box, const vector3d& pos, const std::vector<region_node*>& regions);
   void add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume);
   void recompute_all_sectors();
+  // Loads name + ".mts" once: a set whose name is loaded already is not added again.
+  void add_material_set(const stringx& name);
+  // The first set of exactly that name, or null.
+  material_set* get_material_set(const stringx& name) const;
+  // Takes the set off the list and frees it with its name; its materials stay with the bank.
+  void delete_material_set(material_set* set);
+  const std::vector<std::unique_ptr<material_set>>& get_material_sets() const { return material_sets; }
 
   // Path graphs, found by their upper-case names.
   path_graph* get_path_graph(const stringx& name) const;
@@ -245,6 +261,9 @@ public:
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
   const std::vector<std::unique_ptr<force_generator>>& get_generators() const { return generators; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
+  // The first of the scene's sound groups (those of its surface types, by number) with
+  // that name; null when none has it.
+  sound_group* find_sound_group(const pstring& name);
 
 private:
   // Frame steps, in the order they run.
@@ -258,6 +277,8 @@ private:
   void frame_advance_anim_trees(float dt);
   void frame_advance_ai(float dt);
   void frame_advance_generators(float dt);
+  void frame_advance_controllers(float dt);
+  void frame_advance_motion_controls(float dt);
   void frame_advance_entities(float dt);
   void frame_check_item_pickups();
   void frame_done_entities();
@@ -298,6 +319,9 @@ private:
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
+  std::vector<std::unique_ptr<motion_control_system>> motion_controls;
+  std::vector<std::unique_ptr<controller>> controllers;
+  std::vector<std::unique_ptr<material_set>> material_sets;
   std::vector<entity_anim_tree*> anim_trees;
   // The level's animation track trees; it outlives every entity's trees.
   std::unique_ptr<ett_manager> anim_track_manager;

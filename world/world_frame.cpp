@@ -23,12 +23,14 @@ void world_dynamics_system::frame_advance(float dt)
   frame_collect_guaranteed_active();
   frame_collect_region_entities(dt);
   frame_run_scripts(dt);
+  frame_advance_controllers(dt);
   frame_advance_anim_trees(dt);
   frame_advance_ai(dt);
   if (!scene_anims_playing.empty())
     update_entities();
   frame_advance_generators(dt);
   frame_advance_entities(dt);
+  frame_advance_motion_controls(dt);
   do_all_collisions(dt);
   frame_check_item_pickups();
   frame_done_entities();
@@ -252,6 +254,20 @@ void world_dynamics_system::frame_advance_generators(float dt)
   for (const std::unique_ptr<force_generator>& g : generators)
     if (g->is_active())
       g->frame_advance(dt);
+}
+
+void world_dynamics_system::frame_advance_controllers(float dt)
+{
+  for (const std::unique_ptr<controller>& c : controllers)
+    if (c->is_alive())
+      c->frame_advance(dt);
+}
+
+void world_dynamics_system::frame_advance_motion_controls(float dt)
+{
+  for (const std::unique_ptr<motion_control_system>& m : motion_controls)
+    if (m->is_active())
+      m->frame_advance(dt);
 }
 
 void world_dynamics_system::frame_advance_entities(float dt)

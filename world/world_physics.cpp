@@ -1,5 +1,7 @@
 #include "world/world_physics.h"
 
+#include "world/motion_object.h"
+
 #include "entity/entity.h"
 #include "world/collision_geometry.h"
 #include "world/intersection_queries.h"
@@ -107,7 +109,10 @@ const std::vector<vector3d>& world_physics::get_hit_list() const { return hit_li
 const std::vector<vector3d>& world_physics::get_normal_list2() const { return normal_list2; }
 
 // Contact joints are not built yet: the contact adds no friction.
-void world_physics::apply_linear_joint(entity&, float, float, const vector3d&, const vector3d&, const vector3d&,
-                                       const vector3d&, int, float, bool, float)
+void world_physics::apply_linear_joint(entity& e, float f0, float f1, const vector3d& n0, const vector3d& n1,
+                                       const vector3d& p0, const vector3d& p1, int kind, float stiffness, bool flag,
+                                       float dt)
 {
+  linear_joint joint(&e, f0, f1, n0, n1, p0, p1, kind, stiffness, flag);
+  joint.frame_advance(dt);
 }

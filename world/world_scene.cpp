@@ -177,9 +177,8 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   };
   if (section(1))
   {
-    // Material sets come with the material set files; their names are read past.
     for (word = next_word(file); !at_end(word); word = next_word(file))
-      ;
+      add_material_set(word);
     next_section(1);
   }
   if (section(2))
@@ -280,11 +279,7 @@ void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
     info.name = next_word(file);
     const stringx groups = next_word(file);
     if (groups == "sound_groups:")
-    {
-      // Sound groups come with the sound-group reader; their list is read past.
-      for (stringx w = next_word(file); !at_end(w); w = next_word(file))
-        ;
-    }
+      serial_in(file, info.sound_groups);
     const stringx effect = next_word(file);
     if (effect == "chunkend" || !effect.length())
       continue;
@@ -293,6 +288,15 @@ void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
     next_word(file);
     create_preloaded_entity_or_subclass(stringx("fx\\") + effect, stringx("fx\\"));
   }
+}
+
+sound_group* world_dynamics_system::find_sound_group(const pstring& name)
+{
+  for (auto& [number, info] : surface_types)
+    for (sound_group& g : info.sound_groups)
+      if (g.name == name)
+        return &g;
+  return nullptr;
 }
 
 void world_dynamics_system::read_entities(chunk_file& file, const stringx& folder, bool is_companion)
@@ -362,7 +366,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
                        static_cast<unsigned char>(c[2]), static_cast<unsigned char>(c[3]));
     }
     else if (tag == chunk_flavor("material"))
-      next_word(file);
+      add_material_set(next_word(file));
     else if (tag == chunk_flavor("trigger"))
     {
       chunk_flavor sub;

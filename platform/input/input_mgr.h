@@ -26,6 +26,9 @@ struct device_axis
 // A numbered game control and the device axes mapped to it.
 struct game_control
 {
+  game_control() = default;
+  game_control(int control_id, control_t control_type) : id(control_id), type(control_type) {}
+
   int id = 0;
   control_t type = CT_DIGITAL;
   std::vector<device_axis> axes;

@@ -13,6 +13,7 @@
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
+#include "visual/material.h"
 #include "world/trigger.h"
 #include "world/world_hooks.h"
 
@@ -545,3 +546,63 @@ TEST(world_container, slots_are_reused_and_render_options_answer_by_name)
   entity_manager::instance = nullptr;
 }
 } // namespace
+
+TEST_F(world_level, surface_sound_groups_are_found_by_name)
+{
+  const std::string reports = load(std::string(header) +
+                                   "surface_types:\n"
+                                   "1 stone sound_groups:\n"
+                                   "soundgrp: name STEP_STONE history 1 sound: file \"fx\\step1.wav\" chunkend "
+                                   "sound: file step2 freq 2 chunkend chunkend\n"
+                                   "chunkend\n"
+                                   "chunkend\n"
+                                   "2 wood sound_groups:\n"
+                                   "soundgrp: name STEP_WOOD sound: file wood1 chunkend chunkend\n"
+                                   "chunkend\n"
+                                   "chunkend\n"
+                                   "chunkend\n");
+  EXPECT_EQ(reports.find("Bad keyword"), std::string::npos) << reports;
+  sound_group* stone = world->find_sound_group(pstring("STEP_STONE"));
+  ASSERT_NE(stone, nullptr) << reports;
+  ASSERT_EQ(stone->entries.size(), 2u);
+  EXPECT_TRUE(stone->entries[0].name == pstring("step1"));
+  EXPECT_EQ(stone->entries[1].freq, 2.0f);
+  ASSERT_NE(world->find_sound_group(pstring("STEP_WOOD")), nullptr);
+  EXPECT_EQ(world->get_surface_types().at(2).name, "wood");
+  EXPECT_EQ(world->find_sound_group(pstring("STEP_GRASS")), nullptr);
+}
+
+TEST_F(world_level, a_material_set_loads_once_whichever_file_holding_it_comes_first)
+{
+  disc.write("levels\\rock.mts", "mat_set ROCKS\n"
+                                 "material granite\n"
+                                 "additional_flags 4 ignored\n"
+                                 "bogus\n"
+                                 "material slate\n"
+                                 "chunkend\n");
+  disc.write("levels\\stone.mts", "mat_set ROCKS\nmaterial basalt\nchunkend\n");
+  disc.write("levels\\other.mts", "not_a_set OTHER\nmaterial x\nchunkend\n");
+  const std::string reports = load(std::string(header) +
+                                   "material_groups:\nlevels\\stone levels\\rock levels\\other levels\\none\nchunkend\n");
+  ASSERT_EQ(world->get_material_sets().size(), 1u) << reports;
+  material_set* rocks = world->get_material_set(stringx("ROCKS"));
+  ASSERT_NE(rocks, nullptr);
+  ASSERT_EQ(rocks->materials.size(), 1u) << "the first file holding the set wins";
+  EXPECT_EQ(rocks->materials[0]->get_name(), "basalt");
+  EXPECT_EQ(rocks->materials[0]->get_texture_folder(), "levels\\gct\\");
+  EXPECT_EQ(world->get_material_set(stringx("rocks")), nullptr) << "names match exactly";
+  EXPECT_NE(reports.find("Couldn't open \"levels\\none.mts\""), std::string::npos) << reports;
+
+  // The other order: the flags apply from their entry on; an unknown word is passed over.
+  world->delete_material_set(rocks);
+  EXPECT_TRUE(world->get_material_sets().empty());
+  world->add_material_set(stringx("levels\\rock"));
+  world->add_material_set(stringx("levels\\stone"));
+  rocks = world->get_material_set(stringx("ROCKS"));
+  ASSERT_NE(rocks, nullptr);
+  ASSERT_EQ(rocks->materials.size(), 2u);
+  EXPECT_EQ(rocks->materials[0]->get_flags(), 0u);
+  EXPECT_EQ(rocks->materials[1]->get_name(), "slate");
+  EXPECT_EQ(rocks->materials[1]->get_flags(), 4u);
+  material_bank.purge();
+}

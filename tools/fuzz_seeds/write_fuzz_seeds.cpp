@@ -16,6 +16,7 @@
 #include "tools/movie_writer.h"
 #include "tools/library_fuzz_seeds.h"
 #include "tools/mesh_writer.h"
+#include "tools/material_set_writer.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -415,6 +416,13 @@ void text_file_seeds()
   seed("fuzz_text_file", "tokens.txt",
        "// a comment\nname \"quoted \\\"text\\\"\" 12 -3.25 1e3\n/* block */ next, line\r\nlast");
 }
+
+void material_set_seeds()
+{
+  seed("fuzz_material_set", "rocks.mts",
+       write_material_set("ROCKS", {{"granite"}, {"slate", true, 4}, {"basalt", true, 0}}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -454,6 +462,7 @@ int main(int argc, char** argv)
   text_table_seeds();
   texture_seeds();
   mesh_seeds();
+  material_set_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);

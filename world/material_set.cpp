@@ -1,0 +1,78 @@
+#include "world/material_set.h"
+
+#include "core/chunk_file.h"
+#include "visual/material.h"
+#include "world/world_dynamics_system.h"
+
+namespace {
+
+stringx word_of(chunk_file& file)
+{
+  stringx w;
+  serial_in(file, &w);
+  return w;
+}
+
+bool ends(const stringx& word) { return !word.length() || word == "chunkend"; }
+
+}  // namespace
+
+bool read_material_set_name(chunk_file& file, stringx& name)
+{
+  name = stringx();
+  if (word_of(file) != "mat_set")
+    return false;
+  name = word_of(file);
+  return name.length() > 0;
+}
+
+void read_material_set_entries(chunk_file& file, const stringx& texture_folder, material_set& set)
+{
+  unsigned int flags = 0;
+  for (stringx w = word_of(file); !ends(w); w = word_of(file)) {
+    if (w == "additional_flags") {
+      serial_in(file, &flags);
+      word_of(file);
+    } else if (w == "material") {
+      const material m(file, texture_folder, flags, 0);
+      set.materials.push_back(material_bank.new_instance(m));
+    }
+  }
+}
+
+stringx material_set_texture_folder(const stringx& set_name)
+{
+  const int slash = set_name.rfind('\\');
+  return (slash < 0 ? stringx() : set_name.substr(0, slash + 1)) + "gct\\";
+}
+
+void world_dynamics_system::add_material_set(const stringx& name)
+{
+  chunk_file file;
+  if (!wds_open(file, name, stringx(".mts"), 0x101).length())
+    return;
+  stringx set_name;
+  if (!read_material_set_name(file, set_name) || get_material_set(set_name))
+    return;
+  auto set = std::make_unique<material_set>();
+  set->name = set_name;
+  read_material_set_entries(file, material_set_texture_folder(name), *set);
+  material_sets.push_back(std::move(set));
+}
+
+material_set* world_dynamics_system::get_material_set(const stringx& name) const
+{
+  for (const std::unique_ptr<material_set>& set : material_sets)
+    if (set->name == name)
+      return set.get();
+  return nullptr;
+}
+
+void world_dynamics_system::delete_material_set(material_set* set)
+{
+  for (auto it = material_sets.begin(); it != material_sets.end(); ++it)
+    if (it->get() == set) {
+      material_sets.erase(it);
+      return;
+    }
+}
