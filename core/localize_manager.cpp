@@ -17,6 +17,14 @@ localize_manager::~localize_manager()
 bool localize_manager::get_variable_value(const stringx& text, stringx& out) const
 {
   out = text;
+  const char* t = text.c_str();
+  if (t[0] != '$')
+    return true;
+  if (t[1] == '$') {
+    out = stringx(t + 1);
+    return true;
+  }
+  // No language table yet: a variable keeps its name.
   return false;
 }
 

@@ -14,7 +14,7 @@ enum _e_localize_language {
 };
 
 // Localisation: the game's language and its variable texts. No language file is read
-// yet: every text comes back unchanged.
+// yet: a variable comes back as its own name.
 class localize_manager : public singleton
 {
 public:
@@ -24,6 +24,8 @@ public:
 
   // The developer option LANGUAGE, read at each call; 0 without developer options.
   int get_language_id() const;
+  // A text not beginning with "$" is literal, "$$" stands for one "$", and "$NAME" is the
+  // language's text of the variable (the name itself when it has none); false only then.
   bool get_variable_value(const stringx& text, stringx& out) const;
   void build_var_table() {}
 };

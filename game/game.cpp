@@ -20,6 +20,7 @@
 #include "game/exception_report.h"
 #include "game/game_settings.h"
 #include "game/storage_one.h"
+#include "game/style_score.h"
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
@@ -35,8 +36,10 @@
 #include "script/script_library_class.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
+#include "ui/interface_widget.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -192,6 +195,8 @@ game::game()
                     developer_string(os_developer_options::STASH_NAME).c_str());
   maker = std::make_unique<entity_maker>();
   g_entity_maker = maker.get();
+  g_world_hooks.style_init = style_init;
+  g_world_hooks.style_poll = style_poll;
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -229,6 +234,10 @@ game::~game()
   if (g_entity_maker == maker.get())
     g_entity_maker = nullptr;
   maker.reset();
+  if (g_world_hooks.style_poll == style_poll) {
+    g_world_hooks.style_init = nullptr;
+    g_world_hooks.style_poll = nullptr;
+  }
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -556,6 +565,16 @@ void game::message_board_clear()
   board.reset();
 }
 
+void game::hud_init()
+{
+  hud = std::make_unique<interface_widget>();
+}
+
+void game::hud_clear()
+{
+  hud.reset();
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -652,6 +671,7 @@ void game::load_this_level()
   render_load_meter();
   render_load_meter();
   render_load_meter();
+  hud_init();
   world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
@@ -732,6 +752,7 @@ void game::unload_current_level()
     g_world_ptr = nullptr;
   delete world;
   world = nullptr;
+  hud_clear();
   maker->purge_entity_cache();
   if (entity_manager::instance)
     entity_manager::instance->purge();

@@ -12,6 +12,7 @@
 
 class demo;
 class game_settings;
+class interface_widget;
 class script_object;
 class entity_maker;
 class world_dynamics_system;
@@ -145,6 +146,9 @@ public:
 
   void message_board_init();
   void message_board_clear();
+  // The level's HUD, built at level load and deleted at unload.
+  void hud_init();
+  void hud_clear();
 
   // The level-complete screens begin: rumble stops and is allowed again.
   void begin_level_complete_screens();
@@ -164,6 +168,11 @@ public:
   const stringx& get_level_name() const { return level_name; }
   const stringx& get_hero_name() const { return hero_name; }
   world_dynamics_system* get_world() const { return world; }
+  // The level's HUD; none between levels.
+  interface_widget* get_interface_widget() const { return hud.get(); }
+  // Set by scripts and the demo player while a demo plays.
+  bool is_demo_playing() const { return demo_playing; }
+  void set_demo_playing(bool on) { demo_playing = on; }
 
   // The whole tick's duration, measured by the application.
   void set_frame_time(float seconds) { measured_frame_time = seconds; }
@@ -221,6 +230,7 @@ private:
   // The maker of every entity the worlds hold; made before the first world.
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
+  std::unique_ptr<interface_widget> hud;
   std::unique_ptr<demo> demo_player;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
@@ -237,6 +247,7 @@ private:
   bool hero_frozen = false;
   bool controller_unplugged_msg = false;
   bool hero_centric_mic = false;
+  bool demo_playing = false;
   std::atomic<bool> quit{false};
   bool level_change = false;
   bool level_loaded = false;

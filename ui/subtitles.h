@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/stringx.h"
+#include "core/vector.h"
+
+// The subtitle line. No widget draws it yet: the line shown last is kept with its colour.
+void subtitle(const char* text, color c);
+const stringx& get_last_subtitle();
+color get_last_subtitle_color();
