@@ -188,9 +188,14 @@ game::game()
 {
   frame_stamp = now();
   level_start_stamp = frame_stamp;
-  if (g_stash_creator)
+  if (g_stash_creator) {
     set_level_names(g_stash_creator_scene, g_stash_creator_stash);
-  else
+  } else if (flag(os_developer_options::SMOKE_TEST)) {
+    const int seconds = developer_int(os_developer_options::SOAK_SMOKE);
+    smoke = std::make_unique<smoke_test>(smoke_test_levels, seconds != 0 ? static_cast<float>(seconds) : 2.0f);
+    g_smoke_test = smoke.get();
+    set_level_names(smoke->current_scene(), smoke->current_archive());
+  } else
     set_level_names(developer_string(os_developer_options::SCENE_NAME).c_str(),
                     developer_string(os_developer_options::STASH_NAME).c_str());
   maker = std::make_unique<entity_maker>();
@@ -223,6 +228,9 @@ game::~game()
     g_demo = nullptr;
   own_settings.reset();
   settings = nullptr;
+  if (g_smoke_test == smoke.get())
+    g_smoke_test = nullptr;
+  smoke.reset();
   if (world) {
     if (level_loaded)
       unload_current_level();
@@ -730,7 +738,6 @@ void game::unload_current_level()
   set_skip_count(app::skip_after_load);
   if (settings)
     settings->release_storage_units();
-  set_exception_level_name(level_name.c_str());
   file_manager::instance->unlock_file_system();
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);

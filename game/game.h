@@ -14,6 +14,7 @@ class demo;
 class game_settings;
 class interface_widget;
 class script_object;
+class smoke_test;
 class entity_maker;
 class world_dynamics_system;
 
@@ -231,6 +232,7 @@ private:
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
   std::unique_ptr<interface_widget> hud;
+  std::unique_ptr<smoke_test> smoke;
   std::unique_ptr<demo> demo_player;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
