@@ -8,10 +8,6 @@ gx_font* console_states::font = nullptr;
 console::os::thread* console_states::thread = nullptr;
 console::vi::retrace_callback console_states::vi_old_callback = nullptr;
 
-// Character range and the 8x8 cell size of the embedded font; its cells are left blank.
-const unsigned char console_states_font_table[] = {32, 127, 8, 8};
-const unsigned char console_states_font_bitmap[] = {'B', 'M'};
-
 namespace {
 
 std::atomic<int> passes{0};

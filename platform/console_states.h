@@ -2,10 +2,9 @@
 
 #include "console/os.h"
 #include "console/vi.h"
+#include "game/system_font.h"
 
 #include <cstdint>
-
-class gx_font;
 
 // The console-state watcher: woken from the retrace every second retrace, it turns a
 // press of the reset button into the game's quit flag. Disc errors and their screens are
@@ -24,17 +23,3 @@ public:
   // Watcher passes run so far.
   static int get_pass_count();
 };
-
-// The watcher's screen font: a 1-bit bitmap font. No message screen is drawn yet.
-class gx_font
-{
-public:
-  gx_font(const void* character_table, const void* bitmap) : table(character_table), pixels(bitmap) {}
-
-  const void* const table;
-  const void* const pixels;
-};
-
-// The font's embedded character table and bitmap.
-extern const unsigned char console_states_font_table[];
-extern const unsigned char console_states_font_bitmap[];

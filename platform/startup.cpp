@@ -78,7 +78,7 @@ void start_up(const host_options& options)
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
   vrxVIInitVideo();
-  console_states::font = new gx_font(console_states_font_table, console_states_font_bitmap);
+  console_states::font = new gx_font(system_font_glyph_table, system_font_bmp, system_font_bmp_size);
   console_states::thread = console::os::create_thread(console_states::thread_func, nullptr, watcher_stack_size,
                                                  watcher_priority, true);
   console_states::vi_old_callback = console::vi::set_post_retrace_callback(console_states::vi_callback);
