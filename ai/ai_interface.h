@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ai/ai_locomotion.h"
+#include "ai/ai_voice_box.h"
+#include "entity/damage_interface.h"
 #include "entity/generic_interface.h"
 
 #include <cstdint>
@@ -9,8 +11,8 @@
 class chunk_file;
 class path_graph;
 
-// The AI brain of an entity; so far only what entities and the world's collision pass
-// ask of it. A brain with nothing set has every flag clear and no locomotion.
+// The AI brain of an entity; so far only what entities, their components and the world's
+// collision pass ask of it. A brain with nothing set has every flag clear and no locomotion.
 class ai_interface : public entity_interface
 {
 public:
@@ -46,13 +48,40 @@ public:
   // Reads the "ai:" section; its contents belong to the brain.
   void read_data(chunk_file& f);
   // Takes over a template brain's data.
-  void copy(const ai_interface* from) { flags = from->flags; }
+  void copy(const ai_interface* from)
+  {
+    flags = from->flags;
+    team = from->team;
+    enemy_mask = from->enemy_mask;
+  }
 
   // The graph the brain's searches and patrols use; the world owns it.
   void set_current_path_graph(path_graph* g) { current_path_graph = g; }
   path_graph* get_current_path_graph() const { return current_path_graph; }
 
+  // Team word: bits 0-7 the team id (0 none), above them the side bits, one per team.
+  // The other brain is an enemy unless both share a non-zero id, when its side bits
+  // meet this brain's enemy mask.
+  bool is_enemy(const ai_interface* other) const;
+
+  ai_voice_box& get_voice_box() { return voice_box; }
+
+  // A hit the brain reacts to: its record, and the flag that one came.
+  void receive_hit(const damage_info& hit)
+  {
+    hit_info = hit;
+    hit_received = true;
+  }
+  const damage_info& get_hit_info() const { return hit_info; }
+  bool was_hit_received() const { return hit_received; }
+
+  // With pass_on the owner's damage component takes the value too.
+  void set_target_priority(float priority, bool pass_on);
+  float get_target_priority() const { return target_priority; }
+
   uint32_t flags = 0;
+  uint32_t team = 0;
+  uint32_t enemy_mask = 0;
   uint32_t state_flags = 0;
   // Non-zero makes the terrain collision pass test entities too.
   uint8_t state = 0;
@@ -61,4 +90,8 @@ private:
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
   path_graph* current_path_graph = nullptr;
+  ai_voice_box voice_box;
+  damage_info hit_info;
+  bool hit_received = false;
+  float target_priority = 1.0f;
 };

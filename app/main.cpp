@@ -1,5 +1,6 @@
 #include "console/audio_voice.h"
 #include "core/error.h"
+#include "core/localize_manager.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
 #include "game/stash_creation.h"
@@ -241,7 +242,10 @@ int main(int argc, char** argv)
   std::printf("tarnok: disc %s, %s\n", options->disc.c_str(),
               options->frame_time > 0.0 ? "deterministic frame time" : "host clock");
   start_up(*options);
-  std::printf("tarnok: started; level %s (archive %s)\n", escaped(g_scene_name).c_str(), escaped(g_stash_name).c_str());
+  const localize_manager* texts = localize_manager::instance;
+  std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",
+              localize_manager::get_language_name(texts ? texts->get_language_id() : 0),
+              texts ? texts->get_var_count() : 0, escaped(g_scene_name).c_str(), escaped(g_stash_name).c_str());
 
   run_record run;
   const long frames = options->frames;

@@ -2,6 +2,7 @@
 
 #include "console/debug_output.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -145,13 +146,16 @@ namespace {
 
 using ticks = std::chrono::duration<std::uint64_t, std::ratio<1, timer_clock>>;
 
+// Read several times a frame from the main thread and now and then from others, so reads
+// take no lock: a switch writes the value it starts from before it flips the mode, and a
+// reader that sees the mode sees that value. Only the main thread advances or switches.
 struct time_state
 {
-  std::mutex lock;
-  bool deterministic = false;
-  std::uint64_t stopped = 0;  // the time base while deterministic
-  std::uint64_t offset = 0;   // added to the steady clock's ticks otherwise
-  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  std::mutex switching;
+  std::atomic<bool> deterministic{false};
+  std::atomic<std::uint64_t> stopped{0}; // the time base while deterministic
+  std::atomic<std::uint64_t> offset{0};  // added to the steady clock's ticks otherwise
+  const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 };
 
 time_state& clock_state()
@@ -169,38 +173,36 @@ std::uint64_t steady_ticks(const time_state& state)
 
 std::uint64_t get_time()
 {
-  time_state& state = clock_state();
-  std::lock_guard guard(state.lock);
-  return state.deterministic ? state.stopped : state.offset + steady_ticks(state);
+  const time_state& state = clock_state();
+  if (state.deterministic.load(std::memory_order_acquire))
+    return state.stopped.load(std::memory_order_relaxed);
+  return state.offset.load(std::memory_order_relaxed) + steady_ticks(state);
 }
 
 void set_deterministic_time(bool on)
 {
   time_state& state = clock_state();
-  std::lock_guard guard(state.lock);
-  if (on == state.deterministic)
+  std::lock_guard guard(state.switching);
+  if (on == state.deterministic.load(std::memory_order_relaxed))
     return;
   // The time base never runs backwards across a switch.
   if (on)
-    state.stopped = state.offset + steady_ticks(state);
+    state.stopped.store(state.offset.load(std::memory_order_relaxed) + steady_ticks(state), std::memory_order_relaxed);
   else
-    state.offset = state.stopped - steady_ticks(state);
-  state.deterministic = on;
+    state.offset.store(state.stopped.load(std::memory_order_relaxed) - steady_ticks(state), std::memory_order_relaxed);
+  state.deterministic.store(on, std::memory_order_release);
 }
 
 bool is_deterministic_time()
 {
-  time_state& state = clock_state();
-  std::lock_guard guard(state.lock);
-  return state.deterministic;
+  return clock_state().deterministic.load(std::memory_order_acquire);
 }
 
 void advance_time(std::uint64_t amount)
 {
   time_state& state = clock_state();
-  std::lock_guard guard(state.lock);
-  if (state.deterministic)
-    state.stopped += amount;
+  if (state.deterministic.load(std::memory_order_acquire))
+    state.stopped.fetch_add(amount, std::memory_order_relaxed);
   else
     debug_output::print("console: the time base follows the steady clock; advance ignored\n");
 }

@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 
+std::uint64_t bone::transform_changes = 0;
+
 bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) {}
 
 bone::~bone()
@@ -29,6 +31,7 @@ void bone::set_rel_po(const po& p)
 
 void bone::dirty_family(bool force)
 {
+  ++transform_changes;
   bone_flags |= BONE_DIRTY;
   if (!link)
     return;

@@ -18,6 +18,10 @@ public:
     BONE_DIRTY = 0x1
   };
 
+  // Counts the changes of any bone's transform (each marks a family dirty), so that a
+  // cache of positions can tell whether it still holds.
+  static std::uint64_t transform_changes;
+
   bone();
   ~bone() override;
 

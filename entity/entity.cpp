@@ -419,11 +419,14 @@ void entity::unsuspend()
     ai->pop_disable();
 }
 
-bool entity::is_alive() const { return !damage || damage->hit_points > 0; }
+bool entity::is_alive() const { return !damage || damage->get_hit_points().current > 0; }
 
-float entity::get_hit_points() const { return damage ? static_cast<float>(damage->hit_points) : 1.0f; }
+float entity::get_hit_points() const { return damage ? static_cast<float>(damage->get_hit_points().current) : 1.0f; }
 
-float entity::get_full_hit_points() const { return damage ? static_cast<float>(damage->full_hit_points) : 1.0f; }
+float entity::get_full_hit_points() const
+{
+  return damage ? static_cast<float>(damage->get_hit_points().maximum) : 1.0f;
+}
 
 bool entity::match_search_flags(int f) const
 {
@@ -484,6 +487,8 @@ damage_interface* entity::create_damage_ifc() { return replace_component(damage,
 physical_interface* entity::create_physical_ifc() { return replace_component(physical, this); }
 script_data_interface* entity::create_script_data_ifc() { return replace_component(script_data, this); }
 sound_interface* entity::create_sound_ifc() { return replace_component(sound, this); }
+
+bool entity::is_hero() const { return g_world_ptr && g_world_ptr->is_hero(this); }
 time_interface* entity::create_time_ifc() { return replace_component(time, this); }
 box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }
 

@@ -489,6 +489,9 @@ public:
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
 
+  // One of the world's heroes.
+  bool is_hero() const;
+
   // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
   void spawn_entity_script_function(const stringx& name) const;
 

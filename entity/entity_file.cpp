@@ -777,7 +777,7 @@ void entity::copy_instance_data(const entity& from)
   {
     if (!sound)
       create_sound_ifc();
-    sound->share_data(*from.sound);
+    sound->copy(from.sound);
   }
   if (from.damage)
   {

@@ -1,6 +1,7 @@
 #include "entity/physical_interface.h"
 
 #include "core/chunk_file.h"
+#include "core/script_handle.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
 
@@ -33,7 +34,7 @@ guidance_system* physical_interface::create_guidance_sys(guidance_system::eGuida
 void physical_interface::clear_collision_marks()
 {
   set_flag(COLLIDED_THIS_FRAME | EXT_COLLIDED_LAST_FRAME, false);
-  last_collided_entity = nullptr;
+  last_collided_entity = 0;
 }
 
 void physical_interface::destroy_guidance_sys()
@@ -230,3 +231,10 @@ void physical_interface::copy_settings(const physical_interface& from)
   sticky_offset = from.sticky_offset;
   gravity_multiplier = from.gravity_multiplier;
 }
+
+entity* physical_interface::get_last_collided_entity() const
+{
+  return static_cast<entity*>(script_handles::find(last_collided_entity));
+}
+
+void physical_interface::set_last_collided_entity(entity* e) { last_collided_entity = script_handles::of(e); }

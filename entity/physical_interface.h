@@ -8,6 +8,8 @@
 #include "entity/physics_world.h"
 #include "items/guidance_system.h"
 
+#include <cstdint>
+
 class chunk_file;
 class entity;
 
@@ -112,9 +114,9 @@ public:
   void set_last_acceleration_correction_factor(const vector3d& v) { last_acceleration_correction_factor = v; }
   const vector3d& get_last_collision_normal() const { return last_collision_normal; }
   void set_last_collision_normal(const vector3d& n) { last_collision_normal = n; }
-  // The capsule entity the owner last touched; the world forgets it when it leaves.
-  entity* get_last_collided_entity() const { return last_collided_entity; }
-  void set_last_collided_entity(entity* e) { last_collided_entity = e; }
+  // The capsule entity the owner last touched, held by its handle: null once it is gone.
+  entity* get_last_collided_entity() const;
+  void set_last_collided_entity(entity* e);
 
   bool is_effectively_standing() const { return effectively_standing != 0; }
   bool get_was_standing() const { return was_standing != 0; }
@@ -176,7 +178,7 @@ private:
   vector3d last_collision_normal{0.0f, 0.0f, 0.0f};
   unsigned char stuck_parent_alive = 1;
   entity* control_parent = nullptr;
-  entity* last_collided_entity = nullptr;
+  std::uint32_t last_collided_entity = 0;
   float slide_factor = 0.65f;
   float bounce_factor = 0.5f;
   float sticky_offset = 0.025f;

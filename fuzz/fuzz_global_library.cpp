@@ -82,7 +82,7 @@ void set_up()
   capsule_geometry->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
   the_level->hero->set_colgeom(capsule_geometry);
   the_level->hero->create_ai_ifc();
-  the_level->hero->create_damage_ifc()->hit_points = 100;
+  the_level->hero->create_damage_ifc()->set_hit_points(100);
   po where = po_identity_matrix;
   where.set_position({1, 1, 1});
   the_level->hero->set_rel_po(where);

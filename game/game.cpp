@@ -7,6 +7,7 @@
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
+#include "core/random.h"
 #include "core/localize_manager.h"
 #include "core/random.h"
 #include "core/signal.h"
@@ -15,6 +16,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "entity/sound_interface.h"
 #include "game/app.h"
 #include "game/demo.h"
 #include "game/exception_report.h"
@@ -169,6 +171,8 @@ void set_skip_count(int count)
 }
 
 }
+
+bool god_mode_cheat = false;
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
 game_process play_movie_process = {"play_movie", play_movie_flow, 0, 2, 0.0f, 0};
@@ -717,6 +721,8 @@ void game::run_preload_script(const char* name)
 
 void game::load_this_level2()
 {
+  sound_interface::enable_all_sound_interfaces(true);
+  tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
   file_manager::instance->lock_file_system();
   stash::close_stash();

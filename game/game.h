@@ -11,6 +11,7 @@
 #include <vector>
 
 class demo;
+class entity;
 class game_settings;
 class interface_widget;
 class script_object;
@@ -38,6 +39,9 @@ enum game_state : int {
   GAME_STATE_SKIP = 5,
   GAME_STATE_END = 6,
 };
+
+// While the god-mode cheat is on the hero takes no positive damage.
+extern bool god_mode_cheat;
 
 extern game_process main_process;
 extern game_process play_movie_process;
@@ -190,6 +194,10 @@ public:
   bool in_grimbo_mode();
   bool in_brel_grimbo_mode();
 
+  // The camera the player looks through; null until cameras are set up.
+  entity* get_current_view_camera(int player) const { return player == 0 ? view_camera : nullptr; }
+  void set_current_view_camera(entity* camera) { view_camera = camera; }
+
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
   void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
 
@@ -228,6 +236,7 @@ private:
   double seconds_since(std::uint64_t stamp) const;
 
   world_dynamics_system* world = nullptr;
+  entity* view_camera = nullptr;
   // The maker of every entity the worlds hold; made before the first world.
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;

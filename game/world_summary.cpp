@@ -1,5 +1,6 @@
 #include "game/world_summary.h"
 
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
 #include "world/portal.h"
@@ -86,6 +87,8 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(p.x);
     hash.add(p.y);
     hash.add(p.z);
+    if (const damage_interface* d = e->damage_ifc())
+      hash.add(d->get_hit_points().current);
   }
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());

@@ -144,7 +144,7 @@ const std::vector<global_function_entry>& ordered_entries()
 void register_global_lib()
 {
   for (const global_function_entry& e : ordered_entries())
-    e.make(e.signature);
+    e.make(e.signature)->declare_result_bytes(script_type_slots(e.result) * 4);
 }
 
 std::span<const global_function_entry> global_library_entries() { return ordered_entries(); }

@@ -18,10 +18,10 @@ script_string script_game_string;
 script_string script_string_none(stringx("none"));
 script_string script_return_string;
 
-script_library_class::function::function(const char* sig) : function(slc_global, sig) {}
+script_library_class::function::function(const char* sig, int results) : function(slc_global, sig, results) {}
 
-script_library_class::function::function(script_library_class* type, const char* sig)
-  : signature(sig ? sig : "")
+script_library_class::function::function(script_library_class* type_, const char* sig, int results)
+  : signature(sig ? sig : ""), type(type_), result_bytes(results < 0 ? unknown_size : results)
 {
   if (type)
     type->add_function(this);
@@ -30,6 +30,27 @@ script_library_class::function::function(script_library_class* type, const char*
 }
 
 bool script_library_class::function::operator()(vm_stack&, entry_t) { return true; }
+
+int script_library_class::function::argument_bytes() const
+{
+  const std::size_t open = signature.find('(');
+  const std::size_t close = signature.rfind(')');
+  if (!type || !slc_manager::instance || open == std::string::npos || close == std::string::npos || close < open)
+    return unknown_size;
+  int bytes = type->get_size();
+  for (std::size_t at = open + 1; at < close;)
+  {
+    std::size_t end = signature.find(',', at);
+    if (end == std::string::npos || end > close)
+      end = close;
+    const script_library_class* parameter = slc_manager::instance->find(signature.substr(at, end - at).c_str());
+    if (!parameter)
+      return unknown_size;
+    bytes += parameter->get_size();
+    at = end + 1;
+  }
+  return bytes;
+}
 
 script_library_class::script_library_class(const char* name_, int size_, const char* parent_name_)
   : name(name_), size(size_), parent_name(parent_name_ ? parent_name_ : "")

@@ -21,11 +21,15 @@ class script_library_class
 public:
   // A script-callable function: its signature is the name followed by the parameter types,
   // "delay(num)". Constructing one hands it to the global type (or to `type`), which owns it.
+  // A function may declare the bytes it leaves on the stack; the interpreter then knows
+  // the call's whole stack effect at link time and checks the stack once, not per call.
   class function
   {
   public:
-    explicit function(const char* signature);
-    function(script_library_class* type, const char* signature);
+    static constexpr int unknown_size = -1;
+
+    explicit function(const char* signature, int result_bytes = unknown_size);
+    function(script_library_class* type, const char* signature, int result_bytes = unknown_size);
     virtual ~function() = default;
     function(const function&) = delete;
     function& operator=(const function&) = delete;
@@ -35,9 +39,18 @@ public:
     virtual bool operator()(vm_stack& stack, entry_t entry);
 
     const std::string& get_signature() const { return signature; }
+    script_library_class* get_type() const { return type; }
+    int get_result_bytes() const { return result_bytes; }
+    // For a registry that knows the result only once the function is made.
+    void declare_result_bytes(int bytes) { result_bytes = bytes < 0 ? unknown_size : bytes; }
+    // Bytes a call takes: the value of a member function's type, then the parameters; unknown_size
+    // while a parameter's type is not registered.
+    int argument_bytes() const;
 
   private:
     std::string signature;
+    script_library_class* type;
+    int result_bytes;
   };
 
   // Registers the type with the manager, which owns it.

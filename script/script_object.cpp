@@ -26,7 +26,7 @@ vm_thread* script_object::instance::append(std::unique_ptr<vm_thread> thread)
 
 vm_thread* script_object::instance::add_thread(const vm_executable* function)
 {
-  if (!function || function->get_owner()->is_refused())
+  if (!function || function->get_owner()->is_refused() || !vm_thread::may_start(this, function))
     return nullptr;
   return append(std::make_unique<vm_thread>(this, function, vm_thread::stack_size));
 }
@@ -55,7 +55,7 @@ vm_thread* script_object::instance::add_thread(const vm_executable* function, co
 
 vm_thread* script_object::instance::add_thread(script_callback* cb, const vm_executable* function, const char* args)
 {
-  if (!function || function->get_owner()->is_refused())
+  if (!function || function->get_owner()->is_refused() || !vm_thread::may_start(this, function))
     return nullptr;
   vm_thread* thread = append(std::make_unique<vm_thread>(this, function, vm_thread::stack_size, cb));
   if (!copy_args(thread, function, args))

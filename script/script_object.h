@@ -35,7 +35,7 @@ public:
     const std::vector<std::unique_ptr<vm_thread>>& get_threads() const { return threads; }
 
     // New threads are appended and start suspended when the instance is; null when the
-    // function belongs to a refused script object.
+    // function belongs to a refused script object or too many threads are alive.
     vm_thread* add_thread(const vm_executable* function);
     vm_thread* add_thread(const vm_executable* function, const char* args);
     vm_thread* add_thread(script_callback* cb, const vm_executable* function, const char* args);

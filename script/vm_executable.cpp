@@ -145,7 +145,10 @@ void vm_executable::_link(script_manager& manager)
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
     if (!link_instruction(manager, at))
       return;
+  decoded_code.build(*this, &vm_thread::fast_handler);
 }
+
+bool vm_executable::is_runnable() const { return linked && decoded_code.is_built() && !owner->is_refused(); }
 
 bool vm_executable::link_instruction(script_manager& manager, int at)
 {

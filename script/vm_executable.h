@@ -2,6 +2,7 @@
 
 #include "core/stringx.h"
 #include "script/script_library_class.h"
+#include "script/vm_code.h"
 
 #include <cstdint>
 #include <vector>
@@ -75,8 +76,13 @@ public:
   bool was_read() const { return read_complete; }
   void set_read_complete() { read_complete = true; }
 
-  // Resolves the operands once; bad operands are reported and refuse the owner.
+  // Resolves the operands once, then decodes the code for the interpreter; bad operands
+  // are reported and refuse the owner.
   void _link(script_manager& manager);
+  // The code as the interpreter runs it; built by linking.
+  const vm_code& decoded() const { return decoded_code; }
+  // Linked, decoded and not refused.
+  bool is_runnable() const;
 
   // Side tables that linked operands index; index 0 is null.
   const vm_executable* linked_function(std::uint32_t i) const
@@ -114,6 +120,7 @@ private:
   std::vector<const vm_executable*> functions;
   std::vector<script_library_class::function*> library_functions;
   std::vector<static_ref> statics;
+  vm_code decoded_code;
 };
 
 void serial_in(chunk_file& file, vm_symbol* symbol);

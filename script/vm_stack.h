@@ -18,6 +18,8 @@ public:
   int get_sp() const { return sp; }
   vm_thread* get_owner() const { return owner; }
   bool faulted() const { return fault; }
+  // All `get_size()` bytes, for inspection.
+  const char* bytes() const { return buffer.get(); }
 
   // Copies `len` bytes on top; false, copying nothing, when they do not fit.
   bool push(const char* data, int len);

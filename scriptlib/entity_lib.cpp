@@ -1,9 +1,11 @@
 #include "scriptlib/entity_lib.h"
 
 #include "core/chunk_file.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
+#include "entity/sound_interface.h"
 #include "core/error.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
@@ -69,6 +71,43 @@ public:
     return true;
   }
 };
+
+// Plain damage, from behind the entity; nothing without a damage component.
+class slf_entity_apply_damage_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const int amount = num_to_int(stack.pop_num());
+    entity* e = pop_entity(stack);
+    if (!e || !e->damage_ifc())
+      return true;
+    const po& at = e->get_abs_po();
+    const vector3d backward{-at.m[2][0], -at.m[2][1], -at.m[2][2]};
+    const vector3d none{0.0f, 0.0f, 0.0f};
+    e->damage_ifc()->apply_damage(nullptr, amount, DAMAGE_PLAIN, none, backward, 0, empty_pstring, none);
+    return true;
+  }
+};
+
+// The next sound of the entity's group; the sound started, or 0.
+class slf_entity_play_3d_ent_sound_group_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const float pitch = stack.pop_num();
+    const float volume = stack.pop_num();
+    const stringx* group = pop_script_string(stack);
+    entity* e = pop_entity(stack);
+    const sg_entry* played =
+        e && e->sound_ifc() && group ? e->sound_ifc()->play_3d_sound_grp(pstring(*group), volume, pitch) : nullptr;
+    stack.push_num(played ? static_cast<float>(played->last_sound) : 0.0f);
+    return true;
+  }
+};
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -94,6 +133,8 @@ void slc_entity_t::read_value(chunk_file& file, char* dst)
 void register_entity_lib()
 {
   auto* type = new slc_entity_t("entity", 4, "signaller");
-  new slf_entity_get_position_t(type, "get_abs_position()");
-  new slf_entity_set_position_t(type, "set_rel_position(vector3d)");
+  new slf_entity_get_position_t(type, "get_abs_position()", 12);
+  new slf_entity_set_position_t(type, "set_rel_position(vector3d)", 0);
+  new slf_entity_apply_damage_t(type, "apply_damage(num)", 0);
+  new slf_entity_play_3d_ent_sound_group_t(type, "play_3d_ent_sound_group(str,num,num)", 4);
 }

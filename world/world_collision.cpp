@@ -216,6 +216,7 @@ void world_dynamics_system::do_all_collisions(float dt)
 
 void world_dynamics_system::do_entity_to_entity_collisions(float dt)
 {
+  ++collision_pass;
   for (int pass = 0; pass < 2; ++pass)
   {
     ++entity::visit_key;
@@ -300,28 +301,51 @@ bool world_dynamics_system::do_entity_to_entity_collisions_entity_phase(float dt
   const vector3d p = e->get_abs_position();
   const float R = scratch.search_radius;
   bool collided = false;
-  for (size_t i = 0; i < list.size(); ++i)
-  {
+  const auto test = [&](std::size_t i) {
     entity* o = list[i];
     if (!o || (o->get_bounding_box() && !o->get_ext_flag(EXFLAG_COMPANION_PLACED)) ||
         o->search_stamp == entity::visit_key2 || o->visit_stamp == entity::visit_key || !o->has_entity_collision())
-      continue;
+      return;
     o->search_stamp = entity::visit_key2;
     const float reach = R + o->get_radius();
     if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
-      continue;
+      return;
     const bool capsules = is_capsule(o);
     if ((capsules && !o->is_visible()) || disabled_and_invisible(e) ||
         (capsules && (!e->are_character_collisions_active() || !o->are_character_collisions_active())) ||
         !admitted(e, o, true) || ignoring_each_other(e, o))
-      continue;
+      return;
     // A mesh is resolved at once and asks for no further attempt.
     if (entity_entity_collision(e, o, dt) && capsules)
     {
       collided = true;
       scratch.other = o;
     }
+  };
+  // The candidates too far to touch only mark themselves searched, which matters for an
+  // entity in several regions alone; elsewhere the grid spares visiting them. Once anything
+  // moves the grid no longer holds and the rest of the list is walked.
+  std::size_t next = 0;
+  if (list.size() >= 16 && e->get_regions().size() == 1)
+  {
+    collide_grid& grid = collide_grids[scratch.current_region];
+    grid.prepare(list, collision_pass);
+    const std::uint64_t unmoved = bone::transform_changes;
+    if (grid.near(p, R, near_candidates))
+    {
+      for (int i : near_candidates)
+      {
+        if (bone::transform_changes != unmoved)
+          break;
+        test(static_cast<std::size_t>(i));
+        next = static_cast<std::size_t>(i) + 1;
+      }
+      if (bone::transform_changes == unmoved)
+        return collided;
+    }
   }
+  for (std::size_t i = next; i < list.size(); ++i)
+    test(i);
   return collided;
 }
 

@@ -7,11 +7,13 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "entity/sound_interface.h"
 #include "core/error.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
+#include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "world/world_hooks.h"
@@ -145,29 +147,27 @@ world_dynamics_system::~world_dynamics_system()
     g_physics_world = nullptr;
   generators.clear();
   active_entities.clear();
+  collision_candidates.clear();
   guaranteed_active.clear();
   child_entities.clear();
   templates.clear();
-  for (entity*& e : entities)
-    if (e && e->is_a_conglomerate())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && c->is_a_conglomerate())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
-  for (entity*& e : entities)
-    if (e && !e->is_an_item() && !e->is_a_limb_body() && !e->is_conglom_member())
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    if (entity* c = entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
     {
-      entity* c = e;
-      e = nullptr;
+      entities.remove(c);
       delete_or_release(c);
     }
   entities.clear();
-  for (entity*& it : items)
-    if (it)
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (entity* c = items.at(i))
     {
-      entity* c = it;
-      it = nullptr;
+      items.remove(c);
       delete_or_release(c);
     }
   items.clear();
@@ -195,7 +195,7 @@ void world_dynamics_system::delete_or_release(entity* e)
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { list_put(entities, e); }
+void world_dynamics_system::add_to_entities(entity* e) { entities.put(e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
@@ -221,7 +221,7 @@ void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 
 bool world_dynamics_system::is_entity_valid(entity* e) const
 {
-  return e && std::find(entities.begin(), entities.end(), e) != entities.end();
+  return e && entities.contains(e);
 }
 
 entity* world_dynamics_system::get_entity(const stringx& name) const
@@ -245,7 +245,7 @@ void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = list_remove(entities, e);
+  const bool found = entities.remove(e);
   remove_entity_from_misc_lists(e);
   for (auto it = templates.begin(); it != templates.end(); ++it)
     if (it->second == e)
@@ -288,7 +288,7 @@ void world_dynamics_system::destroy_entity(entity* e)
 
 void world_dynamics_system::add_item(entity* it)
 {
-  items.push_back(it);
+  items.append(it);
   if (it->is_a_handheld_item())
     guarantee_active(it);
   it->frame_done();
@@ -296,15 +296,14 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = list_remove(items, it);
+  const bool found = items.remove(it);
   remove_entity_from_misc_lists(it);
   return found;
 }
 
 void world_dynamics_system::remove_item(unsigned int index)
 {
-  if (index < items.size())
-    items[index] = nullptr;
+  items.clear_slot(index);
 }
 
 void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
@@ -335,8 +334,8 @@ entity* world_dynamics_system::add_time_limited_effect(const char* name, const p
 
 void world_dynamics_system::forget(entity* e)
 {
-  list_remove(entities, e);
-  list_remove(items, e);
+  entities.remove(e);
+  items.remove(e);
   remove_entity_from_misc_lists(e);
   forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -347,8 +346,8 @@ void world_dynamics_system::forget(entity* e)
     trigger_manager::inst()->forget(e);
 }
 
-// Nothing the collision pass or a physics component keeps may point at an entity that
-// is going away.
+// Nothing the collision pass keeps may point at an entity that is going away; physics
+// components hold the entity they last touched by handle, which dies with it.
 void world_dynamics_system::forget_in_collisions(entity* e)
 {
   list_remove(collision_candidates, e);
@@ -356,11 +355,6 @@ void world_dynamics_system::forget_in_collisions(entity* e)
     scratch.current = nullptr;
   if (scratch.other == e)
     scratch.other = nullptr;
-  for (const std::vector<entity*>* list : {&entities, &items})
-    for (entity* o : *list)
-      if (physical_interface* p = o ? o->physical_ifc() : nullptr)
-        if (p->get_last_collided_entity() == e)
-          p->set_last_collided_entity(nullptr);
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
@@ -456,7 +450,7 @@ void world_dynamics_system::recompute_all_sectors()
 {
   if (!the_terrain)
     return;
-  for (entity* e : entities)
+  for (entity* e : entities.items())
     if (e)
       e->compute_sector(*the_terrain, true);
 }
@@ -502,11 +496,14 @@ std::int32_t damage_amount(float damage)
   return damage >= 2147483520.0f ? INT32_MAX : damage <= -2147483648.0f ? INT32_MIN : static_cast<std::int32_t>(damage);
 }
 
-void take_damage(entity& e, std::int32_t amount)
+// A blast hit from the centre, with the hero's pain sound first.
+void blast(entity& e, std::int32_t amount, const vector3d& centre, const vector3d& direction, bool pain)
 {
-  damage_interface* d = e.damage_ifc();
-  if (d)
-    d->hit_points = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{d->hit_points} - amount, INT32_MIN, INT32_MAX));
+  static const pstring pain_group("PAIN");
+  if (pain && e.sound_ifc())
+    e.sound_ifc()->play_3d_sound_grp(pain_group, 1.0f, 1.0f);
+  const vector3d none{0.0f, 0.0f, 0.0f};
+  e.damage_ifc()->apply_damage(&e, amount, DAMAGE_BLAST, centre, direction, 0, empty_pstring, none);
 }
 } // namespace
 
@@ -516,17 +513,29 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
   if (heroes_only)
   {
     for (int i = 0; i < num_players; ++i)
-      if (heroes[i] && within(*heroes[i], centre, radius))
-        take_damage(*heroes[i], amount);
+      if (heroes[i] && heroes[i]->damage_ifc() && within(*heroes[i], centre, radius))
+        blast(*heroes[i], amount, centre, heroes[i]->get_abs_position() - centre, true);
     return;
   }
   const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
-  region* r = s && s->node ? *s->node->get_data() : nullptr;
-  if (!r)
+  if (!s || !s->node || !*s->node->get_data())
     return;
-  for (entity* e : r->get_entities())
-    if (e && e->is_visible() && within(*e, centre, radius))
-      take_damage(*e, amount);
+  std::vector<region_node*> reached;
+  build_region_list_radius(&reached, s->node, centre, radius, true, nullptr);
+  for (region_node* node : reached)
+  {
+    // A copy: a destruction can add its effect to the region being walked.
+    const std::vector<entity*> members = (*node->get_data())->get_entities();
+    for (entity* e : members)
+    {
+      if (!e || !e->is_visible() || !within(*e, centre, radius))
+        continue;
+      vector3d direction = e->get_abs_position() - centre;
+      direction.normalize();
+      if (e->damage_ifc() && e->is_alive())
+        blast(*e, amount, centre, direction, e->is_hero());
+    }
+  }
 }
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)

@@ -7,13 +7,16 @@
 #include "core/vector.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
+#include "world/collide_grid.h"
 #include "world/collision_geometry.h"
 #include "world/motion_object.h"
 #include "world/region.h"
+#include "world/slot_list.h"
 #include "world/world_physics.h"
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class ai_polypath;
@@ -168,9 +171,9 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
-  // Takes `damage` (truncated) off the hit points of the entities with a damage component
-  // within the radius: the heroes only, or those of the centre's region. The entity
-  // services complete it.
+  // A blast of `damage` (truncated) on every living, visible entity with a damage
+  // component within the radius, in the regions the sphere reaches from the centre's (or
+  // on the heroes only); heroes play their "PAIN" sound group first.
   void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The level's navigation mesh; null until scenes' meshes are read.
   ai_polypath* get_polypath() const { return polypath.get(); }
@@ -207,12 +210,12 @@ public:
   const stringx& get_script_file_name() const { return script_file_name; }
   float get_frame_time() const { return frame_time; }
 
-  const std::vector<entity*>& get_entities() const { return entities; }
+  const std::vector<entity*>& get_entities() const { return entities.items(); }
   const std::vector<entity*>& get_active_entities() const { return active_entities; }
   const std::vector<entity*>& get_child_entities() const { return child_entities; }
   const std::vector<entity*>& get_collision_candidates() const { return collision_candidates; }
   const std::vector<entity*>& get_guaranteed_active() const { return guaranteed_active; }
-  const std::vector<entity*>& get_items() const { return items; }
+  const std::vector<entity*>& get_items() const { return items.items(); }
   const std::vector<ent_time_limit>& get_time_limited() const { return time_limited; }
   const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
@@ -272,10 +275,10 @@ private:
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
   std::vector<entity_anim_tree*> anim_trees;
-  std::vector<entity*> entities;
+  slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
   std::vector<camera_box*> camera_boxes;
-  std::vector<entity*> items;
+  slot_list<entity> items;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;
@@ -312,6 +315,10 @@ private:
     float search_radius = 0.0f;
     entity* other = nullptr;
   } scratch;
+  // The regions' candidates for the entity phase of the collision pass, and its list.
+  std::unordered_map<const region*, collide_grid> collide_grids;
+  unsigned collision_pass = 0;
+  std::vector<int> near_candidates;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path

@@ -257,6 +257,23 @@ void soxSetSoundEmitter(unsigned int emitter, unsigned int sound)
   s->volume_dirty = 1;
 }
 
+unsigned int soxGetSoundEmitter(unsigned int sound)
+{
+  callback_lock hold;
+  const soxSound* s = soxIsActive() ? _soxFindSound(sound) : nullptr;
+  return s && s->emitter ? s->emitter->handle : 0;
+}
+
+bool soxGetEmitterPosition(unsigned int emitter, float (&position)[3])
+{
+  callback_lock hold;
+  const soxEmitter* e = soxIsActive() ? _soxFindEmitter(emitter) : nullptr;
+  if (!e)
+    return false;
+  std::copy(e->position, e->position + 3, position);
+  return true;
+}
+
 void soxPlaySound3D(unsigned int sound, const float (&position)[3])
 {
   callback_lock hold;

@@ -15,6 +15,10 @@ void soxSetEmitterPosition(unsigned int emitter, const float (&position)[3]);
 void soxSetEmitterAutoRelease(unsigned int emitter);
 // A sound past the 16th is placed by the emitter without being on its list.
 void soxSetSoundEmitter(unsigned int emitter, unsigned int sound);
+// The emitter that places the sound; 0 for none.
+unsigned int soxGetSoundEmitter(unsigned int sound);
+// False, leaving position as it was, for an emitter not in use.
+bool soxGetEmitterPosition(unsigned int emitter, float (&position)[3]);
 // Plays the sound at a point, on an emitter of its own released after it.
 void soxPlaySound3D(unsigned int sound, const float (&position)[3]);
 void soxSetListenerPosition(const float (&position)[3]);

@@ -204,7 +204,7 @@ TEST_F(entity_file_test, enx_sections_make_components)
                                    "ai: brain 3 chunkend\n"
                                    "physics: mass 5 chunkend\n"
                                    "animation: ani_file a.ani append_ani_file b.ani other chunkend\n"
-                                   "damage_interface: hp 10 chunkend\n"
+                                   "damage_interface: hit_points 10 20 chunkend\n"
                                    "sound_interface: group x chunkend\n");
   EXPECT_EQ(out, "");
   ASSERT_NE(e.ai_ifc(), nullptr);
@@ -346,7 +346,7 @@ TEST_F(entity_file_test, template_copies)
            "physics: chunkend\nsound_interface: chunkend\ndamage_interface: chunkend\n"
            "animation: ani_file a.ani chunkend\nnon_ai_weapons: knife chunkend\nitems: COIN chunkend\n");
   templ->physical_ifc()->set_mass(7.0f);
-  templ->damage_ifc()->hit_points = 12;
+  templ->damage_ifc()->set_hit_points(12);
   templ->set_ext_flag(EXFLAG_COVER | EXFLAG_CONGLOM_MEMBER, true);
 
   std::unique_ptr<entity> copy(templ->make_instance(entity_id("BARREL_2"), 0));
@@ -354,8 +354,8 @@ TEST_F(entity_file_test, template_copies)
   EXPECT_EQ(cg_mesh_bank.ref_count(static_cast<cg_mesh*>(copy->get_colgeom())), 2);
   EXPECT_TRUE(copy->get_flag(EFLAG_HAS_COLGEOM));
   EXPECT_EQ(copy->physical_ifc()->get_mass(), 7.0f);
-  EXPECT_EQ(copy->damage_ifc()->hit_points, 12);
-  EXPECT_EQ(copy->sound_ifc()->get_data(), templ->sound_ifc()->get_data());
+  EXPECT_EQ(copy->damage_ifc()->get_hit_points().current, 12);
+  EXPECT_EQ(copy->sound_ifc()->get_sound_groups(), templ->sound_ifc()->get_sound_groups());
   EXPECT_EQ(copy->animation_ifc()->get_table(), templ->animation_ifc()->get_table());
   EXPECT_EQ(copy->ai_ifc(), nullptr) << "no brain in the template, none in the copy";
   EXPECT_TRUE(copy->get_ext_flag(EXFLAG_INSTANCE));

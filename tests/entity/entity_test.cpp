@@ -248,9 +248,9 @@ TEST_F(entity_core_test, search_flags)
   EXPECT_FALSE(plain.match_search_flags(0x4 | 0x8 | 0x2));
   plain.create_physical_ifc();
   EXPECT_TRUE(plain.match_search_flags(0x8));
-  plain.create_damage_ifc();
+  plain.create_damage_ifc()->set_hit_points(0);
   EXPECT_TRUE(plain.match_search_flags(0x4 | 0x80000)) << "no hit points: not alive";
-  plain.damage_ifc()->hit_points = 3;
+  plain.damage_ifc()->set_hit_points(3);
   EXPECT_TRUE(plain.match_search_flags(0x4 | 0x40000));
   EXPECT_FALSE(plain.match_search_flags(0x1 | 0x400000)) << "in no region";
   EXPECT_TRUE(plain.match_search_flags(0x1 | 0x800000));

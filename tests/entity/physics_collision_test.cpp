@@ -82,7 +82,7 @@ TEST_F(physics_collision_test, sticky_dart_rides_its_target_until_the_target_die
   entity* target = add({0.0f, 0.0f, 0.0f});
   target->physical_ifc()->set_flag(physical_interface::ENABLED, false);
   damage_interface* damage = target->create_damage_ifc();
-  damage->hit_points = 10;
+  damage->set_hit_points(10);
   entity* dart = add({0.0f, 2.0f, 0.0f});
   physical_interface& phys = *dart->physical_ifc();
   phys.set_flag(physical_interface::STICKY, true);
@@ -105,7 +105,7 @@ TEST_F(physics_collision_test, sticky_dart_rides_its_target_until_the_target_die
   world_frame(world, {target, dart}, dt);
   expect_near(dart->get_abs_position(), {5.0f, 0.0f, -0.025f});
 
-  damage->hit_points = 0;
+  damage->set_hit_points(0);
   world_frame(world, {target, dart}, dt);
   EXPECT_FALSE(dart->has_parent());
   EXPECT_FALSE(phys.is_flagged(physical_interface::IS_STUCK));

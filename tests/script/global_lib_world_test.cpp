@@ -189,16 +189,16 @@ TEST_F(world_functions, radius_damage_reaches_the_entities_within_reach)
   entity* far = add_entity("FAR", {-4.5f, 1.0f, 0.0f});
   entity* hero = add_entity("HERO", {-3.0f, 1.0f, 0.0f}, true);
   for (entity* e : {near, far, hero})
-    e->create_damage_ifc()->hit_points = 100;
+    e->create_damage_ifc()->set_hit_points(100);
   load_g(vector_args(west_inside) + "psh imm 1.5\npsh imm 10.7\npsh imm 0\nbsl \"apply_radius_damage(vector3d,num,num,num)\"");
   pass();
-  EXPECT_EQ(near->damage_ifc()->hit_points, 90);
-  EXPECT_EQ(hero->damage_ifc()->hit_points, 90);
-  EXPECT_EQ(far->damage_ifc()->hit_points, 100);
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 90);
+  EXPECT_EQ(hero->damage_ifc()->get_hit_points().current, 90);
+  EXPECT_EQ(far->damage_ifc()->get_hit_points().current, 100);
   load_g(vector_args(west_inside) + "psh imm 2\npsh imm 5\npsh imm 1\nbsl \"apply_radius_damage(vector3d,num,num,num)\"");
   pass();
-  EXPECT_EQ(near->damage_ifc()->hit_points, 90) << "heroes only";
-  EXPECT_EQ(hero->damage_ifc()->hit_points, 85);
+  EXPECT_EQ(near->damage_ifc()->get_hit_points().current, 90) << "heroes only";
+  EXPECT_EQ(hero->damage_ifc()->get_hit_points().current, 85);
 }
 
 TEST_F(world_functions, retired_world_functions_take_their_arguments_quietly)

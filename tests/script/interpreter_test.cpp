@@ -208,3 +208,52 @@ TEST_F(interpreter_test, run_time_faults_end_the_thread_with_a_report)
   }
 }
 } // namespace
+
+namespace
+{
+using proof_test = script_fixture;
+
+struct proof_case
+{
+  const char* function;
+  bool proven;
+  int return_depth; // -1 when the returns do not agree or there are none
+};
+
+// What linking proves decides which code runs without per-instruction checks.
+const proof_case proof_cases[] = {
+  {"function f()\npsh imm 1\npsh imm 2\nadd\nbsl _global_slc \"record(num)\"\nret\nend\n", true, 0},
+  {"function f(num)\npsh local -4\nmul imm 2\npop local -8\nret\nend\n", true, 0},
+  {"function f()\npsh imm 7\nret\nend\n", true, 4},
+  {"function f()\npsh imm 3\nloop:\ndec\ndup\nbf done\nbra loop\ndone:\nret\nend\n", true, 4},
+  // A loop that grows the stack, and a merge reached at two depths.
+  {"function f()\nloop:\npsh imm 1\nbra loop\nend\n", false, -1},
+  {"function f()\npsh imm 0\nbf join\npsh imm 1\njoin:\nret\nend\n", false, -1},
+  {"function f()\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n", true, -1},
+  // A declared result keeps the proof across the call.
+  {"function f()\nbsl _global_slc \"pushes()\"\nret\nend\n", true, 4},
+  // Calls of unknown effect: the loop's merge decides it, else the guess from the arguments.
+  {"function f()\nloop:\npsh imm 1\npsh imm 2\npsh imm 3\nbsl _global_slc \"gizmo(gizmo)\"\nbra loop\nend\n",
+   true, -1},
+  {"function f()\npsh imm 1\nbsl _global_slc \"unknown(num)\"\nret\nend\n", true, 0},
+  {"function f()\npsh imm 1\npsh imm 2\nbsl _global_slc \"unknown(num)\"\nbsl _global_slc \"unknown(num)\"\nret\nend\n",
+   true, 0},
+  {"function f()\nbsl _global_slc \"unknown(num)\"\npsh imm 0\nbf other\nret\nother:\npsh imm 1\nret\nend\n",
+   true, -1},
+};
+
+TEST_F(proof_test, linking_proves_stack_depths_where_every_path_agrees)
+{
+  new script_library_class::function("unknown(num)");
+  new script_library_class::function("gizmo(gizmo)");
+  new script_library_class::function("pushes()", 4);
+  for (const proof_case& c : proof_cases)
+  {
+    load("object g global\nfunction g()\nret\nend\n" + std::string(c.function));
+    const vm_code& code = scripts.find_object(stringx("g"))->get_functions()[1]->decoded();
+    EXPECT_EQ(code.is_proven(), c.proven) << c.function;
+    EXPECT_EQ(code.has_return_depth() ? code.get_return_depth() : -1, c.return_depth) << c.function;
+    scripts.clear();
+  }
+}
+} // namespace

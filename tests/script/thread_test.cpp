@@ -171,3 +171,59 @@ TEST_F(thread_test, signal_id_beyond_the_signal_count_is_refused)
   EXPECT_EQ(recorded, (std::vector<float>{0}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(thread_test, a_thread_that_never_waits_is_ended_after_its_budget_and_the_pass_goes_on)
+{
+  // g runs first (globals run in reverse load order); h still runs in the same pass.
+  load("object h global\nfunction h()\npsh imm 1\nbsl _global_slc \"record(num)\"\nret\nend\n"
+       "object g global\nfunction g()\nloop:\nbra loop\nend\n");
+  const std::string report = pass();
+  EXPECT_NE(report.find("__auto: g::g():\nran 10000000 instructions in one pass without waiting; the thread is ended"),
+            std::string::npos)
+    << report;
+  EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
+  EXPECT_EQ(recorded, (std::vector<float>{1}));
+}
+
+TEST_F(thread_test, the_budget_is_counted_afresh_in_every_pass)
+{
+  // About four million instructions a pass, then a wait: more than the budget over three passes.
+  load(global_body("again:\npsh imm 1000000\ncount:\ndec\ndup\nbf done\nbra count\ndone:\npop\n"
+                   "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\nbra again"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(pass(), "");
+  EXPECT_TRUE(scripts.find_object(stringx("g"))->has_threads());
+}
+
+TEST_F(thread_test, spawning_without_end_meets_the_thread_cap_with_one_report)
+{
+  const int before = vm_thread::get_live_threads();
+  // g spawns 20,000 waiting threads in one pass, then waits itself.
+  load("object g global\n"
+       "function g()\npsh imm 20000\nloop:\nspn g w\ndec\ndup\nbf done\nbra loop\ndone:\n"
+       "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\nkil func g w\n"
+       "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\nspn g w\nret\nend\n"
+       "function w()\npsh imm 100\nbsl _global_slc \"wait_frames(num)\"\nret\nend\n");
+  const std::string report = pass();
+  const std::string refusal = "__auto: g::w(): 16384 script threads are alive; no more start until some end";
+  ASSERT_NE(report.find(refusal), std::string::npos) << report.substr(0, 300);
+  EXPECT_EQ(report.find(refusal), report.rfind(refusal));
+  EXPECT_EQ(vm_thread::get_live_threads(), vm_thread::max_live_threads);
+  // Once they are killed and gone, threads start again.
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(pass(), "");
+  EXPECT_EQ(vm_thread::get_live_threads(), before + 1);
+  scripts.clear();
+  EXPECT_EQ(vm_thread::get_live_threads(), before);
+}
+
+TEST_F(thread_test, a_thread_spawning_itself_within_one_pass_stops_at_the_cap)
+{
+  load(global_body("spn g g"));
+  const std::string report = pass();
+  EXPECT_NE(report.find("__auto: g::g(): 16384 script threads are alive"), std::string::npos) << report.substr(0, 300);
+  EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
+}
+} // namespace

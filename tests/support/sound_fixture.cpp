@@ -37,12 +37,18 @@ sound_fixture::~sound_fixture()
 
 void sound_fixture::write_bank(const std::vector<sound_bank_source>& sources, const std::string& language)
 {
+  write_bank(sources, disc, language);
+}
+
+void sound_fixture::write_bank(const std::vector<sound_bank_source>& sources, const temp_dir& into,
+                               const std::string& language)
+{
   const sound_bank bank = write_sound_bank(sources);
   const std::string folder = "gcsound/" + language + "/";
-  disc.write(folder + level + ".snd", bank.sound_list);
-  disc.write(folder + level + ".gsw", bank.audio_image);
+  into.write(folder + level + ".snd", bank.sound_list);
+  into.write(folder + level + ".gsw", bank.audio_image);
   for (const auto& [name, bytes] : bank.streams)
-    disc.write(folder + name, bytes);
+    into.write(folder + name, bytes);
 }
 
 void sound_fixture::reset(_soxLanguageEnum language)

@@ -24,6 +24,9 @@ public:
 
   // Writes the bank's files into the language's folder.
   void write_bank(const std::vector<sound_bank_source>& sources, const std::string& language = "ENGLISH");
+  // The same into another disc, for a test whose files are there (its root current).
+  void write_bank(const std::vector<sound_bank_source>& sources, const temp_dir& into,
+                  const std::string& language = "ENGLISH");
   // Resets the library for the level from the folder "gcsound".
   void reset(_soxLanguageEnum language = SOX_ENGLISH);
   // One game frame of 20 ms: the library's frame advance, then four audio frames.

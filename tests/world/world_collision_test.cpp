@@ -123,6 +123,54 @@ TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
   }
 }
 
+TEST_F(collision_pass, a_crowded_region_finds_the_same_contacts_as_an_empty_one)
+{
+  // Two capsules walked into each other, alone and then among bystanders in the same
+  // region, far enough never to touch them: many candidates take the region's grid.
+  std::vector<vector3d> alone, crowded;
+  for (std::vector<vector3d>* track : {&alone, &crowded})
+  {
+    world.reset();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    load(box_room_terrain());
+    collision_body* a = add_body("A", {-2, 0.4f, 0}, 0.4f, 1.8f);
+    collision_body* b = add_body("B", {2, 0.4f, 0}, 0.4f, 1.8f);
+    for (collision_body* body : {a, b})
+    {
+      static_cast<collision_capsule*>(body->get_colgeom())->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
+      give_physics(body, false, false);
+    }
+    if (track == &crowded)
+      for (int i = 0; i < 20; ++i)
+        give_physics(add_body(("BYSTANDER" + std::to_string(i)).c_str(), {-4.5f + 0.45f * i, 0.4f, i % 2 ? 4.0f : -4.0f},
+                              0.2f, 1.0f),
+                     false, false);
+    a->walk({0.05f, 0, 0});
+    b->walk({-0.05f, 0, 0});
+    for (int i = 0; i < 60; ++i)
+    {
+      run(1, frame);
+      track->push_back(a->get_abs_position());
+      track->push_back(b->get_abs_position());
+    }
+    if (track == &crowded)
+    {
+      ASSERT_GE(world->get_the_terrain()->get_regions().front()->get_possible_collide_entities().size(), 16u);
+    }
+  }
+  ASSERT_EQ(alone.size(), crowded.size());
+  for (std::size_t i = 0; i < alone.size(); ++i)
+  {
+    EXPECT_EQ(alone[i].x, crowded[i].x) << i;
+    EXPECT_EQ(alone[i].y, crowded[i].y) << i;
+    EXPECT_EQ(alone[i].z, crowded[i].z) << i;
+  }
+  // They did meet.
+  EXPECT_GT(crowded.back().x - crowded[crowded.size() - 2].x, 0.8f - 0.02f);
+  EXPECT_LT(crowded.back().x - crowded[crowded.size() - 2].x, 1.5f);
+}
+
 TEST_F(collision_pass, a_fast_body_is_not_carried_through_a_thin_wall)
 {
   add_prop("WALL", {0, 1, 0}, {0.05f, 1, 2});

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Voice commands, by their number in the voice command table.
+enum eVoiceCommand : int32_t {
+  VOICE_TAUNT = 11,
+};
+
+// A character's voice: queues the lines it is told to say. No line is played yet, so a
+// queued line stays queued, and the box counts as speaking while it holds one.
+class ai_voice_box
+{
+public:
+  struct line
+  {
+    eVoiceCommand command;
+    float priority;
+    float value;
+    float delay;
+  };
+
+  // True when the line was queued.
+  bool say(eVoiceCommand command, float priority, float value, float delay);
+  bool is_speaking() const { return !queue.empty(); }
+  const std::vector<line>& get_queue() const { return queue; }
+
+private:
+  std::vector<line> queue;
+};

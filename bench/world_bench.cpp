@@ -1,0 +1,193 @@
+// The world's frame in a busy level, and building and tearing down many entities. A busy
+// level: bodies with physics and a collision capsule standing on a floor, each with an
+// entity trigger around it and a script thread reading its position every frame.
+#include "console/debug_output.h"
+#include "console/dvd.h"
+#include "core/developer_options.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "entity/physical_interface.h"
+#include "script/script.h"
+#include "script/script_library_class.h"
+#include "tools/script_assembler.h"
+#include "tools/world_writer.h"
+#include "world/collision_geometry.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float frame_time = 1.0f / 60.0f;
+
+// Each body's thread: reads the position, tests the height, waits a frame.
+const char busy_script[] = "object _busy global\n"
+                           "function _busy()\nret\nend\n"
+                           "function drive(entity)\n"
+                           "loop:\npsh local -4\nbsl entity \"get_abs_position()\"\npop\nlt imm -100\n"
+                           "bf fine\npsh imm 0\npop\nfine:\npop\nbsl _global_slc \"wait_frame()\"\nbra loop\n"
+                           "end\n";
+
+class body : public entity
+{
+public:
+  explicit body(const std::string& name)
+    : entity(entity_id(name.c_str()), ENTITY, EFLAG_VISIBLE | EFLAG_COLLISIONS_ACTIVE)
+  {
+  }
+  using entity::set_colgeom;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A floor level on a temporary disc with the registries and managers start-up makes.
+class level
+{
+public:
+  level()
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      std::abort();
+    root = pattern;
+    console::dvd::set_root(root);
+    write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.SX]\n\\\n[.SXB]\n\\\n");
+    write_file(root / "levels" / "busy.terx", floor_terrain().items().as_text());
+    write_file(root / "levels" / "busy.scn", "busy\nbusy.terx\nscript_file: busy.sx\n");
+    write_file(root / "levels" / "busy.sin", "");
+    const script_assembly code = assemble_script(busy_script);
+    write_file(root / "levels" / "busy.sx", code.sx);
+    write_file(root / "levels" / "busy.sxb", code.code);
+    options = std::make_unique<os_developer_options>();
+    os_developer_options::instance = options.get();
+    files = std::make_unique<file_manager>();
+    files->set_search_paths("tk_paths.txt");
+    entity_manager::instance = &registry;
+    anim_id_manager::instance = &anim_ids;
+    signal_manager::instance = &signals;
+    register_script_libs();
+    triggers.init();
+    g_entity_maker = &maker;
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    g_world_hooks = world_hooks();
+  }
+
+  ~level()
+  {
+    maker.purge_entity_cache();
+    world.reset();
+    g_world_ptr = nullptr;
+    g_entity_maker = nullptr;
+    triggers.purge();
+    entity_manager::instance = nullptr;
+    anim_id_manager::instance = nullptr;
+    signal_manager::instance = nullptr;
+    os_developer_options::instance = nullptr;
+    files.reset();
+    std::filesystem::remove_all(root);
+  }
+
+  // Loads the floor level with `count` busy bodies on a grid; the first is the hero.
+  void load_busy(int count)
+  {
+    // Without a hero entity file the loader reports; the benchmark makes its own hero.
+    console::debug_output::set_enabled(false);
+    world->load_scene(stringx("levels\\busy"), stringx("none"));
+    console::debug_output::set_enabled(true);
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+    for (int i = 0; i < count; ++i)
+    {
+      auto* b = new body("BODY" + std::to_string(i));
+      auto* capsule = new collision_capsule(b);
+      capsule->set_capsule({{0, 0.5f, 0}, {0, 1.5f, 0}, 0.5f});
+      b->set_colgeom(capsule);
+      b->set_terrain_collisions_active(true);
+      physical_interface* physics = b->create_physical_ifc();
+      physics->set_flag(physical_interface::ENABLED | physical_interface::GRAVITY |
+                          physical_interface::ALLOW_MANAGE_STANDING,
+                        true);
+      physics->set_mass(1.0f);
+      b->set_stationary(false);
+      po where = po_identity_matrix;
+      where.set_position({(i % side) * 1.5f, 1.0f + (i % 3) * 0.5f, (i / side) * 1.5f});
+      b->set_rel_po(where);
+      b->dirty_family(false);
+      b->po_changed();
+      world->add_to_entities(b);
+      b->compute_sector(*world->get_the_terrain(), false);
+      triggers.new_entity_trigger(b, 1.0f);
+      script::function(stringx("drive(entity)"), b);
+      if (i == 0)
+        world->set_hero(0, b);
+    }
+  }
+
+  std::filesystem::path root;
+  std::unique_ptr<os_developer_options> options;
+  std::unique_ptr<file_manager> files;
+  entity_manager registry;
+  anim_id_manager anim_ids;
+  signal_manager signals;
+  slc_manager types;
+  trigger_manager triggers;
+  entity_maker maker;
+  std::unique_ptr<world_dynamics_system> world;
+};
+
+// Microseconds per world frame of a busy level, after the bodies have settled.
+void busy_level_frame(benchmark::State& state)
+{
+  level l;
+  l.load_busy(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 120; ++i)
+    l.world->frame_advance(frame_time);
+  for (auto _ : state)
+    l.world->frame_advance(frame_time);
+  state.counters["active"] = static_cast<double>(l.world->get_active_entities().size());
+}
+BENCHMARK(busy_level_frame)->Arg(100)->Arg(1000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// Adding `count` plain entities to the world and destroying them again.
+void entities_built_and_torn_down(benchmark::State& state)
+{
+  level l;
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i)
+    names.push_back("THING" + std::to_string(i));
+  std::vector<entity*> made(static_cast<std::size_t>(count));
+  for (auto _ : state)
+  {
+    for (int i = 0; i < count; ++i)
+    {
+      made[static_cast<std::size_t>(i)] = new entity(entity_id(names[static_cast<std::size_t>(i)].c_str()), ENTITY, 0);
+      l.world->add_to_entities(made[static_cast<std::size_t>(i)]);
+    }
+    for (entity* e : made)
+      l.world->destroy_entity(e);
+  }
+}
+BENCHMARK(entities_built_and_torn_down)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,3 @@
+#include "scriptlib/console_log.h"
+
+void console_log(const char*, ...) {}

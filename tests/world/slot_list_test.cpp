@@ -1,0 +1,58 @@
+#include "world/slot_list.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+int a, b, c, d;
+
+TEST(slot_list, fills_the_first_hole_and_keeps_the_others)
+{
+  slot_list<int> list;
+  for (int* p : {&a, &b, &c, &d})
+    list.put(p);
+  EXPECT_TRUE(list.remove(&c));
+  EXPECT_TRUE(list.remove(&a));
+  EXPECT_FALSE(list.remove(&a));
+  EXPECT_EQ(list.items(), (std::vector<int*>{nullptr, &b, nullptr, &d}));
+  // The lowest hole first, whatever the order of the removals.
+  list.put(&c);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&c, &b, nullptr, &d}));
+  list.put(&a);
+  list.put(&a);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&c, &b, &a, &d, &a}));
+  EXPECT_TRUE(list.contains(&a));
+  // An entry listed twice leaves both slots.
+  EXPECT_TRUE(list.remove(&a));
+  EXPECT_FALSE(list.contains(&a));
+  EXPECT_EQ(list.items(), (std::vector<int*>{&c, &b, nullptr, &d, nullptr}));
+}
+
+TEST(slot_list, appending_never_fills_a_hole_and_null_entries_are_holes)
+{
+  slot_list<int> list;
+  list.append(&a);
+  list.append(nullptr);
+  list.append(&b);
+  list.remove(&a);
+  list.append(&c);
+  EXPECT_EQ(list.items(), (std::vector<int*>{nullptr, nullptr, &b, &c}));
+  EXPECT_FALSE(list.remove(nullptr));
+  list.put(nullptr);
+  list.put(&d);
+  list.put(&a);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&d, &a, &b, &c}));
+  // One slot of an entry listed twice; slots past the end and holes change nothing.
+  list.put(&a);
+  list.clear_slot(1);
+  list.clear_slot(7);
+  list.clear_slot(1);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&d, nullptr, &b, &c, &a}));
+  EXPECT_TRUE(list.contains(&a));
+  list.put(&c);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&d, &c, &b, &c, &a}));
+  list.clear();
+  list.put(&a);
+  EXPECT_EQ(list.items(), (std::vector<int*>{&a}));
+}
+} // namespace
