@@ -49,7 +49,6 @@
 
 game* g_game_ptr = nullptr;
 bool g_fullscreen_blur = false;
-demo* g_demo = nullptr;
 char g_scene_name[256] = {};
 char g_stash_name[256] = {};
 bool gRenderWorld = true;
@@ -210,8 +209,6 @@ game::game()
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
   settings = own_settings.get();
-  demo_player = std::make_unique<demo>();
-  g_demo = demo_player.get();
   if (geometry_manager::instance)
     geometry_manager::instance->restore();
   if (localize_manager::instance)
@@ -228,8 +225,6 @@ game::game()
 
 game::~game()
 {
-  if (g_demo == demo_player.get())
-    g_demo = nullptr;
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())
@@ -724,6 +719,10 @@ void game::load_this_level2()
   sound_interface::enable_all_sound_interfaces(true);
   tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
+  if (developer_int(os_developer_options::RECORD_DEMO) > 0)
+    g_demo.start_recording();
+  if (developer_int(os_developer_options::PLAYBACK_DEMO) > 0)
+    g_demo.start_playback();
   file_manager::instance->lock_file_system();
   stash::close_stash();
   if (g_stash_creator) {

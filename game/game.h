@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class demo;
 class entity;
 class game_settings;
 class interface_widget;
@@ -242,7 +241,6 @@ private:
   std::unique_ptr<message_board> board;
   std::unique_ptr<interface_widget> hud;
   std::unique_ptr<smoke_test> smoke;
-  std::unique_ptr<demo> demo_player;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
   float pause_cooldown = 0.0f;

@@ -1,5 +1,6 @@
 #include "platform/input/input_mgr.h"
 
+#include "game/demo.h"
 #include "platform/input/rumble_manager.h"
 
 pad_input_mgr* pad_input_mgr::instance = nullptr;
@@ -27,12 +28,16 @@ input_mgr::~input_mgr()
 
 float input_mgr::get_control_state(int control) const
 {
-  return state_callback ? state_callback(control) : 0.0f;
+  float value = state_callback ? state_callback(control) : 0.0f;
+  g_demo.demo_get_control(control, &value, false);
+  return value;
 }
 
 float input_mgr::get_control_delta(int control) const
 {
-  return delta_callback ? delta_callback(control) : 0.0f;
+  float value = delta_callback ? delta_callback(control) : 0.0f;
+  g_demo.demo_get_control(control, &value, true);
+  return value;
 }
 
 float input_mgr::get_control_trigger(int control) const

@@ -35,6 +35,7 @@ public:
   void frame_advance(float) {}
   int get_poll_count() const { return polls; }
 
+  // Both pass through the demo player, which records or replaces the value.
   float get_control_state(int control) const;
   // The control's change since the last poll.
   float get_control_delta(int control) const;
