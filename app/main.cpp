@@ -37,8 +37,12 @@ void usage(std::FILE* to)
                "                    (default 1/60); 0 follows the host's clock instead\n"
                "  --audio-out FILE  write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file;\n"
                "                    without it the mix is discarded\n"
+               "  --dump-frames DIR write the frame shown at every K-th retrace to DIR as\n"
+               "                    frame_NNNNNN.png (an RGB image, numbered by retrace); DIR is made\n"
+               "                    when it does not exist\n"
+               "  --dump-every K    with --dump-frames, a whole number from 1 (default 1)\n"
                "  --help            print this text and stop\n"
-               "DIR must be an existing directory.\n"
+               "DIR must be an existing directory, but for --dump-frames.\n"
                "\n"
                "Command words:\n"
                "  stashcreate SCENE STASH   load the level SCENE once and write, through the\n"
@@ -77,6 +81,19 @@ bool set_option(host_options& options, std::string_view option, const char* valu
     (option == "--disc" ? options.disc : option == "--host" ? options.host : options.card) = value;
     return true;
   }
+  if (option == "--dump-frames") {
+    std::error_code failed;
+    std::filesystem::create_directories(value, failed);
+    if (!is_a_directory(value))
+      return refuse("cannot make the directory", value);
+    options.dump_frames = value;
+    return true;
+  }
+  if (option == "--dump-every") {
+    if (!parse_number(value, options.dump_every) || options.dump_every < 1)
+      return refuse("--dump-every takes a whole number from 1", value);
+    return true;
+  }
   if (option == "--audio-out") {
     options.audio_out = value;  // a file that cannot be written is reported at start-up
     return true;
@@ -94,7 +111,7 @@ bool set_option(host_options& options, std::string_view option, const char* valu
 bool known_option(std::string_view option)
 {
   return option == "--disc" || option == "--host" || option == "--card" || option == "--frames" ||
-         option == "--frame-time" || option == "--audio-out";
+         option == "--frame-time" || option == "--audio-out" || option == "--dump-frames" || option == "--dump-every";
 }
 
 // Host options and the command words; anything else refuses the command line.
@@ -189,9 +206,8 @@ void print_summary()
 {
   world_dynamics_system* world = g_game_ptr->get_world();
   const world_summary s = summarize_world(*world);
-  std::printf("tarnok: frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx\n",
-              level_frame(), static_cast<double>(g_level_time), s.entities, s.script_threads,
-              console::audio::count_running_voices(), static_cast<unsigned long long>(s.hash));
+  std::printf("tarnok: %s\n",
+              summary_line(s, level_frame(), g_level_time, console::audio::count_running_voices()).c_str());
 }
 
 // What the main loop saw of the level.

@@ -1,21 +1,65 @@
 #include "console/vi.h"
 
 #include "console/audio_mixer.h"
+#include "console/debug_output.h"
 #include "console/os.h"
+#include "console/png_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace console::vi {
+
+namespace {
+
+constexpr render_mode interlaced_mode(tv_mode standard)
+{
+  return {static_cast<std::uint32_t>(standard) * 4, xfb_width, xfb_height, xfb_height, false, false,
+          {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},
+          {0, 0, 21, 22, 21, 0, 0}};
+}
+
+std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+}
+
+const render_mode ntsc_interlaced = interlaced_mode(tv_ntsc);
+const render_mode pal_interlaced = interlaced_mode(tv_pal);
+const render_mode mpal_interlaced = interlaced_mode(tv_mpal);
+const render_mode eurgb60_interlaced = interlaced_mode(tv_eurgb60);
+
+void fill_black(void* xfb, std::size_t bytes)
+{
+  auto* p = static_cast<unsigned char*>(xfb);
+  for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+    p[i] = black_luma;
+    p[i + 1] = neutral_chroma;
+  }
+}
+
+void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6])
+{
+  const int d = pair[1] - 128, e = pair[3] - 128;
+  for (int i = 0; i < 2; ++i) {
+    const int c = 298 * (pair[2 * i] - 16);
+    rgb[3 * i] = clamp_byte((c + 409 * e + 128) >> 8);
+    rgb[3 * i + 1] = clamp_byte((c - 100 * d - 208 * e + 128) >> 8);
+    rgb[3 * i + 2] = clamp_byte((c + 516 * d + 128) >> 8);
+  }
+}
 
 namespace {
 
 struct vi_state
 {
   bool initialised = false;
-  tv_mode mode = tv_ntsc;
+  render_mode mode = ntsc_interlaced;
+  bool configured = false;
   retrace_callback pre = nullptr;
   retrace_callback post = nullptr;
   const void* next_xfb = nullptr;
@@ -30,8 +74,38 @@ struct vi_state
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 };
 
+// What the run asked for, kept across video set-ups.
+struct run_settings
+{
+  tv_mode tv = tv_ntsc;
+  std::string dump_folder;
+  int dump_every = 1;
+  bool dump_failed = false;
+};
+
 vi_state state;
+run_settings run;
 std::atomic<std::uint32_t> retraces{0};
+
+void dump_frame(std::uint32_t count)
+{
+  const int width = state.mode.fb_width, height = state.mode.xfb_height;
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, 0);
+  const auto* xfb = static_cast<const unsigned char*>(state.current_xfb);
+  if (xfb && !state.black) {
+    const int stride = xfb_stride(width);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x + 1 < width; x += 2)
+        get_pixel_pair(xfb + static_cast<std::size_t>(y) * stride + 2 * x, &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06u.png", static_cast<unsigned>(count));
+  const std::string path = run.dump_folder + "/" + name;
+  if (!write_rgb_png(path, width, height, rgb.data())) {
+    debug_output::print("vi: could not write the frame image %s; no more frames are written\n", path.c_str());
+    run.dump_failed = true;
+  }
+}
 
 }
 
@@ -52,17 +126,34 @@ bool is_initialised()
 
 void set_tv_mode(tv_mode mode)
 {
-  state.mode = mode;
+  run.tv = mode;
 }
 
 tv_mode get_tv_format()
+{
+  return run.tv;
+}
+
+void configure(const render_mode& mode)
+{
+  state.mode = mode;
+  state.configured = true;
+}
+
+const render_mode& get_render_mode()
 {
   return state.mode;
 }
 
 int get_retrace_rate()
 {
-  return state.mode == tv_pal ? 50 : 60;
+  const unsigned standard = state.configured ? state.mode.tv_mode_word / 4 : static_cast<unsigned>(run.tv);
+  return standard == tv_pal ? 50 : 60;
+}
+
+unsigned get_next_field()
+{
+  return (retraces + 1) & 1;
 }
 
 retrace_callback set_pre_retrace_callback(retrace_callback cb)
@@ -124,6 +215,8 @@ void wait_for_retrace()
     state.current_xfb = state.pending_xfb;
   if (state.post)
     state.post(count);
+  if (!run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0)
+    dump_frame(count);
 }
 
 std::uint32_t get_retrace_count()
@@ -139,6 +232,13 @@ void set_frame_time(double seconds)
 double get_frame_time()
 {
   return state.frame_time;
+}
+
+void set_frame_dump(const std::string& folder, int every)
+{
+  run.dump_folder = folder;
+  run.dump_every = std::max(every, 1);
+  run.dump_failed = false;
 }
 
 }

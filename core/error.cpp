@@ -69,7 +69,9 @@ void vrxPrintf(const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  char text[2048];
+  // The graphics library's print buffer is 512 bytes; each call has its own, so the main
+  // thread and the list sender never share one. A longer text is cut.
+  char text[512];
   const int length = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (length > 0)

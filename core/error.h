@@ -20,5 +20,5 @@ void reset_report_counts();
 // The text as reports show it: bytes a terminal would act on written as \xNN.
 std::string escaped(const char* text);
 
-// Plain debug text, not counted as a report.
+// Plain debug text, not counted as a report; cut at 511 characters.
 void vrxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

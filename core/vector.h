@@ -63,6 +63,12 @@ struct vector4d
   constexpr vector4d(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
+// A point in whole pixels.
+struct vector2di
+{
+  int x, y;
+};
+
 static_assert(sizeof(vector2d) == 8);
 static_assert(sizeof(vector3d) == 12);
 static_assert(sizeof(vector4d) == 16);

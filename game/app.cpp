@@ -16,7 +16,7 @@
 #include "game/game.h"
 #include "game/storage_one.h"
 #include "platform/gfx/hw_rasta.h"
-#include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_list.h"
 #include "platform/input/input_mgr.h"
 #include "platform/master_clock.h"
 #include "platform/movie/movieplayer.h"
@@ -149,6 +149,7 @@ void app::tick()
   } else {
     vrxListInit();
     const std::uint64_t rendered = stamp();
+    the_game->render();
     the_game->set_list_build_time(seconds_between(rendered, stamp()));
     if (vrxSkipThreadCount > 0) {
       --vrxSkipThreadCount;

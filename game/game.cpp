@@ -2,6 +2,7 @@
 
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
+#include "console/audio_voice.h"
 #include "camera/jorby_camera.h"
 #include "console/os.h"
 #include "core/developer_options.h"
@@ -21,6 +22,7 @@
 #include "game/demo.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
+#include "game/world_summary.h"
 #include "game/storage_one.h"
 #include "game/style_score.h"
 #include "core/error.h"
@@ -28,6 +30,7 @@
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/master_clock.h"
@@ -560,6 +563,20 @@ double game::seconds_since(std::uint64_t stamp) const
 void game::render_load_meter()
 {
   ++load_meter_steps;
+}
+
+void game::render()
+{
+  if (!level_loaded || !world || !hw_rasta::instance)
+    return;
+  const std::string line = summary_line(summarize_world(*world), static_cast<long>(global_frame_counter), g_level_time,
+                                        console::audio::count_running_voices());
+  // Too wide for one line of the screen: broken before the script threads.
+  const std::size_t cut = line.find("  script");
+  const color32 white(255, 255, 255, 255);
+  hw_rasta::instance->print(stringx(line.substr(0, cut).c_str()), {16, 30}, white);
+  if (cut != std::string::npos)
+    hw_rasta::instance->print(stringx(line.substr(cut + 2).c_str()), {16, 60}, white);
 }
 
 void game::message_board_init()

@@ -146,6 +146,8 @@ public:
   void load_new_level(const stringx& scene, const stringx& stash, int level_number);
   // One step of the loading screen: the load meter moves on.
   void render_load_meter();
+  // The frame's drawing. Until the world draws, a running level shows its summary line.
+  void render();
   int get_load_meter_steps() const { return load_meter_steps; }
 
   void message_board_init();

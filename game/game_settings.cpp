@@ -7,6 +7,7 @@
 #include "game/storage_one.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_matrix.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 

@@ -7,6 +7,7 @@
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -100,4 +101,13 @@ world_summary summarize_world(world_dynamics_system& world)
   hash.add(summary.script_threads);
   summary.hash = hash.get();
   return summary;
+}
+
+std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
+{
+  char line[160];
+  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx",
+                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices,
+                static_cast<unsigned long long>(s.hash));
+  return line;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class world_dynamics_system;
 
@@ -16,3 +17,7 @@ struct world_summary
 };
 
 world_summary summarize_world(world_dynamics_system& world);
+
+// The summary line of a headless run: level frame, level time, entities, script threads,
+// playing voices and the world hash.
+std::string summary_line(const world_summary& s, long frame, float level_time, int voices);

@@ -21,6 +21,8 @@
 #include "core/error.h"
 #include "platform/console_states.h"
 #include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/master_clock.h"
 #include "platform/system_callbacks.h"
@@ -73,6 +75,7 @@ void start_up(const host_options& options)
   console::dvd::set_root(options.disc);
   console::host::set_root(options.host);
   console::card::set_slot_root(0, options.card);
+  console::vi::set_frame_dump(options.dump_frames.string(), options.dump_every);
   if (!console::audio::start_mixer(options.audio_out))
     error("The mix cannot be written to '%s'", options.audio_out.c_str());
   membudget_t::instance = new membudget_t;
@@ -112,6 +115,9 @@ long run_main_loop(const std::function<bool(long pass)>& each_pass)
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
     app::instance->tick();
+    // A deterministic run shows each frame at its own retrace, whichever thread drew it.
+    if (console::os::is_deterministic_time())
+      vrxWaitForSender();
     if (console::vi::get_retrace_count() == retraces)
       console::vi::wait_for_retrace();
     ++pass;

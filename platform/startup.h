@@ -15,6 +15,10 @@ struct host_options
   long frames = 600;
   // The fixed frame time of a deterministic run, in seconds; 0 follows the host's clock.
   double frame_time = 1.0 / 60.0;
+  // Empty: no frame images; else the shown frame of every dump_every-th retrace is
+  // written there as a PNG image.
+  std::filesystem::path dump_frames;
+  int dump_every = 1;
 };
 
 // The command word of an archive build, compared without regard to case.

@@ -6,18 +6,6 @@
 
 namespace
 {
-stringx& mesh_path()
-{
-  static stringx path;
-  return path;
-}
-
-stringx& texture_path()
-{
-  static stringx path;
-  return path;
-}
-
 std::map<std::string, std::unique_ptr<vrxMesh>>& meshes()
 {
   static std::map<std::string, std::unique_ptr<vrxMesh>> table;
@@ -25,10 +13,6 @@ std::map<std::string, std::unique_ptr<vrxMesh>>& meshes()
 }
 }
 
-void vrxSetMeshPath(const char* path) { mesh_path() = path; }
-void vrxSetTexturePath(const char* path) { texture_path() = path; }
-const stringx& vrxGetMeshPath() { return mesh_path(); }
-const stringx& vrxGetTexturePath() { return texture_path(); }
 
 vrxMesh* vrxLoadMesh(const char* name)
 {
@@ -37,7 +21,7 @@ vrxMesh* vrxLoadMesh(const char* name)
   {
     slot = std::make_unique<vrxMesh>();
     slot->name = name;
-    slot->path = mesh_path();
+    slot->path = vrxGetMeshPath();
   }
   return slot.get();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stringx.h"
+#include "platform/gfx/vrx_system.h"
 #include "core/vector.h"
 
 #include <cstdint>
@@ -21,10 +22,6 @@ struct vrxMesh
   std::vector<uint32_t> section_flags;
 };
 
-void vrxSetMeshPath(const char* path);
-void vrxSetTexturePath(const char* path);
-const stringx& vrxGetMeshPath();
-const stringx& vrxGetTexturePath();
 // The mesh of that name, loaded on the first request and shared afterwards.
 vrxMesh* vrxLoadMesh(const char* name);
 // Forgets every mesh (level unload).

@@ -15,9 +15,10 @@ if(NOT sum1 STREQUAL sum2)
   message(FATAL_ERROR "the two runs wrote different mixes")
 endif()
 file(SIZE ${wav1} bytes)
-# Three seconds at 32 kHz, 4 bytes a sample, and the 44-byte header, give or take the
-# frames of the start-up.
-if(bytes LESS 384044 OR bytes GREATER 390000)
+# Three seconds at 32 kHz, 4 bytes a sample, and the 44-byte header, and the retraces of
+# the start-up and the level load (the video set-up, the first flips, the display resets):
+# at most half a second more.
+if(bytes LESS 384044 OR bytes GREATER 448044)
   message(FATAL_ERROR "a mix of ${bytes} bytes does not last the run's three seconds")
 endif()
 if(NOT out1 MATCHES "voices [1-9]")

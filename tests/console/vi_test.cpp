@@ -1,8 +1,15 @@
 #include "console/os.h"
 #include "console/vi.h"
 
+#include "support/temp_dir.h"
+#include "tools/texture_writer.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,4 +76,92 @@ TEST_F(vi_test, tv_mode_sets_the_retrace_rate)
   EXPECT_EQ(console::vi::get_retrace_rate(), 50);
   console::vi::set_tv_mode(console::vi::tv_eurgb60);
   EXPECT_EQ(console::vi::get_retrace_rate(), 60);
+}
+
+TEST_F(vi_test, every_render_mode_is_640_by_448_interlaced_and_pal_keeps_50_retraces)
+{
+  using console::vi::render_mode;
+  for (const render_mode* m : {&console::vi::ntsc_interlaced, &console::vi::pal_interlaced,
+                               &console::vi::mpal_interlaced, &console::vi::eurgb60_interlaced}) {
+    EXPECT_EQ(m->fb_width, 640);
+    EXPECT_EQ(m->efb_height, 448);
+    EXPECT_EQ(m->xfb_height, 448);
+    EXPECT_EQ(m->tv_mode_word & 1, 0u);
+    EXPECT_FALSE(m->antialiasing);
+    EXPECT_FALSE(m->field_rendering);
+  }
+  console::vi::configure(console::vi::pal_interlaced);
+  EXPECT_EQ(console::vi::get_retrace_rate(), 50);
+  console::vi::configure(console::vi::eurgb60_interlaced);
+  EXPECT_EQ(console::vi::get_retrace_rate(), 60);
+  // The next field alternates with the retraces.
+  const unsigned field = console::vi::get_next_field();
+  console::vi::wait_for_retrace();
+  EXPECT_EQ(console::vi::get_next_field(), 1 - field);
+}
+
+TEST_F(vi_test, pixel_pairs_carry_luma_each_and_chroma_shared)
+{
+  unsigned char pair[4];
+  console::vi::put_pixel_pair(pair, 0, 0, 0, 255, 255, 255);
+  EXPECT_EQ(pair[0], 16);
+  EXPECT_EQ(pair[2], 235);
+  EXPECT_EQ(pair[1], 128);
+  EXPECT_EQ(pair[3], 128);
+  unsigned char rgb[6];
+  console::vi::get_pixel_pair(pair, rgb);
+  EXPECT_EQ(std::vector<unsigned char>(rgb, rgb + 6), (std::vector<unsigned char>{0, 0, 0, 255, 255, 255}));
+  std::vector<unsigned char> xfb(8, 0);
+  console::vi::fill_black(xfb.data(), xfb.size());
+  EXPECT_EQ(xfb, (std::vector<unsigned char>{0x10, 0x80, 0x10, 0x80, 0x10, 0x80, 0x10, 0x80}));
+}
+
+namespace {
+
+std::string file_bytes(const std::filesystem::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}
+
+TEST_F(vi_test, shown_frames_are_written_every_kth_retrace_as_png_images)
+{
+  temp_dir out;
+  const int stride = console::vi::xfb_stride(640);
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(stride) * 448);
+  console::vi::fill_black(xfb.data(), xfb.size());
+  console::vi::put_pixel_pair(&xfb[static_cast<std::size_t>(stride) * 10 + 20], 255, 255, 255, 255, 255, 255);
+  console::vi::set_frame_dump(out.path().string(), 2);
+  console::vi::set_next_frame_buffer(xfb.data());
+  console::vi::set_black(false);
+  console::vi::flush();
+  for (int i = 0; i < 5; ++i)
+    console::vi::wait_for_retrace();
+  console::vi::set_frame_dump("", 1);
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "frame_000001.png"));
+  ASSERT_TRUE(std::filesystem::exists(out.path() / "frame_000002.png"));
+  ASSERT_TRUE(std::filesystem::exists(out.path() / "frame_000004.png"));
+  EXPECT_EQ(file_bytes(out.path() / "frame_000002.png"), file_bytes(out.path() / "frame_000004.png"));
+  texture_image image;
+  std::string error;
+  ASSERT_TRUE(read_png_image((out.path() / "frame_000004.png").string(), image, error)) << error;
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 448);
+  EXPECT_EQ(image.at(10, 10), (console::gx::color{255, 255, 255, 255}));
+  EXPECT_EQ(image.at(12, 10), (console::gx::color{0, 0, 0, 255}));
+}
+
+TEST_F(vi_test, a_frame_image_that_cannot_be_written_is_reported_once)
+{
+  temp_dir out;
+  console::vi::set_frame_dump((out.path() / "missing" / "folder").string(), 1);
+  testing::internal::CaptureStderr();
+  console::vi::wait_for_retrace();
+  console::vi::wait_for_retrace();
+  const std::string reports = testing::internal::GetCapturedStderr();
+  console::vi::set_frame_dump("", 1);
+  EXPECT_NE(reports.find("could not write the frame image"), std::string::npos);
+  EXPECT_EQ(reports.find("could not write", reports.find("could not write") + 1), std::string::npos);
 }

@@ -104,8 +104,8 @@ TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
   EXPECT_EQ(out, "");
   ASSERT_NE(e->get_mesh(), nullptr);
   EXPECT_EQ(e->get_mesh()->name, "crate_mesh");
-  EXPECT_EQ(vrxGetMeshPath(), "levels\\entities\\crate\\");
-  EXPECT_EQ(vrxGetTexturePath(), "levels\\entities\\gct\\");
+  EXPECT_STREQ(vrxGetMeshPath(), "levels\\entities\\crate\\");
+  EXPECT_STREQ(vrxGetTexturePath(), "levels\\entities\\gct\\");
   EXPECT_EQ(e->get_bone_idx(), 3);
   ASSERT_NE(e->get_vrep(), nullptr);
   EXPECT_EQ(e->get_vrep()->get_name(), "levels\\entities\\crate\\crate.vr");
@@ -115,7 +115,7 @@ TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
 TEST_F(entity_file_test, textures_outside_an_entities_directory_come_from_its_own)
 {
   read_ent("Levels\\M1\\lamp.ent", "meshfile lamp\nchunkend\n");
-  EXPECT_EQ(vrxGetTexturePath(), "levels\\m1\\gct\\");
+  EXPECT_STREQ(vrxGetTexturePath(), "levels\\m1\\gct\\");
 }
 
 TEST_F(entity_file_test, unknown_chunks_are_reported_and_a_missing_chunkend_ends_at_the_file_end)

@@ -441,14 +441,14 @@ TEST_F(world_level, an_entity_file_brings_the_mesh_beside_it)
   load(std::string(header));
   vrxSetMeshPath("before\\");
   world->add_entity(stringx("levels\\crate"), false, true, false, false, false, false, false, entity_id("PLAIN"), ENTITY);
-  EXPECT_EQ(vrxGetMeshPath(), "before\\") << "no mesh file, nothing loaded";
+  EXPECT_STREQ(vrxGetMeshPath(), "before\\") << "no mesh file, nothing loaded";
   disc.write("levels\\gear.ent", "NEWENT\nnode gear_node\nentity\nchunkend\n");
   disc.write("levels\\gear.gcmesh", "mesh");
   po where = po_identity_matrix;
   ASSERT_NE(maker.create_entity_or_subclass(stringx("levels\\gear"), entity_id("GEAR"), where, stringx(), 0, nullptr),
             nullptr);
-  EXPECT_EQ(vrxGetMeshPath(), "levels\\");
-  EXPECT_EQ(vrxGetTexturePath(), "levels\\gct\\");
+  EXPECT_STREQ(vrxGetMeshPath(), "levels\\");
+  EXPECT_STREQ(vrxGetTexturePath(), "levels\\gct\\");
 }
 
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)

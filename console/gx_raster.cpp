@@ -1,0 +1,1235 @@
+// The rasterizer of console::gx: vertices are transformed as they complete, primitives
+// are clipped in clip space (near and far planes, and a guard band around the screen),
+// and triangles are filled with edge functions on a 1/16-pixel grid, sampled at pixel
+// centres with the top-left rule. Each pixel then runs the texture stages, the alpha
+// compare, the depth test and the blend.
+
+#include "console/debug_output.h"
+#include "console/gx_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace console::gx::detail {
+
+namespace {
+
+constexpr int max_attributes = 4 * 2 + 2 * max_tex_coords;
+constexpr int max_floats = 4 + max_attributes;
+constexpr int max_clip_vertices = 16;
+constexpr float guard_band = 8.0f;
+constexpr int subpixel = 16;
+
+struct clip_vertex
+{
+  float v[max_floats];
+};
+
+// What a primitive needs of the state, fixed when it begins.
+struct primitive_setup
+{
+  primitive kind = primitive::triangles;
+  int remaining = 0;
+  bool drawable = false;
+  // The call that completes a vertex: its attribute and, for colours and coordinates,
+  // how many of them the vertex has.
+  attribute last = attr_position;
+  int colors = 0;
+  int tex_attrs[max_tex_coords] = {};
+  int tex_attr_count = 0;
+  int channel_count = 0;
+  int coord_count = 0;
+  int floats = 4;
+  bool perspective = false;
+  int clip[4] = {};  // the scissor cut to the frame buffer: x0, y0, x1, y1
+};
+
+struct vertex_input
+{
+  float position[3] = {};
+  float normal[3] = {};
+  std::uint32_t colors[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+  int colors_given = 0;
+  float tex[8][2] = {};
+  int tex_given = 0;
+};
+
+primitive_setup setup;
+vertex_input input;
+clip_vertex assembled[3];
+int assembled_count = 0;
+int strip_index = 0;
+
+// ---- Per-pixel work
+
+int clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// An interpolated colour part, rounded; what is not a number reads as 0.
+int to_channel(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v + 0.5f) : 255) : 0; }
+
+// The four parts of an interpolated colour side by side, for the compiler's vector
+// operations.
+using float4 = float __attribute__((vector_size(16)));
+using int4 = std::int32_t __attribute__((vector_size(16)));
+
+// to_channel on each part: the parts are clamped (as bits, so that a value that is not a
+// number becomes 0) before they are converted.
+[[gnu::always_inline]] inline int4 to_channels(float4 v)
+{
+  const float4 zero = {0, 0, 0, 0}, top = {255, 255, 255, 255}, half = {0.5f, 0.5f, 0.5f, 0.5f};
+  const int4 above = v > zero;
+  const int4 below = v < top;
+  const int4 kept = reinterpret_cast<int4>(v + half) & above & below;
+  const int4 at_top = reinterpret_cast<int4>(top) & ~below & above;
+  return __builtin_convertvector(reinterpret_cast<float4>(kept | at_top), int4);
+}
+
+int konst_value(konst_sel sel, int component)
+{
+  static constexpr int fractions[8] = {255, 223, 191, 159, 127, 95, 63, 31};
+  const int s = static_cast<int>(sel);
+  if (s < 8)
+    return fractions[s];
+  const color* k = current.konst;
+  auto part = [](const color& c, int i) { return i == 0 ? c.r : i == 1 ? c.g : i == 2 ? c.b : c.a; };
+  if (s < 12)
+    return part(k[s - 8], component);
+  return part(k[(s - 12) % 4], (s - 12) / 4);
+}
+
+// What a stage's inputs read, in the order of tev_color_in (three parts each) and of
+// tev_alpha_in.
+struct stage_values
+{
+  int c[16][3];
+  int a[8];
+};
+
+// d +- lerp(a, b, c) + bias, scaled; a, b and c are 8-bit, c = 255 selects b whole.
+inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
+{
+  a = clamp8(a);
+  b = clamp8(b);
+  c = clamp8(c);
+  const int cc = c + (c >> 7);
+  const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+  int v = (op == tev_op::add ? d + lerp : d - lerp) + bias;
+  switch (scale) {
+  case tev_scale::one: break;
+  case tev_scale::two: v *= 2; break;
+  case tev_scale::four: v *= 4; break;
+  case tev_scale::half: v >>= 1; break;
+  }
+  return clamp ? clamp8(v) : std::clamp(v, -1024, 1023);
+}
+
+int bias_of(tev_bias b)
+{
+  return b == tev_bias::add_half ? 128 : b == tev_bias::sub_half ? -128 : 0;
+}
+
+[[gnu::always_inline]] inline bool passes(compare fn, std::uint32_t v, std::uint32_t ref)
+{
+  switch (fn) {
+  case compare::never: return false;
+  case compare::less: return v < ref;
+  case compare::equal: return v == ref;
+  case compare::lequal: return v <= ref;
+  case compare::greater: return v > ref;
+  case compare::nequal: return v != ref;
+  case compare::gequal: return v >= ref;
+  case compare::always: return true;
+  }
+  return true;
+}
+
+bool alpha_passes(int alpha)
+{
+  const auto a = static_cast<std::uint32_t>(alpha);
+  const bool p0 = passes(current.alpha_fn0, a, current.alpha_ref0);
+  const bool p1 = passes(current.alpha_fn1, a, current.alpha_ref1);
+  switch (current.alpha_combine) {
+  case alpha_op::op_and: return p0 && p1;
+  case alpha_op::op_or: return p0 || p1;
+  case alpha_op::op_xor: return p0 != p1;
+  case alpha_op::op_xnor: return p0 == p1;
+  }
+  return true;
+}
+
+bool alpha_always()
+{
+  return current.alpha_fn0 == compare::always && current.alpha_fn1 == compare::always &&
+         (current.alpha_combine == alpha_op::op_and || current.alpha_combine == alpha_op::op_or);
+}
+
+int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, int ch)
+{
+  switch (f) {
+  case blend_factor::zero: return 0;
+  case blend_factor::one: return 255;
+  case blend_factor::other_color: return for_source ? dst[ch] : src[ch];
+  case blend_factor::inv_other_color: return 255 - (for_source ? dst[ch] : src[ch]);
+  case blend_factor::src_alpha: return src[3];
+  case blend_factor::inv_src_alpha: return 255 - src[3];
+  case blend_factor::dst_alpha: return dst[3];
+  case blend_factor::inv_dst_alpha: return 255 - dst[3];
+  }
+  return 0;
+}
+
+// The blends the library uses most, worked out without the general factors.
+enum class blend_kind { replace, over, add, general, subtract };
+
+blend_kind blend_kind_of()
+{
+  if (current.blend == blend_mode::none)
+    return blend_kind::replace;
+  if (current.blend == blend_mode::subtract)
+    return blend_kind::subtract;
+  if (current.blend_src == blend_factor::src_alpha && current.blend_dst == blend_factor::inv_src_alpha)
+    return blend_kind::over;
+  if (current.blend_src == blend_factor::one && current.blend_dst == blend_factor::one)
+    return blend_kind::add;
+  return blend_kind::general;
+}
+
+// Each part is worked out on its own: the compiler would otherwise load the parts, just
+// stored one by one, as one vector, which stalls.
+[[gnu::always_inline]] inline int blend_part(blend_kind kind, const int src[4], const int dst[4], int ch)
+{
+  switch (kind) {
+  case blend_kind::replace:
+    return src[ch];
+  case blend_kind::over:
+    return (src[ch] * src[3] + dst[ch] * (255 - src[3]) + 127) / 255;
+  case blend_kind::add:
+    return std::min(255, src[ch] + dst[ch]);
+  case blend_kind::subtract:
+    return std::max(0, dst[ch] - src[ch]);
+  case blend_kind::general:
+    break;
+  }
+  const int fs = factor(current.blend_src, src, dst, true, ch);
+  const int fd = factor(current.blend_dst, src, dst, false, ch);
+  return std::min(255, (src[ch] * fs + dst[ch] * fd + 127) / 255);
+}
+
+[[gnu::always_inline]] inline void write_pixel(color& dst, const int src[4], blend_kind kind)
+{
+  const int d[4] = {dst.r, dst.g, dst.b, dst.a};
+  if (current.color_update) {
+    const int r = blend_part(kind, src, d, 0), g = blend_part(kind, src, d, 1), b = blend_part(kind, src, d, 2);
+    dst.r = static_cast<std::uint8_t>(r);
+    dst.g = static_cast<std::uint8_t>(g);
+    dst.b = static_cast<std::uint8_t>(b);
+  }
+  if (current.alpha_update)
+    dst.a = static_cast<std::uint8_t>(blend_part(kind, src, d, 3));
+}
+
+// ---- Texture sampling
+
+// One level as a triangle reads it; repeat over a power of two wraps by a mask.
+struct level_view
+{
+  const std::uint64_t* texels = nullptr;
+  int width = 1;
+  int height = 1;
+  int mask_s = -1;
+  int mask_t = -1;
+  wrap wrap_s = wrap::repeat;
+  wrap wrap_t = wrap::repeat;
+};
+
+// How a stage samples over a whole triangle: one level, or two mixed by far_weight/256.
+struct stage_sampler
+{
+  int coord = -1;
+  bool linear = false;
+  level_view near_level;
+  level_view far_level;
+  int far_weight = 0;
+};
+
+[[gnu::always_inline]] inline int wrap_index(int i, int n, int mask, wrap mode)
+{
+  if (mask >= 0)
+    return i & mask;
+  switch (mode) {
+  case wrap::clamp:
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+  case wrap::repeat: {
+    const int m = i % n;
+    return m < 0 ? m + n : m;
+  }
+  case wrap::mirror: {
+    int m = i % (2 * n);
+    if (m < 0)
+      m += 2 * n;
+    return m < n ? m : 2 * n - 1 - m;
+  }
+  }
+  return 0;
+}
+
+// A texel coordinate in 256ths, rounded down; what is not a number, or too far out, reads
+// as 0.
+[[gnu::always_inline]] inline int fixed_coordinate(float v)
+{
+  // Clamped first (a value that is not a number becomes the lower bound), then rounded down
+  // by truncating it raised above 0.
+  v = v > -1048576.0f ? v : -1048576.0f;
+  v = v < 1048576.0f ? v : 1048576.0f;
+  constexpr double raise = 1073741824.0;
+  return static_cast<int>(static_cast<double>(v) * 256.0 + raise) - static_cast<int>(raise);
+}
+
+level_view view_of(const decoded_texture::level& l, const sampler& sp)
+{
+  const bool pow2_s = (l.width & (l.width - 1)) == 0, pow2_t = (l.height & (l.height - 1)) == 0;
+  level_view v;
+  v.texels = l.texels.data();
+  v.width = l.width;
+  v.height = l.height;
+  v.mask_s = sp.wrap_s == wrap::repeat && pow2_s ? l.width - 1 : -1;
+  v.mask_t = sp.wrap_t == wrap::repeat && pow2_t ? l.height - 1 : -1;
+  v.wrap_s = sp.wrap_s;
+  v.wrap_t = sp.wrap_t;
+  return v;
+}
+
+// The pixel loop's helpers are forced inline: called, they pass their colours through
+// memory, which costs more than the work they do.
+void unpack(std::uint32_t w, int out[4])
+{
+  out[0] = static_cast<int>(w & 0xFF);
+  out[1] = static_cast<int>((w >> 8) & 0xFF);
+  out[2] = static_cast<int>((w >> 16) & 0xFF);
+  out[3] = static_cast<int>(w >> 24);
+}
+
+// A lerp of two spread words by a weight out of 256 stays below 65,536 in every lane.
+[[gnu::always_inline]] inline std::uint64_t lerp_words(std::uint64_t a, std::uint64_t b, unsigned f)
+{
+  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
+  return ((a * (256u - f) + b * f + half) >> 8) & lanes;
+}
+
+// A spread word as a colour packed as it lies in memory: red in the lowest byte.
+[[gnu::always_inline]] inline std::uint32_t pack_word(std::uint64_t w)
+{
+  return static_cast<std::uint32_t>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u));
+}
+
+// The texel colour at (s, t), as a spread word.
+[[gnu::always_inline]] inline std::uint64_t fetch(const level_view& l, float s, float t, bool linear)
+{
+  if (!linear) {
+    const int x = wrap_index(fixed_coordinate(s * static_cast<float>(l.width)) >> 8, l.width, l.mask_s, l.wrap_s);
+    const int y = wrap_index(fixed_coordinate(t * static_cast<float>(l.height)) >> 8, l.height, l.mask_t, l.wrap_t);
+    return l.texels[y * l.width + x];
+  }
+  const int u = fixed_coordinate(s * static_cast<float>(l.width) - 0.5f);
+  const int v = fixed_coordinate(t * static_cast<float>(l.height) - 0.5f);
+  const auto fs = static_cast<unsigned>(u & 255), ft = static_cast<unsigned>(v & 255);
+  const int x0 = wrap_index(u >> 8, l.width, l.mask_s, l.wrap_s), x1 = wrap_index((u >> 8) + 1, l.width, l.mask_s, l.wrap_s);
+  const int y0 = wrap_index(v >> 8, l.height, l.mask_t, l.wrap_t), y1 = wrap_index((v >> 8) + 1, l.height, l.mask_t, l.wrap_t);
+  const std::uint64_t* row0 = l.texels + y0 * l.width;
+  const std::uint64_t* row1 = l.texels + y1 * l.width;
+  return lerp_words(lerp_words(row0[x0], row0[x1], fs), lerp_words(row1[x0], row1[x1], fs), ft);
+}
+
+[[gnu::always_inline]] inline std::uint64_t sample_word(const stage_sampler& sp, float s, float t)
+{
+  const std::uint64_t near = fetch(sp.near_level, s, t, sp.linear);
+  if (sp.far_weight == 0)
+    return near;
+  return lerp_words(near, fetch(sp.far_level, s, t, sp.linear), static_cast<unsigned>(sp.far_weight));
+}
+
+[[gnu::always_inline]] inline void sample(const stage_sampler& sp, float s, float t, int out[4])
+{
+  unpack(pack_word(sample_word(sp, s, t)), out);
+}
+
+// A spread texel word times factors out of 256 in the same lanes (red, blue, green,
+// alpha), rounded: the modulation of a texture by a colour.
+using lanes16 = std::uint16_t __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline std::uint32_t modulate_word(std::uint64_t texel, lanes16 factors)
+{
+  lanes16 t;
+  std::memcpy(&t, &texel, 8);
+  const lanes16 out = (t * factors + 128) >> 8;
+  std::uint64_t w;
+  std::memcpy(&w, &out, 8);
+  return pack_word(w);
+}
+
+bool is_linear(filter f)
+{
+  return f == filter::linear || f == filter::linear_mip_nearest || f == filter::linear_mip_linear;
+}
+
+// The levels and filter a triangle reads at its level of detail.
+stage_sampler plan_sampler(const sampler& sp, float lod, int coord)
+{
+  stage_sampler plan;
+  plan.coord = coord;
+  const auto& levels = sp.texture->levels;
+  if (lod <= 0.0f || levels.size() == 1 || sp.min_filter == filter::nearest || sp.min_filter == filter::linear) {
+    plan.linear = is_linear(lod <= 0.0f ? sp.mag_filter : sp.min_filter);
+    plan.near_level = view_of(levels[0], sp);
+    return plan;
+  }
+  plan.linear = is_linear(sp.min_filter);
+  const float clamped = std::clamp(lod, sp.min_lod, sp.max_lod);
+  const int top = static_cast<int>(levels.size()) - 1;
+  if (sp.min_filter == filter::nearest_mip_nearest || sp.min_filter == filter::linear_mip_nearest) {
+    plan.near_level = view_of(levels[static_cast<std::size_t>(std::clamp(static_cast<int>(clamped + 0.5f), 0, top))], sp);
+    return plan;
+  }
+  const int l0 = std::clamp(static_cast<int>(std::floor(clamped)), 0, top);
+  const int l1 = std::min(l0 + 1, top);
+  plan.near_level = view_of(levels[static_cast<std::size_t>(l0)], sp);
+  plan.far_level = view_of(levels[static_cast<std::size_t>(l1)], sp);
+  plan.far_weight = l1 == l0 ? 0 : static_cast<int>((clamped - static_cast<float>(l0)) * 256.0f);
+  return plan;
+}
+
+// ---- Triangles
+
+struct screen_vertex
+{
+  float x, y;
+  double z;
+  float q;
+  float a[max_attributes];
+};
+
+struct plane
+{
+  float dx, dy, base;
+};
+
+// A screen position on the grid, rounded to the nearest sixteenth.
+std::int64_t snap(float v)
+{
+  const double scaled = std::clamp(static_cast<double>(v), -1e7, 1e7) * subpixel + 0.5;
+  const auto i = static_cast<std::int64_t>(scaled);
+  return static_cast<double>(i) > scaled ? i - 1 : i;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// A stage as a triangle runs it: inputs as indices into the stage values, its texture,
+// channel and constant.
+struct stage_plan
+{
+  int color_in[4];
+  int alpha_in[4];
+  tev_op color_op, alpha_op;
+  int color_bias, alpha_bias;
+  tev_scale color_scale, alpha_scale;
+  bool color_clamp, alpha_clamp;
+  int color_out, alpha_out;
+  bool textured;
+  stage_sampler sampler;
+  int channel;
+  int konst[4];
+};
+
+stage_plan plan_stage(const tev_stage& st)
+{
+  stage_plan p{};
+  for (int i = 0; i < 4; ++i) {
+    p.color_in[i] = static_cast<int>(st.color_in[i]);
+    p.alpha_in[i] = static_cast<int>(st.alpha_in[i]);
+  }
+  p.color_op = st.color_op;
+  p.alpha_op = st.alpha_op;
+  p.color_bias = bias_of(st.color_bias);
+  p.alpha_bias = bias_of(st.alpha_bias);
+  p.color_scale = st.color_scale;
+  p.alpha_scale = st.alpha_scale;
+  p.color_clamp = st.color_clamp;
+  p.alpha_clamp = st.alpha_clamp;
+  p.color_out = static_cast<int>(st.color_out);
+  p.alpha_out = static_cast<int>(st.alpha_out);
+  const int chan = st.channel == tev_channel::color0a0 ? 0 : st.channel == tev_channel::color1a1 ? 1 : -1;
+  p.channel = chan < setup.channel_count ? chan : -1;
+  for (int ch = 0; ch < 3; ++ch)
+    p.konst[ch] = konst_value(st.konst_color, ch);
+  p.konst[3] = konst_value(st.konst_alpha, 3);
+  return p;
+}
+
+// The level of detail of a stage's texture at the triangle's centre, from the derivatives
+// of its coordinates in pixels.
+float level_of_detail(const sampler& sp, const plane& ps, const plane& pt, double cx, double cy, double cq,
+                      double dqdx, double dqdy)
+{
+  double dsdx = ps.dx, dsdy = ps.dy, dtdx = pt.dx, dtdy = pt.dy;
+  if (setup.perspective && cq != 0.0) {
+    const double s = (ps.base + ps.dx * cx + ps.dy * cy) / cq, t = (pt.base + pt.dx * cx + pt.dy * cy) / cq;
+    dsdx = (ps.dx - s * dqdx) / cq;
+    dsdy = (ps.dy - s * dqdy) / cq;
+    dtdx = (pt.dx - t * dqdx) / cq;
+    dtdy = (pt.dy - t * dqdy) / cq;
+  }
+  const auto& base = sp.texture->levels[0];
+  const double w = base.width, h = base.height;
+  const double rho2 = std::max(dsdx * dsdx * w * w + dtdx * dtdx * h * h, dsdy * dsdy * w * w + dtdy * dtdy * h * h);
+  const double lod = 0.5 * std::log2(rho2) + sp.lod_bias;
+  return std::isfinite(lod) ? static_cast<float>(lod) : -1000.0f;
+}
+
+// The stage chains most draws use, run without the general stage machinery. Each gives
+// exactly what the general chain gives.
+enum class shader_kind { general, modulate, texture, rasterised };
+
+bool inputs_are(const stage_plan& p, tev_color_in a, tev_color_in b, tev_color_in c, tev_color_in d)
+{
+  const int want[4] = {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d)};
+  for (int i = 0; i < 4; ++i) {
+    const int alpha_want = want[i] == static_cast<int>(tev_color_in::tex)   ? static_cast<int>(tev_alpha_in::tex)
+                           : want[i] == static_cast<int>(tev_color_in::ras) ? static_cast<int>(tev_alpha_in::ras)
+                                                                            : static_cast<int>(tev_alpha_in::zero);
+    if (p.color_in[i] != want[i] || p.alpha_in[i] != alpha_want)
+      return false;
+  }
+  return true;
+}
+
+shader_kind shader_of(const stage_plan* plans, int stages)
+{
+  if (stages != 1)
+    return shader_kind::general;
+  const stage_plan& p = plans[0];
+  const bool plain = p.color_op == tev_op::add && p.alpha_op == tev_op::add && p.color_bias == 0 &&
+                     p.alpha_bias == 0 && p.color_scale == tev_scale::one && p.alpha_scale == tev_scale::one &&
+                     p.color_clamp && p.alpha_clamp;
+  if (!plain)
+    return shader_kind::general;
+  using ci = tev_color_in;
+  if (p.textured && p.channel >= 0 && inputs_are(p, ci::zero, ci::tex, ci::ras, ci::zero))
+    return shader_kind::modulate;
+  if (p.textured && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::tex))
+    return shader_kind::texture;
+  if (p.channel >= 0 && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::ras))
+    return shader_kind::rasterised;
+  return shader_kind::general;
+}
+
+// The rasterised colour, or a texture modulated by it (textures alone and modulations in
+// lanes are worked out by the row loop itself).
+[[gnu::always_inline]] inline void shade_fast(shader_kind kind, const stage_plan& p, const float* attrs, int tex_base,
+                                             int result[4])
+{
+  const float* ras = attrs + 4 * p.channel;
+  if (kind == shader_kind::rasterised) {
+    for (int ch = 0; ch < 4; ++ch)
+      result[ch] = to_channel(ras[ch]);
+    return;
+  }
+  int tex[4];
+  const int c = p.sampler.coord;
+  sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
+  for (int ch = 0; ch < 4; ++ch) {
+    const int r = to_channel(ras[ch]);
+    result[ch] = (tex[ch] * (r + (r >> 7)) + 128) >> 8;
+  }
+}
+
+// Runs the stages for one pixel; returns its colour in result.
+inline void shade(const stage_plan* plans, int stages, const float* attrs, int tex_base, const stage_values& start,
+                  int result[4])
+{
+  stage_values v = start;
+  int ras[2][4];
+  for (int chan = 0; chan < setup.channel_count; ++chan)
+    for (int ch = 0; ch < 4; ++ch)
+      ras[chan][ch] = to_channel(attrs[4 * chan + ch]);
+  for (int s = 0; s < stages; ++s) {
+    const stage_plan& p = plans[s];
+    int tex[4] = {255, 255, 255, 255};
+    if (p.textured) {
+      const int c = p.sampler.coord;
+      sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
+    }
+    static constexpr int no_colour[4] = {0, 0, 0, 0};
+    const int* r = p.channel >= 0 ? ras[p.channel] : no_colour;
+    for (int ch = 0; ch < 3; ++ch) {
+      v.c[8][ch] = tex[ch];
+      v.c[9][ch] = tex[3];
+      v.c[10][ch] = r[ch];
+      v.c[11][ch] = r[3];
+      v.c[14][ch] = p.konst[ch];
+    }
+    v.a[4] = tex[3];
+    v.a[5] = r[3];
+    v.a[6] = p.konst[3];
+    for (int ch = 0; ch < 3; ++ch)
+      result[ch] = combine(v.c[p.color_in[0]][ch], v.c[p.color_in[1]][ch], v.c[p.color_in[2]][ch],
+                           v.c[p.color_in[3]][ch], p.color_op, p.color_bias, p.color_scale, p.color_clamp);
+    result[3] = combine(v.a[p.alpha_in[0]], v.a[p.alpha_in[1]], v.a[p.alpha_in[2]], v.a[p.alpha_in[3]], p.alpha_op,
+                        p.alpha_bias, p.alpha_scale, p.alpha_clamp);
+    for (int ch = 0; ch < 3; ++ch)
+      v.c[2 * p.color_out][ch] = result[ch];
+    v.a[p.alpha_out] = result[3];
+    for (int ch = 0; ch < 3; ++ch)
+      v.c[2 * p.alpha_out + 1][ch] = result[3];
+  }
+  for (int ch = 0; ch < 4; ++ch)
+    result[ch] = clamp8(result[ch]);
+}
+
+// Everything the rows of a triangle need, worked out once for it.
+struct triangle_job
+{
+  const screen_vertex* v0;
+  std::int64_t X[3], Y[3];
+  std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
+  int px0, px1, py0, py1;
+  double x0, y0;
+  double dzdx, dzdy, dqdx, dqdy;
+  int n;
+  int first_attr;
+  const plane* planes;
+  const stage_plan* plans;
+  int stages;
+  int tex_base;
+  const stage_values* start;
+  bool depth_test, depth_write, late_depth;
+  compare depth_fn;
+  bool alpha_free;
+  blend_kind blend;
+  bool color_update, alpha_update;
+  // Nothing between the shading and the frame buffer: no alpha compare, no late depth test,
+  // every part written.
+  bool plain_store;
+  shader_kind shader;
+  float flat_attrs[max_attributes];
+  // A modulation in spread lanes: by one colour over the triangle (factors_lanes), or by
+  // the colour of channel 0, the only one, interpolated as a vector (vector_colour).
+  bool lane_modulate = false;
+  bool vector_colour = false;
+  lanes16 factor_lanes = {0, 0, 0, 0};
+};
+
+// The pixels from first_x to last_x of a row.
+template <bool Perspective, bool EarlyDepth, blend_kind Blend>
+void fill_span(const triangle_job& t, int y, int first_x, int last_x)
+{
+  const double fx = static_cast<double>(first_x) + 0.5 - t.x0, fy = y + 0.5 - t.y0;
+  const double z_row = t.v0->z + t.dzdx * fx + t.dzdy * fy;
+  const double q_row = Perspective ? t.v0->q + t.dqdx * fx + t.dqdy * fy : 1.0;
+  float row[max_attributes], step[max_attributes];
+  for (int k = t.first_attr; k < t.n; ++k) {
+    row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+    step[k] = t.planes[k].dx;
+  }
+  float attrs[max_attributes];
+  for (int k = 0; k < t.first_attr; ++k)
+    attrs[k] = t.flat_attrs[k];
+  // In the lanes of a spread word: red, blue, green, alpha.
+  float4 colour_row = {0, 0, 0, 0}, colour_step = {0, 0, 0, 0};
+  if (t.vector_colour) {
+    static constexpr int lane_part[4] = {0, 2, 1, 3};
+    for (int k = 0; k < 4; ++k) {
+      const plane& p = t.planes[lane_part[k]];
+      colour_row[k] = static_cast<float>(p.base + p.dx * fx + p.dy * fy);
+      colour_step[k] = p.dx;
+    }
+  }
+  color* line = &frame_colors[y * efb_width];
+  std::uint32_t* depths = &frame_depths[y * efb_width];
+  for (int x = first_x; x <= last_x; ++x) {
+    const int i = x - first_x;
+    const double zd = std::clamp(z_row + t.dzdx * i, 0.0, static_cast<double>(max_depth));
+    const auto z = static_cast<std::uint32_t>(zd + 0.5);
+    if constexpr (EarlyDepth) {
+      if (!passes(t.depth_fn, z, depths[x]))
+        continue;
+      if (t.depth_write)
+        depths[x] = z;
+    }
+    const float fi = static_cast<float>(i);
+    const float w = Perspective ? 1.0f / static_cast<float>(q_row + t.dqdx * i) : 1.0f;
+    if (t.n - t.first_attr == 2) {
+      // The common case of one pair of coordinates, without the loop.
+      attrs[t.first_attr] = (row[t.first_attr] + step[t.first_attr] * fi) * w;
+      attrs[t.first_attr + 1] = (row[t.first_attr + 1] + step[t.first_attr + 1] * fi) * w;
+    } else {
+      for (int k = t.first_attr; k < t.n; ++k)
+        attrs[k] = (row[k] + step[k] * fi) * w;
+    }
+    int result[4];
+    if (t.shader == shader_kind::texture || t.lane_modulate) {
+      const stage_sampler& sp = t.plans[0].sampler;
+      const int c = sp.coord;
+      const std::uint64_t word = sample_word(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
+                                             c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
+      std::uint32_t texel;
+      if (t.shader == shader_kind::texture) {
+        texel = pack_word(word);
+      } else if (t.vector_colour) {
+        const int4 r = to_channels((colour_row + colour_step * fi) * w);
+        texel = modulate_word(word, __builtin_convertvector(r + (r >> 7), lanes16));
+      } else {
+        texel = modulate_word(word, t.factor_lanes);
+      }
+      if constexpr (Blend == blend_kind::replace) {
+        if (t.plain_store) {
+          std::memcpy(&line[x], &texel, 4);
+          continue;
+        }
+      }
+      unpack(texel, result);
+    } else if (t.shader == shader_kind::general) {
+      shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
+    } else {
+      shade_fast(t.shader, t.plans[0], attrs, t.tex_base, result);
+    }
+    if (!t.alpha_free && !alpha_passes(result[3]))
+      continue;
+    if (t.late_depth) {
+      if (!passes(t.depth_fn, z, depths[x]))
+        continue;
+      if (t.depth_write)
+        depths[x] = z;
+    }
+    color& dst = line[x];
+    if constexpr (Blend == blend_kind::replace) {
+      if (t.color_update && t.alpha_update) {
+        dst = {static_cast<std::uint8_t>(result[0]), static_cast<std::uint8_t>(result[1]),
+               static_cast<std::uint8_t>(result[2]), static_cast<std::uint8_t>(result[3])};
+        continue;
+      }
+    }
+    write_pixel(dst, result, Blend == blend_kind::general ? t.blend : Blend);
+  }
+}
+
+template <bool Perspective, bool EarlyDepth, blend_kind Blend>
+void fill_rows(const triangle_job& t)
+{
+  for (int y = t.py0; y <= t.py1; ++y) {
+    const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
+    // The span of the row where every edge function is not negative.
+    std::int64_t xl = t.px0, xr = t.px1;
+    const std::int64_t sx = std::int64_t{t.px0} * subpixel + subpixel / 2;
+    for (int i = 0; i < 3; ++i) {
+      const std::int64_t e = t.edge_dx[i] * (sy - t.Y[i]) - t.edge_dy[i] * (sx - t.X[i]) - t.edge_bias[i];
+      const std::int64_t step = -t.edge_dy[i] * subpixel;
+      // Quotients of integers below 2^53 are exact enough in double precision to round.
+      if (step > 0 && e < 0) {
+        const double q = static_cast<double>(-e) / static_cast<double>(step);
+        const auto whole = static_cast<std::int64_t>(q);
+        xl = std::max(xl, t.px0 + (static_cast<double>(whole) < q ? whole + 1 : whole));
+      } else if (step < 0) {
+        xr = e < 0 ? xl - 1
+                   : std::min(xr, t.px0 + static_cast<std::int64_t>(static_cast<double>(e) / static_cast<double>(-step)));
+      } else if (step == 0 && e < 0) {
+        xr = xl - 1;
+      }
+    }
+    if (xl <= xr)
+      fill_span<Perspective, EarlyDepth, Blend>(t, y, static_cast<int>(xl), static_cast<int>(xr));
+  }
+}
+
+// flat: the colours when they are the same at every corner, else null.
+void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, const float* flat)
+{
+  std::int64_t X[3], Y[3];
+  const screen_vertex* v[3] = {v0, v1, v2};
+  for (const screen_vertex* p : v)
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->q))
+      return;
+  for (int i = 0; i < 3; ++i) {
+    X[i] = snap(v[i]->x);
+    Y[i] = snap(v[i]->y);
+  }
+  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0)
+    return;
+  const cull mode = current.cull_mode;
+  if (mode == cull::all || (mode == cull::back && area < 0) || (mode == cull::front && area > 0))
+    return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+
+  // Edge i runs from vertex i to vertex i + 1; inside is where every edge function is
+  // not negative, pixels on a top or left edge counting as inside.
+  std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    edge_dx[i] = X[j] - X[i];
+    edge_dy[i] = Y[j] - Y[i];
+    const bool top_left = edge_dy[i] < 0 || (edge_dy[i] == 0 && edge_dx[i] > 0);
+    edge_bias[i] = top_left ? 0 : 1;
+  }
+
+  const std::int64_t min_x = std::min({X[0], X[1], X[2]}), max_x = std::max({X[0], X[1], X[2]});
+  const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
+  // Pixels whose centres lie within the bounds, cut to the scissor.
+  const auto first = [](std::int64_t lo, int limit) {
+    return static_cast<int>(std::max<std::int64_t>(-floor_div(subpixel / 2 - lo, subpixel), limit));
+  };
+  const auto last = [](std::int64_t hi, int limit) {
+    return static_cast<int>(std::min<std::int64_t>(floor_div(hi - subpixel / 2, subpixel), limit - 1));
+  };
+  const int px0 = first(min_x, setup.clip[0]), px1 = last(max_x, setup.clip[2]);
+  const int py0 = first(min_y, setup.clip[1]), py1 = last(max_y, setup.clip[3]);
+  if (px0 > px1 || py0 > py1)
+    return;
+
+  // Attribute planes over the snapped positions.
+  const double x0 = static_cast<double>(X[0]) / subpixel, y0 = static_cast<double>(Y[0]) / subpixel;
+  const double x10 = static_cast<double>(X[1] - X[0]) / subpixel, y10 = static_cast<double>(Y[1] - Y[0]) / subpixel;
+  const double x20 = static_cast<double>(X[2] - X[0]) / subpixel, y20 = static_cast<double>(Y[2] - Y[0]) / subpixel;
+  const double inv_det = 1.0 / (x10 * y20 - x20 * y10);
+  auto plane_of = [&](double a0, double a1, double a2, double& ddx, double& ddy) {
+    const double d1 = a1 - a0, d2 = a2 - a0;
+    ddx = (d1 * y20 - d2 * y10) * inv_det;
+    ddy = (d2 * x10 - d1 * x20) * inv_det;
+  };
+  double dzdx, dzdy;
+  plane_of(v[0]->z, v[1]->z, v[2]->z, dzdx, dzdy);
+  double dqdx = 0, dqdy = 0;
+  if (setup.perspective)
+    plane_of(v[0]->q, v[1]->q, v[2]->q, dqdx, dqdy);
+  const int n = setup.floats - 4;
+  // Colours the same at every corner are not interpolated.
+  const int first_attr = flat ? 4 * setup.channel_count : 0;
+  plane planes[max_attributes];
+  for (int k = 0; k < first_attr; ++k)
+    planes[k] = {0.0f, 0.0f, flat[k]};
+  for (int k = first_attr; k < n; ++k) {
+    double ddx, ddy;
+    plane_of(v[0]->a[k], v[1]->a[k], v[2]->a[k], ddx, ddy);
+    planes[k] = {static_cast<float>(ddx), static_cast<float>(ddy), v[0]->a[k]};
+  }
+
+  // The stages, their textures at the triangle's level of detail, and the values every
+  // pixel starts from.
+  const int stages = current.stage_count;
+  const int tex_base = 4 * setup.channel_count;
+  const double cx = (x10 + x20) / 3.0, cy = (y10 + y20) / 3.0;
+  const double cq = setup.perspective ? v[0]->q + dqdx * cx + dqdy * cy : 1.0;
+  stage_plan plans[max_tev_stages];
+  for (int s = 0; s < stages; ++s) {
+    const tev_stage& st = current.stages[s];
+    plans[s] = plan_stage(st);
+    if (st.map == no_texture_map || !current.maps[st.map].texture)
+      continue;
+    const sampler& sp = current.maps[st.map];
+    const int coord = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
+    const float lod = coord < 0 ? -1000.0f
+                                : level_of_detail(sp, planes[tex_base + 2 * coord], planes[tex_base + 2 * coord + 1],
+                                                  cx, cy, cq, dqdx, dqdy);
+    plans[s].textured = true;
+    plans[s].sampler = plan_sampler(sp, lod, coord);
+  }
+  stage_values start{};
+  for (int r = 0; r < 4; ++r) {
+    const color& c = current.registers[r];
+    const int parts[3] = {c.r, c.g, c.b};
+    for (int ch = 0; ch < 3; ++ch) {
+      start.c[2 * r][ch] = parts[ch];
+      start.c[2 * r + 1][ch] = c.a;
+    }
+    start.a[r] = c.a;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    start.c[12][ch] = 255;
+    start.c[13][ch] = 128;
+  }
+
+  triangle_job job;
+  job.v0 = v[0];
+  for (int i = 0; i < 3; ++i) {
+    job.X[i] = X[i];
+    job.Y[i] = Y[i];
+    job.edge_dx[i] = edge_dx[i];
+    job.edge_dy[i] = edge_dy[i];
+    job.edge_bias[i] = edge_bias[i];
+  }
+  job.px0 = px0;
+  job.px1 = px1;
+  job.py0 = py0;
+  job.py1 = py1;
+  job.x0 = x0;
+  job.y0 = y0;
+  job.dzdx = dzdx;
+  job.dzdy = dzdy;
+  job.dqdx = dqdx;
+  job.dqdy = dqdy;
+  job.n = n;
+  job.first_attr = first_attr;
+  job.planes = planes;
+  job.plans = plans;
+  job.stages = stages;
+  job.tex_base = tex_base;
+  job.start = &start;
+  job.depth_test = current.depth_compare;
+  job.depth_write = current.depth_compare && current.depth_update;
+  job.depth_fn = current.depth_fn;
+  job.alpha_free = alpha_always();
+  job.blend = blend_kind_of();
+  job.color_update = current.color_update;
+  job.alpha_update = current.alpha_update;
+  job.shader = shader_of(plans, stages);
+  for (int k = 0; k < first_attr; ++k)
+    job.flat_attrs[k] = flat[k];
+  if (flat && job.shader == shader_kind::modulate) {
+    bool white = true;
+    std::uint16_t f[4];
+    for (int ch = 0; ch < 4; ++ch) {
+      const int r = to_channel(flat[4 * plans[0].channel + ch]);
+      f[ch] = static_cast<std::uint16_t>(r + (r >> 7));
+      white = white && r == 255;
+    }
+    job.factor_lanes = lanes16{f[0], f[2], f[1], f[3]};
+    job.lane_modulate = true;
+    // Times white is the texture itself.
+    if (white)
+      job.shader = shader_kind::texture;
+  }
+  if (!flat && job.shader == shader_kind::modulate && setup.channel_count == 1) {
+    job.lane_modulate = true;
+    job.vector_colour = true;
+    job.first_attr = tex_base;
+  }
+  const bool early = job.depth_test && current.depth_before_texture;
+  job.late_depth = job.depth_test && !current.depth_before_texture;
+  job.plain_store = job.alpha_free && !job.late_depth && job.color_update && job.alpha_update;
+  // The loop is made for each of the common cases, so that it holds no test of them.
+  const blend_kind b = job.blend == blend_kind::replace || job.blend == blend_kind::over ? job.blend : blend_kind::general;
+  const int which = (setup.perspective ? 1 : 0) | (early ? 2 : 0) | (b == blend_kind::replace ? 4 : b == blend_kind::over ? 8 : 0);
+  switch (which) {
+  case 0: fill_rows<false, false, blend_kind::general>(job); break;
+  case 1: fill_rows<true, false, blend_kind::general>(job); break;
+  case 2: fill_rows<false, true, blend_kind::general>(job); break;
+  case 3: fill_rows<true, true, blend_kind::general>(job); break;
+  case 4: fill_rows<false, false, blend_kind::replace>(job); break;
+  case 5: fill_rows<true, false, blend_kind::replace>(job); break;
+  case 6: fill_rows<false, true, blend_kind::replace>(job); break;
+  case 7: fill_rows<true, true, blend_kind::replace>(job); break;
+  case 8: fill_rows<false, false, blend_kind::over>(job); break;
+  case 9: fill_rows<true, false, blend_kind::over>(job); break;
+  case 10: fill_rows<false, true, blend_kind::over>(job); break;
+  default: fill_rows<true, true, blend_kind::over>(job); break;
+  }
+}
+
+// ---- Clipping
+
+// Signed distance of a clip-space vertex to plane p: inside when not negative.
+float plane_distance(const clip_vertex& c, int p)
+{
+  const float x = c.v[0], y = c.v[1], z = c.v[2], w = c.v[3];
+  switch (p) {
+  case 0: return z + w;   // near
+  case 1: return -z;      // far
+  case 2: return guard_band * w - x;
+  case 3: return guard_band * w + x;
+  case 4: return guard_band * w - y;
+  default: return guard_band * w + y;
+  }
+}
+
+constexpr int clip_planes = 6;
+
+screen_vertex to_screen(const clip_vertex& c)
+{
+  screen_vertex s;
+  const float* vp = current.viewport;
+  const float w = c.v[3];
+  const float q = w != 0.0f ? 1.0f / w : 1.0f;
+  s.x = vp[0] + vp[2] * 0.5f * (1.0f + c.v[0] * q);
+  s.y = vp[1] + vp[3] * 0.5f * (1.0f - c.v[1] * q);
+  const double zn = static_cast<double>(c.v[2]) * q;
+  s.z = (static_cast<double>(vp[5]) + zn * static_cast<double>(vp[5] - vp[4])) * max_depth;
+  s.q = q;
+  const int n = setup.floats - 4;
+  for (int k = 0; k < n; ++k)
+    s.a[k] = setup.perspective ? c.v[4 + k] * q : c.v[4 + k];
+  return s;
+}
+
+void draw_polygon(const clip_vertex* poly, int count)
+{
+  screen_vertex sv[max_clip_vertices];
+  for (int i = 0; i < count; ++i)
+    sv[i] = to_screen(poly[i]);
+  bool flat = true;
+  for (int i = 1; i < count && flat; ++i)
+    for (int k = 4; k < 4 + 4 * setup.channel_count && flat; ++k)
+      flat = poly[i].v[k] == poly[0].v[k];
+  for (int i = 1; i + 1 < count; ++i)
+    draw_triangle(&sv[0], &sv[i], &sv[i + 1], flat ? poly[0].v + 4 : nullptr);
+}
+
+void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex& c)
+{
+  const clip_vertex* tri[3] = {&a, &b, &c};
+  unsigned outside_all = ~0u, outside_any = 0;
+  for (const clip_vertex* v : tri) {
+    unsigned code = 0;
+    for (int p = 0; p < clip_planes; ++p)
+      if (plane_distance(*v, p) < 0.0f)
+        code |= 1u << p;
+    outside_all &= code;
+    outside_any |= code;
+  }
+  if (outside_all)
+    return;
+  clip_vertex poly[2][max_clip_vertices];
+  int count = 3;
+  poly[0][0] = a;
+  poly[0][1] = b;
+  poly[0][2] = c;
+  int cur = 0;
+  for (int p = 0; p < clip_planes && count >= 3; ++p) {
+    if (!(outside_any & (1u << p)))
+      continue;
+    int out = 0;
+    for (int i = 0; i < count && out < max_clip_vertices - 1; ++i) {
+      const clip_vertex& s = poly[cur][i];
+      const clip_vertex& e = poly[cur][(i + 1) % count];
+      const float ds = plane_distance(s, p), de = plane_distance(e, p);
+      if (ds >= 0.0f)
+        poly[1 - cur][out++] = s;
+      if ((ds >= 0.0f) != (de >= 0.0f)) {
+        const float t = ds / (ds - de);
+        clip_vertex& m = poly[1 - cur][out++];
+        for (int k = 0; k < setup.floats; ++k)
+          m.v[k] = s.v[k] + (e.v[k] - s.v[k]) * t;
+      }
+    }
+    count = out;
+    cur = 1 - cur;
+  }
+  if (count >= 3)
+    draw_polygon(poly[cur], count);
+}
+
+// ---- Vertices and primitives
+
+void transform_vertex(clip_vertex& out)
+{
+  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
+  const float* p = input.position;
+  const float eye[4] = {m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2] + m[0][3],
+                        m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2] + m[1][3],
+                        m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2] + m[2][3], 1.0f};
+  const float (*pm)[4] = current.projection_matrix;
+  for (int r = 0; r < 4; ++r)
+    out.v[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3] * eye[3];
+  float* a = out.v + 4;
+  for (int ch = 0; ch < setup.channel_count; ++ch) {
+    color c = current.material_color[ch];
+    if (current.channel_material[ch] == channel_source::vertex)
+      c = ch < input.colors_given ? from_rgba(input.colors[ch]) : color{255, 255, 255, 255};
+    *a++ = c.r;
+    *a++ = c.g;
+    *a++ = c.b;
+    *a++ = c.a;
+  }
+  for (int k = 0; k < setup.coord_count; ++k) {
+    const tex_gen& g = current.tex_gens[k];
+    float in[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    if (g.source == tex_gen_source::position) {
+      in[0] = p[0];
+      in[1] = p[1];
+      in[2] = p[2];
+    } else {
+      const int attr = static_cast<int>(g.source);
+      in[0] = input.tex[attr][0];
+      in[1] = input.tex[attr][1];
+    }
+    if (g.matrix == identity_matrix) {
+      *a++ = in[0];
+      *a++ = in[1];
+    } else {
+      const float (*tm)[4] = current.texture_matrices[g.matrix];
+      *a++ = tm[0][0] * in[0] + tm[0][1] * in[1] + tm[0][2] * in[2] + tm[0][3] * in[3];
+      *a++ = tm[1][0] * in[0] + tm[1][1] * in[1] + tm[1][2] * in[2] + tm[1][3] * in[3];
+    }
+  }
+}
+
+void emit_vertex()
+{
+  clip_vertex v;
+  transform_vertex(v);
+  --setup.remaining;
+  switch (setup.kind) {
+  case primitive::triangles:
+    assembled[assembled_count++] = v;
+    if (assembled_count == 3) {
+      clip_and_draw(assembled[0], assembled[1], assembled[2]);
+      assembled_count = 0;
+    }
+    break;
+  case primitive::quads:
+    // A quad is the fan of its four corners, kept in the first slots.
+    if (assembled_count < 3) {
+      assembled[assembled_count++] = v;
+      if (assembled_count == 3)
+        clip_and_draw(assembled[0], assembled[1], assembled[2]);
+    } else {
+      clip_and_draw(assembled[0], assembled[2], v);
+      assembled_count = 0;
+    }
+    break;
+  case primitive::triangle_strip:
+    if (assembled_count < 2) {
+      assembled[assembled_count++] = v;
+      break;
+    }
+    if (strip_index % 2 == 0)
+      clip_and_draw(assembled[0], assembled[1], v);
+    else
+      clip_and_draw(assembled[1], assembled[0], v);
+    ++strip_index;
+    assembled[0] = assembled[1];
+    assembled[1] = v;
+    break;
+  case primitive::triangle_fan:
+    if (assembled_count < 2) {
+      assembled[assembled_count++] = v;
+      break;
+    }
+    clip_and_draw(assembled[0], assembled[1], v);
+    assembled[1] = v;
+    break;
+  }
+}
+
+void report_unsupported(const char* what)
+{
+  if (current.warned_format)
+    return;
+  current.warned_format = true;
+  debug_output::print("gx: %s is not drawn\n", what);
+}
+
+bool check_attribute(int format, attribute a)
+{
+  const attribute_input in = current.description[a];
+  if (in == attribute_input::none)
+    return true;
+  const attribute_format& f = current.formats[format][a];
+  const bool want_color = a == attr_color0 || a == attr_color1;
+  if (in != attribute_input::direct || (want_color ? f.type != component::rgba8 : f.type != component::f32)) {
+    report_unsupported("an indexed or integer vertex attribute");
+    return false;
+  }
+  return true;
+}
+
+bool vertex_complete(attribute a)
+{
+  if (a != setup.last)
+    return false;
+  if (a == attr_color0)
+    return input.colors_given == setup.colors;
+  if (a >= attr_tex0)
+    return input.tex_given == setup.tex_attr_count;
+  return true;
+}
+
+void finish_if_complete(attribute a)
+{
+  if (setup.remaining > 0 && vertex_complete(a)) {
+    if (setup.drawable)
+      emit_vertex();
+    else
+      --setup.remaining;
+    input.colors_given = 0;
+    input.tex_given = 0;
+  }
+}
+
+}
+
+void begin_primitive(primitive p, int format, int count)
+{
+  setup = primitive_setup{};
+  setup.kind = p;
+  setup.remaining = std::max(count, 0);
+  assembled_count = 0;
+  strip_index = 0;
+  input.colors_given = 0;
+  input.tex_given = 0;
+  bool good = current.description[attr_position] != attribute_input::none;
+  if (!good)
+    report_unsupported("a vertex without a position");
+  for (int a = 0; a < attribute_count; ++a) {
+    if (current.description[a] == attribute_input::none)
+      continue;
+    good = check_attribute(format, static_cast<attribute>(a)) && good;
+    // Colour 1 completes on the second colour call, like colour 0 with two colours.
+    setup.last = a == attr_color1 ? attr_color0 : (a > attr_tex0 ? attr_tex0 : static_cast<attribute>(a));
+    if (a == attr_color0 || a == attr_color1)
+      ++setup.colors;
+    if (a >= attr_tex0)
+      setup.tex_attrs[setup.tex_attr_count++] = a - attr_tex0;
+  }
+  setup.drawable = good;
+  setup.channel_count = current.channel_count;
+  setup.coord_count = current.tex_gen_count;
+  setup.floats = 4 + 4 * setup.channel_count + 2 * setup.coord_count;
+  setup.perspective = current.projection_matrix[3][3] == 0.0f || current.projection_matrix[3][2] != 0.0f;
+  const int* sc = current.scissor;
+  setup.clip[0] = std::clamp(sc[0], 0, efb_width);
+  setup.clip[1] = std::clamp(sc[1], 0, efb_height);
+  setup.clip[2] = std::clamp(sc[0] + sc[2], 0, efb_width);
+  setup.clip[3] = std::clamp(sc[1] + sc[3], 0, efb_height);
+}
+
+void vertex_position(float x, float y, float z)
+{
+  input.position[0] = x;
+  input.position[1] = y;
+  input.position[2] = z;
+  finish_if_complete(attr_position);
+}
+
+void vertex_normal(float x, float y, float z)
+{
+  input.normal[0] = x;
+  input.normal[1] = y;
+  input.normal[2] = z;
+  finish_if_complete(attr_normal);
+}
+
+void vertex_color(std::uint32_t rgba)
+{
+  if (input.colors_given < 2)
+    input.colors[input.colors_given++] = rgba;
+  finish_if_complete(attr_color0);
+}
+
+void vertex_tex_coord(float s, float t)
+{
+  if (input.tex_given < setup.tex_attr_count) {
+    const int attr = setup.tex_attrs[input.tex_given++];
+    input.tex[attr][0] = s;
+    input.tex[attr][1] = t;
+  }
+  finish_if_complete(attr_tex0);
+}
+
+}

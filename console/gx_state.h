@@ -1,0 +1,149 @@
+#pragma once
+
+// Inside console::gx: the processor's state and the rasterizer that reads it.
+
+#include "console/gx.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace console::gx::detail {
+
+// The parts of a colour in the 16-bit lanes of a word: red, blue, green, alpha from the
+// lowest lane up. Filtering mixes whole words.
+constexpr std::uint64_t spread_color(color c)
+{
+  return std::uint64_t{c.r} | (std::uint64_t{c.b} << 16) | (std::uint64_t{c.g} << 32) | (std::uint64_t{c.a} << 48);
+}
+
+// One texture as the units hold it: every level, row by row, in spread words.
+struct decoded_texture
+{
+  struct level
+  {
+    int width;
+    int height;
+    std::vector<std::uint64_t> texels;
+  };
+  std::vector<level> levels;
+};
+
+struct sampler
+{
+  std::shared_ptr<const decoded_texture> texture;
+  wrap wrap_s = wrap::repeat;
+  wrap wrap_t = wrap::repeat;
+  filter min_filter = filter::linear;
+  filter mag_filter = filter::linear;
+  float min_lod = 0.0f;
+  float max_lod = 0.0f;
+  float lod_bias = 0.0f;
+};
+
+struct tev_stage
+{
+  int coord = 0;
+  int map = 0;
+  tev_channel channel = tev_channel::color0a0;
+  tev_color_in color_in[4] = {tev_color_in::zero, tev_color_in::zero, tev_color_in::zero, tev_color_in::ras};
+  tev_alpha_in alpha_in[4] = {tev_alpha_in::zero, tev_alpha_in::zero, tev_alpha_in::zero, tev_alpha_in::ras};
+  tev_op color_op = tev_op::add;
+  tev_bias color_bias = tev_bias::zero;
+  tev_scale color_scale = tev_scale::one;
+  bool color_clamp = true;
+  tev_register color_out = tev_register::prev;
+  tev_op alpha_op = tev_op::add;
+  tev_bias alpha_bias = tev_bias::zero;
+  tev_scale alpha_scale = tev_scale::one;
+  bool alpha_clamp = true;
+  tev_register alpha_out = tev_register::prev;
+  konst_sel konst_color = konst_sel::one;
+  konst_sel konst_alpha = konst_sel::one;
+};
+
+struct attribute_format
+{
+  int components = 0;
+  component type = component::f32;
+  int frac = 0;
+};
+
+struct tex_gen
+{
+  tex_gen_source source = tex_gen_source::tex0;
+  int matrix = identity_matrix;
+};
+
+struct state
+{
+  std::atomic<std::thread::id> owner{};
+  bool warned_thread = false;
+  bool warned_format = false;
+
+  bool depth_compare = true;
+  compare depth_fn = compare::lequal;
+  bool depth_update = true;
+  bool depth_before_texture = true;
+  bool color_update = true;
+  bool alpha_update = true;
+  blend_mode blend = blend_mode::none;
+  blend_factor blend_src = blend_factor::one;
+  blend_factor blend_dst = blend_factor::zero;
+  compare alpha_fn0 = compare::always;
+  std::uint8_t alpha_ref0 = 0;
+  alpha_op alpha_combine = alpha_op::op_and;
+  compare alpha_fn1 = compare::always;
+  std::uint8_t alpha_ref1 = 0;
+
+  float viewport[6] = {0, 0, efb_width, efb_height, 0, 1};
+  int scissor[4] = {0, 0, efb_width, efb_height};
+  float projection_matrix[4][4] = {};
+  float position_matrices[position_matrix_count][3][4] = {};
+  int current_position_matrix = 0;
+  float texture_matrices[texture_matrix_count][2][4] = {};
+  cull cull_mode = cull::back;
+
+  attribute_input description[attribute_count] = {};
+  attribute_format formats[8][attribute_count] = {};
+
+  int channel_count = 1;
+  channel_source channel_material[2] = {channel_source::vertex, channel_source::vertex};
+  color material_color[2] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+  tex_gen tex_gens[max_tex_coords] = {};
+  int tex_gen_count = 1;
+
+  palette_object palettes[palette_slot_count] = {};
+  sampler maps[max_texture_maps] = {};
+
+  int stage_count = 1;
+  tev_stage stages[max_tev_stages] = {};
+  color registers[4] = {};
+  color konst[4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+
+  color clear_color = {0, 0, 0, 0};
+  std::uint32_t clear_depth = max_depth;
+  int display_source[4] = {0, 0, efb_width, efb_height};
+  int display_destination[2] = {efb_width, efb_height};
+  float vertical_scale = 1.0f;
+  std::uint8_t vertical_filter[7] = {0, 0, 21, 22, 21, 0, 0};
+  int texture_source[4] = {0, 0, 0, 0};
+  int texture_destination[2] = {0, 0};
+  unsigned texture_copy_format = tex_rgba8;
+
+  draw_done_callback draw_done = nullptr;
+};
+
+extern state current;
+extern color frame_colors[efb_width * efb_height];
+extern std::uint32_t frame_depths[efb_width * efb_height];
+
+// The rasterizer's side of begin() and the vertex calls.
+void begin_primitive(primitive p, int format, int count);
+void vertex_position(float x, float y, float z);
+void vertex_normal(float x, float y, float z);
+void vertex_color(std::uint32_t rgba);
+void vertex_tex_coord(float s, float t);
+
+}

@@ -1,0 +1,591 @@
+#include "console/byte_order.h"
+#include "console/gx.h"
+#include "console/vi.h"
+#include "support/gfx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace gx = console::gx;
+
+namespace {
+
+constexpr gx::color black{0, 0, 0, 0};
+
+std::uint32_t rgba(gx::color c)
+{
+  return (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | c.a;
+}
+
+// Screen pixels straight through: x right, y down, depth 0 (near) to 1 (far).
+void pixel_projection()
+{
+  float m[4][4] = {};
+  m[0][0] = 2.0f / 640.0f;
+  m[0][3] = -1.0f;
+  m[1][1] = -2.0f / 448.0f;
+  m[1][3] = 1.0f;
+  m[2][2] = -1.0f;
+  m[2][3] = -1.0f;
+  m[3][3] = 1.0f;
+  gx::set_projection(m, gx::projection::orthographic);
+  static constexpr float flip_z[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
+  gx::load_position_matrix(flip_z, 0);
+}
+
+// Flat colour from the vertices, no texture, no blending, depth test on with writes.
+void flat_state()
+{
+  pixel_projection();
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+  gx::set_tev_op(0, gx::tev_preset::pass_color);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(1, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(1, gx::attr_color0, 4, gx::component::rgba8, 0);
+  gx::set_vertex_attribute_format(1, gx::attr_tex0, 2, gx::component::f32, 0);
+}
+
+struct point
+{
+  float x, y, z;
+};
+
+void triangle(point a, point b, point c, gx::color col)
+{
+  gx::begin(gx::primitive::triangles, 1, 3);
+  for (const point& p : {a, b, c}) {
+    gx::position(p.x, p.y, p.z);
+    gx::color_rgba(rgba(col));
+  }
+}
+
+void rect(float l, float t, float r, float b, gx::color col, float z = 0.5f)
+{
+  gx::begin(gx::primitive::quads, 1, 4);
+  for (const point& p : {point{l, t, z}, point{r, t, z}, point{r, b, z}, point{l, b, z}}) {
+    gx::position(p.x, p.y, p.z);
+    gx::color_rgba(rgba(col));
+  }
+}
+
+// A quad with texture coordinates, drawn through texture map 0 with the given preset.
+void textured_rect(float l, float t, float r, float b, float s0, float t0, float s1, float t1,
+                   gx::tev_preset preset = gx::tev_preset::replace)
+{
+  gx::set_tex_coord_gen_count(1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
+  gx::set_tev_order(0, 0, 0, gx::tev_channel::color0a0);
+  gx::set_tev_op(0, preset);
+  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
+  const float corners[4][4] = {{l, t, s0, t0}, {r, t, s1, t0}, {r, b, s1, t1}, {l, b, s0, t1}};
+  gx::begin(gx::primitive::quads, 1, 4);
+  for (const auto& c : corners) {
+    gx::position(c[0], c[1], 0.5f);
+    gx::color_rgba(0xFFFFFFFF);
+    gx::tex_coord(c[2], c[3]);
+  }
+}
+
+int count_pixels(gx::color c, int x0 = 0, int y0 = 0, int x1 = gx::efb_width, int y1 = gx::efb_height)
+{
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      n += gx::peek_color(x, y) == c;
+  return n;
+}
+
+class gx_test : public ::testing::Test
+{
+protected:
+  gx_test()
+  {
+    gx::init(nullptr, 0);
+    flat_state();
+  }
+};
+
+}
+
+TEST_F(gx_test, shared_edges_cover_every_pixel_once)
+{
+  // Additive blending shows a pixel drawn twice as 2, one left out as 0.
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::one, gx::blend_factor::one);
+  gx::set_depth_mode(false, gx::compare::always, false);
+  const gx::color one{1, 1, 1, 1};
+  const point a{10.3f, 10.7f, 0.5f}, b{90.5f, 20.2f, 0.5f}, c{40.25f, 70.75f, 0.5f}, d{100.0f, 80.0f, 0.5f};
+  triangle(a, b, c, one);
+  triangle(b, d, c, one);
+  triangle(c, d, {30.0f, 95.0f, 0.5f}, one);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 110; ++x)
+      ASSERT_LE(gx::peek_color(x, y).r, 1) << x << ", " << y;
+  // Pixel centres on a top or left edge are inside; on a bottom or right edge outside.
+  gx::init(nullptr, 0);
+  flat_state();
+  rect(2, 2, 6, 5, {255, 0, 0, 255});
+  EXPECT_EQ(count_pixels({255, 0, 0, 255}), 12);
+  EXPECT_EQ(gx::peek_color(2, 2), (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(gx::peek_color(6, 2), black);
+  EXPECT_EQ(gx::peek_color(2, 5), black);
+}
+
+TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
+{
+  const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  rect(0, 0, 20, 20, red, 0.25f);
+  rect(10, 10, 30, 30, blue, 0.75f);
+  EXPECT_EQ(gx::peek_color(15, 15), red);
+  EXPECT_EQ(gx::peek_color(25, 25), blue);
+  // The depth range maps near to 0 and far to all ones.
+  EXPECT_NEAR(static_cast<double>(gx::peek_depth(5, 5)), 0.25 * gx::max_depth, 2.0);
+  gx::set_viewport(0, 0, 640, 448, 0.5f, 1.0f);
+  rect(40, 0, 50, 10, red, 0.0f);
+  EXPECT_NEAR(static_cast<double>(gx::peek_depth(45, 5)), 0.5 * gx::max_depth, 2.0);
+}
+
+TEST_F(gx_test, depth_compare_and_update_are_each_switched)
+{
+  const gx::color red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  gx::set_depth_mode(true, gx::compare::lequal, false);
+  rect(0, 0, 10, 10, red, 0.25f);
+  EXPECT_EQ(gx::peek_depth(5, 5), gx::max_depth);
+  rect(0, 0, 10, 10, green, 0.75f);
+  EXPECT_EQ(gx::peek_color(5, 5), green);
+  gx::set_depth_mode(true, gx::compare::always, true);
+  rect(0, 0, 10, 10, red, 0.9f);
+  EXPECT_NEAR(static_cast<double>(gx::peek_depth(5, 5)), 0.9 * gx::max_depth, 2.0);
+  // After texturing, a pixel the alpha compare drops leaves depth alone.
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  gx::set_depth_before_texture(false);
+  gx::set_alpha_compare(gx::compare::greater, 128, gx::alpha_op::op_and, gx::compare::always, 0);
+  rect(0, 0, 10, 10, {0, 0, 255, 10}, 0.1f);
+  EXPECT_NEAR(static_cast<double>(gx::peek_depth(5, 5)), 0.9 * gx::max_depth, 2.0);
+}
+
+TEST_F(gx_test, alpha_compare_keeps_only_passing_pixels)
+{
+  gx::set_alpha_compare(gx::compare::greater, 128, gx::alpha_op::op_and, gx::compare::always, 0);
+  rect(0, 0, 10, 10, {255, 0, 0, 128});
+  rect(10, 0, 20, 10, {255, 0, 0, 129});
+  EXPECT_EQ(gx::peek_color(5, 5), black);
+  EXPECT_EQ(gx::peek_color(15, 5), (gx::color{255, 0, 0, 129}));
+  gx::set_alpha_compare(gx::compare::less, 50, gx::alpha_op::op_or, gx::compare::greater, 200);
+  rect(0, 20, 10, 30, {0, 255, 0, 100});
+  rect(10, 20, 20, 30, {0, 255, 0, 220});
+  EXPECT_EQ(gx::peek_color(5, 25), black);
+  EXPECT_EQ(gx::peek_color(15, 25), (gx::color{0, 255, 0, 220}));
+}
+
+TEST_F(gx_test, blends_mix_with_what_is_there)
+{
+  struct blend_case
+  {
+    gx::blend_mode mode;
+    gx::blend_factor src, dst;
+    gx::color result;
+  };
+  const gx::color background{100, 200, 40, 255}, source{200, 100, 60, 128};
+  const blend_case cases[] = {
+      {gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::one, source},
+      {gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha, {150, 150, 50, 191}},
+      {gx::blend_mode::blend, gx::blend_factor::one, gx::blend_factor::one, {255, 255, 100, 255}},
+      {gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::one, {200, 250, 70, 255}},
+      {gx::blend_mode::blend, gx::blend_factor::zero, gx::blend_factor::other_color, {78, 78, 9, 128}},
+      {gx::blend_mode::subtract, gx::blend_factor::one, gx::blend_factor::one, {0, 100, 0, 127}},
+  };
+  for (const blend_case& c : cases) {
+    gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+    gx::set_depth_mode(false, gx::compare::always, false);
+    rect(0, 0, 4, 4, background);
+    gx::set_blend_mode(c.mode, c.src, c.dst);
+    rect(0, 0, 4, 4, source);
+    EXPECT_EQ(gx::peek_color(1, 1), c.result) << static_cast<int>(c.mode) << " " << static_cast<int>(c.src) << " "
+                                              << static_cast<int>(c.dst);
+  }
+  // The update masks keep colour or alpha.
+  gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+  gx::set_alpha_update(false);
+  rect(0, 0, 4, 4, {1, 2, 3, 4});
+  EXPECT_EQ(gx::peek_color(1, 1), (gx::color{1, 2, 3, 127}));
+  gx::set_alpha_update(true);
+  gx::set_color_update(false);
+  rect(0, 0, 4, 4, {9, 9, 9, 9});
+  EXPECT_EQ(gx::peek_color(1, 1), (gx::color{1, 2, 3, 9}));
+}
+
+TEST_F(gx_test, near_plane_clipping_and_culling)
+{
+  // A perspective camera looking down -z; a floor triangle from behind the camera to far
+  // ahead is cut at the near plane and still drawn in front.
+  float p[4][4] = {};
+  p[0][0] = 1.0f;
+  p[1][1] = 1.4285715f;
+  p[2][2] = -1.0f / 99.0f;
+  p[2][3] = -100.0f / 99.0f;
+  p[3][2] = -1.0f;
+  gx::set_projection(p, gx::projection::perspective);
+  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  gx::load_position_matrix(identity, 0);
+  const gx::color red{255, 0, 0, 255};
+  triangle({-1, -1, 5}, {1, -1, 5}, {0, -1, -50}, red);
+  const int drawn = count_pixels(red);
+  EXPECT_GT(drawn, 0);
+  EXPECT_EQ(count_pixels(red, 0, 0, 640, 224), 0);  // nothing above the horizon
+  // Wholly behind the camera: nothing.
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_projection(p, gx::projection::perspective);
+  gx::load_position_matrix(identity, 0);
+  triangle({-1, -1, 5}, {1, -1, 5}, {0, 1, 2}, red);
+  EXPECT_EQ(count_pixels(red), 0);
+  // Front faces wind clockwise on the screen.
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_cull_mode(gx::cull::back);
+  triangle({0, 0, 0.5f}, {10, 0, 0.5f}, {0, 10, 0.5f}, red);
+  EXPECT_EQ(gx::peek_color(2, 2), red);
+  triangle({20, 0, 0.5f}, {20, 10, 0.5f}, {30, 0, 0.5f}, red);
+  EXPECT_EQ(gx::peek_color(22, 2), black);
+  gx::set_cull_mode(gx::cull::front);
+  triangle({40, 0, 0.5f}, {50, 0, 0.5f}, {40, 10, 0.5f}, red);
+  EXPECT_EQ(gx::peek_color(42, 2), black);
+}
+
+TEST_F(gx_test, strips_and_fans_share_their_vertices)
+{
+  const gx::color red{255, 0, 0, 255};
+  gx::set_cull_mode(gx::cull::back);
+  // A strip of two triangles keeps its winding; a fan of three covers a square and more.
+  gx::begin(gx::primitive::triangle_strip, 1, 4);
+  for (const point& p : {point{0, 0, 0.5f}, point{10, 0, 0.5f}, point{0, 10, 0.5f}, point{10, 10, 0.5f}}) {
+    gx::position(p.x, p.y, p.z);
+    gx::color_rgba(rgba(red));
+  }
+  EXPECT_EQ(count_pixels(red, 0, 0, 20, 20), 100);
+  gx::begin(gx::primitive::triangle_fan, 1, 4);
+  for (const point& p : {point{30, 0, 0.5f}, point{40, 0, 0.5f}, point{40, 10, 0.5f}, point{30, 10, 0.5f}}) {
+    gx::position(p.x, p.y, p.z);
+    gx::color_rgba(rgba(red));
+  }
+  EXPECT_EQ(count_pixels(red, 25, 0, 50, 20), 100);
+}
+
+TEST_F(gx_test, an_integer_vertex_attribute_is_reported_and_not_drawn)
+{
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::s16, 0);
+  testing::internal::CaptureStderr();
+  gx::begin(gx::primitive::triangles, 0, 3);
+  for (int i = 0; i < 3; ++i) {
+    gx::position(static_cast<float>(i * 10), static_cast<float>(i % 2 * 10), 0.5f);
+    gx::color_rgba(0xFF0000FF);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is not drawn"), std::string::npos);
+  EXPECT_EQ(count_pixels({255, 0, 0, 255}), 0);
+}
+
+namespace {
+
+// A texture format's texels written by hand, and the colours they stand for.
+struct texel_case
+{
+  const char* name;
+  unsigned format;
+  int width, height;
+  std::vector<unsigned char> data;
+  std::vector<unsigned char> palette;
+  unsigned palette_format;
+  // (x, y) and the colour there.
+  std::vector<std::pair<std::pair<int, int>, gx::color>> expected;
+};
+
+std::vector<texel_case> texel_cases()
+{
+  std::vector<texel_case> cases;
+  {
+    // One 8x8 tile, two texels a byte, left one high: texel (0,0) 0xF, (1,0) 0x0, (7,7) 0x8.
+    std::vector<unsigned char> d(32, 0);
+    d[0] = 0xF0;
+    d[31] = 0x08;
+    cases.push_back({"I4", gx::tex_i4, 8, 8, d, {}, 0,
+                     {{{0, 0}, {255, 255, 255, 255}}, {{1, 0}, {0, 0, 0, 0}}, {{7, 7}, {136, 136, 136, 136}}}});
+  }
+  {
+    // One 4x4 tile of big-endian 5-6-5 words: red, green, then blue at (3,3).
+    std::vector<unsigned char> d(32, 0);
+    put_be_u16(&d[0], 0xF800);
+    put_be_u16(&d[2], 0x07E0);
+    put_be_u16(&d[30], 0x001F);
+    cases.push_back({"RGB565", gx::tex_rgb565, 4, 4, d, {}, 0,
+                     {{{0, 0}, {255, 0, 0, 255}}, {{1, 0}, {0, 255, 0, 255}}, {{3, 3}, {0, 0, 255, 255}}}});
+  }
+  {
+    // Two 4x4 tiles side by side: alpha-red pairs, then green-blue pairs.
+    std::vector<unsigned char> d(128, 0);
+    d[0] = 0x80;   // (0,0) alpha
+    d[1] = 0x11;   // red
+    d[32] = 0x22;  // green
+    d[33] = 0x33;  // blue
+    d[64 + 2] = 0xFF;  // second tile, texel (5,0): alpha
+    d[64 + 3] = 0x44;
+    d[64 + 34] = 0x55;
+    d[64 + 35] = 0x66;
+    cases.push_back({"RGBA8", gx::tex_rgba8, 8, 4, d, {}, 0,
+                     {{{0, 0}, {0x11, 0x22, 0x33, 0x80}}, {{5, 0}, {0x44, 0x55, 0x66, 0xFF}}}});
+  }
+  {
+    // 4-bit indices into a 16-entry RGB5A3 palette: entry 1 opaque blue, entry 2 half-clear red.
+    std::vector<unsigned char> d(32, 0);
+    d[0] = 0x12;
+    std::vector<unsigned char> pal(32, 0);
+    put_be_u16(&pal[2], 0x801F);
+    put_be_u16(&pal[4], 0x4F00);
+    cases.push_back({"C4", gx::tex_c4, 8, 8, d, pal, gx::pal_rgb5a3,
+                     {{{0, 0}, {0, 0, 255, 255}}, {{1, 0}, {255, 0, 0, 146}}}});
+  }
+  {
+    // 8-bit indices, an 8x4 tile, into an IA8 palette.
+    std::vector<unsigned char> d(32, 0);
+    d[9] = 200;  // (1,1)
+    std::vector<unsigned char> pal(512, 0);
+    put_be_u16(&pal[400], 0x7F40);
+    cases.push_back({"C8", gx::tex_c8, 8, 4, d, pal, gx::pal_ia8, {{{1, 1}, {0x40, 0x40, 0x40, 0x7F}}}});
+  }
+  {
+    // 14-bit indices into an RGB565 palette; an index past the palette reads as clear.
+    std::vector<unsigned char> d(32, 0);
+    put_be_u16(&d[0], 0xC003);  // the top bits are not part of the index
+    put_be_u16(&d[2], 0x0FFF);
+    std::vector<unsigned char> pal(2048, 0);
+    put_be_u16(&pal[6], 0xFFE0);
+    cases.push_back({"C14X2", gx::tex_c14x2, 4, 4, d, pal, gx::pal_rgb565,
+                     {{{0, 0}, {255, 255, 0, 255}}, {{1, 0}, {0, 0, 0, 0}}}});
+  }
+  {
+    // One compressed 8x8 tile. Top-left block: c0 white > c1 black, rows of codes 0,1,2,3.
+    // Top-right block: c0 < c1, code 3 is clear.
+    std::vector<unsigned char> d(32, 0);
+    put_be_u16(&d[0], 0xFFFF);
+    put_be_u16(&d[2], 0x0000);
+    d[4] = 0x1B;  // 00 01 10 11
+    put_be_u16(&d[8], 0x0000);
+    put_be_u16(&d[10], 0xF800);
+    d[12] = 0xBF;  // 10 11 11 11
+    cases.push_back({"CMPR", gx::tex_cmpr, 8, 8, d, {}, 0,
+                     {{{0, 0}, {255, 255, 255, 255}},
+                      {{1, 0}, {0, 0, 0, 255}},
+                      {{2, 0}, {170, 170, 170, 255}},
+                      {{3, 0}, {85, 85, 85, 255}},
+                      {{4, 0}, {127, 0, 0, 255}},
+                      {{5, 0}, {0, 0, 0, 0}}}});
+  }
+  return cases;
+}
+
+}
+
+TEST_F(gx_test, every_texture_format_reads_its_texels)
+{
+  for (const texel_case& c : texel_cases()) {
+    gx::init(nullptr, 0);
+    flat_state();
+    gx::texture_object t;
+    if (gx::uses_palette(c.format)) {
+      gx::palette_object pal;
+      gx::init_palette_object(&pal, c.palette.data(), c.palette_format, gx::palette_entries(c.format));
+      gx::load_palette(&pal, 3);
+      gx::init_texture_object_indexed(&t, c.data.data(), c.width, c.height, c.format, gx::wrap::clamp,
+                                      gx::wrap::clamp, false, 3);
+    } else {
+      gx::init_texture_object(&t, c.data.data(), c.width, c.height, c.format, gx::wrap::clamp, gx::wrap::clamp,
+                              false);
+    }
+    gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&t, 0);
+    gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+    // One pixel a texel.
+    textured_rect(0, 0, static_cast<float>(c.width), static_cast<float>(c.height), 0, 0, 1, 1);
+    for (const auto& [at, colour] : c.expected)
+      EXPECT_EQ(gx::peek_color(at.first, at.second), colour) << c.name << " at " << at.first << ", " << at.second;
+  }
+}
+
+TEST_F(gx_test, coordinates_repeat_mirror_or_clamp)
+{
+  // A 2x1 texture: red, then blue. Over [-1, 2) in s on 12 pixels, 2 pixels a texel.
+  std::vector<unsigned char> data(64, 0);
+  const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  gx::encode_level(std::vector<gx::color>{red, blue}.data(), 2, 1, gx::tex_rgba8, data.data());
+  auto row = [&](gx::wrap w, int y) {
+    gx::texture_object t;
+    gx::init_texture_object(&t, data.data(), 2, 1, gx::tex_rgba8, w, gx::wrap::clamp, false);
+    gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&t, 0);
+    textured_rect(0, static_cast<float>(y), 12, static_cast<float>(y + 1), -1, 0, 2, 1);
+    std::vector<gx::color> out;
+    for (int x = 1; x < 12; x += 2)
+      out.push_back(gx::peek_color(x, y));
+    return out;
+  };
+  EXPECT_EQ(row(gx::wrap::repeat, 0), (std::vector<gx::color>{red, blue, red, blue, red, blue}));
+  EXPECT_EQ(row(gx::wrap::clamp, 1), (std::vector<gx::color>{red, red, red, blue, blue, blue}));
+  EXPECT_EQ(row(gx::wrap::mirror, 2), (std::vector<gx::color>{blue, red, red, blue, blue, red}));
+}
+
+TEST_F(gx_test, bilinear_filtering_blends_neighbours_and_mip_levels_follow_the_size)
+{
+  std::vector<unsigned char> data(64, 0);
+  const gx::color dark{0, 0, 0, 255}, light{200, 100, 50, 255};
+  gx::encode_level(std::vector<gx::color>{dark, light}.data(), 2, 1, gx::tex_rgba8, data.data());
+  gx::texture_object t;
+  gx::init_texture_object(&t, data.data(), 2, 1, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+  gx::set_texture_lod(&t, gx::filter::linear, gx::filter::linear, 0, 0, 0, false, false);
+  gx::load_texture(&t, 0);
+  // Four pixels over two texels: the inner pixels sit a quarter texel from the middle.
+  textured_rect(0, 0, 4, 1, 0, 0, 1, 1);
+  EXPECT_TRUE(near_color(gx::peek_color(0, 0), dark));
+  EXPECT_TRUE(near_color(gx::peek_color(1, 0), {50, 25, 12, 255}, 1));
+  EXPECT_TRUE(near_color(gx::peek_color(2, 0), {150, 75, 37, 255}, 1));
+  EXPECT_TRUE(near_color(gx::peek_color(3, 0), light));
+
+  // An 8x8 texture with a 4x4 level of another colour, drawn at 4x4 pixels: level 1.
+  const std::size_t level0 = gx::level_size(8, 8, gx::tex_rgba8);
+  std::vector<unsigned char> mips(gx::texture_size(8, 8, gx::tex_rgba8, 1));
+  gx::encode_level(std::vector<gx::color>(64, dark).data(), 8, 8, gx::tex_rgba8, mips.data());
+  gx::encode_level(std::vector<gx::color>(16, light).data(), 4, 4, gx::tex_rgba8, mips.data() + level0);
+  gx::texture_object m;
+  gx::init_texture_object(&m, mips.data(), 8, 8, gx::tex_rgba8, gx::wrap::repeat, gx::wrap::repeat, true);
+  gx::set_texture_lod(&m, gx::filter::nearest_mip_nearest, gx::filter::nearest, 0, 1, 0, false, false);
+  gx::load_texture(&m, 0);
+  textured_rect(20, 0, 24, 4, 0, 0, 1, 1);
+  EXPECT_EQ(gx::peek_color(21, 1), light);
+  textured_rect(30, 0, 38, 8, 0, 0, 1, 1);
+  EXPECT_EQ(gx::peek_color(33, 3), dark);
+}
+
+TEST_F(gx_test, texture_stages_chain_through_their_registers)
+{
+  // Stage 0: register 0 = rasterised colour x half; stage 1: colour (reg0 + konst 0's blue
+  // spread) x 2, alpha reg0 - konst 0's alpha + a half.
+  gx::set_tev_stage_count(2);
+  gx::set_tev_konst_color(0, {10, 20, 30, 40});
+  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+  gx::set_tev_konst_color_sel(0, gx::konst_sel::half);
+  gx::set_tev_konst_alpha_sel(0, gx::konst_sel::half);
+  gx::set_tev_color_in(0, gx::tev_color_in::zero, gx::tev_color_in::ras, gx::tev_color_in::konst,
+                       gx::tev_color_in::zero);
+  gx::set_tev_alpha_in(0, gx::tev_alpha_in::zero, gx::tev_alpha_in::ras, gx::tev_alpha_in::konst,
+                       gx::tev_alpha_in::zero);
+  gx::set_tev_color_op(0, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg0);
+  gx::set_tev_alpha_op(0, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg0);
+  gx::set_tev_order(1, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::none);
+  gx::set_tev_konst_color_sel(1, gx::konst_sel::k0_b);
+  gx::set_tev_konst_alpha_sel(1, gx::konst_sel::k0_a);
+  gx::set_tev_color_in(1, gx::tev_color_in::konst, gx::tev_color_in::zero, gx::tev_color_in::zero,
+                       gx::tev_color_in::reg0);
+  gx::set_tev_alpha_in(1, gx::tev_alpha_in::konst, gx::tev_alpha_in::zero, gx::tev_alpha_in::zero,
+                       gx::tev_alpha_in::reg0);
+  gx::set_tev_color_op(1, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::two, true, gx::tev_register::prev);
+  gx::set_tev_alpha_op(1, gx::tev_op::subtract, gx::tev_bias::add_half, gx::tev_scale::one, true,
+                       gx::tev_register::prev);
+  rect(0, 0, 4, 4, {200, 100, 40, 254});
+  // reg0 = (99, 50, 20, 126); colour (reg0 + 30) x 2, clamped; alpha 126 - 40 + 128.
+  EXPECT_EQ(gx::peek_color(1, 1), (gx::color{255, 160, 100, 214}));
+}
+
+TEST_F(gx_test, display_copies_write_yuv_and_clear_as_the_masks_allow)
+{
+  rect(0, 0, 2, 1, {255, 255, 255, 255});
+  rect(2, 0, 4, 1, {255, 0, 0, 255});
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(console::vi::xfb_stride(640)) * 448, 0);
+  gx::set_display_copy_source(0, 0, 640, 448);
+  gx::set_display_copy_destination(640, 448);
+  gx::set_copy_clear({0, 0, 255, 7}, 0x123456);
+  gx::copy_display(xfb.data(), true);
+  // White is luma 235; a black pair is 0x10 0x80 0x10 0x80.
+  EXPECT_EQ(xfb[0], 235);
+  EXPECT_EQ(xfb[2], 235);
+  EXPECT_EQ(xfb[1], 128);
+  EXPECT_EQ(std::vector<unsigned char>(xfb.begin() + 8, xfb.begin() + 12), (std::vector<unsigned char>{16, 128, 16, 128}));
+  unsigned char rgb[6];
+  console::vi::get_pixel_pair(&xfb[4], rgb);
+  EXPECT_TRUE(near_color({rgb[0], rgb[1], rgb[2], 255}, {255, 0, 0, 255}, 3));
+  EXPECT_EQ(gx::peek_color(100, 100), (gx::color{0, 0, 255, 7}));
+  EXPECT_EQ(gx::peek_depth(100, 100), 0x123456u);
+  // Size 0 writes nothing; the clear keeps what the masks keep.
+  std::vector<unsigned char> untouched(64, 0xAB);
+  gx::set_display_copy_destination(0, 0);
+  gx::set_copy_clear({9, 9, 9, 9}, 0);
+  gx::set_color_update(false);
+  gx::set_depth_mode(true, gx::compare::always, false);
+  gx::copy_display(untouched.data(), true);
+  EXPECT_EQ(untouched, std::vector<unsigned char>(64, 0xAB));
+  EXPECT_EQ(gx::peek_color(100, 100), (gx::color{0, 0, 255, 9}));
+  EXPECT_EQ(gx::peek_depth(100, 100), 0x123456u);
+}
+
+TEST_F(gx_test, the_vertical_filter_weighs_the_lines_around)
+{
+  rect(0, 1, 640, 2, {255, 255, 255, 255});
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(console::vi::xfb_stride(640)) * 448, 0);
+  const std::uint8_t pattern[12][2] = {};
+  const std::uint8_t deflicker[7] = {8, 8, 10, 12, 10, 8, 8};
+  gx::set_copy_filter(false, pattern, true, deflicker);
+  gx::copy_display(xfb.data(), false);
+  const int stride = console::vi::xfb_stride(640);
+  unsigned char above[6], line[6];
+  console::vi::get_pixel_pair(&xfb[0], above);
+  console::vi::get_pixel_pair(&xfb[stride], line);
+  EXPECT_NEAR(above[0], 64, 3);
+  EXPECT_NEAR(line[0], 128, 3);
+}
+
+TEST_F(gx_test, texture_copies_write_their_formats_and_forget_what_they_overwrote)
+{
+  const gx::color c{0x12, 0x34, 0x56, 0x78};
+  rect(10, 10, 14, 14, c);
+  for (unsigned format : {unsigned{gx::tex_rgba8}, unsigned{gx::tex_rgb565}, unsigned{gx::copy_a8}}) {
+    std::vector<unsigned char> out(gx::level_size(4, 4, format));
+    gx::set_texture_copy_source(10, 10, 4, 4);
+    gx::set_texture_copy_destination(4, 4, format);
+    gx::copy_texture(out.data(), false);
+    std::vector<gx::color> back(16);
+    gx::decode_level(out.data(), 4, 4, format, nullptr, 0, 0, back.data());
+    const gx::color expected = format == gx::tex_rgba8    ? c
+                               : format == gx::tex_rgb565 ? gx::rgb565_color(gx::rgb565_value(c))
+                                                          : gx::color{0x78, 0x78, 0x78, 0x78};
+    EXPECT_EQ(back[5], expected) << format;
+  }
+  // A texture read before a copy into its memory is read again after it.
+  std::vector<unsigned char> target(gx::level_size(4, 4, gx::tex_rgba8), 0);
+  gx::texture_object t;
+  gx::init_texture_object(&t, target.data(), 4, 4, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+  gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+  gx::load_texture(&t, 0);
+  gx::set_texture_copy_source(10, 10, 4, 4);
+  gx::set_texture_copy_destination(4, 4, gx::tex_rgba8);
+  gx::copy_texture(target.data(), true);
+  EXPECT_EQ(gx::peek_color(11, 11), black);
+  gx::load_texture(&t, 0);
+  textured_rect(100, 100, 104, 104, 0, 0, 1, 1);
+  EXPECT_EQ(gx::peek_color(101, 101), c);
+}
+
+TEST_F(gx_test, the_draw_done_callback_runs_on_the_marker)
+{
+  static int calls = 0;
+  calls = 0;
+  EXPECT_EQ(gx::set_draw_done_callback([] { ++calls; }), nullptr);
+  gx::set_draw_done();
+  gx::set_draw_done();
+  EXPECT_EQ(calls, 2);
+  gx::set_draw_done_callback(nullptr);
+}

@@ -1,0 +1,249 @@
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
+#include "platform/gfx/vrx_matrix.h"
+#include "platform/gfx/vrx_quad.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
+#include "support/gfx_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace gx = console::gx;
+
+namespace {
+
+std::vector<int> drawn;
+
+void record(void* data)
+{
+  drawn.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(data)));
+}
+
+void* tag(int n)
+{
+  return reinterpret_cast<void*>(static_cast<std::intptr_t>(n));
+}
+
+void add_sorted(int id, float distance)
+{
+  vrxSortInfo s{0, distance, 0};
+  vrxListAddCustomNode(record, tag(id), &s);
+}
+
+void add_keyed(int id, std::uint32_t key)
+{
+  vrxSortInfo s{1, 0.0f, key};
+  vrxListAddCustomNode(record, tag(id), &s);
+}
+
+void add_unsorted(int id)
+{
+  vrxSortInfo s{7, 0.0f, 0};
+  vrxListAddCustomNode(record, tag(id), &s);
+}
+
+// Which bucket of the current scene holds the node with that tag.
+int bucket_of(int id)
+{
+  int bucket = -1;
+  for (vrxListLink* l = &vrxScene->buckets[0]; l; l = l->next) {
+    if (l->kind == vrxNodeSentinel)
+      bucket = static_cast<int>(static_cast<vrxListLink*>(l) - vrxScene->buckets);
+    else if (static_cast<vrxListNode*>(l)->data == tag(id))
+      return bucket;
+  }
+  return -1;
+}
+
+class vrx_list_test : public gfx_fixture
+{
+protected:
+  vrx_list_test() { drawn.clear(); }
+};
+
+}
+
+TEST_F(vrx_list_test, distance_nodes_fill_the_far_to_near_buckets)
+{
+  add_sorted(1, 0.02f);
+  add_sorted(2, 300.0f);
+  add_sorted(3, 1000.0f);
+  add_sorted(4, 0.001f);
+  add_sorted(5, 151.2f);
+  EXPECT_EQ(bucket_of(1), 256);
+  EXPECT_EQ(bucket_of(2), 129);
+  EXPECT_EQ(bucket_of(3), 129);
+  EXPECT_EQ(bucket_of(4), 256);
+  EXPECT_EQ(bucket_of(5), 192);
+  draw();
+  // Far to near; the node nearer than the near plane after the one at it.
+  EXPECT_EQ(drawn, (std::vector<int>{3, 2, 5, 1, 4}));
+}
+
+TEST_F(vrx_list_test, nodes_keep_their_order_within_a_distance_and_reverse_it_within_a_key)
+{
+  add_sorted(1, 10.0f);
+  add_sorted(2, 10.0f);
+  add_keyed(3, 5);
+  add_keyed(4, 5);
+  add_keyed(5, 127);
+  add_keyed(6, 0);
+  add_unsorted(7);
+  EXPECT_EQ(bucket_of(5), 0);
+  EXPECT_EQ(bucket_of(6), 1);
+  draw();
+  // Bucket 0 (unsorted, then key 127: each pushed to the front), keys 0..126, then by
+  // distance.
+  EXPECT_EQ(drawn, (std::vector<int>{7, 5, 6, 4, 3, 1, 2}));
+}
+
+TEST_F(vrx_list_test, scenes_draw_render_targets_first_and_children_before_parents)
+{
+  vrxTexture* target = vrxCreateTexture(1, 16, 16);
+  ASSERT_NE(target, nullptr);
+  add_unsorted(1);
+  vrxListBeginScene();
+  add_unsorted(2);
+  vrxListBeginScene();
+  vrxSetRenderTarget(target, false);
+  add_unsorted(3);
+  vrxListEndScene();
+  vrxListEndScene();
+  vrxListBeginScene();
+  add_unsorted(4);
+  vrxListEndScene();
+  vrxListEndScene();  // the root: nothing happens
+  add_unsorted(5);
+  draw();
+  // Unsorted nodes go to the front of bucket 0.
+  EXPECT_EQ(drawn, (std::vector<int>{3, 2, 4, 5, 1}));
+  vrxDestroyTexture(target);
+}
+
+TEST_F(vrx_list_test, a_new_scene_starts_from_the_root_not_its_parent)
+{
+  vrxSetClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+  vrxListBeginScene();
+  EXPECT_EQ(vrxScene->clear_color[0], 255.0f);
+  EXPECT_EQ(vrxScene->clear_color[1], 128.0f);
+  EXPECT_EQ(vrxScene->clear_flags, 0u);
+  vrxSetClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  vrxListEndScene();
+  vrxListBeginScene();
+  EXPECT_EQ(vrxScene->clear_color[2], 0.0f);
+  vrxListEndScene();
+}
+
+TEST_F(vrx_list_test, quads_draw_in_scene_order_and_opaque_ones_after_the_sorted_work)
+{
+  // A child scene draws first; the root's translucent quads from far to near, then its
+  // opaque quads in the order added.
+  vrxListBeginScene();
+  queue_quad(0, 0, 10, 10, 0x00FF00FF, 2);
+  vrxListEndScene();
+  queue_quad(0, 0, 10, 10, 0x0000FFFF, 0);
+  queue_quad(20, 0, 30, 10, 0xFF0000FF, 0);
+  queue_quad(20, 0, 30, 10, 0x00FF00FF, 1);
+  queue_quad(40, 0, 50, 10, 0xFF0000FF, 2, 5.0f);
+  queue_quad(40, 0, 50, 10, 0x0000FFFF, 2, 50.0f);
+  queue_quad(60, 0, 70, 10, 0xFF0000FF, 2, 5.0f);
+  queue_quad(60, 0, 70, 10, 0x0000FFFF, 2, 5.0f);
+  draw();
+  EXPECT_EQ(pixel(5, 5), (gx::color{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(25, 5), (gx::color{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(45, 5), (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(65, 5), (gx::color{0, 0, 255, 255}));
+}
+
+TEST_F(vrx_list_test, a_quad_at_a_view_distance_is_tested_against_the_depth_drawn)
+{
+  // A surface at depth one half stands for the scene; quads at view distances in front of
+  // it and behind it.
+  vrxSortInfo first{7, 0.0f, 0};
+  vrxListAddCustomNode([](void*) { gfx_fixture::fill_now(0, 0, 100, 100, {128, 128, 128, 255}, 0.5f); }, nullptr,
+                       &first);
+  const float p22 = vrxScene->depth_scale, p23 = vrxScene->depth_offset;
+  // The distance whose depth is one half: 1 + (-z p22 + p23) / z = 0.5.
+  const float half = p23 / (p22 - 0.5f);
+  queue_quad(0, 0, 10, 10, 0xFF0000FF, 2, half * 0.9f);
+  queue_quad(20, 0, 30, 10, 0xFF0000FF, 2, half * 1.1f);
+  queue_quad(40, 0, 50, 10, 0xFF0000FF, 2, std::numeric_limits<float>::infinity());
+  draw();
+  EXPECT_EQ(pixel(5, 5), (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(25, 5), (gx::color{128, 128, 128, 255}));
+  // An infinite depth is drawn at depth 0, in front of everything.
+  EXPECT_EQ(pixel(45, 5), (gx::color{255, 0, 0, 255}));
+}
+
+TEST_F(vrx_list_test, a_full_arena_drops_later_items_only)
+{
+  queue_quad(0, 0, 10, 10, 0xFF0000FF, 0);
+  testing::internal::CaptureStderr();
+  int queued = 0;
+  while (vrxListFreeBytes() >= sizeof(vrxQuad) && queued < 100000) {
+    queue_quad(20, 0, 30, 10, 0x00FF00FF, 0);
+    ++queued;
+  }
+  queue_quad(40, 0, 50, 10, 0x0000FFFF, 0);
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reports.find("Render list allocation overflow. Reserved=917504"), std::string::npos);
+  EXPECT_NE(reports.find("vrxListAddQuad: could not allocate new quad."), std::string::npos);
+  draw();
+  EXPECT_EQ(pixel(5, 5), (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(25, 5), (gx::color{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(45, 5), (gx::color{0, 0, 0, 0}));
+}
+
+TEST_F(vrx_list_test, sending_with_a_scene_open_is_fatal)
+{
+  static std::string fatal;
+  vrxSystemCallbackStruct callbacks;
+  callbacks.fatal_error = [](const char* text) { fatal = text; };
+  vrxSetSystemCallbacks(callbacks);
+  vrxListBeginScene();
+  draw();
+  vrxSetSystemCallbacks({});
+  EXPECT_EQ(fatal, "vrxListSend called while one or more scenes were still active (need to call vrxListEndScene).\n");
+  vrxListEndScene();
+}
+
+TEST_F(vrx_list_test, a_render_target_scene_draws_into_its_texture)
+{
+  vrxTexture* target = vrxCreateTexture(1, 16, 16);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(vrxTextureBank.Search(vrxFixedString("vrxcustom")), nullptr);
+  EXPECT_EQ(target->Format, gx::tex_rgba8);
+  vrxListBeginScene();
+  vrxSetRenderTarget(target, false);
+  vrxSetClearFlags(3);
+  vrxSetClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  // The target's region is the middle of the frame: pixels 312..327, 216..231.
+  queue_quad(312, 216, 320, 232, 0xFF0000FF, 0);
+  vrxListEndScene();
+  draw();
+  // The frame around the target is cleared again by the copy; the texture holds the
+  // drawing: red left of the middle, the clear colour right of it, the one-pixel border
+  // left as cleared.
+  std::vector<gx::color> texels(256);
+  gx::decode_level(target->Pixels, 16, 16, gx::tex_rgba8, nullptr, 0, 0, texels.data());
+  EXPECT_EQ(texels[8 * 16 + 4], (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(texels[8 * 16 + 12], (gx::color{0, 0, 255, 255}));
+  EXPECT_EQ(texels[8 * 16 + 0], (gx::color{0, 0, 255, 255}));
+  // The texture then draws like any other.
+  vrxListInit();
+  vrxQuad q;
+  vrxInitQuad(&q);
+  vrxSetQuadTex(&q, target);
+  vrxSetQuadRect(&q, 100, 100, 116, 116);
+  vrxSetQuadBlend(&q, 0, 100);
+  vrxListAddQuad(&q);
+  draw();
+  EXPECT_EQ(pixel(104, 108), (gx::color{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(112, 108), (gx::color{0, 0, 255, 255}));
+  vrxDestroyTexture(target);
+}
