@@ -98,6 +98,8 @@ void get_demo_file_name(const char* scene, int number, char* out, std::size_t ou
   std::snprintf(out, out_size, "%s%s%1i.dem", "DEMO\\", name, number);
 }
 
+demo::demo() = default;
+
 demo::~demo()
 {
   stop();

@@ -23,7 +23,7 @@ public:
   static constexpr int demo_frame_rate = 20;
   static constexpr float frame_seconds = 0.05f;
 
-  demo() = default;
+  demo();
   ~demo();
   demo(const demo&) = delete;
   demo& operator=(const demo&) = delete;
