@@ -18,6 +18,7 @@ constexpr char temporary_name[] = "card.img.tmp";
 constexpr char magic[8] = {'T', 'K', 'C', 'A', 'R', 'D', '0', '1'};
 constexpr std::size_t header_size = 8 + 4 + 4 + 4 + 2 + 1 + 1 + 4;
 constexpr std::size_t entry_header_size = 1 + name_size + 4 + 1 + 4 + 2 + 2 + 4;
+constexpr std::int32_t largest_card_mbits = 128;
 
 struct entry {
   bool used = false;
@@ -90,7 +91,10 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
   card.layout.sector_size = be_s32(&bytes[16]);
   card.layout.encoding = be_u16(&bytes[20]);
   card.layout.formatted = bytes[22] != 0;
-  if (card.layout.size_mbits <= 0 || card.layout.sector_size <= 0)
+  // No card is larger than 128 Mbit: a larger size, or sectors larger than the card, would
+  // have files as large made in memory.
+  if (card.layout.size_mbits <= 0 || card.layout.size_mbits > largest_card_mbits || card.layout.sector_size <= 0 ||
+      std::int64_t{card.layout.sector_size} > std::int64_t{card.layout.size_mbits} * 1048576 / 8)
     return false;
   const std::uint32_t count = be_u32(&bytes[24]);
   std::size_t at = header_size;
@@ -121,13 +125,17 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
 image_state load(const std::filesystem::path& directory, image& card)
 {
   card = image{};
-  std::ifstream in(directory / image_name, std::ios::binary);
+  std::ifstream in(directory / image_name, std::ios::binary | std::ios::ate);
   if (!in) {
     card.layout.formatted = false;
     return image_state::missing;
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !parse(bytes, card)) {
+  // Read in one go: every probe of a slot reads the whole image.
+  const std::streamoff size = in.tellg();
+  std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (size < 0 || !in || !parse(bytes, card)) {
     card = image{};
     card.layout.formatted = false;
     return image_state::damaged;

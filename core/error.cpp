@@ -44,7 +44,7 @@ void write_escaped(const char* text, bool end_line)
   console::debug_output::write(out, used);
 }
 
-void report(const char* format, va_list args)
+__attribute__((format(printf, 1, 0))) void report(const char* format, va_list args)
 {
   char formatted[2048];
   if (std::vsnprintf(formatted, sizeof formatted, format, args) < 0)

@@ -5,7 +5,10 @@
 #include "core/random.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 path_graph_hooks g_path_graph_hooks;
 
@@ -27,6 +30,26 @@ bool ends_graph(const stringx& word, chunk_file& file)
 }
 
 bool is(const stringx& word, const char* lower, const char* upper) { return word == lower || word == upper; }
+
+// One point of a spline line; false for a word of text that is no whole number. The text
+// reader does not move past a number it cannot read, so such a word would be read again
+// for every point the line's count promises.
+bool read_point(chunk_file& file, int& index)
+{
+  if (file.get_mode() != 1)
+  {
+    serial_in(file, &index);
+    return true;
+  }
+  const stringx word = next_word(file);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(word.c_str(), &end, 10);
+  if (!word.length() || *end || errno || value < INT_MIN || value > INT_MAX)
+    return false;
+  index = static_cast<int>(value);
+  return true;
+}
 
 float distance2_to_segment(const vector3d& p, const vector3d& a, const vector3d& b)
 {
@@ -284,7 +307,11 @@ void path_graph::read_spline_line(chunk_file& file)
   for (int k = 0; k < count && !file.at_end(); ++k)
   {
     int index = -1;
-    serial_in(file, &index);
+    if (!read_point(file, index))
+    {
+      error("%s: a spline edge lists a point that is no node number; it is skipped", name.c_str());
+      return;
+    }
     indices.push_back(index);
   }
   if (static_cast<int>(indices.size()) < count)

@@ -379,7 +379,9 @@ bool stash::create_stash(stash_t target, const char* list_file, const char* stas
 {
   index_tree.dispose();
   const bool building_aux = aux_index != none_assigned_index;
+  // The kind is kept, not the record: reading the list can add records and move the table.
   const aux_stash_table_t* aux_record = building_aux ? lookup_aux_stash_name_by_index(aux_index) : nullptr;
+  const aux_stash_enum aux_kind = aux_record ? aux_record->kind : aux_stash_kind_0;
   if (int(target) < 0 || int(target) >= target_count || (building_aux && !aux_record) || !stash_file)
   {
     error("Stash %s cannot be built: unknown target %d or aux stash %d", stash_file ? stash_file : "(none)",
@@ -472,7 +474,7 @@ bool stash::create_stash(stash_t target, const char* list_file, const char* stas
 
   if (building_aux)
   {
-    unsigned& largest = max_aux_stash_sizes[aux_record->kind];
+    unsigned& largest = max_aux_stash_sizes[aux_kind];
     largest = std::max(largest, header.stored_size);
   }
   else if (g_create_aux_stashes)

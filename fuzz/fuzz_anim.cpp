@@ -1,4 +1,5 @@
 // Loads an arbitrary animation image, fixes it up and plays every track of it.
+#include "fuzz/fuzz_disc.h"
 #include "entity/anim_id_manager.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/key_anim.h"
@@ -46,6 +47,12 @@ void play(const entity_track_tree& tree)
   }
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_disc::quiet();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,11 +1,18 @@
 // Feeds arbitrary bytes to the collision mesh reader as a file image, twice (the second
 // user finds the image already fixed up), and runs the mesh queries over the result.
+#include "fuzz/fuzz_disc.h"
 #include "world/cg_mesh.h"
 #include "world/collision_tests.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_disc::quiet();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,8 +3,8 @@
 // with their sound groups load real sources; then plays the groups read, hits the entity
 // until it is destroyed, and copies its components to a second entity.
 #include "fuzz/fuzz_disc.h"
-#include "console/debug_output.h"
 #include "core/chunk_file.h"
+#include "core/file_manager.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -34,16 +33,10 @@ sound_bank_source tone(const char* name, std::uint32_t flags)
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.ENX]\n\\\n");
   entity_manager::instance = new entity_manager();
-  std::atexit([] {
-    soxShutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
+  std::atexit([] { soxShutdown(); });
   const sound_bank bank = write_sound_bank({tone("HIT", 0), tone("BREAK", 0), tone("HUM", 4)});
-  std::filesystem::create_directories(fuzz_disc::root / "gcsound" / "ENGLISH");
   fuzz_disc::write_file("gcsound/ENGLISH/level.snd", bank.sound_list);
   fuzz_disc::write_file("gcsound/ENGLISH/level.gsw", bank.audio_image);
   soxSetSystemCallbacks({nullptr, nullptr, ignore, ignore, nullptr, nullptr});
@@ -106,5 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   soxReleaseAllSounds();
   soxFrameAdvance(0.02f);
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
   return 0;
 }

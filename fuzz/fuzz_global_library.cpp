@@ -12,7 +12,6 @@
 // whole number from the next byte, 8 infinity, 9 1e30. Missing bytes read as 0.
 #include "fuzz/fuzz_disc.h"
 #include "camera/geometry_manager.h"
-#include "console/debug_output.h"
 #include "core/signal.h"
 #include "entity/anim_id_manager.h"
 #include "entity/damage_interface.h"
@@ -33,7 +32,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -56,12 +54,7 @@ level* the_level = nullptr;
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.TERX]\n\\\n");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
   fuzz_disc::write_file("room.terx", room_terrain);
   entity_manager::instance = new entity_manager();
   anim_id_manager::instance = new anim_id_manager();

@@ -2,12 +2,9 @@
 // temporary disc, then resolves texts against the table and builds per-language file
 // names in every language and one beyond.
 #include "fuzz/fuzz_disc.h"
-#include "console/debug_output.h"
 #include "core/localize_manager.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -16,13 +13,7 @@ localize_manager* manager = nullptr;
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("");
-  std::filesystem::create_directories(fuzz_disc::root / "locales");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
   manager = new localize_manager();
 }
 } // namespace

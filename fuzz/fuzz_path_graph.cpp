@@ -2,25 +2,17 @@
 // text and behind an "FBIN" tag, reading graph after graph (every other one a camera
 // path), then runs the queries, searches and spline positions over each graph read.
 #include "fuzz/fuzz_disc.h"
-#include "console/debug_output.h"
 #include "core/chunk_file.h"
 #include "core/path_graph.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
 {
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.DAT]\n\\\n");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
   path_graph_system_construct();
 }
 

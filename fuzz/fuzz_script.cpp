@@ -6,7 +6,6 @@
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
 #include "fuzz/fuzz_disc.h"
 #include "console/byte_order.h"
-#include "console/debug_output.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/signal.h"
@@ -36,7 +35,6 @@ constexpr int passes = 3;
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.SX]\n\\\n[.SXB]\n\\\n");
   signal_manager::instance = new signal_manager();
   signal_manager::instance->insert(stringx("A"), 0);
@@ -219,6 +217,8 @@ trace load_and_run(bool reference)
     result = run(scripts, reference);
   }
   file_manager::instance->release_all_memory_images();
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
   return result;
 }
 // A script that computes with a handle's bits gets other numbers from another load, so a

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the sound library as a level's sound list, over a small level
 // audio image, then loads every source it kept and plays each a few frames.
+#include "fuzz/fuzz_disc.h"
 #include "console/audio_mixer.h"
-#include "console/debug_output.h"
-#include "console/dvd.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/sox_system.h"
@@ -10,33 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path root;
-
-void put_file(const fs::path& path, const std::string& bytes)
-{
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void ignore(const char*) {}
 
-void remove_root()
-{
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
-
+// The seeds in fuzz/seeds/ are this bank's own list.
 sound_bank_source source(const char* name, std::uint32_t flags, std::int32_t type)
 {
   sound_bank_source s;
@@ -49,26 +28,15 @@ sound_bank_source source(const char* name, std::uint32_t flags, std::int32_t typ
 
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  console::debug_output::set_enabled(false);
-  std::string pattern = (fs::temp_directory_path() / "tarnok-fuzz-sound-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  root = pattern;
-  std::atexit(remove_root);
-  console::dvd::set_root(root);
+  fuzz_disc::quiet();
+  fuzz_disc::make_root();
   const sound_bank bank = write_sound_bank(
       {source("ONE", 0, 0), source("LOOP", 4, 1), source("MUSIC", 6, 2), source("ODD", 0, 9)});
-  put_file(root / "ENGLISH" / "level.gsw", bank.audio_image);
+  fuzz_disc::write_file("ENGLISH/level.gsw", bank.audio_image);
   for (const auto& [name, bytes] : bank.streams)
-    put_file(root / "ENGLISH" / name, bytes);
-  // The bank's own list as the seed, in the corpus folder (the first folder given).
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-' && fs::is_directory((*argv)[i])) {
-      put_file(fs::path((*argv)[i]) / "writer_seed.snd", bank.sound_list);
-      break;
-    }
+    fuzz_disc::write_file("ENGLISH/" + name, bytes);
   soxSetSystemCallbacks({nullptr, nullptr, ignore, ignore, nullptr, nullptr});
   return 0;
 }
@@ -77,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
   if (size > (1u << 16))
     return 0;
-  put_file(root / "ENGLISH" / "level.snd", std::string(reinterpret_cast<const char*>(data), size));
+  fuzz_disc::write_file("ENGLISH/level.snd", std::string(reinterpret_cast<const char*>(data), size));
   soxReset("level", SOX_ENGLISH);
   std::int16_t out[2 * console::audio::frame_samples];
   for (std::uint32_t i = 0; soxIsActive() && i < sox.source_info_count && i < 16; ++i) {

@@ -1,50 +1,23 @@
-// Feeds arbitrary bytes to the archive reader as a level archive and as the hero's
-// auxiliary archive, then touches every member it accepted.
-#include "console/dvd.h"
+// Feeds arbitrary bytes to the archive reader. An even first byte makes the rest a level
+// archive and the hero's auxiliary archive, opened with fixed auxiliary definitions; an odd
+// one makes the rest the auxiliary definitions of a fixed level archive (made by the
+// engine's builder at start), whose records are then swapped in. Every member accepted is
+// touched, and the animations among them are loaded by the level's animation cache.
+#include "fuzz/fuzz_disc.h"
 #include "console/host.h"
 #include "core/aram_mgr.h"
 #include "core/stash.h"
+#include "core/stringx.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/anim_id_manager.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-namespace {
-
-namespace fs = std::filesystem;
-
-fs::path work_dir;
-
-void put_file(const fs::path& path, const void* bytes, std::size_t size)
+namespace
 {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(bytes), std::streamsize(size));
-}
-
-void put_text(const fs::path& path, const std::string& text)
-{
-  put_file(path, text.data(), text.size());
-}
-
-// A valid archive made by the engine's builder, so the fuzzer starts from the real layout.
-void write_seed(const fs::path& corpus)
-{
-  put_text(work_dir / "a.gcmesh", std::string(300, 'm'));
-  put_text(work_dir / "b.anmb", std::string(70, 'a'));
-  put_text(work_dir / "c.gct", std::string(128, 't'));
-  put_text(work_dir / "seed.gcfmc", "$ auxtype 0 needs 0\r\n$ auxtype 1 needs 1\r\n$ auxtype 2 needs 0\r\n"
-                                    "0,n/a,a.gcmesh\r\n0,n/a,b.anmb\r\n0,n/a,c.gct\r\n");
-  if (!stash::create_stash(stash::target_this_console, "seed.gcfmc", "seed.gcs", stash::none_assigned_index))
-    return;
-  std::error_code ec;
-  fs::copy_file(work_dir / "seed.gcs", corpus / "builder_seed.gcs", fs::copy_options::overwrite_existing, ec);
-}
-
 void touch_members(TreeNode<stash_index_entry>* node, std::vector<unsigned char>& scratch)
 {
   if (!node)
@@ -67,50 +40,97 @@ void touch_members(TreeNode<stash_index_entry>* node, std::vector<unsigned char>
     while (handle.read(scratch.data(), int(scratch.size())) > 0)
     {
     }
+  const stringx file(name.unpack_string());
+  if (file.length() > 5 && file.substr(file.length() - 5, 5) == ".anmb" && ett_manager::instance)
+  {
+    const stringx anim = file.substr(0, file.length() - 5);
+    if (ett_manager::instance->load(anim))
+      ett_manager::instance->release_tree(ett_manager::instance->acquire(anim));
+  }
   touch_members(node->right, scratch);
 }
 
+anim_id_manager anim_ids;
+
+void touch_slot(stash::aux_stash_enum kind, std::vector<unsigned char>& scratch)
+{
+  touch_members(stash::aux_stash_runtime_buffer[kind][0].index_tree.root, scratch);
+}
+
+// A level archive "fixed.gcs" whose hero slot takes the archive "heroes\hero.gcs"; building
+// the level writes the definitions "heroes\aux_gc.txt" that name it.
+void build_fixed_archives()
+{
+  fuzz_disc::write_file("city.gct", std::string(64, 'c'));
+  fuzz_disc::write_file("heroes/mask.gct", std::string(200, 'm'));
+  fuzz_disc::write_file("heroes/cape.anmb", std::string(40, 'a'));
+  fuzz_disc::write_file("heroes/hero.gcfmc", "1,hero,heroes\\mask.gct\r\n1,hero,heroes\\cape.anmb\r\n");
+  const char index = stash::add_aux_stash_name(pstring("hero"), stash::aux_stash_hero);
+  stash::add_aux_stash_to_export({stash::aux_stash_hero, static_cast<signed char>(index)});
+  stash::create_aux_stashes();
+  fuzz_disc::write_file("fixed.gcfmc", "$ auxtype 1 needs 1\r\n0,n/a,city.gct\r\n1,hero,heroes\\mask.gct\r\n");
+  g_create_aux_stashes = true;
+  stash::create_stash(stash::target_this_console, "fixed.gcfmc", "fixed.gcs", stash::none_assigned_index);
+  g_create_aux_stashes = false;
+  stash::free_stored();
+}
+
+void open_fuzzed_archive(const std::string& bytes, std::vector<unsigned char>& scratch)
+{
+  fuzz_disc::write_file("level.gcs", bytes);
+  fuzz_disc::write_file("heroes/fuzzhero.gcs", bytes);
+  if (!stash::open_stash("level.gcs", "heroes\\fuzz_aux.txt"))
+    return;
+  touch_members(stash::index_tree.root, scratch);
+  stash::swap_in_aux_stash(stash::aux_stash_hero, pstring("fuzzhero"), 0);
+  touch_slot(stash::aux_stash_hero, scratch);
+}
+
+void open_with_fuzzed_definitions(const std::string& bytes, std::vector<unsigned char>& scratch)
+{
+  fuzz_disc::write_file("heroes/input.txt", bytes);
+  if (!stash::open_stash("fixed.gcs", "heroes\\input.txt"))
+    return;
+  const std::vector<stash::aux_stash_table_t> records = stash::aux_stash_table;
+  for (const stash::aux_stash_table_t& record : records)
+  {
+    stash::swap_in_aux_stash(record.kind, record.name, 0);
+    touch_slot(record.kind, scratch);
+  }
+}
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  std::string pattern = (fs::temp_directory_path() / "tarnok-fuzz-stash-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  work_dir = pattern;
-  std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(work_dir, ec);
-  });
-  console::dvd::set_root(work_dir);
-  console::host::set_root(work_dir);
+  fuzz_disc::quiet();
+  fuzz_disc::make_root();
+  console::host::set_root(fuzz_disc::root);
+  // Animations come from the archive, as in a level run from archives.
+  fuzz_disc::write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 1\n");
+  os_developer_options::instance = new os_developer_options();
+  anim_id_manager::instance = &anim_ids;
   aram_mgr::init();
   stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
-  put_text(work_dir / "heroes" / "aux_gc.txt", "hero,hero,1,65536,\r\n");
-  for (int i = 1; i < *argc; ++i)
-  {
-    const char* arg = (*argv)[i];
-    std::error_code ec;
-    if (arg[0] != '-' && fs::is_directory(arg, ec))
-    {
-      write_seed(arg);
-      break;
-    }
-  }
+  build_fixed_archives();
+  fuzz_disc::write_file("heroes/fuzz_aux.txt", "fuzzhero,fuzzhero,1,65536,\r\n");
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-  put_file(work_dir / "level.gcs", bytes, size);
-  put_file(work_dir / "heroes" / "hero.gcs", bytes, size);
+  if (size < 1)
+    return 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<unsigned char> scratch(4096);
-  if (stash::open_stash("level.gcs", "heroes\\aux_gc.txt"))
+  anim_ids.init();
   {
-    touch_members(stash::index_tree.root, scratch);
-    stash::swap_in_aux_stash(stash::aux_stash_hero, pstring("hero"), 0);
-    touch_members(stash::aux_stash_runtime_buffer[stash::aux_stash_hero][0].index_tree.root, scratch);
+    ett_manager animations;
+    if (data[0] & 1)
+      open_with_fuzzed_definitions(rest, scratch);
+    else
+      open_fuzzed_archive(rest, scratch);
   }
+  anim_ids.purge();
   stash::free_stored();
   return 0;
 }

@@ -2,7 +2,6 @@
 // a file and from memory, and as an ".ifl" frame list naming textures of a temporary disc
 // (a valid one, the image under test and the list itself). Whatever loads is drawn on a
 // quad and released again.
-#include "console/debug_output.h"
 #include "console/os.h"
 #include "fuzz/fuzz_disc.h"
 #include "platform/gfx/vrx_display.h"
@@ -38,7 +37,6 @@ std::string valid_image()
 void set_up()
 {
   fuzz_disc::set_up("");
-  console::debug_output::set_enabled(false);
   console::os::set_deterministic_time(true);
   vrxSetSystemCallbacks({});
   vrxVIInitVideo();

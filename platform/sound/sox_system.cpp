@@ -74,17 +74,21 @@ void slashes_forward(char* path)
 }
 
 // snprintf that refuses, with a report, a text that does not fit.
-template <class... Args>
-bool bounded_name(char* out, std::size_t size, const char* what, const char* format, Args... args)
+__attribute__((format(printf, 4, 5))) bool bounded_name(char* out, std::size_t size, const char* what,
+                                                        const char* format, ...)
 {
-  const int n = std::snprintf(out, size, format, args...);
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(out, size, format, args);
+  va_end(args);
   if (n >= 0 && static_cast<std::size_t>(n) < size)
     return true;
   soxPrintf("%s: the name for '%s' is longer than %zu characters.\n", what, out, size - 1);
   return false;
 }
 
-void vreport(void (*callback)(const char*), bool fatal, const char* format, va_list args)
+__attribute__((format(printf, 3, 0))) void vreport(void (*callback)(const char*), bool fatal, const char* format,
+                                                   va_list args)
 {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);

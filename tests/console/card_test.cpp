@@ -76,6 +76,26 @@ TEST_F(card_test, slot_states_give_the_card_results)
   EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
 }
 
+// The geometry comes from the image on the host; one no card has is a damaged image, not
+// a card whose files would be made that large.
+TEST_F(card_test, an_image_claiming_a_geometry_no_card_has_is_broken)
+{
+  struct row {
+    std::int32_t size_mbits;
+    std::int32_t sector_size;
+  };
+  for (const row& r : {row{256, 8192}, row{4, 1 << 30}, row{0xD804, 0x27002040}}) {
+    card::image_layout layout;
+    layout.size_mbits = r.size_mbits;
+    layout.sector_size = r.sector_size;
+    insert(layout);
+    EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken) << r.size_mbits << " Mbit";
+    card::file_info info;
+    EXPECT_EQ(card::create(0, "a", static_cast<std::uint32_t>(r.sector_size), &info), card::broken);
+    card::unmount(0);
+  }
+}
+
 TEST_F(card_test, probe_reports_the_geometry)
 {
   card::image_layout big;

@@ -127,6 +127,24 @@ TEST_F(hero_archive, an_archive_larger_than_its_slot_is_refused)
   EXPECT_EQ(stash::aux_stash_runtime_buffer[1][0].temp_address, 0u);
 }
 
+// Reading an auxiliary list that names another auxiliary archive grows the table while
+// the archive being built is still in hand; its size must still reach its kind.
+TEST_F(aux_definitions_test, an_aux_list_naming_another_aux_archive_keeps_the_size_of_its_own)
+{
+  add_file("heroes\\mask.gct", 200);
+  add_file("heroes\\hood.gct", 64);
+  put_bytes("heroes\\hero.gcfmc", list_text({"1,hero,heroes\\mask.gct", "1,villain,heroes\\hood.gct"}));
+  stash::clear_aux_stash_table();
+  stash::aux_stash_table.shrink_to_fit();
+  stash::max_aux_stash_sizes[stash::aux_stash_hero] = 0;
+  const char index = stash::add_aux_stash_name(pstring("hero"), stash::aux_stash_hero);
+  stash::add_aux_stash_to_export({stash::aux_stash_hero, static_cast<signed char>(index)});
+  EXPECT_TRUE(stash::create_aux_stashes());
+  EXPECT_EQ(stash::aux_stash_table.size(), 2u);
+  EXPECT_EQ(stash::max_aux_stash_sizes[stash::aux_stash_hero], 256u);
+  EXPECT_EQ(be_u32(bytes_of("heroes/hero.gcs").data() + 8), 1u) << "the villain's file is not the hero's";
+}
+
 TEST_F(hero_archive, slots_that_do_not_fit_the_buffer_refuse_the_level)
 {
   put_bytes("heroes\\aux_gc.txt", "hero,hero,1,9000000,\r\n");

@@ -236,6 +236,23 @@ TEST_F(path_level, a_spline_cut_off_by_the_end_of_the_file_is_skipped)
   EXPECT_TRUE(contains(reports, "CUT: a spline edge lists 2 of its 1000000000 points before the file ends")) << reports;
 }
 
+// A word the reader cannot take as a number stays where it is; the points stop there
+// instead of reading it again for every point the count promises.
+TEST_F(path_level, a_spline_whose_points_run_into_a_word_stops_there)
+{
+  disc.write("levels\\walls.scn", "walls walls.terx no_script\npaths:\nworded\nnode -4 1 -4 0\nnode -4 1 4 0\n"
+                                  "spline 5000 1 0 pts 0 1 wobble\nnode -2 1 0 0\nchunkend\nchunkend\n");
+  const std::string reports =
+      reports_of([&] { world->load_scene(stringx("levels\\walls"), stringx("hero")); });
+  path_graph* g = graph("WORDED");
+  ASSERT_NE(g, nullptr) << reports;
+  EXPECT_EQ(g->get_num_edges(), 0);
+  EXPECT_EQ(g->get_num_nodes(), 3) << "the node after the spline is read";
+  EXPECT_TRUE(contains(reports, "WORDED: a spline edge lists a point that is no node number; it is skipped"))
+      << reports;
+  EXPECT_FALSE(contains(reports, "Integer value expected")) << "the word is not read as a number again and again";
+}
+
 TEST_F(path_level, the_world_owns_every_graph_it_points_to)
 {
   path_sections sections;

@@ -1,0 +1,145 @@
+// Feeds arbitrary bytes to the entity-file readers of a level on a temporary disc, as the
+// file the first byte picks:
+//   0  the ".ent" file the entity maker reads
+//   1  the ".enx" file read into an entity made from a fixed ".ent"
+//   2  an ".enx" file included by a fixed ".enx"
+//   3  the collision mesh that fixed entity files name (one shared, one owned)
+//   4  an animation that a fixed ".enx" names, loaded through the level's animation cache
+// Every entity made is destroyed with the level's world afterwards.
+#include "fuzz/fuzz_disc.h"
+#include "core/chunk_file.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/anim_id_manager.h"
+#include "entity/animation_interface.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "tools/world_writer.h"
+#include "visual/visual_rep.h"
+#include "world/cg_mesh.h"
+#include "world/entity_maker.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace
+{
+entity* make(const char* file, const char* name, unsigned int status = 0)
+{
+  return g_entity_maker->create_entity_or_subclass(stringx(file), entity_id(name), po_identity_matrix, stringx(),
+                                                   status, nullptr);
+}
+
+void read_enx(entity* e, const char* file)
+{
+  if (!e)
+    return;
+  chunk_file f;
+  f.open(stringx(file), 1);
+  if (f.get_mode())
+    e->read_enx(f);
+  f.close();
+}
+
+// What the level does with an entity's animation table: every file in it is loaded into
+// the cache and played once.
+void load_animations(const entity* e)
+{
+  const animation_interface* animation = e ? e->animation_ifc() : nullptr;
+  if (!animation || !animation->get_table())
+    return;
+  ett_manager cache;
+  for (const stringx& name : *animation->get_table())
+    if (cache.load(name))
+      cache.release_tree(cache.acquire(name));
+}
+
+void run(unsigned choice, const std::string& bytes)
+{
+  switch (choice % 5)
+  {
+  case 0:
+    fuzz_disc::write_file("levels/fuzz.ent", bytes);
+    load_animations(make("levels\\fuzz", "FUZZ"));
+    break;
+  case 1:
+  {
+    fuzz_disc::write_file("levels/fuzz.enx", bytes);
+    entity* e = make("levels\\meshed", "MESHED");
+    read_enx(e, "levels\\fuzz.enx");
+    load_animations(e);
+    break;
+  }
+  case 2:
+    fuzz_disc::write_file("levels/part.enx", bytes);
+    read_enx(make("levels\\meshed", "MESHED"), "levels\\main.enx");
+    break;
+  case 3:
+    fuzz_disc::write_file("levels/fuzzmesh.colb", bytes);
+    read_enx(make("levels\\wall", "WALL"), "levels\\flags.enx");
+    make("levels\\wall", "COPY");
+    make("levels\\mover", "MOVER", 0x80);
+    break;
+  default:
+  {
+    fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
+    entity* e = make("levels\\meshed", "MESHED");
+    read_enx(e, "levels\\anims.enx");
+    load_animations(e);
+    break;
+  }
+  }
+}
+
+entity_manager registry;
+anim_id_manager anim_ids;
+signal_manager signals;
+trigger_manager triggers;
+entity_maker maker;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_disc::set_up("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n[.COLB]\nlevels\\\n[.ANMB]\nlevels\\\n");
+  fuzz_disc::write_file("levels/meshed.ent", "NEWENT\nnode meshed\nentity\ncollide meshfile fixed chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/wall.ent", "NEWENT\nnode wall\nentity\ncollide meshfile fuzzmesh chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/mover.ent", "NEWENT\nnode mover\nentity\ncollide meshfile fuzzmesh chunkend\nchunkend\n");
+  fuzz_disc::write_file("levels/fixed.colb", write_collision_mesh(floor_quad(-1, -1, 1, 1, 0)));
+  fuzz_disc::write_file("levels/main.enx", "enx_include levels\\part.enx\nentity_flags: chunkend\n");
+  fuzz_disc::write_file("levels/flags.enx", "collision_flags: camera_collision chunkend\n");
+  fuzz_disc::write_file("levels/anims.enx", "animation: ani_file levels\\fuzzanim append_ani_file levels\\fuzzanim chunkend\n");
+  entity_manager::instance = &registry;
+  anim_id_manager::instance = &anim_ids;
+  signal_manager::instance = &signals;
+  triggers.init();
+  g_entity_maker = &maker;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size < 1)
+    return 0;
+  {
+    auto world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    anim_ids.init();
+    run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    maker.purge_entity_cache();
+  }
+  g_world_ptr = nullptr;
+  registry.purge();
+  anim_ids.purge();
+  cg_mesh_bank.purge();
+  vrxReleaseAllMeshes();
+  purge_visual_reps();
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
+  return 0;
+}

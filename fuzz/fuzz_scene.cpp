@@ -1,0 +1,86 @@
+// Feeds arbitrary bytes to the scene reader of a level on a temporary disc: an even first
+// byte makes the rest the level's ".scn" file (with a fixed ".sin"), an odd one the ".sin"
+// companion of a fixed ".scn". The level has a one-room terrain, entity files for a crate,
+// a start marker and the hero; it is unloaded again as the game unloads a level.
+#include "fuzz/fuzz_disc.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity_id.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "tools/world_writer.h"
+#include "visual/visual_rep.h"
+#include "world/cg_mesh.h"
+#include "world/entity_maker.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace
+{
+const char fixed_scene[] = "fz\nroom.terx\nno_script\n"
+                           "entities:\n"
+                           "entity HERO_START levels\\fz\\start pos -4 0 0 chunkend\n"
+                           "entity CRATE levels\\fz\\crate pos 3 0 3 status 129 chunkend\n"
+                           "chunkend\n"
+                           "triggers:\ngate point 0 1 0 1\nchunkend\n"
+                           "chunkend\n";
+const char fixed_companion[] = "entities:\nentity LID levels\\fz\\crate pos 3 1 3 chunkend\nchunkend\n"
+                               "entity_info:\nCRATE entity status 4 chunkend chunkend\nchunkend\n";
+
+entity_manager registry;
+anim_id_manager anim_ids;
+signal_manager signals;
+trigger_manager triggers;
+entity_maker maker;
+
+void load_and_unload()
+{
+  auto world = std::make_unique<world_dynamics_system>();
+  g_world_ptr = world.get();
+  world->load_scene(stringx("levels\\fz\\fz"), stringx("hero"));
+  signals.purge();
+  maker.purge_entity_cache();
+  triggers.purge();
+  world.reset();
+  g_world_ptr = nullptr;
+  registry.purge();
+  anim_ids.purge();
+  cg_mesh_bank.purge();
+  vrxReleaseAllMeshes();
+  purge_visual_reps();
+  file_manager::instance->clear_level_context();
+  triggers.init();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_disc::set_up("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.COLB]\n\\\n");
+  fuzz_disc::write_file("levels/fz/room.terx", box_room_terrain().items().as_text());
+  fuzz_disc::write_file("levels/fz/start.ent", "MARKER\n");
+  fuzz_disc::write_file("levels/fz/crate.ent", "NEWENT\nnode crate\nentity\ncollide capsule chunkend\nchunkend\n");
+  fuzz_disc::write_file("characters/hero/hero.ent", "ENTITY\n");
+  entity_manager::instance = &registry;
+  anim_id_manager::instance = &anim_ids;
+  signal_manager::instance = &signals;
+  triggers.init();
+  g_entity_maker = &maker;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size < 1)
+    return 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const bool companion = data[0] & 1;
+  fuzz_disc::write_file("levels/fz/fz.scn", companion ? fixed_scene : rest);
+  fuzz_disc::write_file("levels/fz/fz.sin", companion ? rest : fixed_companion);
+  load_and_unload();
+  return 0;
+}

@@ -1,0 +1,448 @@
+// Writes the seed corpus of every fuzz target into DIR/<target>/: a few tiny inputs in the
+// form each target takes them (a selector byte first where the target has one), made by
+// our writers and, for archives and cards, by the engine's own builder and card layer.
+#include "console/card.h"
+#include "console/debug_output.h"
+#include "console/dvd.h"
+#include "console/host.h"
+#include "core/stash.h"
+#include "script/global_library.h"
+#include "tools/anim_writer.h"
+#include "tools/demo_writer.h"
+#include "tools/entity_section_writer.h"
+#include "tools/icon_writer.h"
+#include "tools/language_writer.h"
+#include "tools/path_writer.h"
+#include "tools/script_assembler.h"
+#include "tools/sound_bank_writer.h"
+#include "tools/texture_writer.h"
+#include "tools/world_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+namespace card = console::card;
+
+namespace
+{
+fs::path out_dir;
+fs::path work_dir;
+bool failed = false;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+  const fs::path path = out_dir / target / name;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: cannot write %s\n", path.c_str());
+    failed = true;
+  }
+}
+
+std::string selected(int selector, const std::string& bytes)
+{
+  return std::string(1, static_cast<char>(selector)) + bytes;
+}
+
+std::string contents(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void put(const std::string& relative, const std::string& bytes)
+{
+  const fs::path path = work_dir / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string small_anim()
+{
+  const auto desc = parse_anim_desc("duration 1\n"
+                                    "node root root_motion\n"
+                                    "  position 0 0 0 0\n  position 1 0 1 0\n"
+                                    "  rotation 0 1 0 0 0\n  rotation 1 0 0 1 0\n"
+                                    "  node arm\n    scale 0 1\n    scale 1 2\n    signal 0.5 1\n  end\n"
+                                    "end\n");
+  const std::vector<unsigned char> image = write_anim(*desc);
+  return std::string(image.begin(), image.end());
+}
+
+std::string floor_mesh()
+{
+  return write_collision_mesh(floor_quad(-1, -1, 1, 1, 0));
+}
+
+void anim_seeds()
+{
+  seed("fuzz_anim", "keys_and_signals.anmb", small_anim());
+  anim_desc still;
+  still.roots.push_back({});
+  still.roots.back().name = "still";
+  still.roots.back().positions = std::vector<anim_desc::position_key>{{0, {1, 2, 3}}};
+  const std::vector<unsigned char> image = write_anim(still);
+  seed("fuzz_anim", "one_key.anmb", std::string(image.begin(), image.end()));
+}
+
+void chunk_file_seeds()
+{
+  chunk_items items;
+  items.keyword("whole").whole(7).keyword("text").text("quoted words").keyword("point").vec({1, 2, 3});
+  items.keyword("real").real(0.5f).keyword("chunkend");
+  seed("fuzz_chunk_file", "items.txt", items.as_text());
+  seed("fuzz_chunk_file", "items.bin", items.as_binary());
+}
+
+void collision_mesh_seeds()
+{
+  seed("fuzz_collision_mesh", "floor.colb", floor_mesh());
+  seed("fuzz_collision_mesh", "grid.colb", write_collision_mesh(floor_grid(2, 1)));
+}
+
+void script_seeds()
+{
+  const script_assembly a = assemble_script("object g global\n"
+                                            "static 8\n"
+                                            "function g()\n"
+                                            "top:\n"
+                                            "psh imm 1\n"
+                                            "psh static g 0\n"
+                                            "add\n"
+                                            "pop static g 0\n"
+                                            "psh static g 0\n"
+                                            "bsl _global_slc \"record(num)\"\n"
+                                            "bra top\n"
+                                            "ret\n"
+                                            "end\n");
+  if (!a.error.empty())
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: script: %s\n", a.error.c_str());
+    failed = true;
+    return;
+  }
+  // Odd: a code image behind the target's own script file. Even: a script file, its
+  // length first, then its code image.
+  seed("fuzz_script", "code_only", selected(1, a.code));
+  std::string sized(2, '\0');
+  sized[0] = static_cast<char>(a.sx.size() >> 8);
+  sized[1] = static_cast<char>(a.sx.size());
+  seed("fuzz_script", "script_and_code", selected(0, sized + a.sx + a.code));
+}
+
+// A level archive of a stored member and a temporary one (an animation), made by the
+// engine's builder.
+void stash_seeds()
+{
+  put("c.gct", std::string(40, 't'));
+  put("b.anmb", small_anim());
+  put("level.gcfmc", "$ auxtype 1 needs 1\r\n0,n/a,c.gct\r\n0,n/a,b.anmb\r\n");
+  if (!stash::create_stash(stash::target_this_console, "level.gcfmc", "level.gcs", stash::none_assigned_index))
+  {
+    std::fprintf(stderr, "write_fuzz_seeds: the builder made no archive\n");
+    failed = true;
+    return;
+  }
+  seed("fuzz_stash", "level_archive", selected(0, contents(work_dir / "level.gcs")));
+  seed("fuzz_stash", "aux_definitions", selected(1, "hero,hero,1,256,\r\nother,heroes\\other.gcs,2,128,\r\n"));
+}
+
+void terrain_seeds()
+{
+  seed("fuzz_terrain", "box_room.terx", box_room_terrain().items().as_text());
+  seed("fuzz_terrain", "two_rooms.terx", two_room_terrain().items().as_text());
+  seed("fuzz_terrain", "portal.txtmesh", two_room_portal_mesh());
+}
+
+void card_seeds()
+{
+  card::image_layout unformatted;
+  unformatted.formatted = false;
+  card::make_image(work_dir / "blank", {});
+  card::make_image(work_dir / "unformatted", unformatted);
+  seed("fuzz_card", "blank_card.img", selected(0, contents(work_dir / "blank" / "card.img")));
+  seed("fuzz_card", "unformatted_card.img", selected(0, contents(work_dir / "unformatted" / "card.img")));
+  // The start of a save file, its version text in place; the target fills in the rest and
+  // the checksum.
+  std::string save(40, '\0');
+  save.replace(2, 8, "07:58:41");
+  save[35] = 1;  // slot 0: level 1, used
+  save[36] = 1;
+  seed("fuzz_card", "save_file_start", selected(1 | 4, save));
+  // A storage file: entry fields (comment at 0, no icons), the comment, then data.
+  std::string entry(13, '\0');
+  entry[0] = static_cast<char>(card::format_none);
+  for (int i = 1; i < 5; ++i)
+    entry[static_cast<std::size_t>(i)] = '\xff';
+  std::string comment(64, '\0');
+  comment.replace(0, 6, "Tarnok");
+  comment.replace(32, 9, "Save Game");
+  seed("fuzz_card", "storage_file", selected(2 | 4, entry + comment + save));
+  seed("fuzz_card", "icon_file.tpl", selected(3, write_icon_file(false, 1, false)));
+  seed("fuzz_card", "icon_file_palette.tpl", selected(3, write_icon_file(false, 1, true)));
+}
+
+void startup_seeds()
+{
+  seed("fuzz_startup_files", "game.ini",
+       selected(0, "; options\r\n[flags]\r\nRUN_FROM_STASHES = 0\r\nCHATTY_LOAD = 1\r\n"
+                   "[ints]\r\nDIFFICULTY = 2\r\n[strings]\r\nSCENE_NAME = levels\\sample\\sample\r\n"));
+  seed("fuzz_startup_files", "tk_paths.txt", selected(1, "[.ENT]\r\n\\\r\nlevels\\\r\n[.SCN]\r\nlevels\\\r\n"
+                                                         "[.TXT]\r\n\\\r\n"));
+}
+
+void entity_seeds()
+{
+  seed("fuzz_entity", "new_style.ent",
+       selected(0, "NEWENT\nnode crate animid \"lift\"\nentity\nbone 2 chunkend\n"
+                   "collide capsule chunkend\ncollide meshfile fixed chunkend\nchunkend\n"));
+  seed("fuzz_entity", "old_style.ent", selected(0, "MARKER\n"));
+  seed("fuzz_entity", "sections.enx",
+       selected(1, "collision_flags: camera_collision no_entity_collision chunkend\n"
+                   "collision_data: non_character_collide terrain_collide chunkend\n"
+                   "entity_flags: chunkend\nphysics: chunkend\nlighting: max_lights 2 use_ambient chunkend\n"
+                   "animation: ani_file levels\\fuzzanim chunkend\nmin_detail: 1 chunkend\n"));
+  seed("fuzz_entity", "included.enx", selected(2, "scan_flags: chunkend\ndoor_flags: chunkend\n"));
+  seed("fuzz_entity", "includes_itself.enx", selected(2, "enx_include levels\\part.enx\n"));
+  seed("fuzz_entity", "floor.colb", selected(3, floor_mesh()));
+  seed("fuzz_entity", "anim.anmb", selected(4, small_anim()));
+}
+
+void scene_seeds()
+{
+  seed("fuzz_scene", "scene.scn",
+       selected(0, "fz\nroom.terx\nno_script\n"
+                   "entities:\n"
+                   "entity HERO_START levels\\fz\\start pos -4 0 0 chunkend\n"
+                   "entity CRATE levels\\fz\\crate pos 3 0 3 status 129 chunkend\n"
+                   "chunkend\n"
+                   "entity_info:\nCRATE entity status 4 invuln chunkend chunkend\nchunkend\n"
+                   "triggers:\ngate point 0 1 0 1\nwall plane 0 0 4 0 0 -1\nchunkend\n"
+                   "chunkend\n"));
+  seed("fuzz_scene", "companion.sin",
+       selected(1, "entities:\nentity LID levels\\fz\\crate pos 3 1 3 forcergn room chunkend\nchunkend\n"));
+}
+
+void builder_seeds()
+{
+  // Bits 1 and 2 of the selector pick this console as the target.
+  seed("fuzz_stash_builder", "level_list.gcfmc",
+       selected(0 | 4, "$ auxtype 0 needs 0\r\n$ auxtype 1 needs 1\r\n$ auxtype 2 needs 0\r\n"
+                   "0,n/a,a.gcmesh\r\n0,n/a,b.anmb\r\n0,n/a,c.gct\r\n0,n/a,d.snmb\r\n1,suit,heroes\\mask.gct\r\n"));
+  seed("fuzz_stash_builder", "hero_list.gcfmc", selected(1 | 4, "1,hero,heroes\\mask.gct\r\n1,hero,heroes\\cape.anmb\r\n"));
+}
+
+// Graphs of every kind of line: a ring with chords, flags and splines, a grid with a
+// camera track, a chain. The target adds the "FBIN" tag to its binary reading itself.
+void path_graph_seeds()
+{
+  path_graph_source ring = ring_graph("ring", 8, {0, 1, 0}, 3, 3);
+  ring.nodes[2].flags = 240;
+  ring.edges[0].flags = 769;
+  ring.splines.push_back({{0, 1, 2, 2, 3}, 2, 256});
+  ring.splines.push_back({{4, 5}, 1, 0});
+  path_graph_source grid = grid_graph("grid", 3, 3, {-3, 0, -3}, 2);
+  grid.splines.push_back({{0, 4, 8}, 1, 0});
+  grid.camera_track = {{"type", "sticky", 0}, {"detach_max_distance", "", 3}, {"floating", "off", 0},
+                       {"y_distance", "", 1.5f}};
+  chunk_items items;
+  for (const path_graph_source& g : {ring, grid, chain_graph("chain", 4, {0, 0, 0}, {1, 0.5f, 0})})
+    g.write(items);
+  seed("fuzz_path_graph", "graphs.txt", items.as_text());
+  seed("fuzz_path_graph", "graphs.bin", items.as_binary().substr(4));
+}
+
+sound_bank_source tone_source(const char* name, std::uint32_t flags, std::int32_t type)
+{
+  sound_bank_source s;
+  s.name = name;
+  s.flags = flags;
+  s.type = type;
+  s.left = make_tone({400.0f}, 0.05f, s.rate, 10000.0f);
+  return s;
+}
+
+// The list of the bank the sound-list target lays out on its disc, and a short stream.
+void sound_seeds()
+{
+  const sound_bank bank = write_sound_bank({tone_source("ONE", 0, 0), tone_source("LOOP", 4, 1),
+                                            tone_source("MUSIC", 6, 2), tone_source("ODD", 0, 9)});
+  seed("fuzz_sound_list", "bank.snd", bank.sound_list);
+  seed("fuzz_disc_stream", "tones.adp",
+       write_stream(make_tone({300.0f}, 0.02f, 32000, 8000.0f), make_tone({600.0f}, 0.02f, 32000, 8000.0f), 32000));
+}
+
+// Every global function called in turn, repeated, with all argument slots of one kind:
+// the first half of the list in one seed, the rest in another; "full stack" leaves no room
+// above the arguments.
+void global_library_seeds()
+{
+  const auto entries = global_library_entries();
+  const std::size_t half = (entries.size() + 1) / 2;
+  struct variant
+  {
+    const char* name;
+    unsigned char mode;
+    unsigned char kind;
+  };
+  const variant variants[] = {{"zeros", 0x0b, 0}, {"nan", 0x0b, 3}, {"live_strings", 0x0b, 4}, {"hero", 0x0b, 5},
+                              {"full_stack", 0x0f, 0}};
+  for (const variant& v : variants)
+    for (int part = 0; part < 2; ++part)
+    {
+      std::string calls;
+      for (std::size_t n = part ? half : 0; n < (part ? entries.size() : half); ++n)
+      {
+        calls += static_cast<char>(n);
+        calls += static_cast<char>(v.mode);
+        calls.append(static_cast<std::size_t>(signature_argument_slots(entries[n].signature)),
+                     static_cast<char>(v.kind));
+      }
+      seed("fuzz_global_library", std::string(v.name) + (part ? "_b.bin" : "_a.bin"), calls);
+    }
+}
+
+// Language tables with both line ends, and extension files with damage and sound sections.
+void text_table_seeds()
+{
+  seed("fuzz_lng", "table_lf.lng",
+       write_language_file({{"Save Failed", "The save failed."}, {"A", "x"}, {"Quoted", "say \\\"hi\\\""},
+                            {"Save Failed", "again"}}));
+  seed("fuzz_lng", "table_crlf.lng",
+       write_language_file({{"Loading", "Loading..."}, {"Spans", "two\nlines"}, {"", "empty name"}}, true));
+  damage_section_source light;
+  light.hit_points = 10;
+  light.max_hit_points = 10;
+  light.flags = {"remain_active", "remain_collision", "single_blow"};
+  seed("fuzz_entity_sections", "damage_only.enx", write_damage_interface_section(light));
+  sound_source_entry hit;
+  hit.file = "HIT";
+  hit.freq = 2;
+  hit.volume = 0.8f;
+  hit.volume_var = 0.1f;
+  hit.pitch_var = 0.2f;
+  hit.min_dist = 2;
+  hit.max_dist = 20;
+  sound_source_entry breaking;
+  breaking.file = "BREAK";
+  sound_source_entry hum;
+  hum.file = "sounds\\HUM.wav";
+  hum.voice = true;
+  hum.max_dist = 30;
+  damage_section_source heavy;
+  heavy.hit_points = 50;
+  heavy.max_hit_points = 100;
+  heavy.armor_points = 20;
+  heavy.max_armor_points = 40;
+  heavy.effect = "fx\\spark";
+  heavy.lifetime = 0.5f;
+  heavy.script = "broken";
+  heavy.destroy_sound = "BREAK";
+  heavy.flags = {"remain_visible", "no_collision"};
+  seed("fuzz_entity_sections", "sound_and_damage.enx",
+       write_sound_interface_section(2, {{"HIT", 1, false, {hit, breaking}}, {"TALK", 0, true, {hum}}}) +
+           write_damage_interface_section(heavy));
+}
+
+// An 8x8 picture in each kind of format and type, and a frame list naming a good image, the
+// image under test and itself.
+void texture_seeds()
+{
+  namespace gx = console::gx;
+  const texture_image gradient = gradient_image(8, 8);
+  const texture_image checker = checker_image(8, 8, 2, {255, 0, 0, 255}, {0, 0, 255, 255});
+  const texture_image translucent = checker_image(8, 8, 2, {255, 0, 0, 255}, {0, 0, 255, 128});
+  seed("fuzz_texture", "i4.gct", write_texture(gradient, {3, gx::tex_i4, 0, 0}));
+  seed("fuzz_texture", "rgb565.gct", write_texture(gradient, {3, gx::tex_rgb565, 0, 1}));
+  seed("fuzz_texture", "rgba8_mips.gct", write_texture(gradient, {3, gx::tex_rgba8, 0, 3}));
+  seed("fuzz_texture", "rgba8_type2.gct", write_texture(gradient, {2, gx::tex_rgba8, 0, 0}));
+  seed("fuzz_texture", "cmpr_type2.gct", write_texture(checker, {2, gx::tex_cmpr, 0, 0}));
+  seed("fuzz_texture", "c4.gct", write_texture(translucent, {3, gx::tex_c4, gx::pal_rgb5a3, 0}));
+  seed("fuzz_texture", "c8.gct", write_texture(translucent, {3, gx::tex_c8, gx::pal_ia8, 0}));
+  seed("fuzz_texture", "c14x2.gct", write_texture(translucent, {3, gx::tex_c14x2, gx::pal_rgb565, 0}));
+  seed("fuzz_texture", "frames.ifl", write_frame_list({"good", "image.gct", "list"}));
+}
+
+// Demo files as a recording writes them, led by the byte that picks the controls asked:
+// frames without input, presses and releases (also little-endian), and frames of many
+// distinct values that fill block after block.
+void demo_seeds()
+{
+  const auto demo = [](const std::string& listing, bool little) {
+    std::vector<demo_frame> frames;
+    std::string error;
+    if (!read_demo_frames(listing, frames, error))
+    {
+      std::fprintf(stderr, "write_fuzz_seeds: demo listing: %s\n", error.c_str());
+      failed = true;
+    }
+    const std::vector<std::uint8_t> file = write_demo_file(frames, little);
+    return std::string(file.begin(), file.end());
+  };
+  const std::string presses = "2* 12=1 13=-0.5 | 12=1\n3* 40=0.25 |\n| 7=2 8=-1\n12=1 | 12=-1\n";
+  seed("fuzz_demo", "idle.bin", selected(0x05, demo("5* |\n", false)));
+  seed("fuzz_demo", "presses.bin", selected(0x1F, demo(presses, false)));
+  seed("fuzz_demo", "presses_le.bin", selected(0x0D, demo(presses, true)));
+  seed("fuzz_demo", "many.bin", selected(0x19, demo("1=2 2=3 3=4 4=5 5=1 6=2 7=3 | 1=0.5\n"
+                                                    "2=3 3=4 4=5 5=1 6=2 7=3 8=4 9=5 | 2=0.5\n"
+                                                    "4* 1=1 2=1 3=1 4=1 5=1 6=1 7=1 8=1 9=1 |\n",
+                                                    false)));
+}
+
+void text_file_seeds()
+{
+  seed("fuzz_text_file", "tokens.txt",
+       "// a comment\nname \"quoted \\\"text\\\"\" 12 -3.25 1e3\n/* block */ next, line\r\nlast");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc != 2)
+  {
+    std::fprintf(stderr, "usage: write_fuzz_seeds DIR\n");
+    return 2;
+  }
+  out_dir = argv[1];
+  std::string pattern = (fs::temp_directory_path() / "tarnok-seeds-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    return 1;
+  work_dir = pattern;
+  console::dvd::set_root(work_dir);
+  console::host::set_root(work_dir);
+  console::debug_output::set_enabled(false);
+
+  anim_seeds();
+  chunk_file_seeds();
+  collision_mesh_seeds();
+  script_seeds();
+  stash_seeds();
+  terrain_seeds();
+  card_seeds();
+  startup_seeds();
+  entity_seeds();
+  scene_seeds();
+  builder_seeds();
+  text_file_seeds();
+  path_graph_seeds();
+  sound_seeds();
+  global_library_seeds();
+  text_table_seeds();
+  texture_seeds();
+  demo_seeds();
+
+  std::error_code ignored;
+  fs::remove_all(work_dir, ignored);
+  return failed ? 1 : 0;
+}
