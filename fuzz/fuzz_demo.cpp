@@ -4,17 +4,13 @@
 // picks the controls asked each frame (bits 0-3: how many from control 0 on, bit 4 the
 // deltas too); the rest is the file.
 #include "fuzz/fuzz_disc.h"
-#include "console/debug_output.h"
 #include "core/developer_options.h"
 #include "game/demo.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
-#include "world/world_dynamics_system.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace
@@ -23,13 +19,7 @@ constexpr int max_frames = 4000;
 
 void set_up()
 {
-  console::debug_output::set_enabled(false);
   fuzz_disc::set_up("[.DEM]\n\\\n");
-  std::filesystem::create_directories(fuzz_disc::root / "DEMO");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(fuzz_disc::root, ignored);
-  });
   new input_mgr();
   g_game_ptr = new game();
   // A level counts as loaded from its second loading step on; this one holds nothing.
