@@ -1,10 +1,16 @@
 #include "console/audio_voice.h"
+#include "console/input_file.h"
+#include "console/os.h"
+#include "console/pad.h"
+#include "console/vi.h"
 #include "core/error.h"
 #include "core/localize_manager.h"
 #include "core/stash_builder.h"
 #include "game/game.h"
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
+#include "platform/console_states.h"
+#include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
 #include "world/terrain.h"
@@ -15,7 +21,9 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,6 +39,11 @@ void usage(std::FILE* to)
                "                    fails, as on a console with no development host attached\n"
                "  --card DIR        the memory card in slot A: a directory holding its image; without\n"
                "                    it the slot is empty\n"
+               "  --input FILE      the scripted input file: controllers in ports 0 to 3, the reset\n"
+               "                    button and the disc drive, a line per change from a retrace count\n"
+               "                    on (its format is in the README); without it no port has a\n"
+               "                    controller. A file that cannot be read or holds a bad line stops\n"
+               "                    the run before its first frame, naming the line (exit status 1)\n"
                "  --frames N        frames of level time to run, a whole number from 0 (default 600,\n"
                "                    ten seconds at the default frame time); 0 runs until the game quits\n"
                "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0 to 1\n"
@@ -98,6 +111,10 @@ bool set_option(host_options& options, std::string_view option, const char* valu
     options.audio_out = value;  // a file that cannot be written is reported at start-up
     return true;
   }
+  if (option == "--input") {
+    options.input = value;  // read, and refused with the faulty line, before the first frame
+    return true;
+  }
   if (option == "--frames") {
     if (!parse_number(value, options.frames) || options.frames < 0)
       return refuse("--frames takes a whole number from 0", value);
@@ -111,7 +128,8 @@ bool set_option(host_options& options, std::string_view option, const char* valu
 bool known_option(std::string_view option)
 {
   return option == "--disc" || option == "--host" || option == "--card" || option == "--frames" ||
-         option == "--frame-time" || option == "--audio-out" || option == "--dump-frames" || option == "--dump-every";
+         option == "--frame-time" || option == "--audio-out" || option == "--dump-frames" || option == "--dump-every" ||
+         option == "--input";
 }
 
 // Host options and the command words; anything else refuses the command line.
@@ -163,6 +181,91 @@ long level_frame()
 long whole_seconds()
 {
   return static_cast<long>(std::floor(g_level_time + 0.5f * g_game_ptr->get_last_dt()));
+}
+
+const char* motor_name(console::pad::motor_command c)
+{
+  switch (c) {
+  case console::pad::motor_rumble:
+    return "rumble";
+  case console::pad::motor_stop:
+    return "stop";
+  default:
+    return "hard stop";
+  }
+}
+
+// Motor commands that change a port's motor, from the pad's log.
+std::size_t pad_log_read = 0;
+bool motor_known[console::pad::port_count] = {};
+console::pad::motor_command motor_shown[console::pad::port_count] = {};
+
+void print_motor_changes()
+{
+  const std::vector<console::pad::log_entry> entries = console::pad::log_since(pad_log_read);
+  pad_log_read += entries.size();
+  for (const console::pad::log_entry& e : entries) {
+    if (e.kind != console::pad::command_kind::motor || (motor_known[e.port] && motor_shown[e.port] == e.motor))
+      continue;
+    motor_known[e.port] = true;
+    motor_shown[e.port] = e.motor;
+    std::printf("tarnok: retrace %u  pad %d motor %s\n", e.retrace, e.port, motor_name(e.motor));
+  }
+}
+
+const char* drive_name(std::int32_t status)
+{
+  switch (status) {
+  case console::dvd::drive_fatal_error:
+    return "fatal error";
+  case console::dvd::drive_no_disc:
+    return "no disc";
+  case console::dvd::drive_cover_open:
+    return "cover open";
+  case console::dvd::drive_wrong_disc:
+    return "wrong disc";
+  case console::dvd::drive_retry:
+    return "read retry";
+  default:
+    return "ready";
+  }
+}
+
+void print_watcher_event(console_states::event what, std::int32_t drive_status)
+{
+  print_motor_changes();
+  const std::uint32_t retrace = console::vi::get_retrace_count();
+  switch (what) {
+  case console_states::event::reset_requested:
+    std::printf("tarnok: retrace %u  watcher: reset button released, reset requested\n", retrace);
+    break;
+  case console_states::event::quit_requested:
+    std::printf("tarnok: retrace %u  watcher: the game is asked to quit\n", retrace);
+    break;
+  case console_states::event::console_reset:
+    std::printf("tarnok: retrace %u  watcher: resetting the console (drive %s)\n", retrace, drive_name(drive_status));
+    break;
+  case console_states::event::disc_not_ready:
+    std::printf("tarnok: retrace %u  watcher: disc not ready (%s); media and motors paused, game held\n", retrace,
+                drive_name(drive_status));
+    break;
+  case console_states::event::disc_ready:
+    std::printf("tarnok: retrace %u  watcher: disc ready again; media resumed\n", retrace);
+    break;
+  }
+  std::fflush(stdout);
+}
+
+// The controller the input manager settled on, once.
+bool pad_shown = false;
+
+void print_chosen_pad()
+{
+  if (pad_shown || !input_mgr::instance || !input_mgr::instance->is_pad_chosen())
+    return;
+  pad_shown = true;
+  const auto* pad = dynamic_cast<const joypad_device*>(input_mgr::instance->get_device(1));
+  std::printf("tarnok: frame %ld  controller chosen: the pad in port %d\n", level_frame(), pad ? pad->get_port() : -1);
 }
 
 void print_trigger_entry(signaller* s, const char*)
@@ -221,6 +324,8 @@ struct run_record
 // One main-loop pass of a headless run; false once enough level time has run.
 bool watch_pass(run_record& run, long pass, long frames)
 {
+  print_motor_changes();
+  print_chosen_pad();
   if (!g_game_ptr->is_level_loaded())
     return frames <= 0 || run.reached_running || pass < frames;  // a level that never runs ends the run
   if (!run.reached_running) {
@@ -255,8 +360,19 @@ int main(int argc, char** argv)
     return 2;
   }
 
+  if (!options->input.empty()) {
+    std::string fault;
+    if (!console::input_file::load(options->input, fault)) {
+      std::fprintf(stderr, "tarnok: %s\n", fault.c_str());
+      return 1;
+    }
+  }
+
   std::printf("tarnok: disc %s, %s\n", options->disc.c_str(),
               options->frame_time > 0.0 ? "deterministic frame time" : "host clock");
+  if (!options->input.empty())
+    std::printf("tarnok: input %s\n", options->input.c_str());
+  console_states::set_listener(print_watcher_event);
   start_up(*options);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",
@@ -271,6 +387,7 @@ int main(int argc, char** argv)
     print_summary();
   const long frames_run = level_frame();
   const bool quit = g_game_ptr->get_quit();
+  const bool reset = console::os::reset_requested();
   bool built = true;
   if (g_stash_creator) {
     built = run_stash_creation();
@@ -283,7 +400,7 @@ int main(int argc, char** argv)
   const int errors = reported_errors();
   const int warnings = reported_warnings();
   std::printf("tarnok: end after %ld frames (%s); level %s; %d %s, %d %s reported; shut down cleanly\n", frames_run,
-              quit ? "the game quit" : "frame limit reached",
+              quit ? "the game quit" : reset ? "the console was reset" : "frame limit reached",
               run.reached_running ? "was running" : g_stash_creator ? "was recorded" : "never ran", errors,
               plural(static_cast<std::size_t>(errors), "error", "errors"), warnings,
               plural(static_cast<std::size_t>(warnings), "warning", "warnings"));

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "core/signal.h"
 #include "core/vector.h"
+#include "entity/entity.h"
 
 // The world's scripted camera as scripts and the game switch it: where it looks, its roll,
 // the priority it was switched on with (off_priority while off) and how the game returns
-// from it. It moves and draws nothing yet.
-class jorby_camera
+// from it. It raises the entity signals: scripts and scene animations raise the rumble ones
+// on it to pick the scene rumble presets. It moves and draws nothing yet.
+class jorby_camera : public signaller
 {
 public:
+  void construct_signal_list() override { make_signal_list(entity::num_entity_signals); }
+  const char* get_signal_name(unsigned short id) const override
+  {
+    return id < entity::num_entity_signals ? entity::entity_signal_names[id] : "";
+  }
+
   static constexpr float off_priority = -1001.0f;
 
   const vector3d& get_target() const { return target; }

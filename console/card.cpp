@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -50,6 +51,42 @@ std::array<slot_state, slot_count> slots;
 
 bool valid_slot(std::int32_t slot) { return slot >= 0 && slot < slot_count; }
 
+struct armed_fault {
+  std::uint64_t call;
+  fault kind;
+  int repeat;
+};
+
+struct fault_state {
+  std::uint64_t calls = 0;
+  std::vector<armed_fault> armed;
+};
+
+fault_state faults;
+
+void pull_out(std::int32_t slot);
+
+// Every card call passes here first: it is counted, and a fault armed for it answers
+// instead of the card (or takes the card out before the call runs).
+std::optional<std::int32_t> card_call(std::int32_t slot)
+{
+  const std::uint64_t call = ++faults.calls;
+  for (auto f = faults.armed.begin(); f != faults.armed.end(); ++f) {
+    if (call < f->call || call >= f->call + static_cast<std::uint64_t>(f->kind == fault::busy ? f->repeat : 1))
+      continue;
+    const fault kind = f->kind;
+    if (kind != fault::busy || call + 1 == f->call + static_cast<std::uint64_t>(f->repeat))
+      faults.armed.erase(f);
+    if (kind == fault::busy)
+      return busy;
+    if (kind == fault::io_error)
+      return io_error;
+    pull_out(slot);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::uint8_t> serialise(const image& card)
 {
   std::vector<std::uint8_t> out(header_size);
@@ -82,7 +119,7 @@ std::vector<std::uint8_t> serialise(const image& card)
   return out;
 }
 
-bool parse(const std::vector<std::uint8_t>& bytes, image& card)
+bool parse_header(const std::vector<std::uint8_t>& bytes, image& card)
 {
   if (bytes.size() < header_size || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
     return false;
@@ -93,8 +130,13 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
   card.layout.formatted = bytes[22] != 0;
   // No card is larger than 128 Mbit: a larger size, or sectors larger than the card, would
   // have files as large made in memory.
-  if (card.layout.size_mbits <= 0 || card.layout.size_mbits > largest_card_mbits || card.layout.sector_size <= 0 ||
-      std::int64_t{card.layout.sector_size} > std::int64_t{card.layout.size_mbits} * 1048576 / 8)
+  return card.layout.size_mbits > 0 && card.layout.size_mbits <= largest_card_mbits && card.layout.sector_size > 0 &&
+         std::int64_t{card.layout.sector_size} <= std::int64_t{card.layout.size_mbits} * 1048576 / 8;
+}
+
+bool parse(const std::vector<std::uint8_t>& bytes, image& card)
+{
+  if (!parse_header(bytes, card))
     return false;
   const std::uint32_t count = be_u32(&bytes[24]);
   std::size_t at = header_size;
@@ -141,6 +183,19 @@ image_state load(const std::filesystem::path& directory, image& card)
     return image_state::damaged;
   }
   return image_state::whole;
+}
+
+// The kind and geometry of a slot's card from the image's header alone; a card whose
+// image is missing or damaged reads as an unformatted memory card of the usual geometry.
+image_layout read_layout(const std::filesystem::path& directory)
+{
+  std::ifstream in(directory / image_name, std::ios::binary);
+  std::vector<std::uint8_t> head(header_size);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  image card;
+  if (!in || !parse_header(head, card))
+    return image_layout{};
+  return card.layout;
 }
 
 // Whole or not at all: the old image stays until the new one is complete on the host.
@@ -279,7 +334,15 @@ bool make_image(const std::filesystem::path& directory, const image_layout& layo
   return !failed && store(directory, card);
 }
 
-std::int32_t probe_ex(std::int32_t slot, std::int32_t* size_mbits, std::int32_t* sector_size)
+namespace {
+
+void pull_out(std::int32_t slot)
+{
+  if (valid_slot(slot))
+    set_slot_root(slot, {});
+}
+
+std::int32_t probe_slot(std::int32_t slot, std::int32_t* size_mbits, std::int32_t* sector_size)
 {
   if (!valid_slot(slot))
     return fatal_error;
@@ -287,20 +350,55 @@ std::int32_t probe_ex(std::int32_t slot, std::int32_t* size_mbits, std::int32_t*
   std::error_code ignored;
   if (state.root.empty() || !std::filesystem::is_directory(state.root, ignored))
     return no_card;
-  image card;
-  load(state.root, card);
-  if (!card.layout.is_memory_card)
+  const image_layout layout = read_layout(state.root);
+  if (!layout.is_memory_card)
     return wrong_device;
   if (size_mbits)
-    *size_mbits = card.layout.size_mbits;
+    *size_mbits = layout.size_mbits;
   if (sector_size)
-    *sector_size = card.layout.sector_size;
+    *sector_size = layout.sector_size;
   return ready;
+}
+
+std::int32_t delete_number(slot_state& state, std::int32_t file_no)
+{
+  if (!file_of(state, file_no))
+    return no_file;
+  return commit(state, [&](image& card) {
+    card.files[static_cast<std::size_t>(file_no)] = entry{};
+    return ready;
+  });
+}
+
+}  // namespace
+
+void inject_fault(std::uint64_t call, fault kind, int repeat)
+{
+  faults.armed.push_back({faults.calls + std::max<std::uint64_t>(call, 1), kind, std::max(repeat, 1)});
+}
+
+void clear_faults()
+{
+  faults = fault_state{};
+}
+
+std::uint64_t get_call_count()
+{
+  return faults.calls;
+}
+
+std::int32_t probe_ex(std::int32_t slot, std::int32_t* size_mbits, std::int32_t* sector_size)
+{
+  if (const auto faulted = card_call(slot))
+    return *faulted;
+  return probe_slot(slot, size_mbits, sector_size);
 }
 
 std::int32_t mount(std::int32_t slot, void* work_area, detach_callback on_detach)
 {
-  const std::int32_t probed = probe_ex(slot, nullptr, nullptr);
+  if (const auto faulted = card_call(slot))
+    return *faulted;
+  const std::int32_t probed = probe_slot(slot, nullptr, nullptr);
   if (probed != ready)
     return probed;
   if (!work_area)
@@ -320,6 +418,8 @@ std::int32_t mount(std::int32_t slot, void* work_area, detach_callback on_detach
 
 std::int32_t check(std::int32_t slot)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   usable(slot, why);
   return why;
@@ -327,6 +427,8 @@ std::int32_t check(std::int32_t slot)
 
 std::int32_t unmount(std::int32_t slot)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   if (!valid_slot(slot))
     return fatal_error;
   slot_state& state = slots[static_cast<std::size_t>(slot)];
@@ -339,6 +441,8 @@ std::int32_t unmount(std::int32_t slot)
 
 std::int32_t format(std::int32_t slot)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   if (!valid_slot(slot) || !slots[static_cast<std::size_t>(slot)].mounted)
     return valid_slot(slot) ? no_card : fatal_error;
   slot_state& state = slots[static_cast<std::size_t>(slot)];
@@ -355,6 +459,8 @@ std::int32_t format(std::int32_t slot)
 
 std::int32_t free_blocks(std::int32_t slot, std::int32_t* free_bytes, std::int32_t* free_files)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   const slot_state* state = usable(slot, why);
   if (!state)
@@ -372,6 +478,8 @@ std::int32_t free_blocks(std::int32_t slot, std::int32_t* free_bytes, std::int32
 
 std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, file_info* info)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
@@ -407,6 +515,8 @@ std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, f
 
 std::int32_t open(std::int32_t slot, const char* name, file_info* info)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   const slot_state* state = usable(slot, why);
   if (!state)
@@ -422,6 +532,8 @@ std::int32_t open(std::int32_t slot, const char* name, file_info* info)
 
 std::int32_t fast_open(std::int32_t slot, std::int32_t file_no, file_info* info)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
@@ -436,6 +548,8 @@ std::int32_t fast_open(std::int32_t slot, std::int32_t file_no, file_info* info)
 
 std::int32_t close(file_info* info)
 {
+  if (const auto faulted = card_call(info ? info->slot : -1))
+    return *faulted;
   if (!info || !valid_slot(info->slot))
     return fatal_error;
   info->file_no = -1;
@@ -472,6 +586,8 @@ const entry* file_range(file_info* info, const void* bytes, std::int32_t length,
 
 std::int32_t read(file_info* info, void* buffer, std::int32_t length, std::int32_t offset)
 {
+  if (const auto faulted = card_call(info ? info->slot : -1))
+    return *faulted;
   slot_state* state = nullptr;
   std::int32_t why = ready;
   const entry* file = file_range(info, buffer, length, offset, state, why);
@@ -483,6 +599,8 @@ std::int32_t read(file_info* info, void* buffer, std::int32_t length, std::int32
 
 std::int32_t write(file_info* info, const void* data, std::int32_t length, std::int32_t offset)
 {
+  if (const auto faulted = card_call(info ? info->slot : -1))
+    return *faulted;
   slot_state* state = nullptr;
   std::int32_t why = ready;
   if (!file_range(info, data, length, offset, state, why))
@@ -496,6 +614,8 @@ std::int32_t write(file_info* info, const void* data, std::int32_t length, std::
 
 std::int32_t get_status(std::int32_t slot, std::int32_t file_no, stat* status)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
@@ -519,6 +639,8 @@ std::int32_t get_status(std::int32_t slot, std::int32_t file_no, stat* status)
 
 std::int32_t set_status(std::int32_t slot, std::int32_t file_no, const stat* status)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
@@ -540,30 +662,31 @@ std::int32_t set_status(std::int32_t slot, std::int32_t file_no, const stat* sta
 
 std::int32_t fast_delete(std::int32_t slot, std::int32_t file_no)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
     return why;
-  if (!file_of(*state, file_no))
-    return no_file;
-  return commit(*state, [&](image& card) {
-    card.files[static_cast<std::size_t>(file_no)] = entry{};
-    return ready;
-  });
+  return delete_number(*state, file_no);
 }
 
 std::int32_t delete_file(std::int32_t slot, const char* name)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)
     return why;
   const std::int32_t number = name ? find(state->card, name) : -1;
-  return number < 0 ? no_file : fast_delete(slot, number);
+  return number < 0 ? no_file : delete_number(*state, number);
 }
 
 std::int32_t rename(std::int32_t slot, const char* old_name, const char* new_name)
 {
+  if (const auto faulted = card_call(slot))
+    return *faulted;
   std::int32_t why = ready;
   slot_state* state = usable(slot, why);
   if (!state)

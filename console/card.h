@@ -96,4 +96,15 @@ std::int32_t fast_delete(std::int32_t slot, std::int32_t file_no);
 std::int32_t delete_file(std::int32_t slot, const char* name);
 std::int32_t rename(std::int32_t slot, const char* old_name, const char* new_name);
 
+// Faults for tests, at a chosen card call counted from the moment they are armed (1: the
+// next call). A busy fault answers busy that many calls in a row; an I/O error fails the
+// call, which changes nothing; a card pulled out leaves its slot just before the call runs
+// (a mounted card is detached), so that call and every later one find no card.
+enum class fault { busy, io_error, pulled_out };
+void inject_fault(std::uint64_t call, fault kind, int repeat = 1);
+// Disarms every fault and restarts the count.
+void clear_faults();
+// Card calls made since the count last restarted.
+std::uint64_t get_call_count();
+
 }  // namespace console::card

@@ -1,9 +1,11 @@
 #include "console/dvd.h"
 
-#include "console/root_path.h"
 #include "console/debug_output.h"
+#include "console/os.h"
+#include "console/root_path.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,6 +28,8 @@ disc& the_disc()
   static disc d;
   return d;
 }
+
+std::atomic<drive_status> drive{drive_ready};
 
 bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_t offset)
 {
@@ -108,6 +112,7 @@ bool close(file_info* info)
 std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
                        std::int32_t)
 {
+  os::yield_to_higher_threads();
   if (!info || !info->handle)
     return -1;
   if (breaks_transfer_rules(address, length, offset)) {
@@ -140,6 +145,33 @@ bool read_async_prio(file_info* info, void* address, std::int32_t length, std::i
   if (callback)
     callback(result, info);
   return true;
+}
+
+void set_drive_state(drive_status state)
+{
+  drive = state;
+}
+
+drive_status get_drive_status()
+{
+  return drive;
+}
+
+bool check_disk()
+{
+  return drive == drive_ready;
+}
+
+std::int32_t cancel_all()
+{
+  return 0;
+}
+
+std::int32_t get_file_info_status(const file_info* info)
+{
+  if (!info || !info->handle || drive == drive_ready)
+    return drive_ready;
+  return drive;
 }
 
 }  // namespace console::dvd

@@ -45,4 +45,27 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
 bool read_async_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
                      read_callback callback, std::int32_t priority);
 
+// The drive's states, as the drive status reports them.
+enum drive_status : std::int32_t {
+  drive_fatal_error = -1,
+  drive_ready = 0,
+  drive_busy = 1,
+  drive_no_disc = 4,
+  drive_cover_open = 5,
+  drive_wrong_disc = 6,
+  drive_retry = 11,
+};
+
+// The host sets the drive's state (the scripted input file, or a test); it starts ready.
+// Reads are unaffected: they are synchronous, and the game is held while the disc is not ready.
+void set_drive_state(drive_status state);
+drive_status get_drive_status();
+// True while the drive is ready.
+bool check_disk();
+// Cancels every command in flight; 0 once none is left (reads never stay in flight here).
+std::int32_t cancel_all();
+// The command status of an open file: its command is done (0), unless the drive is not
+// ready, whose state a file's command then reports.
+std::int32_t get_file_info_status(const file_info* info);
+
 }  // namespace console::dvd

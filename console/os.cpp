@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace console::os {
 
@@ -205,6 +206,31 @@ void advance_time(std::uint64_t amount)
     state.stopped.fetch_add(amount, std::memory_order_relaxed);
   else
     debug_output::print("console: the time base follows the steady clock; advance ignored\n");
+}
+
+namespace {
+
+std::atomic<time_passer> passer{nullptr};
+
+}
+
+void set_time_passer(time_passer p)
+{
+  passer = p;
+}
+
+void wait_ticks(std::uint64_t amount)
+{
+  yield_to_higher_threads();
+  const std::uint64_t until = get_time() + amount;
+  if (time_passer p = passer.load()) {
+    p(until);
+  } else if (is_deterministic_time()) {
+    advance_time(amount);
+  } else {
+    while (get_time() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 void dc_invalidate_range(void*, std::size_t)

@@ -37,6 +37,15 @@ void set_deterministic_time(bool on);
 bool is_deterministic_time();
 void advance_time(std::uint64_t ticks);
 
+// Waits until the time base has moved on by `ticks`. It never spins in a deterministic
+// run: the wait itself moves the time base on.
+void wait_ticks(std::uint64_t ticks);
+// What a wait hands the passing of time to: it moves a deterministic time base on to
+// `until` (or waits until the time base reaches it) and runs what falls due on the way,
+// such as the video interface's retraces. Without one a wait only moves or watches the time.
+using time_passer = void (*)(std::uint64_t until);
+void set_time_passer(time_passer passer);
+
 // The host keeps caches coherent; these stand for the console's cache maintenance.
 void dc_invalidate_range(void* start, std::size_t bytes);
 void dc_flush_range(const void* start, std::size_t bytes);
@@ -45,12 +54,16 @@ void dc_flush_range(const void* start, std::size_t bytes);
 
 namespace console::os {
 
-// Threads: host threads with the console's priority kept as data. A thread is created
-// suspended and runs once resumed; suspension is counted. A thread that suspends itself
-// waits until it is resumed; suspending another thread takes effect when that thread next
-// waits in suspend_thread or test_cancel. Cancelling ends the thread at such a point.
+// Threads: host threads with the console's priority (lower numbers first). A thread is
+// created suspended and runs once resumed; suspension is counted. A thread that suspends
+// itself waits until it is resumed; suspending another thread takes effect when that thread
+// next waits in suspend_thread or test_cancel. Cancelling ends the thread at such a point.
+// The console runs the highest-priority thread that is ready: while a thread runs, threads
+// of lower priority stop at their next console call (resuming a higher thread is one).
 struct thread;
 using thread_entry = void* (*)(void* arg);
+// The priority of the thread that runs main, and of every thread the console did not create.
+constexpr int main_thread_priority = 16;
 
 thread* create_thread(thread_entry entry, void* arg, std::size_t stack_size, int priority, bool detached);
 // Returns the suspend count before the call.
@@ -66,6 +79,8 @@ void join_thread(thread* t, void** result);
 thread* get_current_thread();
 // A waiting point: ends the calling thread when it has been cancelled.
 void test_cancel();
+// Where a console call lets a running thread of higher priority go first.
+void yield_to_higher_threads();
 
 // Message queues of a fixed number of one-pointer messages.
 struct message_queue;
@@ -90,6 +105,8 @@ void register_reset_function(reset_function f, int priority);
 enum reset_kind { reset_restart = 0, reset_hotreset = 1, reset_shutdown = 2 };
 void reset_system(reset_kind kind, unsigned int reset_code, bool force_menu);
 bool reset_requested();
+// Forgets a recorded reset, so that another run can start in the same process.
+void clear_reset_request();
 reset_kind get_reset_kind();
 unsigned int get_reset_code();
 // The console's reset button, pressed by the host.

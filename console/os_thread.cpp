@@ -3,6 +3,7 @@
 #include "console/debug_output.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +24,8 @@ struct thread
   std::mutex lock;
   std::condition_variable wake;
   int suspend_count = 1;
+  bool parked = false;   // waiting in a suspension
+  bool running = false;  // ready and not waiting: threads below its priority stop
   bool cancelled = false;
   bool terminated = false;
   void* result = nullptr;
@@ -46,12 +49,68 @@ struct thread_cancelled
 
 thread_local thread* current = nullptr;
 
+constexpr int priority_levels = 32;
+
+// Which console threads are running, by priority. Lock order: a thread's lock, then this.
+struct scheduler
+{
+  std::mutex lock;
+  std::condition_variable changed;
+  std::array<int, priority_levels> running{};
+};
+
+scheduler& the_scheduler()
+{
+  static scheduler s;
+  return s;
+}
+
+// Threads running now; while 0 no console call waits.
+std::atomic<int> running_threads{0};
+
+int level_of(int priority)
+{
+  return std::clamp(priority, 0, priority_levels - 1);
+}
+
+void set_running(thread* t, bool on)
+{
+  scheduler& s = the_scheduler();
+  std::lock_guard guard(s.lock);
+  if (t->running == on)
+    return;
+  t->running = on;
+  s.running[static_cast<std::size_t>(level_of(t->priority))] += on ? 1 : -1;
+  running_threads += on ? 1 : -1;
+  s.changed.notify_all();
+}
+
+// Marks the calling console thread as not running while it waits in `wait`.
+template <typename wait_t>
+void wait_off_the_processor(wait_t wait)
+{
+  thread* t = current;
+  if (t)
+    set_running(t, false);
+  wait();
+  if (t)
+    set_running(t, true);
+}
+
 // Waits, with the thread's lock held, until the thread may run.
 void wait_until_runnable(thread* t, std::unique_lock<std::mutex>& held)
 {
-  t->wake.wait(held, [t] { return t->suspend_count <= 0 || t->cancelled; });
+  const auto runnable = [t] { return t->suspend_count <= 0 || t->cancelled; };
+  // Already resumed (a new thread may be resumed before it first gets here): no wait.
+  if (!runnable()) {
+    t->parked = true;
+    set_running(t, false);
+    t->wake.wait(held, runnable);
+  }
+  t->parked = false;
   if (t->cancelled)
     throw thread_cancelled{};
+  set_running(t, true);
 }
 
 void run_thread(thread* t)
@@ -68,6 +127,7 @@ void run_thread(thread* t)
   } catch (const thread_cancelled&) {
   }
   std::lock_guard guard(t->lock);
+  set_running(t, false);
   t->terminated = true;
   t->wake.notify_all();
 }
@@ -98,16 +158,26 @@ thread* create_thread(thread_entry entry, void* arg, std::size_t, int priority, 
   t->arg = arg;
   t->priority = priority;
   t->detached = detached;
+  // Suspended from the start, before its host thread gets going.
+  t->parked = true;
   t->host = std::thread(run_thread, t);
   return t;
 }
 
 int resume_thread(thread* t)
 {
-  std::lock_guard guard(t->lock);
-  const int before = t->suspend_count;
-  if (t->suspend_count > 0 && --t->suspend_count == 0)
-    t->wake.notify_all();
+  int before = 0;
+  {
+    std::lock_guard guard(t->lock);
+    before = t->suspend_count;
+    if (t->suspend_count > 0 && --t->suspend_count == 0) {
+      // Running from here on, so that a caller of lower priority gives way at once.
+      if (t->parked && !t->cancelled)
+        set_running(t, true);
+      t->wake.notify_all();
+    }
+  }
+  yield_to_higher_threads();
   return before;
 }
 
@@ -167,7 +237,7 @@ void join_thread(thread* t, void** result)
   if (!t)
     return;
   if (t->host.joinable())
-    t->host.join();
+    wait_off_the_processor([t] { t->host.join(); });
   if (result)
     *result = t->result;
   delete t;
@@ -176,6 +246,21 @@ void join_thread(thread* t, void** result)
 thread* get_current_thread()
 {
   return current;
+}
+
+void yield_to_higher_threads()
+{
+  if (running_threads.load() == 0)
+    return;
+  const int mine = level_of(current ? current->priority : main_thread_priority);
+  scheduler& s = the_scheduler();
+  std::unique_lock held(s.lock);
+  s.changed.wait(held, [&] {
+    for (int level = 0; level < mine; ++level)
+      if (s.running[static_cast<std::size_t>(level)] > 0)
+        return false;
+    return true;
+  });
 }
 
 message_queue* init_message_queue(int capacity)
@@ -194,11 +279,12 @@ namespace {
 
 bool put_message(message_queue* q, message msg, int flags, bool front)
 {
+  yield_to_higher_threads();
   std::unique_lock held(q->lock);
   if (q->messages.size() >= q->capacity) {
     if (flags != msg_block)
       return false;
-    q->changed.wait(held, [q] { return q->messages.size() < q->capacity; });
+    wait_off_the_processor([&] { q->changed.wait(held, [q] { return q->messages.size() < q->capacity; }); });
   }
   if (front)
     q->messages.push_front(msg);
@@ -222,11 +308,12 @@ bool jam_message(message_queue* q, message msg, int flags)
 
 bool receive_message(message_queue* q, message* msg, int flags)
 {
+  yield_to_higher_threads();
   std::unique_lock held(q->lock);
   if (q->messages.empty()) {
     if (flags != msg_block)
       return false;
-    q->changed.wait(held, [q] { return !q->messages.empty(); });
+    wait_off_the_processor([&] { q->changed.wait(held, [q] { return !q->messages.empty(); }); });
   }
   if (msg)
     *msg = q->messages.front();
@@ -272,6 +359,13 @@ bool reset_requested()
   reset_state& state = resets();
   std::lock_guard guard(state.lock);
   return state.requested;
+}
+
+void clear_reset_request()
+{
+  reset_state& state = resets();
+  std::lock_guard guard(state.lock);
+  state.requested = false;
 }
 
 reset_kind get_reset_kind()

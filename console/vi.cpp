@@ -2,6 +2,7 @@
 
 #include "console/audio_mixer.h"
 #include "console/debug_output.h"
+#include "console/input_file.h"
 #include "console/os.h"
 #include "console/png_file.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,9 +69,9 @@ struct vi_state
   const void* current_xfb = nullptr;
   bool black = true;
   double frame_time = 1.0 / 60.0;
-  // The fraction of a tick left over by the last retrace, so frame times that are not
-  // whole ticks add up without drift.
-  double tick_remainder = 0.0;
+  // In a deterministic run, the time base of the last retrace in ticks with their
+  // fraction, so frame times that are not whole ticks add up without drift.
+  std::optional<double> last_retrace;
   // Otherwise retraces follow the host's clock at the mode's rate from here.
   std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 };
@@ -107,6 +109,76 @@ void dump_frame(std::uint32_t count)
   }
 }
 
+double frame_ticks()
+{
+  return state.frame_time * static_cast<double>(os::timer_clock);
+}
+
+// When the next retrace falls due on a deterministic time base.
+double next_deterministic_retrace()
+{
+  if (!state.last_retrace)
+    state.last_retrace = static_cast<double>(os::get_time());
+  return *state.last_retrace + frame_ticks();
+}
+
+std::chrono::steady_clock::time_point next_host_retrace()
+{
+  const auto period = std::chrono::duration<double>(1.0 / get_retrace_rate());
+  return state.epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           period * static_cast<double>(retraces.load() + 1));
+}
+
+// Moves a deterministic time base on; the mixer mixes exactly the time that passed.
+void move_time_to(double at)
+{
+  const auto whole = static_cast<std::uint64_t>(std::floor(at));
+  const std::uint64_t now = os::get_time();
+  if (whole <= now)
+    return;
+  os::advance_time(whole - now);
+  audio::advance_mixer(whole - now);
+}
+
+// One retrace: the script's lines due now take effect, the pre-retrace callback runs, the
+// flushed frame buffer is shown, the post-retrace callback runs, and the frame is dumped.
+void retrace()
+{
+  const std::uint32_t count = ++retraces;
+  input_file::play_through(count);
+  if (state.pre)
+    state.pre(count);
+  if (state.pending_xfb)
+    state.current_xfb = state.pending_xfb;
+  if (state.post)
+    state.post(count);
+  if (!run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0)
+    dump_frame(count);
+}
+
+// A wait on the time base runs the retraces that fall due before it ends.
+void pass_time(std::uint64_t until)
+{
+  if (os::is_deterministic_time()) {
+    for (double due = next_deterministic_retrace(); due <= static_cast<double>(until); due = next_deterministic_retrace()) {
+      move_time_to(due);
+      state.last_retrace = due;
+      retrace();
+    }
+    move_time_to(static_cast<double>(until));
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(static_cast<double>(until - std::min(until, os::get_time())) /
+                                                          static_cast<double>(os::timer_clock)));
+  for (auto due = next_host_retrace(); due <= deadline; due = next_host_retrace()) {
+    std::this_thread::sleep_until(due);
+    retrace();
+  }
+  std::this_thread::sleep_until(deadline);
+}
+
 }
 
 void init()
@@ -117,6 +189,7 @@ void init()
   state.frame_time = frame_time;
   retraces = 0;
   state.initialised = true;
+  os::set_time_passer(pass_time);
 }
 
 bool is_initialised()
@@ -197,26 +270,16 @@ void flush()
 
 void wait_for_retrace()
 {
-  const std::uint32_t count = ++retraces;
+  os::yield_to_higher_threads();
   if (os::is_deterministic_time()) {
-    const double ticks = state.frame_time * static_cast<double>(os::timer_clock) + state.tick_remainder;
-    const double whole = std::floor(ticks);
-    state.tick_remainder = ticks - whole;
-    os::advance_time(static_cast<std::uint64_t>(whole));
-    audio::advance_mixer(static_cast<std::uint64_t>(whole));
+    const double due = next_deterministic_retrace();
+    move_time_to(due);
+    state.last_retrace = due;
   } else {
-    const auto period = std::chrono::duration<double>(1.0 / get_retrace_rate());
-    std::this_thread::sleep_until(state.epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                    period * static_cast<double>(count)));
+    state.last_retrace.reset();
+    std::this_thread::sleep_until(next_host_retrace());
   }
-  if (state.pre)
-    state.pre(count);
-  if (state.pending_xfb)
-    state.current_xfb = state.pending_xfb;
-  if (state.post)
-    state.post(count);
-  if (!run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0)
-    dump_frame(count);
+  retrace();
 }
 
 std::uint32_t get_retrace_count()

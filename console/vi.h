@@ -5,9 +5,11 @@
 #include <string>
 
 // The video interface: TV mode, render mode, the retrace and the external frame buffer.
-// There is no television: a retrace happens at every frame flip, and in a deterministic
-// run each retrace moves the time base on by one frame time. The shown frames can be
-// written out as PNG images.
+// There is no television: retraces fall due at the mode's rate, or every frame time of a
+// deterministic time base. Waiting for one moves a deterministic time base on to it; a wait
+// on the time base (os::wait_ticks) runs the retraces it passes. At each retrace the
+// scripted input file's lines due by then take effect. The shown frames can be written
+// out as PNG images.
 namespace console::vi {
 
 enum tv_mode { tv_ntsc = 0, tv_pal = 1, tv_mpal = 2, tv_eurgb60 = 5 };
@@ -82,9 +84,8 @@ void set_black(bool black);
 bool is_black();
 void flush();
 
-// Stands for waiting for the next retrace: counts it, moves a deterministic time base
-// on by the frame time, runs the pre-retrace callback, shows the flushed frame buffer,
-// then runs the post-retrace callback.
+// Waits for the next retrace: counts it, runs the pre-retrace callback, shows the flushed
+// frame buffer, runs the post-retrace callback and dumps the frame when asked.
 void wait_for_retrace();
 std::uint32_t get_retrace_count();
 

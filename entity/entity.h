@@ -107,6 +107,9 @@ class entity : public bone
 {
 public:
   static constexpr unsigned num_entity_signals = 38;
+  // Raised on the scripted camera by scripts and scene animations to pick the scene
+  // rumble presets.
+  enum rumble_signal : unsigned { RUMBLE_LOW = 11, RUMBLE_MEDIUM = 12, RUMBLE_HIGH = 13, RUMBLE_STOP = 14 };
   static const char* const entity_signal_names[num_entity_signals];
   static uint32_t visit_key;
   static uint32_t visit_key2;

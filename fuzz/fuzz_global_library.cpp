@@ -62,6 +62,7 @@ void set_up()
   new slc_manager();
   register_script_libs();
   slc_manager::instance->link_hierarchy();
+  new pad_input_mgr();
   new input_mgr();
   new geometry_manager();
   g_game_ptr = new game();

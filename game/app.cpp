@@ -89,6 +89,8 @@ app::app()
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;
+  if (os_developer_options::instance && os_developer_options::instance->get_int(os_developer_options::MONKEY_MODE) > 0)
+    register_vessik_monkey();
 }
 
 app::~app()

@@ -261,7 +261,8 @@ private:
   bool demo_playing = false;
   std::atomic<bool> quit{false};
   bool level_change = false;
-  bool level_loaded = false;
+  // Read by the console-state watcher.
+  std::atomic<bool> level_loaded{false};
   bool second_phase = false;
   bool front_end = true;
   bool render_world = true;

@@ -8,6 +8,8 @@
 #include "core/error.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_matrix.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 
@@ -494,6 +496,19 @@ void game_settings::apply_options()
     set_options(n, current.get_option(n));
 }
 
+void game_settings::apply_vibration()
+{
+  rumble_manager* rumble = input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr;
+  if (!rumble)
+    return;
+  float vibration = 0.0f;
+  get_num(pstring("VIBRATION"), vibration);
+  if (vibration != 0.0f)
+    rumble->enable_vibration();
+  else
+    rumble->disable_vibration();
+}
+
 bool game_settings::load_game_settings(int unit, int slot)
 {
   if (!valid_slot(slot) || !unit_has_file(unit))
@@ -509,6 +524,7 @@ bool game_settings::load_game_settings(int unit, int slot)
   adopt_current();
   take_pending_status();
   apply_options();
+  apply_vibration();
   return true;
 }
 
@@ -586,6 +602,7 @@ int game_settings::load_most_recent_game()
   last_storage_id = image.get_storage_id();
   adopt_current();
   apply_options();
+  apply_vibration();
   take_pending_status();
   return current.get_level();
 }

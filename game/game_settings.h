@@ -106,6 +106,8 @@ private:
   // The slot just loaded becomes the game's state.
   void adopt_current();
   void apply_options();
+  // Rumble on or off as the record's VIBRATION says.
+  void apply_vibration();
   void take_pending_status();
 
   save_game_file image;

@@ -81,7 +81,8 @@ void start_up(const host_options& options)
   membudget_t::instance = new membudget_t;
   vrxSetSystemCallbacks(vrx_system_callbacks());
   vrxVIInitVideo();
-  console_states::font = new gx_font(system_font_glyph_table, system_font_bmp, system_font_bmp_size);
+  console_states::font = make_console_states_font();
+  console_states::init();
   console_states::thread = console::os::create_thread(console_states::thread_func, nullptr, watcher_stack_size,
                                                  watcher_priority, true);
   console_states::vi_old_callback = console::vi::set_post_retrace_callback(console_states::vi_callback);
@@ -111,7 +112,8 @@ long run_main_loop(const std::function<bool(long pass)>& each_pass)
 {
   long pass = 0;
   bool go_on = true;
-  while (go_on && g_game_ptr && !g_game_ptr->get_quit()) {
+  // A reset made by the watcher ends the run as well: on the console it never returns.
+  while (go_on && g_game_ptr && !g_game_ptr->get_quit() && !console::os::reset_requested()) {
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
     app::instance->tick();
@@ -147,7 +149,9 @@ void shut_down()
   console::os::suspend_thread(console_states::thread);
   console::os::cancel_thread(console_states::thread);
   console_states::thread = nullptr;
-  console_states::do_reset(false);
+  // The reset's first step stops the audio; its waits mix nothing more.
   console::audio::stop_mixer();
+  if (!console::os::reset_requested())
+    console_states::do_reset(false);
   alloc_initialized = 0;
 }

@@ -11,6 +11,7 @@ struct host_options
   std::filesystem::path host;  // empty: no development host
   std::filesystem::path card;  // empty: no memory card in slot A
   std::filesystem::path audio_out;  // empty: the mix is discarded
+  std::filesystem::path input;      // empty: no controllers, the reset button and the disc left alone
   // Frames of level time to run; 0 runs until the game quits.
   long frames = 600;
   // The fixed frame time of a deterministic run, in seconds; 0 follows the host's clock.
@@ -33,8 +34,8 @@ bool read_game_arguments(int argc, char** argv);
 void start_up(const host_options& options);
 
 // The main loop: stamps the master clock and ticks the application while the game's
-// quit flag is clear and `each_pass`, run after every tick with the passes so far,
-// answers true. Every pass is one retrace: a pass that drew nothing still waits for one.
+// quit flag is clear, no reset was made and `each_pass`, run after every tick with the
+// passes so far, answers true. Every pass is one retrace: a pass that drew nothing still waits for one.
 // Returns the passes run.
 long run_main_loop(const std::function<bool(long pass)>& each_pass);
 

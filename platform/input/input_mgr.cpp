@@ -1,48 +1,228 @@
 #include "platform/input/input_mgr.h"
 
+#include "camera/jorby_camera.h"
+#include "entity/entity.h"
 #include "game/demo.h"
 #include "platform/input/rumble_manager.h"
+#include "world/world_dynamics_system.h"
 
-pad_input_mgr* pad_input_mgr::instance = nullptr;
+#include <algorithm>
+
 input_mgr* input_mgr::instance = nullptr;
 
-pad_input_mgr::pad_input_mgr()
+namespace {
+
+constexpr input_device::device_id_t first_non_controller_id = 9;
+constexpr int monkey_control = 192;
+
+// A digital control's reading of an axis value.
+float threshold(float value)
 {
-  instance = this;
+  return value < -0.75f ? -1.0f : value > 0.75f ? 1.0f : 0.0f;
 }
 
-pad_input_mgr::~pad_input_mgr()
+float sign(float value)
 {
-  instance = nullptr;
+  return value < 0.0f ? -1.0f : value > 0.0f ? 1.0f : 0.0f;
 }
+
+}  // namespace
 
 input_mgr::input_mgr() : rumble(std::make_unique<rumble_manager>(*this))
 {
   instance = this;
+  scan_devices();
 }
 
 input_mgr::~input_mgr()
 {
-  instance = nullptr;
+  if (instance == this)
+    instance = nullptr;
 }
 
-float input_mgr::get_control_state(int control) const
+void input_mgr::insert_device(input_device* device)
 {
-  float value = state_callback ? state_callback(control) : 0.0f;
-  g_demo.demo_get_control(control, &value, false);
-  return value;
+  if (!device || std::find(devices.begin(), devices.end(), device) != devices.end())
+    return;
+  devices.push_back(device);
+  const device_id_t id = device->get_id();
+  if (id >= 1 && id <= max_table_id)
+    by_id[static_cast<std::size_t>(id)] = device;
 }
 
-float input_mgr::get_control_delta(int control) const
+input_device* input_mgr::get_device_from_map(device_id_t id) const
 {
-  float value = delta_callback ? delta_callback(control) : 0.0f;
-  g_demo.demo_get_control(control, &value, true);
-  return value;
+  for (input_device* device : devices)
+    if (device->get_id() == id)
+      return device;
+  return nullptr;
 }
 
-float input_mgr::get_control_trigger(int control) const
+input_device* input_mgr::get_device(device_id_t id) const
 {
-  const float delta = get_control_delta(control);
-  const float state = get_control_state(control);
+  return id >= 1 && id <= max_table_id ? by_id[static_cast<std::size_t>(id)] : nullptr;
+}
+
+void input_mgr::scan_devices()
+{
+  if (pad_chosen || !pad_input_mgr::instance)
+    return;
+  joypad_device& first = pad_input_mgr::instance->get_device(0);
+  if (!first_scan_done) {
+    first_scan_done = true;
+    first.set_id(1);
+    insert_device(&first);
+    return;
+  }
+  console::pad::status ports[console::pad::port_count];
+  console::pad::read(ports);
+  for (int port = 0; port < console::pad::port_count; ++port) {
+    const std::int8_t err = ports[port].err;
+    if (err == console::pad::err_no_controller)
+      console::pad::reset(console::pad::chan0_bit >> port);
+    if (err != console::pad::err_none && err != console::pad::err_transfer)
+      continue;
+    // The registered device object reads the first working port from now on.
+    joypad_device& chosen = pad_input_mgr::instance->get_device(port);
+    if (&chosen != &first)
+      first.exchange(chosen);
+    first.set_id(1);
+    pad_chosen = true;
+    return;
+  }
+}
+
+void input_mgr::register_control(const game_control& control)
+{
+  controls[control.id] = control;
+}
+
+void input_mgr::map_control(int control, device_id_t device_id, int axis)
+{
+  const auto found = controls.find(control);
+  input_device* device = get_device_from_map(device_id);
+  if (found == controls.end() || !device)
+    return;
+  const int axis_id = device->get_axis_id(axis);
+  if (axis_id == -1)
+    return;
+  found->second.axes.push_back({device_id, axis_id, axis});
+}
+
+void input_mgr::clear_mapping()
+{
+  for (auto& [id, control] : controls)
+    control.axes.clear();
+}
+
+const game_control* input_mgr::get_control(int id) const
+{
+  const auto found = controls.find(id);
+  return found == controls.end() ? nullptr : &found->second;
+}
+
+void input_mgr::poll_devices()
+{
+  for (input_device* device : devices)
+    device->poll();
+}
+
+input_device* input_mgr::device_for(const device_axis& a) const
+{
+  const device_id_t id = a.device < first_non_controller_id ? current_pad : a.device;
+  return id >= 1 && id <= max_table_id ? get_device(id) : get_device_from_map(id);
+}
+
+float input_mgr::get_control_state(int id) const
+{
+  if (state_callback)
+    return state_callback(id);
+  const game_control* control = get_control(id);
+  if (!control || control->axes.empty())
+    return 0.0f;
+  float sum = 0.0f;
+  for (const device_axis& a : control->axes)
+    if (const input_device* device = device_for(a)) {
+      const float value = device->get_axis_state(a.axis_id, a.axis);
+      sum += control->type == CT_DIGITAL ? threshold(value) : value;
+    }
+  g_demo.demo_get_control(id, &sum, false);
+  return sum;
+}
+
+float input_mgr::get_control_delta(int id) const
+{
+  if (delta_callback)
+    return delta_callback(id);
+  const game_control* control = get_control(id);
+  if (!control || control->axes.empty())
+    return 0.0f;
+  float sum = 0.0f;
+  for (const device_axis& a : control->axes)
+    if (const input_device* device = device_for(a)) {
+      if (control->type == CT_DIGITAL)
+        sum += sign(threshold(device->get_axis_state(a.axis_id, a.axis)) -
+                    threshold(device->get_axis_old_state(a.axis_id, a.axis)));
+      else
+        sum += device->get_axis_delta(a.axis_id, a.axis);
+    }
+  g_demo.demo_get_control(id, &sum, true);
+  return sum;
+}
+
+float input_mgr::get_control_trigger(int id) const
+{
+  const float delta = get_control_delta(id);
+  const float state = get_control_state(id);
   return delta == state ? delta : 0.0f;
+}
+
+void input_mgr::advance_scene_vibration()
+{
+  jorby_camera* camera = g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr;
+  if (!camera)
+    return;
+  if (scene_anim_playing && !scene_vibration_active)
+    scene_vibration_active = true;
+  if (scene_vibration_active && !scene_anim_playing) {
+    camera->clear_signal_raised(entity::RUMBLE_LOW);
+    camera->clear_signal_raised(entity::RUMBLE_MEDIUM);
+    camera->clear_signal_raised(entity::RUMBLE_HIGH);
+    rumble->setup_scene_vibration(0);
+    scene_vibration_active = false;
+    return;
+  }
+  if (!scene_anim_playing)
+    return;
+  constexpr unsigned presets[] = {entity::RUMBLE_STOP, entity::RUMBLE_LOW, entity::RUMBLE_MEDIUM, entity::RUMBLE_HIGH};
+  for (int preset = 0; preset < 4; ++preset)
+    if (camera->signal_raised(presets[preset])) {
+      rumble->setup_scene_vibration(preset);
+      return;
+    }
+}
+
+void input_mgr::frame_advance(float dt)
+{
+  advance_scene_vibration();
+  if (!rumble->is_idle())
+    rumble->frame_advance(dt);
+}
+
+float vessik_monkey_state_callback(int control)
+{
+  return control == monkey_control ? 1.0f : 0.0f;
+}
+
+float vessik_monkey_delta_callback(int control)
+{
+  return control == monkey_control ? 1.0f : 0.0f;
+}
+
+void register_vessik_monkey()
+{
+  if (!input_mgr::instance)
+    return;
+  input_mgr::instance->set_control_state_monkey_callback(vessik_monkey_state_callback);
+  input_mgr::instance->set_control_delta_monkey_callback(vessik_monkey_delta_callback);
 }

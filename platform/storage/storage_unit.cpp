@@ -6,6 +6,7 @@
 #include "core/error.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,6 +25,8 @@ struct slot_tables {
   storage_unit* mounting = nullptr;
   storage_unit* handed_out = nullptr;  // all_units
   bool seen_present = false;
+  // Set by the detach callback; the tables change when no operation is inside them.
+  std::atomic<bool> detach_pending{false};
 };
 
 std::array<slot_tables, card::slot_count> tables;
@@ -45,14 +48,32 @@ void free_work_area(int slot)
   tables[static_cast<std::size_t>(slot)].work_area = nullptr;
 }
 
+// Runs from inside the card library, possibly in the middle of an operation: it only notes
+// the detach, which settle_detach carries out once the operation is over.
 void mc_attach_callback(std::int32_t slot, std::int32_t result)
 {
   std::printf("mc_callback slot%i result=%i\n", static_cast<int>(slot), static_cast<int>(result));
+  if (slot >= 0 && slot < card::slot_count)
+    tables[static_cast<std::size_t>(slot)].detach_pending = true;
+}
+
+// A card pulled out while mounted: its unit is unmounted and the manager forgets it.
+void settle_detach(int slot)
+{
   slot_tables& table = tables[static_cast<std::size_t>(slot)];
+  if (!table.detach_pending.exchange(false))
+    return;
   if (table.mounting)
     table.mounting->detached();
   if (storage_mgr::instance)
     storage_mgr::instance->forget_slot(slot);
+}
+
+// The first comment line of a file this layer wrote; a file created and never written has
+// none.
+bool has_comment(const std::vector<std::uint8_t>& file)
+{
+  return !file.empty() && file[0] != 0;
 }
 
 // The disc's icon file, read with the file system's lock lifted for the moment.
@@ -205,6 +226,7 @@ bool storage_unit::mount_card(bool need_check)
     ++mount_count;
     return true;
   }
+  settle_detach(slot);
   if (probe() != card::ready)
     return false;
   slot_tables& table = tables[static_cast<std::size_t>(slot)];
@@ -241,6 +263,8 @@ bool storage_unit::unmount_card()
   }
   tables[static_cast<std::size_t>(slot)].mounting = nullptr;
   mount_count = std::max(mount_count - 1, 0);
+  if (mount_count == 0)
+    settle_detach(slot);
   return unmounted;
 }
 
@@ -304,6 +328,8 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
     return -1;
   int answer = -1;
   int temporary_no = -1;
+  card::stat temporary_entry;
+  bool scanned = true;
   for (int number = 0; number < card::max_files; ++number) {
     card::stat entry;
     const std::int32_t result = retry([&] { return card::get_status(slot, number, &entry); });
@@ -312,6 +338,7 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
     if (result != card::ready) {
       last_result = result;
       answer = -1;
+      scanned = false;
       break;
     }
     if (std::strncmp(entry.file_name, file_name, card::name_size) == 0) {
@@ -319,18 +346,47 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
       if (stat)
         *stat = entry;
     }
-    if (std::strncmp(entry.file_name, temporary.c_str(), card::name_size) == 0)
+    if (std::strncmp(entry.file_name, temporary.c_str(), card::name_size) == 0) {
       temporary_no = number;
+      temporary_entry = entry;
+    }
   }
-  // A save cut short leaves its temporary copy; settle which one is the file.
-  if (stat && temporary_no >= 0) {
-    if (answer >= 0)
+  // A save cut short leaves its temporary copy; settle which one is the file. A copy left
+  // alone becomes the file only when it was written whole, and is then the file found.
+  if (stat && scanned && temporary_no >= 0) {
+    if (answer < 0 && copy_is_whole(temporary_no)) {
+      if (retry([&] { return card::rename(slot, temporary.c_str(), file_name); }) == card::ready) {
+        answer = temporary_no;
+        *stat = temporary_entry;
+        std::strncpy(stat->file_name, file_name, card::name_size - 1);
+      }
+    } else {
       retry([&] { return card::fast_delete(slot, temporary_no); });
-    else
-      retry([&] { return card::rename(slot, temporary.c_str(), file_name); });
+    }
   }
   unmount_card();
   return answer;
+}
+
+std::vector<std::uint8_t> storage_unit::read_whole(int file_no)
+{
+  card::stat stat;
+  card::file_info info;
+  std::vector<std::uint8_t> file;
+  if (retry([&] { return card::get_status(slot, file_no, &stat); }) != card::ready || stat.length < 4 ||
+      retry([&] { return card::fast_open(slot, file_no, &info); }) != card::ready)
+    return file;
+  file.assign(stat.length, 0);
+  if (retry([&] { return card::read(&info, file.data(), static_cast<std::int32_t>(file.size()), 0); }) != card::ready)
+    file.clear();
+  card::close(&info);
+  return file;
+}
+
+bool storage_unit::copy_is_whole(int file_no)
+{
+  const std::vector<std::uint8_t> file = read_whole(file_no);
+  return has_comment(file) && storage_word_sum(file.data(), file.size() - 4) == be_u32(&file[file.size() - 4]);
 }
 
 bool storage_unit::file_exists(const char* file_name)
@@ -381,33 +437,86 @@ bool storage_unit::save_file_trc(const char* file_name, const void* data, unsign
                                                  static_cast<std::uint32_t>(sector_size) * static_cast<std::uint32_t>(sector_size));
   card::file_info info;
   card::stat status;
+  // The entry describes the icons before the data goes in, so that a file holding data
+  // always says where that data begins.
   if ((existing < 0 || retry([&] { return card::fast_delete(slot, existing); }) == card::ready) &&
       (last_result = retry([&] { return card::create(slot, cut, length, &info); })) == card::ready &&
-      (last_result = card::get_status(slot, info.file_no, &status)) == card::ready) {
+      (last_result = retry([&] { return card::get_status(slot, info.file_no, &status); })) == card::ready) {
     status.banner_format = prepared.banner_format;
     status.icon_addr = prepared.icon_addr;
     status.icon_format = prepared.icon_format;
     status.icon_speed = prepared.icon_speed;
     status.comment_addr = prepared.comment_addr;
-    std::vector<std::uint8_t> buffer(length, 0);
-    std::memcpy(buffer.data(), block.data(), block.size());
-    std::memcpy(buffer.data() + block.size(), data, size);
-    put_be_u32(&buffer[length - 4], storage_word_sum(buffer.data(), length - 4));
-    last_result = retry([&] { return card::write(&info, buffer.data(), static_cast<std::int32_t>(length), 0); });
-    if (last_result == card::ready)
-      last_result = card::set_status(slot, info.file_no, &status);
-    if (last_result == card::ready && card::get_status(slot, info.file_no, &status) == card::ready &&
+    last_result = retry([&] { return card::set_status(slot, info.file_no, &status); });
+    if (last_result == card::ready &&
+        (last_result = retry([&] { return card::get_status(slot, info.file_no, &status); })) == card::ready &&
         status.offset_data != block.size()) {
       error("%s: the card places the data at %u, not after the %zu icon bytes", file_name,
             static_cast<unsigned>(status.offset_data), block.size());
       last_result = card::fatal_error;
     }
+    if (last_result == card::ready) {
+      const std::vector<std::uint8_t> buffer = file_image(block, data, size, length);
+      last_result = retry([&] { return card::write(&info, buffer.data(), static_cast<std::int32_t>(length), 0); });
+    }
     if (last_result == card::ready)
-      last_result = card::close(&info);
+      last_result = retry([&] { return card::close(&info); });
     saved = last_result == card::ready;
   }
   unmount_card();
   return saved;
+}
+
+std::vector<std::uint8_t> storage_unit::file_image(const std::vector<std::uint8_t>& block, const void* data,
+                                                   unsigned int size, std::uint32_t length)
+{
+  std::vector<std::uint8_t> buffer(length, 0);
+  std::memcpy(buffer.data(), block.data(), block.size());
+  std::memcpy(buffer.data() + block.size(), data, size);
+  put_be_u32(&buffer[length - 4], storage_word_sum(buffer.data(), length - 4));
+  return buffer;
+}
+
+bool storage_unit::write_in_place(const char* file_name, const card::stat& stat, const void* data, unsigned int size)
+{
+  card::stat prepared;
+  const std::vector<std::uint8_t> block = icon_block(prepared);
+  const bool same_layout = prepared.banner_format == stat.banner_format && prepared.icon_addr == stat.icon_addr &&
+                           prepared.icon_format == stat.icon_format && prepared.icon_speed == stat.icon_speed &&
+                           prepared.comment_addr == stat.comment_addr && stat.offset_data == block.size();
+  if (!same_layout || block.size() + std::uint64_t{size} + 4 > stat.length) {
+    error("%s: no room on the card for a new copy and the save does not fit the old file; the old save is kept",
+          file_name);
+    return false;
+  }
+  const int number = find_file(file_name, nullptr);
+  card::file_info info;
+  const std::vector<std::uint8_t> buffer = file_image(block, data, size, stat.length);
+  // One write replaces the whole file: it either happens or leaves the old save as it was.
+  if (number < 0 || (last_result = retry([&] { return card::fast_open(slot, number, &info); })) != card::ready ||
+      (last_result = retry([&] {
+         return card::write(&info, buffer.data(), static_cast<std::int32_t>(buffer.size()), 0);
+       })) != card::ready) {
+    error("%s: the save could not be written; the old save is kept", file_name);
+    return false;
+  }
+  last_result = retry([&] { return card::close(&info); });
+  return last_result == card::ready;
+}
+
+bool storage_unit::save_through_copy(const char* file_name, bool exists, const void* data, unsigned int size)
+{
+  const std::string temporary = std::string("~") + file_name;
+  if (!save_file_trc(temporary.c_str(), data, size, nullptr, nullptr, nullptr, nullptr, nullptr, false, false))
+    return false;
+  const int copy = find_file(temporary.c_str(), nullptr);
+  const int old = exists ? find_file(file_name, nullptr) : -1;
+  if (copy < 0 || (exists && old < 0))
+    return false;
+  if (old >= 0 && (last_result = retry([&] { return card::fast_delete(slot, old); })) != card::ready)
+    return false;
+  last_result = retry([&] { return card::rename(slot, temporary.c_str(), file_name); });
+  return last_result == card::ready;
 }
 
 bool storage_unit::save_file(const char* file_name, const void* data, unsigned int size, const char* comment1,
@@ -418,17 +527,18 @@ bool storage_unit::save_file(const char* file_name, const void* data, unsigned i
     return false;
   bool saved = false;
   card::stat stat;
-  if (find_file(file_name, &stat) < 0 ||
-      get_required_blocks(static_cast<int>(size)) > get_free_blocks()) {
+  const bool exists = find_file(file_name, &stat) >= 0;
+  // The temporary copy is "~" and the name, which must fit a card name.
+  const bool room_for_copy = std::strlen(file_name) < card::name_size - 1;
+  if (exists && !room_for_copy) {
+    error("%s: a file saved over needs a name of at most %d characters; the old save is kept", file_name,
+          card::name_size - 2);
+  } else if (!room_for_copy) {
     saved = save_file_trc(file_name, data, size, comment1, comment2, icon, progress, time, flag1, flag2);
+  } else if (exists && get_required_blocks(static_cast<int>(size)) > get_free_blocks()) {
+    saved = write_in_place(file_name, stat, data, size);
   } else {
-    const std::string temporary = std::string("~") + file_name;
-    if (save_file_trc(temporary.c_str(), data, size, comment1, comment2, icon, progress, time, flag1, flag2)) {
-      const int old = find_file(file_name, nullptr);
-      const int copy = find_file(temporary.c_str(), nullptr);
-      saved = copy >= 0 && old >= 0 && retry([&] { return card::fast_delete(slot, old); }) == card::ready &&
-              retry([&] { return card::rename(slot, temporary.c_str(), file_name); }) == card::ready;
-    }
+    saved = save_through_copy(file_name, exists, data, size);
   }
   unmount_card();
   return saved;

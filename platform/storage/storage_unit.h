@@ -73,6 +73,16 @@ private:
   std::int32_t probe();
   // The comment and icon images, with the entry fields that describe them.
   std::vector<std::uint8_t> icon_block(console::card::stat& stat) const;
+  // The whole file: icon block, data, zeros and the trailing word sum.
+  static std::vector<std::uint8_t> file_image(const std::vector<std::uint8_t>& block, const void* data,
+                                              unsigned int size, std::uint32_t length);
+  // Without room for a second copy: the new image over the old file, in one write.
+  bool write_in_place(const char* file_name, const console::card::stat& stat, const void* data, unsigned int size);
+  // The new image under the temporary name, then the old file deleted and the copy renamed.
+  bool save_through_copy(const char* file_name, bool exists, const void* data, unsigned int size);
+  std::vector<std::uint8_t> read_whole(int file_no);
+  // A temporary copy that was written whole: its comment and its word sum are there.
+  bool copy_is_whole(int file_no);
 
   stringx name;
   int slot;

@@ -1,7 +1,12 @@
-# Runs the game twice on the same disc with the same options; the summaries must agree
-# line for line, and the world must change while the level runs.
+# Runs the game twice on the same disc with the same options (and input file, when INPUT
+# names one); the summaries must agree line for line, and the world must change while the
+# level runs.
+set(input_option)
+if(INPUT)
+  set(input_option --input ${INPUT})
+endif()
 foreach(run 1 2)
-  execute_process(COMMAND ${TARNOK} --frames 300 --frame-time 0.02
+  execute_process(COMMAND ${TARNOK} --frames 300 --frame-time 0.02 ${input_option}
                   OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")

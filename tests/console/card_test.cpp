@@ -191,4 +191,68 @@ TEST_F(card_test, taking_a_mounted_card_out_detaches_it)
   EXPECT_EQ(card::create(0, "a", 8192, &info), card::no_card);
 }
 
+class card_fault_test : public card_test
+{
+protected:
+  card_fault_test()
+  {
+    insert();
+    card::clear_faults();
+  }
+  ~card_fault_test() override { card::clear_faults(); }
+};
+
+TEST_F(card_fault_test, calls_are_counted_from_the_last_clear)
+{
+  std::int32_t mbits = 0;
+  std::int32_t sector = 0;
+  card::probe_ex(0, &mbits, &sector);
+  card::mount(0, work.data(), nullptr);
+  card::file_info info;
+  card::create(0, "a", 8192, &info);
+  EXPECT_EQ(card::get_call_count(), 3u);
+  card::clear_faults();
+  EXPECT_EQ(card::get_call_count(), 0u);
+}
+
+TEST_F(card_fault_test, a_busy_fault_answers_busy_then_lets_the_call_through)
+{
+  card::inject_fault(2, card::fault::busy, 3);
+  EXPECT_EQ(card::probe_ex(0, nullptr, nullptr), card::ready);
+  for (int n = 0; n < 3; ++n)
+    EXPECT_EQ(card::mount(0, work.data(), nullptr), card::busy);
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+}
+
+TEST_F(card_fault_test, an_io_error_fails_the_call_and_changes_nothing)
+{
+  const std::filesystem::path slot = dir.path() / "slot0";
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  const std::string before = contents(slot / "card.img");
+  card::inject_fault(1, card::fault::io_error);
+  card::file_info info;
+  EXPECT_EQ(card::create(0, "a", 8192, &info), card::io_error);
+  EXPECT_EQ(contents(slot / "card.img"), before);
+  EXPECT_EQ(card::open(0, "a", &info), card::no_file);
+  EXPECT_EQ(card::create(0, "a", 8192, &info), card::ready);
+}
+
+TEST_F(card_fault_test, a_card_pulled_out_at_a_call_is_gone_from_that_call_on)
+{
+  detached_slot = -1;
+  ASSERT_EQ(card::mount(0, work.data(), [](std::int32_t slot, std::int32_t) { detached_slot = slot; }), card::ready);
+  card::inject_fault(2, card::fault::pulled_out);
+  card::file_info info;
+  EXPECT_EQ(card::create(0, "a", 8192, &info), card::ready);
+  EXPECT_EQ(detached_slot, -1);
+  EXPECT_EQ(card::create(0, "b", 8192, &info), card::no_card);
+  EXPECT_EQ(detached_slot, 0);
+  EXPECT_EQ(card::probe_ex(0, nullptr, nullptr), card::no_card);
+  // Put back, the card holds what reached it before it left.
+  card::set_slot_root(0, dir.path() / "slot0");
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  EXPECT_EQ(card::open(0, "a", &info), card::ready);
+  EXPECT_EQ(card::open(0, "b", &info), card::no_file);
+}
+
 }  // namespace

@@ -128,3 +128,24 @@ TEST_F(dvd_test, closed_file_reads_nothing)
 }
 
 }  // namespace
+
+TEST_F(dvd_test, the_drive_state_shows_in_the_disc_check_and_in_an_open_file_command)
+{
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  EXPECT_TRUE(console::dvd::check_disk());
+  EXPECT_EQ(console::dvd::get_file_info_status(&info), console::dvd::drive_ready);
+  for (console::dvd::drive_status state : {console::dvd::drive_cover_open, console::dvd::drive_no_disc,
+                                           console::dvd::drive_wrong_disc, console::dvd::drive_retry,
+                                           console::dvd::drive_fatal_error}) {
+    console::dvd::set_drive_state(state);
+    EXPECT_FALSE(console::dvd::check_disk());
+    EXPECT_EQ(console::dvd::get_drive_status(), state);
+    EXPECT_EQ(console::dvd::get_file_info_status(&info), state);
+  }
+  console::dvd::file_info closed;
+  EXPECT_EQ(console::dvd::get_file_info_status(&closed), console::dvd::drive_ready);
+  EXPECT_EQ(console::dvd::cancel_all(), 0);
+  console::dvd::set_drive_state(console::dvd::drive_ready);
+  EXPECT_TRUE(console::dvd::check_disk());
+}

@@ -114,3 +114,59 @@ TEST(os_thread_test, reset_asks_every_function_until_all_are_ready_then_makes_th
   EXPECT_EQ(console::os::get_reset_kind(), console::os::reset_hotreset);
   EXPECT_EQ(console::os::get_reset_code(), 3u);
 }
+
+namespace {
+
+std::atomic<bool> holding{false};
+std::atomic<int> held_passes{0};
+
+// Runs without sleeping while `holding` is set, waiting 20 ms on the time base a pass, as
+// the console-state watcher does during a disc error.
+void* busy_watcher(void*)
+{
+  for (;;) {
+    while (holding) {
+      ++held_passes;
+      console::os::wait_ticks(console::os::timer_clock / 50);
+    }
+    console::os::suspend_thread(console::os::get_current_thread());
+  }
+}
+
+}
+
+TEST(os_thread_test, a_running_thread_of_higher_priority_holds_lower_ones_at_their_console_calls)
+{
+  held_passes = 0;
+  holding = true;
+  console::os::thread* t = console::os::create_thread(busy_watcher, nullptr, 4096, 6, true);
+  // Something to let it go while the test thread is held.
+  std::thread release([] {
+    while (held_passes < 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    holding = false;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  console::os::resume_thread(t);
+  // Held in the resume until the thread sleeps again.
+  EXPECT_GE(held_passes.load(), 5);
+  EXPECT_TRUE(console::os::is_thread_suspended(t));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+  release.join();
+
+  // A thread of lower priority than the caller does not hold it.
+  holding = true;
+  held_passes = 0;
+  console::os::thread* low = console::os::create_thread(busy_watcher, nullptr, 4096, 20, true);
+  console::os::resume_thread(low);
+  console::os::yield_to_higher_threads();
+  while (held_passes == 0)
+    std::this_thread::yield();
+  holding = false;
+  while (!console::os::is_thread_suspended(low))
+    std::this_thread::yield();
+  console::os::suspend_thread(low);
+  console::os::cancel_thread(low);
+  console::os::suspend_thread(t);
+  console::os::cancel_thread(t);
+}

@@ -78,6 +78,35 @@ TEST_F(vi_test, tv_mode_sets_the_retrace_rate)
   EXPECT_EQ(console::vi::get_retrace_rate(), 60);
 }
 
+namespace {
+
+std::vector<std::uint64_t> retrace_times;
+void note_time(std::uint32_t) { retrace_times.push_back(console::os::get_time()); }
+
+}
+
+TEST_F(vi_test, a_wait_on_a_deterministic_time_base_runs_the_retraces_it_passes)
+{
+  retrace_times.clear();
+  console::vi::set_post_retrace_callback(note_time);
+  const std::uint64_t frame = console::os::timer_clock / 60;
+  console::vi::wait_for_retrace();
+  const std::uint64_t first = console::os::get_time();
+  // 20 ms from a retrace passes one more at 60 Hz; the next 20 ms pass two.
+  console::os::wait_ticks(console::os::timer_clock / 50);
+  EXPECT_EQ(retrace_times.size(), 2u);
+  EXPECT_EQ(console::os::get_time(), first + console::os::timer_clock / 50);
+  console::os::wait_ticks(console::os::timer_clock / 50);
+  ASSERT_EQ(retrace_times.size(), 3u);
+  EXPECT_EQ(console::vi::get_retrace_count(), 3u);
+  for (std::size_t n = 1; n < retrace_times.size(); ++n)
+    EXPECT_NEAR(static_cast<double>(retrace_times[n] - retrace_times[n - 1]), static_cast<double>(frame), 1.0);
+  // The next wait for a retrace keeps to the same beat.
+  console::vi::wait_for_retrace();
+  EXPECT_NEAR(static_cast<double>(console::os::get_time() - retrace_times[2]), static_cast<double>(frame), 1.0);
+  console::vi::set_post_retrace_callback(nullptr);
+}
+
 TEST_F(vi_test, every_render_mode_is_640_by_448_interlaced_and_pal_keeps_50_retraces)
 {
   using console::vi::render_mode;

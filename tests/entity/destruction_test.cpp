@@ -178,6 +178,7 @@ protected:
 
   sound_fixture sound;
   slc_manager types;
+  pad_input_mgr pads;
   input_mgr input;
   std::string loading;
   entity* crate = nullptr;

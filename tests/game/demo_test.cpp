@@ -1,5 +1,6 @@
 #include "console/byte_order.h"
 #include "console/host.h"
+#include "console/pad.h"
 #include "core/developer_options.h"
 #include "core/error.h"
 #include "core/memory.h"
@@ -8,6 +9,7 @@
 #include "game/demo.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
+#include "platform/input/joypad_device.h"
 #include "platform/input/rumble_manager.h"
 #include "support/disc_fixture.h"
 #include "support/temp_dir.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -461,8 +464,28 @@ TEST_F(demo_test, attract_demos_cycle_through_the_levels_whose_files_exist)
   EXPECT_FALSE(input.is_rumble_disabled());
 }
 
-TEST_F(demo_test, the_level_loader_starts_the_demo_the_options_ask_for_and_controls_pass_through_it)
+TEST_F(demo_test, the_level_loader_starts_the_demo_the_options_ask_for_and_pad_controls_pass_through_it)
 {
+  // Controls read from a pad this time: A drives control 12, B control 13, START stops.
+  input.set_control_state_monkey_callback(nullptr);
+  input.set_control_delta_monkey_callback(nullptr);
+  pad_input_mgr pads;
+  const auto hold = [&](std::uint16_t buttons) {
+    console::pad::status s;
+    s.err = console::pad::err_none;
+    s.button = buttons;
+    console::pad::set_status(0, s);
+    input.scan_devices();
+    input.poll_devices();
+  };
+  hold(0);
+  for (const auto& [id, axis] : {std::pair{12, 10}, std::pair{13, 11}, std::pair{start_control, 20}}) {
+    input.register_control({id, CT_DIGITAL, {}});
+    input.map_control(id, 1, axis);
+  }
+  hold(console::pad::button_a);
+  ASSERT_TRUE(input.is_pad_chosen());
+
   options().set_int(os_developer_options::RECORD_DEMO, 5);
   testing::internal::CaptureStderr();
   the_game.load_this_level2();
@@ -471,24 +494,24 @@ TEST_F(demo_test, the_level_loader_starts_the_demo_the_options_ask_for_and_contr
   EXPECT_STREQ(g_demo.get_file_name().c_str(), "DEMO\\sample5.dem");
   for (int f = 0; f < 4; ++f) {
     g_demo.poll();
-    EXPECT_EQ(input.get_control_state(12), 0.75f);
+    EXPECT_EQ(input.get_control_state(12), 1.0f);
   }
-  pressed_control = start_control;
-  pressed_state = 1.0f;
+  hold(console::pad::button_start);
   g_demo.poll();
   ASSERT_EQ(g_demo.get_mode(), demo::off);
 
   put_on_disc("DEMO\\sample5.dem", host_file("DEMO/sample5.dem"));
   options().set_int(os_developer_options::RECORD_DEMO, -1);
   options().set_int(os_developer_options::PLAYBACK_DEMO, 5);
-  input.set_control_state_monkey_callback([](int) { return 0.0f; });
+  hold(console::pad::button_b);
   testing::internal::CaptureStderr();
   the_game.load_this_level2();
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(g_demo.get_mode(), demo::playback);
   g_demo.poll();
-  EXPECT_EQ(input.get_control_state(12), 0.75f) << "the recorded value in place of the controller's";
+  EXPECT_EQ(input.get_control_state(12), 1.0f) << "the recorded value in place of the pad's";
   EXPECT_EQ(input.get_control_state(13), 0.0f);
+  console::pad::unplug_all();
 }
 
 }

@@ -6,6 +6,7 @@
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"
+#include "platform/input/input_mgr.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/storage/storage_unit.h"
 #include "support/sound_fixture.h"
@@ -346,3 +347,19 @@ TEST_F(settings_test, the_most_recent_save_wins)
 }
 
 }  // namespace
+
+TEST_F(settings_test, a_loaded_save_switches_rumble_as_its_vibration_option_says)
+{
+  input_mgr inputs;
+  for (float vibration : {0.0f, 1.0f, 0.0f}) {
+    settings->set_num(pstring("VIBRATION"), vibration);
+    ASSERT_EQ(settings->save_settings(0, 2), 1);
+    settings->set_num(pstring("VIBRATION"), 1.0f - vibration);
+    ASSERT_TRUE(settings->load_game_settings(0, 2));
+    EXPECT_EQ(inputs.is_rumble_disabled(), vibration == 0.0f) << vibration;
+  }
+  settings->set_num(pstring("VIBRATION"), 1.0f);
+  ASSERT_EQ(settings->save_settings(0, 2), 1);
+  EXPECT_EQ(settings->load_most_recent_game(), the_game.get_level_num());
+  EXPECT_FALSE(inputs.is_rumble_disabled());
+}

@@ -3,12 +3,15 @@
 #include "console/dvd.h"
 #include "console/byte_order.h"
 #include "support/temp_dir.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -241,7 +244,8 @@ TEST_F(storage_unit_test, an_interrupted_save_is_settled_by_the_next_lookup)
 
   ASSERT_TRUE(unit.erase_file(save_name));
   ASSERT_TRUE(unit.save_file_trc("~tarnokvg.sav", new_data.data(), 10, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
-  EXPECT_EQ(unit.find_file(save_name, &stat), -1);  // the state before the repair
+  EXPECT_GE(unit.find_file(save_name, &stat), 0);  // the copy, now the file
+  EXPECT_TRUE(raw("~tarnokvg.sav").empty());
   EXPECT_EQ(unit.load_file(save_name, back.data(), 10, nullptr, true, true), 10);
   EXPECT_EQ(back, new_data);
 }
@@ -262,6 +266,239 @@ TEST_F(storage_unit_test, listeners_hear_of_each_change_once)
   card::set_slot_root(0, {});
   doCheckMUs();
   EXPECT_EQ(listener.calls, (std::vector<unsigned>{0, 0}));
+}
+
+// Fills the card with a file that leaves `free_sectors` free.
+void fill_card(int free_sectors)
+{
+  card::file_info info;
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  std::int32_t bytes = 0;
+  card::free_blocks(0, &bytes, nullptr);
+  const std::uint32_t filler = static_cast<std::uint32_t>(bytes / 8192 - free_sectors) * 8192;
+  ASSERT_EQ(card::create(0, "filler", filler, &info), card::ready);
+  card::unmount(0);
+}
+
+enum class start { nothing, old_save, old_save_on_a_full_card };
+
+class storage_fault_test : public storage_unit_test, public testing::WithParamInterface<start>
+{
+protected:
+  storage_fault_test()
+  {
+    insert(0);
+    if (GetParam() != start::nothing) {
+      storage_unit unit(0);
+      EXPECT_TRUE(unit.save_file(save_name, old_data.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+      if (GetParam() == start::old_save_on_a_full_card)
+        fill_card(0);
+    }
+    starting_card = contents(image());
+  }
+  ~storage_fault_test() override { card::clear_faults(); }
+  std::filesystem::path image() const { return dir.path() / "slot0" / "card.img"; }
+  static std::string contents(const std::filesystem::path& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The card as the case starts, back in its slot, and the call count restarted.
+  void restore()
+  {
+    card::set_slot_root(0, {});
+    std::ofstream(image(), std::ios::binary | std::ios::trunc) << starting_card;
+    card::set_slot_root(0, dir.path() / "slot0");
+    card::clear_faults();
+  }
+  bool save_new(std::string& faults)
+  {
+    storage_unit unit(0);
+    const bool saved =
+        unit.save_file(save_name, new_data.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true);
+    if (unit.get_mount_count() != 0)
+      faults += " left mounted;";
+    return saved;
+  }
+  // What a load finds once the card is back: the old save, the new one, or (when there was
+  // none before) nothing; never anything else. The faults found, as text.
+  std::string old_or_new()
+  {
+    card::clear_faults();
+    card::set_slot_root(0, dir.path() / "slot0");
+    storage_unit unit(0);
+    std::vector<std::uint8_t> back(4792, 0xEE);
+    const int got = unit.load_file(save_name, back.data(), 4792, nullptr, true, true);
+    std::string faults;
+    if (got == 0 && GetParam() == start::nothing)
+      return faults;
+    if (got != 4792)
+      faults += " load gave " + std::to_string(got) + ";";
+    else if (back != new_data && (back != old_data || GetParam() == start::nothing))
+      faults += " neither the old save nor the new one;";
+    if (!raw("~tarnokvg.sav").empty())
+      faults += " a temporary copy is left;";
+    return faults;
+  }
+
+  const std::vector<std::uint8_t> old_data = payload(4792, 1);
+  const std::vector<std::uint8_t> new_data = payload(4792, 2);
+  std::string starting_card;
+};
+
+TEST_P(storage_fault_test, a_save_cut_short_at_any_card_call_leaves_the_old_save_or_the_new_one)
+{
+  restore();
+  std::string faults;
+  ASSERT_TRUE(save_new(faults));
+  const std::uint64_t calls = card::get_call_count();
+  ASSERT_GT(calls, 10u);
+  std::vector<std::string> found;
+  // The card's detach messages and the engine's reports are not what is looked at here.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  // The card pulled out at every call; an I/O error at every call too where an old save is
+  // replaced with room for a copy, the case with the most steps.
+  const bool every_error = GetParam() == start::old_save;
+  for (std::uint64_t at = 1; at <= calls; ++at) {
+    for (card::fault kind : {card::fault::pulled_out, card::fault::io_error}) {
+      if (kind == card::fault::io_error && !every_error && at % 8 != 0)
+        continue;
+      restore();
+      card::inject_fault(at, kind);
+      std::string fault;
+      save_new(fault);
+      fault += old_or_new();
+      if (!fault.empty())
+        found.push_back((kind == card::fault::pulled_out ? "pulled out at call " : "I/O error at call ") +
+                        std::to_string(at) + ":" + fault);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(found.empty()) << found.size() << " cases, the first: " << found.front();
+}
+
+TEST_P(storage_fault_test, busy_replies_never_fail_a_save)
+{
+  restore();
+  std::string faults;
+  ASSERT_TRUE(save_new(faults));
+  const std::uint64_t calls = card::get_call_count();
+  for (std::uint64_t at = 1; at <= calls; at += 7) {
+    restore();
+    card::inject_fault(at, card::fault::busy, 5);
+    EXPECT_TRUE(save_new(faults)) << at;
+    std::vector<std::uint8_t> back(4792);
+    storage_unit unit(0);
+    EXPECT_EQ(unit.load_file(save_name, back.data(), 4792, nullptr, true, true), 4792);
+    EXPECT_EQ(back, new_data);
+  }
+  EXPECT_EQ(faults, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(starts, storage_fault_test,
+                         testing::Values(start::nothing, start::old_save, start::old_save_on_a_full_card));
+
+TEST_F(storage_unit_test, on_a_full_card_the_new_save_goes_over_the_old_file_and_a_failed_write_keeps_it)
+{
+  insert(0);
+  storage_unit unit(0);
+  const std::vector<std::uint8_t> first = payload(4792, 1);
+  const std::vector<std::uint8_t> second = payload(4792, 2);
+  ASSERT_TRUE(unit.save_file(save_name, first.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  fill_card(0);
+  EXPECT_EQ(unit.get_free_blocks(), 0);
+  ASSERT_TRUE(unit.save_file(save_name, second.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  std::vector<std::uint8_t> back(4792);
+  EXPECT_EQ(unit.load_file(save_name, back.data(), 4792, nullptr, true, true), 4792);
+  EXPECT_EQ(back, second);
+
+  // The host refuses every write: reported, and the old save stays whole.
+  std::filesystem::create_directory(dir.path() / "slot0" / "card.img.tmp");
+  const std::string reports = reports_of([&] {
+    EXPECT_FALSE(unit.save_file(save_name, first.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  });
+  EXPECT_NE(reports.find("tarnokvg.sav: the save could not be written; the old save is kept"), std::string::npos);
+  std::filesystem::remove(dir.path() / "slot0" / "card.img.tmp");
+  EXPECT_EQ(unit.load_file(save_name, back.data(), 4792, nullptr, true, true), 4792);
+  EXPECT_EQ(back, second);
+
+  // A save that does not fit the old file is refused and nothing is lost.
+  const std::vector<std::uint8_t> bigger = payload(9000, 3);
+  const std::string refused = reports_of([&] {
+    EXPECT_FALSE(unit.save_file(save_name, bigger.data(), 9000, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  });
+  EXPECT_NE(refused.find("no room on the card"), std::string::npos);
+  EXPECT_EQ(unit.load_file(save_name, back.data(), 4792, nullptr, true, true), 4792);
+  EXPECT_EQ(back, second);
+  // With nothing to write over, a full card refuses the file and says why.
+  EXPECT_FALSE(unit.save_file("other", first.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  EXPECT_EQ(unit.get_last_error(), STORAGE_FAILED);
+}
+
+TEST_F(storage_unit_test, a_removed_card_gives_its_code_and_keeps_its_save)
+{
+  insert(0);
+  storage_unit unit(0);
+  const std::vector<std::uint8_t> first = payload(4792, 1);
+  ASSERT_TRUE(unit.save_file(save_name, first.data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  card::set_slot_root(0, {});
+  EXPECT_FALSE(unit.save_file(save_name, payload(4792, 2).data(), 4792, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              true, true));
+  EXPECT_EQ(unit.get_last_error(), STORAGE_NO_CARD);
+  card::set_slot_root(0, dir.path() / "slot0");
+  std::vector<std::uint8_t> back(4792);
+  EXPECT_EQ(unit.load_file(save_name, back.data(), 4792, nullptr, true, true), 4792);
+  EXPECT_EQ(back, first);
+}
+
+TEST_F(storage_unit_test, a_lone_temporary_copy_that_was_never_written_is_dropped)
+{
+  insert(0);
+  storage_unit unit(0);
+  card::file_info info;
+  ASSERT_EQ(card::mount(0, work.data(), nullptr), card::ready);
+  ASSERT_EQ(card::create(0, "~tarnokvg.sav", 8192, &info), card::ready);  // all zeros: its sum matches
+  card::unmount(0);
+  card::stat stat;
+  EXPECT_EQ(unit.find_file(save_name, &stat), -1);
+  EXPECT_TRUE(raw("~tarnokvg.sav").empty());
+  EXPECT_TRUE(raw(save_name).empty());
+}
+
+TEST_F(storage_unit_test, saving_over_a_31_character_name_is_refused_before_anything_is_written)
+{
+  insert(0);
+  storage_unit unit(0);
+  const std::string name(31, 'n');
+  ASSERT_TRUE(unit.save_file(name.c_str(), "abc", 3, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  const std::filesystem::path image = dir.path() / "slot0" / "card.img";
+  const auto stamp = std::filesystem::last_write_time(image);
+  const std::vector<std::uint8_t> before = raw(name.c_str());
+  const std::string reports = reports_of([&] {
+    EXPECT_FALSE(unit.save_file(name.c_str(), "xyz", 3, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  });
+  EXPECT_NE(reports.find("needs a name of at most 30 characters"), std::string::npos);
+  EXPECT_EQ(std::filesystem::last_write_time(image), stamp);
+  EXPECT_EQ(raw(name.c_str()), before);
+  EXPECT_EQ(unit.get_free_blocks(), 58);  // no copy's blocks lost
+}
+
+TEST_F(storage_unit_test, a_card_pulled_out_during_an_operation_is_forgotten_once_it_is_over)
+{
+  insert(0);
+  storage_unit* unit = manager.get_unit(0);
+  ASSERT_NE(unit, nullptr);
+  card::clear_faults();
+  card::inject_fault(4, card::fault::pulled_out);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(unit->save_file(save_name, "abc", 3, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "mc_callback slot0 result=-3\n");
+  card::clear_faults();
+  EXPECT_EQ(unit->get_mount_count(), 0);
+  EXPECT_EQ(unit->get_last_error(), STORAGE_NO_CARD);
+  manager.release_unit(unit);
 }
 
 }  // namespace

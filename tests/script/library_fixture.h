@@ -54,6 +54,7 @@ protected:
   entity_manager registry;
   anim_id_manager anim_ids;
   signal_manager signals;
+  pad_input_mgr pads;
   input_mgr input;
   geometry_manager geometry;
   slc_manager types;
