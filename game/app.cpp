@@ -163,4 +163,5 @@ void app::tick()
     vrxDoNotThread = 1;
   }
   the_game->set_frame_time(seconds_between(tick_start, stamp()));
+  g_demo.pace_frame();
 }

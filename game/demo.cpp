@@ -1,6 +1,7 @@
 #include "game/demo.h"
 
 #include "console/byte_order.h"
+#include "console/os.h"
 #include "core/developer_options.h"
 #include "core/error.h"
 #include "core/file_manager.h"
@@ -239,6 +240,17 @@ void demo::poll()
   empty_tables();
   if (live_control_state(demo_stop_commands[0]) == 1.0f || live_control_state(demo_stop_commands[1]) == 1.0f)
     stop_recording();
+}
+
+void demo::pace_frame()
+{
+  if (mode == off)
+    return;
+  constexpr std::uint64_t frame_ticks = console::os::timer_clock / demo_frame_rate;
+  const std::uint64_t since = console::os::get_time() - last_frame_stamp;
+  if (since < frame_ticks)
+    console::os::wait_ticks(frame_ticks - since);
+  last_frame_stamp = console::os::get_time();
 }
 
 bool demo::save()

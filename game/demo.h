@@ -50,7 +50,9 @@ public:
   mode_t get_mode() const { return mode; }
   const stringx& get_file_name() const { return file_name; }
   int get_next_demo_index() const { return next_demo_index; }
-  // Written by the application tick to pace demo frames.
+  // The application tick's last step: while a demo records or plays, waits until 0.05 s
+  // of the time base have passed since the last demo frame, then stamps this one.
+  void pace_frame();
   std::uint64_t last_frame_stamp = 0;
 
 private:

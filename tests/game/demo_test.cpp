@@ -1,5 +1,6 @@
 #include "console/byte_order.h"
 #include "console/host.h"
+#include "console/os.h"
 #include "console/pad.h"
 #include "core/developer_options.h"
 #include "core/error.h"
@@ -514,4 +515,26 @@ TEST_F(demo_test, the_level_loader_starts_the_demo_the_options_ask_for_and_pad_c
   console::pad::unplug_all();
 }
 
+}
+
+TEST_F(demo_test, demo_frames_end_at_least_a_twentieth_of_a_second_apart_without_spinning)
+{
+  console::os::set_deterministic_time(true);
+  constexpr std::uint64_t frame = console::os::timer_clock / 20;
+  const std::uint64_t t0 = console::os::get_time();
+  player.pace_frame();
+  EXPECT_EQ(console::os::get_time(), t0) << "no demo: no wait";
+
+  start(demo::recording, 2);
+  player.pace_frame();
+  const std::uint64_t first = console::os::get_time();
+  console::os::advance_time(frame / 4);
+  player.pace_frame();
+  EXPECT_EQ(console::os::get_time(), first + frame) << "the wait moves the time base on";
+  console::os::advance_time(2 * frame);
+  const std::uint64_t late = console::os::get_time();
+  player.pace_frame();
+  EXPECT_EQ(console::os::get_time(), late) << "a slow frame waits no more";
+  EXPECT_EQ(player.last_frame_stamp, late);
+  console::os::set_deterministic_time(false);
 }
