@@ -120,6 +120,10 @@ void entity::destruct()
   remove_from_terrain();
   release_colgeom();
   dispose_items();
+  // No tree may be left bound to, or advanced for, an entity that is gone.
+  kill_anim_slots();
+  if (entity_anim* a = get_attached_anim())
+    a->detach();
   adv_ptrs.reset();
   delete damage;
   damage = nullptr;
@@ -262,7 +266,14 @@ void entity::set_created_entity_default_active_status()
   }
 }
 
-void entity::set_collisions_active(bool on, bool) { set_flag(EFLAG_COLLISIONS_ACTIVE, on); }
+void entity::set_collisions_active(bool on, bool update)
+{
+  if (on == get_flag(EFLAG_COLLISIONS_ACTIVE))
+    return;
+  set_flag(EFLAG_COLLISIONS_ACTIVE, on);
+  if (update)
+    region_update_poss_collide();
+}
 
 bool entity::are_character_collisions_active() const
 {
@@ -289,6 +300,7 @@ void entity::set_visible(bool on)
   set_flag(EFLAG_VISIBLE, on);
   if (!on)
     set_ext_flag(EXFLAG_CLEARED_WHEN_HIDDEN, false);
+  region_update_poss_render();
 }
 
 // Skeleton nodes that are no entities are walked through, not shown.
@@ -373,32 +385,6 @@ void entity::release_colgeom()
     cg_mesh_bank.delete_instance(mesh_geom);
   else
     delete g;
-}
-
-bool entity::add_item(item* it)
-{
-  auto& items = advanced_ptrs().items;
-  for (const item* held : items)
-    if (held == it)
-      return false;
-  items.push_back(it);
-  if (g_world_ptr)
-    g_world_ptr->remove_item(it);
-  it->set_visible(false);
-  return true;
-}
-
-void entity::dispose_items()
-{
-  if (!adv_ptrs)
-    return;
-  for (item* it : adv_ptrs->items)
-  {
-    if (g_world_ptr)
-      g_world_ptr->forget(it);
-    delete it;
-  }
-  adv_ptrs->items.clear();
 }
 
 void entity::suspend()
@@ -488,7 +474,6 @@ physical_interface* entity::create_physical_ifc() { return replace_component(phy
 script_data_interface* entity::create_script_data_ifc() { return replace_component(script_data, this); }
 sound_interface* entity::create_sound_ifc() { return replace_component(sound, this); }
 
-bool entity::is_hero() const { return g_world_ptr && g_world_ptr->is_hero(this); }
 time_interface* entity::create_time_ifc() { return replace_component(time, this); }
 box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }
 
@@ -505,23 +490,25 @@ float entity::get_time_dilation() const
   return g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
 }
 
-void entity::spawn_entity_script_function(const stringx& name) const
+vm_thread* entity::spawn_entity_script_function(const stringx& name) const
 {
   if (name.length() == 0 || !script::gso)
-    return;
+    return nullptr;
   stringx full_name = name + "(entity)";
   full_name.to_lower();
   const int index = script::find_function(full_name);
   if (index < 0)
   {
     warning(get_name() + ": script function '" + full_name + "' not found");
-    return;
+    return nullptr;
   }
-  if (!script::new_thread(index))
-    return;
-  // Scripts hold the entity by handle; spawning changes nothing of it.
+  vm_thread* thread = script::gsoi ? script::new_thread(index) : nullptr;
+  if (!thread)
+    return nullptr;
+  // The thread holds the entity by its script handle; spawning changes nothing of it.
   script::push_arg(const_cast<entity*>(this));
   script::exec_thread(false);
+  return thread;
 }
 
 void entity::acquire(unsigned int new_flags)
@@ -565,6 +552,7 @@ void entity::release()
   if (entity_anim* a = get_attached_anim())
     a->detach();
   remove_from_terrain();
+  kill_anim_slots();
 }
 
 float entity::get_visrep_ending_time() const
@@ -575,5 +563,6 @@ float entity::get_visrep_ending_time() const
 void entity::initialize()
 {
   for (int i = 0; i < get_num_items(); ++i)
-    get_item(i)->initialize();
+    if (item* it = get_item(static_cast<unsigned int>(i)))
+      it->initialize();
 }

@@ -22,6 +22,8 @@ class entity_pool;
 class collision_geometry;
 class damage_interface;
 class entity_anim;
+class entity_anim_tree;
+class entity_track_tree;
 class physical_interface;
 class script_data_interface;
 class sound_interface;
@@ -32,6 +34,7 @@ class light_manager;
 class visual_rep;
 struct capsule;
 struct vrxMesh;
+class vm_thread;
 
 // Age and image-file-list frame state of an entity's visual.
 struct frame_info
@@ -111,6 +114,14 @@ public:
   // rumble presets.
   enum rumble_signal : unsigned { RUMBLE_LOW = 11, RUMBLE_MEDIUM = 12, RUMBLE_HIGH = 13, RUMBLE_STOP = 14 };
   static const char* const entity_signal_names[num_entity_signals];
+  enum entity_signal : unsigned short
+  {
+    DAMAGED = 1,
+    DESTROYED = 2,
+    USE_ITEM = 4,
+    FOOTSTEP_L = 9,
+    FOOTSTEP_R = 10
+  };
   static uint32_t visit_key;
   static uint32_t visit_key2;
   // Equal to visit_key once the pass in progress (the world's frame, an animation
@@ -148,13 +159,42 @@ public:
     vector3d vmax{-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
   };
 
+  // Carried items in the order they came, and the one used last.
+  struct item_list
+  {
+    std::vector<item*> items;
+    item* last_used = nullptr;
+  };
+
+  static constexpr int num_anim_slots = 15;
+  static const char* const anim_slot_names[num_anim_slots];
+  enum anim_slot_t : int
+  {
+    ANIM_PRIMARY_A = 0,
+    ANIM_SCENE = 13
+  };
+
+  // The trees playing in the slots, and the stopped ones whose storage the next play in
+  // any slot reuses. The record owns every tree it holds.
+  struct anim_slot_record
+  {
+    anim_slot_record();
+    ~anim_slot_record();
+    anim_slot_record(const anim_slot_record&) = delete;
+    anim_slot_record& operator=(const anim_slot_record&) = delete;
+
+    entity_anim_tree* slots[num_anim_slots] = {};
+    std::vector<entity_anim_tree*> released;
+  };
+
   // Extras that most entities never need.
   struct advanced_entity_ptrs
   {
     collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
     entity_anim* attached_anim = nullptr;
-    std::vector<item*> items;
+    std::unique_ptr<item_list> items;
+    std::unique_ptr<anim_slot_record> anim_slots;
     std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
     std::vector<const entity*> collision_ignore;
@@ -357,7 +397,8 @@ public:
 
   // What the region lists keep the entity for.
   virtual bool possibly_active() const;
-  virtual bool possibly_aging() const { return false; }
+  // A visual whose textures animate; frame counts of visuals come with the visual reps.
+  virtual bool possibly_aging() const;
   virtual void region_update_poss_active();
   virtual void region_update_poss_render();
   virtual void region_update_poss_collide();
@@ -372,6 +413,36 @@ public:
   bool attach_anim(entity_anim* a);
   void detach_anim();
   entity_anim* get_attached_anim() const { return adv_ptrs ? adv_ptrs->attached_anim : nullptr; }
+
+  // Animation slots. A tree's priority is its slot number; loops is its loop count (-1
+  // endless). A slot outside 0 to 14 is refused with a report. Playing by name needs the
+  // animation loaded into the world's cache first.
+  // Loads the file, under the entity's directory name when it has one.
+  void load_anim(const stringx& name) const;
+  entity_anim_tree* play_anim(int slot, const stringx& name, float start, unsigned int flags, short loops);
+  entity_anim_tree* play_anim(const stringx& name, float start, unsigned int flags, short loops);
+  // Slot 0, starting a quarter of a second early.
+  entity_anim_tree* play_loop_anim(const stringx& name, unsigned int flags, short loops);
+  entity_anim_tree* play_anim(int slot, const stringx& name_a, const stringx& name_b, float weight_a, float weight_b,
+                              float start, unsigned int flags, short loops);
+  // The cores, for callers that hold their track trees. The same tree replayed while it
+  // runs restarts in place (turning round where it stands when only the direction
+  // changed); anything else rebuilds the slot's tree, or a stopped one, in place.
+  entity_anim_tree* play_anim(int slot, const stringx& name, const entity_track_tree& tree, float start,
+                              unsigned int flags, short loops);
+  entity_anim_tree* play_anim(int slot, const stringx& name, const entity_track_tree& a, const entity_track_tree& b,
+                              float weight_a, float weight_b, float start, unsigned int flags, short loops);
+  // The slot's tree while it is attached, else null.
+  entity_anim_tree* get_anim_tree(int slot) const;
+  void kill_anim(int slot);
+  // True without an attached tree.
+  bool anim_finished(int slot) const;
+  // An attached tree within its fade time of its end.
+  bool anim_fading(int slot) const;
+  // Takes a stopped tree out of its slot onto the released list; the lower slots take
+  // back the channels it had.
+  void clear_anim(entity_anim_tree* tree);
+  const anim_slot_record* get_anim_slots() const { return adv_ptrs ? adv_ptrs->anim_slots.get() : nullptr; }
 
   // Movement record. A report follows any earlier one of the frame and keeps the last
   // time step; reports with dt <= 0 are ignored.
@@ -445,14 +516,71 @@ public:
   void check_nonstatic() {}
   virtual void render_heart(float, unsigned int, light_manager*, unsigned int, float) {}
 
-  // Carried items; the entity disposes of them.
+  // Carried items; the entity disposes of them. add_item is false when the item merged
+  // into a like item already carried (its count then moves there) or is carried already.
   virtual bool add_item(item* it);
-  int get_num_items() const { return adv_ptrs ? static_cast<int>(adv_ptrs->items.size()) : 0; }
-  item* get_item(int i) const { return adv_ptrs->items[static_cast<size_t>(i)]; }
+  int get_num_items() const { return has_item_list() ? static_cast<int>(adv_ptrs->items->items.size()) : 0; }
+  // Null past the end.
+  item* get_item(unsigned int i) const;
+  item* find_like_item(item* it) const;
+  item* find_item_by_name(const stringx& name) const;
+  // The first hand-held item of that id.
+  item* find_item_by_id(const stringx& id) const;
+  item* get_last_item_used() const { return has_item_list() ? adv_ptrs->items->last_used : nullptr; }
+  // Hands each item with a count (or a radio detonator) to the receiver, or drops it
+  // around the entity without one; brain weapons and used-up items go back to their pool
+  // or are destroyed. The list is left empty.
+  void disgorge_items(entity* receiver);
+  // Applies the item's effects to this entity and raises USE_ITEM.
+  virtual void use_item(item* it);
 
   void set_colgeom(collision_geometry* g);
 
-  // Life and searches.
+  // Damage reaches entities through their damage component; kinds may override this.
+  virtual void apply_damage(int, const vector3d&, const vector3d&, int, entity*, int) {}
+  // Whether a blow from p0 to p1 hits the entity; hit point and normal (either may be
+  // null) on a hit.
+  virtual bool test_combat_target(const vector3d& p0, const vector3d& p1, vector3d* hit, vector3d* normal,
+                                  float min_radius, bool accurate) const;
+  bool is_hero() const;
+
+  // Applies the bits of a placement's creation status word that the maker leaves.
+  void process_extra_scene_flags(unsigned int status);
+  // Takes the other's mesh as its own.
+  void copy_visrep(entity* other);
+  void preload();
+  // Sets or clears bits of a mesh collision geometry's flags; kinds with members pass it on.
+  virtual void set_colgeom_flag_recursive(unsigned int bits, bool on);
+  // The entity, or the first ancestor that is no conglomerate member.
+  entity* get_conglom_owner();
+  void signal_error(unsigned id, const stringx& message) const override;
+  // Footsteps play the sound component's groups.
+  virtual void add_signal_callbacks();
+
+  // Search bits that ask for a clear line of sight from the point, and the query bit
+  // each adds to it; the last only joins a test another one asks for.
+  enum search_sight_bit : uint32_t
+  {
+    SEARCH_SIGHT_SKIP_CAPSULES = 0x8000000,
+    SEARCH_SIGHT_TERRAIN = 0x10000000,
+    SEARCH_SIGHT_ENTITIES = 0x20000000,
+    SEARCH_SIGHT_BEAMABLE = 0x40000000,
+    SEARCH_SIGHT_BLOCKERS = 0x80000000
+  };
+  // Searches. The entities found stay in found_entities, in the order found, until the
+  // next search from any entity: searches do not nest.
+  static std::unique_ptr<std::vector<entity*>> found_entities;
+  // Within the radius of the point through the regions the sphere reaches from start
+  // (the point's region when null), each once; respect_closed stops at closed portals.
+  // The line-of-sight bits drop an entity whose line from the point is blocked by
+  // something else. The count found.
+  int find_entities(int search_flags, const vector3d& point, float radius, region_node* start,
+                    bool respect_closed);
+  // Every entity of the world's list that matches.
+  int find_entities(int search_flags);
+  static void destroy_static_entity_pointers();
+
+  // Life.
   virtual void suspend();
   virtual void unsuspend();
   virtual bool is_alive() const;
@@ -492,11 +620,9 @@ public:
   bool has_physical_ifc() const { return physical != nullptr; }
   bool has_time_ifc() const { return time != nullptr; }
 
-  // One of the world's heroes.
-  bool is_hero() const;
-
-  // Starts the level script's global function "<name>(entity)" (lower case) for this entity.
-  void spawn_entity_script_function(const stringx& name) const;
+  // Starts the level script's global function "<name>(entity)" (lower case) for this
+  // entity; the new thread, or null.
+  vm_thread* spawn_entity_script_function(const stringx& name) const;
 
   // The factor this entity's time runs at: its time component's, else the world's.
   float get_time_dilation() const;
@@ -539,7 +665,18 @@ protected:
   void copy_items(const entity& from);
   stringx collision_error_prefix(const chunk_file& f) const;
   void make_physics_from_file();
+  bool has_item_list() const { return adv_ptrs && adv_ptrs->items; }
   void dispose_items();
+  void drop_item(item* it);
+  anim_slot_record& anim_slots_record();
+  entity_anim_tree* play_in_slot(int slot, const stringx& name, const entity_track_tree& a,
+                                 const entity_track_tree* b, float weight_a, float weight_b, float start,
+                                 unsigned int flags, short loops, bool* restarted);
+  entity_anim_tree* play_by_names(int slot, const stringx& name_a, const stringx* name_b, float weight_a,
+                                  float weight_b, float start, unsigned int flags, short loops);
+  void stop_anim_tree(entity_anim_tree* tree);
+  void kill_anim_slots();
+  bool valid_anim_slot(int slot, const char* what) const;
   int get_random_ifl_frame_boost() const;
 
   uint32_t flags = 0;

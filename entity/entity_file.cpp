@@ -693,6 +693,7 @@ bool entity::read_instance_entity(chunk_file& f)
     {
       unsigned int status = 0;
       serial_in(f, &status);
+      process_extra_scene_flags(status);
       set_ext_flag(EXFLAG_HAS_STATUS, true);
     }
     else if (label == "invuln")

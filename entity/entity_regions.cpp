@@ -3,6 +3,7 @@
 #include "core/shapes.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/portal.h"
@@ -246,8 +247,10 @@ void entity::find_door_portal(terrain& t)
 bool entity::possibly_active() const
 {
   return movement || is_motion_trailed() || is_motion_blurred() || ai || sound ||
-         (!is_conglom_member() && physical);
+         (!is_conglom_member() && physical) || get_attached_anim();
 }
+
+bool entity::possibly_aging() const { return vrep && vrep->is_uv_animated(); }
 
 void entity::region_update_poss_active()
 {

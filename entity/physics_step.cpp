@@ -1,4 +1,5 @@
 #include "entity/entity.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
@@ -365,7 +366,26 @@ void physical_interface::not_standing_result()
     set_control_parent(nullptr);
 }
 
-float physical_interface::get_floor_offset() { return floor_offset; }
+// From the highest slot down, the first tree rooted at the owner with a floor offset
+// decides it while it moves the root; otherwise the last value stands.
+float physical_interface::get_floor_offset()
+{
+  const entity_anim_tree* tree = nullptr;
+  for (int slot = entity::num_anim_slots - 1; slot >= 0 && !tree; --slot)
+  {
+    const entity_anim_tree* t = my_entity->get_anim_tree(slot);
+    if (t && t->get_floor_offset() > 0.0f && t->is_root(my_entity))
+      tree = t;
+  }
+  if (!tree || !tree->has(ANIM_ROOT_MOTION))
+    return floor_offset;
+  vector3d root = zero_vector;
+  tree->get_current_root_relpos(&root);
+  const entity::render_settings* r = my_entity->get_render_settings();
+  const float s = floor_offset_use_render_scale && r ? r->scale.y : 1.0f;
+  floor_offset = floor_offset_scale * s * (tree->get_floor_offset() + root.y);
+  return floor_offset;
+}
 
 void physical_interface::set_control_parent(entity* e)
 {
@@ -373,6 +393,11 @@ void physical_interface::set_control_parent(entity* e)
   if (e && (e == my_entity || e->link_ifc()->is_a_parent(my_entity)))
     e = nullptr;
   entity_set_abs_parent(my_entity, e);
+  // Root motion starts again in the new frame; scene and lip-sync slots keep theirs.
+  if (e != control_parent)
+    for (int slot = 0; slot < entity::ANIM_SCENE; ++slot)
+      if (!my_entity->anim_finished(slot))
+        my_entity->get_anim_tree(slot)->reset_root_position();
   control_parent = e;
 }
 

@@ -47,17 +47,18 @@ void read_enx(entity* e, const char* file)
   f.close();
 }
 
-// What the level does with an entity's animation table: every file in it is loaded into
-// the cache and played once.
+// What the level does with an entity's animation table: every file it names is loaded
+// into the cache and played once.
 void load_animations(const entity* e)
 {
   const animation_interface* animation = e ? e->animation_ifc() : nullptr;
   if (!animation || !animation->get_table())
     return;
   ett_manager cache;
-  for (const stringx& name : *animation->get_table())
-    if (cache.load(name))
-      cache.release_tree(cache.acquire(name));
+  for (const auto& [id, candidates] : *animation->get_table())
+    for (const animation_interface::anim_info& c : candidates)
+      if (c.name[0] && cache.load(stringx(c.name)))
+        cache.release_tree(cache.acquire(stringx(c.name)));
 }
 
 void run(unsigned choice, const std::string& bytes)

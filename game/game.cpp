@@ -783,6 +783,7 @@ void game::unload_current_level()
   world = nullptr;
   hud_clear();
   maker->purge_entity_cache();
+  entity::destroy_static_entity_pointers();
   if (entity_manager::instance)
     entity_manager::instance->purge();
   if (anim_id_manager::instance)

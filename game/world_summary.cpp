@@ -84,10 +84,7 @@ world_summary summarize_world(world_dynamics_system& world)
       continue;
     ++summary.entities;
     hash.add(e->get_id().get_numerical_val());
-    const vector3d& p = e->get_abs_position();
-    hash.add(p.x);
-    hash.add(p.y);
-    hash.add(p.z);
+    hash.add(e->get_abs_po().m);
     if (const damage_interface* d = e->damage_ifc())
       hash.add(d->get_hit_points().current);
   }

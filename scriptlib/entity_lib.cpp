@@ -1,6 +1,7 @@
 #include "scriptlib/entity_lib.h"
 
 #include "core/chunk_file.h"
+#include "entity/anim/anim.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -108,6 +109,38 @@ public:
     return true;
   }
 };
+// Flags of every animation a script starts: never culled by distance.
+constexpr unsigned int script_anim_flag = 0x80;
+
+class slf_entity_load_anim_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* name = pop_script_string(stack);
+    entity* e = pop_entity(stack);
+    if (e && name)
+      e->load_anim(*name);
+    return true;
+  }
+};
+
+// Plays once and removes itself at its end, so the script gets no tree to hold.
+class slf_entity_play_anim1_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* name = pop_script_string(stack);
+    entity* e = pop_entity(stack);
+    if (e && name)
+      e->play_anim(*name, 0.0f, script_anim_flag | ANIM_AUTOKILL, -1);
+    stack.push_handle(0);
+    return true;
+  }
+};
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -137,4 +170,6 @@ void register_entity_lib()
   new slf_entity_set_position_t(type, "set_rel_position(vector3d)", 0);
   new slf_entity_apply_damage_t(type, "apply_damage(num)", 0);
   new slf_entity_play_3d_ent_sound_group_t(type, "play_3d_ent_sound_group(str,num,num)", 4);
+  new slf_entity_load_anim_t(type, "load_anim(str)", 0);
+  new slf_entity_play_anim1_t(type, "play_anim(str)", 4);
 }

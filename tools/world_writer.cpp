@@ -61,11 +61,11 @@ int count_planes(const bsp_plane* p)
   return p ? 1 + count_planes(p->back.get()) + count_planes(p->front.get()) : 0;
 }
 
-// Six inward planes bounding [x0, x1] x [0, 4] x [-5, 5], the innermost naming the sector.
-std::unique_ptr<bsp_plane> room_chain(float x0, float x1, const std::string& name)
+// Six inward planes bounding [x0, x1] x [0, 4] x [z0, z1], the innermost naming the sector.
+std::unique_ptr<bsp_plane> room_chain(float x0, float x1, const std::string& name, float z0 = -5, float z1 = 5)
 {
-  auto north = make_plane({0, 0, 5}, {0, 0, -1}, name);
-  auto south = make_plane({0, 0, -5}, {0, 0, 1}, "", std::move(north));
+  auto north = make_plane({0, 0, z1}, {0, 0, -1}, name);
+  auto south = make_plane({0, 0, z0}, {0, 0, 1}, "", std::move(north));
   auto east = make_plane({x1, 0, 0}, {-1, 0, 0}, "", std::move(south));
   auto west = make_plane({x0, 0, 0}, {1, 0, 0}, "", std::move(east));
   auto ceiling = make_plane({0, 4, 0}, {0, -1, 0}, "", std::move(west));
@@ -333,4 +333,61 @@ std::string two_room_portal_mesh()
 {
   const vector3d corners[4] = {{0, 0, -5}, {0, 4, -5}, {0, 4, 5}, {0, 0, 5}};
   return write_quad_txtmesh(corners);
+}
+
+namespace
+{
+std::string grid_room_name(int i, int j) { return "r" + std::to_string(i) + "_" + std::to_string(j); }
+
+// Halves the block of rooms [i0, i1) x [j0, j1) across x, then across z, down to single rooms.
+std::unique_ptr<bsp_plane> grid_tree(int i0, int i1, int j0, int j1, float size)
+{
+  if (i1 - i0 > 1)
+  {
+    const int mid = (i0 + i1) / 2;
+    return make_plane({static_cast<float>(mid) * size, 0, 0}, {1, 0, 0}, "", grid_tree(mid, i1, j0, j1, size),
+                      grid_tree(i0, mid, j0, j1, size));
+  }
+  if (j1 - j0 > 1)
+  {
+    const int mid = (j0 + j1) / 2;
+    return make_plane({0, 0, static_cast<float>(mid) * size}, {0, 0, 1}, "", grid_tree(i0, i1, mid, j1, size),
+                      grid_tree(i0, i1, j0, mid, size));
+  }
+  return room_chain(static_cast<float>(i0) * size, static_cast<float>(i1) * size, grid_room_name(i0, j0),
+                    static_cast<float>(j0) * size, static_cast<float>(j1) * size);
+}
+
+void add_grid_portal(grid_terrain& g, const std::string& a, const std::string& b, const vector3d corners[4])
+{
+  const std::string mesh = "p_" + a + "_" + b;
+  g.source.portals.push_back({a, b, mesh});
+  g.portal_meshes.emplace_back(mesh, write_quad_txtmesh(corners));
+}
+} // namespace
+
+grid_terrain grid_rooms_terrain(int n, float size)
+{
+  grid_terrain g;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      g.source.regions.push_back(grid_room_name(i, j));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+    {
+      const float x0 = static_cast<float>(i) * size, x1 = x0 + size;
+      const float z0 = static_cast<float>(j) * size, z1 = z0 + size;
+      if (i + 1 < n)
+      {
+        const vector3d wall[4] = {{x1, 0, z0}, {x1, 4, z0}, {x1, 4, z1}, {x1, 0, z1}};
+        add_grid_portal(g, grid_room_name(i, j), grid_room_name(i + 1, j), wall);
+      }
+      if (j + 1 < n)
+      {
+        const vector3d wall[4] = {{x0, 0, z1}, {x0, 4, z1}, {x1, 4, z1}, {x1, 0, z1}};
+        add_grid_portal(g, grid_room_name(i, j), grid_room_name(i, j + 1), wall);
+      }
+    }
+  g.source.tree = grid_tree(0, n, 0, n, size);
+  return g;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writers of small terrain and collision-mesh files: a floor, a box room, and two
@@ -95,4 +96,15 @@ terrain_source two_room_terrain();
 terrain_source walled_rooms_terrain();
 // The text mesh of the two-room portal.
 std::string two_room_portal_mesh();
+
+// A terrain and the text meshes (name, content) its portals name, written beside it.
+struct grid_terrain
+{
+  terrain_source source;
+  std::vector<std::pair<std::string, std::string>> portal_meshes;
+};
+// n x n rooms "r<i>_<j>", each [i, i + 1] x [0, 4] x [j, j + 1] times size in x, y and z
+// (y not scaled), each joined to its neighbours in x and z by a portal filling the wall
+// between them.
+grid_terrain grid_rooms_terrain(int n, float size);
 

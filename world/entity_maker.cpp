@@ -296,8 +296,10 @@ void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bo
   file.close();
 }
 
-void entity_maker::register_entity(entity* e, const po& where, const std::vector<region_node*>* forced_regions)
+void entity_maker::register_entity(entity* e, const po& where, unsigned int status,
+                                   const std::vector<region_node*>* forced_regions)
 {
+  e->process_extra_scene_flags(status);
   place(e, where);
   check_po(e);
   e->frame_done();
@@ -312,6 +314,7 @@ void entity_maker::register_entity(entity* e, const po& where, const std::vector
   }
   else if (g_world_ptr && g_world_ptr->get_the_terrain())
     e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->is_loading_from_scn_file());
+  e->add_signal_callbacks();
 }
 
 entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const entity_id& id, const po& where,
@@ -332,8 +335,11 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   if (templ)
   {
     entity* e = copy_template(templ, id, where, flags);
-    if (e)
-      register_entity(e, where, forced_regions);
+    if (!e)
+      return nullptr;
+    // The copy takes the template's flags; whether it is shown is its own placement's say.
+    e->set_visible(flags & EFLAG_VISIBLE);
+    register_entity(e, where, status, forced_regions);
     return e;
   }
 
@@ -372,6 +378,6 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   attach_extension_file(e, file_name, header == "NEWENT");
   if (!owner_widget)
     g_world_ptr->insert_entfile({key, e});
-  register_entity(e, where, forced_regions);
+  register_entity(e, where, status, forced_regions);
   return e;
 }

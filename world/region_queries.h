@@ -5,11 +5,21 @@
 
 #include <vector>
 
-// Walks of the terrain's region graph through its portals.
+class entity;
 
-// The regions a sphere touches from start, each once, in depth-first order over each
-// region's portals; closed portals stop the walk when respect_closed is set. Each region
-// is also added to extra, when given, unless it holds it already. A null start or out
-// does nothing.
+// Walks of the terrain's region graph through its portals. Each lists a region once, in
+// the depth-first order it is reached over each region's portals, and also adds it to
+// extra, when given, unless extra holds it already. A null start does nothing.
+
+// The regions the segment from `from` along `delta` passes through from start; closed
+// portals stop it.
+void build_region_list(std::vector<region_node*>* out, region_node* start, const vector3d& from,
+                       const vector3d& delta, std::vector<region_node*>* extra);
+// The regions a sphere touches from start; closed portals stop the walk when
+// respect_closed is set. A null out does nothing.
 void build_region_list_radius(std::vector<region_node*>* out, region_node* start, const vector3d& centre,
                               float radius, bool respect_closed, std::vector<region_node*>* extra);
+// Whether nothing but the target (which may be null) blocks the segment, testing the
+// terrain and the beamable entities from the first hero's region; without a hero only
+// the terrain.
+bool visibility_check(const vector3d& from, const vector3d& to, entity* target);

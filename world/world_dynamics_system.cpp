@@ -3,11 +3,10 @@
 #include "ai/ai_polypath.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
 #include "entity/box_trigger_interface.h"
-#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
-#include "entity/sound_interface.h"
 #include "core/error.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
@@ -126,7 +125,8 @@ void compute_sector_in_world(entity& e)
 } // namespace
 
 world_dynamics_system::world_dynamics_system()
-    : the_jorby_camera(std::make_unique<jorby_camera>()), proxy_entity(std::make_unique<collision_proxy>()),
+    : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
+      proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
@@ -180,6 +180,7 @@ world_dynamics_system::~world_dynamics_system()
   for (entity*& h : heroes)
     h = nullptr;
   num_players = 0;
+  anim_track_manager.reset();
 }
 
 // A pooled entity goes back to its pool (unless already free there); any other is deleted.
@@ -306,9 +307,16 @@ void world_dynamics_system::remove_item(unsigned int index)
   items.clear_slot(index);
 }
 
-void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_put(anim_trees, tree); }
+// A tree rebuilt in place is registered again: it is listed once all the same.
+void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_add(anim_trees, tree); }
 
-void world_dynamics_system::kill_anim(entity_anim_tree* tree) { list_remove(anim_trees, tree); }
+void world_dynamics_system::kill_anim(entity_anim_tree* tree)
+{
+  if (!tree || !list_remove(anim_trees, tree))
+    return;
+  if (entity* root = tree->get_root())
+    root->clear_anim(tree);
+}
 
 void world_dynamics_system::add_generator(force_generator* g) { generators.emplace_back(g); }
 
@@ -481,62 +489,6 @@ void world_dynamics_system::enable_jorby_cam(bool on, float priority)
 }
 
 void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
-
-namespace
-{
-bool within(const entity& e, const vector3d& centre, float radius)
-{
-  return (e.get_abs_position() - centre).length2() <= radius * radius;
-}
-
-std::int32_t damage_amount(float damage)
-{
-  if (!(damage == damage))
-    return 0;
-  return damage >= 2147483520.0f ? INT32_MAX : damage <= -2147483648.0f ? INT32_MIN : static_cast<std::int32_t>(damage);
-}
-
-// A blast hit from the centre, with the hero's pain sound first.
-void blast(entity& e, std::int32_t amount, const vector3d& centre, const vector3d& direction, bool pain)
-{
-  static const pstring pain_group("PAIN");
-  if (pain && e.sound_ifc())
-    e.sound_ifc()->play_3d_sound_grp(pain_group, 1.0f, 1.0f);
-  const vector3d none{0.0f, 0.0f, 0.0f};
-  e.damage_ifc()->apply_damage(&e, amount, DAMAGE_BLAST, centre, direction, 0, empty_pstring, none);
-}
-} // namespace
-
-void world_dynamics_system::apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only)
-{
-  const std::int32_t amount = damage_amount(damage);
-  if (heroes_only)
-  {
-    for (int i = 0; i < num_players; ++i)
-      if (heroes[i] && heroes[i]->damage_ifc() && within(*heroes[i], centre, radius))
-        blast(*heroes[i], amount, centre, heroes[i]->get_abs_position() - centre, true);
-    return;
-  }
-  const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
-  if (!s || !s->node || !*s->node->get_data())
-    return;
-  std::vector<region_node*> reached;
-  build_region_list_radius(&reached, s->node, centre, radius, true, nullptr);
-  for (region_node* node : reached)
-  {
-    // A copy: a destruction can add its effect to the region being walked.
-    const std::vector<entity*> members = (*node->get_data())->get_entities();
-    for (entity* e : members)
-    {
-      if (!e || !e->is_visible() || !within(*e, centre, radius))
-        continue;
-      vector3d direction = e->get_abs_position() - centre;
-      direction.normalize();
-      if (e->damage_ifc() && e->is_alive())
-        blast(*e, amount, centre, direction, e->is_hero());
-    }
-  }
-}
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {

@@ -26,6 +26,7 @@ class entity;
 class jorby_camera;
 class entity_anim_tree;
 class entity_id;
+class ett_manager;
 class item;
 class terrain;
 
@@ -106,6 +107,10 @@ public:
   // The effect of that name from "fx\", living for the given time; null, with the
   // maker's report, when it cannot be made.
   entity* add_time_limited_effect(const char* name, const po& where, float lifetime);
+  // Blast damage (the amount truncated) within the radius of the centre: to the heroes
+  // only, or to the visible, living entities with a damage component in the regions the
+  // sphere reaches from the centre's, each once.
+  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The world owns the generator from here on.
   void add_generator(force_generator* g);
   // An entity that is going away leaves every list and every trigger.
@@ -171,10 +176,6 @@ public:
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
 
-  // A blast of `damage` (truncated) on every living, visible entity with a damage
-  // component within the radius, in the regions the sphere reaches from the centre's (or
-  // on the heroes only); heroes play their "PAIN" sound group first.
-  void apply_radius_damage(const vector3d& centre, float radius, float damage, bool heroes_only);
   // The level's navigation mesh; null until scenes' meshes are read.
   ai_polypath* get_polypath() const { return polypath.get(); }
   void set_polypath(std::unique_ptr<ai_polypath> mesh);
@@ -275,6 +276,8 @@ private:
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
   std::vector<entity_anim_tree*> anim_trees;
+  // The level's animation track trees; it outlives every entity's trees.
+  std::unique_ptr<ett_manager> anim_track_manager;
   slot_list<entity> entities;
   std::vector<crawl_box*> crawl_boxes;
   std::vector<camera_box*> camera_boxes;

@@ -103,6 +103,8 @@ public:
   float get_weight_a() const { return weight_a; }
   float get_weight_b() const { return weight_b; }
   bool is_blended() const { return tree_b != nullptr; }
+  const entity_track_tree* get_tree_a() const { return tree_a; }
+  const entity_track_tree* get_tree_b() const { return tree_b; }
   const anim_control_t& get_control_a() const { return control_a; }
   const anim_control_t& get_control_b() const { return control_b; }
   anim_control_t& get_control_a() { return control_a; }

@@ -13,6 +13,7 @@
 #include "visual/visual_rep.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
+#include "tools/anim_info_writer.h"
 #include "world/world_dynamics_system.h"
 
 #include <memory>
@@ -88,7 +89,7 @@ protected:
     return reports_of([&] { e.read_enx(f); });
   }
 
-  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n"};
+  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANI]\n\\\n"};
   fake_maker maker;
   world_dynamics_system world;
 };
@@ -200,6 +201,8 @@ TEST_F(entity_file_test, unknown_and_retired_sections_are_reported_and_reading_g
 TEST_F(entity_file_test, enx_sections_make_components)
 {
   entity e(entity_id("GUARD"), 0);
+  disc.write("a.ani", anim_info_source{"", {{"IDLE", {{1, "", {}}}}}}.text());
+  disc.write("b.ani", anim_info_source{"", {{"HIT", {{1, "", {}}}}, {"WALK", {{1, "", {}}}}}}.text());
   const std::string out = read_enx(e, "m\\guard.enx",
                                    "ai: brain 3 chunkend\n"
                                    "physics: mass 5 chunkend\n"
@@ -214,7 +217,8 @@ TEST_F(entity_file_test, enx_sections_make_components)
   EXPECT_TRUE(e.physical_ifc()->is_flagged(physical_interface::FROM_ENTITY_FILE));
   EXPECT_FALSE(e.is_stationary());
   ASSERT_NE(e.animation_ifc(), nullptr);
-  EXPECT_EQ(e.animation_ifc()->get_table()->size(), 2u);
+  ASSERT_NE(e.animation_ifc()->get_table(), nullptr);
+  EXPECT_EQ(e.animation_ifc()->get_table()->size(), 3u) << "b.ani appended to a.ani";
   EXPECT_TRUE(e.has_damage_ifc());
   EXPECT_NE(e.sound_ifc(), nullptr);
 }
@@ -341,6 +345,7 @@ TEST_F(entity_file_test, scene_instance_sections)
 
 TEST_F(entity_file_test, template_copies)
 {
+  disc.write("a.ani", anim_info_source{"", {{"IDLE", {{1, "", {}}}}}}.text());
   auto templ = read_ent("m\\barrel.ent", "collide meshfile barrel chunkend\nchunkend\n");
   read_enx(*templ, "m\\barrel.enx",
            "physics: chunkend\nsound_interface: chunkend\ndamage_interface: chunkend\n"
@@ -356,6 +361,7 @@ TEST_F(entity_file_test, template_copies)
   EXPECT_EQ(copy->physical_ifc()->get_mass(), 7.0f);
   EXPECT_EQ(copy->damage_ifc()->get_hit_points().current, 12);
   EXPECT_EQ(copy->sound_ifc()->get_sound_groups(), templ->sound_ifc()->get_sound_groups());
+  ASSERT_NE(templ->animation_ifc()->get_table(), nullptr);
   EXPECT_EQ(copy->animation_ifc()->get_table(), templ->animation_ifc()->get_table());
   EXPECT_EQ(copy->ai_ifc(), nullptr) << "no brain in the template, none in the copy";
   EXPECT_TRUE(copy->get_ext_flag(EXFLAG_INSTANCE));

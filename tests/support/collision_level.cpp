@@ -46,6 +46,13 @@ void collision_level::load(const terrain_source& t)
   ASSERT_NE(world->get_the_terrain(), nullptr) << reports;
 }
 
+void collision_level::load(const grid_terrain& g)
+{
+  for (const auto& [name, mesh] : g.portal_meshes)
+    disc.write("levels\\" + name + ".txtmesh", mesh);
+  load(g.source);
+}
+
 void collision_level::place(entity* e, const vector3d& at)
 {
   po where = e->get_rel_po();

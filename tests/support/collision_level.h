@@ -33,6 +33,8 @@ protected:
   ~collision_level() override;
 
   void load(const terrain_source& t);
+  // The grid's portal meshes are written beside its terrain.
+  void load(const grid_terrain& g);
   // A box of the given half size about its origin at `at`, boxed and indexed in its region.
   entity* add_prop(const char* name, const vector3d& at, const vector3d& half);
   // An upright capsule of radius r from the origin up to height, with every collision on.

@@ -85,9 +85,12 @@ TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
   {
     const char* what;
     bool character_collisions;
+    bool ignored;
     bool kept_apart;
   };
-  const pairing pairings[] = {{"character collisions on", true, true}, {"off on one side", false, false}};
+  const pairing pairings[] = {{"character collisions on", true, false, true},
+                              {"off on one side", false, false, false},
+                              {"one ignores the other", true, true, false}};
   for (const pairing& p : pairings)
   {
     SCOPED_TRACE(p.what);
@@ -104,6 +107,8 @@ TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
     give_physics(a, false, false);
     give_physics(b, false, false);
     b->set_character_collisions_active(p.character_collisions);
+    if (p.ignored)
+      b->add_collision_ignorance(a);
     a->walk({0.05f, 0, 0});
     b->walk({-0.05f, 0, 0});
     float closest = 10.0f;

@@ -100,6 +100,7 @@ TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_pl
                                    "entities:\n"
                                    "entity CRATE_A levels\\crate pos -2.5 1 0 chunkend\n"
                                    "entity CRATE_B levels\\crate pos 2.5 1 0 chunkend\n"
+                                   "entity CRATE_C levels\\crate pos 2.5 1 -1 status 516 chunkend\n"
                                    "entity BOX levels\\box pos 2.5 1 1 status 4 chunkend\n"
                                    "entity LAMP levels\\lamp po 1 0 0 0 1 0 0 0 1 -1 2 1 chunkend\n"
                                    "entity OLD levels\\oldie pos 3 1 1 status 1 chunkend\n"
@@ -115,7 +116,12 @@ TEST_F(world_level, a_scene_places_entities_from_their_files_and_copies_later_pl
   EXPECT_NEAR(a->get_abs_position().x, -2.5f, 1e-6f);
   EXPECT_NEAR(lamp->get_abs_position().z, 1.0f, 1e-6f);
   EXPECT_TRUE(a->is_visible());
-  EXPECT_TRUE(b->is_visible()) << "a copy takes its visibility from the template";
+  EXPECT_TRUE(b->is_visible());
+  entity* c = find("CRATE_C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->is_visible()) << "status 0x4 hides a copy too";
+  EXPECT_TRUE(c->get_ext_flag(EXFLAG_BEAMABLE)) << "status 0x200 marks it";
+  EXPECT_FALSE(a->get_ext_flag(EXFLAG_BEAMABLE));
   EXPECT_FALSE(box->is_visible()) << "status bit 0x4 makes it invisible";
   EXPECT_EQ(lamp->get_anim_id(), anim_ids.anim_id("glow"));
   EXPECT_TRUE(old->is_active());

@@ -7,6 +7,7 @@
 #include "console/host.h"
 #include "core/stash.h"
 #include "script/global_library.h"
+#include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
 #include "tools/demo_writer.h"
 #include "tools/entity_section_writer.h"
@@ -94,6 +95,18 @@ void anim_seeds()
   still.roots.back().positions = std::vector<anim_desc::position_key>{{0, {1, 2, 3}}};
   const std::vector<unsigned char> image = write_anim(still);
   seed("fuzz_anim", "one_key.anmb", std::string(image.begin(), image.end()));
+}
+
+// Animation-info tables naming "walk", which the target writes beside them.
+void anim_info_seeds()
+{
+  anim_info_source hits;
+  hits.anims = {{"HIT", {{1, "walk", {"damage 5", "recover_time 0.5", "small_hit", "r_hand"}},
+                         {3, "walk", {"damage 20", "recover_var 0.25", "big_hit", "knock_down", "death_blow"}}}},
+                {"IDLE", {{0, "walk", {}}, {1, "", {"taunt"}}}}};
+  const anim_info_source rooted{"anims\\", {{"WALK", {{2, "walk", {"force_tween", "reverse", "prone_hit"}}}}}};
+  seed("fuzz_anim_info", "hits.ani", hits.text());
+  seed("fuzz_anim_info", "rooted.ani", rooted.text());
 }
 
 void chunk_file_seeds()
@@ -424,6 +437,7 @@ int main(int argc, char** argv)
   console::debug_output::set_enabled(false);
 
   anim_seeds();
+  anim_info_seeds();
   chunk_file_seeds();
   collision_mesh_seeds();
   script_seeds();
