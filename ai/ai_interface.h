@@ -37,6 +37,10 @@ public:
       --disable_count;
   }
   int32_t get_disable_count() const { return disable_count; }
+  // The same for every brain of the world's entities. With false the cosmetic brains that
+  // are not the hero's would be spared; no brain is cosmetic yet.
+  static void push_disable_all(bool include_cosmetic);
+  static void pop_disable_all(bool include_cosmetic);
 
   // No vehicles exist yet: nobody jockeys or drives.
   bool is_jockeying() const { return false; }

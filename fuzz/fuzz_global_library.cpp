@@ -1,15 +1,11 @@
-// Calls the global script functions with arbitrary argument slots, on first and repeated
-// calls, in a small running level (a game with its world, a one-room terrain, a hero with a
-// capsule and a brain, the input and view managers). Each call checks that the function
-// leaves the stack top exactly where its arguments and declared result put it, and never
-// touches the slot below its arguments.
+// Calls the functions of the global, vector3d and list libraries with arbitrary object and
+// argument slots, on first and repeated calls, in a small running level (a game with its
+// world, a one-room terrain, a hero with a capsule and a brain, a widget, the input and view
+// managers, and a list of three elements of each type, made again for every input). Each
+// call checks that the function leaves the stack top exactly where its slots and declared
+// result put it, and never touches the slot below them.
 //
-// Input: calls one after another. A call is a function byte (index into the registration
-// list), a mode byte (bits 0-1: repeated calls; bit 2: the stack full up to the arguments,
-// so a waiting function has no room for its state; bits 3-4: the frame time of the passes
-// between calls) and one kind byte per argument slot: 0 zero, 1 the unset pattern, 2 a
-// stale handle, 3 NaN, 4 a live string, 5 the hero, 6 four raw bytes that follow, 7 a small
-// whole number from the next byte, 8 infinity, 9 1e30. Missing bytes read as 0.
+// Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "camera/geometry_manager.h"
 #include "core/signal.h"
@@ -20,10 +16,13 @@
 #include "game/game.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/input/input_mgr.h"
-#include "script/global_library.h"
+#include "script/library_declarations.h"
+#include "script/list_lib.h"
 #include "script/script.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
+#include "tools/library_fuzz_seeds.h"
+#include "ui/widget.h"
 #include "world/collision_geometry.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -48,6 +47,11 @@ struct level
   entity* hero = nullptr;
   std::uint32_t stale = 0;
   script_string text{stringx("HERO_NAME")};
+  widget* panel = nullptr;
+  // Per input: one list of each type, in the order vector3d, num, entity, str, widget, and
+  // the handle of a list destroyed since.
+  std::uint32_t lists[5] = {};
+  std::uint32_t destroyed_list = 0;
 };
 
 level* the_level = nullptr;
@@ -83,6 +87,51 @@ void set_up()
   the_level->hero->compute_sector(*world->get_the_terrain(), false);
   script_string gone(stringx("gone"));
   the_level->stale = gone.script_handle();
+  the_level->panel = new widget(stringx("PANEL"));
+}
+
+template <class E, class F>
+std::uint32_t make_list(F element)
+{
+  auto list = std::make_unique<script_list<E>>();
+  for (int i = 0; i < 3; ++i)
+    list->elements.push_back(element(i));
+  const std::uint32_t handle = list->script_handle();
+  script_lists<E>().push_back(std::move(list));
+  return handle;
+}
+
+// Lists made by the calls of the last input go; a fresh set is made.
+void make_lists()
+{
+  destroy_script_lists();
+  the_level->lists[0] = make_list<vector3d>([](int i) { return vector3d{static_cast<float>(i), 0.0f, 1.0f}; });
+  the_level->lists[1] = make_list<float>([](int i) { return static_cast<float>(i); });
+  the_level->lists[2] = make_list<entity_element>([](int) { return entity_element{the_level->hero->script_handle()}; });
+  the_level->lists[3] = make_list<std::unique_ptr<script_string>>(
+    [](int i) { return std::make_unique<script_string>(stringx(i)); });
+  the_level->lists[4] = make_list<widget_element>([](int) { return widget_element{the_level->panel->script_handle()}; });
+  the_level->destroyed_list = make_list<float>([](int i) { return static_cast<float>(i); });
+  script_lists<float>().pop_back();
+}
+
+// An iterator of one of the lists at a position from -1 to 4, made through the list.
+std::uint32_t iterator_value(std::uint8_t which, std::uint8_t at)
+{
+  const std::uint32_t list = the_level->lists[which % 5];
+  const int position = at % 6 - 1;
+  script_referent* r = script_handles::find(list);
+  if (auto* l = dynamic_cast<vector3d_list*>(r))
+    return l->iterator_at(position).script_handle();
+  if (auto* l = dynamic_cast<num_list*>(r))
+    return l->iterator_at(position).script_handle();
+  if (auto* l = dynamic_cast<entity_list*>(r))
+    return l->iterator_at(position).script_handle();
+  if (auto* l = dynamic_cast<str_list*>(r))
+    return l->iterator_at(position).script_handle();
+  if (auto* l = dynamic_cast<widget_list*>(r))
+    return l->iterator_at(position).script_handle();
+  return 0;
 }
 
 class reader
@@ -107,8 +156,18 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 10)
+  switch (in.byte() % 14)
   {
+  case 10:
+    return the_level->lists[in.byte() % 5];
+  case 11: {
+    const std::uint8_t which = in.byte();
+    return iterator_value(which, in.byte());
+  }
+  case 12:
+    return the_level->destroyed_list;
+  case 13:
+    return the_level->panel->script_handle();
   case 1:
     return script_unset_pattern;
   case 2:
@@ -142,11 +201,12 @@ constexpr std::uint32_t below_mark = 0x5A5A5A5A;
 
 void call(reader& in, vm_thread& thread)
 {
-  const auto entries = global_library_entries();
-  const global_function_entry& e = entries[in.byte() % entries.size()];
+  const auto& declarations = library_declarations();
+  const std::uint16_t index = static_cast<std::uint16_t>(in.byte() << 8 | in.byte());
+  const library_declaration& d = declarations[index % declarations.size()];
   const std::uint8_t mode = in.byte();
-  const int args = signature_argument_slots(e.signature);
-  const int result = script_type_slots(e.result);
+  const int args = library_call_slots(d);
+  const int result = script_type_slots(d.result);
   std::uint32_t slots[16] = {};
   for (int i = 0; i < args; ++i)
     slots[i] = slot_value(in);
@@ -159,7 +219,7 @@ void call(reader& in, vm_thread& thread)
   stack.push_handle(below_mark);
   const int below = stack.get_sp();
   const float dt = static_cast<float>((mode >> 3) & 3) * 0.25f;
-  script_library_class::function* f = slc_global->find_function(e.signature);
+  script_library_class::function* f = slc_manager::instance->find(d.type.c_str())->find_function(d.signature);
   const int calls = 1 + (mode & 3);
   for (int n = 0; n < calls && !stack.faulted(); ++n)
   {
@@ -191,9 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (set_up(), true);
   (void)ready;
   reader in(data, size);
+  make_lists();
   {
     vm_thread thread(nullptr, nullptr, vm_thread::stack_size);
-    for (int n = 0; n < 64 && in.more(); ++n)
+    for (int n = 0; n < library_fuzz_calls && in.more(); ++n)
       call(in, thread);
   }
   // Movies queued by the calls are played (there is no player) and the queue emptied.

@@ -5,10 +5,11 @@
 #include "console/audio_voice.h"
 #include "camera/jorby_camera.h"
 #include "console/os.h"
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
-#include "core/random.h"
+#include "core/filespec.h"
 #include "core/localize_manager.h"
 #include "core/random.h"
 #include "core/signal.h"
@@ -25,9 +26,11 @@
 #include "game/world_summary.h"
 #include "game/storage_one.h"
 #include "game/style_score.h"
+#include "game/unlockables.h"
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
@@ -219,6 +222,7 @@ game::game()
   system_date = sys_time_stuct{};
   push_process(main_process);
   frame_stamp = now();
+  fill_unlockables();
   settings->reset_bc();
   if (input_mgr::instance)
     input_mgr::instance->get_rumble_manager()->set_option_check(rumble_option_on);
@@ -363,6 +367,14 @@ void game::advance_state_play_movie(float)
 
 void game::play_movie(const char* name)
 {
+  const bool demo_was_playing = demo_playing;
+  demo_playing = false;
+  const bool logo = stricmp(name, "MOVIES\\MORVANEX") == 0 || stricmp(name, "MOVIES\\QUENDRAL") == 0;
+  if ((in_grimbo_mode() || in_brel_grimbo_mode()) && !logo && movie_flag == 0 && animatics_flag == 0 &&
+      !demo_was_playing)
+    return;
+  if (flag(os_developer_options::NO_MOVIES))
+    return;
   if (movieplayer::instance)
     movieplayer::instance->play(name);
 }
@@ -808,10 +820,120 @@ void game::load_new_level(const stringx& scene, const stringx& stash, int level_
     storage_one::instance->enable_cache(false);
   second_phase = false;
   set_level_names(scene.c_str(), stash.c_str());
-  if (level_number > 0) {
+  if (level_number > 0 && tutorial_flag == 0) {
     last_loaded_level = level_number;
     final_level = level_number == g_num_levels - 1;
+    unsaved_progress = true;
     advance_to_next_level = false;
   }
   level_change = true;
 }
+
+void game::clear_screen() { vrxResetDisplay(); }
+
+void game::set_widescreen(bool on)
+{
+  g_inside_widescreen = on;
+  vrxSetAspectRatio(on ? 1.7777778f : 1.3333334f);
+  vrxResetDisplay();
+}
+
+bool game::get_widescreen() const { return g_inside_widescreen; }
+
+bool game::is_PAL_enabled() const
+{
+  const std::uint32_t mode = vrxGetTVMode();
+  return mode >= 2 && mode <= 4;
+}
+
+bool game::is_refresh_at_50Hz() const
+{
+  const std::uint32_t mode = vrxGetTVMode();
+  return mode == 2 || mode == 3;
+}
+
+void game::reset_control_mappings()
+{
+  if (!input_mgr::instance)
+    return;
+  input_mgr::instance->clear_mapping();
+  input_mgr::instance->scan_devices();
+}
+
+namespace {
+
+constexpr int combos_cheat_row = 17;
+constexpr int next_level_cheat_row = 18;
+constexpr int levels_cheat_row = 19;
+constexpr int brel_costume_row = 5;
+
+}  // namespace
+
+float game::process_cheat(const stringx& text)
+{
+  if (!settings)
+    return 0.0f;
+  if (text == master_cheat_code) {
+    settings->bonus_set_state(1, true);
+    settings->bonus_set_state(2, true);
+    settings->cheat_set_state(combos_cheat_row, true);
+    settings->bonus_set_state(0, true);
+    settings->cheat_set_state(levels_cheat_row, true);
+    return 1.0f;
+  }
+  for (int row = settings->cheat_get_next(-1); row != -1; row = settings->cheat_get_next(row))
+    if (text == settings->cheat_get_code(row)) {
+      settings->cheat_set_state(row, !settings->cheat_get_state(row));
+      return 1.0f;
+    }
+  return 0.0f;
+}
+
+bool game::combos_cheat_enabled() const { return settings && settings->cheat_get_state(combos_cheat_row); }
+
+float game::next_level_cheat_enabled() const
+{
+  return settings && settings->cheat_get_state(next_level_cheat_row) ? 1.0f : 0.0f;
+}
+
+float game::levels_cheat_enabled() const
+{
+  return settings && settings->cheat_get_state(levels_cheat_row) ? 1.0f : 0.0f;
+}
+
+bool game::use_brel_kivora() const
+{
+  if (!special_hero && settings && settings->bonus_get_state(brel_costume_row))
+    return true;
+  stringx hero;
+  return settings && settings->get_str(pstring("HERO_NAME"), hero) && hero == "brelkivora";
+}
+
+bool game::use_brel_grimbo_as_enemy() const
+{
+  static const char* const artist_levels[] = {"bridge_a", "bridge_c", "bridge_z", "city_b", "city_d", "city_r"};
+  const stringx level = filespec(stringx(g_stash_name)).name;
+  for (const char* name : artist_levels)
+    if (stricmp(level.c_str(), name) == 0)
+      return use_brel_kivora();
+  return false;
+}
+
+namespace {
+
+const interface_element& placement_of(const interface_placement* table, const pstring& name)
+{
+  static const interface_element none;
+  const interface_element* e = table ? table->find(name) : nullptr;
+  return e ? *e : none;
+}
+
+}  // namespace
+
+float game::get_interface_pos_x(const pstring& name) const { return placement_of(placements.get(), name).pos_x; }
+float game::get_interface_pos_y(const pstring& name) const { return placement_of(placements.get(), name).pos_y; }
+float game::get_interface_width(const pstring& name) const { return placement_of(placements.get(), name).width; }
+float game::get_interface_height(const pstring& name) const { return placement_of(placements.get(), name).height; }
+float game::get_interface_scale(const pstring& name) const { return placement_of(placements.get(), name).scale; }
+int game::get_interface_layer(const pstring& name) const { return placement_of(placements.get(), name).layer; }
+int game::get_interface_flags(const pstring& name) const { return placement_of(placements.get(), name).flags; }

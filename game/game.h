@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/script_handle.h"
 #include "core/stringx.h"
 #include "core/vector.h"
 #include "entity/time_interface.h"
+#include "game/interface_placement.h"
 #include "game/save_game_file.h"
 
 #include <atomic>
@@ -69,8 +71,8 @@ public:
 };
 
 // The running game flow: owns the level's world and the settings, keeps the process
-// stack and advances the state on top of it once per frame.
-class game
+// stack and advances the state on top of it once per frame. Scripts hold it by handle.
+class game : public script_referent
 {
 public:
   static constexpr float max_tick_time = 0.25f;
@@ -137,6 +139,8 @@ public:
   std::uint32_t motion_blur_color() const;
   void enqueue_movie(const char* name);
   const std::vector<stringx>& get_movie_queue() const { return movie_queue; }
+  // Takes the demo-playing flag; plays nothing under "NO_MOVIES", and while the player plays
+  // a villain only the two logo movies unless a flag allows the others.
   void play_movie(const char* name);
 
   // Level loading, in two steps, and unloading.
@@ -220,6 +224,55 @@ public:
   const sys_time_stuct& get_system_date() const { return system_date; }
   void set_system_date(const sys_time_stuct& date) { system_date = date; }
 
+  // Flags scripts keep. While the player plays a villain, the movie and animatics flags
+  // (or the demo-playing flag) let requested movies play; while the tutorial flag is set a
+  // numbered level request does not become the current level.
+  bool get_demo_status() const { return demo_status; }
+  bool is_demo_playing() const { return demo_playing; }
+  void set_is_demo_playing(bool on) { demo_playing = on; }
+  std::int32_t get_movie_flag() const { return movie_flag; }
+  void set_movie_flag(std::int32_t value) { movie_flag = value; }
+  std::int32_t get_animatics_flag() const { return animatics_flag; }
+  void set_animatics_flag(std::int32_t value) { animatics_flag = value; }
+  std::int32_t get_tutorial_flag() const { return tutorial_flag; }
+  void set_tutorial_flag(std::int32_t value) { tutorial_flag = value; }
+
+  // Display modes.
+  int get_platform() const { return 4; }
+  void clear_screen();
+  // Stores the flag, sets the aspect ratio for it and resets the display.
+  void set_widescreen(bool on);
+  bool get_widescreen() const;
+  bool is_PAL_allowed() const { return false; }
+  void enable_PAL(bool) {}
+  bool is_PAL_enabled() const;
+  bool is_refresh_at_50Hz() const;
+
+  // Clears the input mappings, rescans the devices and maps the game's controls again.
+  void reset_control_mappings();
+  // Cheats: a typed code (compared exactly) toggles its row, the master code opens several;
+  // 1.0 when the text was a code.
+  float process_cheat(const stringx& text);
+  bool combos_cheat_enabled() const;
+  float next_level_cheat_enabled() const;
+  float levels_cheat_enabled() const;
+  float stealth_cheat_enabled() const { return 0.0f; }
+  bool use_brel_kivora() const;
+  // The artist's costume levels use the villain's brel variant as the enemy.
+  bool use_brel_grimbo_as_enemy() const;
+
+  // The level's interface placement table; null when none is loaded.
+  const interface_placement* get_interface_placement() const { return placements.get(); }
+  void set_interface_placement(std::unique_ptr<interface_placement> table) { placements = std::move(table); }
+  // A value of a named element; 0 (the scale 1) when no table holds it.
+  float get_interface_pos_x(const pstring& name) const;
+  float get_interface_pos_y(const pstring& name) const;
+  float get_interface_width(const pstring& name) const;
+  float get_interface_height(const pstring& name) const;
+  float get_interface_scale(const pstring& name) const;
+  int get_interface_layer(const pstring& name) const;
+  int get_interface_flags(const pstring& name) const;
+
   // The memory-card check loop and its dialog; until it exists the request is only noted.
   void do_memory_card_check(int code, bool, int) { last_memory_card_check = code; }
   int get_last_memory_card_check() const { return last_memory_card_check; }
@@ -293,6 +346,12 @@ private:
   int startup_sound_mode = 1;
   sys_time_stuct system_date;
   int last_memory_card_check = -1;
+  bool demo_status = false;
+  bool demo_playing = false;
+  std::int32_t movie_flag = 0;
+  std::int32_t animatics_flag = 0;
+  std::int32_t tutorial_flag = 0;
+  std::unique_ptr<interface_placement> placements;
 };
 
 extern game* g_game_ptr;

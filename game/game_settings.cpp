@@ -5,6 +5,8 @@
 #include "core/pstring.h"
 #include "game/game.h"
 #include "game/storage_one.h"
+#include "game/unlockables.h"
+#include "core/localize_manager.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_matrix.h"
@@ -25,8 +27,6 @@ bool g_inside_widescreen = false;
 namespace {
 
 constexpr int save_size = save_game_file::size;
-constexpr int first_costume_row = 3;
-constexpr int last_costume_row = 15;
 // The costume rows that can be bought with points; the others come only by cheat code.
 constexpr int last_bonus_costume_row = 6;
 
@@ -667,4 +667,93 @@ int game_settings::get_costume() const
     if (unlockable_states[static_cast<std::size_t>(row)])
       return row;
   return -1;
+}
+
+void game_settings::cheat_set_state(int row, bool on)
+{
+  if (!is_unlockable_row(row))
+    return;
+  if (on && row >= first_costume_row && row <= last_costume_row)
+  {
+    for (int other = first_costume_row; other <= last_costume_row; ++other)
+      unlockable_states[static_cast<std::size_t>(other)] = 0;
+    current.set_hero_name(g_bc[row].internal_name.c_str());
+  }
+  unlockable_states[static_cast<std::size_t>(row)] = on ? 1 : 0;
+}
+
+namespace {
+
+// The first row after `row` whose flags have the bit, or -1.
+int next_row_with(int row, std::int32_t bit)
+{
+  for (int next = std::max(row + 1, 0); next < g_max_bc; ++next)
+    if (g_bc[next].flags & bit)
+      return next;
+  return -1;
+}
+
+stringx localized(const char* key)
+{
+  stringx text(key);
+  if (localize_manager::instance)
+    localize_manager::instance->get_variable_value(stringx(key), text);
+  return text;
+}
+
+}  // namespace
+
+int game_settings::bonus_get_next(int row) const { return next_row_with(row, bc::bought_with_points); }
+
+int game_settings::cheat_get_next(int row) const { return next_row_with(row, bc::has_code); }
+
+int game_settings::bonus_count() const
+{
+  int count = 0;
+  for (int row = bonus_get_next(-1); row != -1; row = bonus_get_next(row))
+    ++count;
+  return count;
+}
+
+int game_settings::bonus_get_required_point(int row) const { return is_unlockable_row(row) ? g_bc[row].points : 0; }
+
+int game_settings::bonus_get_group(int row) const { return is_unlockable_row(row) ? g_bc[row].group : 0; }
+
+stringx game_settings::bonus_get_name(int row) const { return is_unlockable_row(row) ? g_bc[row].name : stringx(); }
+
+stringx game_settings::bonus_get_description(int row) const
+{
+  return is_unlockable_row(row) ? g_bc[row].description : stringx();
+}
+
+stringx game_settings::cheat_get_code(int row) const { return is_unlockable_row(row) ? g_bc[row].code : stringx(); }
+
+// The costume rows 3 to 6 open by finishing the game on the difficulties from `lowest` up;
+// the other rows by the bonus points.
+bool game_settings::bonus_is_active(int row) const
+{
+  int lowest = 0;
+  if (row == 3 || row == 4)
+    lowest = 1;
+  else if (row == 5)
+    lowest = 2;
+  else if (row == 6)
+    lowest = 3;
+  if (lowest == 0)
+    return is_unlockable_row(row) && bonus_get_total() >= g_bc[row].points;
+  for (int difficulty = lowest; difficulty <= 4; ++difficulty)
+    if (current.get_highest_level(difficulty) == g_num_levels - 1)
+      return true;
+  return false;
+}
+
+stringx game_settings::bonus_get_passive_desc(int row) const
+{
+  if (row == 3 || row == 4)
+    return localized("$Beat On Easy");
+  if (row == 5)
+    return localized("$Beat On Normal");
+  if (row == 6)
+    return localized("$Beat On Hard");
+  return stringx(bonus_get_required_point(row)) + " " + localized("$pts to open next secret");
 }

@@ -84,9 +84,29 @@ public:
   void set_disk_space_check(int value) { disk_space_check = value; }
   int get_disk_space_check() const { return disk_space_check; }
 
+  // The rows of the unlockables table (game/unlockables.h); a number outside the table
+  // reads as an empty row and switches nothing.
   void reset_bc() { unlockable_states.fill(0); }
   bool bonus_get_state(int row) const;
   void bonus_set_state(int row, bool on);
+  bool cheat_get_state(int row) const { return bonus_get_state(row); }
+  // A costume row switched on dresses the hero in its costume and switches the others off.
+  void cheat_set_state(int row, bool on);
+  // The next row after `row` that is bought with points (or has a cheat code); -1 when none,
+  // -1 starts the list.
+  int bonus_get_next(int row) const;
+  int cheat_get_next(int row) const;
+  int bonus_count() const;
+  int bonus_get_required_point(int row) const;
+  int bonus_get_group(int row) const;
+  stringx bonus_get_name(int row) const;
+  stringx bonus_get_description(int row) const;
+  stringx cheat_get_code(int row) const;
+  std::int32_t bonus_get_total() const { return current.get_total_bonus_points(); }
+  // Whether the row may be switched on yet: by level progress or by bonus points.
+  bool bonus_is_active(int row) const;
+  // The hint shown for a row that is not open yet.
+  stringx bonus_get_passive_desc(int row) const;
   void set_costume(int row);
   int get_costume() const;
 

@@ -1,6 +1,7 @@
 #include "game/world_summary.h"
 
 #include "entity/damage_interface.h"
+#include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
 #include "world/portal.h"
@@ -96,6 +97,14 @@ world_summary summarize_world(world_dynamics_system& world)
     }
   }
   hash.add(summary.script_threads);
+  const LipSyncMngr& lip_sync = world.get_lip_sync_manager();
+  for (int id = 0; id < lip_sync.get_record_count(); ++id) {
+    const LipSyncData& record = *lip_sync.get_record(id);
+    hash.add(record.is_active());
+    hash.add(record.get_time());
+    hash.add(record.get_mouth_time());
+    hash.add(record.get_mouth_restarts());
+  }
   summary.hash = hash.get();
   return summary;
 }

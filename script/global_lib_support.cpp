@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "entity/entity.h"
+#include "game/game.h"
 #include "script/script_manager.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
@@ -11,9 +12,15 @@
 #include <cstring>
 #include <limits>
 
+global_function::global_function(script_library_class* type, const char* signature)
+  : function(type, signature),
+    type_name(type && type != slc_global ? std::string(type->get_name().c_str()) + "::" : std::string())
+{
+}
+
 void global_function::report(vm_stack& stack, const std::string& what) const
 {
-  const std::string text = get_signature() + ": " + what;
+  const std::string text = type_name + get_signature() + ": " + what;
   if (vm_thread* t = stack.get_owner())
     t->slf_error(text);
   else
@@ -34,6 +41,27 @@ entity* global_function::pop_entity(vm_stack& stack) const
   if (!e)
     report(stack, "the entity argument is null, unset or stale");
   return e;
+}
+
+constant_function::constant_function(const char* signature, float value_in)
+  : global_function(signature), value(value_in)
+{
+}
+
+bool constant_function::operator()(vm_stack& stack, entry_t) { return stack.push_num(value); }
+
+game_number::game_number(const char* signature, reader read_in) : global_function(signature), read(read_in) {}
+
+bool game_number::operator()(vm_stack& stack, entry_t) { return stack.push_num(g_game_ptr ? read(*g_game_ptr) : 0.0f); }
+
+game_setter::game_setter(const char* signature, writer write_in) : global_function(signature), write(write_in) {}
+
+bool game_setter::operator()(vm_stack& stack, entry_t)
+{
+  const float value = stack.pop_num();
+  if (g_game_ptr)
+    write(*g_game_ptr, value);
+  return true;
 }
 
 namespace slf

@@ -9,6 +9,7 @@
 #include <string>
 
 class entity;
+class game;
 class stringx;
 class vm_stack;
 
@@ -18,6 +19,8 @@ class global_function : public script_library_class::function
 {
 public:
   using function::function;
+  // A member function of `type`; its reports name the type too.
+  global_function(script_library_class* type, const char* signature);
 
 protected:
   // Reports through the calling thread's error report, naming this function.
@@ -26,6 +29,44 @@ protected:
   const stringx* pop_str(vm_stack& stack) const;
   // The entity of an entity argument; null (reported) when the slot is null, unset or stale.
   entity* pop_entity(vm_stack& stack) const;
+
+private:
+  std::string type_name;
+};
+
+// Takes nothing and pushes a fixed number.
+class constant_function : public global_function
+{
+public:
+  constant_function(const char* signature, float value);
+  bool operator()(vm_stack& stack, entry_t) override;
+
+private:
+  float value;
+};
+
+// Takes nothing and pushes a number the game gives; 0 without a game.
+class game_number : public global_function
+{
+public:
+  using reader = float (*)(game& g);
+  game_number(const char* signature, reader read);
+  bool operator()(vm_stack& stack, entry_t) override;
+
+private:
+  reader read;
+};
+
+// Takes one number and hands it to the game; nothing without a game.
+class game_setter : public global_function
+{
+public:
+  using writer = void (*)(game& g, float value);
+  game_setter(const char* signature, writer write);
+  bool operator()(vm_stack& stack, entry_t) override;
+
+private:
+  writer write;
 };
 
 namespace slf

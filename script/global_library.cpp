@@ -1,9 +1,17 @@
 #include "script/global_library.h"
 
+#include "core/error.h"
 #include "script/global_lib_cameras.h"
+#include "script/global_lib_display.h"
 #include "script/global_lib_game.h"
+#include "script/global_lib_generic.h"
 #include "script/global_lib_input.h"
+#include "script/global_lib_interface.h"
+#include "script/global_lib_maths.h"
+#include "script/global_lib_progress.h"
+#include "script/global_lib_saves.h"
 #include "script/global_lib_strings.h"
+#include "script/global_lib_system.h"
 #include "script/global_lib_threads.h"
 #include "script/global_lib_world.h"
 
@@ -121,14 +129,140 @@ const char* const registration_order[] = {
   "get_render_opt_num(str)",
   "freeze_universe(num)",
   "wait_fps_test(num,num,vector3d,vector3d)",
+  "add_to_console(str)",
+  "console_exec(str)",
+  "get_fog_color()",
+  "get_fog_distance()",
+  "systime_month()",
+  "systime_day()",
+  "systime_day_of_week()",
+  "systime_year()",
+  "systime_hour()",
+  "systime_minute()",
+  "systime_second()",
+  "suspend_all_ai()",
+  "unsuspend_all_ai()",
+  "get_game_object()",
+  "next_level_cheat_enabled()",
+  "swap_button_function()",
+  "get_jump_button()",
+  "get_kick_button()",
+  "get_punch_button()",
+  "get_web_button()",
+  "get_web_mod_button()",
+  "get_lock_camera_button()",
+  "get_crawl_button()",
+  "get_zip_button()",
+  "get_swing_button()",
+  "get_user_cam_button()",
+  "preload_texture(str)",
+  "is_paused()",
+  "pause_game(num)",
+  "process_cheat(str)",
+  "get_level_cheat_status()",
+  "is_stealth_cheat_enabled()",
+  "in_grimbo_mode()",
+  "use_brel_grimbo_as_enemy()",
+  "get_last_loaded_level()",
+  "advance_to_next_level()",
+  "set_advance_to_next_level(num)",
+  "save_game(num,num)",
+  "save_game_to_last()",
+  "invalidate_save_record()",
+  "check_to_save(num,num)",
+  "load_game(num,num)",
+  "get_game_level(num)",
+  "get_last_save_device()",
+  "get_last_save_slot()",
+  "get_num_storage_devices()",
+  "is_error_loading_file()",
+  "does_saved_game_exist()",
+  "load_most_recent()",
+  "check_disk_space()",
+  "get_storage_info(num)",
+  "is_storage_mountable(num)",
+  "do_memory_card_check(num,num)",
+  "get_storage_free_blocks(num)",
+  "is_storage_harddrive(num)",
+  "get_storage_id(num)",
+  "get_storage_name(num)",
+  "reload_storage_unit(num)",
+  "start_dashboard_memory(num)",
+  "format_storage_unit(num)",
+  "does_storage_out_of_space(num)",
+  "update_storage_id_selection(num)",
+  "get_saved_games(num)",
+  "get_next_saved_game(num)",
+  "enable_subtitles()",
+  "disable_subtitles()",
+  "get_platform()",
+  "lock_frame_rate(num)",
+  "set_movie_flag(num)",
+  "get_movie_flag()",
+  "get_animatics_flag()",
+  "set_animatics_flag(num)",
+  "get_tutorial_flag()",
+  "set_tutorial_flag(num)",
+  "restore_original_settings()",
+  "save_original_settings()",
+  "save_hero_status()",
+  "restore_hero_status()",
+  "reset_hero_status()",
+  "get_demo_status()",
+  "set_disk_space_check(num)",
+  "get_disk_space_check()",
+  "sin(num)",
+  "cos(num)",
+  "acos(num)",
+  "sin_cos(num)",
+  "get_int_num(num)",
+  "get_current_view_cam_x_facing()",
+  "get_current_view_cam_y_facing()",
+  "get_current_view_cam_z_facing()",
+  "get_current_view_cam_pos()",
+  "create_lipsync(str,str,entity)",
+  "play_lipsync(num)",
+  "stop_lipsync(num)",
+  "clear_string(str)",
+  "clear_screen()",
+  "set_widescreen(num)",
+  "get_widescreen()",
+  "is_PAL_allowed()",
+  "is_PAL_enabled()",
+  "is_refresh_at_50Hz()",
+  "enable_PAL(num)",
+  "reset_control_mappings()",
+  "lock_string_pool()",
+  "unlock_string_pool()",
+  "generic_func1(num,num,num,num)",
+  "generic_func2(num,str,num,num)",
+  "generic_func3(num,str,str,num)",
+  "generic_funca(num,num,num,num)",
+  "generic_funcb(num,str,num,num)",
+  "generic_funcc(num,str,str,num)",
+  "get_ini_flag(str)",
+  "get_widget_pos_x(str)",
+  "get_widget_pos_y(str)",
+  "get_widget_width(str)",
+  "get_widget_height(str)",
+  "get_widget_scale(str)",
+  "get_widget_layer(str)",
+  "get_widget_flags(str)",
+  "get_bonus_total()",
+  "clear_all_grenades()",
+  "set_is_demo_playing(num)",
+  "hero_is_disabled()",
 };
 
 const std::vector<global_function_entry>& ordered_entries()
 {
   static const std::vector<global_function_entry> ordered = [] {
-    const std::span<const global_function_entry> topics[] = {global_thread_functions(), global_camera_functions(),
-                                                             global_input_functions(),  global_world_functions(),
-                                                             global_string_functions(), global_game_functions()};
+    const std::span<const global_function_entry> topics[] = {
+      global_thread_functions(),  global_camera_functions(),   global_input_functions(),
+      global_world_functions(),   global_string_functions(),   global_game_functions(),
+      global_system_functions(),  global_progress_functions(), global_save_functions(),
+      global_display_functions(), global_maths_functions(),    global_generic_functions(),
+      global_interface_functions()};
     std::vector<global_function_entry> out;
     for (const char* signature : registration_order)
       for (std::span<const global_function_entry> topic : topics)
@@ -148,6 +282,18 @@ void register_global_lib()
 }
 
 std::span<const global_function_entry> global_library_entries() { return ordered_entries(); }
+
+void register_library_entries(std::span<const library_entry> entries)
+{
+  for (const library_entry& e : entries)
+  {
+    script_library_class* type = slc_manager::instance ? slc_manager::instance->find(e.type) : nullptr;
+    if (type)
+      e.make(type, e.signature)->declare_result_bytes(script_type_slots(e.result) * 4);
+    else
+      error("library class %s not registered for %s", e.type, e.signature);
+  }
+}
 
 int script_type_slots(std::string_view type)
 {

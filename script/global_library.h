@@ -20,6 +20,25 @@ script_library_class::function* make_global_function(const char* signature)
   return new F(signature);
 }
 
+// A function of a library that brings its own types: the type it registers in (the global
+// type for its global functions), its signature and what it leaves on the stack.
+struct library_entry
+{
+  const char* type;
+  const char* signature;
+  const char* result;
+  script_library_class::function* (*make)(script_library_class* type, const char* signature);
+};
+
+template <class F>
+script_library_class::function* make_library_function(script_library_class* type, const char* signature)
+{
+  return new F(type, signature);
+}
+
+// Registers the entries in order, each in its type; a type that is not registered is reported.
+void register_library_entries(std::span<const library_entry> entries);
+
 // Registers every global script function, in the list's order, into the global type.
 void register_global_lib();
 // The functions in registration order.

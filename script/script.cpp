@@ -2,12 +2,15 @@
 
 #include "core/error.h"
 #include "script/global_library.h"
+#include "script/list_lib.h"
 #include "script/script_library_class.h"
+#include "script/vector3d_lib.h"
 #include "script/vm_thread.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
+#include "scriptlib/widget_lib.h"
 
 #include <cstring>
 
@@ -117,4 +120,7 @@ void register_script_libs()
   register_signal_lib();
   register_sound_inst_lib();
   register_trigger_lib();
+  register_vector3d_lib();
+  register_widget_lib();
+  register_list_lib();
 }

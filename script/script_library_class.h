@@ -44,8 +44,8 @@ public:
     // For a registry that knows the result only once the function is made.
     void declare_result_bytes(int bytes) { result_bytes = bytes < 0 ? unknown_size : bytes; }
     // Bytes a call takes: the value of a member function's type, then the parameters; unknown_size
-    // while a parameter's type is not registered.
-    int argument_bytes() const;
+    // while a parameter's type is not registered. A constructor of a type takes no value of it.
+    virtual int argument_bytes() const;
 
   private:
     std::string signature;

@@ -2,6 +2,7 @@
 
 #include "console/byte_order.h"
 #include "script/global_library.h"
+#include "script/library_declarations.h"
 #include "script/vm_opcodes.h"
 
 #include <bit>
@@ -364,12 +365,14 @@ private:
       if (operands.size() == 1)
       {
         const std::string signature = unquoted(arg(0));
-        if (!find_global_declaration(signature))
+        if (!find_library_declaration(global_type_name, signature))
           throw failure("unknown library function " + signature);
         current->code.push_back(current->link(global_type_name));
         current->code.push_back(current->link(signature));
         break;
       }
+      if (is_declared_type(unquoted(arg(0))) && !find_library_declaration(unquoted(arg(0)), unquoted(arg(1))))
+        throw failure("unknown library function " + unquoted(arg(0)) + " " + unquoted(arg(1)));
       [[fallthrough]];
     case MODE_OBJECT:
       current->code.push_back(current->link(unquoted(arg(0))));
@@ -509,14 +512,6 @@ void write_function(sx_writer& w, string_table& table, const object_text& o, con
   w.whole(f.code_offset.value_or(offset));
 }
 } // namespace
-
-const global_function_entry* find_global_declaration(const std::string& signature)
-{
-  for (const global_function_entry& e : global_library_entries())
-    if (signature == e.signature)
-      return &e;
-  return nullptr;
-}
 
 script_assembly assemble_script(const std::string& source)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "script/global_library.h"
-
 #include <string>
 
 // Writes compiled-script fixtures from a readable text: an SX file (binary and text forms)
@@ -29,8 +27,11 @@
 // each) plus 4 for the instance pointer of an ordinary object's functions.
 //
 // A global function called by its signature alone must be declared: every registered one
-// is, with the type of what it leaves on the stack. A call takes the arguments' slots off
-// the stack and leaves the result's. The retired "disable_jorby_cam_interp(num)",
+// is, with the type of what it leaves on the stack (script/library_declarations.h). A call
+// of a member function names its type, "bsl vector3d \"length()\"": the object lies lowest,
+// then the arguments. For "vector3d", the lists and their iterators, whose functions are all
+// declared, a signature the type lacks is refused; other types are taken as written. A call
+// takes the object's and the arguments' slots off the stack and leaves the result's. The retired "disable_jorby_cam_interp(num)",
 // "text_width(str)" and "load_demo(str,str)" remove their arguments like every other
 // function and leave nothing, so a script stays balanced against these declarations.
 struct script_assembly
@@ -42,6 +43,3 @@ struct script_assembly
 };
 
 script_assembly assemble_script(const std::string& source);
-
-// The declaration of a global script function, or null when there is none.
-const global_function_entry* find_global_declaration(const std::string& signature);

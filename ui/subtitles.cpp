@@ -9,6 +9,7 @@ stringx& last_text()
 }
 
 color last_color{1.0f, 1.0f, 1.0f, 1.0f};
+bool enabled = true;
 
 }
 
@@ -27,3 +28,7 @@ color get_last_subtitle_color()
 {
   return last_color;
 }
+
+void enable_subtitles() { enabled = true; }
+void disable_subtitles() { enabled = false; }
+bool subtitles_enabled() { return enabled; }

@@ -4,11 +4,13 @@
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
+#include "entity/anim/lip_sync.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "core/error.h"
 #include "platform/input/input_mgr.h"
+#include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
@@ -126,7 +128,7 @@ void compute_sector_in_world(entity& e)
 
 world_dynamics_system::world_dynamics_system()
     : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
-      proxy_entity(std::make_unique<collision_proxy>()),
+      lip_sync(std::make_unique<LipSyncMngr>()), proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
@@ -137,6 +139,7 @@ world_dynamics_system::world_dynamics_system()
 
 world_dynamics_system::~world_dynamics_system()
 {
+  destroy_script_lists();
   if (script::gso && script::gso->get_manager() == &scripts)
   {
     script::gso = nullptr;

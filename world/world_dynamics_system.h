@@ -24,9 +24,10 @@ class chunk_file;
 class collision_proxy;
 class entity;
 class jorby_camera;
+class LipSyncMngr;
+class ett_manager;
 class entity_anim_tree;
 class entity_id;
-class ett_manager;
 class item;
 class terrain;
 
@@ -183,6 +184,8 @@ public:
   // The scripted camera and its switch: on needs at least the priority it holds, off
   // exactly that priority.
   jorby_camera* get_jorby_camera() const { return the_jorby_camera.get(); }
+  // The level's lip-sync records; they live as long as the world.
+  LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
   bool is_scene_anim_playing() const;
@@ -303,6 +306,7 @@ private:
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
   std::unique_ptr<jorby_camera> the_jorby_camera;
+  std::unique_ptr<LipSyncMngr> lip_sync;
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;

@@ -1,5 +1,6 @@
 #include "core/developer_options.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
@@ -40,8 +41,7 @@ void world_dynamics_system::frame_poll_style_and_lip_sync(float dt)
   if (g_world_hooks.style_poll)
     g_world_hooks.style_poll();
   g_matrix_emulator.frame_advance(dt);
-  if (g_world_hooks.lip_sync_advance)
-    g_world_hooks.lip_sync_advance(dt);
+  lip_sync->frame_advance(dt);
 }
 
 void world_dynamics_system::frame_advance_clocks(float dt)

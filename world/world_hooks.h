@@ -11,7 +11,6 @@ struct world_hooks
   // The style score: reset at every scene load, polled at the start of every frame.
   void (*style_init)() = nullptr;
   void (*style_poll)() = nullptr;
-  void (*lip_sync_advance)(float dt) = nullptr;
   // The view camera of a player, or null; unset, distant animations are not culled.
   entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;

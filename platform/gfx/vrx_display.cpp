@@ -424,6 +424,7 @@ void vrxSetTVMode(std::uint32_t mode)
 }
 
 std::uint32_t vrxGetTVMode() { return vrxTVMode; }
+bool vrxIsStarted() { return display_ready; }
 void vrxSetEURGB60VerificationFlag(bool on) { eurgb60_mode = on; }
 bool vrxGetEURGB60VerificationFlag() { return eurgb60_mode; }
 

@@ -49,6 +49,8 @@ extern vrxTexture vrxLensFlareTex;
 // Video start-up before vrxInit; returns the frame-buffer size.
 std::uint32_t vrxVIInitVideo();
 void vrxInit();
+// Whether vrxInit has run: until then there is no display and no texture bank.
+bool vrxIsStarted();
 // Presents the frame in the embedded frame buffer.
 void vrxFlip();
 void vrxMotionBlur(std::uint32_t rgba);

@@ -14,4 +14,5 @@ movieplayer::~movieplayer()
 
 void movieplayer::play(const char*)
 {
+  ++plays;
 }

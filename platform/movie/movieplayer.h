@@ -12,4 +12,9 @@ public:
 
   void play(const char* name);
   bool is_playing() const { return false; }
+  // Movies started since the player was made.
+  int get_play_count() const { return plays; }
+
+private:
+  int plays = 0;
 };

@@ -3,6 +3,9 @@
 #include "library_fixture.h"
 
 #include "script/global_library.h"
+#include "script/library_declarations.h"
+#include "script/list_lib.h"
+#include "script/vector3d_lib.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "tools/script_assembler.h"
@@ -124,6 +127,129 @@ const char* const expected_signatures[] = {
   "get_render_opt_num(str)",
   "freeze_universe(num)",
   "wait_fps_test(num,num,vector3d,vector3d)",
+  "add_to_console(str)",
+  "console_exec(str)",
+  "get_fog_color()",
+  "get_fog_distance()",
+  "systime_month()",
+  "systime_day()",
+  "systime_day_of_week()",
+  "systime_year()",
+  "systime_hour()",
+  "systime_minute()",
+  "systime_second()",
+  "suspend_all_ai()",
+  "unsuspend_all_ai()",
+  "get_game_object()",
+  "next_level_cheat_enabled()",
+  "swap_button_function()",
+  "get_jump_button()",
+  "get_kick_button()",
+  "get_punch_button()",
+  "get_web_button()",
+  "get_web_mod_button()",
+  "get_lock_camera_button()",
+  "get_crawl_button()",
+  "get_zip_button()",
+  "get_swing_button()",
+  "get_user_cam_button()",
+  "preload_texture(str)",
+  "is_paused()",
+  "pause_game(num)",
+  "process_cheat(str)",
+  "get_level_cheat_status()",
+  "is_stealth_cheat_enabled()",
+  "in_grimbo_mode()",
+  "use_brel_grimbo_as_enemy()",
+  "get_last_loaded_level()",
+  "advance_to_next_level()",
+  "set_advance_to_next_level(num)",
+  "save_game(num,num)",
+  "save_game_to_last()",
+  "invalidate_save_record()",
+  "check_to_save(num,num)",
+  "load_game(num,num)",
+  "get_game_level(num)",
+  "get_last_save_device()",
+  "get_last_save_slot()",
+  "get_num_storage_devices()",
+  "is_error_loading_file()",
+  "does_saved_game_exist()",
+  "load_most_recent()",
+  "check_disk_space()",
+  "get_storage_info(num)",
+  "is_storage_mountable(num)",
+  "do_memory_card_check(num,num)",
+  "get_storage_free_blocks(num)",
+  "is_storage_harddrive(num)",
+  "get_storage_id(num)",
+  "get_storage_name(num)",
+  "reload_storage_unit(num)",
+  "start_dashboard_memory(num)",
+  "format_storage_unit(num)",
+  "does_storage_out_of_space(num)",
+  "update_storage_id_selection(num)",
+  "get_saved_games(num)",
+  "get_next_saved_game(num)",
+  "enable_subtitles()",
+  "disable_subtitles()",
+  "get_platform()",
+  "lock_frame_rate(num)",
+  "set_movie_flag(num)",
+  "get_movie_flag()",
+  "get_animatics_flag()",
+  "set_animatics_flag(num)",
+  "get_tutorial_flag()",
+  "set_tutorial_flag(num)",
+  "restore_original_settings()",
+  "save_original_settings()",
+  "save_hero_status()",
+  "restore_hero_status()",
+  "reset_hero_status()",
+  "get_demo_status()",
+  "set_disk_space_check(num)",
+  "get_disk_space_check()",
+  "sin(num)",
+  "cos(num)",
+  "acos(num)",
+  "sin_cos(num)",
+  "get_int_num(num)",
+  "get_current_view_cam_x_facing()",
+  "get_current_view_cam_y_facing()",
+  "get_current_view_cam_z_facing()",
+  "get_current_view_cam_pos()",
+  "create_lipsync(str,str,entity)",
+  "play_lipsync(num)",
+  "stop_lipsync(num)",
+  "clear_string(str)",
+  "clear_screen()",
+  "set_widescreen(num)",
+  "get_widescreen()",
+  "is_PAL_allowed()",
+  "is_PAL_enabled()",
+  "is_refresh_at_50Hz()",
+  "enable_PAL(num)",
+  "reset_control_mappings()",
+  "lock_string_pool()",
+  "unlock_string_pool()",
+  "generic_func1(num,num,num,num)",
+  "generic_func2(num,str,num,num)",
+  "generic_func3(num,str,str,num)",
+  "generic_funca(num,num,num,num)",
+  "generic_funcb(num,str,num,num)",
+  "generic_funcc(num,str,str,num)",
+  "get_ini_flag(str)",
+  "get_widget_pos_x(str)",
+  "get_widget_pos_y(str)",
+  "get_widget_width(str)",
+  "get_widget_height(str)",
+  "get_widget_scale(str)",
+  "get_widget_layer(str)",
+  "get_widget_flags(str)",
+  "get_bonus_total()",
+  "clear_all_grenades()",
+  "set_is_demo_playing(num)",
+  "hero_is_disabled()",
 };
 } // namespace
 
@@ -131,7 +257,7 @@ class global_library_test : public library_fixture
 {
 };
 
-TEST_F(global_library_test, the_first_107_entries_are_registered_once_in_order)
+TEST_F(global_library_test, the_230_entries_are_registered_once_in_order)
 {
   const auto entries = global_library_entries();
   ASSERT_EQ(entries.size(), std::size(expected_signatures));
@@ -148,22 +274,46 @@ TEST_F(global_library_test, the_first_107_entries_are_registered_once_in_order)
 
 namespace
 {
-// One call of every function with zero arguments; results are dropped by their
-// declared slots.
+// One call of every function with zero slots; results are dropped by their declared slots.
 std::string call_every_function()
 {
   std::string body;
-  for (const global_function_entry& e : global_library_entries())
+  for (const library_declaration& d : library_declarations())
   {
-    for (int i = 0; i < signature_argument_slots(e.signature); ++i)
+    for (int i = 0; i < library_call_slots(d); ++i)
       body += "psh imm 0\n";
-    body += "bsl \"" + std::string(e.signature) + "\"\n";
-    if (const int slots = script_type_slots(e.result))
+    body += "bsl " + d.type + " \"" + d.signature + "\"\n";
+    if (const int slots = script_type_slots(d.result))
       body += "stk " + std::to_string(-4 * slots) + "\n";
   }
   return body;
 }
 } // namespace
+
+TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_function_once_in_its_type)
+{
+  const std::span<const library_entry> vector3d_entries = vector3d_library_entries();
+  const std::span<const library_entry> list_entries = list_library_entries();
+  EXPECT_EQ(vector3d_entries.size(), 19u);
+  EXPECT_EQ(list_entries.size(), 82u);
+  std::set<std::pair<std::string, std::string>> seen;
+  for (std::span<const library_entry> entries : {vector3d_entries, list_entries})
+    for (const library_entry& e : entries)
+    {
+      SCOPED_TRACE(std::string(e.type) + " " + e.signature);
+      EXPECT_TRUE(seen.emplace(e.type, e.signature).second);
+      const script_library_class* type = slc_manager::instance->find(e.type);
+      ASSERT_NE(type, nullptr);
+      EXPECT_EQ(type->get_size(), std::string_view(e.type) == "vector3d" ? 12 : std::string_view(e.type) == "_global_slc" ? 0 : 4);
+      const script_library_class::function* f = type->find_function(e.signature);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->get_result_bytes(), 4 * script_type_slots(e.result));
+      const library_declaration* d = find_library_declaration(e.type, e.signature);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
+    }
+  EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u);
+}
 
 TEST_F(global_library_test, a_script_calling_each_function_links)
 {
@@ -174,23 +324,23 @@ TEST_F(global_library_test, a_script_calling_each_function_links)
   EXPECT_TRUE(g->get_functions()[1]->is_linked());
 }
 
-// Pushes the argument slots, calls the function until it finishes (a few repeats at
-// most) and checks where it leaves the stack top on every call.
+// Pushes the object's and the argument slots, calls the function until it finishes (a few
+// repeats at most) and checks where it leaves the stack top on every call.
 TEST_F(global_library_test, every_call_leaves_exactly_its_declared_result)
 {
   load_terrain();
-  for (const global_function_entry& e : global_library_entries())
+  for (const library_declaration& d : library_declarations())
   {
-    SCOPED_TRACE(e.signature);
+    SCOPED_TRACE(d.type + " " + d.signature);
     vm_thread thread(nullptr, nullptr, vm_thread::stack_size);
     vm_stack& stack = thread.get_stack();
     stack.push_num(123.0f);
     const int below = stack.get_sp();
-    const int args = signature_argument_slots(e.signature);
+    const int args = library_call_slots(d);
     for (int i = 0; i < args; ++i)
       stack.push_num(0.0f);
     const int before = stack.get_sp();
-    script_library_class::function* f = slc_global->find_function(e.signature);
+    script_library_class::function* f = slc_manager::instance->find(d.type.c_str())->find_function(d.signature);
     bool done = false;
     testing::internal::CaptureStderr();
     for (int call = 0; call < 4 && !done; ++call)
@@ -207,7 +357,7 @@ TEST_F(global_library_test, every_call_leaves_exactly_its_declared_result)
     EXPECT_FALSE(stack.faulted());
     if (done)
     {
-      EXPECT_EQ(stack.get_sp(), below + 4 * script_type_slots(e.result));
+      EXPECT_EQ(stack.get_sp(), below + 4 * script_type_slots(d.result));
     }
     stack.pop(nullptr, stack.get_sp() - below);
     EXPECT_EQ(stack.pop_num(), 123.0f);
@@ -219,6 +369,21 @@ TEST_F(global_library_test, the_assembler_refuses_an_unknown_signature_naming_it
   const script_assembly a = assemble_script("object g global\nfunction g()\npsh imm 1\nbsl \"delay(str)\"\nret\nend\n");
   EXPECT_EQ(a.error, "line 4: unknown library function delay(str)");
   EXPECT_EQ(assemble_script("object g global\nfunction g()\nbsl \"wait_frame()\"\nret\nend\n").error, "");
+}
+
+TEST_F(global_library_test, the_assembler_checks_member_calls_of_the_declared_types)
+{
+  const auto error_of = [](const std::string& call) {
+    return assemble_script("object g global\nfunction g()\n" + call + "\nret\nend\n").error;
+  };
+  EXPECT_EQ(error_of("bsl vector3d \"length()\""), "");
+  EXPECT_EQ(error_of("bsl num_list_iterator \"operator++()\""), "");
+  EXPECT_EQ(error_of("bsl \"create_str_list()\""), "") << "the lists' global functions are declared";
+  EXPECT_EQ(error_of("bsl vector3d \"length3()\""), "line 3: unknown library function vector3d length3()");
+  EXPECT_EQ(error_of("bsl num_list \"clear()\""), "line 3: unknown library function num_list clear()")
+    << "only the widget list has clear()";
+  // Other types' functions are taken as written.
+  EXPECT_EQ(error_of("bsl entity \"anything()\""), "");
 }
 
 TEST_F(global_library_test, argument_types_have_their_slot_counts)

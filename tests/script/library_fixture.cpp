@@ -1,6 +1,11 @@
 #include "library_fixture.h"
 
+#include "console/os.h"
 #include "entity/entity.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
+#include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "tools/script_assembler.h"
@@ -10,8 +15,24 @@
 
 #include <cstring>
 
+graphics_started::graphics_started()
+{
+  console::os::set_deterministic_time(true);
+  vrxSetSystemCallbacks({});
+  vrxVIInitVideo();
+  vrxInit();
+}
+
+graphics_started::~graphics_started()
+{
+  vrxWaitForSender();
+  vrxReleaseAllTextures();
+  vrxSetTVMode(1);
+  console::os::set_deterministic_time(false);
+}
+
 library_fixture::library_fixture()
-  : disc(false, "[.SX]\n\\\n[.SXB]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n")
+  : disc(false, "[.SX]\n\\\n[.SXB]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.VOQ]\n\\\n")
 {
   entity_manager::instance = &registry;
   anim_id_manager::instance = &anim_ids;
@@ -57,6 +78,21 @@ std::string library_fixture::load(const std::string& source)
 std::string library_fixture::load_g(const std::string& body, const std::string& more, int statics)
 {
   return load("object g global\nstatic " + std::to_string(statics) + "\nfunction g()\n" + body + "\nret\nend\n" + more);
+}
+
+std::string library_fixture::load_level(const std::string& source)
+{
+  const script_assembly a = assemble_script(source);
+  EXPECT_EQ(a.error, "");
+  disc.write("levels\\lib.sx", a.sx);
+  disc.write("levels\\lib.sxb", a.code);
+  disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
+  disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+  disc.write("levels\\lib.scn", "lib\nrooms.terx\nscript_file: lib.sx\n");
+  disc.write("levels\\lib.sin", "");
+  testing::internal::CaptureStderr();
+  world->load_scene(stringx("levels\\lib"), stringx("nobody"));
+  return testing::internal::GetCapturedStderr();
 }
 
 std::string library_fixture::pass(float frame_time)

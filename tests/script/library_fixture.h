@@ -2,6 +2,7 @@
 
 #include "camera/geometry_manager.h"
 #include "core/signal.h"
+#include "core/vector.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
@@ -13,10 +14,27 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+
+// Exact comparison and printing of vectors for the tests' expectations.
+inline bool operator==(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline std::ostream& operator<<(std::ostream& out, const vector3d& v)
+{
+  return out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
 
 class entity;
 class region;
+
+// The graphics library started for a test, in a deterministic run, as start-up starts it.
+struct graphics_started
+{
+  graphics_started();
+  ~graphics_started();
+  graphics_started(const graphics_started&) = delete;
+  graphics_started& operator=(const graphics_started&) = delete;
+};
 
 // A running level for the global script functions: the game with its world, the registries,
 // the script types, an input manager and a view-transform manager. Scripts are assembled
@@ -34,6 +52,9 @@ protected:
   // The object "g" with `static_bytes` statics, its constructor `body` and further
   // functions `more` (each "function ... end").
   std::string load_g(const std::string& body, const std::string& more = "", int static_bytes = 64);
+  // The two rooms as a level of its own whose script is `source` (it must hold the global
+  // object "_lib"), loaded as the game loads a scene; the reports.
+  std::string load_level(const std::string& source);
   // One script pass of the world's manager; the reports.
   std::string pass(float frame_time = 1.0f / 60.0f);
   // Passes until the static at `offset` is not 0, at most `limit`; the passes run, or -1.

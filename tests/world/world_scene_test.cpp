@@ -338,7 +338,6 @@ TEST_F(world_level, the_frame_runs_its_steps_in_order)
   static std::vector<std::string> order;
   order.clear();
   g_world_hooks.style_poll = [] { order.push_back("style"); };
-  g_world_hooks.lip_sync_advance = [](float) { order.push_back("lip sync"); };
   g_world_hooks.ai_advance = [](float) { order.push_back("ai"); };
   g_world_hooks.cue_manager_advance = [](float) { order.push_back("cues"); };
   g_world_hooks.check_item_pickups = [] { order.push_back("pickups"); };
@@ -347,7 +346,7 @@ TEST_F(world_level, the_frame_runs_its_steps_in_order)
   const unsigned frames = global_frame_counter;
   world->frame_advance(0.25f);
   world->frame_advance(0.25f);
-  const std::vector<std::string> one = {"style", "lip sync", "ai", "cues", "pickups", "locomotion", "particles"};
+  const std::vector<std::string> one = {"style", "ai", "cues", "pickups", "locomotion", "particles"};
   std::vector<std::string> two = one;
   two.insert(two.end(), one.begin(), one.end());
   EXPECT_EQ(order, two);

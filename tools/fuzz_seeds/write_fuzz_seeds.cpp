@@ -6,13 +6,13 @@
 #include "console/dvd.h"
 #include "console/host.h"
 #include "core/stash.h"
-#include "script/global_library.h"
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
 #include "tools/demo_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
+#include "tools/library_fuzz_seeds.h"
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -301,29 +301,8 @@ void sound_seeds()
 // above the arguments.
 void global_library_seeds()
 {
-  const auto entries = global_library_entries();
-  const std::size_t half = (entries.size() + 1) / 2;
-  struct variant
-  {
-    const char* name;
-    unsigned char mode;
-    unsigned char kind;
-  };
-  const variant variants[] = {{"zeros", 0x0b, 0}, {"nan", 0x0b, 3}, {"live_strings", 0x0b, 4}, {"hero", 0x0b, 5},
-                              {"full_stack", 0x0f, 0}};
-  for (const variant& v : variants)
-    for (int part = 0; part < 2; ++part)
-    {
-      std::string calls;
-      for (std::size_t n = part ? half : 0; n < (part ? entries.size() : half); ++n)
-      {
-        calls += static_cast<char>(n);
-        calls += static_cast<char>(v.mode);
-        calls.append(static_cast<std::size_t>(signature_argument_slots(entries[n].signature)),
-                     static_cast<char>(v.kind));
-      }
-      seed("fuzz_global_library", std::string(v.name) + (part ? "_b.bin" : "_a.bin"), calls);
-    }
+  for (const fuzz_seed& s : library_fuzz_seeds())
+    seed("fuzz_global_library", s.name, s.bytes);
 }
 
 // Language tables with both line ends, and extension files with damage and sound sections.

@@ -1,0 +1,45 @@
+#include "script/library_declarations.h"
+
+#include "script/global_library.h"
+#include "script/list_lib.h"
+#include "script/vector3d_lib.h"
+
+#include <algorithm>
+
+const std::vector<library_declaration>& library_declarations()
+{
+  static const std::vector<library_declaration> all = [] {
+    std::vector<library_declaration> out;
+    for (const global_function_entry& e : global_library_entries())
+      out.push_back({"_global_slc", e.signature, e.result});
+    for (std::span<const library_entry> entries : {vector3d_library_entries(), list_library_entries()})
+      for (const library_entry& e : entries)
+        out.push_back({e.type, e.signature, e.result});
+    return out;
+  }();
+  return all;
+}
+
+const library_declaration* find_library_declaration(std::string_view type, std::string_view signature)
+{
+  const auto& all = library_declarations();
+  const auto it = std::find_if(all.begin(), all.end(), [&](const library_declaration& d) {
+    return d.type == type && d.signature == signature;
+  });
+  return it == all.end() ? nullptr : &*it;
+}
+
+int library_call_slots(const library_declaration& d)
+{
+  const bool constructor = d.signature.rfind(d.type + "(", 0) == 0;
+  const bool object = d.type != "_global_slc" && !constructor;
+  return (object ? script_type_slots(d.type) : 0) + signature_argument_slots(d.signature);
+}
+
+bool is_declared_type(std::string_view type)
+{
+  if (type == "_global_slc")
+    return false;
+  const auto& all = library_declarations();
+  return std::any_of(all.begin(), all.end(), [type](const library_declaration& d) { return d.type == type; });
+}
