@@ -366,7 +366,7 @@ void demo::end()
   }
   set_developer_int(os_developer_options::PLAYBACK_DEMO, -1);
   if (g_game_ptr)
-    g_game_ptr->set_demo_playing(false);
+    g_game_ptr->set_is_demo_playing(false);
   stop();
   if (g_game_ptr)
     g_game_ptr->load_new_level(stringx(demo_levels[0][0]), stringx(demo_levels[0][1]), -1);

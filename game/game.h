@@ -180,9 +180,6 @@ public:
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.
   interface_widget* get_interface_widget() const { return hud.get(); }
-  // Set by scripts and the demo player while a demo plays.
-  bool is_demo_playing() const { return demo_playing; }
-  void set_demo_playing(bool on) { demo_playing = on; }
 
   // The whole tick's duration, measured by the application.
   void set_frame_time(float seconds) { measured_frame_time = seconds; }
@@ -311,7 +308,6 @@ private:
   bool hero_frozen = false;
   bool controller_unplugged_msg = false;
   bool hero_centric_mic = false;
-  bool demo_playing = false;
   std::atomic<bool> quit{false};
   bool level_change = false;
   // Read by the console-state watcher.

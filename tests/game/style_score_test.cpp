@@ -214,7 +214,7 @@ TEST_F(style_in_game_test, each_hit_shows_the_chain_unless_a_demo_plays)
   style_add_move(kick, 1);
   const std::string chain = std::string(style_get_move_name(punch)) + " + " + style_get_move_name(kick) + " (20)";
   EXPECT_EQ(get_last_subtitle().c_str(), chain);
-  the_game.set_demo_playing(true);
+  the_game.set_is_demo_playing(true);
   style_add_move(cannonball, 10);
   EXPECT_EQ(get_last_subtitle().c_str(), chain);
 }
