@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace console::debug_output {
 
@@ -14,6 +17,25 @@ void write(const char* text, std::size_t length)
 {
   if (output_on.load(std::memory_order_relaxed))
     std::fwrite(text, 1, length, stderr);
+}
+
+void write_unbuffered(const char* text, std::size_t length)
+{
+  if (output_on.load(std::memory_order_relaxed))
+    write_always(text, length);
+}
+
+void write_always(const char* text, std::size_t length)
+{
+  while (length > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, text, length);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
 }
 
 void print(const char* format, ...)

@@ -119,10 +119,21 @@ bool get_reset_button_state();
 
 namespace console::os {
 
-// Handlers of processor exceptions by error number. The host raises none; the table is
-// kept so that start-up installs what the console would have.
+// Handlers of processor exceptions by error number. The host's fatal signals stand for
+// four of them: an invalid access for the data-storage error, a bus error for the machine
+// check, an illegal instruction for the program error and an arithmetic fault for the
+// floating-point error. A handler set for one of those numbers catches its signal and runs
+// in the signal's context (on a stack of its own on the thread that set it), where it may
+// only make signal-safe calls; it is not expected to return. The other numbers are kept so
+// that start-up installs what the console would have.
 using error_handler = void (*)(unsigned short error, void* context);
 constexpr int error_count = 17;
+enum error_number : unsigned short {
+  error_machine_check = 1,
+  error_data_storage = 2,
+  error_program = 6,
+  error_floating_point = 7,
+};
 error_handler set_error_handler(unsigned short error, error_handler handler);
 error_handler get_error_handler(unsigned short error);
 

@@ -1,5 +1,7 @@
 #include "console/os.h"
 
+#include "console/debug_output.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -392,33 +394,28 @@ bool get_reset_button_state()
 
 void panic(const char* source, int line, const char* message)
 {
-  std::fprintf(stderr, "PANIC %s:%d: %s\n", source, line, message);
-  std::fflush(stderr);
+  // Built by hand and written unbuffered, whatever the debug output's switch: a panic may
+  // come from a signal handler, and it is always shown.
+  char text[512];
+  std::size_t used = 0;
+  const auto put = [&](const char* part) {
+    for (; part && *part && used < sizeof text - 1; ++part)
+      text[used++] = *part;
+  };
+  char number[12];
+  char* digits = number + sizeof number;
+  *--digits = '\0';
+  for (unsigned int v = line < 0 ? 0u : static_cast<unsigned int>(line); digits == number + sizeof number - 1 || v != 0; v /= 10)
+    *--digits = static_cast<char>('0' + v % 10);
+  put("PANIC ");
+  put(source);
+  put(":");
+  put(digits);
+  put(": ");
+  put(message);
+  put("\n");
+  debug_output::write_always(text, used);
   std::abort();
-}
-
-}
-
-namespace console::os {
-
-namespace {
-
-error_handler error_handlers[error_count] = {};
-
-}
-
-error_handler set_error_handler(unsigned short error, error_handler handler)
-{
-  if (error >= error_count)
-    return nullptr;
-  error_handler old = error_handlers[error];
-  error_handlers[error] = handler;
-  return old;
-}
-
-error_handler get_error_handler(unsigned short error)
-{
-  return error < error_count ? error_handlers[error] : nullptr;
 }
 
 }

@@ -278,6 +278,7 @@ const char* const os_developer_options::string_names[NUM_STRINGS] = {
     "ROOT_DIR",
     "PRE_ROOT_DIR",
     "CONSOLE_EXEC",
+    "CRASH_REPORT_RECIPIENT",
 };
 
 const char* const os_developer_options::string_defaults[NUM_STRINGS] = {
@@ -293,6 +294,7 @@ const char* const os_developer_options::string_defaults[NUM_STRINGS] = {
     "c:\\tk\\data",  // ROOT_DIR
     "c:\\tk",  // PRE_ROOT_DIR
     "",  // CONSOLE_EXEC
+    "",  // CRASH_REPORT_RECIPIENT
 };
 
 namespace {

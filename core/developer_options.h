@@ -149,6 +149,8 @@ public:
     ROOT_DIR,  // 9
     PRE_ROOT_DIR,
     CONSOLE_EXEC,
+    // Where the crash report is mailed: a developer's address, none by default.
+    CRASH_REPORT_RECIPIENT,
     NUM_STRINGS
   };
 

@@ -12,6 +12,7 @@
 #include "items/item.h"
 #include "world/collision_geometry.h"
 #include "world/trigger.h"
+#include "game/demo.h"
 #include "game/game.h"
 #include "game/storage_one.h"
 #include "platform/gfx/hw_rasta.h"
@@ -143,6 +144,7 @@ void app::tick()
     signal_manager::instance->do_refresh();
   if (input_mgr::instance)
     input_mgr::instance->poll_devices();
+  g_demo.poll();
   the_game->frame_advance();
   if (skip_count != 0) {
     vrxSkipThreadCount = vrxTotalSkipThread;
@@ -162,4 +164,5 @@ void app::tick()
     vrxDoNotThread = 1;
   }
   the_game->set_frame_time(seconds_between(tick_start, stamp()));
+  g_demo.pace_frame();
 }

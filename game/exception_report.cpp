@@ -1,24 +1,155 @@
 #include "game/exception_report.h"
 
-#include <cstdio>
-#include <string>
+#include "console/debug_output.h"
+#include "platform/master_clock.h"
+
+#include <cstddef>
+#include <cstring>
+
+const char* const smoke_test_levels[] = {
+  "M1origin\\origin_a", "levels\\origin_a",
+  "M1origin\\origin_b", "levels\\origin_b",
+  "M1origin\\origin_c", "levels\\origin_c",
+  "M9cityscapes\\cityscapes_a", "levels\\cityscapes_a",
+  "M2subway\\subway_a", "levels\\subway_a",
+  "M2subway\\subway_d", "levels\\subway_d",
+  "M3cathedral\\cathedral_a", "levels\\cathedral_a",
+  "M3cathedral\\cathedral_b", "levels\\cathedral_b",
+  "M3cathedral\\cathedral_c", "levels\\cathedral_c",
+  "M4quillane\\quillane_a", "levels\\quillane_a",
+  "M4quillane\\quillane_b", "levels\\quillane_b",
+  "M4quillane\\quillane_c", "levels\\quillane_c",
+  "M5quest\\acme_a", "levels\\acme_a",
+  "M5quest\\acme_c", "levels\\acme_c",
+  "M5quest\\acme_e", "levels\\acme_e",
+  "M9cityscapes\\cityscapes_B", "levels\\cityscapes_B",
+  "M9cityscapes\\cityscapes_D", "levels\\cityscapes_D",
+  "M7bronxzoo\\bronxzoo_b", "levels\\bronxzoo_b",
+  "M7bronxzoo\\bronxzoo_c", "levels\\bronxzoo_c",
+  "M6vantek\\vantek_b", "levels\\vantek_b",
+  "M6vantek\\vantek_e", "levels\\vantek_e",
+  "M8bridge\\bridge_a", "levels\\bridge_a",
+  "M8bridge\\bridge_c", "levels\\bridge_c",
+  "M1origin\\origin_z", "levels\\origin_z",
+  "MXtraining\\targetting", "bonus\\targetting",
+  "MXtraining\\basic_swing", "bonus\\basic_swing",
+  "MXtraining\\intermediate_swing", "bonus\\intermediate_swing",
+  "MXtraining\\advanced_swing", "bonus\\advanced_swing",
+  "MXtraining\\basic_zip", "bonus\\basic_zip",
+  "MXtraining\\intermediate_zip", "bonus\\intermediate_zip",
+  "MXtraining\\advanced_zip", "bonus\\advanced_zip",
+  "MXtraining\\mxserious_a", "bonus\\mxserious_a",
+  "MXtraining\\bowling", "bonus\\bowling",
+  "M9cityscapes\\cityscapes_t", "bonus\\cityscapes_t",
+  "M9cityscapes\\cityscapes_u", "bonus\\cityscapes_u",
+  "M2subway\\subway_ax", "bonus\\subway_ax",
+  "M3cathedral\\cathedral_ax", "bonus\\cathedral_ax",
+  "M6vantek\\vantek_bx", "bonus\\vantek_bx",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena", "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  "M0_Arena\\M0_Arena", "bonus\\M0_Arena",
+  nullptr,
+};
+static_assert(std::size(smoke_test_levels) == 2 * 53 + 1);
+
+smoke_test* g_smoke_test = nullptr;
+const char* const g_com_commands[4] = {"\r", "com_pc_param942465", "com_pc_sendmail1064", "com_pc_close2945"};
+std::uint32_t g_call_stack[15] = {};
+
+smoke_test::smoke_test(const char* const* pairs, float seconds)
+{
+  if (g_master_clock_is_up && master_clock::instance) {
+    master_clock::instance->stamp();
+    start_stamp = master_clock::instance->get_time();
+  }
+  for (; pairs && count < max_entries && pairs[0] && pairs[1]; pairs += 2, ++count)
+    entries[count] = {std::make_unique<stringx>(pairs[0]), std::make_unique<stringx>(pairs[1]), seconds};
+  done = count == 0;
+}
+
+const char* smoke_test::current_scene() const
+{
+  return current < count && entries[current].scene ? entries[current].scene->c_str() : nullptr;
+}
+
+const char* smoke_test::current_archive() const
+{
+  return current < count && entries[current].archive ? entries[current].archive->c_str() : nullptr;
+}
 
 namespace {
 
-std::string& level_name()
+constexpr char subject[] = "Exception in TK";
+char recipient[256] = {};
+
+// A fixed buffer of text, filled without the C library's formatting.
+struct report_text
 {
-  static std::string name;
-  return name;
+  char text[4096];
+  std::size_t used = 0;
+
+  void put(const char* part)
+  {
+    for (; *part && used < sizeof text; ++part)
+      text[used++] = *part;
+  }
+
+  // Upper-case hexadecimal without leading zeros.
+  void put_hex(std::uint32_t value)
+  {
+    char digits[9];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789ABCDEF"[value & 0xF];
+      value >>= 4;
+    } while (value != 0);
+    while (n > 0 && used < sizeof text)
+      text[used++] = digits[--n];
+  }
+};
+
+void send(const char* bytes, std::size_t length)
+{
+  console::debug_output::write_unbuffered(bytes, length);
+}
+
+// A parameter of the mail: the command, the length as four bytes from the lowest, the bytes.
+void send_parameter(const char* bytes, std::size_t length)
+{
+  send(g_com_commands[1], std::strlen(g_com_commands[1]));
+  const auto n = static_cast<std::uint32_t>(length);
+  const char size[4] = {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF),
+                        static_cast<char>(n >> 16 & 0xFF), static_cast<char>(n >> 24 & 0xFF)};
+  send(size, sizeof size);
+  send(bytes, length);
 }
 
 }
 
 void exception_handle()
 {
-  std::fprintf(stderr, "EXCEPTION in level %s\n", level_name().c_str());
+  const char* level = g_smoke_test ? g_smoke_test->current_scene() : nullptr;
+  static report_text report;
+  report.used = 0;
+  report.put("Exception type: UNRECOGNIZED\nLevel: ");
+  report.put(level ? level : "UNRECOGNIZED");
+  report.put("\nCall Stack: ");
+  for (int i = 14; i >= 0; --i) {
+    report.put("\n ");
+    report.put_hex(g_call_stack[i]);
+  }
+  send_parameter(subject, sizeof subject - 1);
+  send_parameter(recipient, std::strlen(recipient));
+  send_parameter(report.text, report.used);
+  send(g_com_commands[2], std::strlen(g_com_commands[2]));
 }
 
-void set_exception_level_name(const char* name)
+void set_exception_recipient(const char* address)
 {
-  level_name() = name ? name : "";
+  std::strncpy(recipient, address ? address : "", sizeof recipient - 1);
 }

@@ -1,6 +1,58 @@
 #pragma once
 
-// Builds and prints the crash report: the current level so far.
+#include "core/stringx.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The developer's smoke test: the game plays the first level of a built-in list instead
+// of the developer strings, and the crash report names the level it is on.
+class smoke_test
+{
+public:
+  static constexpr int max_entries = 96;
+
+  // From (scene, archive) pairs ended by a pair with a null pointer, at most 96.
+  smoke_test(const char* const* pairs, float seconds);
+  smoke_test(const smoke_test&) = delete;
+  smoke_test& operator=(const smoke_test&) = delete;
+
+  int get_count() const { return count; }
+  bool is_done() const { return done; }
+  std::uint64_t get_start_stamp() const { return start_stamp; }
+  // The scene of the entry being played; null when there is none.
+  const char* current_scene() const;
+  const char* current_archive() const;
+  float get_seconds(int entry) const { return entries[entry].seconds; }
+
+private:
+  struct entry
+  {
+    std::unique_ptr<stringx> scene;
+    std::unique_ptr<stringx> archive;
+    float seconds = 0.0f;
+  };
+
+  bool done = false;
+  std::uint64_t start_stamp = 0;
+  int current = 0;
+  int count = 0;
+  // Destroyed last entry first.
+  std::array<entry, max_entries> entries;
+};
+
+// The built-in levels of the smoke test, (scene, archive) pairs ended by a null.
+extern const char* const smoke_test_levels[];
+// The game's smoke test; null unless the developer flag SMOKE_TEST is set.
+extern smoke_test* g_smoke_test;
+// The words of the development host's mail protocol.
+extern const char* const g_com_commands[4];
+// The call-stack words the report prints, from the last down.
+extern std::uint32_t g_call_stack[15];
+
+// Writes the crash report to the debug console, framed as a mail for the development
+// host. Allocates nothing and makes only signal-safe calls: it runs in a fault's context.
 void exception_handle();
-// The level named in the report, remembered at unload.
-void set_exception_level_name(const char* name);
+// The mail address the report goes to, a developer setting; empty by default.
+void set_exception_recipient(const char* address);

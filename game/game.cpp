@@ -26,6 +26,7 @@
 #include "game/game_settings.h"
 #include "game/world_summary.h"
 #include "game/storage_one.h"
+#include "game/style_score.h"
 #include "game/unlockables.h"
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
@@ -47,8 +48,10 @@
 #include "visual/material.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
+#include "ui/interface_widget.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +59,6 @@
 
 game* g_game_ptr = nullptr;
 bool g_fullscreen_blur = false;
-demo* g_demo = nullptr;
 char g_scene_name[256] = {};
 char g_stash_name[256] = {};
 bool gRenderWorld = true;
@@ -200,19 +202,24 @@ game::game()
 {
   frame_stamp = now();
   level_start_stamp = frame_stamp;
-  if (g_stash_creator)
+  if (g_stash_creator) {
     set_level_names(g_stash_creator_scene, g_stash_creator_stash);
-  else
+  } else if (flag(os_developer_options::SMOKE_TEST)) {
+    const int seconds = developer_int(os_developer_options::SOAK_SMOKE);
+    smoke = std::make_unique<smoke_test>(smoke_test_levels, seconds != 0 ? static_cast<float>(seconds) : 2.0f);
+    g_smoke_test = smoke.get();
+    set_level_names(smoke->current_scene(), smoke->current_archive());
+  } else
     set_level_names(developer_string(os_developer_options::SCENE_NAME).c_str(),
                     developer_string(os_developer_options::STASH_NAME).c_str());
   maker = std::make_unique<entity_maker>();
   g_entity_maker = maker.get();
+  g_world_hooks.style_init = style_init;
+  g_world_hooks.style_poll = style_poll;
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
   settings = own_settings.get();
-  demo_player = std::make_unique<demo>();
-  g_demo = demo_player.get();
   if (geometry_manager::instance)
     geometry_manager::instance->restore();
   if (localize_manager::instance)
@@ -232,10 +239,11 @@ game::game()
 
 game::~game()
 {
-  if (g_demo == demo_player.get())
-    g_demo = nullptr;
   own_settings.reset();
   settings = nullptr;
+  if (g_smoke_test == smoke.get())
+    g_smoke_test = nullptr;
+  smoke.reset();
   if (world) {
     if (level_loaded)
       unload_current_level();
@@ -247,6 +255,10 @@ game::~game()
   if (g_entity_maker == maker.get())
     g_entity_maker = nullptr;
   maker.reset();
+  if (g_world_hooks.style_poll == style_poll) {
+    g_world_hooks.style_init = nullptr;
+    g_world_hooks.style_poll = nullptr;
+  }
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -716,6 +728,16 @@ void game::message_board_clear()
   board.reset();
 }
 
+void game::hud_init()
+{
+  hud = std::make_unique<interface_widget>();
+}
+
+void game::hud_clear()
+{
+  hud.reset();
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -811,6 +833,7 @@ void game::load_this_level()
   render_load_meter();
   render_load_meter();
   render_load_meter();
+  hud_init();
   world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
@@ -851,6 +874,10 @@ void game::load_this_level2()
   sound_interface::enable_all_sound_interfaces(true);
   tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
+  if (developer_int(os_developer_options::RECORD_DEMO) > 0)
+    g_demo.start_recording();
+  if (developer_int(os_developer_options::PLAYBACK_DEMO) > 0)
+    g_demo.start_playback();
   file_manager::instance->lock_file_system();
   stash::close_stash();
   if (g_stash_creator) {
@@ -871,7 +898,6 @@ void game::unload_current_level()
   set_skip_count(app::skip_after_load);
   if (settings)
     settings->release_storage_units();
-  set_exception_level_name(level_name.c_str());
   file_manager::instance->unlock_file_system();
   stop_music();
   soxReleaseAllSounds();
@@ -894,6 +920,7 @@ void game::unload_current_level()
     g_world_ptr = nullptr;
   delete world;
   world = nullptr;
+  hud_clear();
   maker->purge_entity_cache();
   entity::destroy_static_entity_pointers();
   if (entity_manager::instance)

@@ -13,10 +13,11 @@
 #include <memory>
 #include <vector>
 
-class demo;
 class entity;
 class game_settings;
+class interface_widget;
 class script_object;
+class smoke_test;
 class entity_maker;
 class world_dynamics_system;
 
@@ -177,6 +178,9 @@ public:
 
   void message_board_init();
   void message_board_clear();
+  // The level's HUD, built at level load and deleted at unload.
+  void hud_init();
+  void hud_clear();
 
   // The level-complete screens begin: rumble stops and is allowed again.
   void begin_level_complete_screens();
@@ -200,6 +204,8 @@ public:
   const stringx& get_level_name() const { return level_name; }
   const stringx& get_hero_name() const { return hero_name; }
   world_dynamics_system* get_world() const { return world; }
+  // The level's HUD; none between levels.
+  interface_widget* get_interface_widget() const { return hud.get(); }
 
   // The whole tick's duration, measured by the application.
   void set_frame_time(float seconds) { measured_frame_time = seconds; }
@@ -316,7 +322,8 @@ private:
   // The maker of every entity the worlds hold; made before the first world.
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
-  std::unique_ptr<demo> demo_player;
+  std::unique_ptr<interface_widget> hud;
+  std::unique_ptr<smoke_test> smoke;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
   float pause_cooldown = 0.0f;

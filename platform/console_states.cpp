@@ -60,6 +60,11 @@ void busy_wait_ms(std::uint64_t ms)
 
 }  // namespace
 
+gx_font* make_console_states_font()
+{
+  return new gx_font(system_font_glyph_table, system_font_bmp, system_font_bmp_size);
+}
+
 const char* console_states::disc_message(std::int32_t drive_status)
 {
   switch (drive_status) {

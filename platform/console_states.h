@@ -54,5 +54,5 @@ private:
   static void start_sample_read();
 };
 
-// The watcher's font over its embedded glyph table and bitmap (one such font at a time).
+// The watcher's font over the built-in system font.
 gx_font* make_console_states_font();

@@ -16,6 +16,7 @@
 #include "core/stash.h"
 #include "core/stash_builder.h"
 #include "game/app.h"
+#include "game/exception_report.h"
 #include "game/game.h"
 #include "core/error.h"
 #include "platform/console_states.h"
@@ -91,6 +92,7 @@ void start_up(const host_options& options)
   error_context::instance = new error_context;
   if (developer_flag(os_developer_options::RUN_FROM_STASHES))
     stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
+  set_exception_recipient(os_developer_options::instance->get_string(os_developer_options::CRASH_REPORT_RECIPIENT).c_str());
   if (developer_flag(os_developer_options::SMOKE_TEST))
     for (unsigned short e : smoke_test_errors)
       console::os::set_error_handler(e, processor_exception_handler);

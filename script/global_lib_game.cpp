@@ -119,8 +119,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     stack.pop(nullptr, 8);
-    if (g_demo)
-      g_demo->begin();
+    g_demo.begin();
     return true;
   }
 };

@@ -5,9 +5,11 @@
 class entity;
 
 // The calls the world makes into subsystems that fill them in as they arrive (AI, cues,
-// cameras, items, particles). An unset call does nothing.
+// cameras, items, particles, the style score). An unset call does nothing.
 struct world_hooks
 {
+  // The style score: reset at every scene load, polled at the start of every frame.
+  void (*style_init)() = nullptr;
   void (*style_poll)() = nullptr;
   // The view camera of a player, or null; unset, distant animations are not culled.
   entity* (*current_view_camera)(int player) = nullptr;

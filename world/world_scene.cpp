@@ -9,6 +9,7 @@
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
+#include "world/world_hooks.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdlib>
@@ -96,6 +97,8 @@ stringx world_dynamics_system::wds_open(chunk_file& file, const stringx& name, c
 
 void world_dynamics_system::load_scene(const stringx& level_path, const stringx& hero_name)
 {
+  if (g_world_hooks.style_init)
+    g_world_hooks.style_init();
   stringx folder, base;
   const int slash = level_path.rfind('\\');
   if (slash < 0)

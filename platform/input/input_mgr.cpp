@@ -146,8 +146,7 @@ float input_mgr::get_control_state(int id) const
       const float value = device->get_axis_state(a.axis_id, a.axis);
       sum += control->type == CT_DIGITAL ? threshold(value) : value;
     }
-  if (g_demo)
-    g_demo->demo_get_control(id, &sum, false);
+  g_demo.demo_get_control(id, &sum, false);
   return sum;
 }
 
@@ -167,8 +166,7 @@ float input_mgr::get_control_delta(int id) const
       else
         sum += device->get_axis_delta(a.axis_id, a.axis);
     }
-  if (g_demo)
-    g_demo->demo_get_control(id, &sum, true);
+  g_demo.demo_get_control(id, &sum, true);
   return sum;
 }
 

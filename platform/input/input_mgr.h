@@ -66,6 +66,7 @@ public:
   const game_control* get_control(int id) const;
 
   void poll_devices();
+  // Both pass through the demo player, which records or replaces the value.
   float get_control_state(int control) const;
   float get_control_delta(int control) const;
   // The delta in the poll in which the control left 0, else 0.

@@ -52,7 +52,7 @@ TEST_F(developer_options_test, tables_hold_the_listed_names_and_defaults)
 {
   EXPECT_EQ(options_t::NUM_FLAGS, 102);
   EXPECT_EQ(options_t::NUM_INTS, 18);
-  EXPECT_EQ(options_t::NUM_STRINGS, 12);
+  EXPECT_EQ(options_t::NUM_STRINGS, 13);
   struct named { int index; const char* name; };
   for (named n : {named{options_t::SHOW_FPS, "SHOW_FPS"}, named{9, "SHOW_STATS"}, named{19, "NO_WARNINGS"},
                   named{32, "MOVE_EDITOR"}, named{69, "NO_EXCEPTION_HANDLER"}, named{89, "FORCE_NONCRAWL"},
@@ -75,6 +75,8 @@ TEST_F(developer_options_test, tables_hold_the_listed_names_and_defaults)
   EXPECT_STREQ(options_t::string_names[options_t::CONSOLE_EXEC], "CONSOLE_EXEC");
   EXPECT_STREQ(options_t::string_defaults[options_t::SCENE_NAME], "M0menu\\menu");
   EXPECT_STREQ(options_t::string_defaults[options_t::HERO_NAME], "");
+  EXPECT_STREQ(options_t::string_names[options_t::CRASH_REPORT_RECIPIENT], "CRASH_REPORT_RECIPIENT");
+  EXPECT_STREQ(options_t::string_defaults[options_t::CRASH_REPORT_RECIPIENT], "");
 }
 
 TEST_F(developer_options_test, missing_file_keeps_the_defaults)

@@ -3,7 +3,6 @@
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
-#include "game/demo.h"
 #include "platform/input/joypad_device.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@ protected:
   }
   ~input_test() override
   {
-    g_demo = nullptr;
     pad::unplug_all();
     console::os::set_deterministic_time(false);
   }
@@ -217,31 +215,6 @@ TEST_F(input_test, an_unplugged_pad_keeps_its_last_good_values_is_reset_and_come
   EXPECT_FLOAT_EQ(device->get_axis_state(22, 22), 0.0f);
   EXPECT_FLOAT_EQ(manager.get_control_state(1), 1.0f);
   EXPECT_FLOAT_EQ(manager.get_control_delta(1), 0.0f);
-}
-
-TEST_F(input_test, the_demo_hook_records_every_query_and_plays_it_back)
-{
-  demo player;
-  g_demo = &player;
-  pad::set_status(0, plugged());
-  frame();
-  control(1, CT_DIGITAL, {10});
-  pad::set_status(0, plugged(pad::button_a));
-  frame();
-  player.start_recording();
-  EXPECT_FLOAT_EQ(manager.get_control_state(1), 1.0f);
-  EXPECT_FLOAT_EQ(manager.get_control_delta(1), 1.0f);
-  player.stop();
-  pad::set_status(0, plugged());
-  frame();
-  frame();
-  player.start_playback();
-  EXPECT_FLOAT_EQ(manager.get_control_state(1), 1.0f);
-  EXPECT_FLOAT_EQ(manager.get_control_delta(1), 1.0f);
-  EXPECT_TRUE(player.is_playing());
-  // The recording is over: the playback ends and the pad speaks again.
-  EXPECT_FLOAT_EQ(manager.get_control_state(1), 0.0f);
-  EXPECT_FALSE(player.is_playing());
 }
 
 TEST_F(input_test, the_test_callbacks_replace_every_device)

@@ -10,6 +10,7 @@
 #include "tools/anim_writer.h"
 #include "tools/scene_anim_writer.h"
 #include "tools/voq_writer.h"
+#include "tools/demo_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
@@ -411,6 +412,32 @@ void mesh_seeds()
   seed("fuzz_mesh", "three.gcmesh", write_mesh_file({near_box, box_mesh_source("far", 2.0f), skinned}));
 }
 
+// Demo files as a recording writes them, led by the byte that picks the controls asked:
+// frames without input, presses and releases (also little-endian), and frames of many
+// distinct values that fill block after block.
+void demo_seeds()
+{
+  const auto demo = [](const std::string& listing, bool little) {
+    std::vector<demo_frame> frames;
+    std::string error;
+    if (!read_demo_frames(listing, frames, error))
+    {
+      std::fprintf(stderr, "write_fuzz_seeds: demo listing: %s\n", error.c_str());
+      failed = true;
+    }
+    const std::vector<std::uint8_t> file = write_demo_file(frames, little);
+    return std::string(file.begin(), file.end());
+  };
+  const std::string presses = "2* 12=1 13=-0.5 | 12=1\n3* 40=0.25 |\n| 7=2 8=-1\n12=1 | 12=-1\n";
+  seed("fuzz_demo", "idle.bin", selected(0x05, demo("5* |\n", false)));
+  seed("fuzz_demo", "presses.bin", selected(0x1F, demo(presses, false)));
+  seed("fuzz_demo", "presses_le.bin", selected(0x0D, demo(presses, true)));
+  seed("fuzz_demo", "many.bin", selected(0x19, demo("1=2 2=3 3=4 4=5 5=1 6=2 7=3 | 1=0.5\n"
+                                                    "2=3 3=4 4=5 5=1 6=2 7=3 8=4 9=5 | 2=0.5\n"
+                                                    "4* 1=1 2=1 3=1 4=1 5=1 6=1 7=1 8=1 9=1 |\n",
+                                                    false)));
+}
+
 void text_file_seeds()
 {
   seed("fuzz_text_file", "tokens.txt",
@@ -463,6 +490,7 @@ int main(int argc, char** argv)
   texture_seeds();
   mesh_seeds();
   material_set_seeds();
+  demo_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
