@@ -125,7 +125,6 @@ public:
   bool is_button_pressed(int axis) const;
   // +1 when a controller was just pulled out, -1 when one was just put in, else 0.
   void get_disconnect_state(float* state) const;
-  void set_any_pad(bool on) { any_pad = on; }
   bool was_start_pressed() const { return false; }
   bool was_A_pressed() const { return false; }
   bool was_B_pressed() const { return false; }
@@ -354,7 +353,6 @@ private:
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
-  bool any_pad = false;
   bool movie_start = false;
   game_music music;
   bool just_inserted = false;

@@ -1,17 +1,6 @@
 #pragma once
 
-#include "core/stringx.h"
-
-// One line of text; nothing draws it yet.
-class text_widget
-{
-public:
-  void set_string(const stringx& text) { shown = text; }
-  const stringx& get_string() const { return shown; }
-
-private:
-  stringx shown;
-};
+#include "ui/screen_widgets.h"
 
 // The level's HUD. Of its widgets only the style-score text exists yet.
 class interface_widget
@@ -20,5 +9,5 @@ public:
   text_widget& get_score_text() { return score_text; }
 
 private:
-  text_widget score_text;
+  text_widget score_text{"style_score", 0.0f, 0.0f, 1.0f, stringx(""), stringx("interface"), 0.0f};
 };

@@ -481,7 +481,7 @@ TEST_F(demo_test, the_level_loader_starts_the_demo_the_options_ask_for_and_pad_c
   };
   hold(0);
   for (const auto& [id, axis] : {std::pair{12, 10}, std::pair{13, 11}, std::pair{start_control, 20}}) {
-    input.register_control({id, CT_DIGITAL, {}});
+    input.register_control(game_control(id, CT_DIGITAL));
     input.map_control(id, 1, axis);
   }
   hold(console::pad::button_a);
