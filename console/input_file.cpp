@@ -212,7 +212,9 @@ bool parse(std::string_view text, std::string_view name, std::string& fault)
   // the freeze that follows.
   int stuck_line = 0;
   bool rescued = true;
-  std::optional<std::uint32_t> press;
+  // Retrace of the reset press that is down; none while it is up.
+  constexpr std::uint32_t no_press = UINT32_MAX;
+  std::uint32_t press = no_press;
   while (!text.empty()) {
     ++line_number;
     const std::size_t end = text.find('\n');
@@ -244,12 +246,12 @@ bool parse(std::string_view text, std::string_view name, std::string& fault)
     if (const auto* d = std::get_if<disc_line>(&read->change)) {
       rescued = d->state == dvd::drive_ready;
       stuck_line = rescued ? 0 : line_number;
-      press.reset();
+      press = no_press;
     } else if (const auto* r = std::get_if<reset_line>(&read->change)) {
-      if (r->down && !press)
+      if (r->down && press == no_press)
         press = *frame;
-      else if (!r->down && press)
-        rescued = rescued || *frame - *press >= shortest_press;
+      else if (!r->down && press != no_press)
+        rescued = rescued || *frame - press >= shortest_press;
     }
     lines.push_back(*read);
   }
