@@ -6,6 +6,7 @@
 #include "core/error.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -314,6 +315,16 @@ void fix_region(unsigned char* image, std::uint32_t at, const region& r)
   }
 }
 }  // namespace
+
+bool entity_track_tree_from_fresh_binary(void* image, std::uint32_t size, const char* name)
+{
+  if (size > INT_MAX || size < 4 || std::memcmp(image, "ANMX", 4) != 0)
+  {
+    error("[%s] - Not an animation file.", name);
+    return false;
+  }
+  return entity_track_tree_from_binary(static_cast<entity_track_tree*>(image), static_cast<int>(size), name);
+}
 
 bool entity_track_tree::is_fixed_up() const { return std::memcmp(tag, "ZNMX", 4) == 0; }
 

@@ -159,3 +159,6 @@ static_assert(sizeof(entity_track_tree) == entity_track_tree::header_size);
 // reported with the name and left untouched; the result says whether the image may be used.
 // The image must be 4-byte aligned.
 bool entity_track_tree_from_binary(entity_track_tree* image, int size, const char* name);
+// Fixes up an image straight from the disc, which must still carry the file tag: one already
+// marked as fixed up would skip every check.
+bool entity_track_tree_from_fresh_binary(void* image, std::uint32_t size, const char* name);

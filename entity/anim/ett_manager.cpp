@@ -59,17 +59,6 @@ const ett_node* ett_manager::find(const stringx& name) const
   return found == nodes.end() ? nullptr : &found->second;
 }
 
-// An image straight from the disc must still carry the file tag: one already marked as fixed
-// up would skip every check.
-bool ett_manager::fix_up_fresh(void* image, std::uint32_t size, const std::string& name) const
-{
-  if (size > INT_MAX || size < 4 || std::memcmp(image, "ANMX", 4) != 0)
-  {
-    error("[%s] - Not an animation file.", name.c_str());
-    return false;
-  }
-  return entity_track_tree_from_binary(static_cast<entity_track_tree*>(image), static_cast<int>(size), name.c_str());
-}
 
 bool ett_manager::load(const stringx& name)
 {
@@ -100,7 +89,7 @@ bool ett_manager::load(const stringx& name)
     debug_print("couldn't get memory image for animation file '%s'", name.c_str());
     return false;
   }
-  if (!fix_up_fresh(image, static_cast<std::uint32_t>(size), key))
+  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), key.c_str()))
     return false;
   ett_node node;
   node.from_file = 1;
@@ -132,7 +121,7 @@ entity_track_tree* ett_manager::acquire(const stringx& name)
     return nullptr;
   }
   aram_mgr::aram2mem(reinterpret_cast<unsigned long>(copy), node.aram_address, node.size);
-  if (!fix_up_fresh(copy, node.size, found->first))
+  if (!entity_track_tree_from_fresh_binary(copy, node.size, found->first.c_str()))
   {
     ett_free(copy);
     return nullptr;

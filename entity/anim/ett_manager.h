@@ -53,7 +53,6 @@ private:
   static std::string key_of(const stringx& name);
   bool in_pool(const void* p) const;
   void* take_slot(int first, int count, int slot_size);
-  bool fix_up_fresh(void* image, std::uint32_t size, const std::string& name) const;
 
   std::map<std::string, ett_node> nodes;
   unsigned char* pool = nullptr;

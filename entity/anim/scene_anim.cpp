@@ -161,7 +161,7 @@ bool scene_anim::binary_fixup(const unsigned char* image, std::uint32_t size, co
     std::vector<std::uint32_t>& copy = images.emplace_back((e.size + 3) / 4 + 1, 0u);
     std::memcpy(copy.data(), image + e.at, e.size);
     auto* tree = reinterpret_cast<entity_track_tree*>(copy.data());
-    if (!entity_track_tree_from_binary(tree, static_cast<int>(e.size), name))
+    if (!entity_track_tree_from_fresh_binary(tree, e.size, name))
     {
       error("SNMX file %s: the animation of '%s' is bad; the scene is refused", name, e.name.c_str());
       images.clear();

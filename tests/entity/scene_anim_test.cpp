@@ -59,6 +59,9 @@ TEST_F(scene_reader, a_bad_file_is_refused_whole_with_its_name)
   long_entry[48] = 0x7f;
   std::vector<unsigned char> bad_image = scene_bytes(good);
   bad_image[56] = 'X';
+  // An image that says it is fixed up already would skip every check of its offsets.
+  std::vector<unsigned char> marked = scene_bytes(good);
+  std::memcpy(&marked[56], "ZNMX", 4);
   scene_anim_desc tagged = good;
   tagged.tag = 0x12345678;
   scene_anim_desc versioned = good;
@@ -70,6 +73,7 @@ TEST_F(scene_reader, a_bad_file_is_refused_whole_with_its_name)
     {"count", long_count, "SNMX file bad.snmb: entry 2 of 3 lies outside the file"},
     {"entry size", long_entry, "SNMX file bad.snmb: entry 0's animation of"},
     {"image", bad_image, "SNMX file bad.snmb: the animation of 'crate' is bad; the scene is refused"},
+    {"fixed-up mark", marked, "SNMX file bad.snmb: the animation of 'crate' is bad; the scene is refused"},
   };
   for (const bad_case& c : cases)
   {
