@@ -194,9 +194,9 @@ stringx localize_manager::get_lang_filename(const stringx& name) const
   const int id = get_language_id();
   if (id < 1 || id >= language_count)
     return name;
-  const filespec spec(name);
+  const filespec file_parts(name);
   const std::string whole =
-      std::string(spec.path.c_str()) + spec.name.c_str() + "_" + languages[id].suffix + spec.ext.c_str();
+      std::string(file_parts.path.c_str()) + file_parts.name.c_str() + "_" + languages[id].suffix + file_parts.ext.c_str();
   return fitted_file_name(whole, name);
 }
 
@@ -205,10 +205,10 @@ stringx localize_manager::get_lang_txt_filename(const stringx& name) const
   const language_files* lang = files_of(get_language_id());
   if (!lang)
     return stringx();
-  const filespec spec(name);
-  std::string base = spec.name.c_str();
+  const filespec file_parts(name);
+  std::string base = file_parts.name.c_str();
   base = base.substr(0, base.find('.'));
-  const std::string whole = std::string(spec.path.c_str()) + base + lang->text_ext + spec.ext.c_str();
+  const std::string whole = std::string(file_parts.path.c_str()) + base + lang->text_ext + file_parts.ext.c_str();
   return fitted_file_name(whole, name);
 }
 

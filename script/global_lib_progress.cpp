@@ -38,18 +38,18 @@ public:
     const stringx* path = pop_str(stack);
     if (!path)
       return true;
-    const filespec spec(*path);
-    const stringx folder = spec.path.length() ? spec.path : stringx("gct\\");
+    const filespec file_parts(*path);
+    const stringx folder = file_parts.path.length() ? file_parts.path : stringx("gct\\");
     if (!vrxIsStarted())
       report(stack, "the graphics library is not started; nothing is loaded");
     else if (folder.length() > 255)
       report(stack, "the texture folder is longer than 255 characters; nothing is loaded");
-    else if (!vrxFixedString::fits(spec.name.c_str()))
-      report(stack, "the texture name " + std::string(spec.name.c_str()) + " is longer than 32 characters; nothing is loaded");
+    else if (!vrxFixedString::fits(file_parts.name.c_str()))
+      report(stack, "the texture name " + std::string(file_parts.name.c_str()) + " is longer than 32 characters; nothing is loaded");
     else
     {
       vrxSetTexturePath(folder.c_str());
-      vrxLoadTextureA(spec.name.c_str());
+      vrxLoadTextureA(file_parts.name.c_str());
     }
     return true;
   }

@@ -105,17 +105,17 @@ scene_anim::~scene_anim() { clear_track_tree(); }
 
 void scene_anim::load(const stringx& name)
 {
-  const filespec spec(name);
-  if (spec.ext == ".snm" || spec.ext == ".SNM")
+  const filespec file_parts(name);
+  if (file_parts.ext == ".snm" || file_parts.ext == ".SNM")
     return;
   binary_load(name);
 }
 
 void scene_anim::binary_load(const stringx& name)
 {
-  const filespec spec(name);
-  const stringx file = spec.path + spec.name + binary_extension();
-  file_name = spec.name + binary_extension();
+  const filespec file_parts(name);
+  const stringx file = file_parts.path + file_parts.name + binary_extension();
+  file_name = file_parts.name + binary_extension();
   if (run_from_stashes())
   {
     archived = true;

@@ -24,11 +24,11 @@ TEST(filespec, splits_into_path_name_and_extension)
   };
   for (const auto& c : cases)
   {
-    const filespec spec{stringx(c.text)};
-    EXPECT_EQ(spec.path, c.path) << c.text;
-    EXPECT_EQ(spec.name, c.name) << c.text;
-    EXPECT_EQ(spec.ext, c.ext) << c.text;
-    EXPECT_EQ(spec.fullname(), c.text) << c.text;
+    const filespec file_parts{stringx(c.text)};
+    EXPECT_EQ(file_parts.path, c.path) << c.text;
+    EXPECT_EQ(file_parts.name, c.name) << c.text;
+    EXPECT_EQ(file_parts.ext, c.ext) << c.text;
+    EXPECT_EQ(file_parts.fullname(), c.text) << c.text;
   }
 }
 
