@@ -73,6 +73,12 @@ void bone::update_abs_po(bool)
     child->update_abs_po(false);
 }
 
+void bone::set_abs_po_storage(po* storage)
+{
+  abs_po = storage ? storage : &rel_po;
+  dirty_family(false);
+}
+
 const po& bone::get_abs_po() const
 {
   if (get_bone_flag(BONE_DIRTY))

@@ -50,6 +50,10 @@ public:
 
   // Whether the absolute transform has storage of its own.
   bool has_separate_abs_po() const { return abs_po != &rel_po; }
+  // Points the absolute transform at storage the caller owns (a skeleton's matrix), or
+  // back at the relative transform for null; the bone is marked dirty either way. The
+  // link must not own storage of its own then (owns_abs_po 0).
+  void set_abs_po_storage(po* storage);
 
 private:
   friend class link_interface;

@@ -320,6 +320,18 @@ void entity::set_family_visible(bool visible, bool)
   set_descendants_visible(this, visible);
 }
 
+void entity::ifl_lock(int frame)
+{
+  if (!vrep && has_mesh())
+    mesh_ifl_frame = frame;
+}
+
+void entity::ifl_play()
+{
+  if (!vrep && has_mesh())
+    mesh_ifl_frame = -1;
+}
+
 vector3d entity::get_render_scale() const
 {
   const render_settings* r = get_render_settings();

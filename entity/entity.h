@@ -347,8 +347,14 @@ public:
   virtual stringx get_filename() const { return stringx("\n"); }
   virtual stringx get_dirname() const { return stringx("\n"); }
   virtual bool has_dirname() const { return false; }
-  void set_recursive_age(float age) { info.age = age; }
+  virtual void set_recursive_age(float age) { info.age = age; }
   const frame_info& get_frame_info() const { return info; }
+  // Texture-animation frame control; without a visual rep a mesh's frame is locked (-1
+  // runs). Visual reps have no animation length yet, so they are left running.
+  virtual void ifl_lock(int frame);
+  virtual void ifl_play();
+  virtual void ifl_pause() {}
+  int32_t get_mesh_ifl_frame() const { return mesh_ifl_frame; }
 
   virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
   // Places the geometry at p, or at the collision root without one.
@@ -383,6 +389,8 @@ public:
   virtual void force_regions(entity* other);
   void _set_region_forced_status();
   region_node* get_primary_region() const;
+  // For a bone, which takes its region from its parent.
+  void set_primary_region(region_node* r) { primary_region = r; }
   region_node* update_region(bool parent_current);
   bool is_in_active_region() const;
   bool are_regions_forced() const { return get_flag(EFLAG_REGIONS_FORCED); }

@@ -1,5 +1,7 @@
 #include "game/app.h"
 
+#include "entity/switch_obj.h"
+
 #include "camera/geometry_manager.h"
 #include "console/os.h"
 #include "core/developer_options.h"
@@ -86,6 +88,7 @@ app::app()
   entity::register_signals();
   trigger::register_signals();
   item::register_signals();
+  switch_obj::register_signals();
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;

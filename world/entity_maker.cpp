@@ -4,6 +4,7 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "entity/anim_id_manager.h"
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -40,9 +41,9 @@ struct unbuilt_kind
 const unbuilt_kind unbuilt_kinds[] = {
     {"light", "light source"}, {"partsys", "particle system"}, {"lensflar", "lensflar"},
     {"lensflare", "lensflar"},  {"lffile", "lffile"},           {"neolight", "neolight"},
-    {"conglom", nullptr},       {"char", nullptr},              {"turret", "turret"},
+    {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
-    {"thrown", "thrown item"},  {"manip", "manip object"},      {"switch", "switch object"},
+    {"thrown", "thrown item"},  {"manip", "manip object"},
     {"polytube", "polytube"},   {"scanner", "scanner"},         {"sky", "sky"},
 };
 
@@ -142,6 +143,13 @@ entity* entity_maker::create_entity(chunk_file& file, const entity_id& id, unsig
   return e;
 }
 
+entity* entity_maker::create_conglomerate(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* c = new conglomerate(file, id, CONGLOMERATE, flags);
+  create_entity(c);
+  return c;
+}
+
 entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po& where, unsigned int flags)
 {
   switch (templ->get_flavor())
@@ -216,6 +224,14 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
   {
     e = create_entity(file, id, flags, true);
     place(e, where);
+  }
+  else if (word == "conglom" || word == "char")
+    e = create_conglomerate(file, id, flags);
+  else if (word == "switch")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("switch object"));
+    e = g_world_ptr->add_switch_obj(file, id, flags | EFLAG_MAY_MOVE);
   }
   else
   {

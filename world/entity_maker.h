@@ -28,6 +28,8 @@ public:
                                             const stringx& dir, unsigned int status,
                                             const std::vector<region_node*>* forced_regions);
   entity* create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add);
+  // Reads a conglomerate ("conglom" or "char") from the open file and finishes it.
+  entity* create_conglomerate(chunk_file& file, const entity_id& id, unsigned int flags);
   // The finishing step: into the world (or to the owner widget), checked and done.
   void create_entity(entity* e);
   stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);

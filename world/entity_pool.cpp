@@ -1,23 +1,56 @@
 #include "world/entity_pool.h"
 
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "core/error.h"
 #include "world/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
+namespace
+{
+// A conglomerate comes back with its members where the template holds them.
+void reacquire_conglomerate(conglomerate& c, const conglomerate& templ, unsigned int flags)
+{
+  c.acquire(flags);
+  const auto& ms = c.get_members();
+  const auto& ts = templ.get_members();
+  for (std::size_t i = 0; i < ms.size() && i < ts.size(); ++i)
+  {
+    ms[i]->set_rel_po(ts[i]->get_rel_po());
+    ms[i]->dirty_family(false);
+    ms[i]->po_changed();
+  }
+}
+
+// The new copy's members join the pools of the template's members.
+void pool_new_members(const conglomerate& c, const conglomerate& templ)
+{
+  const auto& ms = c.get_members();
+  const auto& ts = templ.get_members();
+  for (std::size_t i = 0; i < ms.size() && i < ts.size(); ++i)
+    if (ts[i]->get_bone_idx() < 0 && ts[i]->get_owning_pool())
+      ts[i]->get_owning_pool()->add(ms[i]);
+}
+} // namespace
+
 entity* entity_pool::acquire(unsigned int flags)
 {
+  entity* templ = entities.front();
   if (free_count)
     for (entity* e : entities)
       if (e->get_ext_flag(EXFLAG_POOL_FREE))
       {
         --free_count;
         e->set_ext_flag(EXFLAG_POOL_FREE, false);
+        if (e->is_a_conglomerate() && templ->is_a_conglomerate())
+          reacquire_conglomerate(*static_cast<conglomerate*>(e), *static_cast<conglomerate*>(templ), flags);
         e->unforce_regions();
         return e;
       }
-  entity* e = entities.front()->make_instance(entity_id::make_unique_id(), flags | EFLAG_MAY_MOVE);
+  entity* e = templ->make_instance(entity_id::make_unique_id(), flags | EFLAG_MAY_MOVE);
   add(e);
+  if (e->is_a_conglomerate() && templ->is_a_conglomerate())
+    pool_new_members(*static_cast<conglomerate*>(e), *static_cast<conglomerate*>(templ));
   switch (e->get_flavor())
   {
   case MARKER:
@@ -83,7 +116,21 @@ entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
   }
   pool = new entity_pool;
   pool->add(e);
+  add_member_pools(e);
   return e;
+}
+
+void entity_pool_set::add_member_pools(entity* e)
+{
+  if (!e->is_a_conglomerate())
+    return;
+  for (entity* m : static_cast<conglomerate*>(e)->get_members())
+    if (m->get_bone_idx() < 0)
+    {
+      auto* p = new entity_pool;
+      p->add(m);
+      member_pools.push_back(p);
+    }
 }
 
 entity_pool* entity_pool_set::find(const stringx& key) const
@@ -92,20 +139,37 @@ entity_pool* entity_pool_set::find(const stringx& key) const
   return it == pools.end() ? nullptr : it->second;
 }
 
-void entity_pool_set::purge()
+namespace
 {
-  // Item pools go last: other entities may still hold their items.
-  for (int pass = 0; pass < 2; ++pass)
-    for (auto& [key, pool] : pools)
+bool is_item_pool(const entity_pool* pool)
+{
+  return !pool->get_entities().empty() && pool->get_entities().front()->is_an_item();
+}
+} // namespace
+
+void entity_pool_set::destroy_pools(bool items)
+{
+  for (auto& [key, pool] : pools)
+    if (pool && is_item_pool(pool) == items)
     {
-      if (!pool)
-        continue;
-      const bool item_pool = !pool->get_entities().empty() && pool->get_entities().front()->is_an_item();
-      if (item_pool != (pass == 1))
-        continue;
       pool->destroy_entities();
       delete pool;
       pool = nullptr;
     }
+  for (entity_pool*& pool : member_pools)
+    if (pool && is_item_pool(pool) == items)
+    {
+      pool->destroy_entities();
+      delete pool;
+      pool = nullptr;
+    }
+}
+
+void entity_pool_set::purge()
+{
+  // Item pools go last: other entities may still hold their items.
+  destroy_pools(false);
+  destroy_pools(true);
   pools.clear();
+  member_pools.clear();
 }

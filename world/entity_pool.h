@@ -28,7 +28,8 @@ private:
   uint32_t free_count = 0;
 };
 
-// The pools by upper-case entity file base name.
+// The pools by upper-case entity file base name, and the pools of pooled conglomerates'
+// members.
 class entity_pool_set
 {
 public:
@@ -42,5 +43,10 @@ public:
   entity_pool* find(const stringx& key) const;
 
 private:
+  // A conglomerate's non-bone members each get a pool of their own, so they travel with it.
+  void add_member_pools(entity* e);
+  void destroy_pools(bool items);
+
   std::map<stringx, entity_pool*> pools;
+  std::vector<entity_pool*> member_pools;
 };

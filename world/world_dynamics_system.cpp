@@ -1,6 +1,8 @@
 #include "ai/ai_interface.h"
 #include "world/world_dynamics_system.h"
 
+#include "entity/switch_obj.h"
+
 #include "ai/ai_polypath.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
@@ -380,6 +382,16 @@ void world_dynamics_system::forget_in_collisions(entity* e)
     scratch.current = nullptr;
   if (scratch.other == e)
     scratch.other = nullptr;
+}
+
+entity* world_dynamics_system::add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new switch_obj(file, id, SWITCH, flags);
+  if (g_entity_maker)
+    g_entity_maker->create_entity(e);
+  else
+    add_to_entities(e);
+  return e;
 }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,

@@ -136,6 +136,8 @@ public:
   entity* add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                           const std::vector<region_node*>* regions, unsigned int status);
   void add_marker(entity* e);
+  // A switch whose entity body follows in the open file, finished by the entity maker.
+  entity* add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags);
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   void insert_entfile(const std::pair<const stringx, entity*>& entry) { templates.insert(entry); }
   entity* find_template(const stringx& key) const;

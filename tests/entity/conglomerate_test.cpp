@@ -1,0 +1,443 @@
+#include "entity/conglomerate.h"
+
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "entity/skeleton_interface.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "support/level_fixture.h"
+#include "support/world_fixture.h"
+#include "tools/conglomerate_writer.h"
+#include "tools/mesh_writer.h"
+#include "world/collision_geometry.h"
+#include "world/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char search_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n";
+
+// A skinned box of that many bones.
+std::string skinned_mesh(const std::string& name, int bones)
+{
+  mesh_source m = box_mesh_source(name, 0.5f);
+  m.sections.clear();
+  m.sections.emplace_back();
+  const float lo[3] = {-0.5f, -0.5f, -0.5f}, hi[3] = {0.5f, 0.5f, 0.5f};
+  add_box(m.sections.back(), lo, hi, 0xFFFFFFFF, false, 0);
+  for (int i = 0; i < bones; ++i)
+    m.bones.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  return write_mesh_file({m});
+}
+
+node_source at(node_source n, float x, float y, float z)
+{
+  n.has_po = true;
+  n.po[3] = {x, y, z};
+  return n;
+}
+
+node_source bone_node(const std::string& name, int index, std::vector<node_source> children = {})
+{
+  node_source n{name};
+  n.body = "bone " + std::to_string(index) + " chunkend";
+  n.children = std::move(children);
+  return n;
+}
+
+// Pelvis (bone 0) > Spine (bone 1, up 0.5) > Hat (plain, up 2); Weapon (plain) beside
+// the pelvis with an animation id.
+std::vector<node_source> hero_nodes()
+{
+  node_source hat = at(node_source{"Hat"}, 0, 2, 0);
+  node_source weapon{"weapon"};
+  weapon.animid = "GUN_ANIM";
+  return {bone_node("Pelvis", 0, {at(bone_node("Spine", 1, {hat}), 0, 0.5f, 0)}), weapon};
+}
+
+const char hero_body[] = "meshfile hero_mesh\ncollide capsule chunkend";
+
+class conglomerate_test : public level_fixture
+{
+protected:
+  conglomerate_test() : level_fixture(search_paths)
+  {
+    disc.write("lv\\rooms.terx", two_room_terrain().items().as_text());
+    disc.write("lv\\door.txtmesh", two_room_portal_mesh());
+    world->set_the_terrain(std::make_unique<terrain>(stringx("lv\\rooms.scn")));
+    disc.write("lv\\hero_mesh.gcmesh", skinned_mesh("hero_mesh", 3));
+    anim_ids.init();
+  }
+  ~conglomerate_test() override { vrxReleaseAllMeshes(); }
+
+  void write_hero(const std::vector<node_source>& nodes, const std::string& enx = "", const std::string& kind = "char")
+  {
+    disc.write("lv\\hero.ent", write_conglomerate_file("hero", kind, hero_body, nodes));
+    if (!enx.empty())
+      disc.write("lv\\hero.enx", enx);
+  }
+
+  conglomerate* make(const char* id, std::string* reports = nullptr, const vector3d& where = {-2, 1, 0},
+                     const char* file = "lv\\hero")
+  {
+    po p = po_identity_matrix;
+    p.set_position(where);
+    entity* e = nullptr;
+    const std::string out = reports_of(
+        [&] { e = maker.create_entity_or_subclass(stringx(file), entity_id(id), p, stringx(), 0, nullptr); });
+    if (reports)
+      *reports = out;
+    EXPECT_TRUE(e && e->is_a_conglomerate()) << out;
+    return e && e->is_a_conglomerate() ? static_cast<conglomerate*>(e) : nullptr;
+  }
+
+  region_node* node(const char* name) { return world->get_the_terrain()->find_region(stringx(name)); }
+  bool listed_in_world(const entity* e) const
+  {
+    const auto& all = world->get_entities();
+    return std::find(all.begin(), all.end(), e) != all.end();
+  }
+
+  static std::vector<std::string> names(const conglomerate& c)
+  {
+    std::vector<std::string> out;
+    for (const stringx& n : c.get_member_names())
+      out.push_back(n.c_str());
+    return out;
+  }
+};
+} // namespace
+
+TEST_F(conglomerate_test, a_character_file_builds_its_member_tree_on_the_skeleton)
+{
+  write_hero(hero_nodes());
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(reports.find("ERROR"), std::string::npos) << reports;
+  EXPECT_EQ(hero->get_flavor(), CONGLOMERATE);
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"PELVIS", "SPINE", "HAT", "WEAPON"}));
+  EXPECT_EQ(hero->get_parent_indices(),
+            (std::vector<std::size_t>{conglomerate::no_parent, 0, 1, conglomerate::no_parent}));
+
+  entity* pelvis = hero->get_member(stringx("PELVIS"));
+  entity* spine = hero->get_member(stringx("SPINE"));
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* weapon = hero->get_member(stringx("WEAPON"));
+  ASSERT_TRUE(pelvis && spine && hat && weapon);
+  EXPECT_EQ(hero->get_member(stringx("Hat")), nullptr) << "names are matched in upper case";
+  EXPECT_STREQ(spine->get_name().c_str(), "HERO_SPINE");
+  EXPECT_EQ(entity_manager::instance->find_entity(entity_id("HERO_HAT"), IGNORE_FLAVOR, false), hat);
+  EXPECT_STREQ(hero->get_member_nodename(hat).c_str(), "HAT");
+  EXPECT_TRUE(hero->has_member(weapon));
+  EXPECT_FALSE(hero->has_member(hero));
+  EXPECT_GE(weapon->get_anim_id(), 0);
+  EXPECT_EQ(pelvis->get_anim_id(), -1);
+  for (entity* m : hero->get_members())
+    EXPECT_TRUE(m->is_conglom_member());
+
+  // Bones live in the skeleton's matrices and stay out of the world's list.
+  ASSERT_NE(hero->get_skeleton(), nullptr);
+  ASSERT_EQ(hero->get_skeleton()->get_count(), 3);
+  const po* bones = hero->get_skeleton()->get_transforms();
+  EXPECT_EQ(&pelvis->get_abs_po(), &bones[0]);
+  EXPECT_EQ(&spine->get_abs_po(), &bones[1]);
+  EXPECT_FLOAT_EQ(bones[1].get_position().y, 1.5f);
+  EXPECT_FLOAT_EQ(hat->get_abs_position().y, 3.5f);
+  EXPECT_FALSE(listed_in_world(pelvis));
+  EXPECT_FALSE(listed_in_world(spine));
+  EXPECT_TRUE(listed_in_world(hat));
+  EXPECT_TRUE(listed_in_world(weapon));
+  EXPECT_TRUE(listed_in_world(hero));
+
+  EXPECT_FLOAT_EQ(hero->get_radius(), 2.5f) << "the hat stands 2.5 above the root";
+
+  const auto* cap = dynamic_cast<const collision_capsule*>(hero->get_colgeom());
+  ASSERT_NE(cap, nullptr);
+  EXPECT_FLOAT_EQ(cap->get_capsule().base.y, -0.25f);
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 0.4f);
+  EXPECT_FLOAT_EQ(cap->get_capsule().radius, 0.5f);
+  ASSERT_NE(hero->physical_ifc(), nullptr);
+  EXPECT_TRUE(hero->physical_ifc()->is_flagged(physical_interface::ENABLED));
+  EXPECT_TRUE(hero->physical_ifc()->is_flagged(physical_interface::GRAVITY));
+  EXPECT_FALSE(hero->is_stationary());
+}
+
+TEST_F(conglomerate_test, a_conglom_kind_without_bones_or_capsule_has_neither)
+{
+  node_source lever{"lever"};
+  lever.kind = "switch";
+  disc.write("lv\\crate.ent", write_conglomerate_file("crate", "conglom", "", {node_source{"lid"}, lever}));
+  conglomerate* crate = make("CRATE", nullptr, {-2, 1, 0}, "lv\\crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->get_skeleton(), nullptr);
+  EXPECT_EQ(crate->get_colgeom(), nullptr);
+  EXPECT_EQ(crate->physical_ifc(), nullptr);
+  EXPECT_NE(crate->get_member(stringx("LID")), nullptr);
+  entity* switch_member = crate->get_member_by_flavor(SWITCH);
+  ASSERT_NE(switch_member, nullptr);
+  EXPECT_EQ(switch_member, crate->get_member(stringx("LEVER")));
+  EXPECT_TRUE(switch_member->is_a_switch());
+  EXPECT_TRUE(listed_in_world(switch_member));
+  EXPECT_EQ(crate->get_member_by_flavor(SCANNER), nullptr);
+}
+
+// Each bad node is skipped with its child; the node after it still loads.
+TEST_F(conglomerate_test, nodes_that_make_no_member_are_skipped_with_their_children)
+{
+  struct bad_case
+  {
+    const char* what;
+    node_source node;
+    const char* report;  // empty: nothing is reported
+  };
+  node_source bad{"bad"};
+  bad.children = {node_source{"badchild"}};
+  const auto kind = [&](const char* k, const char* body) {
+    node_source n = bad;
+    n.kind = k;
+    n.body = body;
+    return n;
+  };
+  const bad_case cases[] = {
+      {"unknown kind", kind("gizmo", "whatever 1 2 3"), "unexpected chunk 'gizmo' in conglomerate"},
+      {"physical", kind("physical", "mass 2"), ""},
+      {"tube", kind("polytube", "collide capsule chunkend\nsides 4"), "kind 'polytube' cannot be made"},
+      {"lens flare file", kind("lffile", "flare.lf"), "kind 'lffile' cannot be made"},
+      {"particles", kind("partsys", "sparks"), "kind 'partsys' cannot be made"},
+      {"light", kind("light", "color 1 1 1"), "kind 'light' cannot be made"},
+  };
+  for (const bad_case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    write_hero({c.node, node_source{"after"}});
+    std::string reports;
+    conglomerate* hero = make(("HERO_" + std::string(c.what).substr(0, 3)).c_str(), &reports);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(names(*hero), std::vector<std::string>{"AFTER"});
+    if (*c.report)
+      EXPECT_NE(reports.find(c.report), std::string::npos) << reports;
+    else
+      EXPECT_EQ(reports.find("ERROR"), std::string::npos) << reports;
+    // The next placement of the file must read it again.
+    world->destroy_entity(hero);
+  }
+}
+
+TEST_F(conglomerate_test, a_bone_beyond_the_skeleton_is_reported_and_kept_as_a_plain_member)
+{
+  write_hero({bone_node("Tail", 3), bone_node("Pelvis", 0)});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(reports.find("node TAIL names bone 3 but the skeleton has 3"), std::string::npos) << reports;
+  entity* tail = hero->get_member(stringx("TAIL"));
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(tail->get_bone_idx(), -1);
+  EXPECT_TRUE(listed_in_world(tail));
+  EXPECT_NE(&tail->get_abs_po(), &hero->get_skeleton()->get_transforms()[0]);
+}
+
+TEST_F(conglomerate_test, items_other_than_nodes_and_nesting_too_deep_are_reported)
+{
+  disc.write("lv\\hero.ent", write_conglomerate_file("hero", "char", hero_body,
+                                                     {nested_nodes(conglomerate::max_node_depth + 2)},
+                                                     "stray\nnode last\nentity\nchunkend\nchunkend\n"));
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(reports.find("unexpected chunk 'stray' in conglomerate"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("is nested deeper than"), std::string::npos) << reports;
+  EXPECT_EQ(hero->get_members().size(), static_cast<std::size_t>(conglomerate::max_node_depth) + 1);
+  EXPECT_NE(hero->get_member(stringx("LAST")), nullptr);
+}
+
+TEST_F(conglomerate_test, parents_beyond_two_hundred_and_fifty_four_members_are_kept_and_copied)
+{
+  node_source root{"root"};
+  for (int i = 0; i < 259; ++i)
+    root.children.push_back(node_source{"c" + std::to_string(i)});
+  root.children.back().children.push_back(node_source{"leaf"});
+  write_hero({root});
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(hero->get_members().size(), 261u);
+  EXPECT_EQ(hero->get_parent_indices().back(), 259u);
+  conglomerate* copy = make("COPY");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->get_members().size(), 261u);
+  EXPECT_EQ(copy->get_members().back()->link_ifc()->get_parent(), copy->get_members()[259]);
+  EXPECT_EQ(copy->get_members()[1]->link_ifc()->get_parent(), copy->get_members()[0]);
+}
+
+TEST_F(conglomerate_test, the_extension_file_acts_on_named_members_and_the_whole)
+{
+  write_hero(hero_nodes(), "members:\n"
+                           "member hAt\nflags:\nhide\nBEAMABLE\nhires_shadow\nchunkend\nchunkend\n"
+                           "member nobody\nflags:\nhide\nchunkend\nchunkend\n"
+                           "member weapon\nflags:\ncamera_collision\nscanable\nchunkend\nchunkend\n"
+                           "chunkend\n"
+                           "flags:\nhires_shadow\nwobbly\nchunkend\n");
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* weapon = hero->get_member(stringx("WEAPON"));
+  EXPECT_TRUE(hat->get_member_hidden());
+  EXPECT_FALSE(hat->is_visible());
+  EXPECT_TRUE(hat->get_ext_flag(EXFLAG_BEAMABLE));
+  EXPECT_TRUE(hat->get_flag(EFLAG_CAST_SHADOW));
+  EXPECT_TRUE(hero->get_flag(EFLAG_CAST_SHADOW));
+  EXPECT_FALSE(weapon->get_ext_flag(EXFLAG_SCANNABLE));
+  for (const char* expected :
+       {"conglomerate HERO does not have a member NOBODY", "unknown label found in flags: 'wobbly'",
+        "HERO_WEAPON: error reading lv\\hero.enx: cannot apply collision flags to an entity without a collision mesh",
+        "HERO_WEAPON: entity must have mesh visrep to be set as SCANABLE"})
+    EXPECT_NE(reports.find(expected), std::string::npos) << expected << "\n" << reports;
+}
+
+TEST_F(conglomerate_test, hidden_members_stay_hidden_across_shows_and_copies)
+{
+  write_hero(hero_nodes(), "members:\nmember hat\nflags:\nhide\nchunkend\nchunkend\nchunkend\n");
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* weapon = hero->get_member(stringx("WEAPON"));
+  hero->set_visible(false);
+  EXPECT_FALSE(weapon->is_visible());
+  hero->set_visible(true);
+  EXPECT_TRUE(weapon->is_visible());
+  EXPECT_FALSE(hat->is_visible());
+  hat->set_visible(true);
+  hero->set_visible(true);
+  EXPECT_TRUE(hat->is_visible()) << "an unchanged visibility leaves hidden members alone";
+  hero->set_visible(false);
+  EXPECT_FALSE(hero->is_visible());
+  EXPECT_FALSE(hat->is_visible());
+  EXPECT_TRUE(hero->get_member(stringx("PELVIS"))->is_visible()) << "bones are neither shown nor hidden";
+  EXPECT_TRUE(hero->is_still_visible()) << "through its bones";
+
+  conglomerate* copy = make("COPY", nullptr, {-3, 1, 0});
+  ASSERT_NE(copy, nullptr);
+  entity* copy_hat = copy->get_member(stringx("HAT"));
+  ASSERT_NE(copy_hat, nullptr);
+  EXPECT_NE(copy_hat, hat);
+  EXPECT_STREQ(copy_hat->get_name().c_str(), "COPY_HAT");
+  EXPECT_TRUE(copy_hat->get_member_hidden());
+  EXPECT_FALSE(copy_hat->is_visible());
+  EXPECT_TRUE(copy->get_member(stringx("WEAPON"))->is_visible());
+  EXPECT_EQ(names(*copy), names(*hero));
+  for (std::size_t i = 0; i < copy->get_members().size(); ++i)
+    EXPECT_FLOAT_EQ(copy->get_members()[i]->get_rel_po().get_position().y,
+                    hero->get_members()[i]->get_rel_po().get_position().y);
+  ASSERT_NE(copy->get_skeleton(), nullptr);
+  EXPECT_EQ(&copy->get_member(stringx("SPINE"))->get_abs_po(), &copy->get_skeleton()->get_transforms()[1]);
+  EXPECT_FLOAT_EQ(copy->get_member(stringx("HAT"))->get_abs_position().x, -3.0f);
+  const auto* cap = dynamic_cast<const collision_capsule*>(copy->get_colgeom());
+  ASSERT_NE(cap, nullptr);
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 0.4f);
+  EXPECT_FLOAT_EQ(copy->get_radius(), 2.5f);
+}
+
+TEST_F(conglomerate_test, forced_regions_reach_non_bone_members_and_null_parks_everything)
+{
+  write_hero(hero_nodes());
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* pelvis = hero->get_member(stringx("PELVIS"));
+  hero->force_region(node("east"));
+  hero->force_region(node("east"));
+  region* east = *node("east")->get_data();
+  EXPECT_EQ(std::count(east->get_entities().begin(), east->get_entities().end(), hero), 1);
+  EXPECT_EQ(hero->get_regions(), std::set<region_node*>{node("east")});
+  EXPECT_EQ(hat->get_regions(), std::set<region_node*>{node("east")});
+  EXPECT_TRUE(hat->are_regions_forced());
+  EXPECT_FALSE(pelvis->are_regions_forced());
+
+  hero->compute_sector(*world->get_the_terrain(), false);
+  EXPECT_EQ(pelvis->get_region(), node("east")) << "a bone takes its parent's region";
+
+  hero->unforce_regions();
+  EXPECT_FALSE(hat->are_regions_forced());
+  EXPECT_FALSE(hero->are_regions_forced());
+  EXPECT_TRUE(hat->get_regions().empty());
+  entity_set_abs_position(hero, {-2.5f, 1, 0});
+  hero->compute_sector(*world->get_the_terrain(), false);
+  EXPECT_EQ(hero->get_region(), node("west"));
+  EXPECT_EQ(hat->get_region(), node("west"));
+
+  // Forcing no region parks the conglomerate and its members outside every region.
+  hero->force_region(nullptr);
+  region* west = *node("west")->get_data();
+  EXPECT_TRUE(hero->get_regions().empty());
+  EXPECT_TRUE(hat->get_regions().empty());
+  EXPECT_EQ(std::count(west->get_entities().begin(), west->get_entities().end(), hat), 0);
+  EXPECT_EQ(std::count(west->get_entities().begin(), west->get_entities().end(), hero), 0);
+}
+
+TEST_F(conglomerate_test, recursive_setters_reach_the_members_they_name)
+{
+  write_hero(hero_nodes());
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* pelvis = hero->get_member(stringx("PELVIS"));
+  hero->set_flag_recursive(EFLAG_STICKY, true);
+  hero->set_ext_flag_recursive(EXFLAG_COVER, true);
+  hero->set_recursive_age(4.5f);
+  for (entity* e : {static_cast<entity*>(hero), hat, pelvis})
+  {
+    EXPECT_TRUE(e->get_flag(EFLAG_STICKY));
+    EXPECT_TRUE(e->get_ext_flag(EXFLAG_COVER));
+    EXPECT_FLOAT_EQ(e->get_frame_info().age, 4.5f);
+  }
+  hero->set_render_color(color32{1, 2, 3, 4});
+  ASSERT_NE(hat->get_render_settings(), nullptr);
+  EXPECT_EQ(hat->get_render_settings()->color.r, 1);
+  EXPECT_EQ(hat->get_render_settings()->color.a, 4);
+  EXPECT_EQ(pelvis->get_render_settings(), nullptr) << "bones are not tinted";
+  EXPECT_EQ(hero->get_mesh_ifl_frame(), 0) << "a skinned conglomerate starts locked on frame 0";
+  hero->ifl_play();
+  EXPECT_EQ(hero->get_mesh_ifl_frame(), -1);
+  hero->ifl_lock(2);
+  EXPECT_EQ(hero->get_mesh_ifl_frame(), 2);
+}
+
+TEST_F(conglomerate_test, pooled_conglomerates_move_their_members_through_their_pools)
+{
+  write_hero(hero_nodes());
+  entity* first = maker.acquire_entity(stringx("lv\\hero"), 0);
+  ASSERT_TRUE(first && first->is_a_conglomerate());
+  auto* hero = static_cast<conglomerate*>(first);
+  entity* hat = hero->get_member(stringx("HAT"));
+  ASSERT_NE(hat->get_owning_pool(), nullptr) << "non-bone members get pools of their own";
+  EXPECT_EQ(hero->get_member(stringx("PELVIS"))->get_owning_pool(), nullptr);
+
+  auto* second = static_cast<conglomerate*>(maker.acquire_entity(stringx("lv\\hero"), 0));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, hero);
+  EXPECT_EQ(second->get_member(stringx("HAT"))->get_owning_pool(), hat->get_owning_pool());
+  EXPECT_EQ(hat->get_owning_pool()->get_entities().size(), 2u);
+
+  entity* second_hat = second->get_member(stringx("HAT"));
+  second_hat->set_rel_po(po_identity_matrix);
+  maker.release_entity(second);
+  EXPECT_TRUE(second_hat->get_ext_flag(EXFLAG_POOL_FREE));
+  EXPECT_FALSE(second_hat->is_visible());
+  EXPECT_TRUE(second_hat->get_regions().empty());
+  EXPECT_FALSE(second_hat->has_parent());
+  EXPECT_FALSE(hat->get_ext_flag(EXFLAG_POOL_FREE)) << "the other conglomerate's members stay in use";
+
+  EXPECT_EQ(maker.acquire_entity(stringx("lv\\hero"), 0), second);
+  entity* back = second->get_member(stringx("HAT"));
+  EXPECT_EQ(back, second_hat);
+  EXPECT_FALSE(back->get_ext_flag(EXFLAG_POOL_FREE));
+  EXPECT_EQ(back->link_ifc()->get_parent(), second->get_member(stringx("SPINE")));
+  EXPECT_FLOAT_EQ(back->get_rel_po().get_position().y, 2.0f) << "the template's transform comes back";
+}
