@@ -175,7 +175,8 @@ void conglomerate::dispose_members()
       delete m;
     else if (!m->get_owning_pool())
     {
-      if (g_entity_maker)
+      // A world that is going away has let go of its members already.
+      if (g_entity_maker && g_world_ptr && g_world_ptr->is_entity_valid(m))
         g_entity_maker->destroy_entity(m);
       else
         delete m;

@@ -49,6 +49,9 @@ public:
   bool ignore_hero() const { return ignores_hero; }
   bool can_web_target() const { return !not_web_targetable; }
   bool can_be_flipped() const { return !single_flip || never_flicked; }
+  void set_web_targetable(bool on) { not_web_targetable = !on; }
+  void set_alarm(bool on) { alarm = on; }
+  void set_single_flip(bool on) { single_flip = on; }
 
 private:
   int32_t state = 0;

@@ -11,6 +11,7 @@
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
+#include "scriptlib/switch_lib.h"
 #include "scriptlib/widget_lib.h"
 
 #include <cstring>
@@ -122,6 +123,7 @@ void register_script_libs()
   register_scene_anim_lib();
   register_sound_inst_lib();
   register_trigger_lib();
+  register_switch_lib();
   register_vector3d_lib();
   register_widget_lib();
   register_list_lib();

@@ -2,6 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "entity/anim/anim.h"
+#include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -9,6 +10,7 @@
 #include "entity/sound_interface.h"
 #include "core/error.h"
 #include "script/vm_stack.h"
+#include "script/vm_thread.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstring>
@@ -141,6 +143,79 @@ public:
     return true;
   }
 };
+
+void report(vm_stack& stack, const stringx& text)
+{
+  if (vm_thread* t = stack.get_owner())
+    t->slf_error(text);
+  else
+    error("%s", text.c_str());
+}
+
+class slf_entity_get_member_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* name = pop_script_string(stack);
+    entity* e = pop_entity(stack);
+    const stringx text = name ? *name : stringx();
+    entity* member = nullptr;
+    if (e && !e->is_a_conglomerate())
+      report(stack, "get_member('" + text + "'): bad entity flavor; this function only works on conglomerates");
+    else if (e)
+    {
+      member = static_cast<conglomerate*>(e)->get_member(text);
+      if (!member)
+        report(stack, "conglomerate " + e->get_name() + " does not have a member " + text);
+    }
+    stack.push_handle(script_handles::of(member));
+    return true;
+  }
+};
+
+class slf_entity_get_nth_member_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const float n = stack.pop_num();
+    entity* e = pop_entity(stack);
+    entity* member = nullptr;
+    if (e && !e->is_a_conglomerate())
+      report(stack, stringx("get_nth_member(): bad entity flavor; this function only works on conglomerates"));
+    else if (e)
+    {
+      const auto& members = static_cast<conglomerate*>(e)->get_members();
+      const auto i = static_cast<long long>(n);
+      if (n < static_cast<float>(members.size()) && i >= 0)
+        member = members[static_cast<std::size_t>(i)];
+      else
+        report(stack, stringx("get_nth_member(): index out of range"));
+    }
+    stack.push_handle(script_handles::of(member));
+    return true;
+  }
+};
+
+class slf_entity_get_num_members_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    entity* e = pop_entity(stack);
+    float count = 0.0f;
+    if (e && !e->is_a_conglomerate())
+      report(stack, stringx("get_num_members(): bad entity flavor; this function only works on conglomerates"));
+    else if (e)
+      count = static_cast<float>(static_cast<conglomerate*>(e)->get_members().size());
+    stack.push_num(count);
+    return true;
+  }
+};
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -172,4 +247,7 @@ void register_entity_lib()
   new slf_entity_play_3d_ent_sound_group_t(type, "play_3d_ent_sound_group(str,num,num)", 4);
   new slf_entity_load_anim_t(type, "load_anim(str)", 0);
   new slf_entity_play_anim1_t(type, "play_anim(str)", 4);
+  new slf_entity_get_member_t(type, "get_member(str)", 4);
+  new slf_entity_get_nth_member_t(type, "get_member(num)", 4);
+  new slf_entity_get_num_members_t(type, "get_num_members()", 4);
 }

@@ -1,6 +1,7 @@
 #include "ai/ai_interface.h"
 #include "world/world_dynamics_system.h"
 
+#include "entity/conglomerate.h"
 #include "entity/switch_obj.h"
 
 #include "ai/ai_polypath.h"
@@ -174,6 +175,10 @@ world_dynamics_system::~world_dynamics_system()
     if (entity* c = entities.at(i); c && c->is_a_conglomerate())
     {
       entities.remove(c);
+      // Its members go with it; none may stay listed here.
+      for (entity* m : static_cast<conglomerate*>(c)->get_members())
+        if (!c->get_owning_pool() && !m->get_owning_pool())
+          forget(m);
       delete_or_release(c);
     }
   for (std::size_t i = 0; i < entities.size(); ++i)

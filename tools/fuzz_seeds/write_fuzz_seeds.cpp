@@ -8,6 +8,7 @@
 #include "core/stash.h"
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
+#include "tools/conglomerate_writer.h"
 #include "tools/scene_anim_writer.h"
 #include "tools/voq_writer.h"
 #include "tools/demo_writer.h"
@@ -250,6 +251,34 @@ void entity_seeds()
   seed("fuzz_entity", "anim.anmb", selected(4, small_anim()));
 }
 
+void conglomerate_seeds()
+{
+  node_source hat{"Hat"};
+  hat.has_po = true;
+  hat.po[3] = {0, 2, 0};
+  node_source spine{"spine"};
+  spine.body = "bone 1 chunkend";
+  spine.children = {hat};
+  node_source pelvis{"pelvis"};
+  pelvis.animid = "walk";
+  pelvis.body = "bone 0 chunkend";
+  pelvis.children = {spine};
+  node_source trigger{"zone"};
+  trigger.kind = "trigger";
+  node_source flare{"flare"};
+  flare.kind = "lffile";
+  flare.body = "glow.lf";
+  seed("fuzz_conglomerate", "character.ent",
+       selected(0, write_conglomerate_file("fuzz", "char", "meshfile skel\ncollide capsule chunkend",
+                                           {pelvis, node_source{"gun"}, flare, trigger})));
+  seed("fuzz_conglomerate", "switch_member.ent",
+       selected(0, write_conglomerate_file("fuzz", "conglom", "", {node_source{"lever", "", false, {}, "switch"}})));
+  seed("fuzz_conglomerate", "members.enx",
+       selected(1, "members:\nmember HAT\nflags:\nhide\nbeamable\nchunkend\nchunkend\n"
+                   "member nobody\nscanner_info:\nscan_offset 1 2 3\nchunkend\nchunkend\nchunkend\n"
+                   "flags:\nhires_shadow\nremove_backface_cull\nchunkend\n"));
+}
+
 void scene_seeds()
 {
   seed("fuzz_scene", "scene.scn",
@@ -479,6 +508,7 @@ int main(int argc, char** argv)
   card_seeds();
   startup_seeds();
   entity_seeds();
+  conglomerate_seeds();
   scene_seeds();
   builder_seeds();
   text_file_seeds();

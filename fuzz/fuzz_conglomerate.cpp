@@ -1,0 +1,115 @@
+// Feeds arbitrary bytes to the conglomerate readers of a level on a temporary disc, as the
+// file the first byte picks:
+//   0  a conglomerate's ".ent" file, read by the entity maker, then copied from its
+//      template and handed out, released and handed out again by a pool
+//   1  the ".enx" file of a fixed conglomerate with a skeleton
+// Every entity made is destroyed with the level's world afterwards.
+#include "fuzz/fuzz_disc.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_id.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "tools/conglomerate_writer.h"
+#include "tools/mesh_writer.h"
+#include "tools/world_writer.h"
+#include "visual/visual_rep.h"
+#include "world/cg_mesh.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace
+{
+entity* make(const char* file, const char* name)
+{
+  return g_entity_maker->create_entity_or_subclass(stringx(file), entity_id(name), po_identity_matrix, stringx(), 0,
+                                                   nullptr);
+}
+
+void run(unsigned choice, const std::string& bytes)
+{
+  if (choice % 2 == 0)
+  {
+    fuzz_disc::write_file("levels/fuzz.ent", bytes);
+    if (make("levels\\fuzz", "FUZZ"))
+      make("levels\\fuzz", "COPY");
+    entity* pooled = g_entity_maker->acquire_entity(stringx("levels\\pooled"), 0);
+    fuzz_disc::write_file("levels/pooled.ent", bytes);
+    pooled = g_entity_maker->acquire_entity(stringx("levels\\pooled"), 0);
+    if (pooled)
+    {
+      g_entity_maker->release_entity(pooled);
+      g_entity_maker->acquire_entity(stringx("levels\\pooled"), 0);
+    }
+    return;
+  }
+  fuzz_disc::write_file("levels/body.enx", bytes);
+  make("levels\\body", "BODY");
+}
+
+entity_manager registry;
+anim_id_manager anim_ids;
+signal_manager signals;
+trigger_manager triggers;
+entity_maker maker;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzz_disc::set_up("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n[.TERX]\nlevels\\\n[.TXTMESH]\nlevels\\\n");
+  mesh_source skin = box_mesh_source("skel", 0.5f);
+  skin.sections.clear();
+  skin.sections.emplace_back();
+  const float lo[3] = {-0.5f, -0.5f, -0.5f}, hi[3] = {0.5f, 0.5f, 0.5f};
+  add_box(skin.sections.back(), lo, hi, 0xFFFFFFFF, false, 0);
+  skin.bones.assign(2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  fuzz_disc::write_file("levels/skel.gcmesh", write_mesh_file({skin}));
+  node_source hand{"hand"};
+  hand.body = "bone 1 chunkend";
+  node_source root{"root"};
+  root.body = "bone 0 chunkend";
+  root.children = {hand, node_source{"hat"}};
+  fuzz_disc::write_file("levels/body.ent",
+                        write_conglomerate_file("body", "char", "meshfile skel\ncollide capsule chunkend", {root}));
+  fuzz_disc::write_file("levels/rooms.terx", two_room_terrain().items().as_text());
+  fuzz_disc::write_file("levels/door.txtmesh", two_room_portal_mesh());
+  entity_manager::instance = &registry;
+  anim_id_manager::instance = &anim_ids;
+  signal_manager::instance = &signals;
+  triggers.init();
+  g_entity_maker = &maker;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  if (size < 1)
+    return 0;
+  {
+    auto world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    world->set_the_terrain(std::make_unique<terrain>(stringx("levels\\rooms.scn")));
+    anim_ids.init();
+    run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    triggers.purge();
+    triggers.init();
+    maker.purge_entity_cache();
+  }
+  g_world_ptr = nullptr;
+  registry.purge();
+  anim_ids.purge();
+  cg_mesh_bank.purge();
+  vrxReleaseAllMeshes();
+  purge_visual_reps();
+  // Handles are only given back with the level context.
+  file_manager::instance->clear_level_context();
+  return 0;
+}
