@@ -441,3 +441,14 @@ TEST_F(conglomerate_test, pooled_conglomerates_move_their_members_through_their_
   EXPECT_EQ(back->link_ifc()->get_parent(), second->get_member(stringx("SPINE")));
   EXPECT_FLOAT_EQ(back->get_rel_po().get_position().y, 2.0f) << "the template's transform comes back";
 }
+
+TEST_F(conglomerate_test, a_world_that_goes_away_takes_its_conglomerates_and_their_members)
+{
+  write_hero(hero_nodes());
+  ASSERT_NE(make("HERO"), nullptr);
+  ASSERT_NE(make("COPY"), nullptr);
+  // The game clears the world pointer before it deletes the world.
+  g_world_ptr = nullptr;
+  world.reset();
+  EXPECT_EQ(entity_manager::instance->find_entity(entity_id("COPY_HAT"), IGNORE_FLAVOR, false), nullptr);
+}
