@@ -216,6 +216,7 @@ game::game()
   g_entity_maker = maker.get();
   g_world_hooks.style_init = style_init;
   g_world_hooks.style_poll = style_poll;
+  g_world_hooks.style_add_move = style_add_move;
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -258,6 +259,7 @@ game::~game()
   if (g_world_hooks.style_poll == style_poll) {
     g_world_hooks.style_init = nullptr;
     g_world_hooks.style_poll = nullptr;
+    g_world_hooks.style_add_move = nullptr;
   }
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();

@@ -43,7 +43,7 @@ const unbuilt_kind unbuilt_kinds[] = {
     {"lensflare", "lensflar"},  {"lffile", "lffile"},           {"neolight", "neolight"},
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
-    {"thrown", "thrown item"},  {"manip", "manip object"},
+    {"thrown", "thrown item"},
     {"polytube", "polytube"},   {"scanner", "scanner"},         {"sky", "sky"},
 };
 
@@ -227,6 +227,12 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
   }
   else if (word == "conglom" || word == "char")
     e = create_conglomerate(file, id, flags);
+  else if (word == "manip")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("manip object"));
+    e = g_world_ptr->add_manip_obj(file, id, flags | EFLAG_MAY_MOVE);
+  }
   else if (word == "switch")
   {
     if (owner_widget)

@@ -2,6 +2,7 @@
 #include "world/world_dynamics_system.h"
 
 #include "entity/conglomerate.h"
+#include "entity/manip_obj.h"
 #include "entity/switch_obj.h"
 
 #include "ai/ai_polypath.h"
@@ -392,6 +393,16 @@ void world_dynamics_system::forget_in_collisions(entity* e)
 entity* world_dynamics_system::add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new switch_obj(file, id, SWITCH, flags);
+  if (g_entity_maker)
+    g_entity_maker->create_entity(e);
+  else
+    add_to_entities(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new manip_obj(file, id, MANIP, flags);
   if (g_entity_maker)
     g_entity_maker->create_entity(e);
   else

@@ -138,6 +138,8 @@ public:
   void add_marker(entity* e);
   // A switch whose entity body follows in the open file, finished by the entity maker.
   entity* add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A manipulable object, likewise.
+  entity* add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags);
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   void insert_entfile(const std::pair<const stringx, entity*>& entry) { templates.insert(entry); }
   entity* find_template(const stringx& key) const;

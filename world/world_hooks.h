@@ -11,6 +11,8 @@ struct world_hooks
   // The style score: reset at every scene load, polled at the start of every frame.
   void (*style_init)() = nullptr;
   void (*style_poll)() = nullptr;
+  // A move joins the style chain with its points.
+  void (*style_add_move)(unsigned int move, int amount) = nullptr;
   // The view camera of a player, or null; unset, distant animations are not culled.
   entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;
