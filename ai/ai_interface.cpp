@@ -2,6 +2,7 @@
 
 #include "entity/chunk_section.h"
 #include "entity/entity.h"
+#include "world/capsule_alter_sys.h"
 #include "world/world_dynamics_system.h"
 
 namespace
@@ -30,7 +31,33 @@ void ai_interface::pop_disable_all(bool)
   for_each_brain([](ai_interface& ai) { ai.pop_disable(); });
 }
 
-void ai_interface::read_data(chunk_file& f) { skip_section(f); }
+void ai_interface::read_data(chunk_file& f)
+{
+  stringx label;
+  while (next_section_label(f, label))
+    if (label == "capsule_alter:")
+      create_capsule_alter()->read_data(f);
+}
+
+void ai_interface::copy(const ai_interface* from)
+{
+  flags = from->flags;
+  team = from->team;
+  enemy_mask = from->enemy_mask;
+  if (from->capsule_alter)
+    create_capsule_alter()->copy(from->capsule_alter.get());
+}
+
+capsule_alter_sys* ai_interface::create_capsule_alter()
+{
+  if (!capsule_alter)
+    capsule_alter = std::make_unique<capsule_alter_sys>(my_entity);
+  return capsule_alter.get();
+}
+
+ai_interface::ai_interface(entity* owner) : entity_interface(owner) {}
+
+ai_interface::~ai_interface() = default;
 
 bool ai_interface::is_enemy(const ai_interface* other) const
 {

@@ -13,6 +13,8 @@ class path_graph;
 
 // The AI brain of an entity; so far only what entities, their components and the world's
 // collision pass ask of it. A brain with nothing set has every flag clear and no locomotion.
+class capsule_alter_sys;
+
 class ai_interface : public entity_interface
 {
 public:
@@ -24,7 +26,8 @@ public:
   // terrain collision pass.
   static constexpr uint32_t state_treated_as_hero = 0x20 | 0x80 | 0x8000;
 
-  explicit ai_interface(entity* owner) : entity_interface(owner) {}
+  explicit ai_interface(entity* owner);
+  ~ai_interface() override;
 
   bool get_flag(uint32_t f) const { return (flags & f) != 0; }
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
@@ -52,15 +55,15 @@ public:
   ai_locomotion* get_locomotion() const { return locomotion.get(); }
   void set_locomotion(std::unique_ptr<ai_locomotion> l) { locomotion = std::move(l); }
 
-  // Reads the "ai:" section; its contents belong to the brain.
+  // Reads the "ai:" section; of its contents only "capsule_alter:" is read yet, the rest
+  // belongs to the brain.
   void read_data(chunk_file& f);
-  // Takes over a template brain's data.
-  void copy(const ai_interface* from)
-  {
-    flags = from->flags;
-    team = from->team;
-    enemy_mask = from->enemy_mask;
-  }
+  // Takes over a template brain's data, its capsule alteration mapped onto this owner.
+  void copy(const ai_interface* from);
+
+  // Made for the entity on the first "capsule_alter:" section; the brain owns it.
+  capsule_alter_sys* create_capsule_alter();
+  capsule_alter_sys* get_capsule_alter() const { return capsule_alter.get(); }
 
   // The graph the brain's searches and patrols use; the world owns it.
   void set_current_path_graph(path_graph* g) { current_path_graph = g; }
@@ -97,6 +100,7 @@ private:
   static inline int32_t disable_all_count = 0;
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
+  std::unique_ptr<capsule_alter_sys> capsule_alter;
   path_graph* current_path_graph = nullptr;
   ai_voice_box voice_box;
   damage_info hit_info;

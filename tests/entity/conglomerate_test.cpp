@@ -1,5 +1,8 @@
 #include "entity/conglomerate.h"
 
+#include "ai/ai_interface.h"
+#include "world/capsule_alter_sys.h"
+
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/skeleton_interface.h"
@@ -451,4 +454,26 @@ TEST_F(conglomerate_test, a_world_that_goes_away_takes_its_conglomerates_and_the
   g_world_ptr = nullptr;
   world.reset();
   EXPECT_EQ(entity_manager::instance->find_entity(entity_id("COPY_HAT"), IGNORE_FLAVOR, false), nullptr);
+}
+
+TEST_F(conglomerate_test, the_ai_section_alters_the_capsule_and_copies_take_its_nodes)
+{
+  write_hero(hero_nodes(), "ai:\ncapsule_alter:\nstatic_end 0 0.9 0\nstatic_radius 0.3\ndyn_base:\nhat 1\nchunkend\n"
+                           "static_mode\nchunkend\nchunkend\n");
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(hero->ai_ifc() && hero->ai_ifc()->get_capsule_alter());
+  const auto* cap = static_cast<const collision_capsule*>(hero->get_colgeom());
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 0.9f);
+  EXPECT_FLOAT_EQ(cap->get_capsule().radius, 0.3f);
+  hero->ai_ifc()->get_capsule_alter()->set_mode(capsule_alter_sys::DISABLED);
+  EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 0.4f) << "the capsule it was made with";
+
+  conglomerate* copy = make("COPY");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(copy->ai_ifc() && copy->ai_ifc()->get_capsule_alter());
+  capsule_alter_sys* alter = copy->ai_ifc()->get_capsule_alter();
+  alter->set_mode(capsule_alter_sys::DYNAMIC_AVERAGE);
+  const auto* copy_cap = static_cast<const collision_capsule*>(copy->get_colgeom());
+  EXPECT_NEAR(copy_cap->get_capsule().base.y, 2.5f, 1e-4f) << "the copy's own hat, 2.5 above its root";
 }
