@@ -366,19 +366,13 @@ void game::advance_state_load_level(float)
   }
 }
 
-// One queued movie after the other, a frame of it per call; one that cannot play ends at once.
+// Every queued movie in order, each to its end or its skip.
 void game::advance_state_play_movie(float)
 {
-  movieplayer* player = movieplayer::instance;
-  while (!(player && player->is_playing()) && !movie_queue.empty()) {
+  while (!movie_queue.empty()) {
     const stringx name = movie_queue.front();
     movie_queue.erase(movie_queue.begin());
     play_movie(name.c_str());
-  }
-  if (player && player->is_playing()) {
-    player->start_frame();
-    player->end_frame();
-    return;
   }
   go_next_state();
 }
@@ -415,10 +409,11 @@ bool game::play_movie(const char* name)
     if (movie_start) {
       movie_start = false;
       if (movieplayer::instance)
-        movieplayer::instance->play(g_movie_name);
+        movieplayer::instance->play(g_movie_name, true, true);
       continue;
     }
-    if (!movieplayer::instance || !movieplayer::instance->is_playing()) {
+    movieplayer* player = movieplayer::instance;
+    if (!player || !player->is_playing()) {
       vrxResetDisplay();
       return false;
     }
@@ -426,10 +421,13 @@ bool game::play_movie(const char* name)
       input_mgr::instance->poll_devices();
       if (input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
           input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f) {
+        player->stop();
         vrxResetDisplay();
         return true;
       }
     }
+    player->start_frame();
+    player->end_frame();
   }
 }
 
