@@ -1,3 +1,4 @@
+#include "ai/ai_interface.h"
 #include "entity/anim/scene_anim.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
@@ -39,6 +40,7 @@ protected:
     register_script_libs();
     types.link_hierarchy();
     input_mgr::instance = &input;
+    ai_interface::reset_disable_all();
     entity::register_signals();
     trigger::register_signals();
     reports = reports_of([&] { world->load_scene(stringx("levels\\sample\\sample"), stringx("tarnok")); });
@@ -83,6 +85,8 @@ TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
   float highest = 0.0f;
   float camera_highest = 0.0f;
   int frames_driven = 0;
+  int since_hand_back = -1;
+  float fell = 0.0f;
   std::string out;
   for (int frame = 0; frame < 180; ++frame)
   {
@@ -94,7 +98,10 @@ TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
       EXPECT_TRUE(world->is_jorby_cam_on()) << "frame " << frame;
       highest = std::max(highest, crate->get_abs_position().y);
       camera_highest = std::max(camera_highest, cam->get_abs_position().y);
+      since_hand_back = 0;
     }
+    else if (since_hand_back >= 0 && ++since_hand_back == 4)
+      fell = 0.25f - crate->get_abs_position().y;
   }
   EXPECT_NE(out.find("scene animation levels\\sample\\crate_scene started (play 1, 2 entities)\n"), std::string::npos)
     << out;
@@ -109,4 +116,6 @@ TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
   EXPECT_FALSE(world->is_scene_anim_playing());
   EXPECT_FALSE(world->is_jorby_cam_on());
   EXPECT_FALSE(crate->physical_ifc()->is_suspended()) << "handed back to physics";
+  EXPECT_GT(fell, 0.01f) << "it drops from where the scene left it";
+  EXPECT_FALSE(ai_interface::is_all_disabled());
 }
