@@ -24,6 +24,7 @@
 #include "game/demo.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
+#include "game/scene_anim_hooks.h"
 #include "game/world_summary.h"
 #include "game/storage_one.h"
 #include "game/style_score.h"
@@ -216,6 +217,7 @@ game::game()
   g_entity_maker = maker.get();
   g_world_hooks.style_init = style_init;
   g_world_hooks.style_poll = style_poll;
+  install_scene_anim_hooks(*this);
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -239,6 +241,7 @@ game::game()
 
 game::~game()
 {
+  remove_scene_anim_hooks(*this);
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())
