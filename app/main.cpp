@@ -360,6 +360,12 @@ void print_dialog(const std::vector<stringx>& lines, const char* answer)
 struct run_record
 {
   bool reached_running = false;
+  // The level now loaded has been announced; a level loaded again is announced anew.
+  bool level_running = false;
+  // Frames of the levels loaded before the one now loaded, and of that one so far.
+  long earlier_frames = 0;
+  long level_frames = 0;
+  long frames_run() const { return earlier_frames + level_frames; }
   long last_second = 0;
   long last_printed = -1;
 };
@@ -369,10 +375,14 @@ bool watch_pass(run_record& run, long pass, long frames)
 {
   print_motor_changes();
   print_chosen_pad();
-  if (!g_game_ptr->is_level_loaded())
+  if (!g_game_ptr->is_level_loaded()) {
+    run.level_running = false;
     return frames <= 0 || run.reached_running || pass < frames;  // a level that never runs ends the run
-  if (!run.reached_running) {
-    run.reached_running = true;
+  }
+  if (!run.level_running) {
+    run.reached_running = run.level_running = true;
+    run.earlier_frames += run.level_frames;
+    run.last_second = 0;
     print_level_loaded();
     listen_to_triggers();
   }
@@ -382,7 +392,8 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.last_printed = level_frame();
     print_summary();
   }
-  return frames <= 0 || level_frame() + dialog_widget::get_frames_sent() < frames;
+  run.level_frames = level_frame();
+  return frames <= 0 || run.frames_run() + dialog_widget::get_frames_sent() < frames;
 }
 
 }
@@ -443,7 +454,9 @@ int main(int argc, char** argv)
   const bool loaded = g_game_ptr->is_level_loaded();
   if (loaded && run.last_printed != level_frame())
     print_summary();
-  const long frames_run = level_frame();
+  if (loaded)
+    run.level_frames = level_frame();
+  const long frames_run = run.frames_run();
   const bool quit = g_game_ptr->get_quit();
   const bool reset = console::os::reset_requested();
   bool built = true;

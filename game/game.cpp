@@ -24,6 +24,7 @@
 #include "game/demo.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
+#include "game/scene_anim_hooks.h"
 #include "game/world_summary.h"
 #include "game/storage_one.h"
 #include "game/style_score.h"
@@ -217,6 +218,7 @@ game::game()
   g_world_hooks.style_init = style_init;
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
+  install_scene_anim_hooks(*this);
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -240,6 +242,7 @@ game::game()
 
 game::~game()
 {
+  remove_scene_anim_hooks(*this);
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())
@@ -368,19 +371,13 @@ void game::advance_state_load_level(float)
   }
 }
 
-// One queued movie after the other, a frame of it per call; one that cannot play ends at once.
+// Every queued movie in order, each to its end or its skip.
 void game::advance_state_play_movie(float)
 {
-  movieplayer* player = movieplayer::instance;
-  while (!(player && player->is_playing()) && !movie_queue.empty()) {
+  while (!movie_queue.empty()) {
     const stringx name = movie_queue.front();
     movie_queue.erase(movie_queue.begin());
     play_movie(name.c_str());
-  }
-  if (player && player->is_playing()) {
-    player->start_frame();
-    player->end_frame();
-    return;
   }
   go_next_state();
 }
@@ -417,10 +414,11 @@ bool game::play_movie(const char* name)
     if (movie_start) {
       movie_start = false;
       if (movieplayer::instance)
-        movieplayer::instance->play(g_movie_name);
+        movieplayer::instance->play(g_movie_name, true, true);
       continue;
     }
-    if (!movieplayer::instance || !movieplayer::instance->is_playing()) {
+    movieplayer* player = movieplayer::instance;
+    if (!player || !player->is_playing()) {
       vrxResetDisplay();
       return false;
     }
@@ -428,10 +426,13 @@ bool game::play_movie(const char* name)
       input_mgr::instance->poll_devices();
       if (input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
           input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f) {
+        player->stop();
         vrxResetDisplay();
         return true;
       }
     }
+    player->start_frame();
+    player->end_frame();
   }
 }
 

@@ -62,6 +62,26 @@ float on_ints(float a, float b, F op)
   return static_cast<float>(op(to_int(a), to_int(b)));
 }
 
+// Which NaN an operation on two NaNs gives depends on the operand order the compiler
+// chose, so both dispatches would part: a NaN result takes the first NaN operand, quieted,
+// as the console's floating point does.
+float settle_nan(float r, float a, float b)
+{
+  if (r == r)
+    return r;
+  constexpr std::uint32_t quiet_bit = 0x00400000;
+  if (a != a)
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(a) | quiet_bit);
+  if (b != b)
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(b) | quiet_bit);
+  return r;
+}
+
+float add_of(float a, float b) { return settle_nan(a + b, a, b); }
+float sub_of(float a, float b) { return settle_nan(a - b, a, b); }
+float mul_of(float a, float b) { return settle_nan(a * b, a, b); }
+float div_of(float a, float b) { return settle_nan(a / b, a, b); }
+
 float load_float(const char* p)
 {
   float f;
@@ -436,10 +456,10 @@ dispatch:
     message = "ran past the end of its code";
     goto fault;
   }
-  VM_BINARY(add, a + b)
+  VM_BINARY(add, add_of(a, b))
   VM_BINARY(and, on_ints(a, b, std::bit_and<>()))
-  VM_BINARY(div, a / b)
-  VM_REVERSED(div, a / b)
+  VM_BINARY(div, div_of(a, b))
+  VM_REVERSED(div, div_of(a, b))
   VM_BINARY(eq, truth(a == b))
   VM_BINARY(ge, truth(a >= b))
   VM_REVERSED(ge, truth(a >= b))
@@ -453,15 +473,15 @@ dispatch:
   VM_REVERSED(lt, truth(a < b))
   VM_BINARY(mod, on_ints(a, b, remainder_of))
   VM_REVERSED(mod, on_ints(a, b, remainder_of))
-  VM_BINARY(mul, a * b)
+  VM_BINARY(mul, mul_of(a, b))
   VM_BINARY(ne, truth(a != b))
   VM_BINARY(or, on_ints(a, b, std::bit_or<>()))
   VM_BINARY(shl, on_ints(a, b, shift_left))
   VM_REVERSED(shl, on_ints(a, b, shift_left))
   VM_BINARY(shr, on_ints(a, b, shift_right))
   VM_REVERSED(shr, on_ints(a, b, shift_right))
-  VM_BINARY(sub, a - b)
-  VM_REVERSED(sub, a - b)
+  VM_BINARY(sub, sub_of(a, b))
+  VM_REVERSED(sub, sub_of(a, b))
   VM_BINARY(xor, on_ints(a, b, std::bit_xor<>()))
   VM_UNARY(dec, a - 1.0f)
   VM_UNARY(inc, a + 1.0f)
@@ -968,7 +988,7 @@ vm_thread::step vm_thread::execute_reference(int at_word, std::uint16_t word, in
   switch (op)
   {
   case OP_ADD:
-    result = binary(s, mode, operand, false, [](float a, float b) { return a + b; });
+    result = binary(s, mode, operand, false, add_of);
     break;
   case OP_AND:
     result = binary(s, mode, operand, false, [](float a, float b) { return on_ints(a, b, std::bit_and<>()); });
@@ -997,7 +1017,7 @@ vm_thread::step vm_thread::execute_reference(int at_word, std::uint16_t word, in
     result = unary(s, [](float a) { return a - 1.0f; });
     break;
   case OP_DIV:
-    result = binary(s, mode, operand, true, [](float a, float b) { return a / b; });
+    result = binary(s, mode, operand, true, div_of);
     break;
   case OP_DUP:
   case OP_POP:
@@ -1038,7 +1058,7 @@ vm_thread::step vm_thread::execute_reference(int at_word, std::uint16_t word, in
     result = binary(s, mode, operand, true, [](float a, float b) { return on_ints(a, b, remainder_of); });
     break;
   case OP_MUL:
-    result = binary(s, mode, operand, false, [](float a, float b) { return a * b; });
+    result = binary(s, mode, operand, false, mul_of);
     break;
   case OP_NE:
     result = binary(s, mode, operand, false, [](float a, float b) { return truth(a != b); });
@@ -1080,7 +1100,7 @@ vm_thread::step vm_thread::execute_reference(int at_word, std::uint16_t word, in
     s.sp += off;
     break;
   case OP_SUB:
-    result = binary(s, mode, operand, true, [](float a, float b) { return a - b; });
+    result = binary(s, mode, operand, true, sub_of);
     break;
   case OP_XOR:
     result = binary(s, mode, operand, false, [](float a, float b) { return on_ints(a, b, std::bit_xor<>()); });

@@ -75,6 +75,12 @@ std::vector<differential_case> cases()
     all.push_back(differential_case{std::move(name), std::move(source), passes, std::move(raises)});
   };
   add("arithmetic", "object g global\nfunction g()\n" + arithmetic_body() + "ret\nend\n");
+  // Two NaNs of opposite signs meet in every arithmetic form.
+  std::string nans;
+  for (const char* op : {"add", "sub", "mul", "div"})
+    nans += std::string("psh imm 0xFFC00001\npsh imm 0x7FC00002\n") + op + "\npsh imm 0x7FC00003\n" + op +
+            " imm 0xFF800004\n" + op + " rev 0x7F800005\nbsl _global_slc \"record(num)\"\n";
+  add("NaN operands", "object g global\nfunction g()\n" + nans + "ret\nend\n");
   add("unlisted modes do nothing",
                  "object g global\nfunction g()\npsh imm 7\nadd str \"x\"\nadd local 4\nadd member 0\n"
                  "sub func g g\ndup imm 1\npop imm 1\npsh stack\nnop\nop 38\nop 39\nop 200\nbf stack\n"

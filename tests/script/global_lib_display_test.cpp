@@ -6,10 +6,12 @@
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/movie/movieplayer.h"
+#include "tools/movie_writer.h"
 #include "ui/subtitles.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 // With the graphics library started, so that the display can be reset.
@@ -139,4 +141,44 @@ TEST_F(display_functions, the_movie_flags_let_movies_play_in_the_villains_mode)
   pass();
   the_game->play_movie("MOVIES\\ORIGIN1");
   EXPECT_EQ(player.get_play_count(), 3);
+}
+
+namespace
+{
+// Control 168, the movie skip, is pressed in the poll `skip_at` (counting from 1), if any.
+int polls = 0;
+int skip_at = 0;
+float skip_delta(int control) { return control == 168 && ++polls == skip_at ? 1.0f : 0.0f; }
+float no_state(int) { return 0.0f; }
+} // namespace
+
+// The movie loop shows one frame a pass until the movie ends, or stops it when the skip
+// control is pressed.
+TEST_F(display_functions, a_movie_plays_to_its_end_or_stops_at_a_skip)
+{
+  movie_source m;
+  m.width = 32;
+  m.height = 16;
+  m.pictures = make_movie_pictures(32, 16, 12);
+  disc.write("clip.h4m", write_movie(m));
+  movieplayer player;
+  input.set_control_state_monkey_callback(no_state);
+  input.set_control_delta_monkey_callback(skip_delta);
+  const struct
+  {
+    int skip_at;
+    bool skipped;
+    int fewest_polls;
+    int most_polls;
+  } cases[] = {{0, false, 12, 16}, {4, true, 4, 4}};
+  for (const auto& c : cases)
+  {
+    polls = 0;
+    skip_at = c.skip_at;
+    EXPECT_EQ(the_game->play_movie("clip"), c.skipped) << c.skip_at;
+    EXPECT_FALSE(player.is_playing()) << c.skip_at;
+    EXPECT_GE(polls, c.fewest_polls) << c.skip_at;
+    EXPECT_LE(polls, c.most_polls) << c.skip_at;
+  }
+  EXPECT_EQ(player.get_play_count(), 2);
 }

@@ -1,5 +1,6 @@
 #include "script_fixture.h"
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -82,6 +83,33 @@ TEST_F(interpreter_test, arithmetic_comparisons_and_logic)
 
 namespace
 {
+// An operation on NaNs gives the first NaN operand, quieted, whatever order the compiled
+// instruction takes its operands in.
+TEST_F(interpreter_test, nan_results_take_the_first_nan_operand)
+{
+  const struct
+  {
+    const char* body;
+    std::uint32_t bits;
+  } cases[] = {
+    {"psh imm 0xFFC00001\npsh imm 0x7FC00002\nadd", 0xFFC00001},
+    {"psh imm 0x7FC00002\npsh imm 0xFFC00001\nmul", 0x7FC00002},
+    {"psh imm 0xFFC00001\nsub imm 0x7FC00002", 0xFFC00001},
+    {"psh imm 0xFFC00001\ndiv rev 0x7FC00002", 0x7FC00002},
+    {"psh imm 1\ndiv imm 0x7F800003", 0x7FC00003},
+    {"psh imm 0x7F800003\npsh imm 0x7FC00002\nadd", 0x7FC00003},
+  };
+  for (const auto& c : cases)
+  {
+    recorded.clear();
+    load(global_body(std::string(c.body) + "\nbsl _global_slc \"record(num)\""));
+    EXPECT_EQ(pass(), "") << c.body;
+    ASSERT_EQ(recorded.size(), 1u) << c.body;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(recorded[0]), c.bits) << c.body;
+    scripts.clear();
+  }
+}
+
 struct flow_case
 {
   const char* body;

@@ -1,0 +1,48 @@
+#include "game/scene_anim_hooks.h"
+
+#include "game/app.h"
+#include "game/game.h"
+#include "world/world_hooks.h"
+
+namespace
+{
+game* hooked = nullptr;
+
+void enable_jorby_cam(bool on, bool sync, float priority, float return_time)
+{
+  hooked->enable_jorby_cam(on, sync, priority, return_time);
+}
+
+void scene_anim_started()
+{
+  if (!hooked->is_level_complete())
+    hooked->intro_scene_has_started();
+}
+
+void skip_frames(int count)
+{
+  if (app::instance)
+    app::instance->set_skip_count(count);
+}
+} // namespace
+
+void install_scene_anim_hooks(game& owner)
+{
+  hooked = &owner;
+  g_world_hooks.enable_jorby_cam = enable_jorby_cam;
+  g_world_hooks.scene_anim_started = scene_anim_started;
+  g_world_hooks.skip_frames = skip_frames;
+}
+
+void remove_scene_anim_hooks(const game& owner)
+{
+  if (hooked != &owner)
+    return;
+  hooked = nullptr;
+  if (g_world_hooks.enable_jorby_cam == enable_jorby_cam)
+    g_world_hooks.enable_jorby_cam = nullptr;
+  if (g_world_hooks.scene_anim_started == scene_anim_started)
+    g_world_hooks.scene_anim_started = nullptr;
+  if (g_world_hooks.skip_frames == skip_frames)
+    g_world_hooks.skip_frames = nullptr;
+}

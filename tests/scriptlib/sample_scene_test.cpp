@@ -1,0 +1,121 @@
+#include "ai/ai_interface.h"
+#include "entity/anim/scene_anim.h"
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "platform/input/input_mgr.h"
+#include "script/script.h"
+#include "script/script_library_class.h"
+#include "support/level_fixture.h"
+#include "support/world_fixture.h"
+#include "world/world_dynamics_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+std::string disc_file(const char* name)
+{
+  std::ifstream in(std::filesystem::path(TARNOK_SAMPLE_DISC) / name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The sample level as the build lays it out, loaded headless with its script.
+class sample_scene : public level_fixture
+{
+protected:
+  sample_scene() : level_fixture(disc_file("tk_paths.txt"))
+  {
+    std::filesystem::copy(TARNOK_SAMPLE_DISC, disc.disc.path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    slc_manager::instance = &types;
+    register_script_libs();
+    types.link_hierarchy();
+    input_mgr::instance = &input;
+    ai_interface::reset_disable_all();
+    entity::register_signals();
+    trigger::register_signals();
+    reports = reports_of([&] { world->load_scene(stringx("levels\\sample\\sample"), stringx("tarnok")); });
+  }
+  ~sample_scene() override
+  {
+    triggers.purge();
+    maker.purge_entity_cache();
+    world.reset();
+    input_mgr::instance = nullptr;
+    slc_manager::instance = nullptr;
+    script::gso = nullptr;
+    script::gsoi = nullptr;
+  }
+
+  float static_num(int offset)
+  {
+    float v = 0;
+    std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
+    return v;
+  }
+  std::uint32_t static_word(int offset)
+  {
+    std::uint32_t v = 0;
+    std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
+    return v;
+  }
+
+  slc_manager types;
+  input_mgr input;
+  std::string reports;
+};
+} // namespace
+
+// The script plays the scene a quarter second in: the crate rises 1.5 above the floor and
+// comes down, the scripted camera rises and closes in, and the crate's end is heard.
+TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
+{
+  entity* crate = world->get_entity(stringx("CRATE"));
+  entity* cam = world->get_jorby_camera_entity();
+  ASSERT_TRUE(crate && cam && script::gso) << reports;
+  float highest = 0.0f;
+  float camera_highest = 0.0f;
+  int frames_driven = 0;
+  int since_hand_back = -1;
+  float fell = 0.0f;
+  std::string out;
+  for (int frame = 0; frame < 180; ++frame)
+  {
+    out += reports_of([&] { world->frame_advance(1.0f / 60.0f); });
+    if (crate->get_anim_tree(scene_anim::anim_slot))
+    {
+      ++frames_driven;
+      EXPECT_TRUE(crate->physical_ifc()->is_suspended()) << "frame " << frame;
+      EXPECT_TRUE(world->is_jorby_cam_on()) << "frame " << frame;
+      highest = std::max(highest, crate->get_abs_position().y);
+      camera_highest = std::max(camera_highest, cam->get_abs_position().y);
+      since_hand_back = 0;
+    }
+    else if (since_hand_back >= 0 && ++since_hand_back == 4)
+      fell = 0.25f - crate->get_abs_position().y;
+  }
+  EXPECT_NE(out.find("scene animation levels\\sample\\crate_scene started (play 1, 2 entities)\n"), std::string::npos)
+    << out;
+  EXPECT_NE(out.find("scene animation play 1 handed back\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_NEAR(frames_driven, 90, 2) << "a second and a half at 60 frames a second";
+  EXPECT_NEAR(highest, 1.5f, 0.05f);
+  EXPECT_GT(camera_highest, 3.9f);
+  EXPECT_EQ(static_word(80), 1u) << "the play id";
+  EXPECT_NEAR(static_num(84), 90.0f, 2.0f) << "frames the thread waited while it played";
+  EXPECT_FLOAT_EQ(static_num(88), 1.0f) << "SCENE_ANIM_FINISHED heard once";
+  EXPECT_FALSE(world->is_scene_anim_playing());
+  EXPECT_FALSE(world->is_jorby_cam_on());
+  EXPECT_FALSE(crate->physical_ifc()->is_suspended()) << "handed back to physics";
+  EXPECT_GT(fell, 0.01f) << "it drops from where the scene left it";
+  EXPECT_FALSE(ai_interface::is_all_disabled());
+}
