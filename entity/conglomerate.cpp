@@ -26,6 +26,18 @@ stringx lower(stringx s)
 
 bool is_bone_member(const entity* e) { return e->get_bone_idx() >= 0; }
 
+// Every section's material of the mesh draws both faces from now on; the shared white
+// material stands for sections without one and is left alone.
+void remove_backface_cull(const vrxMesh* m)
+{
+  if (!m)
+    return;
+  vrxMeshSection* sections = vrxMeshSections(m);
+  for (std::uint32_t i = 0; i < m->NSections; ++i)
+    if (sections[i].Material != vrxWhiteMaterialOffset)
+      vrxSectionMaterial(m, &sections[i])->Flags &= ~vrxMatBackfaceCull;
+}
+
 // The header of a node after its name: the optional animation id and transform, then
 // the kind word.
 struct node_header
@@ -573,7 +585,9 @@ void conglomerate::read_own_flags(chunk_file& f)
       set_flag(EFLAG_CAST_SHADOW, true);
     else if (label == "remove_backface_cull")
     {
-      // Meshes carry no per-section cull switch yet; the label is accepted.
+      remove_backface_cull(get_mesh());
+      for (const entity* m : members)
+        remove_backface_cull(m->get_mesh());
     }
     else
       error("unknown label found in flags: '%s'", label.c_str());

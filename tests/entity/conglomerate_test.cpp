@@ -285,7 +285,7 @@ TEST_F(conglomerate_test, the_extension_file_acts_on_named_members_and_the_whole
                            "member nobody\nflags:\nhide\nchunkend\nchunkend\n"
                            "member weapon\nflags:\ncamera_collision\nscanable\nchunkend\nchunkend\n"
                            "chunkend\n"
-                           "flags:\nhires_shadow\nwobbly\nchunkend\n");
+                           "flags:\nhires_shadow\nwobbly\nremove_backface_cull\nchunkend\n");
   std::string reports;
   conglomerate* hero = make("HERO", &reports);
   ASSERT_NE(hero, nullptr);
@@ -297,6 +297,10 @@ TEST_F(conglomerate_test, the_extension_file_acts_on_named_members_and_the_whole
   EXPECT_TRUE(hat->get_flag(EFLAG_CAST_SHADOW));
   EXPECT_TRUE(hero->get_flag(EFLAG_CAST_SHADOW));
   EXPECT_FALSE(weapon->get_ext_flag(EXFLAG_SCANNABLE));
+  const vrxMesh* mesh = hero->get_mesh();
+  ASSERT_TRUE(mesh && mesh->NSections > 0);
+  EXPECT_EQ(vrxSectionMaterial(mesh, vrxMeshSections(mesh))->Flags & vrxMatBackfaceCull, 0u)
+      << "the box mesh culled back faces";
   for (const char* expected :
        {"conglomerate HERO does not have a member NOBODY", "unknown label found in flags: 'wobbly'",
         "HERO_WEAPON: error reading lv\\hero.enx: cannot apply collision flags to an entity without a collision mesh",
