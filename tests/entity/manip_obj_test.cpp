@@ -33,13 +33,16 @@ protected:
     g_world_hooks.style_add_move = [](unsigned move, int amount) { style_moves.emplace_back(move, amount); };
   }
 
-  manip_obj* make(const char* id, const std::string& enx, const vector3d& at = {-2, 1, 0})
+  manip_obj* make(const char* id, const std::string& enx, const vector3d& at = {-2, 1, 0},
+                  const std::string& file = "crate")
   {
+    disc.write("lv\\" + file + ".ent", "NEWENT\nnode " + file + "\nmanip\nchunkend\n");
     if (!enx.empty())
-      disc.write("lv\\crate.enx", "manip_obj:\n" + enx + "\nchunkend\n");
+      disc.write("lv\\" + file + ".enx", "manip_obj:\n" + enx + "\nchunkend\n");
     po p = po_identity_matrix;
     p.set_position(at);
-    entity* e = maker.create_entity_or_subclass(stringx("lv\\crate"), entity_id(id), p, stringx(), 0, nullptr);
+    entity* e = maker.create_entity_or_subclass(stringx(("lv\\" + file).c_str()), entity_id(id), p, stringx(), 0,
+                                                nullptr);
     EXPECT_TRUE(e && e->get_flavor() == MANIP);
     return e && e->get_flavor() == MANIP ? static_cast<manip_obj*>(e) : nullptr;
   }
@@ -177,4 +180,35 @@ TEST_F(manip_obj_test, radius_damage_spares_the_thrower_most_and_counts_only_oth
   EXPECT_EQ(style_moves[0].first, 50u);
   EXPECT_EQ(style_moves[0].second, 20) << "the thrower's share is not counted";
   world->set_hero(0, nullptr);
+}
+
+TEST_F(manip_obj_test, a_pitching_carrier_leaves_the_facing_and_no_facing_carries_upright)
+{
+  struct carry_case
+  {
+    const char* enx;
+    bool keeps;
+  };
+  for (const carry_case& c : {carry_case{"damage 5", true}, carry_case{"rotation 0 0 0", false}})
+  {
+    SCOPED_TRACE(c.enx);
+    manip_obj* crate = make(c.keeps ? "KEEPS" : "UPRIGHT", c.enx, {-2, 1, 0}, c.keeps ? "keeps" : "upright");
+    EXPECT_EQ(crate && crate->keeps_facing(), c.keeps);
+    ASSERT_NE(crate, nullptr);
+    entity carrier(entity_id(c.keeps ? "C1" : "C2"), 0);
+    entity_set_abs_position(&carrier, {-2, 0, 0});
+    crate->link_ifc()->set_parent(&carrier);
+    crate->frame_advance(0.0f);
+    po pitched = po_identity_matrix;
+    pitched.set_rotate_x(0.5f);
+    pitched.set_position({-2, 0, 0});
+    carrier.set_rel_po(pitched);
+    crate->frame_advance(0.0f);
+    EXPECT_NEAR(crate->get_facing().z, 1.0f, 1e-4f) << "a pitch does not turn the facing";
+    crate->orient(0.0f);
+    const po& placed = crate->get_abs_po();
+    EXPECT_NEAR(placed.get_z_facing().z, 1.0f, 1e-4f);
+    EXPECT_NEAR(placed.get_y_facing().y, 1.0f, 1e-4f);
+    crate->link_ifc()->set_parent(nullptr);
+  }
 }
