@@ -76,7 +76,7 @@ void read_node_header(chunk_file& f, node_header& h)
 // Entity bodies nest these sections, each with its own "chunkend".
 bool opens_body_section(const stringx& label)
 {
-  return label == "collide" || label == "vrextern" || label == "bone";
+  return label == "collide" || label == "vrextern" || label == "bone" || label == "convxbox";
 }
 
 // Reads a kind's body that is not built: up to its "chunkend" ("lffile" has none).
@@ -232,15 +232,23 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
     return g_world_ptr->add_switch_obj(f, member_id, get_flags());
   if (kind == "trigger")
   {
-    convex_box box;
-    for (auto& p : box.planes)
-      p = {};
-    box.bbox_min = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
-    box.bbox_max = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    const auto empty_box = [] {
+      convex_box b;
+      for (auto& p : b.planes)
+        p = {};
+      b.bbox_min = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+      b.bbox_max = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+      return b;
+    };
+    convex_box box = empty_box();
     stringx label;
     while (next_section_label(f, label))
       if (label == "convxbox")
+      {
+        // Each box replaces the one before, whatever parts it leaves out.
+        box = empty_box();
         serial_in(f, &box);
+      }
     if (!g_world_ptr || !g_entity_maker)
     {
       error(f.get_name() + ": trigger node " + member_id.get_val() + " needs a world; no member is made");

@@ -1,6 +1,7 @@
 #include "entity/conglomerate.h"
 
 #include "ai/ai_interface.h"
+#include "entity/box_trigger_interface.h"
 #include "world/capsule_alter_sys.h"
 
 #include "entity/entity_placement.h"
@@ -480,4 +481,27 @@ TEST_F(conglomerate_test, the_ai_section_alters_the_capsule_and_copies_take_its_
   alter->set_mode(capsule_alter_sys::DYNAMIC_AVERAGE);
   const auto* copy_cap = static_cast<const collision_capsule*>(copy->get_colgeom());
   EXPECT_NEAR(copy_cap->get_capsule().base.y, 2.5f, 1e-4f) << "the copy's own hat, 2.5 above its root";
+}
+
+TEST_F(conglomerate_test, a_trigger_node_takes_its_last_box)
+{
+  node_source zone{"zone"};
+  zone.kind = "trigger";
+  zone.has_po = true;
+  zone.po[3] = {1, 0, 0};
+  zone.body = "convxbox\nplanes 1 0 0 1 -1 0 0 1 0 1 0 1 0 -1 0 1 0 0 1 1 0 0 -1 1\nbbox -1 -1 -1 1 1 1\nchunkend\n"
+              "convxbox\nbbox -5 -5 -5 5 5 5\nchunkend";
+  zone.children = {node_source{"inside"}};
+  write_hero({zone, node_source{"after"}});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(reports.find("ERROR"), std::string::npos) << reports;
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"ZONE", "INSIDE", "AFTER"}));
+  entity* box = hero->get_member(stringx("ZONE"));
+  ASSERT_TRUE(box && box->box_trigger_ifc());
+  EXPECT_EQ(box->get_flavor(), BOX_TRIGGER);
+  EXPECT_FLOAT_EQ(box->box_trigger_ifc()->box_min.x, -5.0f);
+  EXPECT_FLOAT_EQ(box->box_trigger_ifc()->planes[0].x, 0.0f) << "the second box has no planes of its own";
+  EXPECT_FLOAT_EQ(box->get_abs_position().x, -1.0f) << "placed at its node, 1 along from the root at -2";
 }
