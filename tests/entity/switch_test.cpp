@@ -9,9 +9,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
+std::vector<std::string> heard;
+
 class switch_test : public level_fixture
 {
 protected:
@@ -41,8 +44,14 @@ TEST_F(switch_test, flicks_toggle_and_raise_toggle_then_on_or_off)
   EXPECT_TRUE(lever->can_be_flipped());
   EXPECT_EQ(lever->get_flicked_by(), nullptr) << "nobody flicked it yet";
 
+  heard.clear();
+  lever->signal_ptr(switch_obj::SWITCH_TOGGLE)
+      ->add_callback([](signaller*, const char*) { heard.emplace_back("toggle"); }, nullptr, false);
+  lever->signal_ptr(switch_obj::SWITCH_ON)->add_callback([](signaller*, const char*) { heard.emplace_back("on"); },
+                                                         nullptr, false);
   auto hand = std::make_unique<entity>(entity_id("HAND"), 0);
   lever->flick(hand.get());
+  EXPECT_EQ(heard, (std::vector<std::string>{"toggle", "on"}));
   EXPECT_EQ(lever->get_state(), 1);
   EXPECT_TRUE(lever->signal_raised(switch_obj::SWITCH_TOGGLE));
   EXPECT_TRUE(lever->signal_raised(switch_obj::SWITCH_ON));
