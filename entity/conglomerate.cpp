@@ -466,9 +466,6 @@ void conglomerate::copy_instance_data(const conglomerate& from)
   if (from.skeleton)
     ifl_lock(0);
   link_members();
-  for (entity* m : members)
-    if (is_bone_member(m))
-      m->link_ifc()->owns_abs_po = 0;
   if (from.skeleton)
     bind_skeleton(from.skeleton->get_count());
   const collision_geometry* tg = from.get_colgeom();
@@ -484,6 +481,7 @@ void conglomerate::link_members()
   for (std::size_t i = 0; i < members.size(); ++i)
   {
     entity* m = members[i];
+    // A bone's absolute transform will be the skeleton's; its link makes none of its own.
     if (is_bone_member(m) && !m->link_ifc()->get_parent())
       m->link_ifc()->owns_abs_po = 0;
     bone* p = parents[i] == no_parent || parents[i] >= members.size() ? static_cast<bone*>(this) : members[parents[i]];
