@@ -752,6 +752,22 @@ void conglomerate::set_render_color(color32 c)
       m->set_render_color(c);
 }
 
+void conglomerate::activate_motion_blur(int, int value, int count, float interval)
+{
+  for (entity* m : members)
+    m->activate_motion_blur(value, count, interval);
+}
+
+void conglomerate::deactivate_motion_blur()
+{
+  for (entity* m : members)
+  {
+    m->set_flag(EFLAG_MOTION_BLUR, false);
+    m->region_update_poss_render();
+    m->release_motion_blur();
+  }
+}
+
 void conglomerate::ifl_lock(int frame)
 {
   entity::ifl_lock(frame);

@@ -77,6 +77,11 @@ public:
   void ifl_lock(int frame) override;
   void ifl_play() override;
   void ifl_pause() override;
+  // Every member's blur with the last three values; the first is not passed on and the
+  // conglomerate keeps no blur of its own.
+  using entity::activate_motion_blur;
+  void activate_motion_blur(int, int value, int count, float interval);
+  void deactivate_motion_blur() override;
   void compute_bounding_box() override;
 
   void acquire(unsigned int flags) override;

@@ -20,6 +20,7 @@
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
 
+#include <algorithm>
 #include <cfloat>
 
 const char* const entity::entity_signal_names[entity::num_entity_signals] = {
@@ -223,12 +224,64 @@ bool entity::set_ifc_str(const pstring& name, const stringx& value)
 
 void entity::frame_advance(float dt)
 {
+  const bool blurred = is_motion_blurred();
+  if (blurred)
+    adv_ptrs->blur->timer -= dt;
   if (sound)
     sound->frame_advance(dt);
   if (damage)
     damage->frame_advance(dt);
   if (physical && physical->is_enabled() && !physical->is_suspended())
     physical->frame_advance(dt);
+  if (blurred && adv_ptrs->blur->timer <= 0.0f)
+    record_motion();
+}
+
+motion_blur_info::motion_blur_info(int capacity_in)
+    : capacity(std::max(capacity_in, 0)), samples(static_cast<std::size_t>(capacity))
+{
+}
+
+void entity::activate_motion_blur(int value, int count, float interval)
+{
+  set_flag(EFLAG_MOTION_BLUR, true);
+  std::unique_ptr<motion_blur_info>& blur = advanced_ptrs().blur;
+  if (!blur)
+    blur = std::make_unique<motion_blur_info>(count);
+  set_flag(EFLAG_ACTIVE, true);
+  region_update_poss_active();
+  blur->value = value;
+  // A record made for a shorter ring keeps its samples: the ring stays within them.
+  blur->count = std::clamp(count, 0, blur->capacity);
+  blur->timer = interval;
+  blur->interval = interval;
+  blur->recorded = 0;
+  blur->head = 0;
+}
+
+void entity::deactivate_motion_blur()
+{
+  set_flag(EFLAG_MOTION_BLUR, false);
+  region_update_poss_active();
+  release_motion_blur();
+}
+
+void entity::record_motion()
+{
+  if (!is_motion_blurred())
+    return;
+  motion_blur_info& b = *adv_ptrs->blur;
+  if (b.count > 0)
+  {
+    const po& rel = get_rel_po();
+    b.samples[static_cast<std::size_t>(b.head)] = {quaternion(rel), rel.get_position()};
+    ++b.head;
+    if (b.recorded < b.count)
+      ++b.recorded;
+    if (b.head >= b.count)
+      b.head = 0;
+  }
+  b.timer = b.interval;
 }
 
 void entity::copy_flags(const entity& other)

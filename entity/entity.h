@@ -44,6 +44,28 @@ struct frame_info
   int32_t ifl_frame_locked = -1;
 };
 
+// The ring of recent relative transforms kept while an entity is motion blurred; nothing
+// draws it yet. Its capacity is fixed for its life.
+struct motion_blur_info
+{
+  struct sample
+  {
+    quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    vector3d translation{0.0f, 0.0f, 0.0f};
+  };
+
+  explicit motion_blur_info(int capacity_in);
+
+  int head = 0;
+  int recorded = 0;
+  int capacity = 0;
+  std::vector<sample> samples;
+  int value = 0;
+  int count = 0;
+  float interval = 0.0f;
+  float timer = 0.0f;
+};
+
 // Entity flag word.
 enum entity_flag_t : uint32_t
 {
@@ -122,7 +144,9 @@ public:
     FOOTSTEP_L = 9,
     FOOTSTEP_R = 10,
     SCENE_ANIM_FINISHED = 30,
-    SCENE_ANIM_ENDING = 31
+    SCENE_ANIM_ENDING = 31,
+    PICKED_UP = 35,
+    PUT_DOWN = 36
   };
   static uint32_t visit_key;
   static uint32_t visit_key2;
@@ -200,6 +224,7 @@ public:
     std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
     std::vector<const entity*> collision_ignore;
+    std::unique_ptr<motion_blur_info> blur;
   };
 
   // The regions reached by the flood in progress.
@@ -262,6 +287,14 @@ public:
   bool get_ext_flag(uint32_t f) const { return (ext_flags & f) != 0; }
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
   void set_ext_flag(uint32_t f, bool on) { ext_flags = on ? (ext_flags | f) : (ext_flags & ~f); }
+  // The two animation-event flags, 0 and 1, that attack and handling animations raise at
+  // their event point and the actions waiting on them clear.
+  bool get_anim_event(int which) const { return (anim_events >> (which & 1)) & 1u; }
+  void set_anim_event(int which, bool on)
+  {
+    const uint8_t bit = static_cast<uint8_t>(1u << (which & 1));
+    anim_events = static_cast<uint8_t>(on ? (anim_events | bit) : (anim_events & ~bit));
+  }
   void set_lighting_flag(uint32_t f, bool on) { lighting_flags = on ? (lighting_flags | f) : (lighting_flags & ~f); }
   virtual void set_flag_recursive(unsigned int mask, bool on) { set_flag(mask, on); }
   virtual void set_ext_flag_recursive(unsigned int mask, bool on) { set_ext_flag(mask, on); }
@@ -295,7 +328,19 @@ public:
   virtual bool is_visible() const { return get_flag(EFLAG_VISIBLE); }
   virtual void set_visible(bool on);
   virtual bool is_still_visible() const { return is_visible(); }
-  virtual bool is_motion_blurred() const { return false; }
+  virtual bool is_motion_blurred() const { return get_flag(EFLAG_MOTION_BLUR) && get_motion_blur(); }
+  // Samples the relative transform every interval seconds into a ring of count (at most
+  // the capacity of a record made earlier); value is kept with the record.
+  virtual void activate_motion_blur(int value, int count, float interval);
+  virtual void deactivate_motion_blur();
+  const motion_blur_info* get_motion_blur() const { return adv_ptrs ? adv_ptrs->blur.get() : nullptr; }
+  void release_motion_blur()
+  {
+    if (adv_ptrs)
+      adv_ptrs->blur.reset();
+  }
+  // One blur sample.
+  virtual void record_motion();
   virtual bool is_motion_trailed() const { return false; }
   virtual bool get_externally_controlled() const { return get_flag(EFLAG_EXTERNALLY_CONTROLLED); }
   virtual bool get_in_use() const { return get_flag(EFLAG_IN_USE); }
@@ -691,6 +736,7 @@ protected:
 
   uint32_t flags = 0;
   uint32_t ext_flags = 0;
+  uint8_t anim_events = 0;
   uint32_t lighting_flags = 0;
   entity_flavor_t flavor = ENTITY;
   entity_id id;

@@ -106,6 +106,7 @@ public:
   const vector3d& get_velocity() const { return velocity; }
   void set_velocity(const vector3d& v) { velocity = v; }
   const vector3d& get_angular_velocity() const { return angular_velocity; }
+  void set_angular_velocity(const vector3d& v) { angular_velocity = v; }
   const vector3d& get_acceleration_factor() const { return acceleration_factor; }
   void set_acceleration_factor(const vector3d& v) { acceleration_factor = v; }
   const vector3d& get_acceleration_correction_factor() const { return acceleration_correction_factor; }

@@ -417,6 +417,28 @@ TEST_F(conglomerate_test, recursive_setters_reach_the_members_they_name)
   EXPECT_EQ(hero->get_mesh_ifl_frame(), 2);
 }
 
+TEST_F(conglomerate_test, motion_blur_reaches_every_member_but_not_the_whole)
+{
+  write_hero(hero_nodes());
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  hero->activate_motion_blur(9, 2, 4, 0.25f);
+  EXPECT_FALSE(hero->is_motion_blurred());
+  for (entity* m : hero->get_members())
+  {
+    ASSERT_TRUE(m->is_motion_blurred()) << m->get_name().c_str();
+    EXPECT_EQ(m->get_motion_blur()->value, 2) << "the first value is not passed on";
+    EXPECT_EQ(m->get_motion_blur()->count, 4);
+    EXPECT_FLOAT_EQ(m->get_motion_blur()->interval, 0.25f);
+  }
+  hero->deactivate_motion_blur();
+  for (entity* m : hero->get_members())
+  {
+    EXPECT_FALSE(m->is_motion_blurred()) << m->get_name().c_str();
+    EXPECT_EQ(m->get_motion_blur(), nullptr);
+  }
+}
+
 TEST_F(conglomerate_test, pooled_conglomerates_move_their_members_through_their_pools)
 {
   write_hero(hero_nodes());

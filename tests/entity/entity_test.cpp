@@ -345,3 +345,53 @@ TEST_F(entity_core_test, signal_names_are_registered_in_id_order)
   EXPECT_EQ(signals.get_id(stringx("entity::BEING_WEBBED")), 37);
   signal_manager::instance = nullptr;
 }
+
+// The blur ring: a sample each interval of the relative transform, wrapping at its count;
+// a later activation with a longer ring stays within the record it has.
+TEST_F(entity_core_test, motion_blur_samples_the_relative_transform_into_its_ring)
+{
+  entity e(entity_id("BLURRED"), 0);
+  EXPECT_FALSE(e.is_motion_blurred());
+  e.record_motion();
+  EXPECT_EQ(e.get_motion_blur(), nullptr) << "no record without an activation";
+
+  e.activate_motion_blur(7, 3, 0.5f);
+  ASSERT_TRUE(e.is_motion_blurred());
+  EXPECT_TRUE(e.is_active());
+  const motion_blur_info* b = e.get_motion_blur();
+  EXPECT_EQ(b->value, 7);
+  EXPECT_EQ(b->count, 3);
+  EXPECT_FLOAT_EQ(b->timer, 0.5f);
+
+  struct step
+  {
+    float dt;
+    float x;
+    int recorded;
+    int head;
+  };
+  const step steps[] = {{0.25f, 1, 0, 0}, {0.25f, 2, 1, 1}, {0.5f, 3, 2, 2}, {0.5f, 4, 3, 0}, {0.75f, 5, 3, 1}};
+  for (const step& s : steps)
+  {
+    po p = po_identity_matrix;
+    p.set_position({s.x, 0, 0});
+    e.set_rel_po(p);
+    e.frame_advance(s.dt);
+    EXPECT_EQ(b->recorded, s.recorded) << "at x " << s.x;
+    EXPECT_EQ(b->head, s.head) << "at x " << s.x;
+  }
+  EXPECT_FLOAT_EQ(b->samples[0].translation.x, 5.0f) << "the ring wrapped onto its first slot";
+  EXPECT_FLOAT_EQ(b->samples[2].translation.x, 4.0f);
+  EXPECT_FLOAT_EQ(b->samples[1].rotation.w, 1.0f);
+
+  e.activate_motion_blur(1, 10, 0.1f);
+  EXPECT_EQ(e.get_motion_blur()->count, 3) << "the ring keeps within its record";
+  EXPECT_EQ(e.get_motion_blur()->recorded, 0);
+  e.deactivate_motion_blur();
+  EXPECT_FALSE(e.is_motion_blurred());
+  EXPECT_EQ(e.get_motion_blur(), nullptr);
+
+  e.activate_motion_blur(0, 0, 0.0f);
+  e.frame_advance(0.1f);
+  EXPECT_EQ(e.get_motion_blur()->recorded, 0) << "an empty ring records nothing";
+}

@@ -1,0 +1,253 @@
+#include "hero/manip_actions.h"
+
+#include "core/random.h"
+#include "core/script_handle.h"
+#include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/conglomerate.h"
+#include "entity/entity_placement.h"
+#include "entity/manip_obj.h"
+#include "entity/physical_interface.h"
+#include "world/intersection_queries.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int handling_slot = 12;
+constexpr unsigned int handling_play_flags = 0x209;
+constexpr float throw_speed = 10.0f;
+constexpr float level_band = 2.0f;
+constexpr float pi = 3.14159265f;
+
+template <class T>
+T* find_handle(uint32_t h)
+{
+  return dynamic_cast<T*>(script_handles::find(h));
+}
+
+// A level without the animation plays none: the action then acts on its first frame.
+void play_handling_anim(entity& hero, const char* name)
+{
+  const stringx anim(name);
+  if (ett_manager::instance && ett_manager::instance->find(anim))
+    hero.play_anim(handling_slot, anim, 0.0f, handling_play_flags, 1);
+  else
+    hero.kill_anim(handling_slot);
+}
+
+void end_handling_anim(entity& hero)
+{
+  hero.kill_anim(handling_slot);
+  if (entity_anim_tree* t = hero.get_anim_tree(0))
+    t->set_time(0.0f);
+}
+
+void recompute_sector(entity& e)
+{
+  if (g_world_ptr && g_world_ptr->get_the_terrain())
+    e.compute_sector(*g_world_ptr->get_the_terrain(), false);
+}
+
+void set_physics_on(manip_obj& m, bool on)
+{
+  if (physical_interface* p = m.physical_ifc())
+    p->set_flag(physical_interface::ENABLED, on);
+}
+
+// Into the hand: off the ground, out of the collisions and its forced regions.
+void take_in_hand(entity& hero, manip_obj& m)
+{
+  entity_set_abs_parent(&m, manip_hand_of(&hero));
+  set_physics_on(m, false);
+  m.set_collisions_active(false, true);
+  m.unforce_regions();
+  recompute_sector(m);
+}
+
+float random_unit() { return static_cast<float>(tarnok::rand()) / 32767.0f; }
+} // namespace
+
+entity* manip_hand_of(entity* hero)
+{
+  if (hero && hero->is_a_conglomerate())
+    if (entity* hand = static_cast<conglomerate*>(hero)->get_member(stringx("BIP01 R HAND")))
+      return hand;
+  return hero;
+}
+
+vector3d manip_throw_velocity(const vector3d& from, const vector3d& aim)
+{
+  const vector3d d = aim - from;
+  const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
+  const vector3d u = horizontal > 0.0f ? vector3d(d.x / horizontal, 0.0f, d.z / horizontal) : vector3d(0, 0, 0);
+  const float t = horizontal / throw_speed;
+  const float g = 0.45f * g_gravity;
+  float up = 0.5f * g * t;
+  if (d.y < -level_band)
+    up = 0.375f * g;
+  else if (d.y > level_band)
+    // Straight up, the arc's top reaches the aim point's height.
+    up = t > 0.0f ? d.y / t + 0.5f * g * t : std::sqrt(2.0f * g * d.y);
+  return u * throw_speed + vector3d(0.0f, up, 0.0f);
+}
+
+manip_pickup_ai_action::manip_pickup_ai_action(entity* hero_in) : hero(script_handles::of(hero_in)) {}
+
+void manip_pickup_ai_action::setup(manip_obj* object_in) { object = script_handles::of(object_in); }
+
+manip_obj* manip_pickup_ai_action::get_object() const { return find_handle<manip_obj>(object); }
+
+void manip_pickup_ai_action::going_into_service()
+{
+  entity* h = find_handle<entity>(hero);
+  if (!h)
+    return;
+  if (manip_obj* m = get_object())
+  {
+    play_handling_anim(*h, m->is_light() ? "MANIP_PICKUP_LIGHT" : "MANIP_PICKUP_HEAVY");
+    m->raise_signal(entity::PICKED_UP);
+    m->set_ext_flag(EXFLAG_INVULNERABLE, true);
+  }
+  h->set_anim_event(0, false);
+  h->raise_signal(entity::PICKED_UP);
+}
+
+bool manip_pickup_ai_action::frame_advance(float dt)
+{
+  entity* h = find_handle<entity>(hero);
+  if (!h)
+    return true;
+  manip_obj* m = get_object();
+  if (m && (h->get_anim_event(0) || h->anim_finished(handling_slot)))
+  {
+    h->set_anim_event(0, false);
+    physical_interface* p = h->physical_ifc();
+    if (p && p->get_control_parent() == m)
+      p->set_control_parent(nullptr);
+    take_in_hand(*h, *m);
+    m->orient(dt);
+    object = 0;
+  }
+  return h->anim_finished(handling_slot);
+}
+
+void manip_pickup_ai_action::going_out_of_service()
+{
+  if (entity* h = find_handle<entity>(hero))
+    end_handling_anim(*h);
+  if (manip_obj* m = get_object())
+    m->smash(nullptr, true, true);
+  object = 0;
+}
+
+manip_throw_ai_action::manip_throw_ai_action(entity* hero_in) : hero(script_handles::of(hero_in)) {}
+
+void manip_throw_ai_action::setup(entity* target_in, manip_obj* object_in, bool fast_in)
+{
+  target = script_handles::of(target_in);
+  object = script_handles::of(object_in);
+  fast = fast_in;
+}
+
+manip_obj* manip_throw_ai_action::get_object() const { return find_handle<manip_obj>(object); }
+
+void manip_throw_ai_action::going_into_service()
+{
+  entity* h = find_handle<entity>(hero);
+  manip_obj* m = get_object();
+  if (!h || !m)
+    return;
+  const char* anim = !m->is_light() ? "MANIP_THROW_HEAVY" : fast ? "MANIP_THROW_LIGHT_FAST" : "MANIP_THROW_LIGHT";
+  play_handling_anim(*h, anim);
+  h->set_anim_event(0, false);
+  h->set_anim_event(1, false);
+  if (fast)
+  {
+    entity_set_abs_parent(m, manip_hand_of(h));
+    m->raise_signal(entity::PICKED_UP);
+  }
+  m->set_ext_flag(EXFLAG_INVULNERABLE, true);
+  m->set_collisions_active(false, true);
+  m->orient(0.0f);
+  thrown = false;
+}
+
+bool manip_throw_ai_action::frame_advance(float dt)
+{
+  entity* h = find_handle<entity>(hero);
+  if (!h)
+    return true;
+  if (manip_obj* m = get_object())
+  {
+    m->orient(dt);
+    if (h->get_anim_event(0) || h->get_anim_event(1) || h->anim_finished(handling_slot))
+    {
+      h->set_anim_event(0, false);
+      h->set_anim_event(1, false);
+      release();
+    }
+  }
+  else if (thrown)
+    time_since_throw += dt;
+  return h->anim_finished(handling_slot);
+}
+
+void manip_throw_ai_action::release()
+{
+  entity* h = find_handle<entity>(hero);
+  manip_obj* m = get_object();
+  thrown = true;
+  time_since_throw = 0.0f;
+  entity_set_abs_parent(m, nullptr);
+  set_physics_on(*m, true);
+  m->set_thrower(h);
+  m->set_throw_origin(h->get_abs_position());
+
+  // The hero's own body must not stop the line from it to the object in its hand.
+  const bool hero_collides = h->are_collisions_active();
+  h->set_collisions_active(false, false);
+  line_info wall;
+  wall.start = h->get_abs_position();
+  wall.end = m->get_abs_position();
+  wall.check_collision(0x45, false);
+  h->set_collisions_active(hero_collides, false);
+  m->raise_signal(entity::PUT_DOWN);
+
+  if (wall.hit)
+  {
+    entity_set_abs_position(m, wall.hit_point + wall.hit_normal * 0.15f);
+    m->smash(wall.hit_entity, true, true);
+  }
+  else
+  {
+    const entity* t = find_handle<entity>(target);
+    const vector3d aim = t ? t->get_abs_position() : h->get_abs_position() + h->get_abs_po().get_z_facing() * 5.0f;
+    physical_interface* p = m->physical_ifc();
+    if (p)
+    {
+      p->apply_force_increment(manip_throw_velocity(m->get_abs_position(), aim), physical_interface::IMPULSE_FORCE,
+                               vector3d(0, 0, 0), 0);
+      if (m->get_throw_spin())
+      {
+        const float x = pi * (2.0f * random_unit() - 1.0f);
+        const float y = pi * (2.0f * random_unit() - 1.0f);
+        const float z = pi * (2.0f * random_unit() - 1.0f);
+        p->set_angular_velocity(vector3d(x, y, z));
+      }
+    }
+  }
+  h->raise_signal(entity::PUT_DOWN);
+  object = 0;
+}
+
+void manip_throw_ai_action::going_out_of_service()
+{
+  if (entity* h = find_handle<entity>(hero))
+    end_handling_anim(*h);
+  if (manip_obj* m = get_object())
+    m->smash(nullptr, true, true);
+  object = 0;
+}
