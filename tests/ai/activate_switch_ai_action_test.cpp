@@ -1,0 +1,95 @@
+#include "ai/activate_switch_ai_action.h"
+
+#include "ai/ai_interface.h"
+#include "entity/switch_obj.h"
+#include "support/level_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr uint32_t both_flags =
+    activate_switch_ai_action::knockdown_flag | activate_switch_ai_action::wound_reaction_flag;
+
+class activate_switch_test : public level_fixture
+{
+protected:
+  activate_switch_test() : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n")
+  {
+    disc.write("lv\\lever.ent", "NEWENT\nnode lever\nswitch\nchunkend\n");
+    entity* e = maker.create_entity_or_subclass(stringx("lv\\lever"), entity_id("LEVER"), po_identity_matrix,
+                                                stringx(), 0, nullptr);
+    lever = e && e->is_a_switch() ? static_cast<switch_obj*>(e) : nullptr;
+  }
+
+  // A character with a brain whose knockdown and wound flags are set.
+  static std::unique_ptr<entity> character(const char* name)
+  {
+    auto e = std::make_unique<entity>(entity_id(name), EFLAG_VISIBLE);
+    e->create_ai_ifc()->set_flag(both_flags, true);
+    return e;
+  }
+
+  static bool keeps_both(const entity& e)
+  {
+    return e.ai_ifc()->get_flag(activate_switch_ai_action::knockdown_flag) &&
+           e.ai_ifc()->get_flag(activate_switch_ai_action::wound_reaction_flag);
+  }
+
+  switch_obj* lever = nullptr;
+};
+} // namespace
+
+// Without the animation in the level's cache the action finishes on its first step, which
+// is then the step that flicks; a raised ANIM_ACTION is taken either way.
+TEST_F(activate_switch_test, the_switch_is_flicked_once_by_the_worker)
+{
+  ASSERT_NE(lever, nullptr);
+  auto hero = character("HERO");
+  world->set_hero(0, hero.get());
+  hero->raise_signal(5);
+  activate_switch_ai_action action(hero.get(), stringx("SWITCH_PUSH"), 7);
+  action.set_switch(lever);
+  action.going_into_service();
+  EXPECT_FALSE(hero->ai_ifc()->get_flag(both_flags)) << "the hero is not knocked down or wounded meanwhile";
+  EXPECT_TRUE(action.frame_advance(0.1f));
+  EXPECT_TRUE(action.has_flicked());
+  EXPECT_EQ(lever->get_state(), 1);
+  EXPECT_EQ(lever->get_flicked_by(), hero.get());
+  EXPECT_FALSE(hero->signal_raised(5)) << "the action moment is taken";
+  action.frame_advance(0.1f);
+  EXPECT_EQ(lever->get_state(), 1) << "once a run";
+  action.going_out_of_service();
+  EXPECT_TRUE(keeps_both(*hero)) << "restored";
+
+  action.going_into_service();
+  action.frame_advance(0.1f);
+  EXPECT_EQ(lever->get_state(), 0) << "a new run flicks again";
+  action.going_out_of_service();
+  world->set_hero(0, nullptr);
+}
+
+TEST_F(activate_switch_test, others_keep_their_flags_and_no_switch_works_nothing)
+{
+  ASSERT_NE(lever, nullptr);
+  auto guard = character("GUARD");
+  activate_switch_ai_action action(guard.get(), stringx("SWITCH_PUSH"), 7);
+  action.going_into_service();
+  EXPECT_TRUE(keeps_both(*guard));
+  EXPECT_TRUE(action.frame_advance(0.1f));
+  EXPECT_FALSE(action.has_flicked());
+  action.going_out_of_service();
+
+  action.set_switch(lever);
+  action.going_into_service();
+  EXPECT_TRUE(keeps_both(*guard)) << "only the hero gives them up";
+  action.frame_advance(0.1f);
+  EXPECT_EQ(lever->get_flicked_by(), guard.get());
+  action.going_out_of_service();
+
+  guard.reset();
+  EXPECT_EQ(lever->get_flicked_by(), nullptr) << "a worker that is gone is forgotten";
+}
