@@ -97,15 +97,7 @@ void manip_obj::copy_instance_data(const manip_obj& from)
   rotation = from.rotation;
   damage = from.damage;
   damage_radius = from.damage_radius;
-  smash_effect.lifetime = from.smash_effect.lifetime;
-  smash_effect.second_float = from.smash_effect.second_float;
-  smash_effect.effect_name = from.smash_effect.effect_name;
-  smash_effect.script_name = from.smash_effect.script_name;
-  smash_effect.sound_group = from.smash_effect.sound_group;
-  smash_effect.sound_skip = from.smash_effect.sound_skip;
-  smash_effect.cache_size = from.smash_effect.cache_size;
-  smash_effect.sound_skip_counter = 0;
-  smash_effect.share_cache(from.smash_effect);
+  smash_effect.copy_from(from.smash_effect);
 }
 
 void manip_obj::read_section(chunk_file& f)

@@ -1,16 +1,239 @@
 #include "items/cached_special_effect.h"
 
-void cached_special_effect::fill_cache()
+#include "core/random.h"
+#include "core/script_handle.h"
+#include "entity/conglomerate.h"
+#include "entity/entity.h"
+#include "script/script.h"
+#include "world/entity_maker.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
+
+#include <algorithm>
+
+namespace
 {
-  if (!cache)
-    cache = std::make_shared<fx_cache>();
-  cache->filled = cache_size;
+constexpr unsigned int effect_flags = 0x81;
+
+entity* find_entity(uint32_t h) { return dynamic_cast<entity*>(script_handles::find(h)); }
+
+entity* acquire_effect(const stringx& name)
+{
+  entity* e = g_entity_maker ? g_entity_maker->acquire_entity(name, effect_flags) : nullptr;
+  if (e)
+    e->set_created_entity_default_active_status();
+  return e;
 }
 
-void cached_special_effect::spawn(bool, const vector3d& position, const vector3d& direction, handheld_item*,
-                                  entity*, entity*, const vector3d&, bool, bool)
+color32 render_color_of(const entity& e)
 {
+  const entity::render_settings* r = e.get_render_settings();
+  return r ? r->color : color32{255, 255, 255, 255};
+}
+
+void set_alpha(entity& e, int alpha)
+{
+  color32 c = render_color_of(e);
+  c.a = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
+  e.set_render_color(c);
+}
+
+void show(entity& e)
+{
+  if (!e.is_visible())
+    e.set_visible(true);
+  else
+  {
+    e.region_update_poss_render();
+    e.region_update_poss_active();
+  }
+}
+
+float uniform_signed() { return 2.0f * tarnok::random() - 1.0f; }
+} // namespace
+
+cached_special_effect::fx_cache::~fx_cache()
+{
+  for (const fx_cache_ent& ent : entries)
+  {
+    entity* e = find_entity(ent.entity);
+    if (!e)
+      continue;
+    if (!e->get_owning_pool())
+    {
+      if (g_world_ptr)
+        g_world_ptr->destroy_entity(e);
+    }
+    else if (!e->get_ext_flag(EXFLAG_POOL_FREE) && g_entity_maker)
+      g_entity_maker->release_entity(e);
+  }
+}
+
+void cached_special_effect::fx_cache::frame_advance(float dt, long sharers)
+{
+  if (frame_counter == 0)
+    for (fx_cache_ent& ent : entries)
+    {
+      if (ent.life <= 0.0f)
+        continue;
+      ent.life -= dt;
+      entity* e = find_entity(ent.entity);
+      if (ent.life <= 0.0f)
+      {
+        ent.life = -1.0f;
+        if (e)
+        {
+          e->set_visible(false);
+          if (e->link_ifc())
+            e->link_ifc()->clear_parent();
+        }
+      }
+      else if (ent.life < ent.fade_time && e)
+        set_alpha(*e, static_cast<int>(255.0f * ent.life / ent.fade_time + 0.5f));
+    }
+  if (++frame_counter >= sharers)
+    frame_counter = 0;
+}
+
+cached_special_effect::~cached_special_effect() = default;
+
+void cached_special_effect::copy_from(const cached_special_effect& from)
+{
+  lifetime = from.lifetime;
+  alpha_percent = from.alpha_percent;
+  effect_name = from.effect_name;
+  script_name = from.script_name;
+  sound_name = from.sound_name;
+  cache_size = from.cache_size;
+  sound_skip = from.sound_skip;
+  sound_skip_counter = 0;
+  cache = from.cache;
+}
+
+void cached_special_effect::set_sound_skip(short n)
+{
+  sound_skip = std::max<int16_t>(n, 0);
+  sound_skip_counter = 0;
+}
+
+void cached_special_effect::reset_sound_skip(short n) { sound_skip_counter = std::max<int16_t>(n, 0); }
+
+entity* cached_special_effect::get_current_entity() const { return find_entity(current_entity); }
+
+void cached_special_effect::fill_cache()
+{
+  if (!effect_name.length())
+    return;
+  if (!cache)
+    cache = std::make_shared<fx_cache>();
+  while (cache->entries.size() < static_cast<std::size_t>(std::max(cache_size, 0)))
+  {
+    entity* e = acquire_effect(effect_name);
+    if (!e)
+      break;
+    e->set_active(false);
+    e->set_visible(false);
+    cache->entries.push_back({-1.0f, 0.0f, script_handles::of(e)});
+  }
+  cache->next = 0;
+}
+
+entity* cached_special_effect::take_entity(bool persistent)
+{
+  if (!persistent && cache && !cache->entries.empty())
+  {
+    fx_cache_ent& ent = cache->entries[cache->next];
+    cache->next = (cache->next + 1) % cache->entries.size();
+    entity* e = find_entity(ent.entity);
+    if (e)
+    {
+      ent.life = lifetime;
+      ent.fade_time = lifetime * alpha_percent;
+      set_alpha(*e, 255);
+      return e;
+    }
+  }
+  return acquire_effect(effect_name);
+}
+
+void cached_special_effect::spawn(bool persistent, const vector3d& position, const vector3d& facing,
+                                  handheld_item* item, entity* target, entity* parent, const vector3d& offset,
+                                  bool use_offset, bool)
+{
+  kill();
   ++spawn_count;
-  last_position = position;
-  last_direction = direction;
+  if (effect_name.length())
+  {
+    po placed = po_identity_matrix;
+    if (!parent || !use_offset)
+    {
+      placed.set_facing(facing);
+      if (scale_variance > 0.0f)
+        placed.scale3x3(std::max(1.0f + scale_variance * uniform_signed(), 0.1f));
+      placed.set_position(position);
+      if (parent)
+        placed = placed * parent->get_abs_po().inverse();
+    }
+    else
+      placed.set_position(offset);
+
+    if (entity* e = take_entity(persistent))
+    {
+      if (parent && e->link_ifc())
+        e->link_ifc()->set_parent(parent);
+      e->set_rel_po(placed);
+      e->dirty_family(true);
+      e->po_changed();
+      if (e->is_a_conglomerate())
+        static_cast<conglomerate*>(e)->frame_done_including_members();
+      else
+        e->frame_done();
+      e->set_active(true);
+      e->set_recursive_age(0.0f);
+      if (persistent)
+      {
+        show(*e);
+        current_entity = script_handles::of(e);
+      }
+      else
+      {
+        if (g_world_ptr && g_world_ptr->get_the_terrain())
+          e->compute_sector(*g_world_ptr->get_the_terrain(), false);
+        show(*e);
+        if ((!cache || cache->entries.empty()) && g_world_ptr)
+          g_world_ptr->make_time_limited(e, lifetime);
+      }
+    }
+  }
+
+  if (script_name.length() && script::gso)
+  {
+    const int index = script::gso->find_func(script_name);
+    // Item users' scripts take the item first; this build has no held items to pass.
+    if (index >= 0 && !item && script::new_thread(index))
+    {
+      script::push_arg(target);
+      script::push_arg(position);
+      script::push_arg(facing);
+      script::exec_thread(true);
+    }
+  }
+
+  // Only held items play the effect's sound, and this build has none yet; the count of
+  // silent spawns runs all the same.
+  if (++sound_skip_counter > sound_skip)
+    sound_skip_counter = 0;
+}
+
+void cached_special_effect::kill()
+{
+  if (entity* e = get_current_entity(); e && g_world_ptr)
+    g_world_ptr->make_time_limited(e, 0.0f);
+  current_entity = 0;
+}
+
+void cached_special_effect::frame_advance(float dt)
+{
+  if (cache)
+    cache->frame_advance(dt, cache.use_count());
 }
