@@ -232,6 +232,15 @@ void cached_special_effect::kill()
   current_entity = 0;
 }
 
+void cached_special_effect::update(entity* holder)
+{
+  entity* e = get_current_entity();
+  if (!e || !holder)
+    return;
+  e->unforce_regions();
+  e->force_regions(holder);
+}
+
 void cached_special_effect::frame_advance(float dt)
 {
   if (cache)

@@ -64,6 +64,8 @@ public:
              entity* parent, const vector3d& offset, bool use_offset, bool play_sound);
   // Ends the persistent effect; cached ones run out by themselves.
   void kill();
+  // The persistent effect takes the holder's forced regions; nothing without either.
+  void update(entity* holder);
   void frame_advance(float dt);
 
   long cache_users() const { return cache.use_count(); }

@@ -1,6 +1,7 @@
 #include "hero/manip_actions.h"
 
 #include "entity/conglomerate.h"
+#include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
@@ -222,4 +223,42 @@ TEST_F(manip_actions_test, an_object_released_inside_a_wall_smashes_at_the_wall)
   EXPECT_NEAR(crate->get_abs_position().x, 4.85f, 1e-3f) << "just off the wall";
   EXPECT_EQ(crate->get_thrower(), nullptr) << "the smash forgets the thrower";
   EXPECT_EQ(hero->are_collisions_active(), hero_collides) << "the hero's collisions come back after the test";
+}
+
+// Picked up, thrown at a living target ahead at its height: it flies there through the
+// world's frames and smashes on the target with the direct damage.
+TEST_F(manip_actions_test, a_thrown_object_flies_to_its_target_and_smashes_on_it)
+{
+  entity* hero = make_hero();
+  manip_obj* crate = make_crate("damage 25");
+  ASSERT_TRUE(hero && crate);
+  crate->set_radius(0.5f);
+  auto target = std::make_unique<entity>(entity_id("TARGET"), EFLAG_VISIBLE);
+  target->create_damage_ifc()->set_hit_points(100);
+  target->set_radius(0.5f);
+  entity_set_abs_position(target.get(), {1, 1.5f, 5});
+  target->compute_sector(*world->get_the_terrain(), true);
+
+  manip_pickup_ai_action pickup(hero);
+  pickup.setup(crate);
+  pickup.going_into_service();
+  pickup.frame_advance(0.0f);
+  pickup.going_out_of_service();
+  manip_throw_ai_action throw_it(hero);
+  throw_it.setup(target.get(), crate, false);
+  throw_it.going_into_service();
+  throw_it.frame_advance(1.0f / 60.0f);
+  ASSERT_TRUE(throw_it.is_thrown());
+  throw_it.going_out_of_service();
+
+  int frames = 0;
+  while (crate->is_visible() && frames < 120)
+  {
+    world->frame_advance(1.0f / 60.0f);
+    ++frames;
+  }
+  EXPECT_FALSE(crate->is_visible());
+  EXPECT_EQ(target->get_hit_points(), 75.0f);
+  EXPECT_GT(frames, 5) << "it flew there";
+  EXPECT_LT(frames, 40);
 }

@@ -4,6 +4,8 @@
 #include "core/script_handle.h"
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
+#include "tools/world_writer.h"
+#include "world/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@ namespace
 class effect_test : public level_fixture
 {
 protected:
-  effect_test() : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n")
+  effect_test() : level_fixture("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n")
   {
     disc.write("fx\\burst.ent", "NEWENT\nnode burst\nentity\nchunkend\n");
   }
@@ -145,8 +147,21 @@ TEST_F(effect_test, without_a_cache_each_spawn_is_a_fresh_time_limited_entity)
   fx.spawn(true, {4, 1, 0}, {0, 0, 1}, nullptr, nullptr, nullptr, {0, 0, 0}, false, true);
   EXPECT_FLOAT_EQ(time_limit(kept), 0.0f) << "the next spawn ends it";
   EXPECT_NE(fx.get_current_entity(), kept);
+
+  // It takes its holder's regions.
+  disc.write("lv\\room.terx", box_room_terrain().items().as_text());
+  world->set_the_terrain(std::make_unique<terrain>(stringx("lv\\room.scn")));
+  region_node* room = world->get_the_terrain()->find_region(stringx("room"));
+  ASSERT_NE(room, nullptr);
+  auto holder = std::make_unique<entity>(entity_id("HOLDER"), EFLAG_VISIBLE);
+  holder->force_region(room);
+  fx.update(holder.get());
+  EXPECT_EQ(fx.get_current_entity()->get_regions(), holder->get_regions());
+  fx.update(nullptr);
+
   fx.kill();
   EXPECT_EQ(fx.get_current_entity(), nullptr);
+  fx.update(holder.get());
 }
 
 TEST_F(effect_test, a_parented_effect_sits_at_its_offset_or_keeps_its_place_and_follows)
