@@ -35,10 +35,17 @@ public:
   const std::array<float, 4>& get_cop() const { return cop; }
   int get_view_frame_builds() const { return view_frame_builds; }
 
+  // The current view's eye and look direction; the direction is kept normalised.
+  void set_view(const vector3d& eye, const vector3d& look);
+  const vector3d& get_camera_pos() const { return eye_pos; }
+  const vector3d& get_camera_dir() const { return look_dir; }
+
 private:
   int restores = 0;
   float view_frame_zoom = 1.0f;
   int view_frame_builds = 0;
   std::array<matrix4x4, xform_count> xforms{identity_matrix, identity_matrix, identity_matrix, identity_matrix};
   std::array<float, 4> cop{};
+  vector3d eye_pos{0.0f, 0.0f, 0.0f};
+  vector3d look_dir{0.0f, 0.0f, 1.0f};
 };

@@ -12,6 +12,7 @@
 #include "entity/time_interface.h"
 #include "items/item.h"
 #include "entity/anim/entity_anim.h"
+#include "visual/light_manager.h"
 #include "visual/visual_rep.h"
 #include "core/error.h"
 #include "script/script.h"
@@ -126,6 +127,7 @@ void entity::destruct()
   if (entity_anim* a = get_attached_anim())
     a->detach();
   adv_ptrs.reset();
+  light_set.reset();
   delete damage;
   damage = nullptr;
   destroy_ai_ifc();
@@ -224,6 +226,9 @@ bool entity::set_ifc_str(const pstring& name, const stringx& value)
 
 void entity::frame_advance(float dt)
 {
+  if (is_visible())
+    if (light_manager* lights = get_light_set(); lights && primary_region)
+      lights->frame_advance(*primary_region->get_data(), dt, get_flag(EFLAG_RENDERED));
   const bool blurred = is_motion_blurred();
   if (blurred)
     adv_ptrs->blur->timer -= dt;
@@ -353,6 +358,8 @@ void entity::set_visible(bool on)
   set_flag(EFLAG_VISIBLE, on);
   if (!on)
     set_ext_flag(EXFLAG_CLEARED_WHEN_HIDDEN, false);
+  else if (light_set)
+    light_set->force_ambient_finish(primary_region ? *primary_region->get_data() : nullptr);
   region_update_poss_render();
 }
 
@@ -630,4 +637,20 @@ void entity::initialize()
   for (int i = 0; i < get_num_items(); ++i)
     if (item* it = get_item(static_cast<unsigned int>(i)))
       it->initialize();
+}
+
+light_manager* entity::get_light_set() const
+{
+  if (light_set)
+    return light_set.get();
+  const bone* parent = link_ifc() ? link_ifc()->get_parent() : nullptr;
+  const auto* owner = dynamic_cast<const entity*>(parent);
+  return owner ? owner->get_light_set() : nullptr;
+}
+
+light_manager* entity::create_light_set()
+{
+  if (!light_set)
+    light_set = std::make_unique<light_manager>();
+  return light_set.get();
 }

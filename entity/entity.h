@@ -571,6 +571,11 @@ public:
   void check_nonstatic() {}
   virtual void render_heart(float, unsigned int, light_manager*, unsigned int, float) {}
 
+  // The entity's light set; without one its parent's, up the chain; null when none.
+  light_manager* get_light_set() const;
+  // Made once, with one light at most; an existing set is kept.
+  light_manager* create_light_set();
+
   // Carried items; the entity disposes of them. add_item is false when the item merged
   // into a like item already carried (its count then moves there) or is carried already.
   virtual bool add_item(item* it);
@@ -757,6 +762,7 @@ protected:
   sound_interface* sound = nullptr;
   time_interface* time = nullptr;
   box_trigger_interface* box_trigger = nullptr;
+  std::unique_ptr<light_manager> light_set;
   frame_info info;
   short anim_id = -1;
   entity_pool* owning_pool = nullptr;

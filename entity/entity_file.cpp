@@ -17,6 +17,7 @@
 #include "items/item.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "visual/light_manager.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
@@ -563,7 +564,10 @@ void entity::read_lighting(chunk_file& f)
       // The number is optional; without one the next label is already read.
       stringx number;
       more = next_section_label(f, number);
-      if (is_unsigned_number(number))
+      const bool given = is_unsigned_number(number);
+      if (light_manager* lights = get_light_set())
+        lights->set_max_lights(given ? std::atoi(number.c_str()) : 1);
+      if (given)
         more = next_section_label(f, label);
       else
         label = number;

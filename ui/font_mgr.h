@@ -11,6 +11,9 @@ struct font
 {
   stringx name;
   int references = 0;
+
+  // The tallest glyph of the first len bytes in pixels; no glyph metrics are read yet, so 0.
+  float text_height(const char*, int) const { return 0.0f; }
 };
 
 // Fonts shared by name.

@@ -10,14 +10,6 @@ void init_shadow_targets()
 {
 }
 
-void initialize_lighting_matrices()
-{
-}
-
-void release_lighting_matrices()
-{
-}
-
 void initialize_mesh_stuff()
 {
   mesh_tables = true;

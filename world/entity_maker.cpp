@@ -8,6 +8,9 @@
 #include "entity/entity.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "visual/lensflare.h"
+#include "visual/light_source.h"
+#include "visual/neolight.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -39,8 +42,7 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"light", "light source"}, {"partsys", "particle system"}, {"lensflar", "lensflar"},
-    {"lensflare", "lensflar"},  {"lffile", "lffile"},           {"neolight", "neolight"},
+    {"partsys", "particle system"},
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
     {"thrown", "thrown item"},
@@ -177,6 +179,12 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   case SWITCH:
     create_entity(e);
     break;
+  case LIGHT_SOURCE:
+  case LENSFLARE:
+  case NEOLIGHT:
+    create_entity(e);
+    place(e, where);
+    break;
   case MARKER:
     g_world_ptr->add_marker(e);
     break;
@@ -188,6 +196,29 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
     delete e;
     return nullptr;
   }
+  return e;
+}
+
+entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, const entity_id& id, unsigned int flags)
+{
+  entity* e = nullptr;
+  if (word == "light")
+    e = new light_source(file, id, LIGHT_SOURCE, flags);
+  else if (word == "neolight")
+    e = new neolight(file, id, NEOLIGHT, flags);
+  else if (word == "lensflare" || word == "lensflar")
+    e = new lensflare(file, id, LENSFLARE, flags);
+  else if (word == "lffile")
+  {
+    stringx name;
+    serial_in(file, &name);
+    e = new lensflare(name, id, LENSFLARE, flags);
+  }
+  if (!e)
+    return nullptr;
+  if (owner_widget)
+    creating_widget_error(word == "light" ? stringx("light source") : word == "neolight" ? word : stringx("lensflar"));
+  create_entity(e);
   return e;
 }
 
@@ -238,6 +269,11 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (owner_widget)
       creating_widget_error(stringx("switch object"));
     e = g_world_ptr->add_switch_obj(file, id, flags | EFLAG_MAY_MOVE);
+  }
+  else if (entity* light = make_light_kind(file, word, id, flags))
+  {
+    e = light;
+    place(e, where);
   }
   else
   {

@@ -124,6 +124,14 @@ public:
 
   void add(trigger* t);
   void remove(trigger* t);
+
+  // A light is listed once, in the first empty slot when there is one; the lights with the
+  // counted flag are counted.
+  void add(light_source* l);
+  void remove(light_source* l);
+  const std::vector<light_source*>& get_lights() const { return lights; }
+  int get_flagged_light_count() const { return light_count; }
+
   void add(crawl_box* box) { crawl_boxes.push_back(box); }
   void add(ai_polypath_cell* cell);
   const std::vector<trigger*>& get_triggers() const { return triggers; }

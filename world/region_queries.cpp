@@ -104,6 +104,8 @@ void build_region_list_radius(std::vector<region_node*>* out, region_node* start
   }
 }
 
+bool g_camera_out_of_world = false;
+
 bool visibility_check(const vector3d& from, const vector3d& to, entity* target)
 {
   const entity* hero = g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr;

@@ -19,6 +19,9 @@ void build_region_list(std::vector<region_node*>* out, region_node* start, const
 // respect_closed is set. A null out does nothing.
 void build_region_list_radius(std::vector<region_node*>* out, region_node* start, const vector3d& centre,
                               float radius, bool respect_closed, std::vector<region_node*>* extra);
+// True while the camera is outside the level's regions, where sight cannot be checked.
+extern bool g_camera_out_of_world;
+
 // Whether nothing but the target (which may be null) blocks the segment, testing the
 // terrain and the beamable entities from the first hero's region; without a hero only
 // the terrain.

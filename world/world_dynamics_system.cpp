@@ -22,6 +22,7 @@
 #include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
+#include "visual/debug_draw.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -145,6 +146,7 @@ world_dynamics_system::world_dynamics_system()
 
 world_dynamics_system::~world_dynamics_system()
 {
+  debug_render_done();
   for (scene_anims_info& r : scene_anims_playing)
     if (r.get_entity())
     {

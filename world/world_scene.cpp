@@ -12,6 +12,8 @@
 #include "world/world_hooks.h"
 #include "world/world_dynamics_system.h"
 
+#include "visual/debug_draw.h"
+
 #include <cstdlib>
 
 namespace
@@ -124,6 +126,7 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   PROJ_ZOOM = 1.0f;
   if (geometry_manager::instance)
     geometry_manager::instance->rebuild_view_frame();
+  debug_render_init();
   next_word(scene);
   const stringx terrain_name = next_word(scene);
   const stringx item3 = next_word(scene);

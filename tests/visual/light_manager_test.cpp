@@ -1,0 +1,158 @@
+#include "visual/light_manager.h"
+
+#include "core/chunk_file.h"
+#include "entity/entity.h"
+#include "entity/entity_placement.h"
+#include "support/level_fixture.h"
+#include "support/world_fixture.h"
+#include "visual/render_tables.h"
+#include "world/region.h"
+#include "world/terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+void expect_color(const color& c, float r, float g, float b, float a)
+{
+  EXPECT_NEAR(c.r, r, 1e-5f);
+  EXPECT_NEAR(c.g, g, 1e-5f);
+  EXPECT_NEAR(c.b, b, 1e-5f);
+  EXPECT_NEAR(c.a, a, 1e-5f);
+}
+} // namespace
+
+TEST(light_manager_test, blending_moves_toward_the_region_at_two_units_a_second)
+{
+  region bright(stringx("bright"));
+  bright.set_ambient(1.0f, 0.0f, 0.0f, 1.0f);
+  light_manager lights;
+  lights.frame_advance(nullptr, 1.0f / 60.0f, false);
+  expect_color(lights.get_current_ambient(), 0.125f, 0.125f, 0.125f, 1.0f);
+
+  region dark(stringx("dark"));
+  dark.set_ambient(0.0f, 0.0f, 0.0f, 1.0f);
+  lights.force_ambient_finish(&dark);
+  expect_color(lights.get_current_ambient(), 0.0f, 0.0f, 0.0f, 1.0f);
+
+  // A change of length 1 at 60 frames a second: about half a second.
+  int frames = 0;
+  while (lights.get_current_ambient().r < 1.0f && frames < 100)
+  {
+    lights.frame_advance(&bright, 1.0f / 60.0f, true);
+    ++frames;
+    if (frames == 1)
+    {
+      EXPECT_NEAR(lights.get_current_ambient().r, light_manager::blend_speed / 60.0f, 1e-5f);
+    }
+  }
+  EXPECT_EQ(frames, 30);
+  expect_color(lights.get_current_ambient(), 1.0f, 0.0f, 0.0f, 1.0f);
+
+  lights.frame_advance(nullptr, 1.0f / 60.0f, true);
+  EXPECT_LT(lights.get_current_ambient().r, 1.0f) << "without a region it fades toward the grey";
+  EXPECT_GT(lights.get_current_ambient().r, 0.125f);
+  expect_color(lights.get_target_ambient(), 0.125f, 0.125f, 0.125f, 1.0f);
+}
+
+TEST(light_manager_test, factors_are_clamped_only_while_blending)
+{
+  region lit(stringx("lit"));
+  lit.set_ambient(0.5f, 0.5f, 0.5f, 1.0f);
+  light_manager lights;
+  lights.set_ambient_factors({3.0f, 1.0f, 0.5f, 1.0f});
+  lights.frame_advance(&lit, 0.1f, false);
+  expect_color(lights.get_current_ambient(), 1.5f, 0.5f, 0.25f, 1.0f);
+  lights.frame_advance(&lit, 10.0f, true);
+  expect_color(lights.get_current_ambient(), 1.0f, 0.5f, 0.25f, 1.0f);
+  lights.force_ambient_finish(&lit);
+  expect_color(lights.get_current_ambient(), 1.0f, 0.5f, 0.25f, 1.0f);
+}
+
+TEST(light_manager_test, the_lighting_matrix_table_is_built_and_released)
+{
+  initialize_lighting_matrices();
+  const float(*table)[4][4] = lighting_matrices();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table[0][3][0], 0.0f);
+  EXPECT_EQ(table[1][3][0], 1.0f);
+  EXPECT_EQ(table[80][3][0], 1.0f);
+  EXPECT_EQ(table[80][0][0], 0.0f);
+  release_lighting_matrices();
+  EXPECT_EQ(lighting_matrices(), nullptr);
+}
+
+namespace
+{
+class entity_light_set_test : public level_fixture
+{
+protected:
+  entity_light_set_test() : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n")
+  {
+    disc.write("lv\\rooms.terx", two_room_terrain().items().as_text());
+    disc.write("lv\\door.txtmesh", two_room_portal_mesh());
+    world->set_the_terrain(std::make_unique<terrain>(stringx("lv\\rooms.scn")));
+    region_of("west")->set_ambient(0.0f, 0.0f, 0.0f, 1.0f);
+    region_of("east")->set_ambient(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  region* region_of(const char* name) { return *world->get_the_terrain()->find_region(stringx(name))->get_data(); }
+};
+} // namespace
+
+TEST_F(entity_light_set_test, an_entity_blends_while_visible_and_jumps_when_shown)
+{
+  entity walker(entity_id("WALKER"), EFLAG_VISIBLE);
+  EXPECT_EQ(walker.get_light_set(), nullptr);
+  light_manager* lights = walker.create_light_set();
+  EXPECT_EQ(walker.create_light_set(), lights) << "an existing set is kept";
+  EXPECT_EQ(lights->get_max_lights(), 1);
+  entity_set_abs_position(&walker, {-3.0f, 1.0f, 0.0f});
+  walker.compute_sector(*world->get_the_terrain(), true);
+  walker.set_flag(EFLAG_RENDERED, true);
+  walker.frame_advance(1.0f / 60.0f);
+  expect_color(lights->get_current_ambient(), 0.0f, 0.0f, 0.0f, 1.0f);
+
+  entity_set_abs_position(&walker, {3.0f, 1.0f, 0.0f});
+  walker.compute_sector(*world->get_the_terrain(), true);
+  walker.frame_advance(0.1f);
+  EXPECT_GT(lights->get_current_ambient().r, 0.1f);
+  EXPECT_LT(lights->get_current_ambient().r, 0.2f) << "it fades into the bright room";
+
+  walker.set_visible(false);
+  walker.frame_advance(0.1f);
+  EXPECT_LT(lights->get_current_ambient().r, 0.2f) << "a hidden entity does not blend";
+  walker.set_visible(true);
+  expect_color(lights->get_current_ambient(), 1.0f, 1.0f, 1.0f, 1.0f);
+
+  entity lamp_shade(entity_id("SHADE"), 0);
+  lamp_shade.link_ifc()->set_parent(&walker);
+  EXPECT_EQ(lamp_shade.get_light_set(), lights) << "a child without a set uses its parent's";
+}
+
+TEST_F(entity_light_set_test, max_lights_of_the_lighting_section_reaches_the_light_set)
+{
+  disc.write("lv\\crate.ent", "NEWENT\nnode crate\nentity\nchunkend\n");
+  disc.write("lv\\crate.enx", "lighting:\nmax_lights 4\nchunkend\n");
+  entity* crate = maker.create_entity_or_subclass(stringx("lv\\crate"), entity_id("CRATE"), po_identity_matrix,
+                                                  stringx(), 0, nullptr);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->get_light_set(), nullptr) << "the section sets up no light set of its own";
+
+  entity lit(entity_id("LIT"), 0);
+  lit.create_light_set();
+  disc.write("lv\\lit.enx", "lighting:\nmax_lights 3\nchunkend\n");
+  disc.write("lv\\bare.enx", "lighting:\nmax_lights\nuse_ambient\nchunkend\n");
+  auto read = [&](const char* name) {
+    chunk_file f;
+    f.open(stringx(name), 1);
+    lit.read_enx(f);
+  };
+  read("lv\\lit.enx");
+  EXPECT_EQ(lit.get_light_set()->get_max_lights(), 3);
+  read("lv\\bare.enx");
+  EXPECT_EQ(lit.get_light_set()->get_max_lights(), 1) << "without a number the maximum is 1";
+  EXPECT_EQ(lit.get_lighting_flags() & 1u, 1u);
+}

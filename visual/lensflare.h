@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/vector.h"
+#include "entity/entity.h"
+
+class chunk_file;
+struct vrxTexture;
+
+// Placed at a bright light: while the light is in front of the camera and not hidden, a
+// row of textured screen quads along the line from the light through the screen centre,
+// faded by distance and by the graphics library's occlusion test.
+class lensflare : public entity
+{
+public:
+  static constexpr int max_flares = 16;
+
+  struct flare
+  {
+    // 0 at the light, 1 at the screen centre.
+    float offset = 0.0f;
+    // The quad's half extent is 32 x size pixels.
+    float size = 0.0f;
+    // Multiplier of the rotation angle.
+    float rotation = 0.0f;
+    // One reference held; null when the section named no texture.
+    vrxTexture* texture = nullptr;
+    color col{1.0f, 1.0f, 1.0f, 1.0f};
+  };
+
+  // Reads the open file to its "chunkend" and closes it.
+  lensflare(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  // Reads name + ".ent".
+  lensflare(const stringx& name, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
+  lensflare(const entity_id& id, unsigned int flags);
+  ~lensflare() override;
+  lensflare(const lensflare&) = delete;
+  lensflare& operator=(const lensflare&) = delete;
+
+  entity* make_instance(const entity_id& id, unsigned int flags) const override;
+  // Each flare takes a reference of its own on the template's texture.
+  void copy_instance_data(const lensflare& from);
+  void frame_advance(float) override { set_active(true); }
+  // Queues this frame's occlusion test and the flares, faded by the last test's result.
+  void render(float, unsigned int, float);
+  int render_passes_needed() const { return 2; }
+  bool possibly_active() const override { return true; }
+
+  float get_near_range() const { return near_range; }
+  float get_far_range() const { return far_range; }
+  int get_flare_count() const { return count; }
+  const flare& get_flare(int i) const { return flares[i]; }
+  // 1 within the near range, falling to 0 at the far range.
+  float distance_intensity(float dist) const;
+
+private:
+  void internal_serial_in(chunk_file& f);
+  void read_flare(chunk_file& f, flare* fl);
+  void release_textures();
+
+  float near_range = 0.0f;
+  float far_range = 10000.0f;
+  int count = 0;
+  flare flares[max_flares];
+};
