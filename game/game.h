@@ -234,6 +234,9 @@ public:
   camera* get_current_view_camera(int player) const;
   // The camera the game returns to once the scripted camera is off.
   camera* get_hero_camera() const { return hero_camera; }
+  // The frame's camera work: which camera draws it (the scripted one while on, else back
+  // to the hero cameras), the advance of the hero cameras, and the view it loads.
+  void advance_cameras(float dt);
   mic* get_listening_mic() const { return listening_mic; }
 
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
@@ -322,8 +325,6 @@ private:
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
-  // Which camera draws the frame, and the advance of the hero cameras.
-  void advance_cameras(float dt);
   void return_to_hero_cameras();
   // START pauses and resumes; an inserted controller gets the mapping again.
   void handle_start_and_insertion(float dt);
