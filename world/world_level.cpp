@@ -15,6 +15,7 @@
 #include "world/terrain.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -186,8 +187,10 @@ void world_dynamics_system::setup_camera()
   user_camera_set = {user, turn, move, control};
 
   make_effect("spraytesta", "SPACE_FILLER", 0x81);
-  for (const char* name : {"tool_marker_fx", "tool_marker"})
-    if (entity* marker = make_effect(name, name == stringx("tool_marker") ? "TOOL_MARKER" : "TOOL_MARKER_FX", 1))
+  const std::pair<const char*, const char*> markers[] = {{"tool_marker_fx", "TOOL_MARKER_FX"},
+                                                         {"tool_marker", "TOOL_MARKER"}};
+  for (const auto& [file, id] : markers)
+    if (entity* marker = make_effect(file, id, 1))
       place_at(marker, {-9999.0f, -9999.0f, -9999.0f});
   meter_step();
 
