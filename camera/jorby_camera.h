@@ -44,12 +44,13 @@ private:
   int syncs = 0;
 };
 
-#include "entity/entity.h"
+#include "camera/camera.h"
 
-// The scripted camera's place among the entities: what a scene's camera track moves.
-class jorby_camera_entity : public entity
+// The scripted camera's place among the entities: what a scene's camera track moves, and
+// the view the game draws through while the scripted camera is on.
+class jorby_camera_entity : public camera
 {
 public:
-  jorby_camera_entity() : entity(ANONYMOUS, JORBY_CAMERA, 0) {}
+  jorby_camera_entity() : camera(nullptr, ANONYMOUS, JORBY_CAMERA) {}
   bool is_a_jorby_camera() const override { return true; }
 };

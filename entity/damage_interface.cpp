@@ -2,6 +2,7 @@
 
 #include "ai/ai_interface.h"
 #include "ai/ai_voice_box.h"
+#include "camera/camera.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/filespec.h"

@@ -4,6 +4,7 @@
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
+#include "camera/camera.h"
 #include "camera/jorby_camera.h"
 #include "console/os.h"
 #include "core/case_compare.h"
@@ -463,7 +464,14 @@ void game::advance_state_running(float dt)
   if (!world_freeze || single_step) {
     world->frame_advance(dt);
     single_step = false;
+  } else {
+    for (entity* e : world->get_active_entities())
+      if (e)
+        e->frame_done();
+    world->usercam_frame_advance(dt);
   }
+  if (listening_mic)
+    listening_mic->adjust_listener();
   place_listener_at_hero();
   if (board)
     board->frame_advance(dt);
@@ -565,6 +573,17 @@ void game::begin_level_complete_screens()
   rumble->set_vibration_allowed(true);
 }
 
+namespace {
+
+// The scripted camera's view: the entity its scene tracks move.
+camera* jorby_view(const world_dynamics_system& world)
+{
+  entity* e = world.get_jorby_camera_entity();
+  return e && e->is_a_camera() ? static_cast<camera*>(e) : nullptr;
+}
+
+}  // namespace
+
 void game::freeze_hero(bool frozen)
 {
   if (frozen == hero_frozen || !world)
@@ -589,8 +608,11 @@ void game::enable_jorby_cam(bool on, bool sync, float priority, float return_tim
   cam.set_return_blend_time(return_time);
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
-  if (sync)
+  if (sync) {
     cam.sync_to_current_camera();
+    if (camera* view = jorby_view(*world); view && current_camera)
+      view->sync(*current_camera);
+  }
   world->enable_jorby_cam(on, priority);
   cam.camera_set_collide_with_world(false);
 }
@@ -632,6 +654,112 @@ void game::handle_cameras(float dt)
   if (!level_loaded)
     return;
   handle_start_and_insertion(dt);
+  advance_cameras(dt);
+}
+
+void game::set_current_camera(camera* cam, bool reset)
+{
+  current_camera = cam;
+  if (cam && reset && cam->is_a_game_camera())
+    cam->set_blend_from_previous(false);
+  listening_mic = cam;
+}
+
+camera* game::get_current_view_camera(int player) const
+{
+  if (world && current_camera && current_camera == world->get_player_camera(0))
+    return world->get_player_camera(player);
+  return current_camera;
+}
+
+void game::hand_back_cameras(const entity& jorby)
+{
+  if (!world)
+    return;
+  const vector3d at = jorby.get_rel_po().get_position();
+  for (int i = 0; i < world_dynamics_system::max_players; ++i)
+    if (camera* cam = world->get_player_camera(i))
+    {
+      po moved = cam->get_rel_po();
+      moved.set_position(at);
+      cam->set_rel_po(moved);
+    }
+  if (camera* chase = world->get_player_camera(0); chase && chase->get_flavor() == TARNOK_CAMERA)
+    static_cast<tarnok_camera*>(chase)->set_start_position();
+}
+
+namespace {
+
+constexpr int control_show_debug_info = 65;
+constexpr int control_show_memory_budget = 69;
+constexpr int control_user_cam_to_chase_cam = 88;
+
+void toggle_developer_flag(os_developer_options::flags_t flag)
+{
+  if (os_developer_options::instance)
+    os_developer_options::instance->set_flag(flag, !os_developer_options::instance->get_flag(flag));
+}
+
+}  // namespace
+
+void game::advance_cameras(float dt)
+{
+  if (!world || !input_mgr::instance)
+    return;
+  if (input_mgr::instance->get_control_delta(control_show_debug_info) == 1.0f)
+    toggle_developer_flag(os_developer_options::SHOW_DEBUG_INFO);
+  if (input_mgr::instance->get_control_delta(control_show_memory_budget) == 1.0f)
+    toggle_developer_flag(os_developer_options::SHOW_MEMORY_BUDGET);
+  if (input_mgr::instance->get_control_delta(control_user_cam_to_chase_cam) == 1.0f && entity_manager::instance) {
+    entity* user = entity_manager::instance->find_entity(entity_id("USER_CAM"), IGNORE_FLAVOR, false);
+    entity* chase = entity_manager::instance->find_entity(entity_id("CHASE_CAM"), IGNORE_FLAVOR, false);
+    if (user && chase) {
+      po moved = user->get_rel_po();
+      moved.set_position(chase->get_abs_position());
+      user->set_rel_po(moved);
+    }
+  }
+  camera* first_hero_camera = world->get_player_camera(0);
+  if (dt != 0.0f && (!world_freeze || single_step)) {
+    camera* jorby = jorby_view(*world);
+    if (world->is_jorby_cam_on() && jorby) {
+      hero_camera = jorby;
+      set_current_camera(jorby, true);
+      current_camera->frame_advance(dt);
+    } else {
+      if (current_camera && current_camera != first_hero_camera)
+        current_camera->frame_advance(dt);
+      if (!(current_camera && current_camera->get_flag(EFLAG_EXTERNALLY_CONTROLLED)) && hero_camera != first_hero_camera)
+        return_to_hero_cameras();
+    }
+    for (int i = 0; i < world->get_num_heroes(); ++i)
+      if (camera* cam = world->get_player_camera(i))
+        cam->frame_advance(dt);
+  } else if (current_camera && current_camera == world->get_user_camera_set().cam) {
+    current_camera->frame_advance(dt);
+  }
+  if (current_camera)
+    current_camera->adjust_geometry_pipe(false);
+}
+
+// The remembered camera hands its view to the hero cameras, which blend back to their
+// normal places over the scripted camera's return time.
+void game::return_to_hero_cameras()
+{
+  camera* first_hero_camera = world->get_player_camera(0);
+  if (current_camera == hero_camera)
+    set_current_camera(first_hero_camera, false);
+  const float return_time = world->get_jorby_camera()->get_return_blend_time();
+  for (int i = 0; i < world->get_num_heroes(); ++i) {
+    camera* cam = world->get_player_camera(i);
+    if (!cam)
+      continue;
+    if (hero_camera)
+      cam->sync(*hero_camera);
+    if (cam->get_flavor() == TARNOK_CAMERA && return_time > 0.0f)
+      static_cast<tarnok_camera*>(cam)->set_normal_mode(return_time, false);
+  }
+  hero_camera = first_hero_camera;
 }
 
 namespace {
@@ -843,6 +971,7 @@ void game::load_this_level()
   vrxPrintf("Post-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   gRenderWorld = lower(level_name.c_str()) != "m0menu\\menu";
   render_load_meter();
+  use_level_cameras();
   render_load_meter();
   render_load_meter();
   second_phase = true;
@@ -857,6 +986,17 @@ void game::load_this_level()
   world->recompute_all_sectors();
   render_load_meter();
   pause_disabled = true;
+}
+
+void game::use_level_cameras()
+{
+  entity* boom = entity_manager::instance ? entity_manager::instance->find_entity(entity_id("BOOM_MIC"), MIC, false)
+                                          : nullptr;
+  listening_mic = boom ? static_cast<mic*>(boom) : nullptr;
+  hero_camera = world->get_player_camera(0);
+  set_current_camera(hero_camera, true);
+  if (current_camera && current_camera->get_flavor() == TARNOK_CAMERA)
+    static_cast<tarnok_camera*>(current_camera)->set_normal_mode(0.0f, false);
 }
 
 void game::run_preload_script(const char* name)
@@ -921,6 +1061,9 @@ void game::unload_current_level()
   message_board_clear();
   if (g_world_ptr == world)
     g_world_ptr = nullptr;
+  current_camera = nullptr;
+  hero_camera = nullptr;
+  listening_mic = nullptr;
   delete world;
   world = nullptr;
   hud_clear();

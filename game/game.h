@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+class camera;
 class entity;
 class game_settings;
+class mic;
 class interface_widget;
 class script_object;
 class smoke_test;
@@ -132,6 +134,9 @@ public:
   // The scripted camera: on needs at least the priority it holds, off exactly it; with
   // sync it takes over the current view first. `return_time` is always kept.
   void enable_jorby_cam(bool on, bool sync, float priority, float return_time);
+  // A scene's camera track ended: the player cameras stand where the scripted camera was
+  // and the chase camera starts again around the hero.
+  void hand_back_cameras(const entity& jorby);
 
   // The world's fog.
   void set_fog_color(const vector4d& c);
@@ -221,9 +226,18 @@ public:
   bool in_grimbo_mode();
   bool in_brel_grimbo_mode();
 
-  // The camera the player looks through; null until cameras are set up.
-  entity* get_current_view_camera(int player) const { return player == 0 ? view_camera : nullptr; }
-  void set_current_view_camera(entity* camera) { view_camera = camera; }
+  // The camera the frame is drawn through: with reset a game camera takes its place at
+  // once instead of blending there; its microphone becomes the one that hears.
+  void set_current_camera(camera* cam, bool reset);
+  camera* get_current_camera() const { return current_camera; }
+  // The current camera, or, while that is the hero's chase camera, that player's camera.
+  camera* get_current_view_camera(int player) const;
+  // The camera the game returns to once the scripted camera is off.
+  camera* get_hero_camera() const { return hero_camera; }
+  // The frame's camera work: which camera draws it (the scripted one while on, else back
+  // to the hero cameras), the advance of the hero cameras, and the view it loads.
+  void advance_cameras(float dt);
+  mic* get_listening_mic() const { return listening_mic; }
 
   bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
   void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
@@ -305,10 +319,13 @@ public:
 private:
   void choose_hero();
   void run_preload_script(const char* name);
+  // The level's microphone hears and its chase camera draws.
+  void use_level_cameras();
   // The world's pause-menu object and its instance, when the level has them.
   script_object* pause_menu_object() const;
   bool start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
+  void return_to_hero_cameras();
   // START pauses and resumes; an inserted controller gets the mapping again.
   void handle_start_and_insertion(float dt);
   // While the hero-centric microphone is on, the sound listener moves to the hero, unless
@@ -317,7 +334,9 @@ private:
   double seconds_since(std::uint64_t stamp) const;
 
   world_dynamics_system* world = nullptr;
-  entity* view_camera = nullptr;
+  camera* current_camera = nullptr;
+  camera* hero_camera = nullptr;
+  mic* listening_mic = nullptr;
   // The maker of every entity the worlds hold; made before the first world.
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;

@@ -1,6 +1,7 @@
 #include "game/scene_anim_hooks.h"
 
 #include "game/app.h"
+#include "camera/camera.h"
 #include "game/game.h"
 #include "world/world_hooks.h"
 
@@ -19,6 +20,10 @@ void scene_anim_started()
     hooked->intro_scene_has_started();
 }
 
+void camera_handed_back(const entity& jorby) { hooked->hand_back_cameras(jorby); }
+
+entity* current_view_camera(int player) { return hooked->get_current_view_camera(player); }
+
 void skip_frames(int count)
 {
   if (app::instance)
@@ -32,6 +37,8 @@ void install_scene_anim_hooks(game& owner)
   g_world_hooks.enable_jorby_cam = enable_jorby_cam;
   g_world_hooks.scene_anim_started = scene_anim_started;
   g_world_hooks.skip_frames = skip_frames;
+  g_world_hooks.camera_handed_back = camera_handed_back;
+  g_world_hooks.current_view_camera = current_view_camera;
 }
 
 void remove_scene_anim_hooks(const game& owner)
@@ -45,4 +52,8 @@ void remove_scene_anim_hooks(const game& owner)
     g_world_hooks.scene_anim_started = nullptr;
   if (g_world_hooks.skip_frames == skip_frames)
     g_world_hooks.skip_frames = nullptr;
+  if (g_world_hooks.camera_handed_back == camera_handed_back)
+    g_world_hooks.camera_handed_back = nullptr;
+  if (g_world_hooks.current_view_camera == current_view_camera)
+    g_world_hooks.current_view_camera = nullptr;
 }

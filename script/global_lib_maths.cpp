@@ -1,5 +1,6 @@
 #include "script/global_lib_maths.h"
 
+#include "camera/camera.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "entity/anim/lip_sync.h"

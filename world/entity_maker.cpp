@@ -1,5 +1,7 @@
 #include "world/entity_maker.h"
 
+#include "world/sky.h"
+
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
@@ -11,6 +13,7 @@
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "world/sky.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -46,11 +49,18 @@ const unbuilt_kind unbuilt_kinds[] = {
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
     {"thrown", "thrown item"},
-    {"polytube", "polytube"},   {"scanner", "scanner"},         {"sky", "sky"},
+    {"polytube", "polytube"},   {"scanner", "scanner"},
 };
 
 // Kinds that make nothing by design.
 const char* const empty_kinds[] = {"physical", "ladder", "crate"};
+
+// Every entity made waits for its file's preload script.
+void add_preload_script(entity* e, const stringx& name)
+{
+  if (g_world_ptr)
+    g_world_ptr->add_entity_preload_script(e, name);
+}
 } // namespace
 
 unsigned int entity_maker::flags_from_status(unsigned int status)
@@ -171,6 +181,7 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   switch (e->get_flavor())
   {
   case ENTITY:
+  case SKY:
     create_entity(e);
     place(e, where);
     break;
@@ -264,6 +275,15 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
       creating_widget_error(stringx("manip object"));
     e = g_world_ptr->add_manip_obj(file, id, flags | EFLAG_MAY_MOVE);
   }
+  else if (word == "sky")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("sky"));
+    read_meshes(file);
+    e = new sky(file, id, flags);
+    create_entity(e);
+    place(e, where);
+  }
   else if (word == "switch")
   {
     if (owner_widget)
@@ -354,7 +374,7 @@ void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bo
   file.close();
 }
 
-void entity_maker::register_entity(entity* e, const po& where, unsigned int status,
+void entity_maker::register_entity(entity* e, const stringx& name, const po& where, unsigned int status,
                                    const std::vector<region_node*>* forced_regions)
 {
   e->process_extra_scene_flags(status);
@@ -362,7 +382,10 @@ void entity_maker::register_entity(entity* e, const po& where, unsigned int stat
   check_po(e);
   e->frame_done();
   if (owner_widget)
+  {
+    add_preload_script(e, name);
     return;
+  }
   if ((e->get_flavor() == CONGLOMERATE || e->get_flavor() == ENTITY) && !e->get_flag(EFLAG_MAY_MOVE))
     e->compute_bounding_box();
   if (forced_regions && !forced_regions->empty())
@@ -372,6 +395,7 @@ void entity_maker::register_entity(entity* e, const po& where, unsigned int stat
   }
   else if (g_world_ptr && g_world_ptr->get_the_terrain())
     e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->is_loading_from_scn_file());
+  add_preload_script(e, name);
   e->add_signal_callbacks();
 }
 
@@ -397,7 +421,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
       return nullptr;
     // The copy takes the template's flags; whether it is shown is its own placement's say.
     e->set_visible(flags & EFLAG_VISIBLE);
-    register_entity(e, where, status, forced_regions);
+    register_entity(e, name, where, status, forced_regions);
     return e;
   }
 
@@ -436,6 +460,6 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   attach_extension_file(e, file_name, header == "NEWENT");
   if (!owner_widget)
     g_world_ptr->insert_entfile({key, e});
-  register_entity(e, where, status, forced_regions);
+  register_entity(e, name, where, status, forced_regions);
   return e;
 }

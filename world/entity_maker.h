@@ -62,7 +62,7 @@ private:
                          unsigned int status, unsigned int flags);
   // Reads the ".enx" beside the entity file into the entity; a new-style item needs one.
   void attach_extension_file(entity* e, const stringx& file_name, bool items_need_it);
-  void register_entity(entity* e, const po& where, unsigned int status,
+  void register_entity(entity* e, const stringx& name, const po& where, unsigned int status,
                        const std::vector<region_node*>* forced_regions);
 
   widget* owner_widget = nullptr;

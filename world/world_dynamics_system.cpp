@@ -377,6 +377,7 @@ void world_dynamics_system::forget(entity* e)
   for (entity*& h : heroes)
     if (h == e)
       h = nullptr;
+  forget_camera(e);
   if (trigger_manager::inst())
     trigger_manager::inst()->forget(e);
 }

@@ -24,7 +24,9 @@
 #include <vector>
 
 class ai_polypath;
+class camera;
 class chunk_file;
+class mic;
 class collision_proxy;
 class entity;
 class jorby_camera;
@@ -179,6 +181,38 @@ public:
   // cameras and the rest of the level's setup come with their subsystems.
   void load_hero_and_so_forth(const stringx& hero_name);
   void spawn_misc_preload_scripts();
+
+  // The cameras, microphone and marker effects the hero loading makes; the world holds
+  // them as entities. A free camera set flies a camera under the mouse-look controller.
+  struct free_camera_set
+  {
+    camera* cam = nullptr;
+    theta_and_psi_mcs* turn = nullptr;
+    dolly_and_strafe_mcs* move = nullptr;
+    mouselook_controller* control = nullptr;
+  };
+  void setup_camera();
+  // The camera of that player (the first is the hero's chase camera); null when none.
+  camera* get_player_camera(int i) const { return i >= 0 && i < max_players ? player_cameras[i] : nullptr; }
+  const free_camera_set& get_user_camera_set() const { return user_camera_set; }
+  camera* get_mouselook_camera() const { return mouselook_cam; }
+  camera* get_ai_camera() const { return ai_cam; }
+  camera* get_sniper_camera() const { return sniper_cam; }
+  // The free camera's controller, camera and two motion controls, in that order.
+  void usercam_frame_advance(float dt);
+
+  // Every entity the maker makes waits here with its file's base name (lower case) until
+  // its "<name>_auto_preload(entity)" runs; cameras, markers, microphones, lights,
+  // particles and box triggers are not queued.
+  struct entity_preload_pair
+  {
+    entity* ent;
+    stringx name;
+  };
+  void add_entity_preload_script(entity* e, const stringx& file);
+  // Runs the first hero's pair and takes it out; the others wait.
+  void spawn_hero_preload_scripts();
+  const std::vector<entity_preload_pair>& get_preload_queue() const { return preload_queue; }
   script_object* get_pause_menu_object() const { return pause_menu_object; }
   script_object::instance* get_pause_menu_instance() const { return pause_menu_instance; }
 
@@ -364,6 +398,19 @@ private:
   bool jorby_cam_on = false;
   std::unique_ptr<ai_polypath> polypath;
   script_object* pause_menu_object = nullptr;
+  camera* player_cameras[max_players] = {};
+  camera* mouselook_cam = nullptr;
+  camera* ai_cam = nullptr;
+  camera* sniper_cam = nullptr;
+  free_camera_set user_camera_set;
+  std::vector<entity_preload_pair> preload_queue;
+  void run_preload_pair(const entity_preload_pair& pair);
+  // A camera or queued entity that goes away leaves the slots and the queue.
+  void forget_camera(entity* e);
+  // The hero loading's script steps: link, the global object and its first scripts; the
+  // pause menu.
+  void link_level_scripts();
+  void start_pause_menu();
   script_object::instance* pause_menu_instance = nullptr;
   world_physics physics{*this};
   std::unique_ptr<collision_proxy> proxy_entity;

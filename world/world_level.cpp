@@ -4,9 +4,18 @@
 #include "entity/entity_id.h"
 #include "core/error.h"
 #include "script/script.h"
+#include "ai/ai_interface.h"
+#include "camera/camera.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "game/game.h"
+#include "script/vm_stack.h"
+#include "script/vm_thread.h"
 #include "world/entity_maker.h"
+#include "world/terrain.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -31,37 +40,126 @@ po hero_start()
   upright.fixup();
   return upright;
 }
+
+void meter_step()
+{
+  if (g_game_ptr)
+    g_game_ptr->render_load_meter();
+}
+
+bool is_menu_level()
+{
+  stringx base = filespec(stringx(g_scene_name)).name;
+  base.to_lower();
+  return base == "menu";
+}
+
+void place_at(entity* e, const vector3d& p)
+{
+  po moved = e->get_rel_po();
+  moved.set_position(p);
+  e->set_rel_po(moved);
+}
+
+// A level without the effect's file goes without it, quietly: nothing needs it to load.
+entity* make_effect(const char* name, const char* id, unsigned int status)
+{
+  const stringx file = stringx("fx\\") + name;
+  if (!g_entity_maker || !file_manager::instance || !file_manager::instance->file_exists(filespec(file + ".ent"), false))
+    return nullptr;
+  entity* e = g_entity_maker->create_entity_or_subclass(file, entity_id(id), po_identity_matrix, stringx("fx\\"),
+                                                        status, nullptr);
+  if (!e)
+    return nullptr;
+  e->set_active(false);
+  e->set_visible(false);
+  return e;
+}
+
+// Cameras may move; each joins the entity list.
+template <class C> C* add_camera(C* cam)
+{
+  cam->set_flag(EFLAG_MAY_MOVE, true);
+  if (g_entity_maker)
+    g_entity_maker->create_entity(cam);
+  return cam;
+}
 } // namespace
 
 void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
 {
   const po start = hero_start();
+  meter_step();
+  const bool menu = is_menu_level();
+  if (!menu && file_manager::instance)
+    file_manager::instance->set_aux_stash_context(stash::aux_stash_hero, pstring(hero_name.c_str()), 0);
   entity* hero = g_entity_maker ? g_entity_maker->create_entity_or_subclass(hero_name, entity_id("HERO"), start,
                                                                             stringx("characters\\"), 0x81, nullptr)
                                 : nullptr;
   if (hero)
   {
     set_hero(0, hero);
-    po raised = hero->get_rel_po();
-    raised.set_position(raised.get_position() + vector3d{0.0f, 1.0f, 0.0f});
-    hero->set_rel_po(raised);
+    place_at(hero, hero->get_rel_po().get_position() + vector3d{0.0f, 1.0f, 0.0f});
+    meter_step();
     guarantee_active(hero);
+    if (ai_interface* brain = hero->ai_ifc())
+    {
+      brain->team |= 0x8000;
+      brain->enemy_mask = (brain->enemy_mask & 0xff) | 0xff000000u;
+      brain->flags |= 0x1;
+    }
   }
+  else
+    meter_step();
+  meter_step();
+  setup_camera();
+  num_players = 1;
+  meter_step();
+  link_level_scripts();
+  if (!menu && file_manager::instance)
+    file_manager::instance->clear_aux_stash_context(stash::aux_stash_hero, 0);
+  start_pause_menu();
+  meter_step();
+  for (entity* e : get_entities())
+    if (e)
+      e->initialize();
+  meter_step();
+  for (entity* e : get_entities())
+    if (e && e->has_ai_ifc() && (is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
+      guarantee_active(e);
+  if (the_terrain)
+    the_terrain->optimize();
+  meter_step();
+  for (entity* it : get_items())
+    if (it)
+      it->initialize();
+  meter_step();
+}
 
+void world_dynamics_system::link_level_scripts()
+{
   scripts.link();
   if (script_file_name == "no script file")
     return;
   stringx global_name = stringx("_") + script_file_name.substr(0, script_file_name.length() - 3);
   global_name.to_lower();
   script::gso = scripts.find_object(global_name);
-  if (!script::gso) {
+  if (!script::gso)
+  {
+    // Without it there is no instance for numbers_init() and the preload scripts to run in.
     error(script_file_name + ": global script object not found");
     return;
   }
   script::gsoi = script::gso->find_instance(stringx("__auto"));
-  if (script::find_function(stringx("numbers_init()")) >= 0 && script::new_thread(script::find_function(stringx("numbers_init()"))))
+  const int numbers_init = script::find_function(stringx("numbers_init()"));
+  if (numbers_init >= 0 && script::new_thread(numbers_init))
     script::exec_thread(true);
-  pause_menu_object = scripts.find_object(stringx("pause_menu"));
+  spawn_hero_preload_scripts();
+}
+
+void world_dynamics_system::start_pause_menu()
+{
+  pause_menu_object = script::gso ? scripts.find_object(stringx("pause_menu")) : nullptr;
   if (!pause_menu_object)
     return;
   pause_menu_instance = pause_menu_object->add_instance(stringx("pause_menu"), nullptr, nullptr, 0, nullptr);
@@ -74,6 +172,117 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
   pause_menu_instance->suspend();
 }
 
+void world_dynamics_system::setup_camera()
+{
+  entity* hero = heroes[0];
+  const vector3d hero_at = hero ? hero->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
+  camera* user = add_camera(new camera(nullptr, entity_id("USER_CAM"), CAMERA));
+  place_at(user, hero_at);
+  auto* turn = new theta_and_psi_mcs(user, 0.0f, 0.0f);
+  add_mcs(turn);
+  auto* move = new dolly_and_strafe_mcs(user);
+  add_mcs(move);
+  auto* control = new mouselook_controller(move, turn);
+  add_controller(control);
+  user_camera_set = {user, turn, move, control};
+
+  make_effect("spraytesta", "SPACE_FILLER", 0x81);
+  const std::pair<const char*, const char*> markers[] = {{"tool_marker_fx", "TOOL_MARKER_FX"},
+                                                         {"tool_marker", "TOOL_MARKER"}};
+  for (const auto& [file, id] : markers)
+    if (entity* marker = make_effect(file, id, 1))
+      place_at(marker, {-9999.0f, -9999.0f, -9999.0f});
+  meter_step();
+
+  if (g_entity_maker)
+    g_entity_maker->create_entity(new mic(hero, entity_id("BOOM_MIC"), MIC));
+  player_cameras[0] = add_camera(new tarnok_camera(entity_id("CHASE_CAM"), hero));
+  mouselook_cam = add_camera(new mouselook_camera(entity_id("MOUSE_CAM"), hero, MOUSELOOK_CAMERA));
+  ai_cam = add_camera(new ai_camera(entity_id("AI_CAM"), hero, AI_CAMERA));
+  sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));
+  add_camera(new station_camera(nullptr, entity_id("STATION_CAM"), CAMERA));
+  meter_step();
+}
+
+void world_dynamics_system::usercam_frame_advance(float dt)
+{
+  const free_camera_set& set = user_camera_set;
+  if (set.control)
+    set.control->frame_advance(dt);
+  if (set.cam)
+    set.cam->frame_advance(dt);
+  if (set.turn)
+    set.turn->frame_advance(dt);
+  if (set.move)
+    set.move->frame_advance(dt);
+}
+
+void world_dynamics_system::forget_camera(entity* e)
+{
+  for (camera*& c : player_cameras)
+    if (c == e)
+      c = nullptr;
+  for (camera** c : {&mouselook_cam, &ai_cam, &sniper_cam, &user_camera_set.cam})
+    if (*c == e)
+      *c = nullptr;
+  std::erase_if(preload_queue, [e](const entity_preload_pair& p) { return p.ent == e; });
+}
+
+void world_dynamics_system::add_entity_preload_script(entity* e, const stringx& file)
+{
+  switch (e->get_flavor())
+  {
+  case CAMERA:
+  case MARKER:
+  case MIC:
+  case LIGHT_SOURCE:
+  case PARTICLE:
+  case LIGHT:
+  case BOX_TRIGGER:
+    return;
+  default:
+    break;
+  }
+  stringx lower = file;
+  lower.to_lower();
+  preload_queue.push_back({e, filespec(lower).name});
+}
+
+void world_dynamics_system::run_preload_pair(const entity_preload_pair& pair)
+{
+  if (!script::gso || !script::gsoi)
+    return;
+  const int index = script::gso->find_func(pair.name + "_auto_preload(entity)");
+  if (index < 0)
+    return;
+  vm_thread* thread = script::gsoi->add_thread(script::gso->get_functions()[index].get());
+  if (!thread)
+    return;
+  // The script knows the entity by its handle, never by its address.
+  thread->get_stack().push_handle(script_handles::of(pair.ent));
+  script::gsoi->run_single_thread(thread, false);
+}
+
+void world_dynamics_system::spawn_hero_preload_scripts()
+{
+  for (auto it = preload_queue.begin(); it != preload_queue.end(); ++it)
+    if (it->ent && it->ent->is_hero())
+    {
+      const entity_preload_pair pair = *it;
+      preload_queue.erase(it);
+      run_preload_pair(pair);
+      return;
+    }
+}
+
 void world_dynamics_system::spawn_misc_preload_scripts()
 {
+  while (!preload_queue.empty())
+  {
+    const entity_preload_pair pair = preload_queue.front();
+    preload_queue.erase(preload_queue.begin());
+    run_preload_pair(pair);
+  }
+  preload_queue.shrink_to_fit();
 }
+

@@ -1,4 +1,5 @@
 #include "ai/ai_interface.h"
+#include "camera/camera.h"
 #include "console/dvd.h"
 #include "core/random.h"
 #include "entity/damage_interface.h"
@@ -326,9 +327,9 @@ TEST_F(destruction_test, a_weapon_hit_in_view_starts_slow_motion_only_under_its_
 {
   ASSERT_TRUE(guard && hero) << loading;
   arm_the_hero();
-  entity camera(entity_id("VIEW"), 0);
+  station_camera camera(nullptr, entity_id("VIEW"), CAMERA);
   entity_set_abs_position(&camera, guard->get_abs_position() - vector3d{0, 0, 5});
-  the_game.set_current_view_camera(&camera);
+  the_game.set_current_camera(&camera, false);
 
   seed_for(1.0f, 0.15f, true);
   hit(guard, 5, DAMAGE_GUN, gun.get());
@@ -353,5 +354,5 @@ TEST_F(destruction_test, a_weapon_hit_in_view_starts_slow_motion_only_under_its_
   seed_for(1.0f, 0.35f, true);
   hit(guard, 5, DAMAGE_BLAST, gun.get());
   EXPECT_FALSE(g_matrix_emulator.is_running());
-  the_game.set_current_view_camera(nullptr);
+  the_game.set_current_camera(nullptr, false);
 }

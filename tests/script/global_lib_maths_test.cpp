@@ -2,6 +2,8 @@
 // world advances them.
 #include "library_fixture.h"
 
+#include "camera/camera.h"
+
 #include "entity/anim/anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -58,13 +60,14 @@ TEST_F(maths_functions, sin_cos_takes_small_angles_as_zero_and_gives_0_as_its_th
 
 TEST_F(maths_functions, the_view_cameras_axes_and_position)
 {
-  entity* camera = add_entity("CAMERA", {1, 2, 3});
+  auto view = std::make_unique<station_camera>(nullptr, entity_id("CAMERA"), CAMERA);
+  station_camera* camera = view.get();
   po turned = po_identity_matrix;
   turned.set_rotate_y(1.5707964f);
   turned.set_position({1, 2, 3});
   camera->set_rel_po(turned);
   camera->dirty_family(false);
-  the_game->set_current_view_camera(camera);
+  the_game->set_current_camera(camera, false);
   load_g("bsl \"get_current_view_cam_x_facing()\"\npop static size 12 g 0\n"
          "bsl \"get_current_view_cam_y_facing()\"\npop static size 12 g 12\n"
          "bsl \"get_current_view_cam_z_facing()\"\npop static size 12 g 24\n"
@@ -76,11 +79,12 @@ TEST_F(maths_functions, the_view_cameras_axes_and_position)
   EXPECT_EQ(vec(24), abs.get_z_facing());
   EXPECT_EQ(vec(36), (vector3d{1, 2, 3}));
   EXPECT_NEAR(std::fabs(vec(24).x), 1.0f, 1e-6f) << "turned a quarter round y, it faces along x";
+  the_game->set_current_camera(nullptr, false);
 }
 
 TEST_F(maths_functions, without_a_view_camera_the_zero_vector_is_pushed_with_a_report)
 {
-  the_game->set_current_view_camera(nullptr);
+  the_game->set_current_camera(nullptr, false);
   load_g("psh imm 5\npop static g 0\npsh imm 5\npop static g 4\nbsl \"get_current_view_cam_pos()\"\n"
          "pop static size 12 g 0");
   const std::string reports = pass();

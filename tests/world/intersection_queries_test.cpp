@@ -339,7 +339,7 @@ TEST_F(queries, the_nearest_view_camera_is_measured_for_each_player)
   view_cameras[0] = &far_camera;
   view_cameras[1] = &near_camera;
   g_world_hooks.current_view_camera = camera_of;
-  EXPECT_FLOAT_EQ(dist_to_nearest_view_camera_sq({0, 0, 0}), 100000000.0f) << "no player yet";
+  EXPECT_FLOAT_EQ(dist_to_nearest_view_camera_sq({0, 0, 0}), 100.0f) << "the hero loading counts one player";
   entity hero(entity_id("HERO"), 0), second(entity_id("SECOND"), 0);
   world->set_hero(0, &hero);
   world->set_hero(1, &second);

@@ -1,0 +1,94 @@
+#include "camera/camera.h"
+
+#include "camera/geometry_manager.h"
+#include "platform/sound/sox_emitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+mic::mic(entity* parent, const entity_id& id, entity_flavor_t flavor) : entity(id, flavor, 0)
+{
+  if (parent && link_ifc())
+    link_ifc()->set_parent(parent);
+}
+
+void mic::frame_advance(float dt)
+{
+  last_position = get_abs_position();
+  entity::frame_advance(dt);
+}
+
+void mic::adjust_listener() const
+{
+  const vector3d& p = get_abs_position();
+  const float position[3] = {p.x, p.y, p.z};
+  soxSetListenerPosition(position);
+  const vector3d up = get_abs_po().non_affine_slow_xform({0.0f, 1.0f, 0.0f});
+  vector3d facing;
+  get_direction(&facing);
+  if (facing.x == 0.0f && facing.y == 0.0f && facing.z == 0.0f)
+    facing = {0.0f, 0.0f, 1.0f};
+  const float forward[3] = {facing.x, facing.y, facing.z};
+  const float up_axis[3] = {up.x, up.y, up.z};
+  soxSetListenerOrientation(forward, up_axis);
+}
+
+void camera::adjust_geometry_pipe(bool) const
+{
+  geometry_manager* manager = geometry_manager::instance;
+  if (!manager)
+    return;
+  const po view = get_abs_po().inverse();
+  manager->set_xform(geometry_manager::WORLD_TO_VIEW, view);
+  manager->rebuild_view_frame();
+}
+
+void camera::sync(const camera& other) { set_rel_po(other.get_abs_po()); }
+
+tarnok_camera::tarnok_camera(const entity_id& id, entity* hero) : camera(nullptr, id, TARNOK_CAMERA), hero(hero) {}
+
+po tarnok_camera::normal_po() const
+{
+  if (!hero)
+    return get_rel_po();
+  const po& h = hero->get_abs_po();
+  vector3d back = h.get_z_facing();
+  back.y = 0.0f;
+  if (back.length2() < 1e-10f)
+    back = {0.0f, 0.0f, 1.0f};
+  back = back / std::sqrt(back.length2());
+  const vector3d up{0.0f, 1.0f, 0.0f};
+  const vector3d eye = h.get_position() - back * chase_distance + up * chase_height;
+  const vector3d target = h.get_position() + up * look_height;
+  return po(target - eye, up, eye);
+}
+
+void tarnok_camera::frame_advance(float dt)
+{
+  const po goal = normal_po();
+  if (!get_blend_from_previous() || blend_left <= dt)
+  {
+    set_rel_po(goal);
+    blend_left = 0.0f;
+    set_blend_from_previous(true);
+  }
+  else
+  {
+    // The rest of the way shrinks in proportion to the time left.
+    const float k = dt / blend_left;
+    const vector3d from = get_rel_po().get_position();
+    const vector3d eye = from + (goal.get_position() - from) * k;
+    const vector3d target = hero ? hero->get_abs_position() + vector3d{0.0f, look_height, 0.0f} : eye + goal.get_z_facing();
+    set_rel_po(po(target - eye, {0.0f, 1.0f, 0.0f}, eye));
+    blend_left -= dt;
+  }
+  camera::frame_advance(dt);
+}
+
+void tarnok_camera::set_normal_mode(float time, bool) { blend_left = std::max(time, 0.0f); }
+
+void tarnok_camera::set_start_position()
+{
+  set_rel_po(normal_po());
+  blend_left = 0.0f;
+}

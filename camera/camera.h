@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/vector.h"
+#include "entity/entity.h"
+
+// The entity that hears: it puts the sound library's listener at itself. Every camera is
+// one, so the listener follows the view it is given to.
+class mic : public entity
+{
+public:
+  // Flags 0, linked to the parent when there is one.
+  mic(entity* parent, const entity_id& id, entity_flavor_t flavor);
+
+  // Keeps where the frame found it, then advances as an entity.
+  void frame_advance(float dt) override;
+  // The listener at this entity's absolute place, up turned with it, facing its direction
+  // (+z when that is zero).
+  void adjust_listener() const;
+  vector3d get_last_position() const override { return last_position; }
+
+private:
+  vector3d last_position{0.0f, 0.0f, 0.0f};
+};
+
+// A view of the world. The plain kind stays where it is put: the free cameras are moved
+// by their motion control systems.
+class camera : public mic
+{
+public:
+  camera(entity* parent, const entity_id& id, entity_flavor_t flavor) : mic(parent, id, flavor) {}
+
+  bool is_a_camera() const override { return true; }
+  // Loads the view from this camera into the view-transform manager; the argument marks
+  // the scene analyser's pass, which draws the same view.
+  void adjust_geometry_pipe(bool scene_analyzer) const;
+  // Takes the other camera's place and facing.
+  virtual void sync(const camera& other);
+  // Cleared, the camera takes its place at its next advance instead of blending there.
+  bool get_blend_from_previous() const { return blend_from_previous; }
+  void set_blend_from_previous(bool on) { blend_from_previous = on; }
+
+private:
+  bool blend_from_previous = true;
+};
+
+// The hero's chase camera: behind the hero and above it, looking at the hero's head;
+// after a sync or a mode change it moves back there over the blend time.
+class tarnok_camera : public camera
+{
+public:
+  static constexpr float chase_distance = 4.0f;
+  static constexpr float chase_height = 2.0f;
+  static constexpr float look_height = 1.5f;
+
+  tarnok_camera(const entity_id& id, entity* hero);
+
+  bool is_a_game_camera() const override { return true; }
+  void frame_advance(float dt) override;
+  // Back to the normal place behind the hero over that time (0: at the next advance).
+  void set_normal_mode(float time, bool);
+  // At the normal place around the hero now.
+  void set_start_position();
+  // Where the normal mode puts it.
+  po normal_po() const;
+  float get_blend_left() const { return blend_left; }
+
+private:
+  entity* hero;
+  float blend_left = 0.0f;
+};
+
+// The player's other views of the hero: they hold the hero they belong to and stay where
+// they are put until their own steering is built.
+class hero_view_camera : public camera
+{
+public:
+  hero_view_camera(const entity_id& id, entity* hero, entity_flavor_t flavor) : camera(nullptr, id, flavor), hero(hero) {}
+  bool is_a_game_camera() const override { return true; }
+  entity* get_hero() const { return hero; }
+
+private:
+  entity* hero;
+};
+
+class mouselook_camera : public hero_view_camera
+{
+public:
+  using hero_view_camera::hero_view_camera;
+};
+
+class ai_camera : public hero_view_camera
+{
+public:
+  using hero_view_camera::hero_view_camera;
+};
+
+class sniper_camera : public hero_view_camera
+{
+public:
+  using hero_view_camera::hero_view_camera;
+};
+
+// A camera fixed in the level.
+class station_camera : public camera
+{
+public:
+  using camera::camera;
+};

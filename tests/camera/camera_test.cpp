@@ -1,0 +1,133 @@
+// The microphone, the chase camera's place and blend, and the sky that follows the view.
+#include "camera/camera.h"
+#include "entity/entity_id.h"
+#include "platform/sound/sox_system.h"
+#include "support/sound_fixture.h"
+#include "world/sky.h"
+#include "world/world_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+void expect_near(const vector3d& a, const vector3d& b, const char* what)
+{
+  EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+  EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+  EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+po facing(const vector3d& forward, const vector3d& at)
+{
+  return po(forward, {0.0f, 1.0f, 0.0f}, at);
+}
+} // namespace
+
+TEST(microphone, the_listener_stands_at_the_microphone_and_faces_its_direction)
+{
+  entity_manager registry;
+  sound_fixture sound;
+  sound.write_bank({tone_source("TONE", 300.0f, 0.1f)});
+  sound.reset();
+  struct row
+  {
+    po place;
+    vector3d forward;
+    vector3d up;
+  };
+  po zero_facing = po_identity_matrix;
+  zero_facing.m[2][2] = 0.0f;
+  zero_facing.set_position({1, 2, 3});
+  po turned = po_identity_matrix;
+  turned.set_rotate_z(1.5707964f);
+  turned.set_position({-4, 0, 9});
+  for (const row& r : {row{zero_facing, {0, 0, 1}, {0, 1, 0}}, row{turned, {0, 0, 1}, turned.get_y_facing()},
+                       row{facing({1, 0, 0}, {5, 0, 0}), {1, 0, 0}, {0, 1, 0}}})
+  {
+    mic m(nullptr, entity_id("EAR"), MIC);
+    m.set_rel_po(r.place);
+    m.adjust_listener();
+    const vector3d p = r.place.get_position();
+    expect_near({sox.listener[0][3], sox.listener[1][3], sox.listener[2][3]}, p, "position");
+    expect_near({sox.listener[2][0], sox.listener[2][1], sox.listener[2][2]}, r.forward, "forward");
+    expect_near({sox.listener[1][0], sox.listener[1][1], sox.listener[1][2]}, r.up, "up");
+  }
+}
+
+TEST(microphone, a_carried_microphone_keeps_where_the_frame_found_it)
+{
+  entity_manager registry;
+  entity carrier(entity_id("CARRIER"), 0);
+  mic m(&carrier, entity_id("EAR"), MIC);
+  po moved = po_identity_matrix;
+  moved.set_position({3, 0, 0});
+  carrier.set_rel_po(moved);
+  m.frame_advance(0.02f);
+  moved.set_position({4, 0, 0});
+  carrier.set_rel_po(moved);
+  expect_near(m.get_last_position(), {3, 0, 0}, "before the carrier moved on");
+  expect_near(m.get_abs_position(), {4, 0, 0}, "now");
+}
+
+TEST(chase_camera, stands_behind_and_above_the_hero_and_blends_back_there_over_the_mode_time)
+{
+  entity_manager registry;
+  entity hero(entity_id("HERO"), 0);
+  hero.set_rel_po(facing({1, 0, 0}, {10, 0, 0}));
+  tarnok_camera chase(entity_id("CHASE_CAM"), &hero);
+  const vector3d normal{10 - tarnok_camera::chase_distance, tarnok_camera::chase_height, 0};
+  chase.set_start_position();
+  expect_near(chase.get_abs_position(), normal, "start position");
+  EXPECT_GT(chase.get_abs_po().get_z_facing().x, 0.9f) << "looking toward the hero";
+
+  station_camera elsewhere(nullptr, entity_id("STATION"), CAMERA);
+  elsewhere.set_rel_po(facing({0, 0, 1}, {10 - tarnok_camera::chase_distance, tarnok_camera::chase_height, 8}));
+  chase.sync(elsewhere);
+  expect_near(chase.get_abs_position(), elsewhere.get_abs_position(), "synced");
+  chase.set_normal_mode(1.0f, false);
+  struct step
+  {
+    float dt;
+    float z;
+  };
+  for (const step& s : {step{0.5f, 4.0f}, step{0.25f, 2.0f}, step{0.25f, 0.0f}, step{0.25f, 0.0f}})
+  {
+    chase.frame_advance(s.dt);
+    EXPECT_NEAR(chase.get_abs_position().z, s.z, 1e-4f) << "a straight blend over one second";
+  }
+  EXPECT_EQ(chase.get_blend_left(), 0.0f);
+
+  chase.sync(elsewhere);
+  chase.set_normal_mode(1.0f, false);
+  chase.set_blend_from_previous(false);
+  chase.frame_advance(0.1f);
+  expect_near(chase.get_abs_position(), normal, "told to take its place, it does not blend");
+}
+
+TEST(sky, stays_at_its_height_under_the_view_and_takes_its_x_and_z)
+{
+  entity_manager registry;
+  static station_camera* view = nullptr;
+  station_camera cam(nullptr, entity_id("VIEW"), CAMERA);
+  view = &cam;
+  g_world_hooks.current_view_camera = [](int) -> entity* { return view; };
+  sky s(entity_id("SKY"), 0);
+  po at = po_identity_matrix;
+  at.set_position({0, 50, 0});
+  s.set_rel_po(at);
+  for (const vector3d& eye : {vector3d{3, 10, -4}, vector3d{-20, 80, 7}, vector3d{0, 50, 0}})
+  {
+    cam.set_rel_po(facing({0, 0, 1}, eye));
+    s.render(0.0f, 0, 1.0f);
+    expect_near(s.get_abs_position(), {eye.x, 50, eye.z}, "over and under the sky");
+  }
+  EXPECT_TRUE(s.is_a_sky());
+  s.set_flag(EFLAG_VISIBLE, true);
+  entity* copy = s.make_instance(entity_id("SKY2"), EFLAG_WALKABLE);
+  EXPECT_EQ(copy->get_flags(), s.get_flags()) << "the template's flags only";
+  EXPECT_EQ(copy->get_flavor(), SKY);
+  delete copy;
+  g_world_hooks.current_view_camera = nullptr;
+}

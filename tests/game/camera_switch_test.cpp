@@ -1,0 +1,133 @@
+// The game's camera work on a world with the standard cameras: the scripted camera by
+// priority, the return to the hero cameras with their blend, and the free camera set.
+#include "camera/camera.h"
+#include "camera/jorby_camera.h"
+#include "entity/entity_id.h"
+#include "game/game.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/joypad_device.h"
+#include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class camera_switch_test : public testing::Test
+{
+protected:
+  camera_switch_test()
+  {
+    world = g_world_ptr;
+    hero = new entity(entity_id("HERO"), 0);
+    hero->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 0, 0}));
+    world->add_to_entities(hero);
+    world->set_hero(0, hero);
+    world->setup_camera();
+    chase = static_cast<tarnok_camera*>(world->get_player_camera(0));
+    jorby = static_cast<camera*>(world->get_jorby_camera_entity());
+    the_game.set_current_camera(chase, true);
+  }
+  ~camera_switch_test() override { g_world_ptr = nullptr; }
+
+  entity_manager registry;
+  pad_input_mgr pads;
+  input_mgr input;
+  game the_game;
+  world_dynamics_system* world = nullptr;
+  entity* hero = nullptr;
+  tarnok_camera* chase = nullptr;
+  camera* jorby = nullptr;
+};
+} // namespace
+
+TEST_F(camera_switch_test, the_scripted_camera_switches_only_at_the_priorities_allowed)
+{
+  ASSERT_TRUE(chase && jorby);
+  struct request
+  {
+    bool on;
+    float priority;
+    bool on_after;
+    float priority_after;
+  };
+  const request requests[] = {
+      {false, -1000.0f, false, jorby_camera::off_priority}, // off, and not at its priority
+      {true, -1000.0f, true, -1000.0f},
+      {true, -1200.0f, true, -1000.0f}, // below the one it holds
+      {true, -500.0f, true, -500.0f},   // a higher one takes it over
+      {false, -1000.0f, true, -500.0f}, // off only at the priority it holds
+      {false, -500.0f, false, jorby_camera::off_priority},
+  };
+  for (const request& r : requests)
+  {
+    the_game.enable_jorby_cam(r.on, false, r.priority, 0.25f);
+    EXPECT_EQ(world->is_jorby_cam_on(), r.on_after) << r.on << " at " << r.priority;
+    EXPECT_EQ(world->get_jorby_camera()->get_priority(), r.priority_after) << r.on << " at " << r.priority;
+    EXPECT_FLOAT_EQ(world->get_jorby_camera()->get_return_blend_time(), 0.25f) << "always kept";
+  }
+}
+
+TEST_F(camera_switch_test, the_frame_draws_through_the_scripted_camera_and_returns_to_the_hero_with_its_blend)
+{
+  ASSERT_TRUE(chase && jorby);
+  the_game.advance_cameras(0.02f);
+  const vector3d normal = chase->normal_po().get_position();
+  EXPECT_EQ(the_game.get_current_view_camera(0), chase);
+  EXPECT_EQ(the_game.get_listening_mic(), chase) << "the camera drawn through hears";
+
+  the_game.enable_jorby_cam(true, true, -1000.0f, 0.5f);
+  jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
+  the_game.advance_cameras(0.02f);
+  EXPECT_EQ(the_game.get_current_camera(), jorby);
+  EXPECT_EQ(the_game.get_hero_camera(), jorby);
+
+  // While a scene's track still drives it, the game stays with it after the switch-off.
+  the_game.enable_jorby_cam(false, true, -1000.0f, 0.5f);
+  jorby->set_flag(EFLAG_EXTERNALLY_CONTROLLED, true);
+  the_game.advance_cameras(0.02f);
+  EXPECT_EQ(the_game.get_current_camera(), jorby);
+  jorby->set_flag(EFLAG_EXTERNALLY_CONTROLLED, false);
+
+  // Back to the chase camera, from where the scripted one was, a fifth of the way home
+  // after a tenth of the half-second return.
+  the_game.advance_cameras(0.1f);
+  EXPECT_EQ(the_game.get_current_camera(), chase);
+  EXPECT_EQ(the_game.get_hero_camera(), chase);
+  const vector3d from{0, 10, -20};
+  const vector3d expected = from + (normal - from) * 0.2f;
+  EXPECT_NEAR(chase->get_abs_position().y, expected.y, 1e-4f);
+  EXPECT_NEAR(chase->get_abs_position().z, expected.z, 1e-4f);
+  for (int i = 0; i < 4; ++i)
+    the_game.advance_cameras(0.1f);
+  EXPECT_NEAR(chase->get_abs_position().z, normal.z, 1e-4f);
+  EXPECT_NEAR(chase->get_abs_position().y, normal.y, 1e-4f);
+}
+
+TEST_F(camera_switch_test, a_scene_hands_the_player_cameras_back_around_the_hero)
+{
+  ASSERT_TRUE(g_world_hooks.camera_handed_back);
+  chase->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {40, 40, 40}));
+  jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
+  g_world_hooks.camera_handed_back(*jorby);
+  const vector3d normal = chase->normal_po().get_position();
+  EXPECT_NEAR(chase->get_abs_position().z, normal.z, 1e-4f);
+  EXPECT_NEAR(chase->get_abs_position().y, normal.y, 1e-4f);
+  ASSERT_TRUE(g_world_hooks.current_view_camera);
+  EXPECT_EQ(g_world_hooks.current_view_camera(0), chase);
+}
+
+TEST_F(camera_switch_test, the_free_camera_set_moves_its_camera_in_order)
+{
+  const world_dynamics_system::free_camera_set& set = world->get_user_camera_set();
+  ASSERT_TRUE(set.cam && set.move && set.turn && set.control);
+  const vector3d start = set.cam->get_abs_position();
+  // The controller writes its requests first: with no control held, a lift asked for
+  // earlier is gone before the dolly-and-strafe control moves the camera.
+  set.move->set_lift(2.0f);
+  world->usercam_frame_advance(0.5f);
+  EXPECT_EQ(set.cam->get_abs_position().y, start.y);
+  EXPECT_EQ(set.cam->get_last_position().x, start.x) << "the camera itself advanced";
+  the_game.set_current_camera(set.cam, true);
+  EXPECT_EQ(the_game.get_current_view_camera(0), set.cam);
+}
