@@ -232,6 +232,8 @@ game::game()
   frame_stamp = now();
   fill_unlockables();
   settings->reset_bc();
+  settings->cheat_set_state(levels_cheat_row, flag(os_developer_options::LEVEL_WARP));
+  follow_matrix_cheat();
   if (input_mgr::instance)
     input_mgr::instance->get_rumble_manager()->set_option_check(rumble_option_on);
   setup_input_registrations();
@@ -758,12 +760,6 @@ void game::choose_hero()
   settings->set_str(pstring("HERO_NAME"), hero_name);
 }
 
-namespace {
-
-constexpr int villain_costume_row = 6;
-
-}
-
 bool game::in_grimbo_mode()
 {
   if (special_hero && !front_end)
@@ -983,15 +979,6 @@ bool game::is_refresh_at_50Hz() const
   return mode == 2 || mode == 3;
 }
 
-namespace {
-
-constexpr int combos_cheat_row = 17;
-constexpr int next_level_cheat_row = 18;
-constexpr int levels_cheat_row = 19;
-constexpr int brel_costume_row = 5;
-
-}  // namespace
-
 float game::process_cheat(const stringx& text)
 {
   if (!settings)
@@ -1007,9 +994,32 @@ float game::process_cheat(const stringx& text)
   for (int row = settings->cheat_get_next(-1); row != -1; row = settings->cheat_get_next(row))
     if (text == settings->cheat_get_code(row)) {
       settings->cheat_set_state(row, !settings->cheat_get_state(row));
+      follow_matrix_cheat();
       return 1.0f;
     }
   return 0.0f;
+}
+
+bool game::webbing_cheat_enabled() const { return settings && settings->cheat_get_state(webbing_cheat_row); }
+
+bool game::matrix_mode_cheat_enabled() const
+{
+  return settings && settings->cheat_get_state(matrix_mode_cheat_row);
+}
+
+void game::set_matrix_mode_cheat(bool on)
+{
+  if (settings)
+    settings->cheat_set_state(matrix_mode_cheat_row, on);
+  follow_matrix_cheat();
+}
+
+void game::follow_matrix_cheat() const { g_matrix_emulator.set_cheat_enabled(matrix_mode_cheat_enabled()); }
+
+void game::set_gamefile(game_settings* gamefile)
+{
+  settings = gamefile;
+  follow_matrix_cheat();
 }
 
 bool game::combos_cheat_enabled() const { return settings && settings->cheat_get_state(combos_cheat_row); }

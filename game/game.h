@@ -225,12 +225,13 @@ public:
   entity* get_current_view_camera(int player) const { return player == 0 ? view_camera : nullptr; }
   void set_current_view_camera(entity* camera) { view_camera = camera; }
 
-  bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
-  void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
+  // The slow-motion cheat row; the slow-motion effect follows it.
+  bool matrix_mode_cheat_enabled() const;
+  void set_matrix_mode_cheat(bool on);
 
   // The settings in use: the game's own unless another object was put in their place.
   game_settings* get_gamefile() const { return settings; }
-  void set_gamefile(game_settings* gamefile) { settings = gamefile; }
+  void set_gamefile(game_settings* gamefile);
 
   int get_level_num() const { return last_loaded_level; }
   void set_level_num(int level) { last_loaded_level = level; }
@@ -280,6 +281,9 @@ public:
   float next_level_cheat_enabled() const;
   float levels_cheat_enabled() const;
   float stealth_cheat_enabled() const { return 0.0f; }
+  bool fps_cheat_enabled() const { return false; }
+  bool xyz_cheat_enabled() const { return false; }
+  bool webbing_cheat_enabled() const;
   bool use_brel_kivora() const;
   // The artist's costume levels use the villain's brel variant as the enemy.
   bool use_brel_grimbo_as_enemy() const;
@@ -303,6 +307,8 @@ public:
   int get_last_memory_card_check() const { return last_memory_card_check; }
 
 private:
+  // The slow-motion effect takes the cheat row's state.
+  void follow_matrix_cheat() const;
   void choose_hero();
   void run_preload_script(const char* name);
   // The world's pause-menu object and its instance, when the level has them.
