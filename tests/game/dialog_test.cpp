@@ -34,6 +34,8 @@ namespace
 {
 std::vector<std::string> shown_lines;
 std::vector<std::string> answers;
+// The retrace at which each dialog opened.
+std::vector<std::uint32_t> opened_at;
 
 void record(const std::vector<stringx>& lines, const char* answer)
 {
@@ -41,6 +43,7 @@ void record(const std::vector<stringx>& lines, const char* answer)
     answers.emplace_back(answer);
     return;
   }
+  opened_at.push_back(console::vi::get_retrace_count());
   for (const stringx& line : lines)
     shown_lines.emplace_back(line.c_str());
 }
@@ -92,6 +95,7 @@ protected:
   {
     shown_lines.clear();
     answers.clear();
+    opened_at.clear();
     dialog_widget::reset_button_ready_count();
   }
   void insert(int slot, card_image_kind kind)
@@ -174,6 +178,18 @@ TEST_F(dialog_test, only_the_active_controller_answers_during_play)
   yesno_dialog question;
   EXPECT_EQ(question.do_dialog(), 1);
   EXPECT_EQ(answers, std::vector<std::string>{"No (the game quits)"}) << "the pad is not the active one";
+}
+
+TEST_F(dialog_test, in_a_menu_level_any_controller_answers_and_becomes_the_active_one)
+{
+  the_game.set_front_end(true);
+  inputs.set_current_pad(2);
+  script("0 1 - 0 0 0 0 0 0\n30 1 B 0 0 0 0 0 0\n36 1 - 0 0 0 0 0 0\n", 200);
+  yesno_dialog question;
+  EXPECT_EQ(question.do_dialog(), 1);
+  EXPECT_EQ(answers, std::vector<std::string>{"No"});
+  EXPECT_EQ(inputs.get_current_pad(), 1);
+  EXPECT_FALSE(the_game.get_quit());
 }
 
 TEST_F(dialog_test, the_generic_set_names_each_slot_and_its_buttons)
@@ -434,6 +450,44 @@ TEST_F(dialog_test, display_frequency_asks_only_on_pal_and_switches_the_mode)
   EXPECT_EQ(vrxGetTVMode(), 4u);
   EXPECT_TRUE(vrxGetEURGB60VerificationFlag());
   EXPECT_NE(std::find(shown_lines.begin(), shown_lines.end(), "$Set To 60"), shown_lines.end());
+}
+
+TEST_F(dialog_test, display_frequency_no_clears_the_setting_and_other_modes_ask_nothing)
+{
+  for (const std::uint32_t mode : {1u, 3u, 4u}) {
+    vrxSetTVMode(mode);
+    vrxSetEURGB60VerificationFlag(true);
+    const std::uint32_t before = console::vi::get_retrace_count();
+    pal_to_ntsc_check check;
+    check.do_dialog();
+    EXPECT_TRUE(shown_lines.empty()) << mode;
+    EXPECT_EQ(console::vi::get_retrace_count(), before) << "no wait in mode " << mode;
+  }
+
+  // The setting on: the question opens after the first half-second pass; B answers No.
+  vrxSetTVMode(2);
+  forget_shown();
+  const std::uint32_t start = console::vi::get_retrace_count();
+  press_at({{0, "-"}, {100, "B"}, {110, "-"}, {300, "A"}, {310, "-"}}, 2000);
+  pal_to_ntsc_check no;
+  no.do_dialog();
+  EXPECT_EQ(answers, (std::vector<std::string>{"No", "OK"}));
+  ASSERT_FALSE(opened_at.empty());
+  EXPECT_GE(opened_at[0], start + 30);
+  EXPECT_LT(opened_at[0], start + 60);
+  EXPECT_NE(std::find(shown_lines.begin(), shown_lines.end(), "$Set To 50"), shown_lines.end());
+  EXPECT_FALSE(vrxGetEURGB60VerificationFlag());
+  EXPECT_EQ(vrxGetTVMode(), 2u);
+
+  // The setting off and no B: twenty passes of half a second, then nothing is asked.
+  forget_shown();
+  const std::uint32_t quiet = console::vi::get_retrace_count();
+  press_at({{0, "-"}}, 2000);
+  pal_to_ntsc_check untouched;
+  untouched.do_dialog();
+  EXPECT_TRUE(shown_lines.empty());
+  EXPECT_GE(console::vi::get_retrace_count(), quiet + 600);
+  EXPECT_FALSE(the_game.get_quit());
 }
 
 TEST_F(dialog_test, a_quit_during_the_frequency_question_leaves_the_setting)
