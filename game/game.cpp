@@ -55,6 +55,7 @@
 #include "world/world_hooks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -743,6 +744,20 @@ void game::hud_clear()
   hud.reset();
 }
 
+// The hero of the costume row that is on, rows reached by code looked at before bought ones
+// and the last one on winning; the level's own hero without one.
+stringx game::costume_or(const stringx& level_hero) const
+{
+  stringx chosen = level_hero;
+  for (int row = settings->cheat_get_next(-1); row != -1; row = settings->cheat_get_next(row))
+    if (row >= first_costume_row && row <= last_costume_row && settings->cheat_get_state(row))
+      chosen = settings->cheat_get_desc(row);
+  for (int row = settings->bonus_get_next(-1); row != -1; row = settings->bonus_get_next(row))
+    if (row >= first_costume_row && row <= last_costume_row && settings->bonus_get_state(row))
+      chosen = settings->bonus_get_desc(row);
+  return chosen;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -756,6 +771,8 @@ void game::choose_hero()
     chosen = builder_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;
+  else if (!special_hero)
+    chosen = costume_or(chosen);
   hero_name = chosen.substr(0, std::min(chosen.length(), 31));
   settings->set_str(pstring("HERO_NAME"), hero_name);
 }
@@ -809,6 +826,11 @@ void game::load_this_level()
   for (int i = 0; i < 3; ++i)
     render_load_meter();
   choose_hero();
+  if (use_brel_grimbo_as_enemy()) {
+    const filespec parts{stringx(g_stash_name)};
+    const std::string bonus = "bonus\\" + lower(parts.name_and_ext().c_str());
+    std::snprintf(g_stash_name, sizeof g_stash_name, "%s", bonus.c_str());
+  }
   soxxReset(g_stash_name, false);
   if (first_load)
     set_default_volumes();

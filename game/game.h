@@ -310,6 +310,7 @@ private:
   // The slow-motion effect takes the cheat row's state.
   void follow_matrix_cheat() const;
   void choose_hero();
+  stringx costume_or(const stringx& level_hero) const;
   void run_preload_script(const char* name);
   // The world's pause-menu object and its instance, when the level has them.
   script_object* pause_menu_object() const;

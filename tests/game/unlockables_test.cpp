@@ -10,6 +10,7 @@
 #include "game/storage_one.h"
 #include "platform/storage/storage_unit.h"
 #include "support/disc_fixture.h"
+#include "support/gfx_fixture.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
 #include "tools/language_writer.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -298,5 +300,56 @@ TEST(unlockables_start, the_level_warp_flag_opens_every_level_when_the_game_is_m
   os_developer_options::instance->set_flag(os_developer_options::LEVEL_WARP, false);
   game plain;
   EXPECT_EQ(plain.levels_cheat_enabled(), 0.0f);
+}
+} // namespace
+
+namespace
+{
+class unlockables_level : public gfx_fixture
+{
+};
+
+TEST_F(unlockables_level, a_costume_dresses_the_hero_when_a_level_loads)
+{
+  struct row
+  {
+    const char* scene;
+    const char* costume_code;  // else the bought costume row
+    int bought;
+    const char* developer_hero;
+    const char* hero;
+    const char* archive;
+  };
+  const row rows[] = {
+      {"levels\\m2\\subway_a", nullptr, -1, "", "tarnok", "levels\\m2\\subway_a.pak"},
+      {"levels\\m2\\subway_a", nullptr, 4, "", "kivorawrestle", "levels\\m2\\subway_a.pak"},
+      {"levels\\m2\\subway_a", "dwalk", -1, "", "scikivora", "levels\\m2\\subway_a.pak"},
+      {"levels\\m2\\subway_a", nullptr, 4, "dev_hero", "dev_hero", "levels\\m2\\subway_a.pak"},
+      {"M1origin\\origin_z", nullptr, 4, "", "dorrastudent", "levels\\M1origin\\origin_z.pak"},
+      // The artist's costume plays its levels against the villain's variant.
+      {"M8bridge\\bridge_a", nullptr, 5, "", "brelkivora", "bonus\\bridge_a.pak"},
+  };
+  const std::string scene_before = g_scene_name, archive_before = g_stash_name;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.hero);
+    disc_fixture files;
+    os_developer_options::instance->set_string(os_developer_options::HERO_NAME, stringx(r.developer_hero));
+    storage_mgr manager;
+    storage_one cache;
+    game the_game;
+    g_game_ptr = &the_game;
+    if (r.costume_code)
+      the_game.process_cheat(stringx(r.costume_code));
+    else
+      the_game.get_gamefile()->set_costume(r.bought);
+    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", r.scene);
+    std::snprintf(g_stash_name, sizeof g_stash_name, "%s", r.archive[0] == 'b' ? "levels\\M8bridge\\BRIDGE_A.PAK" : r.archive);
+    reports_of([&] { the_game.advance_state_load_level(0.0f); });
+    EXPECT_EQ(the_game.get_hero_name(), stringx(r.hero));
+    EXPECT_STREQ(g_stash_name, r.archive);
+    g_game_ptr = nullptr;
+  }
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_before.c_str());
+  std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
 }
 } // namespace
