@@ -56,6 +56,7 @@
 #include "world/world_hooks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -233,6 +234,8 @@ game::game()
   frame_stamp = now();
   fill_unlockables();
   settings->reset_bc();
+  settings->cheat_set_state(levels_cheat_row, flag(os_developer_options::LEVEL_WARP));
+  follow_matrix_cheat();
   if (input_mgr::instance)
     input_mgr::instance->get_rumble_manager()->set_option_check(rumble_option_on);
   setup_input_registrations();
@@ -869,6 +872,20 @@ void game::hud_clear()
   hud.reset();
 }
 
+// The hero of the costume row that is on, rows reached by code looked at before bought ones
+// and the last one on winning; the level's own hero without one.
+stringx game::costume_or(const stringx& level_hero) const
+{
+  stringx chosen = level_hero;
+  for (int row = settings->cheat_get_next(-1); row != -1; row = settings->cheat_get_next(row))
+    if (row >= first_costume_row && row <= last_costume_row && settings->cheat_get_state(row))
+      chosen = settings->cheat_get_desc(row);
+  for (int row = settings->bonus_get_next(-1); row != -1; row = settings->bonus_get_next(row))
+    if (row >= first_costume_row && row <= last_costume_row && settings->bonus_get_state(row))
+      chosen = settings->bonus_get_desc(row);
+  return chosen;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -882,14 +899,10 @@ void game::choose_hero()
     chosen = builder_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;
+  else if (!special_hero)
+    chosen = costume_or(chosen);
   hero_name = chosen.substr(0, std::min(chosen.length(), 31));
   settings->set_str(pstring("HERO_NAME"), hero_name);
-}
-
-namespace {
-
-constexpr int villain_costume_row = 6;
-
 }
 
 bool game::in_grimbo_mode()
@@ -941,6 +954,11 @@ void game::load_this_level()
   for (int i = 0; i < 3; ++i)
     render_load_meter();
   choose_hero();
+  if (use_brel_grimbo_as_enemy()) {
+    const filespec parts{stringx(g_stash_name)};
+    const std::string bonus = "bonus\\" + lower(parts.name_and_ext().c_str());
+    std::snprintf(g_stash_name, sizeof g_stash_name, "%s", bonus.c_str());
+  }
   soxxReset(g_stash_name, false);
   if (first_load)
     set_default_volumes();
@@ -1126,15 +1144,6 @@ bool game::is_refresh_at_50Hz() const
   return mode == 2 || mode == 3;
 }
 
-namespace {
-
-constexpr int combos_cheat_row = 17;
-constexpr int next_level_cheat_row = 18;
-constexpr int levels_cheat_row = 19;
-constexpr int brel_costume_row = 5;
-
-}  // namespace
-
 float game::process_cheat(const stringx& text)
 {
   if (!settings)
@@ -1150,9 +1159,32 @@ float game::process_cheat(const stringx& text)
   for (int row = settings->cheat_get_next(-1); row != -1; row = settings->cheat_get_next(row))
     if (text == settings->cheat_get_code(row)) {
       settings->cheat_set_state(row, !settings->cheat_get_state(row));
+      follow_matrix_cheat();
       return 1.0f;
     }
   return 0.0f;
+}
+
+bool game::webbing_cheat_enabled() const { return settings && settings->cheat_get_state(webbing_cheat_row); }
+
+bool game::matrix_mode_cheat_enabled() const
+{
+  return settings && settings->cheat_get_state(matrix_mode_cheat_row);
+}
+
+void game::set_matrix_mode_cheat(bool on)
+{
+  if (settings)
+    settings->cheat_set_state(matrix_mode_cheat_row, on);
+  follow_matrix_cheat();
+}
+
+void game::follow_matrix_cheat() const { g_matrix_emulator.set_cheat_enabled(matrix_mode_cheat_enabled()); }
+
+void game::set_gamefile(game_settings* gamefile)
+{
+  settings = gamefile;
+  follow_matrix_cheat();
 }
 
 bool game::combos_cheat_enabled() const { return settings && settings->cheat_get_state(combos_cheat_row); }

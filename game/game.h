@@ -239,12 +239,13 @@ public:
   void advance_cameras(float dt);
   mic* get_listening_mic() const { return listening_mic; }
 
-  bool matrix_mode_cheat_enabled() const { return g_matrix_emulator.cheat_enabled(); }
-  void set_matrix_mode_cheat(bool on) { g_matrix_emulator.set_cheat_enabled(on); }
+  // The slow-motion cheat row; the slow-motion effect follows it.
+  bool matrix_mode_cheat_enabled() const;
+  void set_matrix_mode_cheat(bool on);
 
   // The settings in use: the game's own unless another object was put in their place.
   game_settings* get_gamefile() const { return settings; }
-  void set_gamefile(game_settings* gamefile) { settings = gamefile; }
+  void set_gamefile(game_settings* gamefile);
 
   int get_level_num() const { return last_loaded_level; }
   void set_level_num(int level) { last_loaded_level = level; }
@@ -294,6 +295,9 @@ public:
   float next_level_cheat_enabled() const;
   float levels_cheat_enabled() const;
   float stealth_cheat_enabled() const { return 0.0f; }
+  bool fps_cheat_enabled() const { return false; }
+  bool xyz_cheat_enabled() const { return false; }
+  bool webbing_cheat_enabled() const;
   bool use_brel_kivora() const;
   // The artist's costume levels use the villain's brel variant as the enemy.
   bool use_brel_grimbo_as_enemy() const;
@@ -317,7 +321,10 @@ public:
   int get_last_memory_card_check() const { return last_memory_card_check; }
 
 private:
+  // The slow-motion effect takes the cheat row's state.
+  void follow_matrix_cheat() const;
   void choose_hero();
+  stringx costume_or(const stringx& level_hero) const;
   void run_preload_script(const char* name);
   // The level's microphone hears and its chase camera draws.
   void use_level_cameras();

@@ -119,6 +119,8 @@ void set_options(int index, float value)
     case 7:
       if (game_settings* settings = settings_of_game()) {
         const int row = to_int(value);
+        if (row != -1 && (row < first_costume_row || row > last_costume_row))
+          warning("Option 7: %d is not a costume row; the costume is cleared", row);
         settings->set_costume(row >= first_costume_row && row <= last_costume_row ? row : -1);
       }
       break;
@@ -640,25 +642,48 @@ int game_settings::get_older_system_time(const sys_time_stuct& a, const sys_time
   return 2;
 }
 
+namespace {
+
+// Row numbers come from scripts and the save file: one outside the table is refused.
+bool known_row(int row, const char* what)
+{
+  if (is_unlockable_row(row))
+    return true;
+  warning("%s: unlockable row %d is outside 0 to %d; refused", what, row, g_max_bc - 1);
+  return false;
+}
+
+bool is_costume_row(int row) { return row >= first_costume_row && row <= last_costume_row; }
+
+}  // namespace
+
+void game_settings::switch_costumes_off()
+{
+  for (int other = first_costume_row; other <= last_costume_row; ++other)
+    unlockable_states[static_cast<std::size_t>(other)] = 0;
+}
+
 bool game_settings::bonus_get_state(int row) const
 {
-  return row >= 0 && row < unlockable_count && unlockable_states[static_cast<std::size_t>(row)] != 0;
+  return known_row(row, "bonus_get_state") && unlockable_states[static_cast<std::size_t>(row)] != 0;
 }
 
 void game_settings::bonus_set_state(int row, bool on)
 {
-  if (row < 0 || row >= unlockable_count)
+  if (!known_row(row, "bonus_set_state"))
     return;
-  if (on && row >= first_costume_row && row <= last_costume_row)
-    for (int other = first_costume_row; other <= last_costume_row; ++other)
-      unlockable_states[static_cast<std::size_t>(other)] = 0;
+  if (on && is_costume_row(row))
+    switch_costumes_off();
   unlockable_states[static_cast<std::size_t>(row)] = on ? 1 : 0;
 }
 
 void game_settings::set_costume(int row)
 {
-  for (int other = first_costume_row; other <= last_costume_row; ++other)
-    unlockable_states[static_cast<std::size_t>(other)] = 0;
+  if (row != -1 && !is_costume_row(row)) {
+    warning("set_costume: %d is not a costume row (%d to %d); refused", row, first_costume_row, last_costume_row);
+    return;
+  }
+  switch_costumes_off();
   if (row != -1 && is_bonus_row(row))
     unlockable_states[static_cast<std::size_t>(row)] = 1;
 }
@@ -673,12 +698,11 @@ int game_settings::get_costume() const
 
 void game_settings::cheat_set_state(int row, bool on)
 {
-  if (!is_unlockable_row(row))
+  if (!known_row(row, "cheat_set_state"))
     return;
-  if (on && row >= first_costume_row && row <= last_costume_row)
+  if (on && is_costume_row(row))
   {
-    for (int other = first_costume_row; other <= last_costume_row; ++other)
-      unlockable_states[static_cast<std::size_t>(other)] = 0;
+    switch_costumes_off();
     current.set_hero_name(g_bc[row].internal_name.c_str());
   }
   unlockable_states[static_cast<std::size_t>(row)] = on ? 1 : 0;
@@ -717,18 +741,37 @@ int game_settings::bonus_count() const
   return count;
 }
 
-int game_settings::bonus_get_required_point(int row) const { return is_unlockable_row(row) ? g_bc[row].points : 0; }
+int game_settings::bonus_get_required_point(int row) const
+{
+  return known_row(row, "bonus_get_required_point") ? g_bc[row].points : 0;
+}
 
-int game_settings::bonus_get_group(int row) const { return is_unlockable_row(row) ? g_bc[row].group : 0; }
+int game_settings::bonus_get_group(int row) const { return known_row(row, "bonus_get_group") ? g_bc[row].group : 0; }
 
-stringx game_settings::bonus_get_name(int row) const { return is_unlockable_row(row) ? g_bc[row].name : stringx(); }
+stringx game_settings::bonus_get_name(int row) const
+{
+  return known_row(row, "bonus_get_name") ? g_bc[row].name : stringx();
+}
 
 stringx game_settings::bonus_get_description(int row) const
 {
-  return is_unlockable_row(row) ? g_bc[row].description : stringx();
+  return known_row(row, "bonus_get_description") ? g_bc[row].description : stringx();
 }
 
-stringx game_settings::cheat_get_code(int row) const { return is_unlockable_row(row) ? g_bc[row].code : stringx(); }
+stringx game_settings::bonus_get_desc(int row) const
+{
+  return known_row(row, "bonus_get_desc") ? g_bc[row].internal_name : stringx();
+}
+
+stringx game_settings::cheat_get_desc(int row) const
+{
+  return known_row(row, "cheat_get_desc") ? g_bc[row].internal_name : stringx();
+}
+
+stringx game_settings::cheat_get_code(int row) const
+{
+  return known_row(row, "cheat_get_code") ? g_bc[row].code : stringx();
+}
 
 // The costume rows 3 to 6 open by finishing the game on the difficulties from `lowest` up;
 // the other rows by the bonus points.
@@ -742,7 +785,7 @@ bool game_settings::bonus_is_active(int row) const
   else if (row == 6)
     lowest = 3;
   if (lowest == 0)
-    return is_unlockable_row(row) && bonus_get_total() >= g_bc[row].points;
+    return known_row(row, "bonus_is_active") && bonus_get_total() >= g_bc[row].points;
   for (int difficulty = lowest; difficulty <= 4; ++difficulty)
     if (current.get_highest_level(difficulty) == g_num_levels - 1)
       return true;

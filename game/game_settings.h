@@ -84,8 +84,8 @@ public:
   void set_disk_space_check(int value) { disk_space_check = value; }
   int get_disk_space_check() const { return disk_space_check; }
 
-  // The rows of the unlockables table (game/unlockables.h); a number outside the table
-  // reads as an empty row and switches nothing.
+  // The rows of the unlockables table (game/unlockables.h); a number outside the table is
+  // reported, reads as an empty row and switches nothing.
   void reset_bc() { unlockable_states.fill(0); }
   bool bonus_get_state(int row) const;
   void bonus_set_state(int row, bool on);
@@ -102,12 +102,18 @@ public:
   stringx bonus_get_name(int row) const;
   stringx bonus_get_description(int row) const;
   stringx cheat_get_code(int row) const;
+  // The row's internal name: for a costume row, the costume it dresses the hero in.
+  stringx bonus_get_desc(int row) const;
+  stringx cheat_get_desc(int row) const;
   std::int32_t bonus_get_total() const { return current.get_total_bonus_points(); }
   // Whether the row may be switched on yet: by level progress or by bonus points.
   bool bonus_is_active(int row) const;
   // The hint shown for a row that is not open yet.
   stringx bonus_get_passive_desc(int row) const;
+  // -1 takes the costume off; a row only a code gives leaves none on. Another number is
+  // reported and changes nothing.
   void set_costume(int row);
+  // The costume row bought with points that is on, or -1.
   int get_costume() const;
 
   const game_data& get_current() const { return current; }
@@ -129,6 +135,7 @@ private:
   // Rumble on or off as the record's VIBRATION says.
   void apply_vibration();
   void take_pending_status();
+  void switch_costumes_off();
 
   save_game_file image;
   game_data current;

@@ -1,5 +1,7 @@
 #include "game/unlockables.h"
 
+#include "core/localize_manager.h"
+
 bc g_bc[g_max_bc];
 
 namespace
@@ -49,6 +51,19 @@ const row_text rows[g_max_bc] = {
   {1, "no item name", "pickleharbor", 0, 1, "Through the eyes of Tarnok!", nullptr},
   {1, "no item name", "morbaxen", 0, 1, "Super coolant!", nullptr},
 };
+
+// A text that names no key is looked up under "$" and the text; one that already names a
+// key loses its "$" instead.
+stringx localised(const char* text)
+{
+  if (text[0] == '$')
+    return stringx(text + 1);
+  const stringx key = stringx("$") + text;
+  stringx out = key;
+  if (localize_manager::instance)
+    localize_manager::instance->get_variable_value(key, out);
+  return out;
+}
 } // namespace
 
 void fill_unlockables()
@@ -56,7 +71,7 @@ void fill_unlockables()
   for (int i = 0; i < g_max_bc; ++i)
   {
     const row_text& r = rows[i];
-    g_bc[i] = bc{r.flags, stringx(r.name), stringx(r.code), r.points, r.group, stringx(r.description),
+    g_bc[i] = bc{r.flags, localised(r.name), stringx(r.code), r.points, r.group, localised(r.description),
                  stringx(r.internal_name ? r.internal_name : r.description)};
   }
 }

@@ -26,10 +26,19 @@ constexpr int g_max_bc = 26;
 // The costume rows; at most one of them is on.
 constexpr int first_costume_row = 3;
 constexpr int last_costume_row = 15;
+// Rows that the game's own queries read.
+constexpr int brel_costume_row = 5;
+constexpr int villain_costume_row = 6;
+constexpr int webbing_cheat_row = 16;
+constexpr int combos_cheat_row = 17;
+constexpr int next_level_cheat_row = 18;
+constexpr int levels_cheat_row = 19;
+constexpr int matrix_mode_cheat_row = 20;
 
 extern bc g_bc[g_max_bc];
 
-// Fills the table; the game does it when it is made. The texts are not localised yet.
+// Fills the table with the names and descriptions in the current language; the game does
+// it when it is made.
 void fill_unlockables();
 // Whether a row number names a row of the table.
 inline bool is_unlockable_row(int row) { return row >= 0 && row < g_max_bc; }

@@ -71,8 +71,9 @@ TEST_F(generic_functions, ranked_rows_are_sorted_by_points_and_ties_by_row)
     EXPECT_EQ(text(funca(2, rank)), std::string(settings().bonus_get_description(row).c_str()));
   }
   EXPECT_EQ(number(func1(3, 0)), 10000.0f) << "the cheapest";
-  EXPECT_EQ(text(funca(1, 4)), "Dorra Wellam");
-  EXPECT_EQ(text(funca(1, 5)), "Wrestler Tarnok") << "equal points: the lower row first";
+  // No language is loaded: a name reads as its own key.
+  EXPECT_EQ(text(funca(1, 4)), "$Dorra Wellam");
+  EXPECT_EQ(text(funca(1, 5)), "$Wrestler Tarnok") << "equal points: the lower row first";
   for (int rank : {8, -1})
   {
     EXPECT_EQ(number(func1(3, static_cast<float>(rank))), 0.0f) << "no row in place " << rank;
