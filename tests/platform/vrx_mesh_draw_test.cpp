@@ -1,5 +1,6 @@
 #include "console/gx_state.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_lens_flare.h"
 #include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -496,6 +497,41 @@ TEST_F(vrx_mesh_draw_test, scratch_triangles_and_quads_draw_their_vertex_colour)
     for (const int dy : {-50, 50})
       covered += pixel(vrxGetScreenWidth() / 2 - 50, vrxGetScreenHeight() / 2 + dy).b > 100;
     EXPECT_EQ(covered, c.length == 4 ? 2 : 1);
+    vrxListInit();
+    show();
+  }
+}
+
+TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_by_how_much_of_its_light_a_mesh_hides)
+{
+  vrxMesh* wall = load(plate("wall", textured(0)));
+  ASSERT_NE(wall, nullptr);
+  struct flare_case
+  {
+    const char* what;
+    float wall_x;
+    float light_z;
+    float fade;
+  };
+  // The wall spans 1 either side of its centre, 5 ahead; the light sits on the view axis.
+  const flare_case cases[] = {
+      {"hidden behind the wall", 0.0f, 10.0f, 0.0f},
+      {"half hidden by its edge", -1.0f, 10.0f, 0.5f},
+      {"in front of the wall", 0.0f, 3.0f, 1.0f},
+  };
+  for (const flare_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vrxListInit();
+    vrxRenderParams params;
+    params.Flags = vrxRenderNoColorCorrection;
+    queue(wall, c.wall_x, 0, 5, params);
+    float light[4] = {0, 0, c.light_z, 1};
+    vrxLensFlareTest(light);
+    draw();
+    // The copy of this send becomes the fade at the start of the next.
+    vrxListInit();
+    draw();
+    EXPECT_NEAR(vrxGetLensFlareFade(), c.fade, 0.04f);
     vrxListInit();
     show();
   }
