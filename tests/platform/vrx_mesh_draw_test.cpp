@@ -1,3 +1,4 @@
+#include "console/dvd.h"
 #include "console/gx_state.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_lens_flare.h"
@@ -7,7 +8,9 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "support/gfx_fixture.h"
+#include "support/world_fixture.h"
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 
@@ -96,16 +99,17 @@ protected:
     vrxListAddMesh(mesh, at, &params);
   }
 
-  // A skinned instance whose one bone sits where the instance does.
-  static void queue_skinned(vrxMesh* mesh, float z, std::uint32_t flags = 0)
+  // A skinned instance whose bones (one unless more are asked for) sit where the instance does.
+  static void queue_skinned(vrxMesh* mesh, float z, std::uint32_t flags = 0, std::uint32_t bones = 1, float y = 0)
   {
-    static float bone[1][4][4];
-    const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, z, 1}};
-    std::memcpy(bone[0], at, sizeof at);
+    static float at_bones[2][4][4];
+    const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, y, z, 1}};
+    for (std::uint32_t b = 0; b < bones; ++b)
+      std::memcpy(at_bones[b], at, sizeof at);
     vrxRenderParams params;
     params.Flags = vrxRenderSkinned | flags;
-    params.NBones = 1;
-    params.Bones = bone;
+    params.NBones = bones;
+    params.Bones = at_bones;
     vrxListAddMesh(mesh, at, &params);
   }
 
@@ -532,6 +536,45 @@ TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_by_how_much_of_its_light_a_mesh_
     vrxListInit();
     draw();
     EXPECT_NEAR(vrxGetLensFlareFade(), c.fade, 0.04f);
+    vrxListInit();
+    show();
+  }
+}
+
+TEST_F(vrx_mesh_draw_test, the_sample_discs_crate_and_figure_load_and_draw)
+{
+  console::dvd::set_root(TARNOK_SAMPLE_DISC);
+  struct sample_case
+  {
+    const char* folder;
+    const char* name;
+    std::uint32_t bones;
+  };
+  const sample_case cases[] = {{"levels\\sample\\", "crate", 0}, {"characters\\tarnok\\", "tarnok", 2}};
+  for (const sample_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vrxSetMeshPath(c.folder);
+    vrxSetTexturePath((std::string(c.folder) + "gct\\").c_str());
+    vrxMesh* mesh = nullptr;
+    EXPECT_EQ(reports_of([&] { mesh = vrxLoadMesh(c.name); }), "");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->NBones, c.bones);
+    EXPECT_EQ(mesh->Flags & vrxMeshLightGroups, 0x01000000u);
+    const vrxMaterial* m = vrxSectionMaterial(mesh, vrxMeshSections(mesh));
+    ASSERT_TRUE(m->Flags & vrxMatMap);
+    EXPECT_NE(vrxTextureFromHandle(m->Map), &vrxWhiteTex);
+    // Lit from the camera's side, it covers the screen's centre from 4 ahead.
+    vrxListInit();
+    queue_background();
+    float dir[3] = {0, 0, 1};
+    float white[4] = {1, 1, 1, 1};
+    vrxListAddDirLight(0x01000000, dir, white);
+    if (c.bones)
+      queue_skinned(mesh, 4.0f, 0, c.bones, -1.2f);
+    else
+      queue(mesh, 0, -0.5f, 4.0f);
+    draw();
+    EXPECT_FALSE(near_color(centre(), background, 10));
     vrxListInit();
     show();
   }
