@@ -1,21 +1,31 @@
 // The software graphics processor at 640 x 448: fill rate of textured, blended screen
 // quads sent through the render list, triangles per second of small textured perspective
 // triangles, and whole frames like a level's (the screen covered about three times by a
-// few thousand textured triangles, a line of text, sent and flipped).
+// few thousand textured triangles, a line of text, sent and flipped); and mesh instances,
+// rigid and skinned, queued, lit and drawn a frame at a time on the calling thread.
 #include "console/gx.h"
 #include "console/os.h"
 #include "console/vi.h"
 #include "platform/gfx/vrx_display.h"
+#include "console/dvd.h"
 #include "platform/gfx/vrx_font.h"
+#include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_quad.h"
 #include "platform/gfx/vrx_texture.h"
+#include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,3 +173,85 @@ void gx_level_frame(benchmark::State& state)
 }
 BENCHMARK(gx_level_frame)->Unit(benchmark::kMillisecond);
 }
+
+namespace
+{
+// A textured box of 12 triangles, rigid and on two bones, from a temporary disc.
+struct bench_meshes
+{
+  bench_meshes()
+  {
+    library();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      std::abort();
+    root = pattern;
+    console::dvd::set_root(root);
+    vrxSetMeshPath("");
+    mesh_source rigid_box = box_mesh_source("bench_box", 0.3f, "bench");
+    rigid_box.flags = 0x01000000;
+    mesh_source skinned_box = rigid_box;
+    skinned_box.name = "bench_figure";
+    skinned_box.bones = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    for (mesh_vertex& v : skinned_box.sections[0].vertices)
+      v.bones = v.position[1] < 0 ? std::vector<std::pair<int, float>>{{0, 1.0f}}
+                                  : std::vector<std::pair<int, float>>{{0, 0.5f}, {1, 0.5f}};
+    std::ofstream(root / "bench_meshes.gcmesh", std::ios::binary) << write_mesh_file({rigid_box, skinned_box});
+    rigid = vrxLoadMesh("bench_meshes");
+    skinned = vrxLoadMesh("bench_figure");
+    if (!rigid || !skinned)
+      std::abort();
+  }
+  ~bench_meshes()
+  {
+    vrxReleaseAllMeshes();
+    std::filesystem::remove_all(root);
+  }
+  std::filesystem::path root;
+  vrxMesh* rigid = nullptr;
+  vrxMesh* skinned = nullptr;
+};
+
+// N instances on a grid 8 to 20 ahead, under one directional light, sent on this thread.
+void mesh_frame(benchmark::State& state, bool skinned)
+{
+  static bench_meshes meshes;
+  vrxDoNotThread = 1;
+  const int n = static_cast<int>(state.range(0));
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+  for (auto _ : state) {
+    vrxListInit();
+    float dir[3] = {0.3f, -0.5f, 0.8f};
+    float color[4] = {1, 1, 1, 1};
+    vrxListAddDirLight(0x01000000, dir, color);
+    for (int i = 0; i < n; ++i) {
+      const float x = (static_cast<float>(i % side) / static_cast<float>(side) - 0.5f) * 12.0f;
+      const float y = (static_cast<float>(i / side) / static_cast<float>(side) - 0.5f) * 8.0f;
+      const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, 8.0f + static_cast<float>(i % 7) * 2.0f, 1}};
+      vrxRenderParams params;
+      if (skinned) {
+        static float bones[2][4][4];
+        std::memcpy(bones[0], at, sizeof at);
+        std::memcpy(bones[1], at, sizeof at);
+        bones[1][3][1] += 0.1f;
+        params.Flags = vrxRenderSkinned;
+        params.NBones = 2;
+        params.Bones = bones;
+      }
+      vrxListAddMesh(skinned ? meshes.skinned : meshes.rigid, at, &params);
+    }
+    vrxListSend(true);
+    console::vi::wait_for_retrace();
+  }
+  state.counters["instances/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+  // Instances a frame that fit in a 60 Hz frame at this rate.
+  state.counters["at 60 fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n / 60.0, benchmark::Counter::kIsRate);
+}
+
+void gx_rigid_mesh_frame(benchmark::State& state) { mesh_frame(state, false); }
+void gx_skinned_mesh_frame(benchmark::State& state) { mesh_frame(state, true); }
+}
+BENCHMARK(gx_rigid_mesh_frame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(gx_skinned_mesh_frame)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);

@@ -300,6 +300,12 @@ void vrxProcessLoadedTexture(vrxTexture* tex)
 
 vrxTexture* vrxLoadTexture(const vrxFixedString& name)
 {
+  // Levels load headless too: without the library there is no bank to keep a texture in.
+  if (!vrxIsStarted()) {
+    vrxPrintf("vrxLoadTexture: %s: the graphics library is not started; the texture is not loaded.\n",
+              name_text(name).c_str());
+    return nullptr;
+  }
   if (vrxInstanceBank::Node* found = vrxTextureBank.Search(name)) {
     ++found->count;
     return static_cast<vrxTexture*>(found->value);

@@ -56,7 +56,8 @@ std::uint32_t vrxTextureHandle(vrxTexture* tex);
 // Null for 0 and for a stale handle.
 vrxTexture* vrxTextureFromHandle(std::uint32_t handle);
 
-// Null on failure, with a report naming the file; a banked texture gets one more reference.
+// Null on failure (also before vrxInit), with a report naming the file; a banked texture gets
+// one more reference.
 // A name longer than 32 characters is refused.
 vrxTexture* vrxLoadTexture(const vrxFixedString& name);
 vrxTexture* vrxLoadTextureA(const char* name);
