@@ -382,11 +382,7 @@ void vr_pmesh::finish_reading(chunk_file& file)
                      os_developer_options::instance->get_flag(os_developer_options::NO_WARNINGS);
   if (wedges_read == 0 && !quiet)
     warning(stringx(error_context::instance ? error_context::instance->get_context() : "") + " invalid mesh (no wedges)");
-  // Wedges or faces declared but never read would stand at the origin or name wedge 0.
-  wedges.resize(static_cast<size_t>(wedges_read));
-  wedge_detail.resize(wedges.size());
-  wedge_vert.resize(wedges.size());
-  wedge_lodstart.resize(wedges.size());
+  // Faces declared but never read would name wedge 0 three times; drop them.
   faces.resize(static_cast<size_t>(faces_read));
   max_faces = faces_read;
   fill_detail_table(max_detail + 1);

@@ -85,28 +85,28 @@ TEST_F(vr_pmesh_test, bad_items_are_reported_and_skipped)
   {
     const char* body;
     const char* report;
-    int wedges, faces;
+    int faces;
   };
   const row rows[] = {
-      {"wedge 9 chunkend wedge 0 chunkend nofaces 0", "wedge 0 (vertex 9) beyond the declared counts", 1, 0},
-      {"wedge 0 chunkend wedge 0 chunkend wedge 0 chunkend", "wedge 2 (vertex 0) beyond", 2, 0},
-      {"wedge 0 chunkend nofaces 2 face 0 0 7 0 face 0 0 0 0", "face 0 beyond the declared counts", 1, 1},
-      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 face 0 0 0 0", "face 1 beyond", 1, 1},
-      {"wedge 0 chunkend nofaces 1 face 0 0 0 70000", "face 0 beyond", 1, 0},
-      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 vsplit 0 0 0 5 4294967295 1 0 44", "vsplit face 5", 1, 1},
-      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 vsplit 0 0 0 4294967295 4294967295 1 0 44", "vsplit wedge 44", 1, 1},
-      {"wedge 0 detail 9 0 chunkend", "detail level 9 beyond the declared vertices", 1, 0},
-      {"nofaces -3", "bad face count -3", 0, 0},
-      {"wedge 0 chunkend noverts 2", "Unknown chunk type: noverts in file meshes\\m.txtmesh", 1, 0},
+      {"wedge 9 chunkend wedge 0 chunkend nofaces 0", "wedge 0 (vertex 9) beyond the declared counts", 0},
+      {"wedge 0 chunkend wedge 0 chunkend wedge 0 chunkend", "wedge 2 (vertex 0) beyond", 0},
+      {"wedge 0 chunkend nofaces 2 face 0 0 7 0 face 0 0 0 0", "face 0 beyond the declared counts", 1},
+      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 face 0 0 0 0", "face 1 beyond", 1},
+      {"wedge 0 chunkend nofaces 1 face 0 0 0 70000", "face 0 beyond", 0},
+      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 vsplit 0 0 0 5 4294967295 1 0 44", "vsplit face 5", 1},
+      {"wedge 0 chunkend nofaces 1 face 0 0 0 0 vsplit 0 0 0 4294967295 4294967295 1 0 44", "vsplit wedge 44", 1},
+      {"wedge 0 detail 9 0 chunkend", "detail level 9 beyond the declared vertices", 0},
+      {"nofaces -3", "bad face count -3", 0},
+      {"wedge 0 chunkend noverts 2", "Unknown chunk type: noverts in file meshes\\m.txtmesh", 0},
       {"wedge 0 txtcoord 0 0 txtcoord 1 1 txtcoord 2 2 chunkend", "Maximum of allowed texture coords on a pmesh is 2",
-       1, 0},
+       0},
   };
   for (const row& r : rows)
   {
     std::string out;
     auto m = read(std::string("noverts 1 vert 0 0 0 nowedges 2 ") + r.body + " chunkend\n", &out);
     EXPECT_TRUE(contains(out, r.report)) << r.body << "\n" << out;
-    EXPECT_EQ(m->get_num_wedges(), r.wedges) << r.body;
+    EXPECT_EQ(m->get_num_wedges(), 2) << "declared wedges stay, whatever was read: " << r.body;
     EXPECT_EQ(m->get_max_faces(0), r.faces) << r.body;
   }
 }
