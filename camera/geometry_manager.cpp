@@ -1,8 +1,7 @@
 #include "camera/geometry_manager.h"
 
-#include <cmath>
-
 float PROJ_ZOOM = 1.0f;
+float PROJ_RECIP_ZOOM = 1.0f;
 geometry_manager* geometry_manager::instance = nullptr;
 
 geometry_manager::geometry_manager()
@@ -33,9 +32,17 @@ void geometry_manager::set_cop(float x, float y, float near_z, float far_z)
   cop = {x, y, near_z, far_z};
 }
 
-void geometry_manager::set_view(const vector3d& eye, const vector3d& look)
+void geometry_manager::set_view(const vector3d& eye_position, const vector3d& look_direction)
 {
-  eye_pos = eye;
-  const float len2 = dot(look, look);
-  look_dir = len2 > 0.0f ? look / std::sqrt(len2) : vector3d{0.0f, 0.0f, 1.0f};
+  eye = eye_position;
+  look = look_direction;
+  if (look.length2() > 0.0f)
+    look.normalize();
+}
+
+matrix4x4 geometry_manager::get_world_to_view_rotation() const
+{
+  matrix4x4 r = xforms[WORLD_TO_VIEW];
+  r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
+  return r;
 }

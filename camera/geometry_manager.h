@@ -7,6 +7,8 @@
 
 // The global projection zoom (1.0 at start), read whenever the view frame is rebuilt.
 extern float PROJ_ZOOM;
+// The reciprocal zoom of the current projection, 1 by default.
+extern float PROJ_RECIP_ZOOM;
 
 // The view-transform manager. Nothing is projected yet; it keeps its reset state and the
 // zoom of the last view frame it built.
@@ -35,10 +37,16 @@ public:
   const std::array<float, 4>& get_cop() const { return cop; }
   int get_view_frame_builds() const { return view_frame_builds; }
 
-  // The current view's eye and look direction; the direction is kept normalised.
+  // The current view's eye and look direction (normalised when not zero).
   void set_view(const vector3d& eye, const vector3d& look);
-  const vector3d& get_camera_pos() const { return eye_pos; }
-  const vector3d& get_camera_dir() const { return look_dir; }
+  const vector3d& get_eye_position() const { return eye; }
+  const vector3d& get_look_direction() const { return look; }
+  // The projection's x and y scale factors.
+  void set_screen_scale(float x, float y) { screen_scale = {x, y}; }
+  float get_screen_scale_x() const { return screen_scale[0]; }
+  float get_screen_scale_y() const { return screen_scale[1]; }
+  // The world-to-view transform with its translation removed.
+  matrix4x4 get_world_to_view_rotation() const;
 
 private:
   int restores = 0;
@@ -46,6 +54,7 @@ private:
   int view_frame_builds = 0;
   std::array<matrix4x4, xform_count> xforms{identity_matrix, identity_matrix, identity_matrix, identity_matrix};
   std::array<float, 4> cop{};
-  vector3d eye_pos{0.0f, 0.0f, 0.0f};
-  vector3d look_dir{0.0f, 0.0f, 1.0f};
+  vector3d eye{0.0f, 0.0f, 0.0f};
+  vector3d look{0.0f, 0.0f, 1.0f};
+  std::array<float, 2> screen_scale{1.0f, 1.0f};
 };

@@ -101,7 +101,7 @@ void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, sho
   bone_idx = -1;
   set_rel_po(p);
   radius = 0.0f;
-  info.ifl_boost = get_random_ifl_frame_boost();
+  info.boost = get_random_ifl_frame_boost();
   if (entity_manager::instance)
     entity_manager::instance->register_entity(this);
   set_in_use(true);
@@ -589,7 +589,7 @@ void entity::acquire(unsigned int new_flags)
   const uint32_t old_flags = flags;
   flags = new_flags;
   info = frame_info();
-  info.ifl_boost = get_random_ifl_frame_boost();
+  info.boost = get_random_ifl_frame_boost();
   set_in_use(true);
   last_sector_key = FLT_MAX;
   if (adv_ptrs && adv_ptrs->render)

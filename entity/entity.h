@@ -6,6 +6,7 @@
 #include "entity/bone.h"
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
+#include "visual/material.h"
 #include "world/region.h"
 
 #include <cstdint>
@@ -35,14 +36,6 @@ class visual_rep;
 struct capsule;
 struct vrxMesh;
 class vm_thread;
-
-// Age and image-file-list frame state of an entity's visual.
-struct frame_info
-{
-  float age = 0.0f;
-  int32_t ifl_boost = 0;
-  int32_t ifl_frame_locked = -1;
-};
 
 // The ring of recent relative transforms kept while an entity is motion blurred; nothing
 // draws it yet. Its capacity is fixed for its life.

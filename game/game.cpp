@@ -48,6 +48,7 @@
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
 #include "visual/material.h"
+#include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "ui/interface_widget.h"
@@ -1091,11 +1092,14 @@ void game::unload_current_level()
     entity_manager::instance->purge();
   if (anim_id_manager::instance)
     anim_id_manager::instance->purge();
+  vr_pmesh_bank.purge();
+  vr_pmesh_bank.debug_dump();
   if (hw_texture_mgr::instance)
     hw_texture_mgr::instance->unload_all_textures();
   if (slc_manager::instance)
     slc_manager::instance->purge();
   cg_mesh_bank.purge();
+  purge_visual_reps();
   material_bank.purge();
   low_level_console_release();
   vrxReleaseAllMeshes();

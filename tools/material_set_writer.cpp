@@ -6,7 +6,7 @@ std::string write_material_set(const std::string& set_name, const std::vector<ma
   for (const material_set_entry& e : entries) {
     if (e.set_flags)
       out += "additional_flags " + std::to_string(e.flags) + " flags\n";
-    out += "material " + e.texture + "\n";
+    out += "material texture " + e.texture + " chunkend\n";
   }
   return out + "chunkend\n";
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// One entry of a material set file: a material (its texture name), or, with flags
+// One entry of a material set file: a material block naming its texture, or, with flags
 // set, an "additional_flags" entry before it.
 struct material_set_entry
 {

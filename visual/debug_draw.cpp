@@ -82,7 +82,7 @@ void render_beam(const vector3d& a, const vector3d& b, color32 c, float width)
   if (length < 1e-9f || !geometry_manager::instance)
     return;
   const vector3d dir = d / length;
-  const vector3d v = (a + b) * 0.5f - geometry_manager::instance->get_camera_pos();
+  const vector3d v = (a + b) * 0.5f - geometry_manager::instance->get_eye_position();
   vector3d s = cross(v, dir);
   const float s2 = dot(s, s);
   if (s2 < 1e-9f)
@@ -99,14 +99,14 @@ void print_3d_text(const vector3d& position, color32 c, const char* format, ...)
     return;
   const geometry_manager& view = *geometry_manager::instance;
   const float line_height = g_debug_font ? g_debug_font->text_height("M", 1) : 0.0f;
-  const vector3d& eye = view.get_camera_pos();
+  const vector3d& eye = view.get_eye_position();
   vector3d v = position - eye;
   const float v2 = dot(v, v);
   if (v2 == 0.0f)
     return;
   if (v2 > 1e-10f)
     v = v / std::sqrt(v2);
-  if (dot(view.get_camera_dir(), v) <= 0.0f)
+  if (dot(view.get_look_direction(), v) <= 0.0f)
     return;
   if (!g_camera_out_of_world && !visibility_check(eye, position, nullptr))
     return;

@@ -188,8 +188,8 @@ void lensflare::render(float, unsigned int, float)
 {
   if (!geometry_manager::instance)
     return;
-  const vector3d& cam = geometry_manager::instance->get_camera_pos();
-  const vector3d& dir = geometry_manager::instance->get_camera_dir();
+  const vector3d& cam = geometry_manager::instance->get_eye_position();
+  const vector3d& dir = geometry_manager::instance->get_look_direction();
   const vector3d light = get_abs_position();
   if (dot(dir, light - cam) < 0.0f)
     return;

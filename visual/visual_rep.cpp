@@ -1,6 +1,10 @@
 #include "visual/visual_rep.h"
 
 #include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "platform/gfx/vrx_quad.h"
+#include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 
 #include <memory>
@@ -8,61 +12,119 @@
 
 namespace
 {
-std::vector<std::unique_ptr<visual_rep>>& bank()
+// Private copies; nothing else frees them.
+std::vector<std::unique_ptr<vr_billboard>>& copies()
 {
-  static std::vector<std::unique_ptr<visual_rep>> reps;
-  return reps;
+  static std::vector<std::unique_ptr<vr_billboard>> kept;
+  return kept;
+}
+
+bool contains(const stringx& text, const char* part) { return text.find(part) >= 0; }
+
+// The same test without the report.
+visrep_t quiet_type(const stringx& lower)
+{
+  if (contains(lower, ".tpm") || contains(lower, ".txtmesh") || contains(lower, ".ter"))
+    return VISREP_PMESH;
+  return contains(lower, ".tbb") ? VISREP_BILLBOARD : -1;
 }
 } // namespace
 
-visual_rep* find_visual_rep(const stringx& name)
+void visual_rep::render_batch(unsigned int flags, instance_render_info* first, int count, short*)
 {
-  for (const auto& r : bank())
-    if (r->shared && r->get_name() == name)
-      return r.get();
+  for (int i = 0; i < count; ++i)
+    render_instance(flags, first + i, nullptr);
+}
+
+visrep_t visual_rep_name_to_type(const stringx& file)
+{
+  stringx lower = file;
+  lower.to_lower();
+  const visrep_t t = quiet_type(lower);
+  if (t < 0)
+    error("Unknown 3D file extension: " + lower);
+  return t;
+}
+
+visual_rep* load_new_visual_rep(const stringx& file, unsigned int flags)
+{
+  const ectx context(file);
+  switch (visual_rep_name_to_type(file))
+  {
+  case VISREP_PMESH:
+    return vr_pmesh_bank.new_instance(file, flags);
+  case VISREP_BILLBOARD:
+    return vr_billboard_bank.new_instance(file, flags);
+  default:
+    return nullptr;
+  }
+}
+
+visual_rep* load_new_visual_rep(chunk_file& file, const stringx& name, visrep_t kind, unsigned int flags)
+{
+  const ectx context(name);
+  if (kind == VISREP_PMESH)
+    return vr_pmesh_bank.new_instance(file, name, flags);
+  if (kind == VISREP_BILLBOARD)
+    return vr_billboard_bank.new_instance(file, name, flags);
   return nullptr;
 }
 
-namespace
+visual_rep* find_visual_rep(const stringx& file)
 {
-// The names a mesh is read from, case ignored.
-bool names_text_mesh(const stringx& path)
-{
-  stringx lower = path;
-  lower.to_lower();
-  return lower.find(".tpm") >= 0 || lower.find(".txtmesh") >= 0 || lower.find(".ter") >= 0;
+  visual_rep* found = nullptr;
+  if (visual_rep_name_to_type(file) == VISREP_PMESH)
+  {
+    if (vr_pmesh_bank.find_instance_by_filename(file))
+      found = vr_pmesh_bank.new_instance(file, 0);
+  }
+  else if (vr_billboard_bank.find_instance_by_filename(file))
+    found = vr_billboard_bank.new_instance(file, 0);
+  if (!found)
+    error("3D Animation hasn't been loaded: " + file);
+  return found;
 }
 
-// Nothing is drawn yet, so of a mesh only its bounding radius is kept.
-void read_text_mesh(visual_rep& rep, const stringx& path, unsigned int flags)
+visual_rep* new_visrep_instance(visual_rep* rep)
 {
-  chunk_file file;
-  file.open(path, 1);
-  if (!file.get_mode())
-    return;
-  const vr_pmesh mesh(file, flags);
-  rep.radius = mesh.get_radius(0.0f);
-  file.close();
+  if (!rep)
+    return nullptr;
+  if (rep->get_kind() == VISREP_PMESH)
+    return vr_pmesh_bank.new_instance(static_cast<vr_pmesh*>(rep));
+  if (rep->get_kind() == VISREP_BILLBOARD)
+    return vr_billboard_bank.new_instance(static_cast<vr_billboard*>(rep));
+  return nullptr;
 }
-} // namespace
-
-visual_rep* load_new_visual_rep(const stringx& path, unsigned int flags)
-{
-  if (visual_rep* found = find_visual_rep(path))
-    return found;
-  bank().push_back(std::make_unique<visual_rep>(path));
-  if (names_text_mesh(path))
-    read_text_mesh(*bank().back(), path, flags);
-  return bank().back().get();
-}
-
-visual_rep* new_visrep_instance(visual_rep* rep) { return rep; }
 
 visual_rep* new_visrep_copy(visual_rep* rep)
 {
-  bank().push_back(std::make_unique<visual_rep>(*rep));
-  bank().back()->shared = false;
-  return bank().back().get();
+  if (!rep || rep->get_kind() != VISREP_BILLBOARD)
+    return nullptr;
+  copies().push_back(std::make_unique<vr_billboard>(*static_cast<vr_billboard*>(rep)));
+  copies().back()->set_shared(false);
+  return copies().back().get();
 }
 
-void purge_visual_reps() { bank().clear(); }
+void purge_visual_reps()
+{
+  copies().clear();
+  vr_billboard_bank.purge();
+  vr_pmesh_bank.purge();
+}
+
+float z_to_vrx_z(float z) { return static_cast<float>(16777214.0 + (1.0 - static_cast<double>(z) / 0.02)); }
+
+void gfx_quad::render() const
+{
+  vrxQuad q;
+  vrxInitQuad(&q);
+  for (int i = 0; i < 4; ++i)
+  {
+    const auto byte = [&](int c) { return static_cast<unsigned int>(color[i][c] * 255.0f) & 0xffu; };
+    vrxSetQuadVPos(&q, i, x[i], y[i]);
+    vrxSetQuadVColor(&q, i, byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3));
+  }
+  vrxSetQuadUV(&q, 0.0f, 0.0f, 1.0f, 1.0f);
+  vrxSetQuadZ(&q, z);
+  vrxListAddQuad(&q);
+}

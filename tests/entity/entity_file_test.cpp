@@ -90,7 +90,7 @@ protected:
     return reports_of([&] { e.read_enx(f); });
   }
 
-  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANI]\n\\\n"};
+  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANI]\n\\\n[.TBB]\n\\\n"};
   fake_maker maker;
   world_dynamics_system world;
 };
@@ -101,9 +101,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
 {
   std::string out;
+  disc.write("levels\\entities\\crate\\crate.tbb", "width 2 chunkend\n");
   disc.write("levels\\entities\\crate\\crate_mesh.gcmesh", write_mesh_file({box_mesh_source("crate_mesh", 0.5f)}));
   auto e = read_ent("levels\\entities\\crate\\crate.ent",
-                    "meshfile crate_mesh\nbone 3 chunkend\nvrextern crate.vr chunkend\nchunkend\n", &out);
+                    "meshfile crate_mesh\nbone 3 chunkend\nvrextern crate.tbb chunkend\nchunkend\n", &out);
   EXPECT_EQ(out, "");
   ASSERT_NE(e->get_mesh(), nullptr);
   EXPECT_STREQ(e->get_mesh()->Name.c_str(), "crate_mesh");
@@ -111,7 +112,7 @@ TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
   EXPECT_STREQ(vrxGetTexturePath(), "levels\\entities\\gct\\");
   EXPECT_EQ(e->get_bone_idx(), 3);
   ASSERT_NE(e->get_vrep(), nullptr);
-  EXPECT_EQ(e->get_vrep()->get_name(), "levels\\entities\\crate\\crate.vr");
+  EXPECT_EQ(e->get_vrep()->get_name(), "levels\\entities\\crate\\crate.tbb");
   EXPECT_TRUE(e->get_flag(EFLAG_HAS_VISUAL));
 }
 
@@ -396,11 +397,12 @@ TEST_F(entity_file_test, template_copies)
 
 TEST_F(entity_file_test, old_style_files)
 {
-  disc.write("m\\statue.ent", "name kind statue.vr detail: 1 2 lo hi capsule\nrest of file\n");
+  disc.write("m\\statue.tbb", "radius 3 chunkend\n");
+  disc.write("m\\statue.ent", "name kind statue.tbb detail: 1 2 lo hi capsule\nrest of file\n");
   std::unique_ptr<entity> e;
   reports_of([&] { e = std::make_unique<entity>(stringx("m\\statue"), entity_id("STATUE"), ENTITY, false); });
   ASSERT_NE(e->get_vrep(), nullptr);
-  EXPECT_EQ(e->get_vrep()->get_name(), "m\\statue.vr");
+  EXPECT_EQ(e->get_vrep()->get_name(), "m\\statue.tbb");
   ASSERT_NE(e->get_colgeom(), nullptr);
   EXPECT_EQ(e->get_colgeom()->get_type(), collision_geometry::CAPSULE);
   EXPECT_TRUE(e->are_collisions_active());
@@ -410,7 +412,7 @@ TEST_F(entity_file_test, old_style_files)
   EXPECT_EQ(next, "rest");
   entity::my_fs.close();
 
-  disc.write("m\\post.ent", "a b post.vr none\n");
+  disc.write("m\\post.ent", "a b post.tbb none\n");
   reports_of([&] { e = std::make_unique<entity>(stringx("m\\post"), entity_id("POST"), ENTITY, true); });
   EXPECT_EQ(e->get_colgeom(), nullptr);
   EXPECT_EQ(entity::my_fs.get_mode(), 0);

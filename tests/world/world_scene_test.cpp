@@ -575,21 +575,21 @@ TEST_F(world_level, surface_sound_groups_are_found_by_name)
 TEST_F(world_level, a_material_set_loads_once_whichever_file_holding_it_comes_first)
 {
   disc.write("levels\\rock.mts", "mat_set ROCKS\n"
-                                 "material granite\n"
+                                 "material texture granite.gct chunkend\n"
                                  "additional_flags 4 ignored\n"
                                  "bogus\n"
-                                 "material slate\n"
+                                 "material texture slate.gct chunkend\n"
                                  "chunkend\n");
-  disc.write("levels\\stone.mts", "mat_set ROCKS\nmaterial basalt\nchunkend\n");
-  disc.write("levels\\other.mts", "not_a_set OTHER\nmaterial x\nchunkend\n");
+  disc.write("levels\\stone.mts", "mat_set ROCKS\nmaterial texture basalt.gct chunkend\nchunkend\n");
+  disc.write("levels\\other.mts", "not_a_set OTHER\nmaterial texture x chunkend\nchunkend\n");
   const std::string reports = load(std::string(header) +
                                    "material_groups:\nlevels\\stone levels\\rock levels\\other levels\\none\nchunkend\n");
   ASSERT_EQ(world->get_material_sets().size(), 1u) << reports;
   material_set* rocks = world->get_material_set(stringx("ROCKS"));
   ASSERT_NE(rocks, nullptr);
   ASSERT_EQ(rocks->materials.size(), 1u) << "the first file holding the set wins";
-  EXPECT_EQ(rocks->materials[0]->get_name(), "basalt");
-  EXPECT_EQ(rocks->materials[0]->get_texture_folder(), "levels\\gct\\");
+  EXPECT_EQ(rocks->materials[0]->get_name(), "basalt" + material_hash_code(0, 0, 0, 0));
+  EXPECT_EQ(rocks->materials[0]->get_layer_file(0), "levels\\gct\\basalt.gct");
   EXPECT_EQ(world->get_material_set(stringx("rocks")), nullptr) << "names match exactly";
   EXPECT_NE(reports.find("Couldn't open \"levels\\none.mts\""), std::string::npos) << reports;
 
@@ -602,7 +602,7 @@ TEST_F(world_level, a_material_set_loads_once_whichever_file_holding_it_comes_fi
   ASSERT_NE(rocks, nullptr);
   ASSERT_EQ(rocks->materials.size(), 2u);
   EXPECT_EQ(rocks->materials[0]->get_flags(), 0u);
-  EXPECT_EQ(rocks->materials[1]->get_name(), "slate");
+  EXPECT_EQ(rocks->materials[1]->get_name(), "slate" + material_hash_code(0, 0, 4, 0));
   EXPECT_EQ(rocks->materials[1]->get_flags(), 4u);
   material_bank.purge();
 }

@@ -22,6 +22,7 @@
 #include "tools/path_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
+#include "tools/text_mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
 
@@ -479,6 +480,22 @@ void material_set_seeds()
        write_material_set("ROCKS", {{"granite"}, {"slate", true, 4}, {"basalt", true, 0}}));
 }
 
+void text_mesh_seeds()
+{
+  text_mesh_source mesh = square_mesh({}, 2);
+  mesh.wedges[3].detail_level = 1;
+  mesh.vsplits.push_back({{1, 0xffffffffu}, {{2, 3}}});
+  mesh.lods = {{10.0f, "near"}};
+  seed("fuzz_text_mesh", "mesh.txtmesh", write_text_mesh(mesh));
+  seed("fuzz_text_mesh", "companion.txtmesh", write_lod_companion({{"near", square_mesh()}}));
+  billboard_source b;
+  b.material = {"spark.gct", 3, 0.5f};
+  b.flags = "AXIS_LOCK_PERSPECTIVE";
+  b.has_axis = true;
+  seed("fuzz_text_mesh", "spark.tbb", write_billboard(b));
+  seed("fuzz_text_mesh", "stone.mat", write_material_block({"stone.gct", 1, 1.0f, 8, 2, 0.5f, 0.25f, true}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -520,6 +537,7 @@ int main(int argc, char** argv)
   texture_seeds();
   mesh_seeds();
   material_set_seeds();
+  text_mesh_seeds();
   demo_seeds();
 
   std::error_code ignored;

@@ -1,7 +1,7 @@
 mat_set ROCKS
-material granite
+material texture granite chunkend
 additional_flags 4 flags
-material slate
+material texture slate chunkend
 additional_flags 0 flags
-material basalt
+material texture basalt chunkend
 chunkend
