@@ -28,6 +28,7 @@
 #include "script/script_library_class.h"
 #include "ui/font_mgr.h"
 #include "visual/render_tables.h"
+#include "visual/visual_rep.h"
 
 app* app::instance = nullptr;
 

@@ -1,12 +1,5 @@
 #pragma once
 
-// The per-instance render record the application keeps 512 of; nothing fills it yet.
-struct instance_render_info
-{
-  void* rep = nullptr;
-  float fade = 1.0f;
-};
-
 // Shared tables of the renderer, built at start-up and released at shutdown.
 void init_shadow_targets();
 void initialize_lighting_matrices();
