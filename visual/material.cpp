@@ -5,6 +5,7 @@
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -66,7 +67,8 @@ map_ref map_of(vrxMaterial& m, int i)
 
 bool opaque_mode(unsigned int mode) { return mode == 0 || mode == 1; }
 
-unsigned int byte_of(float v) { return static_cast<unsigned int>(static_cast<int>(255.0f * v)) & 0xffu; }
+// A colour from a file, clamped to its byte; a NaN reads as 0.
+unsigned int byte_of(float v) { return v > 0.0f ? static_cast<unsigned int>(std::min(v, 1.0f) * 255.0f) : 0u; }
 
 void put_float(std::uint32_t& word, float v) { std::memcpy(&word, &v, sizeof word); }
 } // namespace
@@ -178,7 +180,7 @@ void serial_in(chunk_file& file, mat_fac* m, const stringx& texture_dir, unsigne
       if (k >= 1 && k <= mat_fac::map_count)
       {
         map_of(m->record, k - 1).blend_mode = static_cast<unsigned int>(whole);
-        map_of(m->record, k - 1).blend_const = static_cast<float>(static_cast<int>(255.0f * v[0]));
+        map_of(m->record, k - 1).blend_const = std::trunc(255.0f * v[0]);
       }
       if (!opaque_mode(static_cast<unsigned int>(whole)))
         m->record.Flags |= 1u;

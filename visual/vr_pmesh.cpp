@@ -22,9 +22,10 @@ const chunk_flavor CHUNK_BONE{"bone"};
 
 bool ends_block(const chunk_flavor& f) { return f == CHUNK_END || f == chunk_flavor(""); }
 
-std::uint8_t color_byte(float v) { return static_cast<std::uint8_t>(static_cast<int>(v * 255.0f)); }
+// Colours and normals from a file are clamped to their range; a NaN reads as 0.
+std::uint8_t color_byte(float v) { return v > 0.0f ? static_cast<std::uint8_t>(std::min(v, 1.0f) * 255.0f) : 0; }
 
-std::int8_t normal_byte(float v) { return static_cast<std::int8_t>(std::clamp(v, -1.0f, 1.0f) * 127.0f); }
+std::int8_t normal_byte(float v) { return v == v ? static_cast<std::int8_t>(std::clamp(v, -1.0f, 1.0f) * 127.0f) : 0; }
 
 // The file's directory plus "gct\".
 stringx texture_dir_of(chunk_file& file) { return file.get_dir() + "gct\\"; }

@@ -152,6 +152,21 @@ TEST_F(vr_pmesh_test, translucent_wedges_ask_for_the_translucent_pass)
   EXPECT_FALSE(m->get_distance_fade_ok());
 }
 
+TEST_F(vr_pmesh_test, wedge_colours_past_their_range_are_clamped)
+{
+  text_mesh_source src = square_mesh({}, 1);
+  src.wedges[0].color[0] = 2.0f;
+  src.wedges[0].color[1] = -1.0f;
+  src.wedges[0].color[2] = 0.5f;
+  src.wedges[0].color[3] = 1e30f;
+  auto m = read(write_text_mesh(src));
+  const color32 c = m->get_wedge(0).color;
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g, 0);
+  EXPECT_EQ(c.b, 127);
+  EXPECT_EQ(c.a, 255);
+}
+
 TEST_F(vr_pmesh_test, bones_and_skins_come_from_the_header)
 {
   auto m = read("noverts 1 vert 0 0 0 skin 2 3 0.25 5 0.75 nobones 1 bone bonename hip pivot 1 0 0 7 0 1 0 8 0 0 1 9 "
