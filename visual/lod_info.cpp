@@ -31,16 +31,16 @@ void lod_info::init()
 
 void lod_info::setup_bank(chunk_file& mesh_file)
 {
-  filespec spec(mesh_file.get_name());
-  spec.name += "L";
-  spec.ext = ".txtmesh";
+  filespec file_parts(mesh_file.get_name());
+  file_parts.name += "L";
+  file_parts.ext = ".txtmesh";
   if (file_manager::instance)
-    spec.path = file_manager::instance->hack_off_root_dir(spec.path);
-  name = spec.name;
-  if (!file_manager::instance || !file_manager::instance->file_exists(spec, false))
+    file_parts.path = file_manager::instance->hack_off_root_dir(file_parts.path);
+  name = file_parts.name;
+  if (!file_manager::instance || !file_manager::instance->file_exists(file_parts, false))
     return;
   chunk_file file;
-  file.open(spec.name + spec.ext, 1);
+  file.open(file_parts.name + file_parts.ext, 1);
   if (!file.get_mode())
     return;
   chunk_flavor flavor;

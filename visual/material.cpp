@@ -123,10 +123,10 @@ void mat_fac::release_textures()
 void mat_fac::load_material(const stringx& file)
 {
   release_textures();
-  const filespec spec(file);
-  const stringx dir = spec.path.length() ? spec.path : stringx("gct\\");
+  const filespec file_parts(file);
+  const stringx dir = file_parts.path.length() ? file_parts.path : stringx("gct\\");
   vrxSetTexturePath(dir.c_str());
-  record.Map = vrxTextureHandle(vrxLoadTextureA(spec.name.c_str()));
+  record.Map = vrxTextureHandle(vrxLoadTextureA(file_parts.name.c_str()));
   record.Flags |= 0x10;
   record.MapBlendMode = 1;
   record.MapBlendConst = 255.0f;

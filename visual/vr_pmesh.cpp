@@ -36,10 +36,10 @@ vr_pmesh::vr_pmesh(unsigned int flags_in) : visual_rep(VISREP_PMESH, true), flag
 vr_pmesh::vr_pmesh(const stringx& file, unsigned int flags_in) : vr_pmesh(flags_in)
 {
   // Cut at the extension of the last path component, not at the first "." of the path.
-  const filespec spec(file);
+  const filespec file_parts(file);
   name = file;
   chunk_file f;
-  f.open(spec.path + spec.name + ".txtmesh", 1);
+  f.open(file_parts.path + file_parts.name + ".txtmesh", 1);
   if (f.get_mode())
     internal_serial_in(f);
 }
