@@ -26,6 +26,14 @@ stringx lower(stringx s)
 
 bool is_bone_member(const entity* e) { return e->get_bone_idx() >= 0; }
 
+// Calls f on every member that is not a bone: bones follow the skeleton, not these calls.
+template <class F> void for_each_loose_member(const std::vector<entity*>& members, F f)
+{
+  for (entity* m : members)
+    if (!is_bone_member(m))
+      f(m);
+}
+
 // Every section's material of the mesh draws both faces from now on; the shared white
 // material stands for sections without one and is left alone.
 void remove_backface_cull(const vrxMesh* m)
@@ -674,25 +682,19 @@ void conglomerate::force_region(region_node* node)
     remove_from_regions();
   _set_region_forced_status();
   add_region(node);
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->force_region(node);
+  for_each_loose_member(members, [&](entity* m) { m->force_region(node); });
 }
 
 void conglomerate::force_current_region()
 {
   entity::force_current_region();
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->force_current_region();
+  for_each_loose_member(members, [&](entity* m) { m->force_current_region(); });
 }
 
 void conglomerate::unforce_regions()
 {
   entity::unforce_regions();
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->unforce_regions();
+  for_each_loose_member(members, [&](entity* m) { m->unforce_regions(); });
 }
 
 void conglomerate::region_update_poss_active()
@@ -747,9 +749,7 @@ void conglomerate::set_recursive_age(float age)
 void conglomerate::set_render_color(color32 c)
 {
   entity::set_render_color(c);
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->set_render_color(c);
+  for_each_loose_member(members, [&](entity* m) { m->set_render_color(c); });
 }
 
 void conglomerate::activate_motion_blur(int, int value, int count, float interval)
@@ -771,25 +771,19 @@ void conglomerate::deactivate_motion_blur()
 void conglomerate::ifl_lock(int frame)
 {
   entity::ifl_lock(frame);
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->ifl_lock(frame);
+  for_each_loose_member(members, [&](entity* m) { m->ifl_lock(frame); });
 }
 
 void conglomerate::ifl_play()
 {
   entity::ifl_play();
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->ifl_play();
+  for_each_loose_member(members, [&](entity* m) { m->ifl_play(); });
 }
 
 void conglomerate::ifl_pause()
 {
   entity::ifl_pause();
-  for (entity* m : members)
-    if (!is_bone_member(m))
-      m->ifl_pause();
+  for_each_loose_member(members, [&](entity* m) { m->ifl_pause(); });
 }
 
 void conglomerate::compute_bounding_box()
