@@ -38,7 +38,9 @@ void camera::adjust_geometry_pipe(bool) const
   geometry_manager* manager = geometry_manager::instance;
   if (!manager)
     return;
-  const po view = get_abs_po().inverse();
+  const po& at = get_abs_po();
+  manager->set_view(at.get_position(), at.get_z_facing());
+  const po view = at.inverse();
   manager->set_xform(geometry_manager::WORLD_TO_VIEW, view);
   manager->rebuild_view_frame();
 }

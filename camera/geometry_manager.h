@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/shapes.h"
 #include "core/singleton.h"
 #include "core/transform.h"
 
 #include <array>
+#include <vector>
 
 // The global projection zoom (1.0 at start), read whenever the view frame is rebuilt.
 extern float PROJ_ZOOM;
@@ -23,8 +25,10 @@ public:
   void restore() { ++restores; }
   int get_restore_count() const { return restores; }
 
-  // Rebuilds the projection from the current zoom.
+  // Rebuilds the projection and the view-space frustum planes from the current zoom and
+  // PROJ_FAR_PLANE_D: screen x = view x / (zoom z), screen y = -view y / (0.75 zoom z).
   void rebuild_view_frame();
+  static constexpr float near_plane_d = 0.02f;
   float get_view_frame_zoom() const { return view_frame_zoom; }
 
   // Transform slots: 0 world to view, 1 view to projection, 3 projection to screen.
@@ -32,6 +36,12 @@ public:
                  xform_count = 4 };
   void set_xform(xform_t slot, const matrix4x4& m);
   const matrix4x4& get_xform(xform_t slot) const { return xforms[slot]; }
+  // The inverse of world to view: third row the forward axis, fourth the eye.
+  const matrix4x4& get_view_to_world() const { return view_to_world; }
+  // Left, right, far, top, bottom; inward normals.
+  const std::vector<plane>& get_frustum_planes() const { return frustum; }
+  bool get_scene_analyzer() const { return scene_analyzer; }
+  void set_scene_analyzer(bool on) { scene_analyzer = on; }
   // The centre of projection at a screen point, with two depth values.
   void set_cop(float x, float y, float near_z, float far_z);
   const std::array<float, 4>& get_cop() const { return cop; }
@@ -53,6 +63,9 @@ private:
   float view_frame_zoom = 1.0f;
   int view_frame_builds = 0;
   std::array<matrix4x4, xform_count> xforms{identity_matrix, identity_matrix, identity_matrix, identity_matrix};
+  matrix4x4 view_to_world = identity_matrix;
+  std::vector<plane> frustum;
+  bool scene_analyzer = false;
   std::array<float, 4> cop{};
   vector3d eye{0.0f, 0.0f, 0.0f};
   vector3d look{0.0f, 0.0f, 1.0f};

@@ -382,13 +382,48 @@ void entity::set_family_visible(bool visible, bool)
 
 void entity::ifl_lock(int frame)
 {
-  if (!vrep && has_mesh())
+  if (vrep)
+  {
+    if (frame >= 0 && frame < vrep->get_anim_length())
+      info.set_ifl_frame_locked(frame);
+  }
+  else if (has_mesh())
     mesh_ifl_frame = frame;
+}
+
+namespace
+{
+// The length of the rep's texture animation; negative, with the warning, when its
+// materials disagree.
+int checked_anim_length(const visual_rep& rep)
+{
+  const int n = rep.get_anim_length();
+  if (n < 0)
+    warning("The animation length of each material should be the same.");
+  return n;
+}
+} // namespace
+
+void entity::ifl_pause()
+{
+  if (!vrep || info.get_ifl_frame_locked() >= 0)
+    return;
+  const int n = checked_anim_length(*vrep);
+  if (n >= 0)
+    ifl_lock(info.time_to_frame(n));
 }
 
 void entity::ifl_play()
 {
-  if (!vrep && has_mesh())
+  if (vrep)
+  {
+    const int n = checked_anim_length(*vrep);
+    if (n < 0)
+      return;
+    info.compute_boost_for_play(n);
+    info.set_ifl_frame_locked(-1);
+  }
+  else if (has_mesh())
     mesh_ifl_frame = -1;
 }
 

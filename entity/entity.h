@@ -33,6 +33,7 @@ class portal;
 class terrain;
 class light_manager;
 class visual_rep;
+struct vrxRenderParams;
 struct capsule;
 struct vrxMesh;
 class vm_thread;
@@ -387,11 +388,12 @@ public:
   virtual bool has_dirname() const { return false; }
   virtual void set_recursive_age(float age) { info.age = age; }
   const frame_info& get_frame_info() const { return info; }
-  // Texture-animation frame control; without a visual rep a mesh's frame is locked (-1
-  // runs). Visual reps have no animation length yet, so they are left running.
+  // Texture-animation frame control: a visual rep's frame is locked within its animation;
+  // without a rep a mesh's frame is locked (-1 runs). Pausing locks the running frame and
+  // playing resumes from the locked one.
   virtual void ifl_lock(int frame);
   virtual void ifl_play();
-  virtual void ifl_pause() {}
+  virtual void ifl_pause();
   int32_t get_mesh_ifl_frame() const { return mesh_ifl_frame; }
 
   virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
@@ -563,6 +565,11 @@ public:
   // Kept for the kinds; the entity itself does nothing here.
   void check_nonstatic() {}
   virtual void render_heart(float, unsigned int, light_manager*, unsigned int, float) {}
+  // Queues the graphics mesh with the render colour (times alpha), scale, z bias and
+  // locked texture frame; passes: 0x1 opaque, 0x2 translucent.
+  virtual void render(float detail, unsigned int passes, float alpha);
+  // The parameters and the transform render queues the mesh with.
+  void make_render_params(float alpha, vrxRenderParams& params, po& at) const;
 
   // The entity's light set; without one its parent's, up the chain; null when none.
   light_manager* get_light_set() const;

@@ -26,7 +26,6 @@
 #include "game/exception_report.h"
 #include "game/game_settings.h"
 #include "game/scene_anim_hooks.h"
-#include "game/world_summary.h"
 #include "game/storage_one.h"
 #include "game/style_score.h"
 #include "game/unlockables.h"
@@ -44,7 +43,7 @@
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
-#include "platform/gfx/vrx_matrix.h"
+#include "platform/gfx/vrx_list.h"
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
 #include "visual/material.h"
@@ -52,6 +51,7 @@
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "ui/interface_widget.h"
+#include "ui/screen_widgets.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
@@ -843,14 +843,31 @@ void game::render()
 {
   if (!level_loaded || !world || !hw_rasta::instance)
     return;
-  const std::string line = summary_line(summarize_world(*world), static_cast<long>(global_frame_counter), g_level_time,
-                                        console::audio::count_running_voices());
-  // Too wide for one line of the screen: broken before the script threads.
-  const std::size_t cut = line.find("  script");
-  const color32 white(255, 255, 255, 255);
-  hw_rasta::instance->print(stringx(line.substr(0, cut).c_str()), {16, 30}, white);
-  if (cut != std::string::npos)
-    hw_rasta::instance->print(stringx(line.substr(cut + 2).c_str()), {16, 60}, white);
+  const float half_w = static_cast<float>(vrxGetScreenWidth()) / 2.0f;
+  const float half_h = static_cast<float>(vrxGetScreenHeight()) / 2.0f;
+  vrxSetClearFlags(0);
+  vrxListBeginScene();
+  vrxSetClearFlags(3);
+  vrxSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  world->send_fog();
+  if (geometry_manager::instance)
+    geometry_manager::instance->set_cop(half_w, half_h, 0.05f, 1.0f);
+  const bool world_shown = gRenderWorld && render_world && !level_complete && !intro_pending;
+  if (current_camera && (world_shown || world->is_scene_anim_playing()))
+    world->render(*current_camera, 0);
+  vrxListEndScene();
+  vrxListBeginScene();
+  vrxSetClearFlags(2);
+  vrxSetOrthoMatrix(half_w, half_h, 0.0001f, 1000.0f, 0.0f, 1.0f);
+  vrxSetWorldToViewMatrix(identity_matrix.m);
+  render_interface();
+  vrxListEndScene();
+}
+
+void game::render_interface()
+{
+  screen_widget::prepare_to_render();
+  screen_widget::finish_render();
 }
 
 void game::message_board_init()

@@ -177,7 +177,9 @@ public:
   // One step of the loading screen: the load meter moves on.
   void render_load_meter();
   // The frame's drawing. Until the world draws, a running level shows its summary line.
+  // The frame: the world through the current camera, then the interface scene.
   void render();
+  void render_interface();
   int get_load_meter_steps() const { return load_meter_steps; }
 
   void message_board_init();

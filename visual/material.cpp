@@ -16,15 +16,16 @@ const material* material::last_context_material = nullptr;
 
 int frame_info::time_to_frame(int count) const
 {
-  if (count == 1)
+  // An animation of no frames (or of a broken length) does not animate.
+  if (count <= 1)
     return 0;
   const int frame = static_cast<int>(age * static_cast<float>(ifl_frame_rate)) + boost;
-  return count != 0 ? frame % count : frame;
+  return frame % count;
 }
 
 int frame_info::time_to_frame_locked(int count) const
 {
-  if (count == 1)
+  if (count <= 1)
     return 0;
   return locked_frame >= 0 ? locked_frame : time_to_frame(count);
 }

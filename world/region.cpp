@@ -91,7 +91,7 @@ int xsort_index::get_high(float x) const
 
 region::region(const stringx& name_in) : name(name_in)
 {
-  planes.reserve(6);
+  view_hull.faces.reserve(6);
   set_active(false);
 }
 

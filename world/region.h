@@ -153,9 +153,12 @@ public:
   const stringx& get_region_ambient_sound() const { return ambient_sound; }
   float get_region_ambient_sound_volume() const { return ambient_sound_volume; }
 
-  std::vector<plane>& get_planes() { return planes; }
+  // The clip planes of the view that reached the region this frame.
+  hull& get_hull() { return view_hull; }
 
   void visit() { visit_stamp = visit_key; }
+  // Off the current path of a walk, so that another path may reach it again.
+  void unvisit() { visit_stamp = visit_key - 1; }
   bool already_visited() const { return visit_stamp == visit_key; }
 
   const std::vector<entity*>& get_entities() const { return entities; }
@@ -185,7 +188,7 @@ private:
   std::vector<trigger*> triggers;
   std::list<crawl_box*> crawl_boxes;
   std::vector<ai_polypath_cell*> path_cells;
-  std::vector<plane> planes;
+  hull view_hull;
   std::vector<entity*> x_sorted;
   xsort_index xsort;
   std::uint16_t flags = 0;

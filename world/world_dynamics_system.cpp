@@ -6,6 +6,8 @@
 #include "entity/switch_obj.h"
 
 #include "ai/ai_polypath.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_list.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
@@ -139,6 +141,8 @@ world_dynamics_system::world_dynamics_system()
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
   g_level_time = 0.0f;
+  rdata.regions.reserve(8);
+  rdata.entities.reserve(256);
   g_physics_world = &physics;
   start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
@@ -540,8 +544,17 @@ void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { po
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {
+  if (near_d == fog_near && far_d == fog_far)
+    return;
   fog_near = near_d;
   fog_far = far_d;
+  PROJ_FAR_PLANE_D = far_d;
+}
+
+void world_dynamics_system::send_fog() const
+{
+  vrxSetFogColor(fog_color.x, fog_color.y, fog_color.z);
+  vrxSetFogRange(fog_near, fog_far, fog_range_low, fog_range_high);
 }
 
 void world_dynamics_system::set_fog_range(float low, float high)

@@ -14,6 +14,7 @@
 #include "world/controller.h"
 #include "world/motion_object.h"
 #include "world/region.h"
+#include "world/render_data.h"
 #include "world/slot_list.h"
 #include "world/sound_group.h"
 #include "world/world_physics.h"
@@ -220,6 +221,19 @@ public:
   void frame_advance(float dt);
   bool eligible_for_frame_advance(entity_anim_tree* tree) const;
 
+  // Draws the world through the camera: the regions reached from the camera's (or that
+  // player's hero's) region through open portals, their meshes, the entities picked in
+  // them and their lights. Nothing is drawn without a start region.
+  void render(camera& cam, int player);
+  const render_data& get_render_data() const { return rdata; }
+  // The region walk with the rectangle narrowed at every portal.
+  void _build_render_data_regions(render_data& data, region_node* node, const rectf& rect, camera& cam, int player);
+  // The walk entering each region once, every record keeping the whole screen.
+  void _build_render_data_regions_fast(render_data& data, region_node* node, const rectf& rect, camera& cam,
+                                       int player);
+  void _build_render_data_ents(render_data& data, camera& cam, int player);
+  void _determine_visible_entities(render_data& data, region_node* node, const po& cam_po, camera& cam, int player);
+
   // The collision pass: entity against entity, then against the terrain.
   void do_all_collisions(float dt);
   void do_entity_to_entity_collisions(float dt);
@@ -274,6 +288,8 @@ public:
   float get_fog_start_distance() const { return fog_near; }
   float get_fog_end_distance() const { return fog_far; }
   void set_fog_range(float low, float high);
+  // Hands the fog to the graphics library's current scene.
+  void send_fog() const;
   RenderOptimizations& get_render_options() { return render_options; }
 
   // Heroes.
@@ -325,6 +341,15 @@ private:
   void frame_switch_camera_boxes();
   void frame_update_ai_paths_and_particles(float dt);
   void sort_region_entity(entity* e, float dt);
+
+  // Render steps (world_render.cpp).
+  render_data::region_info& arrive(render_data& data, region_node* node, const rectf& rect);
+  void clear_rendered_marks();
+  region_node* render_start_region(const camera& cam, int player) const;
+  void spray_paint(int player);
+  entity* lighting_entity() const;
+  void queue_region_meshes();
+  void queue_region_lights();
 
   // Scene sections.
   void read_surface_types(chunk_file& file, stringx& word);
@@ -381,6 +406,7 @@ private:
   std::vector<entity*> collision_candidates;
   float frame_time = -999.0f;
   RenderOptimizations render_options;
+  render_data rdata;
   vector4d fog_color{1.0f, 1.0f, 1.0f, 1.0f};
   float fog_near = 10000.0f;
   float fog_far = 10000.0f;
