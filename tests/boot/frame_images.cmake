@@ -1,6 +1,9 @@
-# The sample run's frame images: each shows the run's summary line legibly (read back
-# glyph by glyph), two identical runs write identical files, and --dump-every thins them.
+# The sample run's frame images: two identical runs write identical files, --dump-every
+# thins them, and the chosen frames match the hashes in sample_frames.golden. When a change
+# of picture is meant, regenerate that file with
+#   TARNOK_UPDATE_GOLDEN=1 ctest --test-dir build-test -R tarnok_frame_images
 set(out ${WORK}/frame-images)
+
 file(REMOVE_RECURSE ${out})
 
 function(run_tarnok dir)
@@ -10,23 +13,6 @@ function(run_tarnok dir)
   endif()
   set(stdout "${stdout}" PARENT_SCOPE)
 endfunction()
-
-# Legible: the last summary printed is the line drawn into one of the frames.
-run_tarnok(${out}/read --frames 120)
-string(REGEX MATCHALL "frame [0-9]+  level time [^\n]*  world [0-9a-f]+" lines "${stdout}")
-list(LENGTH lines count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "the run printed no summary:\n${stdout}")
-endif()
-list(GET lines -1 expected)
-execute_process(COMMAND ${READER} ${out}/read OUTPUT_VARIABLE texts RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "could not read the frame images:\n${texts}")
-endif()
-string(FIND "${texts}" " ${expected}\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "no frame shows \"${expected}\"; the frames read:\n${texts}")
-endif()
 
 # Identical runs, through frames the sending thread draws, write identical files.
 foreach(run a b)
@@ -52,5 +38,44 @@ endforeach()
 list(LENGTH files_a count)
 if(count LESS 45)
   message(FATAL_ERROR "expected a frame image every 5 retraces, found ${count}")
+endif()
+
+# Golden: the room seen from the hero camera early, mid-run and at the end of the run.
+set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
+set(chosen frame_000060.png frame_000120.png frame_000240.png)
+set(lines "")
+foreach(name ${chosen})
+  if(NOT EXISTS ${out}/a/${name})
+    message(FATAL_ERROR "the run wrote no ${name}")
+  endif()
+  file(SHA256 ${out}/a/${name} hash)
+  string(APPEND lines "${name} ${hash}\n")
+endforeach()
+if("$ENV{TARNOK_UPDATE_GOLDEN}" STREQUAL "1")
+  file(WRITE ${golden} "${lines}")
+else()
+  file(READ ${golden} expected)
+  if(NOT expected STREQUAL lines)
+    message(FATAL_ERROR "the chosen frames differ from ${golden}:\n${lines}expected:\n${expected}")
+  endif()
+endif()
+# Golden: the room seen from the hero camera early, mid-run and at the end of the run.
+set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
+set(chosen frame_000060.png frame_000120.png frame_000240.png)
+set(lines "")
+foreach(name ${chosen})
+  if(NOT EXISTS ${out}/a/${name})
+    message(FATAL_ERROR "the run wrote no ${name}")
+  endif()
+  file(SHA256 ${out}/a/${name} hash)
+  string(APPEND lines "${name} ${hash}\n")
+endforeach()
+if("$ENV{TARNOK_UPDATE_GOLDEN}" STREQUAL "1")
+  file(WRITE ${golden} "${lines}")
+else()
+  file(READ ${golden} expected)
+  if(NOT expected STREQUAL lines)
+    message(FATAL_ERROR "the chosen frames differ from ${golden}:\n${lines}expected:\n${expected}")
+  endif()
 endif()
 file(REMOVE_RECURSE ${out})
