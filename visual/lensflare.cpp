@@ -194,6 +194,7 @@ void lensflare::render(float, unsigned int, float)
   float point[4] = {light.x, light.y, light.z, 1.0f};
   vrxLensFlareTest(point);
   const float fade = vrxGetLensFlareFade();
+  occlusion_fade = fade;
   float at[4] = {light.x, light.y, light.z, 1.0f};
   float screen[3];
   vrxProjectPoint(screen, at);

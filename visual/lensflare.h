@@ -54,6 +54,8 @@ public:
   float get_far_range() const { return far_range; }
   int get_flare_count() const { return count; }
   const flare& get_flare(int i) const { return flares[i]; }
+  // The occlusion test's fade this flare was last drawn with; 0 before it is drawn.
+  float get_occlusion_fade() const { return occlusion_fade; }
   // 1 within the near range, falling to 0 at the far range.
   float distance_intensity(float dist) const;
 
@@ -65,4 +67,5 @@ private:
   float far_range = 10000.0f;
   int count = 0;
   flare flares[max_flares];
+  float occlusion_fade = 0.0f;
 };

@@ -247,6 +247,7 @@ TEST_F(lensflare_render_test, the_occlusion_test_fades_a_hidden_lamp_and_not_a_v
 
   frames(*lamp, false);
   EXPECT_NEAR(vrxGetLensFlareFade(), 1.0f, 0.01f) << "a lamp in full view";
+  EXPECT_NEAR(lamp->get_occlusion_fade(), 1.0f, 0.01f) << "the fade it was drawn with";
   EXPECT_GT(gfx_fixture::pixel(x, y).r, 200) << "its flare lights the lamp's place";
 
   frames(*lamp, true);
