@@ -342,6 +342,8 @@ void print_summary()
   const world_summary s = summarize_world(*world);
   std::printf("tarnok: %s\n",
               summary_line(s, level_frame(), g_level_time, console::audio::count_running_voices()).c_str());
+  if (const std::string lights = lights_line(s); !lights.empty())
+    std::printf("tarnok: %s\n", lights.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.

@@ -651,6 +651,6 @@ light_manager* entity::get_light_set() const
 light_manager* entity::create_light_set()
 {
   if (!light_set)
-    light_set = std::make_unique<light_manager>();
+    light_set = refptr<light_manager>(new light_manager);
   return light_set.get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/refptr.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "core/vector.h"
@@ -755,7 +756,7 @@ protected:
   sound_interface* sound = nullptr;
   time_interface* time = nullptr;
   box_trigger_interface* box_trigger = nullptr;
-  std::unique_ptr<light_manager> light_set;
+  refptr<light_manager> light_set;
   frame_info info;
   short anim_id = -1;
   entity_pool* owning_pool = nullptr;

@@ -14,6 +14,9 @@ struct world_summary
   // entity's id and position and every script variable block: equal in two runs exactly
   // when the worlds are in the same state.
   std::uint64_t hash = 0;
+  // The first neolight's fade and the first lens flare's occlusion fade; -1 without one.
+  float neolight_fade = -1.0f;
+  float flare_fade = -1.0f;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -21,3 +24,7 @@ world_summary summarize_world(world_dynamics_system& world);
 // The summary line of a headless run: level frame, level time, entities, script threads,
 // playing voices and the world hash.
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
+
+// The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
+// fade, each when the level has one; empty when it has neither.
+std::string lights_line(const world_summary& s);
