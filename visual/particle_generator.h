@@ -11,6 +11,7 @@
 class chunk_file;
 class particle_cleaner;
 struct gcnSimpleParticleSystem;
+struct gcnLockedParticleSystem;
 struct vrxMesh;
 
 // One ring-buffer entry.
@@ -123,6 +124,8 @@ public:
   // This frame's camera-facing billboard particles in render-list memory; null when there
   // is nothing to draw.
   gcnSimpleParticleSystem* render_simple_billboards_gcn() const;
+  // The same for an axis-locked billboard.
+  gcnLockedParticleSystem* render_locked_billboards_gcn() const;
   // Queues one mesh instance per drawable particle; returns how many.
   int render_mesh_particles() const;
 

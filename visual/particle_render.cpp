@@ -149,7 +149,8 @@ int image_frame(const particle_generator::particle_shared_info& s, const vrxText
     return static_cast<int>(retrace % n);
   if (s.flags & particle_generator::ASYNC_ANIMS)
     return static_cast<int>((retrace + hotBits[slot % 128]) % n);
-  return static_cast<int>(t * static_cast<float>(n - 1));
+  const float k = t * static_cast<float>(n - 1);
+  return k >= 0.0f && k < static_cast<float>(n) ? static_cast<int>(k) : 0;
 }
 
 void load_particle_texture(const vrxTexture* tex)
@@ -175,12 +176,44 @@ po direction_rotation(const vector3d& v)
 }
 
 instance_render_info fallback_records[512];
+
+// The simple system's set-up, shared by the locked one.
+void particle_render_state(std::uint32_t flags)
+{
+  gx::set_channel_count(1);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                          gx::diffuse_fn::none, gx::attenuation_fn::none);
+  gx::set_tex_coord_gen_count(1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, 0, 0, gx::tev_channel::color0a0);
+  gx::set_tev_op(0, gx::tev_preset::modulate);
+  gx::set_depth_mode(true, gx::compare::lequal, false);
+  gx::set_depth_before_texture(true);
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha,
+                     (flags & 1) ? gx::blend_factor::inv_src_alpha : gx::blend_factor::one);
+  gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
+  gx::set_cull_mode(gx::cull::none);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(7, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(7, gx::attr_color0, 4, gx::component::rgba8, 0);
+  gx::set_vertex_attribute_format(7, gx::attr_tex0, 2, gx::component::f32, 0);
+  static constexpr float flip_z[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
+  gx::load_position_matrix(flip_z, 0);
+  gx::set_current_position_matrix(0);
+}
+
 } // namespace
 
 void particle_sin_cos(float angle, float* c, float* s)
 {
   fill_sin_table();
-  int k = static_cast<int>(std::lround(-angle * 512.0f / two_pi)) % 512;
+  // Whole turns go first, so that no angle is too large to round.
+  const float turns = std::isfinite(angle) ? std::fmod(-angle / two_pi, 1.0f) : 0.0f;
+  int k = static_cast<int>(std::lround(turns * 512.0f)) % 512;
   if (k < 0)
     k += 512;
   const int e = k % 128;
@@ -358,15 +391,151 @@ void particle_generator::render(float, unsigned int, float)
     render_mesh_particles();
     return;
   }
-  if (static_cast<vr_billboard*>(vrep)->bb_flags & vr_billboard::AXIS_LOCK)
-    return;
-  gcnSimpleParticleSystem* sys = render_simple_billboards_gcn();
-  if (!sys)
-    return;
   vrxSortInfo sort;
   sort.kind = 0;
   sort.distance = (get_visual_center() - p_camera_pos).length() - visual_radius;
-  vrxListAddCustomNode(vrx_particle_simple_billboard_callback, sys, &sort);
+  if (static_cast<vr_billboard*>(vrep)->bb_flags & vr_billboard::AXIS_LOCK)
+  {
+    if (gcnLockedParticleSystem* sys = render_locked_billboards_gcn())
+      vrxListAddCustomNode(vrx_particle_locked_billboard_callback, sys, &sort);
+  }
+  else if (gcnSimpleParticleSystem* sys = render_simple_billboards_gcn())
+    vrxListAddCustomNode(vrx_particle_simple_billboard_callback, sys, &sort);
+}
+
+void gcnLockedParticleSystem::gcnLockedParticleSystemInit()
+{
+  flags = 0;
+  texture = nullptr;
+  count = 0;
+  records = nullptr;
+}
+
+gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() const
+{
+  auto* bb = static_cast<vr_billboard*>(vrep);
+  if (g_disable_locked_billboards || !bb || !bb->material.has_texture() || !particles)
+    return nullptr;
+  const int live = live_particle_count();
+  if (live == 0)
+    return nullptr;
+  auto* sys = static_cast<gcnLockedParticleSystem*>(vrxListAlloc(sizeof(gcnLockedParticleSystem), alignof(gcnLockedParticleSystem)));
+  auto* recs = static_cast<gcnLockedParticleRecord*>(
+      vrxListAlloc(sizeof(gcnLockedParticleRecord) * static_cast<unsigned>(live), alignof(gcnLockedParticleRecord)));
+  if (!sys || !recs)
+    return nullptr;
+  sys->gcnLockedParticleSystemInit();
+  sys->flags = bb->material.blend_mode(0) == 2 ? 1u : 0u;
+  sys->texture = bb->material.texture(0);
+  sys->records = recs;
+  const particle_shared_info& s = *info_ptr;
+  const unsigned int bf = bb->bb_flags;
+  const bool placed_lock = bf & (vr_billboard::AXIS_LOCK_LOCAL | vr_billboard::AXIS_LOCK_POS | vr_billboard::AXIS_LOCK_HALFPOS);
+  const matrix4x4 batch = placed_lock ? identity_matrix : particle_calc_axis_lock(bb->axis, p_camera_dir, {0, 0, 0});
+  const geometry_manager* gm = geometry_manager::instance;
+  const float sx = gm ? gm->get_screen_scale_x() : 1.0f, sy = gm ? gm->get_screen_scale_y() : 1.0f;
+  const color tint = tint_of(*this);
+  const bool local = s.flags & LOCAL_SPACE;
+  const po gen_po = rotation_of(*this);
+  po gen_rot = gen_po;
+  gen_rot.set_position({0.0f, 0.0f, 0.0f});
+  for (int i = oldest; i != next; i = (i + 1) % s.max_particles)
+  {
+    const particle& p = particles[i];
+    const appearance l = look_of(*this, p, false, tint);
+    if (!l.drawable || l.a < 0.0078125f)
+      continue;
+    const vector3d w = world_position(p, local, gen_po);
+    if (!in_front(w))
+      continue;
+    const float hw = g_particle_scale * bb->width * 0.5f * l.size, hh = g_particle_scale * bb->height * 0.5f * l.size;
+    const vector3d vel = local ? gen_po.non_affine_slow_xform(p.vel) : p.vel;
+    const bool by_direction = s.flags & DIRECTION_ORIENTED;
+    vector3d axis = (s.flags & GENERATOR_ORIENTED) ? gen_rot.non_affine_slow_xform(bb->axis) : bb->axis;
+    if (by_direction && (bf & vr_billboard::AXIS_LOCK_LOCAL))
+      axis = direction_rotation(vel).non_affine_slow_xform(bb->axis).normalize();
+    vector3d corners[4];
+    if (bf & vr_billboard::AXIS_LOCK_PERSPECTIVE)
+    {
+      float c = 1.0f, sn = 0.0f;
+      if (rotations)
+        particle_sin_cos(-(rotations[i].start_angle + l.age * two_pi * s.inv_rotation) * rotations[i].speed_factor, &c,
+                         &sn);
+      const vector3d u = vector3d{c, -sn, 0.0f} * hw;
+      const vector3d v = vector3d{sn, c, 0.0f} * hh;
+      vector3d to_particle = w - p_camera_pos;
+      to_particle.normalize();
+      vector3d lock = p_camera_dir;
+      if (bf & vr_billboard::AXIS_LOCK_HALFPOS)
+        (lock = 0.5f * to_particle + p_camera_dir).normalize();
+      else if (bf & vr_billboard::AXIS_LOCK_POS)
+        lock = to_particle;
+      po orient = by_direction ? direction_rotation(vel) : ((s.flags & GENERATOR_ORIENTED) ? gen_rot : po());
+      orient.set_position(w);
+      const matrix4x4 m = placed_lock ? particle_calc_axis_lock(axis, lock, w) * p_world_to_view_mat
+                                      : batch * orient * p_world_to_view_mat;
+      const vector3d flat[4] = {-u - v, u - v, -u + v, u + v};
+      for (int k = 0; k < 4; ++k)
+      {
+        const vector4d q = xform4d(m, {flat[k].x, flat[k].y, flat[k].z, 1.0f});
+        const float inv = q.w != 0.0f ? 1.0f / q.w : 1.0f;
+        corners[k] = {q.x * inv, q.y * inv, q.z * inv};
+      }
+    }
+    else
+    {
+      const vector4d q = xform4d(p_world_to_screen, {w.x, w.y, w.z, 1.0f});
+      if (q.w <= 1e-05f)
+        continue;
+      const vector3d centre{q.x / q.w, q.y / q.w, q.z / q.w};
+      const vector3d turned = xform3d_0(p_world_to_screen, axis);
+      vector3d long_edge{turned.x, -turned.y, 0.0f};
+      long_edge.set_length(hh * sy / q.w);
+      vector3d short_edge{turned.y, turned.x, 0.0f};
+      short_edge.set_length(hw * sx / q.w);
+      const vector3d flat[4] = {centre - short_edge - long_edge, centre + short_edge - long_edge,
+                                centre - short_edge + long_edge, centre + short_edge + long_edge};
+      for (int k = 0; k < 4; ++k)
+        corners[k] = {flat[k].x, flat[k].y, centre.z};
+    }
+    gcnLockedParticleRecord& r = recs[sys->count++];
+    r.frame = image_frame(s, sys->texture, i, l.t);
+    r.color = pack(l);
+    for (int k = 0; k < 4; ++k)
+    {
+      r.corners[k][0] = corners[k].x;
+      r.corners[k][1] = corners[k].y;
+      r.corners[k][2] = corners[k].z;
+    }
+  }
+  return sys->count ? sys : nullptr;
+}
+
+void vrx_particle_locked_billboard_callback(void* system)
+{
+  static_cast<const gcnLockedParticleSystem*>(system)->RenderCallBack();
+}
+
+void gcnLockedParticleSystem::RenderCallBack() const
+{
+  particle_render_state(flags);
+  const bool image_list = texture->Kind == 1 && texture->NFrames && texture->Frames;
+  if (!image_list)
+    load_particle_texture(texture);
+  static constexpr float uvs[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < count; ++i)
+  {
+    const gcnLockedParticleRecord& r = records[i];
+    if (image_list)
+      load_particle_texture(texture->Frames[static_cast<std::uint32_t>(r.frame) % texture->NFrames]);
+    gx::begin(gx::primitive::triangle_strip, 7, 4);
+    for (int k = 0; k < 4; ++k)
+    {
+      gx::position(r.corners[k][0], r.corners[k][1], r.corners[k][2]);
+      gx::color_rgba(r.color);
+      gx::tex_coord(uvs[k][0], uvs[k][1]);
+    }
+  }
 }
 
 void vrx_particle_simple_billboard_callback(void* system)
@@ -376,30 +545,7 @@ void vrx_particle_simple_billboard_callback(void* system)
 
 void gcnSimpleParticleSystem::RenderCallBack() const
 {
-  gx::set_channel_count(1);
-  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
-                          gx::diffuse_fn::none, gx::attenuation_fn::none);
-  gx::set_tex_coord_gen_count(1);
-  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
-  gx::set_tev_stage_count(1);
-  gx::set_tev_order(0, 0, 0, gx::tev_channel::color0a0);
-  gx::set_tev_op(0, gx::tev_preset::modulate);
-  gx::set_depth_mode(true, gx::compare::lequal, false);
-  gx::set_depth_before_texture(true);
-  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha,
-                     (flags & 1) ? gx::blend_factor::inv_src_alpha : gx::blend_factor::one);
-  gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
-  gx::set_cull_mode(gx::cull::none);
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
-  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(7, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_attribute_format(7, gx::attr_color0, 4, gx::component::rgba8, 0);
-  gx::set_vertex_attribute_format(7, gx::attr_tex0, 2, gx::component::f32, 0);
-  static constexpr float flip_z[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};
-  gx::load_position_matrix(flip_z, 0);
-  gx::set_current_position_matrix(0);
+  particle_render_state(flags);
   const bool image_list = texture->Kind == 1 && texture->NFrames && texture->Frames;
   if (!image_list)
     load_particle_texture(texture);

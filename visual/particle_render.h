@@ -57,5 +57,27 @@ struct gcnSimpleParticleSystem
 
 void vrx_particle_simple_billboard_callback(void* system);
 
+struct gcnLockedParticleRecord
+{
+  std::int32_t frame;
+  std::uint32_t color;
+  // Drawn as one strip in this order.
+  float corners[4][3];
+};
+
+// Axis-locked billboard particles, their corners built when queued.
+struct gcnLockedParticleSystem
+{
+  std::uint32_t flags;
+  vrxTexture* texture;
+  std::int32_t count;
+  gcnLockedParticleRecord* records;
+
+  void gcnLockedParticleSystemInit();
+  void RenderCallBack() const;
+};
+
+void vrx_particle_locked_billboard_callback(void* system);
+
 // The axis lock of a billboard, for particles.
 matrix4x4 particle_calc_axis_lock(const vector3d& axis, const vector3d& look, const vector3d& position);

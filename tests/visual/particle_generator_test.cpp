@@ -540,3 +540,28 @@ TEST(particle_sin_table_test, spin_angles_are_looked_up_a_quarter_wave_a_quadran
     EXPECT_NEAR(s, std::sin(-a), 0.02f) << a;
   }
 }
+
+TEST_F(particle_render_test, axis_locked_particles_keep_their_axis)
+{
+  particle_source p = still_source();
+  p.billboard.flags = "AXIS_LOCK_PERSPECTIVE AXIS_LOCK_POS";
+  p.billboard.has_axis = true;
+  particle_generator* g = running("locked", p, {0.0f, 0.0f, 5.0f}, 1);
+  ASSERT_NE(g, nullptr);
+  const gcnLockedParticleSystem* sys = g->render_locked_billboards_gcn();
+  ASSERT_NE(sys, nullptr);
+  ASSERT_EQ(sys->count, g->live_particle_count());
+  const auto& c = sys->records[0].corners;
+  EXPECT_NEAR(c[0][0], -0.375f, 1e-4f);
+  EXPECT_NEAR(c[0][1], -0.375f, 1e-4f);
+  EXPECT_NEAR(c[3][0], 0.375f, 1e-4f);
+  EXPECT_NEAR(c[3][1], 0.375f, 1e-4f);
+  EXPECT_NEAR(c[3][2], 5.0f, 1e-4f) << "at the particle's depth";
+  EXPECT_NEAR(c[1][0], 0.375f, 1e-4f) << "corners run -u-v, u-v, -u+v, u+v";
+  EXPECT_NEAR(c[1][1], -0.375f, 1e-4f);
+
+  g_disable_locked_billboards = true;
+  EXPECT_EQ(g->render_locked_billboards_gcn(), nullptr);
+  g_disable_locked_billboards = false;
+  vrxListInit();
+}
