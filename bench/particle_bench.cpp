@@ -1,7 +1,7 @@
 // Particle generators advanced and drawn a frame at a time: billboard sparks under gravity,
 // with and without terrain collision, queued as particle systems and drawn by the software
-// graphics processor. The counter "particles@60Hz" is how many live particles one core
-// advances and draws within a sixtieth of a second.
+// graphics processor on the calling thread. The counter "particles@60Hz" (shown as a rate)
+// is how many live particles one core handles within a sixtieth of a second.
 #include "camera/geometry_manager.h"
 #include "console/debug_output.h"
 #include "console/dvd.h"
@@ -88,6 +88,8 @@ public:
     vrxVIInitVideo();
     vrxInit();
     vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
+    // Drawing on the calling thread, so that its time is counted.
+    vrxDoNotThread = 1;
     vrxListInit();
     view.set_view({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
     world = std::make_unique<world_dynamics_system>();
