@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 po generator_po;
+unsigned int particle_generator::particle_render_id = 1;
 
 namespace
 {

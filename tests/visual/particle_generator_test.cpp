@@ -187,6 +187,26 @@ TEST_F(particle_test, copies_share_the_file_record_and_keep_their_own_forces_and
   EXPECT_TRUE(world->get_particle_cleaner().get_list().empty()) << "a destroyed generator leaves the cleaner";
 }
 
+TEST_F(particle_test, an_old_style_particle_entity_file_is_its_own_particle_file)
+{
+  std::string text = write_particle_file(still_source());
+  text.replace(0, text.find('\n'), "PARTICLE");
+  disc.write("lv\\old.ent", text);
+  std::string reports;
+  entity* e = nullptr;
+  reports = reports_of([&] {
+    e = maker.create_entity_or_subclass(stringx("lv\\old"), entity_id("OLD"), po_identity_matrix, stringx(), 0x4,
+                                        nullptr);
+  });
+  ASSERT_NE(e, nullptr) << reports;
+  ASSERT_EQ(e->get_flavor(), PARTICLE);
+  auto* g = static_cast<particle_generator*>(e);
+  EXPECT_EQ(g->get_filename(), "lv\\old.ent");
+  EXPECT_EQ(g->get_info().max_particles, 102);
+  EXPECT_NE(g->get_vrep(), nullptr);
+  EXPECT_FALSE(g->is_visible()) << "status bit 4 hides it";
+}
+
 TEST_F(particle_test, emission_spreads_along_the_path_and_the_ring_overwrites_its_oldest)
 {
   particle_source p = still_source();
