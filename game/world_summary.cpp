@@ -103,6 +103,7 @@ world_summary summarize_world(world_dynamics_system& world)
     }
   }
   hash.add(summary.script_threads);
+  summary.particles = world.get_particle_cleaner().live_particle_count();
   const LipSyncMngr& lip_sync = world.get_lip_sync_manager();
   for (int id = 0; id < lip_sync.get_record_count(); ++id) {
     const LipSyncData& record = *lip_sync.get_record(id);
@@ -118,8 +119,8 @@ world_summary summarize_world(world_dynamics_system& world)
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
 {
   char line[160];
-  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx",
-                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices,
+  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  particles %d  world %016llx",
+                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices, s.particles,
                 static_cast<unsigned long long>(s.hash));
   return line;
 }

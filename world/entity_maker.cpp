@@ -13,6 +13,7 @@
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "visual/particle_generator.h"
 #include "world/sky.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -45,7 +46,6 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"partsys", "particle system"},
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
     {"thrown", "thrown item"},
@@ -193,6 +193,7 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   case LIGHT_SOURCE:
   case LENSFLARE:
   case NEOLIGHT:
+  case PARTICLE:
     create_entity(e);
     place(e, where);
     break;
@@ -217,6 +218,12 @@ entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, con
     e = new light_source(file, id, LIGHT_SOURCE, flags);
   else if (word == "neolight")
     e = new neolight(file, id, NEOLIGHT, flags);
+  else if (word == "partsys")
+  {
+    stringx name;
+    serial_in(file, &name);
+    e = new particle_generator(name, id, PARTICLE, flags | EFLAG_MAY_MOVE);
+  }
   else if (word == "lensflare" || word == "lensflar")
     e = new lensflare(file, id, LENSFLARE, flags);
   else if (word == "lffile")
@@ -228,7 +235,10 @@ entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, con
   if (!e)
     return nullptr;
   if (owner_widget)
-    creating_widget_error(word == "light" ? stringx("light source") : word == "neolight" ? word : stringx("lensflar"));
+    creating_widget_error(word == "light"      ? stringx("light source")
+                          : word == "partsys"  ? stringx("particle system")
+                          : word == "neolight" ? word
+                                               : stringx("lensflar"));
   create_entity(e);
   return e;
 }
@@ -350,6 +360,14 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   {
     e = new entity(id, MARKER, EFLAG_MAY_MOVE);
     g_world_ptr->add_marker(e);
+  }
+  else if (flavor == PARTICLE)
+  {
+    // The entity file is the particle file.
+    const filespec fspec(file_name);
+    e = new particle_generator(fspec.path + fspec.name, id, PARTICLE, EFLAG_MAY_MOVE | 0x800000);
+    e->set_visible(!(status & 0x4));
+    create_entity(e);
   }
   if (!e)
     error(stringx("Unable to find entity ") + id.get_val() + " (" + file_name + ": old-style kind " + kind +

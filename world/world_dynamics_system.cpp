@@ -147,6 +147,7 @@ world_dynamics_system::world_dynamics_system()
 world_dynamics_system::~world_dynamics_system()
 {
   debug_render_done();
+  particles.clean_up_all_particles();
   for (scene_anims_info& r : scene_anims_playing)
     if (r.get_entity())
     {

@@ -8,6 +8,7 @@
 #include "entity/anim/scene_anim.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
+#include "visual/particle_cleaner.h"
 #include "world/collide_grid.h"
 #include "world/collision_geometry.h"
 #include "world/material_set.h"
@@ -298,6 +299,8 @@ public:
   const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
   const std::vector<std::unique_ptr<force_generator>>& get_generators() const { return generators; }
+  // The generators owning particle buffers.
+  particle_cleaner& get_particle_cleaner() { return particles; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
   // The first of the scene's sound groups (those of its surface types, by number) with
   // that name; null when none has it.
@@ -357,6 +360,7 @@ private:
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
+  particle_cleaner particles;
   std::vector<std::unique_ptr<motion_control_system>> motion_controls;
   std::vector<std::unique_ptr<controller>> controllers;
   std::vector<std::unique_ptr<material_set>> material_sets;

@@ -494,6 +494,12 @@ void text_mesh_seeds()
   b.has_axis = true;
   seed("fuzz_text_mesh", "spark.tbb", write_billboard(b));
   seed("fuzz_text_mesh", "stone.mat", write_material_block({"stone.gct", 1, 1.0f, 8, 2, 0.5f, 0.25f, true}));
+  particle_source sparks;
+  sparks.billboard = b;
+  sparks.lines = {"flags \"LOCAL_SPACE BSP_COLLISION\"", "rotation 2", "startcolor 255 128 0 300", "onfor 1",
+                  "offfor 0.5"};
+  sparks.forces = {{"topoint", {0, 1, 0}, 2, 5}, {"resist", {0, 0, 0}, 1, 3}};
+  seed("fuzz_text_mesh", "sparks.ent", write_particle_file(sparks));
 }
 
 } // namespace
