@@ -25,12 +25,16 @@ public:
   void set_ambient_factors(const color& f) { factors = f; }
   int get_max_lights() const { return max_lights; }
   void set_max_lights(int n) { max_lights = n; }
+  // 1 for the light set of a skinned conglomerate, 0 for an entity's own.
+  int get_mode() const { return mode; }
+  void set_mode(int m) { mode = m; }
 
 private:
   color current{0.0f, 0.0f, 0.0f, 0.0f};
   color target{0.0f, 0.0f, 0.0f, 0.0f};
   color factors{1.0f, 1.0f, 1.0f, 1.0f};
   int max_lights = 1;
+  int mode = 0;
 };
 
 // The application's lighting-matrix table: 81 matrices, built at start and freed at exit.
