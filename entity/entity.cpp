@@ -380,17 +380,52 @@ void entity::set_family_visible(bool visible, bool)
   set_descendants_visible(this, visible);
 }
 
+namespace
+{
+// The animation length of a visual rep whose materials disagree is negative.
+bool anim_length_agrees(int n)
+{
+  if (n >= 0)
+    return true;
+  warning("The animation length of each material should be the same.");
+  return false;
+}
+} // namespace
+
 void entity::ifl_lock(int frame)
 {
-  if (!vrep && has_mesh())
+  if (vrep)
+  {
+    if (frame >= 0 && frame < vrep->get_anim_length())
+      info.set_ifl_frame_locked(frame);
+  }
+  else if (has_mesh())
     mesh_ifl_frame = frame;
 }
 
 void entity::ifl_play()
 {
-  if (!vrep && has_mesh())
+  if (vrep)
+  {
+    if (!anim_length_agrees(vrep->get_anim_length()))
+      return;
+    info.compute_boost_for_play(vrep->get_anim_length());
+    info.set_ifl_frame_locked(-1);
+  }
+  else if (has_mesh())
     mesh_ifl_frame = -1;
 }
+
+void entity::ifl_pause()
+{
+  if (!vrep || info.get_ifl_frame_locked() >= 0)
+    return;
+  const int n = vrep->get_anim_length();
+  if (anim_length_agrees(n))
+    ifl_lock(info.time_to_frame(n));
+}
+
+void entity::change_visrep(const stringx& name) { vrep = find_visual_rep(name); }
 
 vector3d entity::get_render_scale() const
 {

@@ -388,11 +388,15 @@ public:
   virtual bool has_dirname() const { return false; }
   virtual void set_recursive_age(float age) { info.age = age; }
   const frame_info& get_frame_info() const { return info; }
-  // Texture-animation frame control; without a visual rep a mesh's frame is locked (-1
-  // runs). Visual reps have no animation length yet, so they are left running.
+  // Texture-animation frame control: a visual rep's frame is locked only within its
+  // animation; without one a mesh's frame is locked as given (-1 runs). Playing resumes
+  // from the locked frame.
   virtual void ifl_lock(int frame);
   virtual void ifl_play();
-  virtual void ifl_pause() {}
+  virtual void ifl_pause();
+  // The bank's visual rep of that name (null when it is not loaded); the former rep is
+  // left to its bank.
+  void change_visrep(const stringx& name);
   int32_t get_mesh_ifl_frame() const { return mesh_ifl_frame; }
 
   virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
@@ -569,6 +573,8 @@ public:
   light_manager* get_light_set() const;
   // Made once, with one light at most; an existing set is kept.
   light_manager* create_light_set();
+  // The entity's own light set, not a parent's; null when it has none.
+  light_manager* get_own_light_set() const { return light_set.get(); }
 
   // Carried items; the entity disposes of them. add_item is false when the item merged
   // into a like item already carried (its count then moves there) or is carried already.

@@ -107,7 +107,6 @@ void lensflare::internal_serial_in(chunk_file& f)
     else
       error("invalid chunk in lens flare.");
   }
-  f.close();
 }
 
 void lensflare::read_flare(chunk_file& f, flare* fl)

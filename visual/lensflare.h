@@ -32,7 +32,7 @@ public:
     vrxTexture* texture() const { return material ? material->texture(0) : nullptr; }
   };
 
-  // Reads the open file to its "chunkend" and closes it.
+  // Reads the open file to its "chunkend"; the file stays open for its opener.
   lensflare(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
   // Reads name + ".ent".
   lensflare(const stringx& name, const entity_id& id, entity_flavor_t flavor, unsigned int flags);

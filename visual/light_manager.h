@@ -52,6 +52,9 @@ public:
   void set_ambient_factors(const color& f) { factors = f; }
   int get_max_lights() const { return max_lights; }
   void set_max_lights(int n) { max_lights = n; }
+  // 1 for the light set of a skinned conglomerate, 0 for an entity's own.
+  int get_mode() const { return mode; }
+  void set_mode(int m) { mode = m; }
 
 private:
   int ref_count = 0;
@@ -60,6 +63,7 @@ private:
   color target{0.0f, 0.0f, 0.0f, 0.0f};
   color factors{1.0f, 1.0f, 1.0f, 1.0f};
   int max_lights = 1;
+  int mode = 0;
 };
 
 // The lights gathered while scanning the lights for one object; the list goes with the

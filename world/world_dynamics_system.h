@@ -30,6 +30,8 @@ class chunk_file;
 class mic;
 class collision_proxy;
 class entity;
+class light_source;
+class scanner;
 class jorby_camera;
 class LipSyncMngr;
 class ett_manager;
@@ -143,6 +145,17 @@ public:
   entity* add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags);
   // A manipulable object, likewise.
   entity* add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags);
+  // Light kinds whose body follows in the open file, finished by the entity maker.
+  entity* add_light_source(chunk_file& file, const entity_id& id, unsigned int flags);
+  entity* add_neolight(chunk_file& file, const entity_id& id, unsigned int flags);
+  entity* add_lensflare(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A lens flare read from its own file.
+  entity* add_lensflare(const stringx& file_name, const entity_id& id, unsigned int flags);
+  // A light made elsewhere (a copy), finished by the entity maker.
+  void add_light_source(light_source* light);
+  // A scanner whose entity body follows in the open file, finished by the entity maker.
+  entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
+  void add_scanner(scanner* s);
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   void insert_entfile(const std::pair<const stringx, entity*>& entry) { templates.insert(entry); }
   entity* find_template(const stringx& key) const;
@@ -357,6 +370,8 @@ private:
   void revert_after_unresolved_attempts(entity* e);
   void collide_with_terrain(entity* e);
   void forget_in_collisions(entity* e);
+  // The entity maker's finishing step, or the entity list alone without a maker.
+  void finish_built(entity* e);
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;

@@ -274,6 +274,16 @@ void conglomerate_seeds()
                                            {pelvis, node_source{"gun"}, flare, trigger})));
   seed("fuzz_conglomerate", "switch_member.ent",
        selected(0, write_conglomerate_file("fuzz", "conglom", "", {node_source{"lever", "", false, {}, "switch"}})));
+  node_source lamp{"lamp", "", false, {}, "light"};
+  lamp.body = "type 0\ncutoff 3\nchunkend";
+  node_source glow{"glow", "", false, {}, "neolight"};
+  glow.body = "type point\nnear_range 1\nfar_range 4";
+  node_source ring{"ring", "", false, {}, "lensflare"};
+  ring.body = "nearrange 1\nfarrange 5";
+  node_source eye{"eye", "", false, {}, "scanner"};
+  eye.children = {node_source{"lens"}};
+  seed("fuzz_conglomerate", "light_members.ent",
+       selected(0, write_conglomerate_file("fuzz", "conglom", "", {lamp, glow, ring, eye})));
   seed("fuzz_conglomerate", "members.enx",
        selected(1, "members:\nmember HAT\nflags:\nhide\nbeamable\nchunkend\nchunkend\n"
                    "member nobody\nscanner_info:\nscan_offset 1 2 3\nchunkend\nchunkend\nchunkend\n"
