@@ -473,6 +473,7 @@ void game::advance_state_running(float dt)
       if (e)
         e->frame_done();
     world->usercam_frame_advance(dt);
+    world->scene_analyzer_frame_advance(dt);
   }
   if (listening_mic)
     listening_mic->adjust_listener();

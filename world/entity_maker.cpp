@@ -13,6 +13,7 @@
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "world/marker.h"
 #include "world/sky.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -348,7 +349,7 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   }
   else if (flavor == MARKER)
   {
-    e = new entity(id, MARKER, EFLAG_MAY_MOVE);
+    e = new marker(id, EFLAG_MAY_MOVE);
     g_world_ptr->add_marker(e);
   }
   if (!e)
