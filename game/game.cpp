@@ -498,7 +498,9 @@ void game::advance_state_paused(float)
     go_next_state();
     return;
   }
-  world->get_pause_menu_instance()->run(false);
+  // The instance stays suspended so that the level's script passes leave it alone; its
+  // threads run only here, or the menu could never resume the game.
+  world->get_pause_menu_instance()->run(true);
 }
 
 void game::soft_reset_process()
