@@ -147,9 +147,11 @@ TEST(marker, is_never_possibly_active_without_a_trail_and_copies_with_its_templa
   EXPECT_FALSE(point.possibly_aging());
   EXPECT_TRUE(point.is_a_marker());
   EXPECT_FALSE(plain.is_a_marker());
-  entity* copy = point.make_instance(entity_id("POINT2"), EFLAG_WALKABLE);
+  marker templ(entity_id("TEMPLATE"), 0);
+  templ.set_flag(EFLAG_VISIBLE, true);
+  entity* copy = templ.make_instance(entity_id("POINT2"), EFLAG_WALKABLE);
   EXPECT_TRUE(copy->is_a_marker());
   EXPECT_EQ(copy->get_flavor(), MARKER);
-  EXPECT_EQ(copy->get_flags(), point.get_flags()) << "the template's flags only";
+  EXPECT_EQ(copy->get_flags(), templ.get_flags()) << "the template's flags only";
   delete copy;
 }
