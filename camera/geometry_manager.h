@@ -47,6 +47,9 @@ public:
   float get_screen_scale_y() const { return screen_scale[1]; }
   // The world-to-view transform with its translation removed.
   matrix4x4 get_world_to_view_rotation() const;
+  // Set while the scene analyser looks around the level; its free camera flies only then.
+  bool is_scene_analyzer_on() const { return scene_analyzer != 0; }
+  void set_scene_analyzer(bool on) { scene_analyzer = on ? 1 : 0; }
 
 private:
   int restores = 0;
@@ -57,4 +60,5 @@ private:
   vector3d eye{0.0f, 0.0f, 0.0f};
   vector3d look{0.0f, 0.0f, 1.0f};
   std::array<float, 2> screen_scale{1.0f, 1.0f};
+  unsigned char scene_analyzer = 0;
 };

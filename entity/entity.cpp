@@ -14,6 +14,7 @@
 #include "entity/anim/entity_anim.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"
+#include "visual/vr_pmesh.h"
 #include "core/error.h"
 #include "script/script.h"
 #include "world/collision_geometry.h"
@@ -681,6 +682,18 @@ light_manager* entity::get_light_set() const
   const bone* parent = link_ifc() ? link_ifc()->get_parent() : nullptr;
   const auto* owner = dynamic_cast<const entity*>(parent);
   return owner ? owner->get_light_set() : nullptr;
+}
+
+void entity::set_max_lights(unsigned int n)
+{
+  if (light_manager* lights = get_light_set())
+    lights->set_max_lights(static_cast<int>(std::min(n, 3u)));
+}
+
+void entity::optimize()
+{
+  if (vrep && vrep->get_kind() == VISREP_PMESH)
+    static_cast<vr_pmesh*>(vrep)->shrink_memory_footprint();
 }
 
 light_manager* entity::create_light_set()

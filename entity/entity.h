@@ -560,6 +560,9 @@ public:
 
   // Once after the level is loaded.
   virtual void initialize();
+  // After the level is loaded: a level-of-detail mesh lets go of the data only its build
+  // needed.
+  virtual void optimize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
   // Before a pooled entity goes back to its pool: its single animation lets go and it
@@ -575,6 +578,8 @@ public:
   light_manager* create_light_set();
   // The entity's own light set, not a parent's; null when it has none.
   light_manager* get_own_light_set() const { return light_set.get(); }
+  // The light set's maximum becomes the smaller of n and 3; nothing without a light set.
+  void set_max_lights(unsigned int n);
 
   // Carried items; the entity disposes of them. add_item is false when the item merged
   // into a like item already carried (its count then moves there) or is carried already.

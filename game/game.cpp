@@ -477,6 +477,7 @@ void game::advance_state_running(float dt)
       if (e)
         e->frame_done();
     world->usercam_frame_advance(dt);
+    world->scene_analyzer_frame_advance(dt);
   }
   if (listening_mic)
     listening_mic->adjust_listener();
@@ -501,7 +502,9 @@ void game::advance_state_paused(float)
     go_next_state();
     return;
   }
-  world->get_pause_menu_instance()->run(false);
+  // The instance stays suspended so that the level's script passes leave it alone; its
+  // threads run only here, or the menu could never resume the game.
+  world->get_pause_menu_instance()->run(true);
 }
 
 void game::soft_reset_process()

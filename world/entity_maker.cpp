@@ -16,6 +16,7 @@
 #include "visual/neolight.h"
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
+#include "world/marker.h"
 #include "world/sky.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -371,7 +372,7 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   }
   else if (flavor == MARKER)
   {
-    e = new entity(id, MARKER, EFLAG_MAY_MOVE);
+    e = new marker(id, EFLAG_MAY_MOVE);
     g_world_ptr->add_marker(e);
   }
   else if (flavor == PARTICLE)

@@ -209,11 +209,14 @@ public:
   // The camera of that player (the first is the hero's chase camera); null when none.
   camera* get_player_camera(int i) const { return i >= 0 && i < max_players ? player_cameras[i] : nullptr; }
   const free_camera_set& get_user_camera_set() const { return user_camera_set; }
+  const free_camera_set& get_scene_analyzer_camera_set() const { return scene_analyzer_camera_set; }
   camera* get_mouselook_camera() const { return mouselook_cam; }
   camera* get_ai_camera() const { return ai_cam; }
   camera* get_sniper_camera() const { return sniper_cam; }
   // The free camera's controller, camera and two motion controls, in that order.
   void usercam_frame_advance(float dt);
+  // The same for the scene analyser's camera set, only while the analyser is on.
+  void scene_analyzer_frame_advance(float dt);
 
   // Every entity the maker makes waits here with its file's base name (lower case) until
   // its "<name>_auto_preload(entity)" runs; cameras, markers, microphones, lights,
@@ -422,10 +425,15 @@ private:
   camera* ai_cam = nullptr;
   camera* sniper_cam = nullptr;
   free_camera_set user_camera_set;
+  free_camera_set scene_analyzer_camera_set;
   std::vector<entity_preload_pair> preload_queue;
   void run_preload_pair(const entity_preload_pair& pair);
   // A camera or queued entity that goes away leaves the slots and the queue.
   void forget_camera(entity* e);
+  // A camera that may move at that place, its turn and move controls and the mouse-look
+  // controller driving them, all joined to the world.
+  free_camera_set make_free_camera_set(const char* id, const vector3d& where);
+  static void advance_free_camera_set(const free_camera_set& set, float dt);
   // The hero loading's script steps: link, the global object and its first scripts; the
   // pause menu.
   void link_level_scripts();
