@@ -10,6 +10,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
+#include "visual/particle_generator.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
@@ -90,17 +91,9 @@ bool opens_body_section(const stringx& label)
   return label == "collide" || label == "vrextern" || label == "bone" || label == "convxbox";
 }
 
-// Reads a kind's body that is not built: up to its "chunkend" ("lffile" has none).
-void skip_kind_body(chunk_file& f, const stringx& kind)
+// Reads past that many open sections, each to its "chunkend", and the sections they nest.
+void skip_open_sections(chunk_file& f, int open)
 {
-  if (kind == "lffile" || kind == "partsys")
-  {
-    stringx name;
-    serial_in(f, &name);
-    if (kind == "lffile")
-      return;
-  }
-  int open = 1;
   stringx label;
   while (open > 0)
   {
@@ -116,13 +109,42 @@ void skip_kind_body(chunk_file& f, const stringx& kind)
   }
 }
 
+// Reads a kind's body that is not built: up to its "chunkend" ("lffile" has none).
+void skip_kind_body(chunk_file& f, const stringx& kind)
+{
+  if (kind == "lffile" || kind == "partsys")
+  {
+    stringx name;
+    serial_in(f, &name);
+    if (kind == "lffile")
+      return;
+  }
+  skip_open_sections(f, 1);
+}
+
 // Kinds whose entities another part of the engine makes; none exists in this build yet.
-const char* const unbuilt_member_kinds[] = {"polytube", "partsys"};
+const char* const unbuilt_member_kinds[] = {"polytube"};
 
 // Kinds the world's builders make from the node's body.
 bool is_world_kind(const stringx& kind)
 {
-  return kind == "light" || kind == "neolight" || kind == "lensflare" || kind == "lffile" || kind == "scanner";
+  return kind == "light" || kind == "neolight" || kind == "lensflare" || kind == "lffile" || kind == "scanner" ||
+         kind == "partsys";
+}
+
+// The particle file's name, then the node body's end; anything else before that end is
+// reported and passed over so the nodes after it still load.
+entity* make_particle_member(chunk_file& f, const entity_id& id, unsigned int flags)
+{
+  stringx name;
+  serial_in(f, &name);
+  stringx label;
+  if (next_section_label(f, label))
+  {
+    error(f.get_name() + ": unexpected chunk '" + label + "' in particle_system node");
+    skip_open_sections(f, opens_body_section(label) ? 2 : 1);
+  }
+  return g_world_ptr->add_particle_generator(name, id, flags);
 }
 
 entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& id, unsigned int flags)
@@ -135,6 +157,8 @@ entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& i
     return g_world_ptr->add_neolight(f, id, flags);
   if (kind == "lensflare")
     return g_world_ptr->add_lensflare(f, id, flags);
+  if (kind == "partsys")
+    return make_particle_member(f, id, flags);
   stringx name;
   serial_in(f, &name);
   return g_world_ptr->add_lensflare(name, id, flags);
@@ -507,6 +531,10 @@ void conglomerate::copy_instance_data(const conglomerate& from)
     case SCANNER:
       if (g_world_ptr)
         g_world_ptr->add_scanner(static_cast<scanner*>(copy));
+      break;
+    case PARTICLE:
+      if (g_world_ptr)
+        g_world_ptr->add_particle_generator(static_cast<particle_generator*>(copy));
       break;
     default:
       break;

@@ -239,9 +239,7 @@ entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, con
   if (word == "partsys")
   {
     serial_in(file, &name);
-    entity* e = new particle_generator(name, id, PARTICLE, flags | EFLAG_MAY_MOVE);
-    create_entity(e);
-    return e;
+    return g_world_ptr->add_particle_generator(name, id, flags);
   }
   if (word != "lffile")
     return g_world_ptr->add_lensflare(file, id, flags);

@@ -27,6 +27,7 @@
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "visual/particle_generator.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -458,6 +459,15 @@ entity* world_dynamics_system::add_lensflare(const stringx& file_name, const ent
   finish_built(e);
   return e;
 }
+
+entity* world_dynamics_system::add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags)
+{
+  entity* e = new particle_generator(name, id, PARTICLE, flags | EFLAG_MAY_MOVE);
+  finish_built(e);
+  return e;
+}
+
+void world_dynamics_system::add_particle_generator(particle_generator* g) { finish_built(g); }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                                                const std::vector<region_node*>* regions, unsigned int status)

@@ -31,6 +31,7 @@ class mic;
 class collision_proxy;
 class entity;
 class light_source;
+class particle_generator;
 class scanner;
 class jorby_camera;
 class LipSyncMngr;
@@ -151,6 +152,10 @@ public:
   entity* add_lensflare(chunk_file& file, const entity_id& id, unsigned int flags);
   // A lens flare read from its own file.
   entity* add_lensflare(const stringx& file_name, const entity_id& id, unsigned int flags);
+  // A particle generator defined by that particle file (its name without ".ent").
+  entity* add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags);
+  // A generator made elsewhere (a copy), finished by the entity maker.
+  void add_particle_generator(particle_generator* g);
   // A light made elsewhere (a copy), finished by the entity maker.
   void add_light_source(light_source* light);
   // A scanner whose entity body follows in the open file, finished by the entity maker.

@@ -20,6 +20,7 @@
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_pmesh.h"
 #include "world/collision_geometry.h"
@@ -229,7 +230,6 @@ TEST_F(conglomerate_test, nodes_that_make_no_member_are_skipped_with_their_child
       {"unknown kind", kind("gizmo", "whatever 1 2 3"), "unexpected chunk 'gizmo' in conglomerate"},
       {"physical", kind("physical", "mass 2"), ""},
       {"tube", kind("polytube", "collide capsule chunkend\nsides 4"), "kind 'polytube' cannot be made"},
-      {"particles", kind("partsys", "sparks"), "kind 'partsys' cannot be made"},
   };
   for (const bad_case& c : cases)
   {
@@ -322,6 +322,48 @@ TEST_F(conglomerate_test, light_members_are_built_by_the_world_and_copied_as_the
   EXPECT_EQ(copy->get_member(stringx("GLOW"))->get_flavor(), NEOLIGHT);
   EXPECT_FALSE(listed_in_world(copy->get_member(stringx("GLOW"))));
   EXPECT_FALSE(listed_in_world(copy->get_member(stringx("FLARE"))));
+  world->destroy_entity(copy);
+  world->destroy_entity(hero);
+}
+
+// Sparks on the hat with an ember below them; smoke whose body has a stray item.
+TEST_F(conglomerate_test, particle_members_are_built_linked_and_copied_with_their_shared_file)
+{
+  disc.write("lv\\sparks.ent", write_particle_file(particle_source{}));
+  node_source hat = at(node_source{"Hat"}, 0, 2, 0);
+  hat.children = {at(kind_node("Spark", "partsys", "\"lv\\sparks\"", {node_source{"Ember"}}), 0, 1, 0)};
+  write_hero({hat, kind_node("Smoke", "partsys", "\"lv\\sparks\"\nrate 5"), node_source{"after"}});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(reports.find("lv\\hero.ent: unexpected chunk 'rate' in particle_system node"), std::string::npos)
+      << reports;
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"HAT", "SPARK", "EMBER", "SMOKE", "AFTER"}));
+
+  auto* spark = dynamic_cast<particle_generator*>(hero->get_member(stringx("SPARK")));
+  ASSERT_NE(spark, nullptr);
+  EXPECT_STREQ(spark->get_name().c_str(), "HERO_SPARK");
+  EXPECT_STREQ(spark->get_info().file_name.c_str(), "lv\\sparks.ent");
+  EXPECT_TRUE(spark->get_flag(EFLAG_MAY_MOVE));
+  EXPECT_FLOAT_EQ(spark->get_abs_position().y, 4.0f) << "the sparks hang from the hat";
+  EXPECT_EQ(hero->get_member(stringx("EMBER"))->link_ifc()->get_parent(), spark);
+  for (const char* name : {"SPARK", "SMOKE"})
+  {
+    ASSERT_NE(dynamic_cast<particle_generator*>(hero->get_member(stringx(name))), nullptr) << name;
+    EXPECT_TRUE(listed_in_world(hero->get_member(stringx(name)))) << name;
+    EXPECT_TRUE(hero->get_member(stringx(name))->is_conglom_member()) << name;
+  }
+
+  conglomerate* copy = make("COPY", nullptr, {-3, 1, 0});
+  ASSERT_NE(copy, nullptr);
+  auto* copy_spark = dynamic_cast<particle_generator*>(copy->get_member(stringx("SPARK")));
+  ASSERT_NE(copy_spark, nullptr);
+  EXPECT_NE(copy_spark, spark);
+  EXPECT_STREQ(copy_spark->get_name().c_str(), "COPY_SPARK");
+  EXPECT_EQ(&copy_spark->get_info(), &spark->get_info()) << "copies share the particle file's data";
+  EXPECT_FLOAT_EQ(copy_spark->get_abs_position().x, -3.0f);
+  EXPECT_EQ(copy->get_member(stringx("EMBER"))->link_ifc()->get_parent(), copy_spark);
+  EXPECT_TRUE(listed_in_world(copy_spark));
   world->destroy_entity(copy);
   world->destroy_entity(hero);
 }
