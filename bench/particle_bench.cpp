@@ -4,6 +4,7 @@
 // is how many live particles one core handles within a sixtieth of a second.
 #include "camera/geometry_manager.h"
 #include "console/debug_output.h"
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "console/os.h"
 #include "core/developer_options.h"
@@ -35,13 +36,6 @@ namespace
 {
 constexpr float frame_time = 1.0f / 60.0f;
 
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string sparks(bool collide)
 {
   particle_source p;
@@ -66,11 +60,7 @@ class spark_level
 public:
   spark_level()
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      std::abort();
-    root = pattern;
-    console::dvd::set_root(root);
+    root = make_bench_disc();
     write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
     write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.TBB]\n\\\n");
     write_file(root / "levels" / "sparks.terx", floor_terrain().items().as_text());
