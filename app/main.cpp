@@ -299,6 +299,17 @@ void print_chosen_pad()
   std::printf("tarnok: frame %ld  controller chosen: the pad in port %d\n", level_frame(), pad ? pad->get_port() : -1);
 }
 
+// The game's pause, each time it starts or ends.
+bool pause_shown = false;
+
+void print_pause_changes()
+{
+  if (g_game_ptr->is_paused() == pause_shown)
+    return;
+  pause_shown = g_game_ptr->is_paused();
+  std::printf("tarnok: frame %ld  game %s\n", level_frame(), pause_shown ? "paused" : "resumed");
+}
+
 void print_trigger_entry(signaller* s, const char*)
 {
   const trigger* t = static_cast<const trigger*>(s);
@@ -342,6 +353,8 @@ void print_summary()
   const world_summary s = summarize_world(*world);
   std::printf("tarnok: %s\n",
               summary_line(s, level_frame(), g_level_time, console::audio::count_running_voices()).c_str());
+  if (const std::string lights = lights_line(s); !lights.empty())
+    std::printf("tarnok: %s\n", lights.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.
@@ -375,6 +388,7 @@ bool watch_pass(run_record& run, long pass, long frames)
 {
   print_motor_changes();
   print_chosen_pad();
+  print_pause_changes();
   if (!g_game_ptr->is_level_loaded()) {
     run.level_running = false;
     return frames <= 0 || run.reached_running || pass < frames;  // a level that never runs ends the run

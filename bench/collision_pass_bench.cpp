@@ -3,6 +3,7 @@
 // list entry in the entity phase). Each frame every body takes a step along its own
 // circle, reported as its frame movement; only the pass itself is timed.
 #include "console/debug_output.h"
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -51,11 +52,7 @@ class floor_level
 public:
   floor_level()
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      std::abort();
-    root = pattern;
-    console::dvd::set_root(root);
+    root = make_bench_disc();
     write("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
     write("tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
     write("bench.terx", floor_terrain().items().as_text());

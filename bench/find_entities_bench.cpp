@@ -3,6 +3,7 @@
 // level, with radii of 2, 5 and 10 (reaching about 1, 4 and 12 rooms), with and without
 // the line-of-sight test against colliding entities; 64 of the entities are boxed props.
 #include "console/debug_output.h"
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -53,11 +54,7 @@ class grid_level
 public:
   grid_level()
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      std::abort();
-    root = pattern;
-    console::dvd::set_root(root);
+    root = make_bench_disc();
     write("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
     write("tk_paths.txt", "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
     const grid_terrain grid = grid_rooms_terrain(rooms, room_size);

@@ -7,6 +7,7 @@
 #include "console/os.h"
 #include "console/vi.h"
 #include "platform/gfx/vrx_display.h"
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "platform/gfx/vrx_font.h"
 #include "platform/gfx/vrx_light.h"
@@ -182,11 +183,7 @@ struct bench_meshes
   bench_meshes()
   {
     library();
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      std::abort();
-    root = pattern;
-    console::dvd::set_root(root);
+    root = make_bench_disc();
     vrxSetMeshPath("");
     mesh_source rigid_box = box_mesh_source("bench_box", 0.3f, "bench");
     rigid_box.flags = 0x01000000;

@@ -6,6 +6,7 @@
 // emptied by removing through the iterator at its beginning. The same loops in Lua 5.4 run
 // beside them in the same run when Lua's headers were found (vectors as tables of three,
 // the list a table); all report turns per second.
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -129,20 +130,10 @@ public:
   long calls = 0;
 };
 
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Runs a script of one global object "NAME" in a level of its own, one pass a benchmark turn.
 void run_script(benchmark::State& state, const char* source, const char* name)
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  const std::filesystem::path root = pattern;
-  console::dvd::set_root(root);
+  const std::filesystem::path root = make_bench_disc();
   write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
   write_file(root / "tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
   const script_assembly code = assemble_script(source);

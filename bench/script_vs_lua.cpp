@@ -5,6 +5,7 @@
 //
 // Pin it to one core that no build is using. It runs each side five times and prints the
 // median turns per second of each and their ratio (above 1: the interpreter is faster).
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -52,12 +53,6 @@ public:
   long calls = 0;
 };
 
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 double seconds_of(const std::function<void()>& f)
 {
   const auto start = std::chrono::steady_clock::now();
@@ -82,11 +77,7 @@ double median_rate(const char* name, long turns, const std::function<void()>& ru
 
 double engine_rate(long turns)
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    std::abort();
-  const std::filesystem::path root = pattern;
-  console::dvd::set_root(root);
+  const std::filesystem::path root = make_bench_disc();
   write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
   write_file(root / "tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
   const script_assembly code = assemble_script(loop_source);

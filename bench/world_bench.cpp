@@ -2,6 +2,7 @@
 // level: bodies with physics and a collision capsule standing on a floor, each with an
 // entity trigger around it and a script thread reading its position every frame.
 #include "console/debug_output.h"
+#include "bench_disc.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -53,24 +54,13 @@ public:
   using entity::set_colgeom;
 };
 
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A floor level on a temporary disc with the registries and managers start-up makes.
 class level
 {
 public:
   level()
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnok-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      std::abort();
-    root = pattern;
-    console::dvd::set_root(root);
+    root = make_bench_disc();
     write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
     write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.SX]\n\\\n[.SXB]\n\\\n");
     write_file(root / "levels" / "busy.terx", floor_terrain().items().as_text());

@@ -40,8 +40,6 @@ public:
   const matrix4x4& get_view_to_world() const { return view_to_world; }
   // Left, right, far, top, bottom; inward normals.
   const std::vector<plane>& get_frustum_planes() const { return frustum; }
-  bool get_scene_analyzer() const { return scene_analyzer; }
-  void set_scene_analyzer(bool on) { scene_analyzer = on; }
   // The centre of projection at a screen point, with two depth values.
   void set_cop(float x, float y, float near_z, float far_z);
   const std::array<float, 4>& get_cop() const { return cop; }
@@ -57,6 +55,9 @@ public:
   float get_screen_scale_y() const { return screen_scale[1]; }
   // The world-to-view transform with its translation removed.
   matrix4x4 get_world_to_view_rotation() const;
+  // Set while the scene analyser looks around the level; its free camera flies only then.
+  bool is_scene_analyzer_on() const { return scene_analyzer; }
+  void set_scene_analyzer(bool on) { scene_analyzer = on; }
 
 private:
   int restores = 0;

@@ -6,7 +6,11 @@
 #include "entity/chunk_section.h"
 #include "entity/physical_interface.h"
 #include "entity/skeleton_interface.h"
+#include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "visual/light_manager.h"
+#include "visual/light_source.h"
+#include "visual/particle_generator.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
@@ -87,17 +91,9 @@ bool opens_body_section(const stringx& label)
   return label == "collide" || label == "vrextern" || label == "bone" || label == "convxbox";
 }
 
-// Reads a kind's body that is not built: up to its "chunkend" ("lffile" has none).
-void skip_kind_body(chunk_file& f, const stringx& kind)
+// Reads past that many open sections, each to its "chunkend", and the sections they nest.
+void skip_open_sections(chunk_file& f, int open)
 {
-  if (kind == "lffile" || kind == "partsys")
-  {
-    stringx name;
-    serial_in(f, &name);
-    if (kind == "lffile")
-      return;
-  }
-  int open = 1;
   stringx label;
   while (open > 0)
   {
@@ -113,9 +109,60 @@ void skip_kind_body(chunk_file& f, const stringx& kind)
   }
 }
 
+// Reads a kind's body that is not built: up to its "chunkend" ("lffile" has none).
+void skip_kind_body(chunk_file& f, const stringx& kind)
+{
+  if (kind == "lffile" || kind == "partsys")
+  {
+    stringx name;
+    serial_in(f, &name);
+    if (kind == "lffile")
+      return;
+  }
+  skip_open_sections(f, 1);
+}
+
 // Kinds whose entities another part of the engine makes; none exists in this build yet.
-const char* const unbuilt_member_kinds[] = {"polytube", "lensflare", "lffile", "light",
-                                            "neolight", "partsys",   "scanner"};
+const char* const unbuilt_member_kinds[] = {"polytube"};
+
+// Kinds the world's builders make from the node's body.
+bool is_world_kind(const stringx& kind)
+{
+  return kind == "light" || kind == "neolight" || kind == "lensflare" || kind == "lffile" || kind == "scanner" ||
+         kind == "partsys";
+}
+
+// The particle file's name, then the node body's end; anything else before that end is
+// reported and passed over so the nodes after it still load.
+entity* make_particle_member(chunk_file& f, const entity_id& id, unsigned int flags)
+{
+  stringx name;
+  serial_in(f, &name);
+  stringx label;
+  if (next_section_label(f, label))
+  {
+    error(f.get_name() + ": unexpected chunk '" + label + "' in particle_system node");
+    skip_open_sections(f, opens_body_section(label) ? 2 : 1);
+  }
+  return g_world_ptr->add_particle_generator(name, id, flags);
+}
+
+entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& id, unsigned int flags)
+{
+  if (kind == "scanner")
+    return g_world_ptr->add_scanner(f, id, flags);
+  if (kind == "light")
+    return g_world_ptr->add_light_source(f, id, flags);
+  if (kind == "neolight")
+    return g_world_ptr->add_neolight(f, id, flags);
+  if (kind == "lensflare")
+    return g_world_ptr->add_lensflare(f, id, flags);
+  if (kind == "partsys")
+    return make_particle_member(f, id, flags);
+  stringx name;
+  serial_in(f, &name);
+  return g_world_ptr->add_lensflare(name, id, flags);
+}
 
 bool is_unbuilt_kind(const stringx& kind)
 {
@@ -168,7 +215,11 @@ conglomerate::conglomerate(chunk_file& f, const entity_id& id, entity_flavor_t f
     bind_skeleton(bones);
   compute_radius();
   if (skeleton_on)
+  {
+    // A skinned mesh is lit by the ambient of the conglomerate's own region.
+    create_light_set()->set_mode(1);
     set_flag(EFLAG_ACTIVE, true);
+  }
   set_default_capsule(nullptr);
 }
 
@@ -238,6 +289,14 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
   }
   if (kind == "switch" && g_world_ptr)
     return g_world_ptr->add_switch_obj(f, member_id, get_flags());
+  if (is_world_kind(kind))
+  {
+    if (g_world_ptr)
+      return make_world_member(f, kind, member_id, get_flags());
+    error(f.get_name() + ": " + kind + " node " + member_id.get_val() + " needs a world; no member is made");
+    skip_kind_body(f, kind);
+    return nullptr;
+  }
   if (kind == "trigger")
   {
     const auto empty_box = [] {
@@ -465,6 +524,18 @@ void conglomerate::copy_instance_data(const conglomerate& from)
       if (!is_bone_member(copy) && g_entity_maker)
         g_entity_maker->create_entity(copy);
       break;
+    case LIGHT_SOURCE:
+      if (g_world_ptr)
+        g_world_ptr->add_light_source(static_cast<light_source*>(copy));
+      break;
+    case SCANNER:
+      if (g_world_ptr)
+        g_world_ptr->add_scanner(static_cast<scanner*>(copy));
+      break;
+    case PARTICLE:
+      if (g_world_ptr)
+        g_world_ptr->add_particle_generator(static_cast<particle_generator*>(copy));
+      break;
     default:
       break;
     }
@@ -473,6 +544,11 @@ void conglomerate::copy_instance_data(const conglomerate& from)
   entity::copy_instance_data(from);
   if (from.skeleton)
     ifl_lock(0);
+  if (const light_manager* lights = from.get_own_light_set())
+  {
+    create_light_set()->set_mode(lights->get_mode());
+    set_flag(EFLAG_ACTIVE, true);
+  }
   link_members();
   if (from.skeleton)
     bind_skeleton(from.skeleton->get_count());
@@ -547,6 +623,25 @@ void conglomerate::read_member_flags(chunk_file& f, entity* member)
   }
 }
 
+void conglomerate::read_scanner_info(chunk_file& f, entity* member)
+{
+  if (member && member->get_flavor() != SCANNER)
+    error(f.get_name() + ": scanner_info: " + member->get_name() + " is not a scanner");
+  if (!member || member->get_flavor() != SCANNER)
+  {
+    skip_section(f);
+    return;
+  }
+  stringx label;
+  while (next_section_label(f, label))
+    if (label == "scan_offset")
+    {
+      vector3d offset;
+      serial_in(f, &offset);
+      static_cast<scanner*>(member)->set_scan_offset(offset);
+    }
+}
+
 void conglomerate::read_member_chunk(chunk_file& f, entity* member, bool& handled)
 {
   stringx label;
@@ -555,12 +650,7 @@ void conglomerate::read_member_chunk(chunk_file& f, entity* member, bool& handle
     if (label == "flags:")
       read_member_flags(f, member);
     else if (label == "scanner_info:")
-    {
-      if (member && member->get_flavor() != SCANNER)
-        error(f.get_name() + ": scanner_info: " + member->get_name() + " is not a scanner");
-      // Scanners are not built yet: their offset has nowhere to go.
-      skip_section(f);
-    }
+      read_scanner_info(f, member);
     else if (!member)
       skip_section(f);
     else if (!member->handle_enx_chunk(f, label))

@@ -96,6 +96,8 @@ private:
   void read_members_section(chunk_file& f);
   void read_member_chunk(chunk_file& f, entity* member, bool& handled);
   void read_member_flags(chunk_file& f, entity* member);
+  // The scanner's offset; skipped to its "chunkend" after a report when the member is none.
+  void read_scanner_info(chunk_file& f, entity* member);
   void read_own_flags(chunk_file& f);
   // Null, after a report when the kind is not made, for a node that makes no member; the
   // kind's body is read either way.

@@ -14,6 +14,7 @@
 #include "entity/anim/entity_anim.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"
+#include "visual/vr_pmesh.h"
 #include "core/error.h"
 #include "script/script.h"
 #include "world/collision_geometry.h"
@@ -380,6 +381,18 @@ void entity::set_family_visible(bool visible, bool)
   set_descendants_visible(this, visible);
 }
 
+namespace
+{
+// The animation length of a visual rep whose materials disagree is negative.
+bool anim_length_agrees(int n)
+{
+  if (n >= 0)
+    return true;
+  warning("The animation length of each material should be the same.");
+  return false;
+}
+} // namespace
+
 void entity::ifl_lock(int frame)
 {
   if (vrep)
@@ -391,41 +404,29 @@ void entity::ifl_lock(int frame)
     mesh_ifl_frame = frame;
 }
 
-namespace
-{
-// The length of the rep's texture animation; negative, with the warning, when its
-// materials disagree.
-int checked_anim_length(const visual_rep& rep)
-{
-  const int n = rep.get_anim_length();
-  if (n < 0)
-    warning("The animation length of each material should be the same.");
-  return n;
-}
-} // namespace
-
-void entity::ifl_pause()
-{
-  if (!vrep || info.get_ifl_frame_locked() >= 0)
-    return;
-  const int n = checked_anim_length(*vrep);
-  if (n >= 0)
-    ifl_lock(info.time_to_frame(n));
-}
-
 void entity::ifl_play()
 {
   if (vrep)
   {
-    const int n = checked_anim_length(*vrep);
-    if (n < 0)
+    if (!anim_length_agrees(vrep->get_anim_length()))
       return;
-    info.compute_boost_for_play(n);
+    info.compute_boost_for_play(vrep->get_anim_length());
     info.set_ifl_frame_locked(-1);
   }
   else if (has_mesh())
     mesh_ifl_frame = -1;
 }
+
+void entity::ifl_pause()
+{
+  if (!vrep || info.get_ifl_frame_locked() >= 0)
+    return;
+  const int n = vrep->get_anim_length();
+  if (anim_length_agrees(n))
+    ifl_lock(info.time_to_frame(n));
+}
+
+void entity::change_visrep(const stringx& name) { vrep = find_visual_rep(name); }
 
 vector3d entity::get_render_scale() const
 {
@@ -683,9 +684,21 @@ light_manager* entity::get_light_set() const
   return owner ? owner->get_light_set() : nullptr;
 }
 
+void entity::set_max_lights(unsigned int n)
+{
+  if (light_manager* lights = get_light_set())
+    lights->set_max_lights(static_cast<int>(std::min(n, 3u)));
+}
+
+void entity::optimize()
+{
+  if (vrep && vrep->get_kind() == VISREP_PMESH)
+    static_cast<vr_pmesh*>(vrep)->shrink_memory_footprint();
+}
+
 light_manager* entity::create_light_set()
 {
   if (!light_set)
-    light_set = std::make_unique<light_manager>();
+    light_set = refptr<light_manager>(new light_manager);
   return light_set.get();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/refptr.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "core/vector.h"
@@ -388,12 +389,15 @@ public:
   virtual bool has_dirname() const { return false; }
   virtual void set_recursive_age(float age) { info.age = age; }
   const frame_info& get_frame_info() const { return info; }
-  // Texture-animation frame control: a visual rep's frame is locked within its animation;
-  // without a rep a mesh's frame is locked (-1 runs). Pausing locks the running frame and
-  // playing resumes from the locked one.
+  // Texture-animation frame control: a visual rep's frame is locked only within its
+  // animation; without one a mesh's frame is locked as given (-1 runs). Playing resumes
+  // from the locked frame.
   virtual void ifl_lock(int frame);
   virtual void ifl_play();
   virtual void ifl_pause();
+  // The bank's visual rep of that name (null when it is not loaded); the former rep is
+  // left to its bank.
+  void change_visrep(const stringx& name);
   int32_t get_mesh_ifl_frame() const { return mesh_ifl_frame; }
 
   virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
@@ -557,6 +561,9 @@ public:
 
   // Once after the level is loaded.
   virtual void initialize();
+  // After the level is loaded: a level-of-detail mesh lets go of the data only its build
+  // needed.
+  virtual void optimize();
   // Takes a pooled entity back into use with new flags.
   virtual void acquire(unsigned int flags);
   // Before a pooled entity goes back to its pool: its single animation lets go and it
@@ -575,6 +582,10 @@ public:
   light_manager* get_light_set() const;
   // Made once, with one light at most; an existing set is kept.
   light_manager* create_light_set();
+  // The entity's own light set, not a parent's; null when it has none.
+  light_manager* get_own_light_set() const { return light_set.get(); }
+  // The light set's maximum becomes the smaller of n and 3; nothing without a light set.
+  void set_max_lights(unsigned int n);
 
   // Carried items; the entity disposes of them. add_item is false when the item merged
   // into a like item already carried (its count then moves there) or is carried already.
@@ -762,7 +773,7 @@ protected:
   sound_interface* sound = nullptr;
   time_interface* time = nullptr;
   box_trigger_interface* box_trigger = nullptr;
-  std::unique_ptr<light_manager> light_set;
+  refptr<light_manager> light_set;
   frame_info info;
   short anim_id = -1;
   entity_pool* owning_pool = nullptr;

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the text-mesh reader (with a level-of-detail companion of the
-// same bytes), the billboard reader and the material reader of a temporary disc, then walks
-// what they built.
+// same bytes), the billboard reader, the material reader and the particle-file reader of a
+// temporary disc, then walks what they built and runs the particles a few frames.
 #include "fuzz/fuzz_disc.h"
 #include "core/chunk_file.h"
+#include "entity/entity_id.h"
 #include "visual/material.h"
+#include "visual/particle_generator.h"
+#include "visual/visual_rep.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 
@@ -19,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_disc::write_file("mL.txtmesh", bytes);
   fuzz_disc::write_file("b.tbb", bytes);
   fuzz_disc::write_file("m.mat", bytes);
+  fuzz_disc::write_file("p.ent", bytes);
   {
     vr_pmesh mesh(stringx("m.txtmesh"), 0);
     unsigned int sum = 0;
@@ -34,7 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.open(stringx("m.mat"), 1);
     if (file.get_mode())
       material(file, stringx("gct\\"), 0, 0).is_translucent();
+    particle_generator sparks(stringx("p"), ANONYMOUS, PARTICLE, EFLAG_VISIBLE);
+    for (int f = 0; f < 3; ++f)
+      sparks.frame_advance(0.05f);
+    (void)sparks.live_particle_count();
   }
+  // The particle file's billboard is banked under its name: the next input reads afresh.
+  purge_visual_reps();
   file_manager::instance->clear_level_context();
   return 0;
 }

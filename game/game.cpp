@@ -54,6 +54,7 @@
 #include "ui/screen_widgets.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
+#include "visual/particle_cleaner.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -221,6 +222,7 @@ game::game()
   g_world_hooks.style_init = style_init;
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
+  g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
   world = new world_dynamics_system;
   g_world_ptr = world;
@@ -269,6 +271,8 @@ game::~game()
     g_world_hooks.style_poll = nullptr;
     g_world_hooks.style_add_move = nullptr;
   }
+  if (g_world_hooks.clean_up_particles == clean_up_world_particles)
+    g_world_hooks.clean_up_particles = nullptr;
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -473,6 +477,7 @@ void game::advance_state_running(float dt)
       if (e)
         e->frame_done();
     world->usercam_frame_advance(dt);
+    world->scene_analyzer_frame_advance(dt);
   }
   if (listening_mic)
     listening_mic->adjust_listener();
@@ -497,7 +502,9 @@ void game::advance_state_paused(float)
     go_next_state();
     return;
   }
-  world->get_pause_menu_instance()->run(false);
+  // The instance stays suspended so that the level's script passes leave it alone; its
+  // threads run only here, or the menu could never resume the game.
+  world->get_pause_menu_instance()->run(true);
 }
 
 void game::soft_reset_process()

@@ -4,6 +4,8 @@
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
+#include "visual/lensflare.h"
+#include "visual/neolight.h"
 #include "world/portal.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -88,6 +90,10 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(e->get_abs_po().m);
     if (const damage_interface* d = e->damage_ifc())
       hash.add(d->get_hit_points().current);
+    if (e->get_flavor() == NEOLIGHT && summary.neolight_fade < 0.0f)
+      summary.neolight_fade = static_cast<const neolight*>(e)->get_fade();
+    if (e->get_flavor() == LENSFLARE && summary.flare_fade < 0.0f)
+      summary.flare_fade = static_cast<const lensflare*>(e)->get_occlusion_fade();
   }
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());
@@ -97,6 +103,7 @@ world_summary summarize_world(world_dynamics_system& world)
     }
   }
   hash.add(summary.script_threads);
+  summary.particles = world.get_particle_cleaner().live_particle_count();
   const LipSyncMngr& lip_sync = world.get_lip_sync_manager();
   for (int id = 0; id < lip_sync.get_record_count(); ++id) {
     const LipSyncData& record = *lip_sync.get_record(id);
@@ -112,8 +119,23 @@ world_summary summarize_world(world_dynamics_system& world)
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
 {
   char line[160];
-  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  world %016llx",
-                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices,
+  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  particles %d  world %016llx",
+                frame, static_cast<double>(level_time), s.entities, s.script_threads, voices, s.particles,
                 static_cast<unsigned long long>(s.hash));
   return line;
+}
+
+std::string lights_line(const world_summary& s)
+{
+  char part[48];
+  std::string line;
+  if (s.neolight_fade >= 0.0f) {
+    std::snprintf(part, sizeof part, "  neolight fade %.2f", static_cast<double>(s.neolight_fade));
+    line += part;
+  }
+  if (s.flare_fade >= 0.0f) {
+    std::snprintf(part, sizeof part, "  lens flare occlusion fade %.2f", static_cast<double>(s.flare_fade));
+    line += part;
+  }
+  return line.empty() ? line : "lights:" + line.substr(1);
 }

@@ -10,14 +10,23 @@ struct world_summary
 {
   int entities = 0;
   int script_threads = 0;
+  // Live particles of every generator that holds particle buffers.
+  int particles = 0;
   // FNV-1a over the terrain's regions, portals and partition tree, the level time, every
   // entity's id and position and every script variable block: equal in two runs exactly
   // when the worlds are in the same state.
   std::uint64_t hash = 0;
+  // The first neolight's fade and the first lens flare's occlusion fade; -1 without one.
+  float neolight_fade = -1.0f;
+  float flare_fade = -1.0f;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
 
 // The summary line of a headless run: level frame, level time, entities, script threads,
-// playing voices and the world hash.
+// playing voices, live particles and the world hash.
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
+
+// The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
+// fade, each when the level has one; empty when it has neither.
+std::string lights_line(const world_summary& s);

@@ -97,3 +97,29 @@ std::string write_billboard(const billboard_source& b)
   out << "chunkend\n";
   return out.str();
 }
+
+std::string write_particle_file(const particle_source& p)
+{
+  std::ostringstream out;
+  out << "particle\n";
+  if (!p.visrep.empty())
+    out << "visrep \"" << p.visrep << "\"\n";
+  else
+    out << "billboard\n" << write_billboard(p.billboard);
+  out << "life " << p.life << "\nlifevar " << p.life_variance << "\nrate " << p.rate << "\nratevar "
+      << p.rate_variance << "\nspeed " << p.speed << "\nspeedvar " << p.speed_variance << "\nspread "
+      << p.spread_angle << "\ntilt " << p.tilt_angle << "\nsizevar " << p.size_variance << "\ngrow " << p.grow_time
+      << "\nshrink " << p.shrink_time << "\ninherit " << p.inherit << "\nboxxz " << p.box_xz << "\nboxy "
+      << p.box_y << "\n";
+  for (const std::string& line : p.lines)
+    out << line << "\n";
+  for (const particle_force_source& f : p.forces)
+    out << "force " << f.kind << ' ' << vec_text(f.v) << ' ' << f.strength << ' ' << f.limit << "\n";
+  out << "chunkend\n";
+  return out.str();
+}
+
+std::string write_partsys_entity(const std::string& node, const std::string& particle_name)
+{
+  return "NEWENT\nnode " + node + "\npartsys \"" + particle_name + "\"\n";
+}

@@ -76,3 +76,28 @@ struct billboard_source
   vector3d axis{0.0f, 1.0f, 0.0f};
 };
 std::string write_billboard(const billboard_source& b);
+
+// A particle file: its particles' visual (a named file, or a billboard written inline),
+// the fourteen fixed values, then optional keyword lines and forces.
+struct particle_force_source
+{
+  std::string kind = "constant";
+  vector3d v{0.0f, 0.0f, 0.0f};
+  float strength = 0.0f;
+  float limit = 1000.0f;
+};
+struct particle_source
+{
+  std::string visrep; // empty: the billboard below follows inline
+  billboard_source billboard;
+  float life = 1.0f, life_variance = 0.5f;
+  int rate = 10;
+  float rate_variance = 0.8f, speed = 1.0f, speed_variance = 0.8f, spread_angle = 1.5708f, tilt_angle = 0.392699f;
+  float size_variance = 0.5f, grow_time = 0.0f, shrink_time = 2.0f, inherit = 1.0f, box_xz = 2.0f, box_y = 2.0f;
+  // Written as they stand, one a line: "flags \"LOCAL_SPACE\"", "onfor 1", ...
+  std::vector<std::string> lines;
+  std::vector<particle_force_source> forces;
+};
+std::string write_particle_file(const particle_source& p);
+// A new-style entity file of kind "partsys" naming the particle file (no ".ent").
+std::string write_partsys_entity(const std::string& node, const std::string& particle_name);

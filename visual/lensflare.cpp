@@ -3,13 +3,11 @@
 #include "camera/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
-#include "core/filespec.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_lens_flare.h"
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_quad.h"
 #include "platform/gfx/vrx_system.h"
-#include "platform/gfx/vrx_texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,16 +63,7 @@ lensflare::lensflare(const stringx& name, const entity_id& id, entity_flavor_t f
 
 lensflare::lensflare(const entity_id& id, unsigned int flags) : entity(id, LENSFLARE, flags | EFLAG_HAS_VISUAL) {}
 
-lensflare::~lensflare() { release_textures(); }
-
-void lensflare::release_textures()
-{
-  for (flare& fl : flares)
-  {
-    vrxReleaseTexture(fl.texture);
-    fl.texture = nullptr;
-  }
-}
+lensflare::~lensflare() = default;
 
 void lensflare::internal_serial_in(chunk_file& f)
 {
@@ -106,7 +95,6 @@ void lensflare::internal_serial_in(chunk_file& f)
       {
         flare dropped;
         read_flare(f, i < max_flares ? &flares[i] : &dropped);
-        vrxReleaseTexture(dropped.texture);
       }
     }
     else if (is(cf, "LENSFLARE") || is(cf, "lensflare") || is(cf, "NEWENT"))
@@ -119,7 +107,6 @@ void lensflare::internal_serial_in(chunk_file& f)
     else
       error("invalid chunk in lens flare.");
   }
-  f.close();
 }
 
 void lensflare::read_flare(chunk_file& f, flare* fl)
@@ -132,10 +119,10 @@ void lensflare::read_flare(chunk_file& f, flare* fl)
     {
       stringx name;
       serial_in(f, &name);
-      const filespec where(stringx("items\\gct\\") + name);
-      vrxReleaseTexture(fl->texture);
-      vrxSetTexturePath(where.path.c_str());
-      fl->texture = vrxLoadTextureA(where.name.c_str());
+      if (!fl->material)
+        fl->material = std::make_unique<mat_fac>();
+      fl->material->load_material(stringx("items\\gct\\") + name);
+      fl->material->set_blend_mode(3, 0);
     }
     else if (is(cf, "color"))
     {
@@ -152,7 +139,8 @@ void lensflare::read_flare(chunk_file& f, flare* fl)
     else
       error("invalid chunk in lens flare.");
   }
-  if (!fl->texture)
+  // A named texture the library could not load has been reported by the library.
+  if (!fl->material)
     error(f.get_name() + ": a flare without a texture in lens flare is not drawn.");
 }
 
@@ -168,11 +156,15 @@ void lensflare::copy_instance_data(const lensflare& from)
   near_range = from.near_range;
   far_range = from.far_range;
   count = from.count;
-  release_textures();
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < max_flares; ++i)
   {
-    flares[i] = from.flares[i];
-    vrxAddTextureRef(flares[i].texture);
+    const flare& src = from.flares[i];
+    flare& dst = flares[i];
+    dst.offset = src.offset;
+    dst.size = src.size;
+    dst.rotation = src.rotation;
+    dst.col = src.col;
+    dst.material = src.material ? std::make_unique<mat_fac>(*src.material) : nullptr;
   }
   entity::copy_instance_data(from);
 }
@@ -201,6 +193,7 @@ void lensflare::render(float, unsigned int, float)
   float point[4] = {light.x, light.y, light.z, 1.0f};
   vrxLensFlareTest(point);
   const float fade = vrxGetLensFlareFade();
+  occlusion_fade = fade;
   float at[4] = {light.x, light.y, light.z, 1.0f};
   float screen[3];
   vrxProjectPoint(screen, at);
@@ -213,7 +206,8 @@ void lensflare::render(float, unsigned int, float)
   for (int i = 0; i < count; ++i)
   {
     const flare& fl = flares[i];
-    if (!fl.texture)
+    vrxTexture* texture = fl.texture();
+    if (!texture)
       continue;
     const float a = base_angle * fl.rotation;
     const bool tiny = std::fabs(a) < 0.0001f;
@@ -227,7 +221,7 @@ void lensflare::render(float, unsigned int, float)
     vrxQuad quad;
     vrxInitQuad(&quad);
     vrxSetQuadBlend(&quad, 3, 0);
-    vrxSetQuadTex(&quad, fl.texture);
+    vrxSetQuadTex(&quad, texture);
     vrxSetQuadRect(&quad, x - h * c + h * s, y + h * s + h * c, x + h * c - h * s, y - h * s - h * c);
     vrxSetQuadUV(&quad, 0.0f, 0.0f, 1.0f, 1.0f);
     vrxSetQuadColor(&quad, pack(col));

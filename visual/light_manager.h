@@ -2,13 +2,40 @@
 
 #include "core/vector.h"
 
+#include <vector>
+
+class light_source;
 class region;
 
-// An entity's light set: its ambient light, which follows the ambient colour of the
-// region the entity is in, fading toward a new region's instead of jumping.
+// A light chosen for an object, with its distance (the light's `get_dist`) to it. The
+// records are valid for the frame they were gathered in.
+struct light_record
+{
+  light_source* light = nullptr;
+  float dist = 0.0f;
+};
+
+// An entity's light set: the lights chosen for it and its ambient light, which follows the
+// ambient colour of the region the entity is in, fading toward a new region's instead of
+// jumping. Entities share one through `refptr<light_manager>`.
 class light_manager
 {
 public:
+  using light_rec = light_record;
+
+  light_manager() = default;
+  light_manager(const light_manager&) = delete;
+  light_manager& operator=(const light_manager&) = delete;
+
+  void add_ref() { ++ref_count; }
+  // The references left.
+  int release_ref() { return --ref_count; }
+  int get_ref_count() const { return ref_count; }
+
+  // Filled by the entity's lighting code.
+  std::vector<light_rec>& get_light_records() { return lights; }
+  const std::vector<light_rec>& get_light_records() const { return lights; }
+
   // Without a region the ambient is this grey.
   static constexpr color default_ambient{0.125f, 0.125f, 0.125f, 1.0f};
   // Colour units the blended ambient moves per second.
@@ -25,12 +52,32 @@ public:
   void set_ambient_factors(const color& f) { factors = f; }
   int get_max_lights() const { return max_lights; }
   void set_max_lights(int n) { max_lights = n; }
+  // 1 for the light set of a skinned conglomerate, 0 for an entity's own.
+  int get_mode() const { return mode; }
+  void set_mode(int m) { mode = m; }
 
 private:
+  int ref_count = 0;
+  std::vector<light_rec> lights;
   color current{0.0f, 0.0f, 0.0f, 0.0f};
   color target{0.0f, 0.0f, 0.0f, 0.0f};
   color factors{1.0f, 1.0f, 1.0f, 1.0f};
   int max_lights = 1;
+  int mode = 0;
+};
+
+// The lights gathered while scanning the lights for one object; the list goes with the
+// context.
+class scan_light_context
+{
+public:
+  using light_rec = light_record;
+
+  void add(light_source* light, float dist) { lights.push_back({light, dist}); }
+  const std::vector<light_rec>& get_lights() const { return lights; }
+
+private:
+  std::vector<light_rec> lights;
 };
 
 // The application's lighting-matrix table: 81 matrices, built at start and freed at exit.

@@ -72,8 +72,8 @@ color tint_of(const entity& e)
 neolight::neolight(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags)
     : entity(id, flavor, flags | EFLAG_HAS_VISUAL)
 {
+  // The opener closes the file: a conglomerate reads on past its members.
   read_parameters(f);
-  f.close();
 }
 
 neolight::neolight(const entity_id& id, unsigned int flags) : entity(id, NEOLIGHT, flags | EFLAG_HAS_VISUAL) {}

@@ -16,7 +16,7 @@ public:
   static constexpr unsigned object_group = 0x1000000;
   static constexpr unsigned terrain_group = 0x2000000;
 
-  // Reads the parameters, then closes the file.
+  // Reads the parameters up to their "chunkend"; the file stays open for its opener.
   neolight(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags);
   neolight(const entity_id& id, unsigned int flags);
   ~neolight() override;

@@ -9,10 +9,14 @@
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "core/error.h"
+#include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "visual/particle_generator.h"
+#include "visual/visual_rep.h"
+#include "world/marker.h"
 #include "world/sky.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -45,11 +49,10 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"partsys", "particle system"},
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
     {"thrown", "thrown item"},
-    {"polytube", "polytube"},   {"scanner", "scanner"},
+    {"polytube", "polytube"},
 };
 
 // Kinds that make nothing by design.
@@ -137,9 +140,13 @@ void entity_maker::create_entity(entity* e)
   case LIGHT_SOURCE:
   case CONGLOMERATE:
   case BEAM:
-    // Only a mesh with animated textures keeps these active; none exists in this build.
-    e->set_flag(EFLAG_ACTIVE, false);
+  {
+    // Only a mesh with animated textures keeps these active.
+    const visual_rep* v = e->get_vrep();
+    if (!v || v->get_kind() != VISREP_PMESH || !v->is_uv_animated())
+      e->set_flag(EFLAG_ACTIVE, false);
     break;
+  }
   default:
     break;
   }
@@ -193,11 +200,15 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   case LIGHT_SOURCE:
   case LENSFLARE:
   case NEOLIGHT:
+  case PARTICLE:
     create_entity(e);
     place(e, where);
     break;
   case MARKER:
     g_world_ptr->add_marker(e);
+    break;
+  case SCANNER:
+    g_world_ptr->add_scanner(static_cast<scanner*>(e));
     break;
   case ITEM:
     g_world_ptr->add_item(e);
@@ -212,25 +223,28 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
 
 entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, const entity_id& id, unsigned int flags)
 {
-  entity* e = nullptr;
-  if (word == "light")
-    e = new light_source(file, id, LIGHT_SOURCE, flags);
-  else if (word == "neolight")
-    e = new neolight(file, id, NEOLIGHT, flags);
-  else if (word == "lensflare" || word == "lensflar")
-    e = new lensflare(file, id, LENSFLARE, flags);
-  else if (word == "lffile")
-  {
-    stringx name;
-    serial_in(file, &name);
-    e = new lensflare(name, id, LENSFLARE, flags);
-  }
-  if (!e)
+  const bool flare = word == "lensflare" || word == "lensflar" || word == "lffile";
+  if (word != "light" && word != "neolight" && word != "partsys" && !flare)
     return nullptr;
   if (owner_widget)
-    creating_widget_error(word == "light" ? stringx("light source") : word == "neolight" ? word : stringx("lensflar"));
-  create_entity(e);
-  return e;
+    creating_widget_error(word == "light"      ? stringx("light source")
+                          : word == "partsys"  ? stringx("particle system")
+                          : word == "neolight" ? word
+                                               : stringx("lensflar"));
+  if (word == "light")
+    return g_world_ptr->add_light_source(file, id, flags);
+  if (word == "neolight")
+    return g_world_ptr->add_neolight(file, id, flags);
+  stringx name;
+  if (word == "partsys")
+  {
+    serial_in(file, &name);
+    return g_world_ptr->add_particle_generator(name, id, flags);
+  }
+  if (word != "lffile")
+    return g_world_ptr->add_lensflare(file, id, flags);
+  serial_in(file, &name);
+  return g_world_ptr->add_lensflare(name, id, flags);
 }
 
 entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name, const entity_id& id,
@@ -282,6 +296,14 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     read_meshes(file);
     e = new sky(file, id, flags);
     create_entity(e);
+    place(e, where);
+  }
+  else if (word == "scanner")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("scanner"));
+    read_meshes(file);
+    e = g_world_ptr->add_scanner(file, id, flags);
     place(e, where);
   }
   else if (word == "switch")
@@ -348,8 +370,16 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   }
   else if (flavor == MARKER)
   {
-    e = new entity(id, MARKER, EFLAG_MAY_MOVE);
+    e = new marker(id, EFLAG_MAY_MOVE);
     g_world_ptr->add_marker(e);
+  }
+  else if (flavor == PARTICLE)
+  {
+    // The entity file is the particle file.
+    const filespec fspec(file_name);
+    e = new particle_generator(fspec.path + fspec.name, id, PARTICLE, EFLAG_MAY_MOVE | 0x800000);
+    e->set_visible(!(status & 0x4));
+    create_entity(e);
   }
   if (!e)
     error(stringx("Unable to find entity ") + id.get_val() + " (" + file_name + ": old-style kind " + kind +

@@ -55,8 +55,8 @@ private:
   entity* copy_template(entity* templ, const entity_id& id, const po& where, unsigned int flags);
   entity* read_new_style(chunk_file& file, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int flags);
-  // A light source, neolight or lens flare of the kind word from the open file; null for
-  // any other word.
+  // A light source, neolight, lens flare or particle generator of the kind word from the
+  // open file; null for any other word.
   entity* make_light_kind(chunk_file& file, const stringx& word, const entity_id& id, unsigned int flags);
   entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int status, unsigned int flags);

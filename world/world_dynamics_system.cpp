@@ -16,6 +16,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "core/error.h"
+#include "items/scanner.h"
 #include "platform/input/input_mgr.h"
 #include "script/list_lib.h"
 #include "script/script.h"
@@ -25,6 +26,10 @@
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "visual/debug_draw.h"
+#include "visual/lensflare.h"
+#include "visual/light_source.h"
+#include "visual/neolight.h"
+#include "visual/particle_generator.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -151,6 +156,7 @@ world_dynamics_system::world_dynamics_system()
 world_dynamics_system::~world_dynamics_system()
 {
   debug_render_done();
+  particles.clean_up_all_particles();
   for (scene_anims_info& r : scene_anims_playing)
     if (r.get_entity())
     {
@@ -400,22 +406,72 @@ void world_dynamics_system::forget_in_collisions(entity* e)
 entity* world_dynamics_system::add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new switch_obj(file, id, SWITCH, flags);
-  if (g_entity_maker)
-    g_entity_maker->create_entity(e);
-  else
-    add_to_entities(e);
+  finish_built(e);
   return e;
 }
 
 entity* world_dynamics_system::add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new manip_obj(file, id, MANIP, flags);
+  finish_built(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_light_source(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new light_source(file, id, LIGHT_SOURCE, flags);
+  add_light_source(e);
+  return e;
+}
+
+void world_dynamics_system::add_light_source(light_source* light) { finish_built(light); }
+
+void world_dynamics_system::finish_built(entity* e)
+{
   if (g_entity_maker)
     g_entity_maker->create_entity(e);
   else
     add_to_entities(e);
+}
+
+entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new scanner(file, id, SCANNER, flags);
+  finish_built(e);
   return e;
 }
+
+void world_dynamics_system::add_scanner(scanner* s) { finish_built(s); }
+
+entity* world_dynamics_system::add_neolight(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  entity* e = new neolight(file, id, NEOLIGHT, flags);
+  finish_built(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_lensflare(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  entity* e = new lensflare(file, id, LENSFLARE, flags);
+  finish_built(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_lensflare(const stringx& file_name, const entity_id& id, unsigned int flags)
+{
+  entity* e = new lensflare(file_name, id, LENSFLARE, flags);
+  finish_built(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags)
+{
+  entity* e = new particle_generator(name, id, PARTICLE, flags | EFLAG_MAY_MOVE);
+  finish_built(e);
+  return e;
+}
+
+void world_dynamics_system::add_particle_generator(particle_generator* g) { finish_built(g); }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                                                const std::vector<region_node*>* regions, unsigned int status)

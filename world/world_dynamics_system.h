@@ -8,6 +8,7 @@
 #include "entity/anim/scene_anim.h"
 #include "entity/entity_flavor.h"
 #include "script/script_manager.h"
+#include "visual/particle_cleaner.h"
 #include "world/collide_grid.h"
 #include "world/collision_geometry.h"
 #include "world/material_set.h"
@@ -30,6 +31,9 @@ class chunk_file;
 class mic;
 class collision_proxy;
 class entity;
+class light_source;
+class particle_generator;
+class scanner;
 class jorby_camera;
 class LipSyncMngr;
 class ett_manager;
@@ -143,6 +147,21 @@ public:
   entity* add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags);
   // A manipulable object, likewise.
   entity* add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags);
+  // Light kinds whose body follows in the open file, finished by the entity maker.
+  entity* add_light_source(chunk_file& file, const entity_id& id, unsigned int flags);
+  entity* add_neolight(chunk_file& file, const entity_id& id, unsigned int flags);
+  entity* add_lensflare(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A lens flare read from its own file.
+  entity* add_lensflare(const stringx& file_name, const entity_id& id, unsigned int flags);
+  // A particle generator defined by that particle file (its name without ".ent").
+  entity* add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags);
+  // A generator made elsewhere (a copy), finished by the entity maker.
+  void add_particle_generator(particle_generator* g);
+  // A light made elsewhere (a copy), finished by the entity maker.
+  void add_light_source(light_source* light);
+  // A scanner whose entity body follows in the open file, finished by the entity maker.
+  entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
+  void add_scanner(scanner* s);
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   void insert_entfile(const std::pair<const stringx, entity*>& entry) { templates.insert(entry); }
   entity* find_template(const stringx& key) const;
@@ -196,11 +215,14 @@ public:
   // The camera of that player (the first is the hero's chase camera); null when none.
   camera* get_player_camera(int i) const { return i >= 0 && i < max_players ? player_cameras[i] : nullptr; }
   const free_camera_set& get_user_camera_set() const { return user_camera_set; }
+  const free_camera_set& get_scene_analyzer_camera_set() const { return scene_analyzer_camera_set; }
   camera* get_mouselook_camera() const { return mouselook_cam; }
   camera* get_ai_camera() const { return ai_cam; }
   camera* get_sniper_camera() const { return sniper_cam; }
   // The free camera's controller, camera and two motion controls, in that order.
   void usercam_frame_advance(float dt);
+  // The same for the scene analyser's camera set, only while the analyser is on.
+  void scene_analyzer_frame_advance(float dt);
 
   // Every entity the maker makes waits here with its file's base name (lower case) until
   // its "<name>_auto_preload(entity)" runs; cameras, markers, microphones, lights,
@@ -314,6 +336,8 @@ public:
   const std::vector<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<camera_box*>& get_camera_boxes() const { return camera_boxes; }
   const std::vector<std::unique_ptr<force_generator>>& get_generators() const { return generators; }
+  // The generators owning particle buffers.
+  particle_cleaner& get_particle_cleaner() { return particles; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
   // The first of the scene's sound groups (those of its surface types, by number) with
   // that name; null when none has it.
@@ -379,9 +403,12 @@ private:
   void revert_after_unresolved_attempts(entity* e);
   void collide_with_terrain(entity* e);
   void forget_in_collisions(entity* e);
+  // The entity maker's finishing step, or the entity list alone without a maker.
+  void finish_built(entity* e);
 
   std::vector<entity*> child_entities;
   std::vector<std::unique_ptr<force_generator>> generators;
+  particle_cleaner particles;
   std::vector<std::unique_ptr<motion_control_system>> motion_controls;
   std::vector<std::unique_ptr<controller>> controllers;
   std::vector<std::unique_ptr<material_set>> material_sets;
@@ -429,10 +456,15 @@ private:
   camera* ai_cam = nullptr;
   camera* sniper_cam = nullptr;
   free_camera_set user_camera_set;
+  free_camera_set scene_analyzer_camera_set;
   std::vector<entity_preload_pair> preload_queue;
   void run_preload_pair(const entity_preload_pair& pair);
   // A camera or queued entity that goes away leaves the slots and the queue.
   void forget_camera(entity* e);
+  // A camera that may move at that place, its turn and move controls and the mouse-look
+  // controller driving them, all joined to the world.
+  free_camera_set make_free_camera_set(const char* id, const vector3d& where);
+  static void advance_free_camera_set(const free_camera_set& set, float dt);
   // The hero loading's script steps: link, the global object and its first scripts; the
   // pause menu.
   void link_level_scripts();

@@ -6,6 +6,7 @@
 #include "script/script.h"
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
+#include "camera/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "game/game.h"
@@ -100,6 +101,7 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
   {
     set_hero(0, hero);
     place_at(hero, hero->get_rel_po().get_position() + vector3d{0.0f, 1.0f, 0.0f});
+    hero->set_max_lights(3);
     meter_step();
     guarantee_active(hero);
     if (ai_interface* brain = hero->ai_ifc())
@@ -125,8 +127,13 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
       e->initialize();
   meter_step();
   for (entity* e : get_entities())
-    if (e && e->has_ai_ifc() && (is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
+  {
+    if (!e)
+      continue;
+    e->optimize();
+    if (e->has_ai_ifc() && (is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
       guarantee_active(e);
+  }
   if (the_terrain)
     the_terrain->optimize();
   meter_step();
@@ -176,15 +183,7 @@ void world_dynamics_system::setup_camera()
 {
   entity* hero = heroes[0];
   const vector3d hero_at = hero ? hero->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
-  camera* user = add_camera(new camera(nullptr, entity_id("USER_CAM"), CAMERA));
-  place_at(user, hero_at);
-  auto* turn = new theta_and_psi_mcs(user, 0.0f, 0.0f);
-  add_mcs(turn);
-  auto* move = new dolly_and_strafe_mcs(user);
-  add_mcs(move);
-  auto* control = new mouselook_controller(move, turn);
-  add_controller(control);
-  user_camera_set = {user, turn, move, control};
+  user_camera_set = make_free_camera_set("USER_CAM", hero_at);
 
   make_effect("spraytesta", "SPACE_FILLER", 0x81);
   const std::pair<const char*, const char*> markers[] = {{"tool_marker_fx", "TOOL_MARKER_FX"},
@@ -202,11 +201,33 @@ void world_dynamics_system::setup_camera()
   sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));
   add_camera(new station_camera(nullptr, entity_id("STATION_CAM"), CAMERA));
   meter_step();
+  scene_analyzer_camera_set = make_free_camera_set("SCENE_ANALYZER_CAM", hero_at);
 }
 
-void world_dynamics_system::usercam_frame_advance(float dt)
+world_dynamics_system::free_camera_set world_dynamics_system::make_free_camera_set(const char* id,
+                                                                                   const vector3d& where)
 {
-  const free_camera_set& set = user_camera_set;
+  camera* cam = add_camera(new camera(nullptr, entity_id(id), CAMERA));
+  place_at(cam, where);
+  auto* turn = new theta_and_psi_mcs(cam, 0.0f, 0.0f);
+  add_mcs(turn);
+  auto* move = new dolly_and_strafe_mcs(cam);
+  add_mcs(move);
+  auto* control = new mouselook_controller(move, turn);
+  add_controller(control);
+  return {cam, turn, move, control};
+}
+
+void world_dynamics_system::usercam_frame_advance(float dt) { advance_free_camera_set(user_camera_set, dt); }
+
+void world_dynamics_system::scene_analyzer_frame_advance(float dt)
+{
+  if (geometry_manager::instance && geometry_manager::instance->is_scene_analyzer_on())
+    advance_free_camera_set(scene_analyzer_camera_set, dt);
+}
+
+void world_dynamics_system::advance_free_camera_set(const free_camera_set& set, float dt)
+{
   if (set.control)
     set.control->frame_advance(dt);
   if (set.cam)
@@ -222,7 +243,7 @@ void world_dynamics_system::forget_camera(entity* e)
   for (camera*& c : player_cameras)
     if (c == e)
       c = nullptr;
-  for (camera** c : {&mouselook_cam, &ai_cam, &sniper_cam, &user_camera_set.cam})
+  for (camera** c : {&mouselook_cam, &ai_cam, &sniper_cam, &user_camera_set.cam, &scene_analyzer_camera_set.cam})
     if (*c == e)
       *c = nullptr;
   std::erase_if(preload_queue, [e](const entity_preload_pair& p) { return p.ent == e; });

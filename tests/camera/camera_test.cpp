@@ -1,8 +1,10 @@
-// The microphone, the chase camera's place and blend, and the sky that follows the view.
+// The microphone, the chase camera's place and blend, the sky that follows the view and
+// the marker that costs nothing per frame.
 #include "camera/camera.h"
 #include "entity/entity_id.h"
 #include "platform/sound/sox_system.h"
 #include "support/sound_fixture.h"
+#include "world/marker.h"
 #include "world/sky.h"
 #include "world/world_hooks.h"
 
@@ -130,4 +132,26 @@ TEST(sky, stays_at_its_height_under_the_view_and_takes_its_x_and_z)
   EXPECT_EQ(copy->get_flavor(), SKY);
   delete copy;
   g_world_hooks.current_view_camera = nullptr;
+}
+
+TEST(marker, is_never_possibly_active_without_a_trail_and_copies_with_its_templates_flags)
+{
+  entity_manager registry;
+  marker point(entity_id("POINT"), EFLAG_MAY_MOVE);
+  entity plain(entity_id("PLAIN"), 0);
+  // A sound component would keep a plain entity in its regions' active lists.
+  point.create_sound_ifc();
+  plain.create_sound_ifc();
+  EXPECT_TRUE(plain.possibly_active());
+  EXPECT_FALSE(point.possibly_active());
+  EXPECT_FALSE(point.possibly_aging());
+  EXPECT_TRUE(point.is_a_marker());
+  EXPECT_FALSE(plain.is_a_marker());
+  marker templ(entity_id("TEMPLATE"), 0);
+  templ.set_flag(EFLAG_VISIBLE, true);
+  entity* copy = templ.make_instance(entity_id("POINT2"), EFLAG_WALKABLE);
+  EXPECT_TRUE(copy->is_a_marker());
+  EXPECT_EQ(copy->get_flavor(), MARKER);
+  EXPECT_EQ(copy->get_flags(), templ.get_flags()) << "the template's flags only";
+  delete copy;
 }

@@ -1,17 +1,28 @@
 #include "entity/conglomerate.h"
 
 #include "ai/ai_interface.h"
+#include "core/chunk_file.h"
 #include "entity/box_trigger_interface.h"
 #include "world/capsule_alter_sys.h"
 
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/skeleton_interface.h"
+#include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
+#include "tools/light_writer.h"
 #include "tools/mesh_writer.h"
+#include "tools/text_mesh_writer.h"
+#include "visual/lensflare.h"
+#include "visual/light_manager.h"
+#include "visual/light_source.h"
+#include "visual/neolight.h"
+#include "visual/particle_generator.h"
+#include "visual/visual_rep.h"
+#include "visual/vr_pmesh.h"
 #include "world/collision_geometry.h"
 #include "world/terrain.h"
 
@@ -161,6 +172,12 @@ TEST_F(conglomerate_test, a_character_file_builds_its_member_tree_on_the_skeleto
 
   EXPECT_FLOAT_EQ(hero->get_radius(), 2.5f) << "the hat stands 2.5 above the root";
 
+  // The skinned mesh's light set, which the members without one of their own share.
+  ASSERT_NE(hero->get_own_light_set(), nullptr);
+  EXPECT_EQ(hero->get_own_light_set()->get_mode(), 1);
+  EXPECT_EQ(hat->get_light_set(), hero->get_own_light_set());
+  EXPECT_EQ(hat->get_own_light_set(), nullptr);
+
   const auto* cap = dynamic_cast<const collision_capsule*>(hero->get_colgeom());
   ASSERT_NE(cap, nullptr);
   EXPECT_FLOAT_EQ(cap->get_capsule().base.y, -0.25f);
@@ -180,6 +197,7 @@ TEST_F(conglomerate_test, a_conglom_kind_without_bones_or_capsule_has_neither)
   conglomerate* crate = make("CRATE", nullptr, {-2, 1, 0}, "lv\\crate");
   ASSERT_NE(crate, nullptr);
   EXPECT_EQ(crate->get_skeleton(), nullptr);
+  EXPECT_EQ(crate->get_light_set(), nullptr);
   EXPECT_EQ(crate->get_colgeom(), nullptr);
   EXPECT_EQ(crate->physical_ifc(), nullptr);
   EXPECT_NE(crate->get_member(stringx("LID")), nullptr);
@@ -212,9 +230,6 @@ TEST_F(conglomerate_test, nodes_that_make_no_member_are_skipped_with_their_child
       {"unknown kind", kind("gizmo", "whatever 1 2 3"), "unexpected chunk 'gizmo' in conglomerate"},
       {"physical", kind("physical", "mass 2"), ""},
       {"tube", kind("polytube", "collide capsule chunkend\nsides 4"), "kind 'polytube' cannot be made"},
-      {"lens flare file", kind("lffile", "flare.lf"), "kind 'lffile' cannot be made"},
-      {"particles", kind("partsys", "sparks"), "kind 'partsys' cannot be made"},
-      {"light", kind("light", "color 1 1 1"), "kind 'light' cannot be made"},
   };
   for (const bad_case& c : cases)
   {
@@ -231,6 +246,182 @@ TEST_F(conglomerate_test, nodes_that_make_no_member_are_skipped_with_their_child
     // The next placement of the file must read it again.
     world->destroy_entity(hero);
   }
+}
+
+namespace
+{
+// A section as a node body: the node writer closes it with its own "chunkend".
+std::string without_end(std::string section)
+{
+  const std::string end = "chunkend\n";
+  return section.substr(0, section.size() - end.size());
+}
+
+node_source kind_node(const char* name, const char* kind, std::string body, std::vector<node_source> children = {})
+{
+  node_source n{name};
+  n.kind = kind;
+  n.body = std::move(body);
+  n.children = std::move(children);
+  return n;
+}
+} // namespace
+
+// A lamp on the hat with a glow, a flare and a flare from its own file beside it.
+TEST_F(conglomerate_test, light_members_are_built_by_the_world_and_copied_as_the_kinds_say)
+{
+  light_section_source lamp;
+  lamp.type = 0;
+  lamp.cutoff = 3.0f;
+  neolight_section_source glow;
+  glow.type = "point";
+  lensflare_section_source flare;
+  flare.nearrange = 1.0f;
+  flare.farrange = 5.0f;
+  disc.write("flare.ent", "nearrange 2\nfarrange 9\nchunkend\n");
+  node_source hat = at(node_source{"Hat"}, 0, 2, 0);
+  hat.children = {at(kind_node("Lamp", "light", light_section(lamp)), 0, 1, 0)};
+  write_hero({hat, kind_node("Glow", "neolight", without_end(neolight_section(glow))),
+              kind_node("Flare", "lensflare", without_end(lensflare_section(flare)), {node_source{"Under"}}),
+              kind_node("Fileflare", "lffile", "flare"), node_source{"after"}});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(reports, "");
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"HAT", "LAMP", "GLOW", "FLARE", "UNDER", "FILEFLARE", "AFTER"}));
+
+  auto* light = dynamic_cast<light_source*>(hero->get_member(stringx("LAMP")));
+  ASSERT_NE(light, nullptr);
+  EXPECT_STREQ(light->get_name().c_str(), "HERO_LAMP");
+  EXPECT_FLOAT_EQ(light->get_cutoff_range(), 3.0f);
+  EXPECT_FLOAT_EQ(light->get_abs_position().y, 4.0f) << "the lamp hangs from the hat";
+  EXPECT_EQ(hero->get_parent_indices()[1], 0u);
+  EXPECT_EQ(hero->get_member_by_flavor(NEOLIGHT), hero->get_member(stringx("GLOW")));
+  auto* own_flare = dynamic_cast<lensflare*>(hero->get_member(stringx("FLARE")));
+  auto* file_flare = dynamic_cast<lensflare*>(hero->get_member(stringx("FILEFLARE")));
+  ASSERT_TRUE(own_flare && file_flare);
+  EXPECT_FLOAT_EQ(own_flare->get_far_range(), 5.0f);
+  EXPECT_FLOAT_EQ(file_flare->get_far_range(), 9.0f);
+  EXPECT_EQ(hero->get_member(stringx("UNDER"))->link_ifc()->get_parent(), own_flare);
+  for (const char* name : {"LAMP", "GLOW", "FLARE", "FILEFLARE"})
+  {
+    EXPECT_TRUE(listed_in_world(hero->get_member(stringx(name)))) << name;
+    EXPECT_TRUE(hero->get_member(stringx(name))->is_conglom_member()) << name;
+  }
+
+  // Copies of lights go to the world; neolights and lens flares stay the conglomerate's.
+  conglomerate* copy = make("COPY", nullptr, {-3, 1, 0});
+  ASSERT_NE(copy, nullptr);
+  auto* copy_light = dynamic_cast<light_source*>(copy->get_member(stringx("LAMP")));
+  ASSERT_NE(copy_light, nullptr);
+  EXPECT_NE(copy_light, light);
+  EXPECT_FLOAT_EQ(copy_light->get_cutoff_range(), 3.0f);
+  EXPECT_FLOAT_EQ(copy_light->get_abs_position().x, -3.0f);
+  EXPECT_TRUE(listed_in_world(copy_light));
+  ASSERT_NE(copy->get_member(stringx("GLOW")), nullptr);
+  EXPECT_EQ(copy->get_member(stringx("GLOW"))->get_flavor(), NEOLIGHT);
+  EXPECT_FALSE(listed_in_world(copy->get_member(stringx("GLOW"))));
+  EXPECT_FALSE(listed_in_world(copy->get_member(stringx("FLARE"))));
+  world->destroy_entity(copy);
+  world->destroy_entity(hero);
+}
+
+// Sparks on the hat with an ember below them; smoke whose body has a stray item.
+TEST_F(conglomerate_test, particle_members_are_built_linked_and_copied_with_their_shared_file)
+{
+  disc.write("lv\\sparks.ent", write_particle_file(particle_source{}));
+  node_source hat = at(node_source{"Hat"}, 0, 2, 0);
+  hat.children = {at(kind_node("Spark", "partsys", "\"lv\\sparks\"", {node_source{"Ember"}}), 0, 1, 0)};
+  write_hero({hat, kind_node("Smoke", "partsys", "\"lv\\sparks\"\nrate 5"), node_source{"after"}});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(reports.find("lv\\hero.ent: unexpected chunk 'rate' in particle_system node"), std::string::npos)
+      << reports;
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"HAT", "SPARK", "EMBER", "SMOKE", "AFTER"}));
+
+  auto* spark = dynamic_cast<particle_generator*>(hero->get_member(stringx("SPARK")));
+  ASSERT_NE(spark, nullptr);
+  EXPECT_STREQ(spark->get_name().c_str(), "HERO_SPARK");
+  EXPECT_STREQ(spark->get_info().file_name.c_str(), "lv\\sparks.ent");
+  EXPECT_TRUE(spark->get_flag(EFLAG_MAY_MOVE));
+  EXPECT_FLOAT_EQ(spark->get_abs_position().y, 4.0f) << "the sparks hang from the hat";
+  EXPECT_EQ(hero->get_member(stringx("EMBER"))->link_ifc()->get_parent(), spark);
+  for (const char* name : {"SPARK", "SMOKE"})
+  {
+    ASSERT_NE(dynamic_cast<particle_generator*>(hero->get_member(stringx(name))), nullptr) << name;
+    EXPECT_TRUE(listed_in_world(hero->get_member(stringx(name)))) << name;
+    EXPECT_TRUE(hero->get_member(stringx(name))->is_conglom_member()) << name;
+  }
+
+  conglomerate* copy = make("COPY", nullptr, {-3, 1, 0});
+  ASSERT_NE(copy, nullptr);
+  auto* copy_spark = dynamic_cast<particle_generator*>(copy->get_member(stringx("SPARK")));
+  ASSERT_NE(copy_spark, nullptr);
+  EXPECT_NE(copy_spark, spark);
+  EXPECT_STREQ(copy_spark->get_name().c_str(), "COPY_SPARK");
+  EXPECT_EQ(&copy_spark->get_info(), &spark->get_info()) << "copies share the particle file's data";
+  EXPECT_FLOAT_EQ(copy_spark->get_abs_position().x, -3.0f);
+  EXPECT_EQ(copy->get_member(stringx("EMBER"))->link_ifc()->get_parent(), copy_spark);
+  EXPECT_TRUE(listed_in_world(copy_spark));
+  world->destroy_entity(copy);
+  world->destroy_entity(hero);
+}
+
+TEST_F(conglomerate_test, a_scanner_member_takes_its_offset_and_the_scanner_instance_data)
+{
+  write_hero({kind_node("Eye", "scanner", ""), node_source{"after"}},
+             "members:\n"
+             "member eye\nscanner_info:\nscan_offset 1 2 3\nchunkend\nchunkend\n"
+             "member after\nscanner_info:\nscan_offset 4 5 6\nchunkend\nflags:\nhide\nchunkend\nchunkend\n"
+             "chunkend\n");
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(reports.find("scanner_info: HERO_AFTER is not a scanner"), std::string::npos) << reports;
+  EXPECT_TRUE(hero->get_member(stringx("AFTER"))->get_member_hidden()) << "the member's next chunk is still read";
+  auto* eye = dynamic_cast<scanner*>(hero->get_member_by_flavor(SCANNER));
+  ASSERT_NE(eye, nullptr);
+  EXPECT_EQ(eye, hero->get_member(stringx("EYE")));
+  EXPECT_TRUE(listed_in_world(eye));
+  EXPECT_FLOAT_EQ(eye->get_scan_offset().y, 2.0f);
+
+  disc.write("eye_data.ent", "max_len 7\nchunkend\n");
+  chunk_file f;
+  f.open(stringx("eye_data.ent"), 1);
+  EXPECT_TRUE(hero->parse_instance(stringx("scanner"), f));
+  EXPECT_FLOAT_EQ(eye->get_max_len(), 7.0f);
+
+  conglomerate* copy = make("COPY");
+  ASSERT_NE(copy, nullptr);
+  auto* copy_eye = dynamic_cast<scanner*>(copy->get_member(stringx("EYE")));
+  ASSERT_NE(copy_eye, nullptr);
+  EXPECT_NE(copy_eye, eye);
+  EXPECT_TRUE(listed_in_world(copy_eye));
+  EXPECT_FLOAT_EQ(copy_eye->get_scan_offset().z, 3.0f);
+  EXPECT_FLOAT_EQ(copy_eye->get_max_len(), 7.0f);
+}
+
+// A skinned conglomerate makes itself active; the maker leaves it so only for scrolling textures.
+TEST_F(conglomerate_test, only_a_visual_rep_with_scrolling_textures_keeps_a_conglomerate_active)
+{
+  for (const float scroll : {0.5f, 0.0f})
+  {
+    SCOPED_TRACE(scroll);
+    text_mesh_source mesh = square_mesh({0, 0, 0}, 1);
+    mesh.materials[0].u_scroll = scroll;
+    const std::string name = scroll != 0.0f ? "river" : "pond";
+    disc.write("lv\\" + name + ".txtmesh", write_text_mesh(mesh));
+    disc.write("lv\\" + name + ".ent", write_conglomerate_file(name, "conglom", "meshfile hero_mesh\nvrextern " + name + ".txtmesh chunkend",
+                                                             {node_source{"bank"}}));
+    std::string reports;
+    conglomerate* c = make(name == "river" ? "RIVER" : "POND", &reports, {-2, 1, 0}, ("lv\\" + name).c_str());
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->get_vrep(), nullptr) << reports;
+    EXPECT_EQ(c->is_active(), scroll != 0.0f);
+    world->destroy_entity(c);
+  }
+  purge_visual_reps();
 }
 
 TEST_F(conglomerate_test, a_bone_beyond_the_skeleton_is_reported_and_kept_as_a_plain_member)
@@ -350,6 +541,9 @@ TEST_F(conglomerate_test, hidden_members_stay_hidden_across_shows_and_copies)
   ASSERT_NE(cap, nullptr);
   EXPECT_FLOAT_EQ(cap->get_capsule().end.y, 0.4f);
   EXPECT_FLOAT_EQ(copy->get_radius(), 2.5f);
+  ASSERT_NE(copy->get_own_light_set(), nullptr);
+  EXPECT_NE(copy->get_own_light_set(), hero->get_own_light_set());
+  EXPECT_EQ(copy->get_own_light_set()->get_mode(), 1);
 }
 
 TEST_F(conglomerate_test, forced_regions_reach_non_bone_members_and_null_parks_everything)
@@ -415,6 +609,55 @@ TEST_F(conglomerate_test, recursive_setters_reach_the_members_they_name)
   EXPECT_EQ(hero->get_mesh_ifl_frame(), -1);
   hero->ifl_lock(2);
   EXPECT_EQ(hero->get_mesh_ifl_frame(), 2);
+}
+
+namespace
+{
+// A mesh whose texture animation runs the given number of frames (negative: its
+// materials disagree).
+struct animated_mesh : vr_pmesh
+{
+  explicit animated_mesh(int frames) : frames(frames) {}
+  int get_anim_length() const override { return frames; }
+  int frames;
+};
+} // namespace
+
+TEST_F(conglomerate_test, texture_frames_of_visual_reps_lock_pause_and_resume_through_the_members)
+{
+  write_hero(hero_nodes());
+  conglomerate* hero = make("HERO");
+  ASSERT_NE(hero, nullptr);
+  vr_pmesh_bank.insert_new_object(new animated_mesh(8), stringx("anim8"));
+  vr_pmesh_bank.insert_new_object(new animated_mesh(-1), stringx("mixed"));
+  entity* hat = hero->get_member(stringx("HAT"));
+  entity* weapon = hero->get_member(stringx("WEAPON"));
+  hat->change_visrep(stringx("anim8.txtmesh"));
+  weapon->change_visrep(stringx("mixed.txtmesh"));
+  ASSERT_NE(hat->get_vrep(), nullptr);
+  const int boost = hat->get_frame_info().boost;
+
+  hero->set_recursive_age(1.0f);
+  std::string reports = reports_of([&] { hero->ifl_pause(); });
+  EXPECT_EQ(hat->get_frame_info().get_ifl_frame_locked(), (30 + boost) % 8);
+  EXPECT_EQ(weapon->get_frame_info().get_ifl_frame_locked(), -1);
+  EXPECT_NE(reports.find("The animation length of each material should be the same."), std::string::npos)
+      << reports;
+
+  hero->set_recursive_age(2.0f);
+  hero->ifl_play();
+  EXPECT_EQ(hat->get_frame_info().get_ifl_frame_locked(), -1);
+  EXPECT_EQ(hat->get_frame_info().time_to_frame(8), (30 + boost) % 8) << "it resumes on the frame it paused on";
+
+  hero->ifl_lock(8);
+  EXPECT_EQ(hat->get_frame_info().get_ifl_frame_locked(), -1) << "past the animation";
+  hero->ifl_lock(7);
+  EXPECT_EQ(hat->get_frame_info().get_ifl_frame_locked(), 7);
+  hat->ifl_pause();
+  EXPECT_EQ(hat->get_frame_info().get_ifl_frame_locked(), 7) << "a locked frame stays";
+  EXPECT_EQ(hero->get_mesh_ifl_frame(), 7) << "the skinned mesh without a visual rep takes any frame";
+  world->destroy_entity(hero);
+  vr_pmesh_bank.purge();
 }
 
 TEST_F(conglomerate_test, motion_blur_reaches_every_member_but_not_the_whole)

@@ -15,6 +15,9 @@
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "tools/anim_info_writer.h"
+#include "tools/text_mesh_writer.h"
+#include "visual/light_manager.h"
+#include "visual/vr_pmesh.h"
 #include "world/world_dynamics_system.h"
 
 #include <memory>
@@ -90,7 +93,7 @@ protected:
     return reports_of([&] { e.read_enx(f); });
   }
 
-  disc_fixture disc{false, "[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANI]\n\\\n[.TBB]\n\\\n"};
+  disc_fixture disc{false, "[.TXTMESH]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n[.COLB]\n\\\n[.ANI]\n\\\n[.TBB]\n\\\n"};
   fake_maker maker;
   world_dynamics_system world;
 };
@@ -114,6 +117,39 @@ TEST_F(entity_file_test, ent_body_reads_mesh_bone_and_visual)
   ASSERT_NE(e->get_vrep(), nullptr);
   EXPECT_EQ(e->get_vrep()->get_name(), "levels\\entities\\crate\\crate.tbb");
   EXPECT_TRUE(e->get_flag(EFLAG_HAS_VISUAL));
+}
+
+TEST_F(entity_file_test, optimizing_lets_a_level_of_detail_mesh_go_of_what_only_its_build_needed)
+{
+  disc.write("m\\sign.txtmesh", write_text_mesh(square_mesh()));
+  std::string out;
+  auto e = read_ent("m\\sign.ent", "vrextern sign.tpm chunkend\nchunkend\n", &out);
+  EXPECT_EQ(out, "");
+  ASSERT_NE(e->get_vrep(), nullptr);
+  ASSERT_EQ(e->get_vrep()->get_kind(), VISREP_PMESH);
+  const auto* mesh = static_cast<const vr_pmesh*>(e->get_vrep());
+  ASSERT_GT(mesh->get_num_source_verts(), 0);
+  e->optimize();
+  EXPECT_EQ(mesh->get_num_source_verts(), 0);
+  EXPECT_EQ(mesh->get_num_wedges(), 4) << "what drawing needs stays";
+  EXPECT_EQ(mesh->get_max_faces(0), 2);
+  entity bare(entity_id("BARE"), 0);
+  bare.optimize();
+  EXPECT_EQ(bare.get_vrep(), nullptr);
+}
+
+TEST_F(entity_file_test, the_light_cap_is_at_most_three_and_needs_a_light_set)
+{
+  entity lit(entity_id("LIT"), 0);
+  lit.set_max_lights(2);
+  EXPECT_EQ(lit.get_light_set(), nullptr) << "no set is made for it";
+  lit.create_light_set();
+  const unsigned int asked[][2] = {{8, 3}, {2, 2}, {3, 3}, {0, 0}, {0xffffffffu, 3}};
+  for (const auto& [n, kept] : asked)
+  {
+    lit.set_max_lights(n);
+    EXPECT_EQ(lit.get_light_set()->get_max_lights(), static_cast<int>(kept)) << n;
+  }
 }
 
 TEST_F(entity_file_test, textures_outside_an_entities_directory_come_from_its_own)

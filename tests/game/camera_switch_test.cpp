@@ -1,7 +1,9 @@
 // The game's camera work on a world with the standard cameras: the scripted camera by
 // priority, the return to the hero cameras with their blend, and the free camera set.
 #include "camera/camera.h"
+#include "camera/geometry_manager.h"
 #include "camera/jorby_camera.h"
+#include "core/developer_options.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
@@ -11,8 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 namespace
 {
+// The controls held this frame and the stick movements, as the input script gives them.
+std::map<int, float> scripted_states;
+std::map<int, float> scripted_deltas;
+
+float scripted(const std::map<int, float>& table, int control)
+{
+  const auto found = table.find(control);
+  return found == table.end() ? 0.0f : found->second;
+}
+float scripted_state(int control) { return scripted(scripted_states, control); }
+float scripted_delta(int control) { return scripted(scripted_deltas, control); }
+
 class camera_switch_test : public testing::Test
 {
 protected:
@@ -130,4 +147,57 @@ TEST_F(camera_switch_test, the_free_camera_set_moves_its_camera_in_order)
   EXPECT_EQ(set.cam->get_last_position().x, start.x) << "the camera itself advanced";
   the_game.set_current_camera(set.cam, true);
   EXPECT_EQ(the_game.get_current_view_camera(0), set.cam);
+}
+
+TEST_F(camera_switch_test, the_free_cameras_fly_and_turn_under_scripted_input_in_both_layouts)
+{
+  os_developer_options options;
+  os_developer_options::instance = &options;
+  geometry_manager views;
+  input.set_control_state_monkey_callback(scripted_state);
+  input.set_control_delta_monkey_callback(scripted_delta);
+  struct layout
+  {
+    int camera_state;
+    std::map<int, float> held;
+    std::map<int, float> moved;
+    float distance; // after half a second
+    float theta;
+  };
+  const layout layouts[] = {
+      // Forward at 10 a second; the stick's yaw of -0.3 turns by 0.0033 x 0.3 x 10.
+      {0, {{78, 1.0f}}, {{85, -0.3f}}, 5.0f, 0.01f},
+      // Forward at 5 a second; the turn key turns by 0.0033 x (100 x 0.5) x 5.
+      {2, {{101, 1.0f}, {109, 1.0f}}, {}, 2.5f, 0.8333333f},
+  };
+  for (const layout& l : layouts)
+  {
+    options.set_int(os_developer_options::CAMERA_STATE, l.camera_state);
+    scripted_states = l.held;
+    scripted_deltas = l.moved;
+    for (const world_dynamics_system::free_camera_set* set :
+         {&world->get_user_camera_set(), &world->get_scene_analyzer_camera_set()})
+    {
+      ASSERT_TRUE(set->cam && set->turn);
+      const vector3d start = set->cam->get_abs_position();
+      const float theta = set->turn->get_theta();
+      const bool analyzer = set == &world->get_scene_analyzer_camera_set();
+      if (analyzer)
+      {
+        world->scene_analyzer_frame_advance(0.5f);
+        EXPECT_EQ(set->cam->get_abs_position().z, start.z) << "the analyser is off";
+        views.set_scene_analyzer(true);
+        world->scene_analyzer_frame_advance(0.5f);
+        views.set_scene_analyzer(false);
+      }
+      else
+        world->usercam_frame_advance(0.5f);
+      EXPECT_NEAR(std::sqrt((set->cam->get_abs_position() - start).length2()), l.distance, 1e-4f)
+          << l.camera_state << (analyzer ? " analyser" : " user");
+      EXPECT_NEAR(set->turn->get_theta() - theta, l.theta, 1e-5f) << l.camera_state;
+    }
+  }
+  scripted_states.clear();
+  scripted_deltas.clear();
+  os_developer_options::instance = nullptr;
 }

@@ -1,9 +1,14 @@
 #include "console/os.h"
+#include "core/developer_options.h"
 #include "game/game.h"
 #include "platform/master_clock.h"
+#include "platform/movie/movieplayer.h"
+#include "support/world_fixture.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 // A game object by itself: no application, no level context.
 class game_flow_test : public ::testing::Test
@@ -130,4 +135,23 @@ TEST(game_intro, the_intro_mark_lapses_five_seconds_into_the_level_unless_it_is_
   g_master_clock_is_up = false;
   master_clock::instance = nullptr;
   console::os::set_deterministic_time(false);
+}
+
+TEST_F(game_flow_test, no_movie_plays_with_no_movies_set_and_a_name_too_long_is_refused_with_a_report)
+{
+  movieplayer player;
+  os_developer_options options;
+  os_developer_options::instance = &options;
+  options.set_flag(os_developer_options::NO_MOVIES, true);
+  EXPECT_FALSE(the_game.play_movie("MOVIES\\INTRO"));
+  EXPECT_EQ(player.get_play_count(), 0);
+  options.set_flag(os_developer_options::NO_MOVIES, false);
+  const std::string long_name(300, 'm');
+  bool played = true;
+  const std::string out = reports_of([&] { played = the_game.play_movie(long_name.c_str()); });
+  EXPECT_FALSE(played);
+  EXPECT_NE(out.find("Movie name too long (300 characters): " + std::string(64, 'm') + "..."), std::string::npos)
+      << out;
+  EXPECT_EQ(player.get_play_count(), 0);
+  os_developer_options::instance = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "entity/entity.h"
 #include "game/game_settings.h"
 #include "items/thrown_item.h"
+#include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 #include "tools/texture_writer.h"
@@ -227,8 +228,15 @@ TEST_F(system_functions, a_texture_folder_or_name_too_long_is_reported_and_nothi
   EXPECT_EQ(std::string(vrxGetTexturePath()), "before\\");
 }
 
-TEST_F(system_functions, before_the_graphics_library_starts_no_texture_is_loaded)
+// The graphics library cannot be stopped once started, so this suite runs in a process of
+// its own, where no earlier test has started it.
+class system_functions_unstarted : public system_functions
 {
+};
+
+TEST_F(system_functions_unstarted, before_the_graphics_library_starts_no_texture_is_loaded)
+{
+  ASSERT_FALSE(vrxIsStarted()) << "an earlier test in this process started the graphics library";
   load_g("psh str \"foo\"\nbsl \"preload_texture(str)\"");
   const std::string reports = pass();
   EXPECT_NE(reports.find("preload_texture(str): the graphics library is not started; nothing is loaded"),

@@ -89,7 +89,10 @@ TEST_F(lensflare_test, sections_give_the_flares_and_bad_counts_are_bounded)
   EXPECT_FLOAT_EQ(lamp->get_far_range(), 50.0f);
   ASSERT_EQ(lamp->get_flare_count(), 2);
   EXPECT_FLOAT_EQ(lamp->get_flare(0).rotation, 2.0f);
-  EXPECT_NE(lamp->get_flare(0).texture, nullptr);
+  ASSERT_NE(lamp->get_flare(0).material, nullptr);
+  EXPECT_NE(lamp->get_flare(0).texture(), nullptr);
+  EXPECT_EQ(lamp->get_flare(0).material->blend_mode(0), 3u) << "drawn translucent";
+  EXPECT_FLOAT_EQ(lamp->get_flare(0).material->record.MapBlendConst, 255.0f);
   EXPECT_FLOAT_EQ(lamp->get_flare(1).col.g, 0.25f);
   EXPECT_FLOAT_EQ(lamp->get_flare(1).col.a, 1.0f) << "alpha stays 1";
   EXPECT_FLOAT_EQ(lamp->get_flare(1).size, 3.0f);
@@ -120,8 +123,18 @@ TEST_F(lensflare_test, sections_give_the_flares_and_bad_counts_are_bounded)
   bare.flares = {flare_source{}};
   lensflare* plain = make("plain", bare, &reports);
   ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(plain->get_flare(0).texture, nullptr);
+  EXPECT_EQ(plain->get_flare(0).material, nullptr);
   EXPECT_NE(reports.find("a flare without a texture"), std::string::npos) << reports;
+
+  lensflare_section_source lost;
+  lost.flares = {glow(0.0f)};
+  lost.flares[0].texture = "missing";
+  lensflare* unlit = make("unlit", lost, &reports);
+  ASSERT_NE(unlit, nullptr);
+  ASSERT_NE(unlit->get_flare(0).material, nullptr) << "the section named a texture";
+  EXPECT_EQ(unlit->get_flare(0).texture(), nullptr);
+  EXPECT_NE(reports.find("Unable to open items\\gct\\missing"), std::string::npos) << reports;
+  EXPECT_EQ(reports.find("a flare without a texture"), std::string::npos) << "the library reported it";
 
   disc.write("lv\\junk.ent", "NEWENT\nnode junk\nlensflare\nspeed 3\nlosfreq 1\nnode x\nsparkle\nchunkend\n");
   reports = reports_of([&] {
@@ -143,8 +156,10 @@ TEST_F(lensflare_test, copies_keep_the_rotation_and_hold_textures_of_their_own)
   ASSERT_EQ(copy->get_flavor(), LENSFLARE);
   auto* twin = static_cast<lensflare*>(copy);
   EXPECT_FLOAT_EQ(twin->get_flare(0).rotation, 3.0f);
-  vrxTexture* shared = lamp->get_flare(0).texture;
-  ASSERT_EQ(twin->get_flare(0).texture, shared);
+  vrxTexture* shared = lamp->get_flare(0).texture();
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(twin->get_flare(0).texture(), shared);
+  EXPECT_NE(twin->get_flare(0).material, lamp->get_flare(0).material) << "a material of its own";
   world->destroy_entity(lamp);
   vrxTexture* again = vrxLoadTextureA("glow");
   EXPECT_EQ(again, shared) << "the copy's reference keeps the texture loaded";
@@ -232,6 +247,7 @@ TEST_F(lensflare_render_test, the_occlusion_test_fades_a_hidden_lamp_and_not_a_v
 
   frames(*lamp, false);
   EXPECT_NEAR(vrxGetLensFlareFade(), 1.0f, 0.01f) << "a lamp in full view";
+  EXPECT_NEAR(lamp->get_occlusion_fade(), 1.0f, 0.01f) << "the fade it was drawn with";
   EXPECT_GT(gfx_fixture::pixel(x, y).r, 200) << "its flare lights the lamp's place";
 
   frames(*lamp, true);

@@ -5,6 +5,7 @@
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "visual/light_source.h"
 #include "visual/render_tables.h"
 #include "world/region.h"
 #include "world/terrain.h"
@@ -85,6 +86,31 @@ TEST(light_manager_test, the_lighting_matrix_table_is_built_and_released)
   EXPECT_EQ(lighting_matrices(), nullptr);
 }
 
+TEST(light_manager_test, handles_share_one_manager_and_the_last_one_frees_it)
+{
+  refptr<light_manager> first(new light_manager);
+  EXPECT_EQ(first->get_ref_count(), 1);
+  first->get_light_records().push_back({nullptr, 2.0f});
+  {
+    refptr<light_manager> second = first;
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(first->get_ref_count(), 2);
+    second->set_max_lights(3);
+    refptr<light_manager> moved = std::move(second);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(first->get_ref_count(), 2) << "a move hands the reference on";
+    moved = moved;
+    EXPECT_EQ(first->get_ref_count(), 2);
+  }
+  EXPECT_EQ(first->get_ref_count(), 1);
+  EXPECT_EQ(first->get_max_lights(), 3);
+  ASSERT_EQ(first->get_light_records().size(), 1u);
+  EXPECT_FLOAT_EQ(first->get_light_records()[0].dist, 2.0f);
+  // The last handle frees the manager with its records (the leak check sees it otherwise).
+  first = refptr<light_manager>();
+  EXPECT_FALSE(first);
+}
+
 namespace
 {
 class entity_light_set_test : public level_fixture
@@ -155,4 +181,34 @@ TEST_F(entity_light_set_test, max_lights_of_the_lighting_section_reaches_the_lig
   read("lv\\bare.enx");
   EXPECT_EQ(lit.get_light_set()->get_max_lights(), 1) << "without a number the maximum is 1";
   EXPECT_EQ(lit.get_lighting_flags() & 1u, 1u);
+}
+
+TEST_F(entity_light_set_test, a_scan_gathers_the_lights_of_a_region_with_their_distances)
+{
+  light_properties point;
+  point.cutoff_range = 8.0f;
+  light_properties sun;
+  sun.type = 2;
+  light_source lamp(point, nullptr, entity_id("LAMP"));
+  light_source daylight(sun, nullptr, entity_id("SUN"));
+  entity_set_abs_position(&lamp, {3.0f, 2.0f, 0.0f});
+  region* east = region_of("east");
+  east->add(&lamp);
+  east->add(&daylight);
+
+  const sphere crate({3.0f, 0.0f, 0.0f}, 1.0f);
+  scan_light_context scan;
+  for (light_source* l : east->get_lights())
+    if (l)
+      scan.add(l, l->get_dist(crate));
+  ASSERT_EQ(scan.get_lights().size(), 2u);
+  EXPECT_EQ(scan.get_lights()[0].light, &lamp);
+  EXPECT_FLOAT_EQ(scan.get_lights()[0].dist, 4.0f - 1.0f);
+  EXPECT_FLOAT_EQ(scan.get_lights()[1].dist, 0.0f) << "a directional light is everywhere";
+
+  entity crate_entity(entity_id("CRATE"), 0);
+  crate_entity.create_light_set()->get_light_records() = scan.get_lights();
+  EXPECT_EQ(crate_entity.get_light_set()->get_light_records()[0].light, &lamp);
+  east->remove(&lamp);
+  east->remove(&daylight);
 }

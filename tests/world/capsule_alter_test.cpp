@@ -4,6 +4,7 @@
 #include "entity/conglomerate.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "world/collision_geometry.h"
@@ -186,4 +187,27 @@ TEST_F(capsule_alter_test, an_owner_without_a_capsule_is_reported_and_left_alone
   });
   EXPECT_NE(reports.find("base node 5 is not one of 0 to 4"), std::string::npos) << reports;
   EXPECT_NE(reports.find("end node -1 is not one of 0 to 4"), std::string::npos) << reports;
+}
+
+TEST_F(capsule_alter_test, floor_avoidance_lifts_an_end_whose_sphere_dips_below_the_floor)
+{
+  character c("HERO");
+  capsule_alter_sys sys(&c);
+  sys.set_base_avg_node(0, c.member("A"), 1.0f);
+  sys.set_end_avg_node(0, c.member("C"), 1.0f);
+  sys.set_offsets(-0.5f, 0.0f);
+  sys.set_avoid_floor(true);
+  sys.set_mode(capsule_alter_sys::DYNAMIC_AVERAGE);
+  expect_near(c.shape().base, {0, -0.5f, 0});
+  EXPECT_TRUE(c.physical_ifc() == nullptr) << "without physics there is no floor to keep above";
+
+  c.create_physical_ifc();
+  sys.adjust_colgeom(false);
+  // The floor is the owner's position; the base's sphere (radius 0.25, lifted by 0.01)
+  // rests on it, the end stands clear and is left where it is.
+  expect_near(c.shape().base, {0, 0.26f, 0});
+  expect_near(c.shape().end, {0, 2, 0});
+  sys.set_avoid_floor(false);
+  sys.adjust_colgeom(false);
+  expect_near(c.shape().base, {0, -0.5f, 0});
 }

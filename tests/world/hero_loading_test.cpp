@@ -2,8 +2,10 @@
 // cameras and microphone, and the preload scripts, the hero's first.
 #include "camera/camera.h"
 #include "console/dvd.h"
+#include "core/file_manager.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_object.h"
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 inline bool operator==(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -63,19 +67,38 @@ psh imm 99
 pop static _rooms 0
 ret
 end
+object pause_menu
+function pause_menu()
+psh imm 7
+pop static _rooms 12
+ret
+end
 )sx";
+
+// The same level whose pause-menu object starts with another function.
+std::string with_pause_menu_first(const char* first)
+{
+  std::string text = preload_script;
+  const std::string from = "function pause_menu()";
+  text.replace(text.find(from), from.size(), std::string("function ") + first + "()");
+  return text;
+}
 
 class hero_loading_test : public level_fixture
 {
 protected:
-  hero_loading_test() : level_fixture(search_paths)
+  hero_loading_test() : hero_loading_test(preload_script, "levels\\rooms") {}
+  // The level loads under that scene name with that script; the hero's stash context is
+  // "before" until the load.
+  hero_loading_test(const std::string& script_text, const char* scene_name) : level_fixture(search_paths)
   {
+    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_name);
     console::dvd::set_root(disc.disc.path());
     slc_manager::instance = &types;
     register_script_libs();
     types.link_hierarchy();
     entity::register_signals();
-    const script_assembly a = assemble_script(preload_script);
+    const script_assembly a = assemble_script(script_text);
     EXPECT_EQ(a.error, "");
     disc.write("levels\\rooms.sx", a.sx);
     disc.write("levels\\rooms.sxb", a.code);
@@ -94,6 +117,8 @@ protected:
                                     "entity CRATE levels\\Crate pos -3 0 2 status 129 chunkend\n"
                                     "chunkend\n");
     disc.write("levels\\rooms.sin", "chunkend\n");
+    file_manager::instance->set_aux_stash_context(stash::aux_stash_hero, pstring("before"), 0);
+    before = file_manager::instance->get_aux_context();
     loading = reports_of([&] { world->load_scene(stringx("levels\\rooms"), stringx("walker")); });
   }
   ~hero_loading_test() override
@@ -103,6 +128,7 @@ protected:
     slc_manager::instance = nullptr;
     script::gso = nullptr;
     script::gsoi = nullptr;
+    g_scene_name[0] = '\0';
   }
 
   float stat(int offset) const
@@ -114,6 +140,19 @@ protected:
 
   slc_manager types;
   std::string loading;
+  stash::aux_stash_t before;
+};
+
+class menu_level_test : public hero_loading_test
+{
+protected:
+  menu_level_test() : hero_loading_test(preload_script, "levels\\Menu.scn") {}
+};
+
+class pause_menu_without_constructor_test : public hero_loading_test
+{
+protected:
+  pause_menu_without_constructor_test() : hero_loading_test(with_pause_menu_first("opens"), "levels\\rooms") {}
 };
 } // namespace
 
@@ -179,4 +218,44 @@ TEST_F(hero_loading_test, the_heros_preload_script_runs_during_the_load_and_the_
   EXPECT_EQ(stat(0), 2.0f);
   EXPECT_EQ(stat(8), 2.0f);
   EXPECT_TRUE(world->get_preload_queue().empty());
+}
+
+TEST_F(hero_loading_test, the_hero_context_is_cleared_after_the_hero_loads_on_an_ordinary_level)
+{
+  EXPECT_EQ(file_manager::instance->get_aux_context().kind, 0);
+  EXPECT_EQ(file_manager::instance->get_aux_context().index, stash::none_assigned_index);
+}
+
+TEST_F(menu_level_test, the_menu_level_neither_sets_nor_clears_the_hero_context)
+{
+  EXPECT_EQ(loading, "");
+  ASSERT_NE(world->get_hero_ptr(0), nullptr);
+  EXPECT_EQ(file_manager::instance->get_aux_context().kind, before.kind);
+  EXPECT_EQ(file_manager::instance->get_aux_context().index, before.index);
+}
+
+TEST_F(hero_loading_test, the_pause_menu_runs_its_constructor_once_and_waits_suspended)
+{
+  ASSERT_NE(world->get_pause_menu_object(), nullptr);
+  ASSERT_NE(world->get_pause_menu_instance(), nullptr);
+  EXPECT_TRUE(world->get_pause_menu_instance()->is_suspended());
+  EXPECT_EQ(stat(12), 7.0f);
+}
+
+TEST_F(pause_menu_without_constructor_test, a_pause_menu_without_its_constructor_is_reported_and_still_started)
+{
+  EXPECT_NE(loading.find("pause_menu has no constructor; add one (in common.sc)"), std::string::npos) << loading;
+  ASSERT_NE(world->get_pause_menu_instance(), nullptr);
+  EXPECT_TRUE(world->get_pause_menu_instance()->is_suspended());
+  EXPECT_EQ(stat(12), 7.0f) << "its first function runs in the constructor's place";
+}
+
+TEST_F(hero_loading_test, the_scene_analyzer_camera_set_is_made_at_the_hero)
+{
+  const world_dynamics_system::free_camera_set& analyzer = world->get_scene_analyzer_camera_set();
+  ASSERT_TRUE(analyzer.cam && analyzer.turn && analyzer.move && analyzer.control);
+  EXPECT_EQ(analyzer.cam, registry.find_entity(entity_id("SCENE_ANALYZER_CAM"), CAMERA, true));
+  EXPECT_NE(analyzer.cam, world->get_user_camera_set().cam);
+  EXPECT_TRUE(analyzer.cam->get_flag(EFLAG_MAY_MOVE));
+  EXPECT_EQ(analyzer.cam->get_abs_position(), world->get_hero_ptr(0)->get_abs_position());
 }

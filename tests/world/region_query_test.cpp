@@ -157,7 +157,7 @@ TEST_F(two_rooms, a_search_finds_each_entity_once_and_honours_closed_portals)
   EXPECT_EQ(probe.find_entities(0x1, {0, -50, 0}, 100.0f, nullptr, true), 0) << "no region at the point";
   EXPECT_TRUE(found().empty());
   // The hero loading's cameras and microphone are listed too, and are not shown.
-  const int cameras_and_mic = 7;
+  const int cameras_and_mic = 8;
   EXPECT_EQ(probe.find_entities(0x1 | 0x20000), cameras_and_mic) << "every placed one is visible";
   EXPECT_EQ(probe.find_entities(0x1), 4 + cameras_and_mic) << "the world's list, in order";
   entity::destroy_static_entity_pointers();

@@ -274,6 +274,16 @@ void conglomerate_seeds()
                                            {pelvis, node_source{"gun"}, flare, trigger})));
   seed("fuzz_conglomerate", "switch_member.ent",
        selected(0, write_conglomerate_file("fuzz", "conglom", "", {node_source{"lever", "", false, {}, "switch"}})));
+  node_source lamp{"lamp", "", false, {}, "light"};
+  lamp.body = "type 0\ncutoff 3\nchunkend";
+  node_source glow{"glow", "", false, {}, "neolight"};
+  glow.body = "type point\nnear_range 1\nfar_range 4";
+  node_source ring{"ring", "", false, {}, "lensflare"};
+  ring.body = "nearrange 1\nfarrange 5";
+  node_source eye{"eye", "", false, {}, "scanner"};
+  eye.children = {node_source{"lens"}};
+  seed("fuzz_conglomerate", "light_members.ent",
+       selected(0, write_conglomerate_file("fuzz", "conglom", "", {lamp, glow, ring, eye})));
   seed("fuzz_conglomerate", "members.enx",
        selected(1, "members:\nmember HAT\nflags:\nhide\nbeamable\nchunkend\nchunkend\n"
                    "member nobody\nscanner_info:\nscan_offset 1 2 3\nchunkend\nchunkend\nchunkend\n"
@@ -494,6 +504,12 @@ void text_mesh_seeds()
   b.has_axis = true;
   seed("fuzz_text_mesh", "spark.tbb", write_billboard(b));
   seed("fuzz_text_mesh", "stone.mat", write_material_block({"stone.gct", 1, 1.0f, 8, 2, 0.5f, 0.25f, true}));
+  particle_source sparks;
+  sparks.billboard = b;
+  sparks.lines = {"flags \"LOCAL_SPACE BSP_COLLISION\"", "rotation 2", "startcolor 255 128 0 300", "onfor 1",
+                  "offfor 0.5"};
+  sparks.forces = {{"topoint", {0, 1, 0}, 2, 5}, {"resist", {0, 0, 0}, 1, 3}};
+  seed("fuzz_text_mesh", "sparks.ent", write_particle_file(sparks));
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#include "game/world_summary.h"
+
+#include "entity/entity_placement.h"
+#include "support/level_fixture.h"
+#include "support/world_fixture.h"
+#include "tools/light_writer.h"
+#include "world/world_dynamics_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class world_summary_test : public level_fixture
+{
+protected:
+  world_summary_test() : level_fixture("[.ENT]\n\\\n") {}
+
+  void make(const char* name, const std::string& file)
+  {
+    disc.write(std::string("lv\\") + name + ".ent", file);
+    const std::string heard = reports_of([&] {
+      maker.create_entity_or_subclass(stringx((std::string("lv\\") + name).c_str()), entity_id(name),
+                                      po_identity_matrix, stringx(), 0, nullptr);
+    });
+    EXPECT_EQ(heard, "");
+  }
+};
+} // namespace
+
+TEST_F(world_summary_test, the_lights_line_shows_the_neolight_fade_and_the_flare_occlusion_fade)
+{
+  EXPECT_EQ(lights_line(summarize_world(*world)), "") << "a level without neolights or flares";
+
+  make("glow", neolight_entity_file("glow", neolight_section_source{}));
+  world_summary s = summarize_world(*world);
+  EXPECT_FLOAT_EQ(s.neolight_fade, 0.0f);
+  EXPECT_FLOAT_EQ(s.flare_fade, -1.0f);
+  EXPECT_EQ(lights_line(s), "lights: neolight fade 0.00");
+
+  make("lamp", lensflare_entity_file("lamp", lensflare_section_source{}));
+  s = summarize_world(*world);
+  EXPECT_FLOAT_EQ(s.flare_fade, 0.0f) << "not drawn yet";
+  EXPECT_EQ(lights_line(s), "lights: neolight fade 0.00  lens flare occlusion fade 0.00");
+}

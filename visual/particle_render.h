@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/transform.h"
+#include "core/vector.h"
+
+#include <cstdint>
+
+struct vrxTexture;
+
+// The camera of the frame being drawn, as the particle code reads it.
+extern vector3d p_camera_pos;
+extern vector3d p_camera_dir;
+extern matrix4x4 p_world_to_view_mat;
+extern matrix4x4 p_world_to_screen;
+extern matrix4x4 p_view_to_screen_mat;
+
+// Tuning: billboard half-size factor, alpha factor, near fade and its minimum count, and
+// switches that stop each billboard system drawing.
+extern float g_particle_scale;
+extern float g_particle_alpha_scale;
+extern float gcnFadeFactor;
+extern int gcnFadeMinCount;
+extern bool g_disable_simple_billboards;
+extern bool g_disable_locked_billboards;
+
+// Fills the camera cache; the world's render calls it before the entities are drawn.
+void setup_particles();
+
+// The turn of a spin angle by table, 512 steps a turn: (cos, sin) of the angle taken the
+// other way round.
+void particle_sin_cos(float angle, float* c, float* s);
+
+struct gcnSimpleParticleRecord
+{
+  std::int32_t frame;
+  // 0xRRGGBBAA.
+  std::uint32_t color;
+  float angle;
+  float size;
+  float pos[3];
+};
+
+// Camera-facing billboard particles, in render-list memory until the list is sent.
+struct gcnSimpleParticleSystem
+{
+  // Bit 0: alpha blending; clear: additive.
+  std::uint32_t flags;
+  vrxTexture* texture;
+  std::int32_t count;
+  gcnSimpleParticleRecord* records;
+  float half_width;
+  float half_height;
+
+  void gcnSimpleParticleSystemInit();
+  void RenderCallBack() const;
+};
+
+void vrx_particle_simple_billboard_callback(void* system);
+
+struct gcnLockedParticleRecord
+{
+  std::int32_t frame;
+  std::uint32_t color;
+  // Drawn as one strip in this order.
+  float corners[4][3];
+};
+
+// Axis-locked billboard particles, their corners built when queued.
+struct gcnLockedParticleSystem
+{
+  std::uint32_t flags;
+  vrxTexture* texture;
+  std::int32_t count;
+  gcnLockedParticleRecord* records;
+
+  void gcnLockedParticleSystemInit();
+  void RenderCallBack() const;
+};
+
+void vrx_particle_locked_billboard_callback(void* system);
+
+// The axis lock of a billboard, for particles.
+matrix4x4 particle_calc_axis_lock(const vector3d& axis, const vector3d& look, const vector3d& position);
