@@ -1,4 +1,5 @@
 #include "console/audio_voice.h"
+#include "console/gx.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
@@ -456,6 +457,8 @@ int main(int argc, char** argv)
   dialog_widget::set_listener(print_dialog);
   dialog_widget::set_frame_limit(options->frames);
   enable_startup_checks(true);
+  // Nobody sees the pixels of a run without a window or frame dumps.
+  console::gx::set_pixel_drawing(window.wanted || !options->dump_frames.empty());
   start_up(*options);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",

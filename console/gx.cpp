@@ -18,6 +18,7 @@ namespace detail {
 state current;
 color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
+bool pixel_drawing = true;
 
 }
 
@@ -217,6 +218,11 @@ void init(void*, std::size_t)
 void claim_for_current_thread()
 {
   current.owner = std::this_thread::get_id();
+}
+
+void set_pixel_drawing(bool on)
+{
+  detail::pixel_drawing = on;
 }
 
 void set_pixel_format(pixel_format) {}

@@ -27,6 +27,10 @@ constexpr int palette_slot_count = 16;
 void init(void* fifo, std::size_t size);
 // Makes the calling thread the one that draws.
 void claim_for_current_thread();
+// Whether primitives reach the frame buffer (on at start; init leaves it as it is). Runs
+// whose frames nobody sees turn it off: primitives are still taken and checked, no pixel
+// is filled.
+void set_pixel_drawing(bool on);
 
 // ---- Pixel engine
 

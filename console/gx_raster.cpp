@@ -1065,7 +1065,7 @@ void begin_primitive(primitive p, int format, int count)
   setup.remaining = std::max(count, 0);
   assembled_count = 0;
   strip_index = 0;
-  setup.drawable = begin_vertices(format);
+  setup.drawable = begin_vertices(format) && pixel_drawing;
   setup.channel_count = current.channel_count;
   setup.coord_count = current.tex_gen_count;
   setup.floats = 4 + 4 * setup.channel_count + 2 * setup.coord_count;

@@ -163,6 +163,8 @@ struct state
 extern state current;
 extern color frame_colors[efb_width * efb_height];
 extern std::uint32_t frame_depths[efb_width * efb_height];
+// Off, primitives are taken but fill no pixel.
+extern bool pixel_drawing;
 
 // The rasterizer's side of begin(): the primitive, whose vertices come as they complete.
 void begin_primitive(primitive p, int format, int count);

@@ -138,6 +138,20 @@ TEST_F(gx_test, shared_edges_cover_every_pixel_once)
   EXPECT_EQ(gx::peek_color(2, 5), black);
 }
 
+TEST_F(gx_test, with_pixel_drawing_off_primitives_fill_nothing_until_it_is_on_again)
+{
+  const gx::color red{255, 0, 0, 255};
+  gx::set_pixel_drawing(false);
+  gx::init(nullptr, 0);
+  flat_state();
+  rect(0, 0, 10, 10, red);
+  triangle({20, 0, 0.5f}, {30, 0, 0.5f}, {20, 10, 0.5f}, red);
+  EXPECT_EQ(count_pixels(red), 0);
+  gx::set_pixel_drawing(true);
+  rect(0, 0, 10, 10, red);
+  EXPECT_EQ(count_pixels(red), 100);
+}
+
 TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
 {
   const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
