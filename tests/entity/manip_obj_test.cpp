@@ -243,3 +243,24 @@ TEST_F(manip_obj_test, a_thrown_object_falls_under_the_worlds_gravity_and_smashe
   EXPECT_EQ(crate->get_smash_effect().spawn_count, 1);
   EXPECT_EQ(style_moves.size(), 0u) << "nobody threw it, so no style points";
 }
+
+TEST_F(manip_obj_test, a_thrower_that_leaves_the_world_mid_flight_is_forgotten)
+{
+  manip_obj* crate = make("CRATE", "damage 20\ndamage_radius 3");
+  ASSERT_NE(crate, nullptr);
+  crate->set_radius(0.5f);
+  auto thrower = living("THROWER", {-2, 1, 0.2f});
+  world->set_hero(0, thrower.get());
+  throw_it(*crate, thrower.get());
+  crate->frame_advance(1.0f / 60.0f);
+  ASSERT_EQ(crate->get_thrower(), thrower.get());
+  world->set_hero(0, nullptr);
+  thrower.reset();
+  EXPECT_EQ(crate->get_thrower(), nullptr);
+
+  auto victim = living("VICTIM", crate->get_abs_position() + vector3d{0.3f, 0, 0});
+  crate->frame_advance(1.0f / 60.0f);
+  EXPECT_FALSE(crate->is_visible()) << "it still smashes on the living";
+  EXPECT_EQ(victim->get_hit_points(), 80.0f);
+  EXPECT_EQ(crate->get_smash_effect().spawn_count, 1);
+}
