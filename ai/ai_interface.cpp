@@ -55,9 +55,9 @@ capsule_alter_sys* ai_interface::create_capsule_alter()
   return capsule_alter.get();
 }
 
-ai_interface::ai_interface(entity* owner) : entity_interface(owner) {}
+ai_interface::ai_interface(entity* owner) : entity_interface(owner) { all_ai_interfaces.push_back(this); }
 
-ai_interface::~ai_interface() = default;
+ai_interface::~ai_interface() { std::erase(all_ai_interfaces, this); }
 
 bool ai_interface::is_enemy(const ai_interface* other) const
 {

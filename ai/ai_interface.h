@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class chunk_file;
 class path_graph;
@@ -18,7 +19,8 @@ class capsule_alter_sys;
 class ai_interface : public entity_interface
 {
 public:
-  // Flag word bits.
+  // Flag word bits. The brain runs only while active and with an entity.
+  static constexpr uint32_t flag_active = 0x1;
   static constexpr uint32_t flag_reached_dest = 0x40;
   // Makes a moving brain's terrain casts test entities too.
   static constexpr uint32_t flag_casts_hit_entities = 0x04000000;
@@ -32,6 +34,10 @@ public:
   bool get_flag(uint32_t f) const { return (flags & f) != 0; }
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
   bool reached_dest() const { return get_flag(flag_reached_dest); }
+  bool is_active() const { return get_flag(flag_active) && my_entity; }
+
+  // Every live brain, in creation order.
+  static const std::vector<ai_interface*>& get_all() { return all_ai_interfaces; }
 
   void push_disable() { ++disable_count; }
   void pop_disable()
@@ -98,6 +104,7 @@ public:
 
 private:
   static inline int32_t disable_all_count = 0;
+  static inline std::vector<ai_interface*> all_ai_interfaces;
   int32_t disable_count = 0;
   std::unique_ptr<ai_locomotion> locomotion;
   std::unique_ptr<capsule_alter_sys> capsule_alter;

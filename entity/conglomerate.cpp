@@ -635,11 +635,7 @@ void conglomerate::read_scanner_info(chunk_file& f, entity* member)
   stringx label;
   while (next_section_label(f, label))
     if (label == "scan_offset")
-    {
-      vector3d offset;
-      serial_in(f, &offset);
-      static_cast<scanner*>(member)->set_scan_offset(offset);
-    }
+      member->handle_enx_chunk(f, label);
 }
 
 void conglomerate::read_member_chunk(chunk_file& f, entity* member, bool& handled)

@@ -2,14 +2,19 @@
 // file the first byte picks:
 //   0  a conglomerate's ".ent" file, read by the entity maker, then copied from its
 //      template and handed out, released and handed out again by a pool
-//   1  the ".enx" file of a fixed conglomerate with a skeleton
+//   1  the ".enx" file of a fixed conglomerate with a skeleton and a scanner member
+//   2  a scene's "scanner" block handed to that conglomerate's scanner, which then sweeps
+//      and looks for a hero for a few frames
 // Every entity made is destroyed with the level's world afterwards.
 #include "fuzz/fuzz_disc.h"
+#include "core/chunk_file.h"
 #include "core/file_manager.h"
 #include "core/signal.h"
+#include "entity/conglomerate.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/conglomerate_writer.h"
 #include "tools/mesh_writer.h"
@@ -34,9 +39,37 @@ entity* make(const char* file, const char* name)
                                                    nullptr);
 }
 
+// The scene block, then the sweep: the hero stands where a wide beam finds it.
+void scan(const std::string& bytes)
+{
+  fuzz_disc::write_file("levels/body.enx", "");
+  auto* body = dynamic_cast<conglomerate*>(make("levels\\body", "BODY"));
+  auto* eye = body ? dynamic_cast<scanner*>(body->get_member_by_flavor(SCANNER)) : nullptr;
+  if (!eye)
+    return;
+  fuzz_disc::write_file("levels/block.sin", bytes);
+  chunk_file f;
+  f.open(stringx("levels\\block.sin"), 1);
+  body->parse_instance(stringx("scanner"), f);
+  f.close();
+  entity hero(entity_id("FUZZ_HERO"), EFLAG_VISIBLE);
+  po spot;
+  spot.set_position({0.0f, 0.0f, 5.0f});
+  hero.set_rel_po(spot);
+  g_world_ptr->set_hero(0, &hero);
+  for (int i = 0; i < 4; ++i)
+    eye->frame_advance(0.25f);
+  g_world_ptr->set_hero(0, nullptr);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  if (choice % 2 == 0)
+  if (choice % 3 == 2)
+  {
+    scan(bytes);
+    return;
+  }
+  if (choice % 3 == 0)
   {
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
     if (make("levels\\fuzz", "FUZZ"))
@@ -76,7 +109,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   hand.body = "bone 1 chunkend";
   node_source root{"root"};
   root.body = "bone 0 chunkend";
-  root.children = {hand, node_source{"hat"}};
+  node_source eye{"eye", "", false, {}, "scanner"};
+  root.children = {hand, node_source{"hat"}, eye};
   fuzz_disc::write_file("levels/body.ent",
                         write_conglomerate_file("body", "char", "meshfile skel\ncollide capsule chunkend", {root}));
   fuzz_disc::write_file("levels/rooms.terx", two_room_terrain().items().as_text());

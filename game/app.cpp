@@ -12,6 +12,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "items/item.h"
+#include "items/scanner.h"
 #include "world/collision_geometry.h"
 #include "world/trigger.h"
 #include "game/demo.h"
@@ -90,6 +91,7 @@ app::app()
   trigger::register_signals();
   item::register_signals();
   switch_obj::register_signals();
+  scanner::register_signals();
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;

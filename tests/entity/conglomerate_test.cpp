@@ -770,3 +770,42 @@ TEST_F(conglomerate_test, a_trigger_node_takes_its_last_box)
   EXPECT_FLOAT_EQ(box->box_trigger_ifc()->planes[0].x, 0.0f) << "the second box has no planes of its own";
   EXPECT_FLOAT_EQ(box->get_abs_position().x, -1.0f) << "placed at its node, 1 along from the root at -2";
 }
+
+// Under its turned conglomerate, the scanner member aims at the world point of its scene
+// block in the world's frames and finds the hero standing there; a bad offset is refused.
+TEST_F(conglomerate_test, a_scanner_member_aims_in_the_world_and_finds_the_hero_in_the_frames)
+{
+  write_hero({kind_node("Eye", "scanner", "")},
+             "members:\nmember eye\nscanner_info:\nscan_offset 0 1e39 0\nscan_offset 0 0.25 0\nchunkend\nchunkend\n"
+             "chunkend\n");
+  std::string reports;
+  conglomerate* body = make("HERO", &reports);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(reports.find("hero.enx: scanner HERO_EYE: scan_offset must be a finite number"), std::string::npos)
+      << reports;
+  auto* eye = dynamic_cast<scanner*>(body->get_member(stringx("EYE")));
+  ASSERT_NE(eye, nullptr);
+  EXPECT_FLOAT_EQ(eye->get_scan_offset().y, 0.25f);
+  po turned;
+  turned.set_rotate_y(1.2f);
+  turned.set_position(body->get_abs_position());
+  body->set_rel_po(turned);
+
+  disc.write("eye_data.ent", "lookat -2 1 3\naperture 20\nsweep 90\nspeed 45\nchunkend\n");
+  chunk_file f;
+  f.open(stringx("eye_data.ent"), 1);
+  ASSERT_TRUE(body->parse_instance(stringx("scanner"), f));
+  auto target = std::make_unique<entity>(entity_id("TARGET"), EFLAG_VISIBLE);
+  po spot;
+  spot.set_position({-2, 1, 3});
+  target->set_rel_po(spot);
+  world->set_hero(0, target.get());
+  for (int i = 0; i < 3; ++i)
+    world->frame_advance(1.0f / 60.0f);
+  EXPECT_TRUE(eye->has_contact());
+  EXPECT_EQ(eye->get_target(), target.get());
+  EXPECT_TRUE(eye->signal_raised(scanner::ENTER));
+  const vector3d facing = eye->get_abs_po().get_z_facing();
+  EXPECT_NEAR(facing.z, 1.0f, 1e-3f) << "toward the look-at point, whatever the conglomerate's turn";
+  world->set_hero(0, nullptr);
+}

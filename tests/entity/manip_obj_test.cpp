@@ -5,6 +5,7 @@
 #include "entity/physical_interface.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "world/motion_object.h"
 #include "world/terrain.h"
 #include "world/world_hooks.h"
 
@@ -211,4 +212,55 @@ TEST_F(manip_obj_test, a_pitching_carrier_leaves_the_facing_and_no_facing_carrie
     EXPECT_NEAR(placed.get_y_facing().y, 1.0f, 1e-4f);
     crate->link_ifc()->set_parent(nullptr);
   }
+}
+
+// Thrown sideways through the world's frames, with the world's gravity: it falls ever
+// faster and smashes once, on the floor.
+TEST_F(manip_obj_test, a_thrown_object_falls_under_the_worlds_gravity_and_smashes_on_its_first_bounce)
+{
+  auto* gravity = new gravity_generator();
+  gravity->set_active(true);
+  world->add_generator(gravity);
+  manip_obj* crate = make("CRATE", "damage 20", {-3, 2.5f, 0});
+  ASSERT_NE(crate, nullptr);
+  crate->set_radius(0.25f);
+  throw_it(*crate, nullptr);
+  crate->physical_ifc()->set_velocity({2, 0, 0});
+
+  std::vector<float> heights, falls;
+  while (crate->is_visible() && heights.size() < 240)
+  {
+    world->frame_advance(1.0f / 60.0f);
+    heights.push_back(crate->get_abs_position().y);
+    falls.push_back(crate->physical_ifc()->get_velocity().y);
+  }
+  EXPECT_FALSE(crate->is_visible()) << "smashed on the floor";
+  ASSERT_GT(heights.size(), 10u);
+  EXPECT_NEAR(falls[29], -g_gravity * 0.5f, g_gravity * 0.1f) << "half a second of gravity";
+  for (size_t i = 1; i + 1 < heights.size(); ++i)
+    EXPECT_LT(heights[i], heights[i - 1]) << "frame " << i << ": it only falls until it smashes";
+  EXPECT_GT(crate->get_abs_position().x, -3.0f) << "and keeps its sideways speed";
+  EXPECT_EQ(crate->get_smash_effect().spawn_count, 1);
+  EXPECT_EQ(style_moves.size(), 0u) << "nobody threw it, so no style points";
+}
+
+TEST_F(manip_obj_test, a_thrower_that_leaves_the_world_mid_flight_is_forgotten)
+{
+  manip_obj* crate = make("CRATE", "damage 20\ndamage_radius 3");
+  ASSERT_NE(crate, nullptr);
+  crate->set_radius(0.5f);
+  auto thrower = living("THROWER", {-2, 1, 0.2f});
+  world->set_hero(0, thrower.get());
+  throw_it(*crate, thrower.get());
+  crate->frame_advance(1.0f / 60.0f);
+  ASSERT_EQ(crate->get_thrower(), thrower.get());
+  world->set_hero(0, nullptr);
+  thrower.reset();
+  EXPECT_EQ(crate->get_thrower(), nullptr);
+
+  auto victim = living("VICTIM", crate->get_abs_position() + vector3d{0.3f, 0, 0});
+  crate->frame_advance(1.0f / 60.0f);
+  EXPECT_FALSE(crate->is_visible()) << "it still smashes on the living";
+  EXPECT_EQ(victim->get_hit_points(), 80.0f);
+  EXPECT_EQ(crate->get_smash_effect().spawn_count, 1);
 }

@@ -211,3 +211,24 @@ TEST_F(capsule_alter_test, floor_avoidance_lifts_an_end_whose_sphere_dips_below_
   sys.adjust_colgeom(false);
   expect_near(c.shape().base, {0, -0.5f, 0});
 }
+
+TEST_F(capsule_alter_test, static_and_disabled_modes_give_back_their_capsules_after_a_dynamic_one)
+{
+  character c("HERO");
+  capsule_alter_sys sys(&c);
+  read(sys, "static_base 0 0.5 0\nstatic_end 0 0.9 0\nstatic_radius 0.3\ndyn_end:\nc 1\nchunkend\n");
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE(round);
+    sys.set_mode(capsule_alter_sys::DYNAMIC_AVERAGE);
+    expect_near(c.shape().end, {0, 2, 0});
+    sys.set_mode(capsule_alter_sys::STATIC);
+    expect_near(c.shape().base, {0, 0.5f, 0});
+    expect_near(c.shape().end, {0, 0.9f, 0});
+    EXPECT_FLOAT_EQ(c.shape().radius, 0.3f);
+    sys.set_mode(capsule_alter_sys::DYNAMIC_AVERAGE);
+    sys.set_mode(capsule_alter_sys::DISABLED);
+    expect_near(c.shape().end, {0, 1.5f, 0});
+    EXPECT_FLOAT_EQ(c.shape().radius, 0.4f);
+  }
+}

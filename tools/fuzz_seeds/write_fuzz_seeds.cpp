@@ -288,6 +288,11 @@ void conglomerate_seeds()
        selected(1, "members:\nmember HAT\nflags:\nhide\nbeamable\nchunkend\nchunkend\n"
                    "member nobody\nscanner_info:\nscan_offset 1 2 3\nchunkend\nchunkend\nchunkend\n"
                    "flags:\nhires_shadow\nremove_backface_cull\nchunkend\n"));
+  seed("fuzz_conglomerate", "scanner_member.enx",
+       selected(1, "members:\nmember eye\nscanner_info:\nscan_offset 0 1 0.5\nchunkend\nchunkend\nchunkend\n"));
+  seed("fuzz_conglomerate", "scanner_block.sin",
+       selected(2, "lookat 0 0 5\naperture 60\nsweep 360\nspeed 90\nmax_len 10\nflags 5\nthicknes 0.2\n"
+                   "color 16909060\nchunkend\n"));
 }
 
 void scene_seeds()
