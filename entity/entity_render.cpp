@@ -2,6 +2,8 @@
 
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
+#include "visual/light_manager.h"
+#include "visual/particle_generator.h"
 
 void entity::make_render_params(float alpha, vrxRenderParams& params, po& at) const
 {
@@ -23,6 +25,13 @@ void entity::make_render_params(float alpha, vrxRenderParams& params, po& at) co
     params.Tint[3] = tint.a / 255.0f * alpha;
   }
   params.Flags |= vrxRenderNoCull;
+  // The lights the world chose for this entity in this render.
+  if (const light_manager* set = get_light_set())
+    if (vrxLightContext* lights = set->get_light_context(particle_generator::particle_render_id))
+    {
+      params.Flags |= vrxRenderLightContext;
+      params.LightContext = lights;
+    }
   const vector3d scale = settings ? settings->scale : vector3d(1.0f, 1.0f, 1.0f);
   if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f)
     params.Flags |= vrxRenderScale;

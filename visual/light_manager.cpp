@@ -59,6 +59,20 @@ void light_manager::frame_advance(const region* r, float dt, bool blend)
   current = {current.r + d.r * k, current.g + d.g * k, current.b + d.b * k, current.a + d.a * k};
 }
 
+bool scan_light_context::holds(const light_source* light) const
+{
+  return std::any_of(lights.begin(), lights.end(), [&](const light_rec& r) { return r.light == light; });
+}
+
+std::vector<light_record> scan_light_context::nearest(int max) const
+{
+  std::vector<light_rec> out = lights;
+  std::stable_sort(out.begin(), out.end(), [](const light_rec& a, const light_rec& b) { return a.dist < b.dist; });
+  if (out.size() > static_cast<std::size_t>(std::max(max, 0)))
+    out.resize(static_cast<std::size_t>(std::max(max, 0)));
+  return out;
+}
+
 void initialize_lighting_matrices()
 {
   matrix_table = std::make_unique<float[][4][4]>(lighting_matrix_count);

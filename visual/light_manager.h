@@ -6,6 +6,7 @@
 
 class light_source;
 class region;
+struct vrxLightContext;
 
 // A light chosen for an object, with its distance (the light's `get_dist`) to it. The
 // records are valid for the frame they were gathered in.
@@ -56,6 +57,15 @@ public:
   int get_mode() const { return mode; }
   void set_mode(int m) { mode = m; }
 
+  // The graphics library's context holding the chosen lights, made in the render list of
+  // the frame numbered `frame`; null for any other frame, whose list is gone.
+  vrxLightContext* get_light_context(unsigned frame) const { return frame == context_frame ? context : nullptr; }
+  void set_light_context(vrxLightContext* c, unsigned frame)
+  {
+    context = c;
+    context_frame = frame;
+  }
+
 private:
   int ref_count = 0;
   std::vector<light_rec> lights;
@@ -64,6 +74,8 @@ private:
   color factors{1.0f, 1.0f, 1.0f, 1.0f};
   int max_lights = 1;
   int mode = 0;
+  vrxLightContext* context = nullptr;
+  unsigned context_frame = 0;
 };
 
 // The lights gathered while scanning the lights for one object; the list goes with the
@@ -75,6 +87,10 @@ public:
 
   void add(light_source* light, float dist) { lights.push_back({light, dist}); }
   const std::vector<light_rec>& get_lights() const { return lights; }
+  bool holds(const light_source* light) const;
+  // The nearest `max` lights (directional ones first, being at distance 0), nearest first;
+  // lights at the same distance keep the order they were added in.
+  std::vector<light_rec> nearest(int max) const;
 
 private:
   std::vector<light_rec> lights;

@@ -374,6 +374,9 @@ private:
   entity* lighting_entity() const;
   void queue_region_meshes();
   void queue_region_lights();
+  // Fills the entity's light set (when it has one) with the nearest lights of its regions,
+  // up to its maximum, and gives it a light context of them for this render.
+  void choose_lights(entity& e);
 
   // Scene sections.
   void read_surface_types(chunk_file& file, stringx& word);

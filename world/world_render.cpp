@@ -9,8 +9,11 @@
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
+#include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/neolight.h"
+#include "visual/particle_generator.h"
+#include "visual/particle_render.h"
 #include "world/intersection_queries.h"
 #include "world/portal.h"
 #include "world/region_queries.h"
@@ -118,6 +121,43 @@ bool portal_rect(const portal& p, const hull& h, const rectf& from, rectf& out, 
   }
   out = {std::max(seen.x0, from.x0), std::max(seen.y0, from.y0), std::min(seen.x1, from.x1), std::min(seen.y1, from.y1)};
   return out.x1 - out.x0 > 0.0f && out.y1 - out.y0 > 0.0f;
+}
+// Hands the light to the graphics library's current light context.
+void queue_light(const light_source& l)
+{
+  const light_properties& props = l.get_properties();
+  const bool point = props.type == 0;
+  vrxLightInfo light{};
+  light.type = point ? 0u : 2u;
+  light.mask = props.light_categories << 24;
+  light.color[0] = props.col.r;
+  light.color[1] = props.col.g;
+  light.color[2] = props.col.b;
+  light.color[3] = props.col.a;
+  light.near_range = l.get_near_range();
+  light.far_range = l.get_cutoff_range();
+  float pos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float dir[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (point)
+  {
+    const vector3d p = l.get_abs_position();
+    pos[0] = p.x, pos[1] = p.y, pos[2] = p.z, pos[3] = 1.0f;
+  }
+  else
+  {
+    const vector3d y = l.get_abs_po().get_y_facing();
+    dir[0] = -y.x, dir[1] = -y.y, dir[2] = -y.z, dir[3] = 1.0f;
+  }
+  vrxListAddLight(&light, pos, dir);
+}
+
+// Whether the light can reach the sphere: directional lights always do, point lights
+// within their cutoff range of its surface.
+bool reaches(const light_source& l, const sphere& s)
+{
+  if (l.get_properties().type != 0)
+    return true;
+  return (l.get_abs_position() - s.center).length() - s.radius < l.get_cutoff_range();
 }
 } // namespace
 
@@ -334,39 +374,42 @@ void world_dynamics_system::queue_region_lights()
     {
       if (!l || l->visit_stamp == entity::visit_key)
         continue;
-      const light_properties& props = l->get_properties();
-      const bool point = props.type == 0;
-      if (!point && lit_region != info.node)
+      if (l->get_properties().type != 0 && lit_region != info.node)
         continue;
-      vrxLightInfo light{};
-      light.type = point ? 0u : 2u;
-      light.mask = props.light_categories << 24;
-      light.color[0] = props.col.r;
-      light.color[1] = props.col.g;
-      light.color[2] = props.col.b;
-      light.color[3] = props.col.a;
-      light.near_range = l->get_near_range();
-      light.far_range = l->get_cutoff_range();
-      float pos[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      float dir[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-      if (point)
-      {
-        const vector3d p = l->get_abs_position();
-        pos[0] = p.x, pos[1] = p.y, pos[2] = p.z, pos[3] = 1.0f;
-      }
-      else
-      {
-        const vector3d y = l->get_abs_po().get_y_facing();
-        dir[0] = -y.x, dir[1] = -y.y, dir[2] = -y.z, dir[3] = 1.0f;
-      }
-      vrxListAddLight(&light, pos, dir);
+      queue_light(*l);
       l->visit_stamp = entity::visit_key;
       rdata.lights.push_back(l);
     }
 }
 
+void world_dynamics_system::choose_lights(entity& e)
+{
+  light_manager* set = e.get_light_set();
+  if (!set)
+    return;
+  const sphere at(e.get_visual_center(), e.get_visual_radius());
+  scan_light_context scan;
+  for (region_node* n : e.get_regions())
+    if (const region* r = region_of(n))
+      for (light_source* l : r->get_lights())
+        if (l && !scan.holds(l) && reaches(*l, at))
+          scan.add(l, l->get_dist(at));
+  std::vector<light_manager::light_rec>& chosen = set->get_light_records();
+  chosen = scan.nearest(set->get_max_lights());
+  // The entity's own context; the frame's lights keep going to the current one.
+  vrxLightContext* frame_context = vrxCurLightContext;
+  vrxLightContext* own = chosen.empty() ? nullptr : vrxCreateLightContext();
+  if (own)
+    for (const light_manager::light_rec& rec : chosen)
+      queue_light(*rec.light);
+  vrxCurLightContext = frame_context;
+  set->set_light_context(own, particle_generator::particle_render_id);
+}
+
 void world_dynamics_system::render(camera& cam, int player)
 {
+  if (++particle_generator::particle_render_id == 0)
+    ++particle_generator::particle_render_id;
   g_environment_maps_enabled = !developer_flag(os_developer_options::DISABLE_ENV_PASS);
   g_decal_maps_enabled = !developer_flag(os_developer_options::DISABLE_DECAL_PASS);
   g_detail_maps_enabled = !developer_flag(os_developer_options::DISABLE_DETAIL_PASS);
@@ -394,8 +437,12 @@ void world_dynamics_system::render(camera& cam, int player)
   vector3d out;
   g_camera_out_of_world = !in_world(cam.get_abs_position(), 0.25f, ZEROVEC, cam.get_region(), out, false);
   queue_region_meshes();
+  setup_particles();
   for (const render_data::entity_info& info : rdata.entities)
     if (info.ent)
+    {
+      choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
+    }
   queue_region_lights();
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -211,4 +212,31 @@ TEST_F(entity_light_set_test, a_scan_gathers_the_lights_of_a_region_with_their_d
   EXPECT_EQ(crate_entity.get_light_set()->get_light_records()[0].light, &lamp);
   east->remove(&lamp);
   east->remove(&daylight);
+}
+
+TEST(light_manager_test, the_nearest_lights_come_first_and_ties_keep_their_order)
+{
+  // Only the pointers are compared; the lights are never touched.
+  light_source* a = reinterpret_cast<light_source*>(0x10);
+  light_source* b = reinterpret_cast<light_source*>(0x20);
+  light_source* c = reinterpret_cast<light_source*>(0x30);
+  scan_light_context scan;
+  scan.add(a, 5.0f);
+  scan.add(b, 0.0f);
+  scan.add(c, 5.0f);
+  EXPECT_TRUE(scan.holds(c));
+  EXPECT_FALSE(scan.holds(nullptr));
+  struct limit_case
+  {
+    int max;
+    std::vector<light_source*> chosen;
+  };
+  const limit_case cases[] = {{3, {b, a, c}}, {8, {b, a, c}}, {2, {b, a}}, {0, {}}, {-1, {}}};
+  for (const limit_case& k : cases)
+  {
+    std::vector<light_source*> got;
+    for (const light_manager::light_rec& r : scan.nearest(k.max))
+      got.push_back(r.light);
+    EXPECT_EQ(got, k.chosen) << "at most " << k.max;
+  }
 }

@@ -11,9 +11,15 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "support/collision_level.h"
+#include "platform/gfx/vrx_light.h"
+#include "platform/gfx/vrx_render.h"
+#include "visual/light_manager.h"
 #include "visual/light_source.h"
+#include "visual/particle_generator.h"
+#include "world/sky.h"
 #include "world/portal.h"
 #include "world/terrain.h"
+#include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +44,13 @@ public:
     ++renders;
     last_passes = passes;
     last_alpha = alpha;
+    po at;
+    make_render_params(alpha, last_params, at);
   }
   int renders = 0;
   unsigned last_passes = 0;
   float last_alpha = -1.0f;
+  vrxRenderParams last_params;
   vrxMesh shape{};
 };
 
@@ -302,4 +311,119 @@ TEST_F(world_render, a_point_light_is_queued_once_and_a_directional_light_only_f
   EXPECT_EQ(std::count(lights.begin(), lights.end(), point), 1);
   EXPECT_EQ(std::count(lights.begin(), lights.end(), sun), 1) << "from the hero's region r1_0";
   world->set_hero(0, nullptr);
+}
+
+TEST_F(world_render, each_render_advances_the_particle_render_id_which_never_stands_at_0)
+{
+  look({1, 2, 2}, {1, 0, 0});
+  particle_generator::particle_render_id = 0xfffffffeu;
+  draw();
+  EXPECT_EQ(particle_generator::particle_render_id, 0xffffffffu);
+  draw();
+  EXPECT_EQ(particle_generator::particle_render_id, 1u) << "0 is passed over";
+}
+
+namespace
+{
+// The lights of one group of a light context, newest first.
+std::vector<float> point_light_xs(const vrxLightContext* ctx, int group)
+{
+  std::vector<float> xs;
+  for (const vrxLightNode* n = ctx->lights.next[group]; n != &ctx->lights; n = n->next[group])
+    xs.push_back(n->type == vrxDirLight ? -1.0f : static_cast<const vrxPointLightInfo*>(n->info)->pos[0]);
+  return xs;
+}
+} // namespace
+
+TEST_F(world_render, a_lit_entity_is_drawn_with_the_nearest_lights_of_its_regions)
+{
+  // The entity at x 8 straddles r1_0 and r2_0; lights on both sides, one out of reach.
+  prop* lit = add(new prop("LIT", 1.0f), {8, 2, 2});
+  lit->create_light_set();
+  lit->set_max_lights(2);
+  ASSERT_GE(lit->get_regions().size(), 2u);
+  light_properties near_props;
+  near_props.near_range = 1.0f;
+  near_props.cutoff_range = 4.0f;
+  light_source* close = add(new light_source(near_props, nullptr, entity_id("CLOSE")), {9.5f, 2, 2});
+  light_source* middle = add(new light_source(near_props, nullptr, entity_id("MIDDLE")), {6, 2, 2});
+  light_source* farther = add(new light_source(near_props, nullptr, entity_id("FARTHER")), {11, 2, 3});
+  light_properties small = near_props;
+  small.cutoff_range = 1.5f;
+  add(new light_source(small, nullptr, entity_id("SHORT")), {5, 2, 3});
+  ASSERT_TRUE(close && middle && farther);
+  look({1, 2, 2}, {1, 0, 0});
+  draw();
+  ASSERT_EQ(lit->renders, 1);
+  const std::vector<light_manager::light_rec>& chosen = lit->get_light_set()->get_light_records();
+  ASSERT_EQ(chosen.size(), 2u) << "its maximum";
+  EXPECT_EQ(chosen[0].light, close);
+  EXPECT_EQ(chosen[1].light, middle);
+  EXPECT_LT(chosen[0].dist, chosen[1].dist);
+  ASSERT_TRUE(lit->last_params.Flags & vrxRenderLightContext);
+  ASSERT_NE(lit->last_params.LightContext, nullptr);
+  EXPECT_NE(lit->last_params.LightContext, vrxDefaultLightContext);
+  EXPECT_EQ(point_light_xs(lit->last_params.LightContext, 0), (std::vector<float>{6.0f, 9.5f}))
+      << "its own context holds exactly the chosen lights";
+  EXPECT_EQ(vrxCurLightContext, vrxDefaultLightContext) << "the frame's lights still go to the frame's context";
+
+  // More allowed: the short-range light stays out, being out of reach of the entity.
+  lit->set_max_lights(3);
+  draw();
+  EXPECT_EQ(lit->get_light_set()->get_light_records().size(), 3u);
+  EXPECT_EQ(lit->get_light_set()->get_light_records()[2].light, farther);
+
+  // A later render without the entity does not hand it last render's context.
+  ++particle_generator::particle_render_id;
+  vrxRenderParams later;
+  po at;
+  lit->make_render_params(1.0f, later, at);
+  EXPECT_FALSE(later.Flags & vrxRenderLightContext);
+  EXPECT_EQ(later.LightContext, nullptr);
+}
+
+TEST_F(world_render, an_entity_without_lights_around_it_gets_no_context_of_its_own)
+{
+  prop* lit = add(new prop("LIT", 0.5f), {6, 2, 2});
+  lit->create_light_set();
+  look({1, 2, 2}, {1, 0, 0});
+  draw();
+  ASSERT_EQ(lit->renders, 1);
+  EXPECT_TRUE(lit->get_light_set()->get_light_records().empty());
+  EXPECT_FALSE(lit->last_params.Flags & vrxRenderLightContext);
+}
+
+TEST_F(world_render, the_rendered_mark_reaches_the_next_frame_advance)
+{
+  // Drawn, the entity's ambient blends toward its region's; not drawn, it jumps there.
+  (*node("r1_0")->get_data())->set_ambient(1.0f, 1.0f, 1.0f, 1.0f);
+  prop* seen = add(new prop("SEEN", 0.5f), {6, 2, 2});
+  prop* unseen = add(new prop("UNSEEN", 0.5f), {6, 2, 2});
+  for (prop* p : {seen, unseen})
+    p->create_light_set();
+  unseen->set_flag(EFLAG_HAS_VISUAL, false);
+  look({1, 2, 2}, {1, 0, 0});
+  draw();
+  ASSERT_TRUE(seen->get_flag(EFLAG_RENDERED));
+  seen->frame_advance(0.1f);
+  unseen->frame_advance(0.1f);
+  EXPECT_LT(seen->get_light_set()->get_current_ambient().r, 1.0f) << "blending, as a drawn entity";
+  EXPECT_FLOAT_EQ(unseen->get_light_set()->get_current_ambient().r, 1.0f);
+}
+
+TEST_F(world_render, the_sky_follows_the_view_camera_at_its_own_height)
+{
+  static entity* view_camera = nullptr;
+  view_camera = cam;
+  g_world_hooks.current_view_camera = [](int) { return view_camera; };
+  auto* s = add(new sky(entity_id("SKY"), 0), {0, 50, 0});
+  for (const vector3d& at : {vector3d{1, 2, 2}, vector3d{5, 80, 7}})
+  {
+    look(at, {1, 0, 0});
+    s->render(1.0f, 3, 1.0f);
+    EXPECT_FLOAT_EQ(s->get_abs_position().x, at.x);
+    EXPECT_FLOAT_EQ(s->get_abs_position().y, 50.0f);
+    EXPECT_FLOAT_EQ(s->get_abs_position().z, at.z);
+  }
+  g_world_hooks.current_view_camera = nullptr;
 }
