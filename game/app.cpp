@@ -96,6 +96,7 @@ app::app()
   the_game = new game;
   g_game_ptr = the_game;
   the_game->set_default_volumes();
+  the_game->render_intros();
   if (os_developer_options::instance && os_developer_options::instance->get_int(os_developer_options::MONKEY_MODE) > 0)
     register_vessik_monkey();
 }

@@ -328,6 +328,12 @@ bool dialog_widget::confirm_pressed(int axis, std::uint32_t arm_bit)
     return false;
   button_ready_count = 0;
   press_stamp = now();
+  play_confirm_sound();
+  return true;
+}
+
+void dialog_widget::play_confirm_sound()
+{
   const unsigned int sound = soxxAddSound(soxxLoadSource(confirm_sound));
   soxFrameAdvance(0.1f);
   int status = soxGetSoundStatus(sound);
@@ -338,7 +344,6 @@ bool dialog_widget::confirm_pressed(int axis, std::uint32_t arm_bit)
       status = soxGetSoundStatus(sound);
     }
   }
-  return true;
 }
 
 void dialog_widget::destroy()

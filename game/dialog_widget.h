@@ -59,6 +59,8 @@ public:
   // The check of one button: pressed, and seen released before while the count shared by
   // every dialog was above 10. A confirmed press plays the confirm sound to its end.
   bool confirm_pressed(int axis, std::uint32_t arm_bit);
+  // Plays "BUTTON_CONFIRM" to its end (at most 10 s of sound time).
+  static void play_confirm_sound();
   // The height of the text block: lines, the gap before the rows and the rows.
   float text_block_height() const;
 

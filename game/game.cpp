@@ -1,5 +1,4 @@
 #include "game/game.h"
-#include "game/pal_to_ntsc_check.h"
 
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
@@ -841,11 +840,6 @@ double game::seconds_since(std::uint64_t stamp) const
   return t > stamp ? static_cast<double>(t - stamp) / static_cast<double>(console::os::timer_clock) : 0.0;
 }
 
-void game::render_load_meter()
-{
-  ++load_meter_steps;
-}
-
 void game::render()
 {
   if (!level_loaded || !world || !hw_rasta::instance)
@@ -863,18 +857,14 @@ void game::render()
   if (current_camera && (world_shown || world->is_scene_anim_playing()))
     world->render(*current_camera, 0);
   vrxListEndScene();
+  if (draws_motion_blur())
+    vrxMotionBlur(motion_blur_color());
   vrxListBeginScene();
   vrxSetClearFlags(2);
   vrxSetOrthoMatrix(half_w, half_h, 0.0001f, 1000.0f, 0.0f, 1.0f);
   vrxSetWorldToViewMatrix(identity_matrix.m);
   render_interface();
   vrxListEndScene();
-}
-
-void game::render_interface()
-{
-  screen_widget::prepare_to_render();
-  screen_widget::finish_render();
 }
 
 void game::message_board_init()
@@ -975,6 +965,8 @@ void game::load_this_level()
     anim_id_manager::instance->init();
   if (trigger_manager::inst())
     trigger_manager::inst()->init();
+  loading_screen_active = true;
+  construct_loading_widgets();
   load_start_stamp = now();
   for (int i = 0; i < 3; ++i)
     render_load_meter();
@@ -990,13 +982,11 @@ void game::load_this_level()
   vrxPrintf("Pre-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
   file_manager::instance->init_level_context(g_scene_name, g_stash_name);
   level_context_open = true;
-  // The start-up screens end with their checks, which need the first level's files.
-  if (first_load)
-    run_startup_checks();
   vrxPrintf("Post-level-stash load time: %f seconds\n", seconds_since(load_start_stamp));
   while (!file_manager::instance->level_context_ready(false))
     render_load_meter();
   file_manager::instance->level_context_ready(true);
+  construct_controller_unplugged_widget();
   render_load_meter();
   vrxSetMeshPath("");
   vrxSetTexturePath("\\");
@@ -1028,6 +1018,7 @@ void game::load_this_level()
   render_load_meter();
   world->recompute_all_sectors();
   render_load_meter();
+  destroy_loading_widgets();
   pause_disabled = true;
 }
 
@@ -1084,7 +1075,9 @@ void game::unload_current_level()
   set_skip_count(app::skip_after_load);
   if (settings)
     settings->release_storage_units();
+  destroy_controller_unplugged_widget();
   file_manager::instance->unlock_file_system();
+  loading_screen_active = false;
   stop_music();
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);

@@ -18,6 +18,11 @@ class entity;
 class game_settings;
 class mic;
 class interface_widget;
+class screen_widget;
+class background_widget;
+class bitmap_widget;
+class text_block_widget;
+class text_file_widget;
 class script_object;
 class smoke_test;
 class entity_maker;
@@ -174,13 +179,57 @@ public:
   void load_this_level2();
   void unload_current_level();
   void load_new_level(const stringx& scene, const stringx& stash, int level_number);
-  // One step of the loading screen: the load meter moves on.
+  // One step of the loading screen: the load meter moves on and the screen is drawn.
   void render_load_meter();
-  // The frame's drawing. Until the world draws, a running level shows its summary line.
   // The frame: the world through the current camera, then the interface scene.
   void render();
   void render_interface();
   int get_load_meter_steps() const { return load_meter_steps; }
+
+  // The start-up screens (logo, legal and press-start pages unless "NO_INTRO", then the
+  // start-up checks); returns when they are done.
+  void render_intros();
+  // Draws one widget tree as a whole frame and sends it.
+  void render_intro_screen(screen_widget* w, bool unused);
+  // What a run is told of each start-up or loading screen frame: the tree drawn, or null
+  // for the loading screen.
+  using screen_listener = void (*)(const screen_widget* drawn);
+  static void set_screen_listener(screen_listener l);
+  void create_legal_page();
+  // Shows the logo page to its end (or a skip); true.
+  bool create_trovash_page();
+  void destroy_trovash_page();
+  // Whether a skip control was just pressed, after updating the inputs.
+  bool skip_button_check();
+  // The loading screen's widgets, built once per load while none exist.
+  void construct_loading_widgets();
+  void destroy_loading_widgets();
+  void render_loading_screen();
+  void set_loading_screen_active(bool on) { loading_screen_active = on; }
+  bool has_loading_widgets() const { return loading_widgets; }
+  const background_widget* get_loading_background() const { return loading_bg.get(); }
+  const bitmap_widget* get_load_meter() const { return load_meter.get(); }
+  const text_block_widget* get_wait_text() const { return wait_text.get(); }
+  // The tip widgets by slot (null where a line gave none), their count and the one shown.
+  const std::vector<std::unique_ptr<text_block_widget>>& get_tips() const { return tips; }
+  int get_tip_count() const { return tip_count; }
+  int get_chosen_tip() const { return chosen_tip; }
+  const background_widget* get_legal_page() const { return legal_page.get(); }
+  const screen_widget* get_trovash_page() const { return trovash_page.get(); }
+  const background_widget* get_press_start_screen() const { return press_start.get(); }
+  // Whether the last press-start screen was left by a START press.
+  bool was_press_start_answered() const { return press_start_answered; }
+  // Frames the start-up and loading screens have sent.
+  long get_screen_frames() const { return screen_frames; }
+  void destroy_game_widgets();
+  // The message shown while the missing-controller pause holds, rebuilt at each load.
+  void construct_controller_unplugged_widget();
+  void destroy_controller_unplugged_widget();
+  const screen_widget* get_controller_unplugged_widget() const { return reconnect.get(); }
+  void show_debug_info();
+  bool is_letterbox_active() const { return false; }
+  float get_instantaneous_fps() const;
+  float get_theoretical_fps() const;
 
   void message_board_init();
   void message_board_clear();
@@ -410,6 +459,22 @@ private:
   std::int32_t animatics_flag = 0;
   std::int32_t tutorial_flag = 0;
   std::unique_ptr<interface_placement> placements;
+  // The screens' widgets.
+  bool loading_widgets = false;
+  bool loading_screen_active = false;
+  int tip_count = 0;
+  int chosen_tip = 0;
+  std::unique_ptr<background_widget> loading_bg;
+  std::unique_ptr<bitmap_widget> load_meter;
+  std::unique_ptr<text_block_widget> wait_text;
+  std::unique_ptr<text_file_widget> tips_file;
+  std::vector<std::unique_ptr<text_block_widget>> tips;
+  std::unique_ptr<background_widget> press_start;
+  std::unique_ptr<background_widget> legal_page;
+  std::unique_ptr<screen_widget> trovash_page;
+  std::unique_ptr<screen_widget> reconnect;
+  bool press_start_answered = false;
+  long screen_frames = 0;
 };
 
 extern game* g_game_ptr;

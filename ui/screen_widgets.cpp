@@ -1,7 +1,13 @@
 #include "ui/screen_widgets.h"
 
+#include "core/file_manager.h"
+#include "core/filespec.h"
 #include "core/localize_manager.h"
 #include "ui/font_mgr.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -14,12 +20,47 @@ stringx localised(const stringx& text)
 }
 } // namespace
 
-screen_widget::screen_widget(const char* widget_name, float nx, float ny) : name(widget_name), x(nx), y(ny) {}
+float screen_fraction_x(float v)
+{
+  return v >= 2.0f ? v / 640.0f : v;
+}
+
+float screen_fraction_y(float v)
+{
+  return v >= 2.0f ? v / 480.0f : v;
+}
+
+screen_widget::screen_widget(const char* widget_name, float nx, float ny)
+    : name(widget_name), x(screen_fraction_x(nx)), y(screen_fraction_y(ny))
+{
+}
+
+void screen_widget::move_to(float nx, float ny)
+{
+  x = screen_fraction_x(nx);
+  y = screen_fraction_y(ny);
+}
 
 void screen_widget::render()
 {
-  if (shown)
-    ++renders;
+  if (!shown)
+    return;
+  ++renders;
+  for (const auto& child : children)
+    child->render();
+}
+
+void screen_widget::set_flag_recursive(unsigned bit, bool on)
+{
+  flags = on ? flags | bit : flags & ~bit;
+  for (const auto& child : children)
+    child->set_flag_recursive(bit, on);
+}
+
+screen_widget* screen_widget::add_child(std::unique_ptr<screen_widget> child)
+{
+  children.push_back(std::move(child));
+  return children.back().get();
 }
 
 void screen_widget::prepare_to_render() {}
@@ -61,4 +102,67 @@ bitmap_widget::bitmap_widget(const char* widget_name, float nx, float ny, int) :
 background_widget::background_widget(const char* widget_name, float nx, float ny, const stringx& pic)
     : screen_widget(widget_name, nx, ny), picture(pic)
 {
+}
+
+text_block_widget::text_block_widget(const char* widget_name, float nx, float ny, const block_info_t& info,
+                                     const stringx& t)
+    : text_widget(widget_name, nx, ny, 1.0f, t, info.font_name, 0.0f), block(info)
+{
+  horizontal_alignment = info.horizontal_alignment;
+  vertical_alignment = info.vertical_alignment;
+}
+
+std::vector<stringx> split_text_lines(const char* text, std::size_t size)
+{
+  std::vector<stringx> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i < size && text[i] != '\n' && text[i] != '\r')
+      continue;
+    if (i > start)
+      out.emplace_back(std::string(text + start, i - start).c_str());
+    start = i + 1;
+  }
+  return out;
+}
+
+bool read_whole_file(const stringx& file_name, std::string& out)
+{
+  file_manager* files = file_manager::instance;
+  if (!files || file_name.length() == 0)
+    return false;
+  const int handle = files->acquire_file(filespec(file_name));
+  if (handle < 0)
+    return false;
+  const int size = files->get_file_size(handle);
+  // Disc transfers want their buffer on a 32-byte boundary.
+  constexpr std::size_t alignment = 32;
+  std::vector<char> buffer(static_cast<std::size_t>(std::max(size, 0)) + alignment);
+  void* start = buffer.data();
+  std::size_t room = buffer.size();
+  std::align(alignment, static_cast<std::size_t>(std::max(size, 0)), start, room);
+  const int got = size > 0 ? files->read_file(handle, start, size) : 0;
+  files->release_file(handle);
+  if (size < 0 || got != size)
+    return false;
+  out.assign(static_cast<const char*>(start), static_cast<std::size_t>(size));
+  return true;
+}
+
+bool text_file_widget::load(const stringx& file_name)
+{
+  std::string text;
+  loaded = read_whole_file(file_name, text);
+  lines = loaded ? split_text_lines(text.data(), text.size()) : std::vector<stringx>{};
+  next = 0;
+  return loaded;
+}
+
+stringx text_file_widget::get_next_line()
+{
+  if (lines.empty())
+    return stringx();
+  if (next >= lines.size())
+    next = 0;
+  return lines[next++];
 }

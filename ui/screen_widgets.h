@@ -3,11 +3,15 @@
 #include "core/vector.h"
 #include "core/stringx.h"
 
+#include <memory>
+#include <vector>
+
 class font;
 
-// The interface widgets the system dialogs draw with. Positions and sizes are fractions
-// of the screen. Until glyphs and pictures are drawn, a text is measured at a fixed
-// character cell of its font and a render only counts.
+// The interface widgets the system dialogs and the game's screens draw with. Positions
+// and sizes are fractions of the screen, or pixels of a 640 x 480 screen when a value is 2
+// or more. Until glyphs and pictures are drawn, a text is measured at a fixed character
+// cell of its font and a render only counts.
 class screen_widget
 {
 public:
@@ -21,17 +25,29 @@ public:
   void show() { shown = true; }
   void hide() { shown = false; }
   bool is_shown() const { return shown; }
-  // Draws the widget when it is shown.
+  // Draws the widget and then its children when it is shown.
   void render();
   int get_render_count() const { return renders; }
-  void move_to(float nx, float ny) { x = nx; y = ny; }
+  void move_to(float nx, float ny);
   void scale_to(float sx, float sy) { scale_x = sx; scale_y = sy; }
   void set_color(const color& c) { tint = c; }
-  void set_layer(widget_layer_e l) { layer = l; }
-  widget_layer_e get_layer() const { return layer; }
+  const color& get_color() const { return tint; }
+  // The alpha of the tint.
+  void fade_to(float alpha) { tint.a = alpha; }
+  // The point of the widget that its position names, as fractions of its size.
+  void set_origin(float ox, float oy) { origin_x = ox; origin_y = oy; }
+  void set_layer(int l) { layer = l; }
+  int get_layer() const { return layer; }
   float get_x() const { return x; }
   float get_y() const { return y; }
   float get_scale_x() const { return scale_x; }
+  float get_scale_y() const { return scale_y; }
+  // Sets or clears a flag bit on this widget and every child.
+  void set_flag_recursive(unsigned bit, bool on);
+  unsigned get_flags() const { return flags; }
+  // Takes the child; it is drawn after its parent and goes with it.
+  screen_widget* add_child(std::unique_ptr<screen_widget> child);
+  const std::vector<std::unique_ptr<screen_widget>>& get_children() const { return children; }
   virtual float get_width() const { return 0.0f; }
   virtual float get_height() const { return 0.0f; }
   const stringx& get_name() const { return name; }
@@ -46,11 +62,19 @@ protected:
   float y;
   float scale_x = 1.0f;
   float scale_y = 1.0f;
+  float origin_x = 0.0f;
+  float origin_y = 0.0f;
   color tint{1.0f, 1.0f, 1.0f, 1.0f};
-  widget_layer_e layer = LAYER_TEXT;
+  int layer = LAYER_TEXT;
+  unsigned flags = 0;
   bool shown = false;
   int renders = 0;
+  std::vector<std::unique_ptr<screen_widget>> children;
 };
+
+// A screen value: a fraction as it stands, pixels of a 640 x 480 screen from 2 on.
+float screen_fraction_x(float v);
+float screen_fraction_y(float v);
 
 // One line of text in one font. A text beginning with "$" is a localisation key.
 class text_widget : public screen_widget
@@ -90,7 +114,9 @@ public:
   const stringx& get_texture_name() const { return texture_name; }
   void add_border(const color& c, float w) { border = c; border_width = w; }
   float get_border_width() const { return border_width; }
-  void resize(float w, float h) { width = w; height = h; }
+  void resize(float w, float h) { width = screen_fraction_x(w); height = screen_fraction_y(h); }
+  void set_blend_mode(int mode) { blend_mode = mode; }
+  int get_blend_mode() const { return blend_mode; }
   float get_width() const override { return width; }
   float get_height() const override { return height; }
 
@@ -100,6 +126,7 @@ private:
   float border_width = 0.0f;
   float width = 0.0f;
   float height = 0.0f;
+  int blend_mode = 0;
 };
 
 // A full-screen picture.
@@ -114,3 +141,48 @@ public:
 private:
   stringx picture;
 };
+
+// The layout of a text block: its box size and alignments and its font.
+struct block_info_t
+{
+  float width = 0.0f;
+  float height = 0.0f;
+  int horizontal_alignment = 0;
+  int vertical_alignment = 0;
+  stringx font_name;
+};
+
+// Text laid out in a box.
+class text_block_widget : public text_widget
+{
+public:
+  text_block_widget(const char* name, float x, float y, const block_info_t& block, const stringx& text);
+  const block_info_t& get_block() const { return block; }
+
+private:
+  block_info_t block;
+};
+
+// A text file read whole and handed out a line at a time.
+class text_file_widget : public screen_widget
+{
+public:
+  explicit text_file_widget(const char* name) : screen_widget(name, 0.0f, 0.0f) {}
+  // Reads the file through the file manager; false when it cannot be read.
+  bool load(const stringx& file_name);
+  bool is_file_loaded() const { return loaded; }
+  int get_line_num() const { return static_cast<int>(lines.size()); }
+  // The next line, wrapping to the first after the last; empty without lines.
+  stringx get_next_line();
+
+private:
+  std::vector<stringx> lines;
+  std::size_t next = 0;
+  bool loaded = false;
+};
+
+// The lines of a text: each ends at a line feed, a carriage return or the end; empty
+// lines are dropped.
+std::vector<stringx> split_text_lines(const char* text, std::size_t size);
+// A whole file through the file manager; false when it is not found or not read whole.
+bool read_whole_file(const stringx& file_name, std::string& out);

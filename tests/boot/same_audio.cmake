@@ -18,8 +18,8 @@ file(SIZE ${wav1} bytes)
 # Three seconds at 32 kHz, 4 bytes a sample, and the 44-byte header, and the retraces of
 # the start-up and the level load (the video set-up, the first flips, the display resets)
 # and of the start-up card check (answered after a third of a second, then its second's
-# stay): at most a second and a half more.
-if(bytes LESS 384044 OR bytes GREATER 576044)
+# stay), and the loading screen's frame at each load step: at most two seconds more.
+if(bytes LESS 384044 OR bytes GREATER 640044)
   message(FATAL_ERROR "a mix of ${bytes} bytes does not last the run's three seconds")
 endif()
 if(NOT out1 MATCHES "voices [1-9]")
