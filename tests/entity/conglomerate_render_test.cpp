@@ -1,6 +1,7 @@
 #include "entity/conglomerate.h"
 
 #include "ai/ai_interface.h"
+#include "console/gx_texture.h"
 #include "console/os.h"
 #include "entity/skeleton_interface.h"
 #include "platform/gfx/vrx_display.h"
@@ -10,6 +11,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_system.h"
+#include "platform/gfx/vrx_texture.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
@@ -415,4 +417,25 @@ TEST_F(conglomerate_render, no_shadow_when_off_forced_simple_not_a_hero_or_of_no
     EXPECT_EQ(meshes_in(vrxScene).size(), 1u) << o.what << ": the figure itself is drawn";
     player_shadows_enabled = true;
   }
+}
+
+TEST_F(conglomerate_render, the_sent_list_leaves_the_silhouette_in_the_shadow_texture_within_its_border)
+{
+  conglomerate* c = hero({-2, 0.5f, 0});
+  ASSERT_NE(c, nullptr);
+  c->render(1.0f, 3, 1.0f);
+  vrxListSend(false);
+  vrxWaitForSender();
+  int covered = 0, border = 0;
+  const int n = static_cast<int>(g_shadow_targets->Width);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+    {
+      const bool opaque = g_shadow_targets->Pixels[console::gx::texel_offset(console::gx::tex_rgba8, n, x, y)] > 0;
+      covered += opaque;
+      border += opaque && (x == 0 || y == 0 || x == n - 1 || y == n - 1);
+    }
+  EXPECT_GT(covered, n * n / 10) << "the figure's silhouette";
+  EXPECT_LT(covered, n * n) << "around it the texture stays clear";
+  EXPECT_EQ(border, 0) << "the one-texel border stays clear";
 }
