@@ -27,6 +27,8 @@ public:
   // Bits of the second state word that give the brain the hero's treatment in the
   // terrain collision pass.
   static constexpr uint32_t state_treated_as_hero = 0x20 | 0x80 | 0x8000;
+  // Second state word: the character keeps its simple shadow; a hero casts no projected one.
+  static constexpr uint32_t state_force_simple_shadow = 0x2000;
 
   explicit ai_interface(entity* owner);
   ~ai_interface() override;

@@ -61,3 +61,31 @@ matrix4x4 geometry_manager::get_world_to_view_rotation() const
   r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
   return r;
 }
+
+namespace
+{
+// v less its part along the unit f, normalised; false when too little is left.
+bool orthogonal_part(const vector3d& v, const vector3d& f, vector3d& out)
+{
+  out = v - f * dot(v, f);
+  if (out.length() < 1e-6f)
+    return false;
+  out.normalize();
+  return true;
+}
+} // namespace
+
+void geometry_manager::set_look_at(matrix4x4* out, const vector3d& eye, const vector3d& target, const vector3d& up)
+{
+  vector3d f = target - eye;
+  if (f.length() > 1e-6f)
+    f.normalize();
+  else
+    f = {0.0f, 0.0f, 1.0f};
+  vector3d u;
+  if (!orthogonal_part(up, f, u) && !orthogonal_part({0.0f, 1.0f, 0.0f}, f, u))
+    orthogonal_part({0.0f, 0.0f, 1.0f}, f, u);
+  const vector3d r = cross(u, f);
+  *out = matrix4x4(r.x, u.x, f.x, 0.0f, r.y, u.y, f.y, 0.0f, r.z, u.z, f.z, 0.0f, -dot(eye, r), -dot(eye, u),
+                   -dot(eye, f), 1.0f);
+}

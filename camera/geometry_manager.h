@@ -55,6 +55,9 @@ public:
   float get_screen_scale_y() const { return screen_scale[1]; }
   // The world-to-view transform with its translation removed.
   matrix4x4 get_world_to_view_rotation() const;
+  // A world-to-view matrix from eye toward target (view x right, y up, z forward); an up
+  // along the look falls back to world y, then world z.
+  static void set_look_at(matrix4x4* out, const vector3d& eye, const vector3d& target, const vector3d& up);
   // Set while the scene analyser looks around the level; its free camera flies only then.
   bool is_scene_analyzer_on() const { return scene_analyzer; }
   void set_scene_analyzer(bool on) { scene_analyzer = on; }

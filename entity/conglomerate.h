@@ -8,8 +8,10 @@
 #include <vector>
 
 class chunk_file;
+class region;
 class skeleton_interface;
 class terrain;
+struct vrxRenderParams;
 
 // An entity built from a tree of member entities (skeleton bones, meshes, triggers,
 // switches...). It owns its members, names them, copies them from its template and
@@ -87,7 +89,19 @@ public:
   void acquire(unsigned int flags) override;
   void release() override;
 
+  // A conglomerate with a collision capsule; lit as light category 1, never shadowed.
+  bool is_character() const;
+  // Draws the mesh skinned by the skeleton and tinted (a character by its region's ambient
+  // too); a character with a skeleton then casts its shadow. Nothing without members.
+  void render(float detail, unsigned int passes, float alpha) override;
+  // The parameters render submits the mesh with; the bones are the skeleton's matrices,
+  // valid until they next change.
+  vrxRenderParams make_skinned_params(float alpha);
+
 private:
+  // A hero's silhouette drawn into the shadow texture from the light's side and projected
+  // down onto the scenery within shadow_scale_z.
+  void render_shadow();
   void bind_skeleton(int bone_count);
   void set_default_capsule(const capsule* from);
   void link_members();
@@ -116,3 +130,12 @@ void compute_sector_children(entity* e, terrain& t, bool precise);
 
 // The mesh's bone count; 0 without a mesh.
 int mesh_bone_count(const entity& e);
+
+// How far down the hero shadow reaches, and how far its projector is moved along the
+// hero's up axis.
+extern float shadow_scale_z;
+extern float g_offset_scale;
+
+// The direction a shadow is cast along from p, reversed: up, leaning at most 45 degrees
+// toward the weighted lights of the region that light characters (the first 8 that count).
+vector3d shadow_direction(const vector3d& p, const region* r);

@@ -1,13 +1,20 @@
 #include "visual/render_tables.h"
 
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_texture.h"
+
 namespace {
 
 bool mesh_tables = false;
 
 }
 
+vrxTexture* g_shadow_targets = nullptr;
+
 void init_shadow_targets()
 {
+  vrxDestroyTexture(g_shadow_targets);
+  g_shadow_targets = vrxCreateTexture(1, shadow_target_size, shadow_target_size);
 }
 
 void initialize_mesh_stuff()

@@ -15,6 +15,8 @@ struct vrxLightContext;
 // Render-parameter flags.
 constexpr std::uint32_t vrxRenderTint = 0x0001;
 constexpr std::uint32_t vrxRenderSkinned = 0x0002;
+// Set with vrxRenderSkinned by callers that pass the bone matrix array with its count.
+constexpr std::uint32_t vrxRenderBoneMatrices = 0x0004;
 constexpr std::uint32_t vrxRenderBonesInMeshSpace = 0x0008;
 constexpr std::uint32_t vrxRenderHidden = 0x0010;
 constexpr std::uint32_t vrxRenderScale = 0x0040;
