@@ -9,7 +9,7 @@ entity* sky::make_instance(const entity_id& id, unsigned int) const
   return copy;
 }
 
-void sky::render(float, unsigned int, float)
+void sky::render(float t, unsigned int pass_flags, float alpha)
 {
   const entity* view = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
   if (!view)
@@ -18,4 +18,5 @@ void sky::render(float, unsigned int, float)
   po centred = get_rel_po();
   centred.set_position({eye.x, get_abs_position().y, eye.z});
   set_rel_po(centred);
+  entity::render(t, pass_flags, alpha);
 }

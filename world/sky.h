@@ -12,7 +12,6 @@ public:
   bool is_a_sky() const override { return true; }
   // A copy with the template's flags; the flags asked for are not used.
   entity* make_instance(const entity_id& id, unsigned int flags) const override;
-  // Moves under the current view camera, keeping its own height; the world draws no
-  // meshes yet, so nothing more is done.
-  void render(float t, unsigned int pass_flags, float alpha);
+  // Moves under the current view camera, keeping its own height, then draws as an entity.
+  void render(float t, unsigned int pass_flags, float alpha) override;
 };
