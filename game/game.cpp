@@ -45,6 +45,7 @@
 #include "platform/gfx/vrx_list.h"
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
+#include "script/vm_thread.h"
 #include "visual/material.h"
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
@@ -519,24 +520,23 @@ script_object* game::pause_menu_object() const
   return world ? world->get_pause_menu_object() : nullptr;
 }
 
-bool game::start_pause_menu_function(const char* name)
+vm_thread* game::start_pause_menu_function(const char* name)
 {
   script_object* object = pause_menu_object();
   script_object::instance* inst = world->get_pause_menu_instance();
   if (!object || !inst) {
     debug_print("Warning: pause_menu script object is missing. No pause for you.");
-    return false;
+    return nullptr;
   }
   const int index = object->find_func(stringx(name));
   if (index < 0) {
     debug_print("Warning: pause_menu script object lacks an %s method.", name);
-    return false;
+    return nullptr;
   }
-  if (!object->add_thread(inst, index)) {
+  vm_thread* thread = object->add_thread(inst, index);
+  if (!thread)
     debug_print("Warning: unable to call pause_menu::%s", name);
-    return false;
-  }
-  return true;
+  return thread;
 }
 
 void game::pause()
@@ -564,7 +564,9 @@ void game::unpause()
     return;
   soxUnpauseAllSounds();
   if (get_cur_state() == GAME_STATE_PAUSED) {
-    start_pause_menu_function("deactivate()");
+    // The instance stays suspended; this one thread runs in the level's next script pass.
+    if (vm_thread* thread = start_pause_menu_function("deactivate()"))
+      thread->set_suspended(false);
     go_next_state();
   }
   std::copy(saved_blur.color, saved_blur.color + 3, blur.color);

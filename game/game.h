@@ -25,6 +25,7 @@ class text_block_widget;
 class text_file_widget;
 class script_object;
 class smoke_test;
+class vm_thread;
 class entity_maker;
 class world_dynamics_system;
 
@@ -381,7 +382,9 @@ private:
   void use_level_cameras();
   // The world's pause-menu object and its instance, when the level has them.
   script_object* pause_menu_object() const;
-  bool start_pause_menu_function(const char* name);
+  // A new thread of the pause menu's function in its instance; null, with a debug print,
+  // when it cannot start.
+  vm_thread* start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
   void return_to_hero_cameras();
   // START pauses and resumes; an inserted controller gets the mapping again.

@@ -1,7 +1,14 @@
 // The microphone, the chase camera's place and blend, the sky that follows the view and
 // the marker that costs nothing per frame.
 #include "camera/camera.h"
+#include "console/os.h"
 #include "entity/entity_id.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
+#include "platform/gfx/vrx_matrix.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_system.h"
 #include "platform/sound/sox_system.h"
 #include "support/sound_fixture.h"
 #include "world/marker.h"
@@ -132,6 +139,60 @@ TEST(sky, stays_at_its_height_under_the_view_and_takes_its_x_and_z)
   EXPECT_EQ(copy->get_flavor(), SKY);
   delete copy;
   g_world_hooks.current_view_camera = nullptr;
+}
+
+namespace
+{
+// A sky with a mesh to draw.
+class drawn_sky : public sky
+{
+public:
+  drawn_sky() : sky(entity_id("SKY"), EFLAG_VISIBLE | EFLAG_HAS_VISUAL)
+  {
+    shape.SphereRadius = 1.0f;
+    mesh = &shape;
+  }
+  vrxMesh shape{};
+};
+} // namespace
+
+// After it has moved under the view, the sky is queued for drawing like any entity: a hidden
+// one is not.
+TEST(sky, is_queued_for_drawing_where_it_moved_to)
+{
+  entity_manager registry;
+  console::os::set_deterministic_time(true);
+  vrxSetSystemCallbacks({});
+  vrxVIInitVideo();
+  vrxInit();
+  vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
+  vrxListInit();
+  static station_camera* view = nullptr;
+  station_camera cam(nullptr, entity_id("VIEW"), CAMERA);
+  view = &cam;
+  g_world_hooks.current_view_camera = [](int) -> entity* { return view; };
+  cam.set_rel_po(facing({0, 0, 1}, {3, 1, -4}));
+  drawn_sky s;
+  s.set_rel_po(facing({0, 0, 1}, {0, 50, 0}));
+
+  s.set_visible(false);
+  std::uint32_t free_before = vrxListFreeBytes();
+  s.render(0.0f, 3, 1.0f);
+  EXPECT_EQ(vrxListFreeBytes(), free_before) << "hidden";
+  expect_near(s.get_abs_position(), {3, 50, -4}, "it still follows the view");
+
+  s.set_visible(true);
+  cam.set_rel_po(facing({0, 0, 1}, {-6, 2, 5}));
+  free_before = vrxListFreeBytes();
+  s.render(0.0f, 3, 1.0f);
+  EXPECT_LT(vrxListFreeBytes(), free_before) << "its mesh joined the frame's list";
+  EXPECT_EQ(s.shape.Flags & 0xff000000u, 0x02000000u);
+  expect_near(s.get_abs_position(), {-6, 50, 5}, "drawn where it moved to");
+
+  g_world_hooks.current_view_camera = nullptr;
+  vrxWaitForSender();
+  vrxDoNotThread = 1;
+  console::os::set_deterministic_time(false);
 }
 
 TEST(marker, is_never_possibly_active_without_a_trail_and_copies_with_its_templates_flags)

@@ -145,15 +145,22 @@ TEST_F(display_functions, the_movie_flags_let_movies_play_in_the_villains_mode)
 
 namespace
 {
-// Control 168, the movie skip, is pressed in the poll `skip_at` (counting from 1), if any.
+// Control `skip_control` is pressed in the poll `skip_at` (counting from 1), if any; polls
+// count the movie skip's queries (control 168), which come first in each.
 int polls = 0;
 int skip_at = 0;
-float skip_delta(int control) { return control == 168 && ++polls == skip_at ? 1.0f : 0.0f; }
+int skip_control = 168;
+float skip_delta(int control)
+{
+  if (control == 168)
+    ++polls;
+  return control == skip_control && polls == skip_at ? 1.0f : 0.0f;
+}
 float no_state(int) { return 0.0f; }
 } // namespace
 
-// The movie loop shows one frame a pass until the movie ends, or stops it when the skip
-// control is pressed.
+// The movie loop shows one frame a pass until the movie ends, or stops it when the movie
+// skip (168) or the logo skip (202, START) is pressed.
 TEST_F(display_functions, a_movie_plays_to_its_end_or_stops_at_a_skip)
 {
   movie_source m;
@@ -166,19 +173,22 @@ TEST_F(display_functions, a_movie_plays_to_its_end_or_stops_at_a_skip)
   input.set_control_delta_monkey_callback(skip_delta);
   const struct
   {
+    int control;
     int skip_at;
     bool skipped;
     int fewest_polls;
     int most_polls;
-  } cases[] = {{0, false, 12, 16}, {4, true, 4, 4}};
+  } cases[] = {{168, 0, false, 12, 16}, {168, 4, true, 4, 4}, {202, 6, true, 6, 6}, {203, 3, false, 12, 16}};
   for (const auto& c : cases)
   {
+    SCOPED_TRACE(c.control);
     polls = 0;
     skip_at = c.skip_at;
+    skip_control = c.control;
     EXPECT_EQ(the_game->play_movie("clip"), c.skipped) << c.skip_at;
     EXPECT_FALSE(player.is_playing()) << c.skip_at;
     EXPECT_GE(polls, c.fewest_polls) << c.skip_at;
     EXPECT_LE(polls, c.most_polls) << c.skip_at;
   }
-  EXPECT_EQ(player.get_play_count(), 2);
+  EXPECT_EQ(player.get_play_count(), 4);
 }

@@ -7,6 +7,7 @@
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "visual/material.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,17 @@ TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
   EXPECT_FALSE(crate->physical_ifc()->is_suspended()) << "handed back to physics";
   EXPECT_GT(fell, 0.01f) << "it drops from where the scene left it";
   EXPECT_FALSE(ai_interface::is_all_disabled());
+}
+
+// The scene's material group names a set file; the set is found by the name it holds, its
+// textures in the level's texture folder.
+TEST_F(sample_scene, the_scene_loads_its_material_set_found_by_name)
+{
+  ASSERT_EQ(world->get_material_sets().size(), 1u) << reports;
+  const material_set* walls = world->get_material_set(stringx("SAMPLE_WALLS"));
+  ASSERT_NE(walls, nullptr) << reports;
+  ASSERT_EQ(walls->materials.size(), 2u);
+  EXPECT_EQ(walls->materials[0]->get_layer_file(0), "levels\\sample\\gct\\room.gct");
+  EXPECT_EQ(walls->materials[1]->get_layer_file(0), "levels\\sample\\gct\\crate.gct");
+  EXPECT_EQ(world->get_material_set(stringx("walls")), nullptr) << "by the set's name, not its file's";
 }

@@ -1,0 +1,4 @@
+mat_set SAMPLE_WALLS
+material texture room.gct chunkend
+material texture crate.gct chunkend
+chunkend

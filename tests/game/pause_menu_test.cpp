@@ -1,0 +1,180 @@
+// The game's pause on a level whose pause menu waits in its suspended instance: the paused
+// state runs the menu until it resumes the game, and the level's script passes do not.
+#include "console/dvd.h"
+#include "core/stringx.h"
+#include "entity/entity.h"
+#include "game/game.h"
+#include "script/script.h"
+#include "script/script_library_class.h"
+#include "script/script_object.h"
+#include "support/level_fixture.h"
+#include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
+#include "tools/script_assembler.h"
+#include "tools/world_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+const char search_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n"
+                            "[.SX]\n\\\n[.SXB]\n\\\n";
+
+// Static 0 counts the frames "activate()" ran, which resumes the game in its third; static 4
+// counts the runs of "deactivate()"; numbers_init() clears both.
+const char pausing_script[] = R"sx(object _rooms global
+static 8
+function _rooms()
+ret
+end
+function numbers_init()
+psh imm 0
+pop static _rooms 0
+psh imm 0
+pop static _rooms 4
+ret
+end
+object pause_menu
+function pause_menu()
+ret
+end
+function activate()
+frame:
+psh static _rooms 0
+psh imm 1
+add
+pop static _rooms 0
+psh static _rooms 0
+psh imm 3
+lt
+bf resume
+bsl "wait_frame()"
+bra frame
+resume:
+psh imm 0
+bsl "pause_game(num)"
+ret
+end
+function deactivate()
+psh static _rooms 4
+psh imm 1
+add
+pop static _rooms 4
+ret
+end
+)sx";
+
+// The game's own world holds the level; the fixture's stays empty.
+class pause_menu_test : public level_fixture
+{
+protected:
+  pause_menu_test() : level_fixture(search_paths)
+  {
+    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\rooms");
+    console::dvd::set_root(disc.disc.path());
+    slc_manager::instance = &types;
+    register_script_libs();
+    types.link_hierarchy();
+    entity::register_signals();
+    const script_assembly a = assemble_script(pausing_script);
+    EXPECT_EQ(a.error, "");
+    disc.write("levels\\rooms.sx", a.sx);
+    disc.write("levels\\rooms.sxb", a.code);
+    disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
+    for (const std::string& region : two_room_terrain().regions)
+      disc.write("levels\\" + region + ".gcmesh", region_mesh_file(region));
+    disc.write("levels\\door.txtmesh", two_room_portal_mesh());
+    disc.write("levels\\start.ent", "MARKER\n");
+    disc.write("characters\\walker\\walker.ent", "ENTITY\n");
+    disc.write("levels\\rooms.scn", "rooms\nrooms.terx\nscript_file: rooms.sx\nentities:\n"
+                                    "entity HERO_START levels\\start pos -2 0 0 chunkend\nchunkend\n");
+    disc.write("levels\\rooms.sin", "chunkend\n");
+    g_game_ptr = &the_game;
+    level = the_game.get_world();
+    loading = reports_of([&] { level->load_scene(stringx("levels\\rooms"), stringx("walker")); });
+  }
+  ~pause_menu_test() override
+  {
+    g_game_ptr = nullptr;
+    slc_manager::instance = nullptr;
+    script::gso = nullptr;
+    script::gsoi = nullptr;
+    g_scene_name[0] = '\0';
+  }
+
+  float stat(int offset) const
+  {
+    float v = 0.0f;
+    std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
+    return v;
+  }
+
+  slc_manager types;
+  game the_game;
+  world_dynamics_system* level = nullptr;
+  std::string loading;
+};
+} // namespace
+
+TEST_F(pause_menu_test, the_paused_state_runs_the_suspended_menu_until_it_resumes_the_game)
+{
+  ASSERT_EQ(loading, "");
+  ASSERT_NE(script::gso, nullptr);
+  ASSERT_NE(level->get_pause_menu_instance(), nullptr);
+  ASSERT_TRUE(level->get_pause_menu_instance()->is_suspended());
+
+  the_game.pause();
+  ASSERT_TRUE(the_game.is_paused());
+  EXPECT_EQ(the_game.get_cur_state(), GAME_STATE_PAUSED);
+  level->get_script_manager().run(0.05f, false);
+  EXPECT_EQ(stat(0), 0.0f) << "the level's script pass leaves the pause menu alone";
+
+  for (float frames : {1.0f, 2.0f})
+  {
+    the_game.advance_state_paused(0.05f);
+    EXPECT_EQ(stat(0), frames);
+    EXPECT_TRUE(the_game.is_paused());
+  }
+  the_game.advance_state_paused(0.05f);
+  EXPECT_EQ(stat(0), 3.0f);
+  EXPECT_FALSE(the_game.is_paused()) << "the menu resumed the game";
+  EXPECT_EQ(the_game.get_cur_state(), GAME_STATE_END) << "the pause process ends";
+  EXPECT_EQ(stat(4), 1.0f) << "deactivate() joined the same pass";
+  level->get_script_manager().run(0.05f, false);
+  EXPECT_EQ(stat(4), 1.0f);
+  EXPECT_TRUE(level->get_pause_menu_instance()->is_suspended());
+}
+
+TEST_F(pause_menu_test, a_pause_ended_from_outside_the_menu_runs_deactivate_in_the_next_level_pass)
+{
+  the_game.pause();
+  the_game.advance_state_paused(0.05f);
+  EXPECT_EQ(stat(0), 1.0f);
+  the_game.unpause();
+  EXPECT_FALSE(the_game.is_paused());
+  EXPECT_EQ(stat(4), 0.0f);
+  level->get_script_manager().run(0.05f, false);
+  EXPECT_EQ(stat(4), 1.0f) << "the instance is suspended, its deactivate() thread is not";
+  EXPECT_EQ(stat(0), 1.0f) << "the menu's waiting activate() stays suspended";
+  EXPECT_TRUE(level->get_pause_menu_instance()->is_suspended());
+  level->get_script_manager().run(0.05f, false);
+  EXPECT_EQ(stat(4), 1.0f) << "once";
+}
+
+TEST_F(pause_menu_test, a_disabled_pause_does_not_start_the_menu)
+{
+  the_game.set_pause_disabled(true);
+  the_game.pause();
+  EXPECT_FALSE(the_game.is_paused());
+  EXPECT_NE(the_game.get_cur_state(), GAME_STATE_PAUSED);
+  the_game.set_pause_disabled(false);
+  the_game.pause();
+  EXPECT_TRUE(the_game.is_paused());
+  the_game.pause();
+  EXPECT_FALSE(the_game.is_paused()) << "pausing while paused resumes";
+  EXPECT_EQ(stat(0), 0.0f);
+}
