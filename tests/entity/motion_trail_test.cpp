@@ -452,3 +452,18 @@ TEST_F(motion_trail, a_trail_is_drawn_where_it_lies_though_the_world_origin_is_o
   EXPECT_TRUE(near_color({at.r, at.g, at.b, 255}, {0, 255, 0, 255}, 8));
   EXPECT_GT(at.a, 128) << "the newest end is drawn at nearly full alpha";
 }
+
+TEST_F(motion_trail, blur_and_trail_due_in_one_frame_sample_twice)
+{
+  trailer e("BOTH");
+  e.activate_motion_blur(0, 4, 0.1f);
+  e.activate_motion_trail(&e, 0.5f, 0, red, 255, 0.2f, 4, false);
+  e.frame_advance(0.1f);
+  EXPECT_EQ(e.get_motion_blur()->recorded, 1) << "only the blur was due";
+  EXPECT_EQ(e.get_motion_trail()->recorded, 1) << "each sample takes both";
+  EXPECT_FLOAT_EQ(e.get_motion_trail()->timer, 0.2f) << "a sample restarts the trail timer";
+  e.activate_motion_trail(&e, 0.5f, 0, red, 255, 0.1f, 4, false);
+  e.frame_advance(0.1f);
+  EXPECT_EQ(e.get_motion_blur()->recorded, 3);
+  EXPECT_EQ(e.get_motion_trail()->recorded, 2);
+}
