@@ -69,6 +69,8 @@ const char* const entity::entity_signal_names[entity::num_entity_signals] = {
 uint32_t entity::visit_key = 0;
 uint32_t entity::visit_key2 = 0;
 int entity::b_spline_ref = 0;
+std::unique_ptr<spline> entity::motion_effect_struct::trail_spline;
+std::unique_ptr<spline> entity::motion_effect_struct::trail_spline2;
 
 int random_ifl_frame_boost_table[256] = {};
 unsigned int g_iflrand_counter = 0;
@@ -110,14 +112,21 @@ void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, sho
   ext_flags = 0;
   lighting_flags = 0;
   set_flag(EFLAG_SUSPENDED, false);
-  ++b_spline_ref;
+  if (b_spline_ref++ == 0)
+  {
+    motion_effect_struct::trail_spline = std::make_unique<spline>();
+    motion_effect_struct::trail_spline2 = std::make_unique<spline>();
+  }
 }
 
 void entity::destruct()
 {
   movement.reset();
-  if (b_spline_ref > 0)
-    --b_spline_ref;
+  if (b_spline_ref > 0 && --b_spline_ref == 0)
+  {
+    motion_effect_struct::trail_spline.reset();
+    motion_effect_struct::trail_spline2.reset();
+  }
   vrep = nullptr;
   // Before the collision geometry goes: the region decides by it which lists to leave.
   remove_from_terrain();
@@ -232,62 +241,23 @@ void entity::frame_advance(float dt)
       lights->frame_advance(*primary_region->get_data(), dt, get_flag(EFLAG_RENDERED));
   const bool blurred = is_motion_blurred();
   if (blurred)
-    adv_ptrs->blur->timer -= dt;
+    motion_effects()->blur->timer -= dt;
+  const bool trailed = is_motion_trailed();
+  if (trailed)
+    motion_effects()->trail->timer -= dt;
   if (sound)
     sound->frame_advance(dt);
   if (damage)
     damage->frame_advance(dt);
   if (physical && physical->is_enabled() && !physical->is_suspended())
     physical->frame_advance(dt);
-  if (blurred && adv_ptrs->blur->timer <= 0.0f)
+  // Both timers are read before either sample resets them: both due, two samples.
+  const bool blur_due = blurred && is_motion_blurred() && motion_effects()->blur->timer <= 0.0f;
+  const bool trail_due = trailed && is_motion_trailed() && motion_effects()->trail->timer <= 0.0f;
+  if (blur_due)
     record_motion();
-}
-
-motion_blur_info::motion_blur_info(int capacity_in)
-    : capacity(std::max(capacity_in, 0)), samples(static_cast<std::size_t>(capacity))
-{
-}
-
-void entity::activate_motion_blur(int value, int count, float interval)
-{
-  set_flag(EFLAG_MOTION_BLUR, true);
-  std::unique_ptr<motion_blur_info>& blur = advanced_ptrs().blur;
-  if (!blur)
-    blur = std::make_unique<motion_blur_info>(count);
-  set_flag(EFLAG_ACTIVE, true);
-  region_update_poss_active();
-  blur->value = value;
-  // A record made for a shorter ring keeps its samples: the ring stays within them.
-  blur->count = std::clamp(count, 0, blur->capacity);
-  blur->timer = interval;
-  blur->interval = interval;
-  blur->recorded = 0;
-  blur->head = 0;
-}
-
-void entity::deactivate_motion_blur()
-{
-  set_flag(EFLAG_MOTION_BLUR, false);
-  region_update_poss_active();
-  release_motion_blur();
-}
-
-void entity::record_motion()
-{
-  if (!is_motion_blurred())
-    return;
-  motion_blur_info& b = *adv_ptrs->blur;
-  if (b.count > 0)
-  {
-    const po& rel = get_rel_po();
-    b.samples[static_cast<std::size_t>(b.head)] = {quaternion(rel), rel.get_position()};
-    ++b.head;
-    if (b.recorded < b.count)
-      ++b.recorded;
-    if (b.head >= b.count)
-      b.head = 0;
-  }
-  b.timer = b.interval;
+  if (trail_due)
+    record_motion();
 }
 
 void entity::copy_flags(const entity& other)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/refptr.h"
+#include "core/spline.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "core/vector.h"
@@ -59,6 +60,40 @@ struct motion_blur_info
   int count = 0;
   float interval = 0.0f;
   float timer = 0.0f;
+};
+
+// The ribbon left behind a moving entity: a ring of sampled tip and base points. The
+// capacity is fixed for its life.
+struct motion_trail_info
+{
+  struct sample
+  {
+    vector3d tip{0.0f, 0.0f, 0.0f};
+    vector3d base{0.0f, 0.0f, 0.0f};
+  };
+
+  explicit motion_trail_info(int capacity_in);
+
+  int capacity = 0;
+  int recorded = 0;
+  int head = 0;
+  std::vector<sample> samples;
+  // By script handle, which dies with the entity; base is 0 for a one-entity trail.
+  std::uint32_t tip = 0;
+  std::uint32_t base = 0;
+  bool one_entity = false;
+  bool flag = false;
+  color32 tip_color{0, 0, 0, 0};
+  color32 base_color{0, 0, 0, 0};
+  // Only the low byte is used.
+  int alpha = 0;
+  int count = 0;
+  // One-entity trail: the row of the absolute transform (0 x, 1 y, 2 z) the ribbon spans,
+  // and half its width.
+  int axis = 0;
+  float length = 0.0f;
+  float timer = 0.0f;
+  float interval = 0.0f;
 };
 
 // Entity flag word.
@@ -208,6 +243,17 @@ public:
     std::vector<entity_anim_tree*> released;
   };
 
+  // Made by the first activation of a trail or a blur.
+  struct motion_effect_struct
+  {
+    bool trail_ending = false;
+    std::unique_ptr<motion_blur_info> blur;
+    std::unique_ptr<motion_trail_info> trail;
+    // Shared by every entity's trail drawing; they live while any entity does.
+    static std::unique_ptr<spline> trail_spline;
+    static std::unique_ptr<spline> trail_spline2;
+  };
+
   // Extras that most entities never need.
   struct advanced_entity_ptrs
   {
@@ -219,7 +265,7 @@ public:
     std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
     std::vector<const entity*> collision_ignore;
-    std::unique_ptr<motion_blur_info> blur;
+    std::unique_ptr<motion_effect_struct> motion;
   };
 
   // The regions reached by the flood in progress.
@@ -328,15 +374,32 @@ public:
   // the capacity of a record made earlier); value is kept with the record.
   virtual void activate_motion_blur(int value, int count, float interval);
   virtual void deactivate_motion_blur();
-  const motion_blur_info* get_motion_blur() const { return adv_ptrs ? adv_ptrs->blur.get() : nullptr; }
+  const motion_blur_info* get_motion_blur() const { return motion_effects() ? motion_effects()->blur.get() : nullptr; }
   void release_motion_blur()
   {
-    if (adv_ptrs)
-      adv_ptrs->blur.reset();
+    if (motion_effect_struct* fx = motion_effects())
+      fx->blur.reset();
   }
-  // One blur sample.
+  // One blur sample and one trail sample.
   virtual void record_motion();
-  virtual bool is_motion_trailed() const { return false; }
+  virtual bool is_motion_trailed() const { return get_flag(EFLAG_MOTION_TRAIL) && get_motion_trail(); }
+  // A ribbon between two entities sampled every interval seconds into a ring of count (at
+  // most the capacity of a record made earlier); flag does not change the drawing.
+  virtual void activate_motion_trail(entity* tip, entity* base, color32 colour, int alpha, float interval, int count,
+                                     bool flag);
+  virtual void activate_motion_trail(entity* tip, entity* base, color32 tip_colour, color32 base_colour, int alpha,
+                                     float interval, int count, bool flag);
+  // A ribbon spanned length either side of e along a row of its transform (0 x, 1 y, 2 z;
+  // x for any other).
+  virtual void activate_motion_trail(entity* e, float length, int axis, color32 colour, int alpha, float interval,
+                                     int count, bool flag);
+  // The trail stops sampling and shrinks by one sample a render until it is gone.
+  void deactivate_motion_trail();
+  void kill_motion_trail();
+  const motion_trail_info* get_motion_trail() const { return motion_effects() ? motion_effects()->trail.get() : nullptr; }
+  bool is_motion_trail_ending() const { return motion_effects() && motion_effects()->trail_ending; }
+  // The shared tip (0) and base (1) splines the last trail drawing filled.
+  static const spline* get_trail_spline(int which);
   virtual bool get_externally_controlled() const { return get_flag(EFLAG_EXTERNALLY_CONTROLLED); }
   virtual bool get_in_use() const { return get_flag(EFLAG_IN_USE); }
   virtual void set_in_use(bool on) { set_flag(EFLAG_IN_USE, on); }
@@ -577,6 +640,12 @@ public:
   virtual void render(float detail, unsigned int passes, float alpha);
   // The parameters and the transform render queues the mesh with.
   void make_render_params(float alpha, vrxRenderParams& params, po& at) const;
+  // The passes (0x1 opaque, 0x2 translucent) the entity is drawn in.
+  virtual unsigned int render_passes_needed() const;
+  // Draws the trail into a scratch mesh in the translucent pass; an ending trail shrinks here.
+  virtual void render_trail(float detail, unsigned int passes, float alpha);
+  // One triangle of the scratch mesh being built; a takes ca, b takes cc and c takes cb.
+  virtual void render_trail(vector3d a, vector3d b, vector3d c, color32 ca, color32 cb, color32 cc, bool flag);
 
   // The entity's light set; without one its parent's, up the chain; null when none.
   light_manager* get_light_set() const;
@@ -705,6 +774,12 @@ protected:
   void _construct(const entity_id& id, entity_flavor_t flavor, short animation_id, unsigned int flags, const po& p);
   void destruct();
   advanced_entity_ptrs& advanced_ptrs();
+  motion_effect_struct* motion_effects() const { return adv_ptrs ? adv_ptrs->motion.get() : nullptr; }
+  motion_effect_struct& motion_effects_record();
+  motion_trail_info& start_motion_trail(int count);
+  void record_trail_sample(motion_trail_info& t);
+  // The trail's live tip and base points; false when an entity it hangs on has left the world.
+  bool trail_end_points(const motion_trail_info& t, vector3d& tip, vector3d& base) const;
   movement_info& movement_record();
   void open_movement_record();
   void release_colgeom();

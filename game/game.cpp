@@ -997,6 +997,9 @@ void game::load_this_level()
   ++global_level_counter;
   message_board_init();
   render_load_meter();
+  interface_material = std::make_unique<mat_fac>();
+  interface_material->load_material("gct\\alpha");
+  interface_material->set_blend_mode(2, 0);
   render_load_meter();
   render_load_meter();
   hud_init();
@@ -1118,6 +1121,7 @@ void game::unload_current_level()
   if (slc_manager::instance)
     slc_manager::instance->purge();
   cg_mesh_bank.purge();
+  interface_material.reset();
   purge_visual_reps();
   material_bank.purge();
   low_level_console_release();

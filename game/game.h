@@ -16,6 +16,7 @@
 class camera;
 class entity;
 class game_settings;
+class mat_fac;
 class mic;
 class interface_widget;
 class screen_widget;
@@ -234,6 +235,9 @@ public:
 
   void message_board_init();
   void message_board_clear();
+  // The translucent "gct\alpha" material loaded at level load (trails draw with it); null
+  // between levels.
+  mat_fac* get_interface_material() const { return interface_material.get(); }
   // The level's HUD, built at level load and deleted at unload.
   void hud_init();
   void hud_clear();
@@ -403,6 +407,7 @@ private:
   std::unique_ptr<message_board> board;
   std::unique_ptr<interface_widget> hud;
   std::unique_ptr<smoke_test> smoke;
+  std::unique_ptr<mat_fac> interface_material;
   std::vector<game_process> process_stack;
   std::vector<stringx> movie_queue;
   float pause_cooldown = 0.0f;

@@ -273,6 +273,21 @@ TEST_F(world_render, entities_are_picked_once_faded_by_distance_and_marked_rende
   }
 }
 
+TEST_F(world_render, a_trailed_entity_reaches_its_render_unculled_until_its_trail_is_killed)
+{
+  // Hidden and behind the camera: only its trail takes it to the render.
+  prop* wand = add(new prop("WAND", 0.2f), {0.5f, 2, 2});
+  wand->set_visible(false);
+  wand->activate_motion_trail(wand, 0.5f, 1, color32(255, 255, 255, 255), 255, 0.1f, 4, false);
+  look({1, 2, 2}, {1, 0, 0});
+  draw();
+  EXPECT_EQ(wand->renders, 1);
+  EXPECT_EQ(wand->last_passes, 3u);
+  wand->kill_motion_trail();
+  draw();
+  EXPECT_EQ(wand->renders, 1) << "no trail, hidden: not drawn";
+}
+
 TEST_F(world_render, a_repulsion_entity_shows_only_while_the_hero_stands_in_one_of_its_regions)
 {
   prop* hero = add(new prop("HERO_PROP", 0.2f), {2, 1, 2});
