@@ -575,6 +575,8 @@ public:
   // Queues the graphics mesh with the render colour (times alpha), scale, z bias and
   // locked texture frame; passes: 0x1 opaque, 0x2 translucent.
   virtual void render(float detail, unsigned int passes, float alpha);
+  // The passes the entity takes part in (0x1 opaque, 0x2 translucent); 0 without a visual rep.
+  virtual int render_passes_needed() const;
   // The parameters and the transform render queues the mesh with.
   void make_render_params(float alpha, vrxRenderParams& params, po& at) const;
 

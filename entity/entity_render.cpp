@@ -2,6 +2,7 @@
 
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
+#include "visual/visual_rep.h"
 
 void entity::make_render_params(float alpha, vrxRenderParams& params, po& at) const
 {
@@ -57,4 +58,20 @@ void entity::render(float, unsigned int, float alpha)
   make_render_params(alpha, params, at);
   m->Flags = (m->Flags & 0x00ffffffu) | 0x02000000u;
   vrxListAddMesh(m, at.m, &params);
+}
+
+int entity::render_passes_needed() const
+{
+  const visual_rep* rep = get_vrep();
+  if (!rep)
+    return 0;
+  int passes = rep->render_passes_needed();
+  const render_settings* settings = get_render_settings();
+  if (rep->get_kind() == VISREP_PMESH && settings && settings->color.a < 255)
+    passes = 2;
+  else if (is_motion_blurred())
+    passes |= 2;
+  if (is_motion_trailed())
+    passes |= 2;
+  return passes;
 }

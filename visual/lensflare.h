@@ -47,7 +47,7 @@ public:
   void frame_advance(float) override { set_active(true); }
   // Queues this frame's occlusion test and the flares, faded by the last test's result.
   void render(float, unsigned int, float);
-  int render_passes_needed() const { return 2; }
+  int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
 
   float get_near_range() const { return near_range; }

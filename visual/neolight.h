@@ -28,7 +28,7 @@ public:
   // Adds the light for the terrain or object groups its flags choose.
   void render(float, unsigned int, float);
   float get_visual_radius() const override { return visual_radius; }
-  int render_passes_needed() const { return 2; }
+  int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
 
   unsigned get_type() const { return type; }

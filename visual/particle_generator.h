@@ -148,7 +148,7 @@ public:
   stringx get_filename() const override { return info_ptr->file_name; }
   bool get_distance_fade_ok() const { return false; }
   bool is_a_particle_generator() const override { return true; }
-  int render_passes_needed() const { return 2; }
+  int render_passes_needed() const override { return 2; }
   vrxMesh* get_particle_mesh() const { return particle_mesh; }
 
   // Frees the particle and rotation buffers and leaves the cleaner's list.
