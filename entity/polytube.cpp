@@ -182,6 +182,8 @@ void polytube::frame_advance(float dt)
       anims[i].frame_advance(dt, &curve.control_pts[i]);
       curve.dirty = true;
       rebuild_mark = 1;
+      // A moving point may carry the tube into another region.
+      set_needs_compute_sector(true);
     }
   entity::frame_advance(dt);
 }

@@ -70,7 +70,8 @@ strip_state build_ribbon(const std::vector<vector3d>& points, float r, unsigned 
   const vector3d cam(dot(where.get_x_facing(), d), dot(where.get_y_facing(), d), dot(where.get_z_facing(), d));
   float drawn = 0.0f;
   bool have_previous = false;
-  vector3d previous_side, previous_s;
+  vector3d previous_side{0.0f, 0.0f, 0.0f};
+  vector3d previous_s{0.0f, 0.0f, 0.0f};
   for (std::size_t i = 1; i < points.size(); ++i)
   {
     if (max_length >= 0.0f && drawn >= max_length)
