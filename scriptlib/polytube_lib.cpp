@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "entity/entity_id.h"
 #include "entity/polytube.h"
+#include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
@@ -14,22 +15,13 @@ namespace
 {
 polytube* pop_polytube(vm_stack& stack) { return dynamic_cast<polytube*>(script_handles::find(stack.pop_handle())); }
 
-vector3d pop_vector(vm_stack& stack)
-{
-  float xyz[3] = {0.0f, 0.0f, 0.0f};
-  char bytes[12];
-  if (stack.pop(bytes, 12))
-    std::memcpy(xyz, bytes, 12);
-  return {xyz[0], xyz[1], xyz[2]};
-}
-
 class slf_add_control_pt_t : public script_library_class::function
 {
 public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const vector3d p = pop_vector(stack);
+    const vector3d p = slf::pop_vector(stack);
     if (polytube* t = pop_polytube(stack))
     {
       t->get_curve().control_pts.push_back(p);
@@ -95,10 +87,10 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const auto flags = static_cast<unsigned int>(stack.pop_num());
+    const std::uint32_t flags = slf::to_unsigned(stack.pop_num());
     const float duration = stack.pop_num();
-    const vector3d target = pop_vector(stack);
-    const auto index = static_cast<int>(stack.pop_num());
+    const vector3d target = slf::pop_vector(stack);
+    const std::int32_t index = slf::to_int(stack.pop_num());
     polytube* t = pop_polytube(stack);
     if (!t || index < 0 || index >= static_cast<int>(t->get_curve().control_pts.size()))
       return true;
