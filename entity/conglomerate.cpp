@@ -122,14 +122,11 @@ void skip_kind_body(chunk_file& f, const stringx& kind)
   skip_open_sections(f, 1);
 }
 
-// Kinds whose entities another part of the engine makes; none exists in this build yet.
-const char* const unbuilt_member_kinds[] = {"polytube"};
-
 // Kinds the world's builders make from the node's body.
 bool is_world_kind(const stringx& kind)
 {
   return kind == "light" || kind == "neolight" || kind == "lensflare" || kind == "lffile" || kind == "scanner" ||
-         kind == "partsys";
+         kind == "partsys" || kind == "polytube";
 }
 
 // The particle file's name, then the node body's end; anything else before that end is
@@ -159,17 +156,11 @@ entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& i
     return g_world_ptr->add_lensflare(f, id, flags);
   if (kind == "partsys")
     return make_particle_member(f, id, flags);
+  if (kind == "polytube")
+    return g_world_ptr->add_polytube(f, id, flags);
   stringx name;
   serial_in(f, &name);
   return g_world_ptr->add_lensflare(name, id, flags);
-}
-
-bool is_unbuilt_kind(const stringx& kind)
-{
-  for (const char* k : unbuilt_member_kinds)
-    if (kind == k)
-      return true;
-  return false;
 }
 
 void set_default_physics(entity& e)
@@ -322,13 +313,6 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
       return nullptr;
     }
     return g_world_ptr->add_box_trigger(member_id, where, box, nullptr, 1);
-  }
-  if (is_unbuilt_kind(kind))
-  {
-    error(f.get_name() + ": kind '" + kind + "' cannot be made by this build; node " + member_id.get_val() +
-          " is skipped");
-    skip_kind_body(f, kind);
-    return nullptr;
   }
   // "physical" makes nothing, by design, and says nothing.
   if (kind != "physical")

@@ -11,6 +11,7 @@
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
+#include "scriptlib/polytube_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/widget_lib.h"
 
@@ -127,4 +128,5 @@ void register_script_libs()
   register_vector3d_lib();
   register_widget_lib();
   register_list_lib();
+  register_polytube_lib();
 }

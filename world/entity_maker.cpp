@@ -8,6 +8,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/polytube.h"
 #include "core/error.h"
 #include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -52,7 +53,6 @@ const unbuilt_kind unbuilt_kinds[] = {
     {"turret", "turret"},
     {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
     {"thrown", "thrown item"},
-    {"polytube", "polytube"},
 };
 
 // Kinds that make nothing by design.
@@ -210,6 +210,9 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   case SCANNER:
     g_world_ptr->add_scanner(static_cast<scanner*>(e));
     break;
+  case POLYTUBE:
+    g_world_ptr->add_polytube(static_cast<polytube*>(e));
+    break;
   case ITEM:
     g_world_ptr->add_item(e);
     break;
@@ -311,6 +314,12 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (owner_widget)
       creating_widget_error(stringx("switch object"));
     e = g_world_ptr->add_switch_obj(file, id, flags | EFLAG_MAY_MOVE);
+  }
+  else if (word == "polytube")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("polytube"));
+    e = g_world_ptr->add_polytube(file, id, flags | EFLAG_MAY_MOVE);
   }
   else if (entity* light = make_light_kind(file, word, id, flags))
   {

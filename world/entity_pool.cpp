@@ -2,6 +2,7 @@
 
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/polytube.h"
 #include "core/error.h"
 #include "world/entity_maker.h"
 #include "world/world_dynamics_system.h"
@@ -117,6 +118,17 @@ entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
   pool = new entity_pool;
   pool->add(e);
   add_member_pools(e);
+  return e;
+}
+
+entity* entity_pool_set::acquire_polytube(unsigned int flags)
+{
+  entity_pool*& pool = pools[stringx("_POLYTUBE")];
+  if (pool)
+    return pool->acquire(flags);
+  entity* e = g_world_ptr->add_polytube(entity_id::make_unique_id(), flags);
+  pool = new entity_pool;
+  pool->add(e);
   return e;
 }
 

@@ -3,6 +3,7 @@
 
 #include "entity/conglomerate.h"
 #include "entity/manip_obj.h"
+#include "entity/polytube.h"
 #include "entity/switch_obj.h"
 
 #include "ai/ai_polypath.h"
@@ -423,6 +424,22 @@ entity* world_dynamics_system::add_light_source(chunk_file& file, const entity_i
   add_light_source(e);
   return e;
 }
+
+entity* world_dynamics_system::add_polytube(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new polytube(file, id, POLYTUBE, flags);
+  finish_built(e);
+  return e;
+}
+
+polytube* world_dynamics_system::add_polytube(const entity_id& id, unsigned int flags)
+{
+  auto* tube = new polytube(id, flags);
+  add_polytube(tube);
+  return tube;
+}
+
+void world_dynamics_system::add_polytube(polytube* tube) { finish_built(tube); }
 
 void world_dynamics_system::add_light_source(light_source* light) { finish_built(light); }
 

@@ -33,6 +33,7 @@ class collision_proxy;
 class entity;
 class light_source;
 class particle_generator;
+class polytube;
 class scanner;
 class jorby_camera;
 class LipSyncMngr;
@@ -147,6 +148,11 @@ public:
   entity* add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags);
   // A manipulable object, likewise.
   entity* add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A polytube whose entity body follows in the open file, likewise.
+  entity* add_polytube(chunk_file& file, const entity_id& id, unsigned int flags);
+  // An empty polytube (a web line, a pooled tube), finished by the entity maker.
+  polytube* add_polytube(const entity_id& id, unsigned int flags);
+  void add_polytube(polytube* tube);
   // Light kinds whose body follows in the open file, finished by the entity maker.
   entity* add_light_source(chunk_file& file, const entity_id& id, unsigned int flags);
   entity* add_neolight(chunk_file& file, const entity_id& id, unsigned int flags);

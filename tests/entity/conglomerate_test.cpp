@@ -1,4 +1,5 @@
 #include "entity/conglomerate.h"
+#include "entity/polytube.h"
 
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
@@ -229,7 +230,6 @@ TEST_F(conglomerate_test, nodes_that_make_no_member_are_skipped_with_their_child
   const bad_case cases[] = {
       {"unknown kind", kind("gizmo", "whatever 1 2 3"), "unexpected chunk 'gizmo' in conglomerate"},
       {"physical", kind("physical", "mass 2"), ""},
-      {"tube", kind("polytube", "collide capsule chunkend\nsides 4"), "kind 'polytube' cannot be made"},
   };
   for (const bad_case& c : cases)
   {
@@ -365,6 +365,29 @@ TEST_F(conglomerate_test, particle_members_are_built_linked_and_copied_with_thei
   EXPECT_EQ(copy->get_member(stringx("EMBER"))->link_ifc()->get_parent(), copy_spark);
   EXPECT_TRUE(listed_in_world(copy_spark));
   world->destroy_entity(copy);
+  world->destroy_entity(hero);
+}
+
+// A web hanging from the hat with a knot below it.
+TEST_F(conglomerate_test, polytube_members_are_built_by_the_world_and_read_their_entity_body)
+{
+  node_source hat = at(node_source{"Hat"}, 0, 2, 0);
+  hat.children = {at(kind_node("Web", "polytube", "", {node_source{"Knot"}}), 0, 1, 0)};
+  write_hero({hat, node_source{"after"}});
+  std::string reports;
+  conglomerate* hero = make("HERO", &reports);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(reports.find("ERROR"), std::string::npos) << reports;
+  EXPECT_EQ(names(*hero), (std::vector<std::string>{"HAT", "WEB", "KNOT", "AFTER"}));
+  auto* web = dynamic_cast<polytube*>(hero->get_member(stringx("WEB")));
+  ASSERT_NE(web, nullptr);
+  EXPECT_EQ(hero->get_member_by_flavor(POLYTUBE), web);
+  EXPECT_STREQ(web->get_name().c_str(), "HERO_WEB");
+  EXPECT_FLOAT_EQ(web->get_tube_radius(), 0.025f);
+  EXPECT_FLOAT_EQ(web->get_abs_position().y, 4.0f) << "the web hangs from the hat";
+  EXPECT_EQ(hero->get_member(stringx("KNOT"))->link_ifc()->get_parent(), web);
+  EXPECT_TRUE(web->is_conglom_member());
+  EXPECT_TRUE(listed_in_world(web));
   world->destroy_entity(hero);
 }
 

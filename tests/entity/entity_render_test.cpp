@@ -148,3 +148,14 @@ TEST_F(entity_render, an_animation_of_no_frames_does_not_animate)
         << length;
   }
 }
+
+TEST_F(entity_render, a_faded_mesh_rep_takes_the_translucent_pass_only)
+{
+  animated_rep rep(0);
+  drawn e;
+  EXPECT_EQ(e.render_passes_needed(), 0u) << "no visual rep";
+  e.use_rep(&rep, 0.0f, 0);
+  EXPECT_EQ(e.render_passes_needed(), 0u) << "the rep's own answer";
+  e.set_render_color(color32(255, 255, 255, 128));
+  EXPECT_EQ(e.render_passes_needed(), 2u);
+}

@@ -3,6 +3,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
+#include "entity/polytube.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
@@ -227,4 +228,26 @@ TEST_F(entity_region_test, children_follow_their_parent)
   EXPECT_TRUE(listed(room("east"), &child));
   child.link_ifc()->clear_parent();
   EXPECT_EQ(child.update_region(true), node("east"));
+}
+
+TEST_F(entity_region_test, a_tube_is_in_every_region_holding_one_of_its_points)
+{
+  polytube web(entity_id("WEB"), 0);
+  web.get_curve().control_pts = {{-2, 1, 0}, {-3, 1, 1}, {2, 1, 0}};
+  web.compute_sector(*rooms, false);
+  EXPECT_TRUE(listed(room("west"), &web));
+  EXPECT_TRUE(listed(room("east"), &web));
+  EXPECT_EQ(web.get_regions().size(), 2u);
+
+  web.set_control_pt(2, {-1, 1, 0});
+  web.compute_sector(*rooms, false);
+  EXPECT_TRUE(listed(room("west"), &web));
+  EXPECT_FALSE(listed(room("east"), &web)) << "no point lies there any more";
+
+  // A tube moved as a whole takes its points along.
+  entity_set_abs_position(&web, {4, 0, 0});
+  web.compute_sector(*rooms, false);
+  EXPECT_FALSE(listed(room("west"), &web));
+  EXPECT_TRUE(listed(room("east"), &web));
+  web.remove_from_terrain();
 }

@@ -5,6 +5,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
+#include "entity/polytube.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -479,6 +480,33 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   EXPECT_EQ(maker.get_pools().find(stringx("CRATE"))->get_entities().size(), 2u);
   const std::string reports = reports_of([&] { EXPECT_EQ(maker.acquire_entity(stringx("none"), 0), nullptr); });
   EXPECT_EQ(maker.get_pools().find(stringx("NONE")), nullptr) << reports;
+}
+
+TEST_F(world_level, polytubes_come_from_their_files_and_from_their_own_pool)
+{
+  load(std::string(header));
+  disc.write("levels\\web.ent", "NEWENT\nnode web_node\npolytube\nchunkend\n");
+  auto* placed = dynamic_cast<polytube*>(maker.create_entity_or_subclass(
+      stringx("levels\\web"), entity_id("WEB"), po_identity_matrix, stringx(), 0, nullptr));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->get_flavor(), POLYTUBE);
+  EXPECT_TRUE(placed->get_flag(EFLAG_MAY_MOVE));
+  EXPECT_EQ(world->get_entity(stringx("WEB")), placed);
+  auto* again = dynamic_cast<polytube*>(maker.create_entity_or_subclass(
+      stringx("levels\\web"), entity_id("WEB2"), po_identity_matrix, stringx(), 0, nullptr));
+  ASSERT_NE(again, nullptr) << "a copy of the template is placed too";
+  EXPECT_EQ(world->get_entity(stringx("WEB2")), again);
+
+  auto* first = dynamic_cast<polytube*>(maker.acquire_polytube(0x81));
+  ASSERT_NE(first, nullptr);
+  first->set_tube_radius(0.05f);
+  auto* second = dynamic_cast<polytube*>(maker.acquire_polytube(0x81));
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_FLOAT_EQ(second->get_tube_radius(), 0.05f);
+  EXPECT_EQ(maker.get_pools().find(stringx("_POLYTUBE"))->get_entities().size(), 2u);
+  maker.release_entity(first);
+  EXPECT_EQ(maker.acquire_polytube(0), first) << "a released tube is handed out again";
 }
 
 TEST_F(world_level, an_entity_that_goes_away_leaves_every_region_it_was_in)
