@@ -164,7 +164,7 @@ vrxRenderParams conglomerate::make_skinned_params(float alpha)
   return params;
 }
 
-void conglomerate::render(float, unsigned int, float alpha)
+void conglomerate::render(float detail, unsigned int passes, float alpha)
 {
   vrxMesh* m = get_mesh();
   if (members.empty() || !is_visible() || !m)
@@ -175,6 +175,8 @@ void conglomerate::render(float, unsigned int, float alpha)
   vrxListAddMesh(m, get_abs_po().m, &params);
   if (character && skeleton)
     render_shadow();
+  if (is_motion_trailed() && (passes & 0x2u))
+    render_trail(detail, passes, alpha);
 }
 
 void conglomerate::render_shadow()

@@ -228,6 +228,24 @@ TEST_F(conglomerate_render, what_is_drawn_and_in_which_light_category)
       << "opaque white, unit scale";
 }
 
+TEST_F(conglomerate_render, its_trail_is_drawn_in_the_translucent_pass)
+{
+  player_shadows_enabled = false;
+  conglomerate* prop = make("prop", "conglom", "meshfile figure", {node_source{"Lid"}});
+  ASSERT_NE(prop, nullptr);
+  prop->activate_motion_trail(prop, 0.5f, 1, color32(255, 0, 0, 255), 255, 0.1f, 4, false);
+  for (int step = 1; step <= 2; ++step)
+  {
+    prop->set_rel_po(at({-2.0f + 0.2f * static_cast<float>(step), 1.0f, 0.0f}));
+    prop->dirty_family(false);
+    prop->record_motion();
+  }
+  prop->render(1.0f, 0x1u, 1.0f);
+  EXPECT_EQ(meshes_in(vrxScene).size(), 1u) << "the opaque pass draws no trail";
+  prop->render(1.0f, 0x3u, 1.0f);
+  EXPECT_EQ(meshes_in(vrxScene).size(), 3u) << "the conglomerate again, and its ribbon";
+}
+
 TEST_F(conglomerate_render, tint_scale_and_a_characters_region_ambient)
 {
   room("west")->set_ambient(0.5f, 0.25f, 1.0f, 1.0f);
