@@ -10,6 +10,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/sound/sox_system.h"
+#include "support/gfx_fixture.h"
 #include "support/sound_fixture.h"
 #include "world/marker.h"
 #include "world/sky.h"
@@ -161,12 +162,7 @@ public:
 TEST(sky, is_queued_for_drawing_where_it_moved_to)
 {
   entity_manager registry;
-  console::os::set_deterministic_time(true);
-  vrxSetSystemCallbacks({});
-  vrxVIInitVideo();
-  vrxInit();
-  vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-  vrxListInit();
+  gfx_fixture::start_library();
   static station_camera* view = nullptr;
   station_camera cam(nullptr, entity_id("VIEW"), CAMERA);
   view = &cam;

@@ -12,6 +12,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
+#include "support/gfx_fixture.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
@@ -92,12 +93,7 @@ protected:
     world->set_the_terrain(std::make_unique<terrain>(stringx("lv\\rooms.scn")));
     disc.write("lv\\figure.gcmesh", skinned_box());
     anim_ids.init();
-    console::os::set_deterministic_time(true);
-    vrxSetSystemCallbacks({});
-    vrxVIInitVideo();
-    vrxInit();
-    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-    vrxListInit();
+    gfx_fixture::start_library();
     init_shadow_targets();
   }
   ~conglomerate_render() override

@@ -74,22 +74,7 @@ class pause_menu_test : public level_fixture
 protected:
   pause_menu_test() : level_fixture(search_paths)
   {
-    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\rooms");
-    console::dvd::set_root(disc.disc.path());
-    slc_manager::instance = &types;
-    register_script_libs();
-    types.link_hierarchy();
-    entity::register_signals();
-    const script_assembly a = assemble_script(pausing_script);
-    EXPECT_EQ(a.error, "");
-    disc.write("levels\\rooms.sx", a.sx);
-    disc.write("levels\\rooms.sxb", a.code);
-    disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
-    for (const std::string& region : two_room_terrain().regions)
-      disc.write("levels\\" + region + ".gcmesh", region_mesh_file(region));
-    disc.write("levels\\door.txtmesh", two_room_portal_mesh());
-    disc.write("levels\\start.ent", "MARKER\n");
-    disc.write("characters\\walker\\walker.ent", "ENTITY\n");
+    write_rooms_level(types, pausing_script, "levels\\rooms");
     disc.write("levels\\rooms.scn", "rooms\nrooms.terx\nscript_file: rooms.sx\nentities:\n"
                                     "entity HERO_START levels\\start pos -2 0 0 chunkend\nchunkend\n");
     disc.write("levels\\rooms.sin", "chunkend\n");

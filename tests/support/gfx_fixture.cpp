@@ -16,8 +16,13 @@ namespace gx = console::gx;
 
 gfx_fixture::gfx_fixture()
 {
-  console::os::set_deterministic_time(true);
   console::dvd::set_root(disc.path());
+  start_library();
+}
+
+void gfx_fixture::start_library()
+{
+  console::os::set_deterministic_time(true);
   vrxSetSystemCallbacks({});
   vrxVIInitVideo();
   vrxInit();

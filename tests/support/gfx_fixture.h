@@ -16,6 +16,9 @@ public:
   gfx_fixture();
   ~gfx_fixture() override;
 
+  // A deterministic run with the library started as start-up starts it, the root
+  // perspective set and an empty list; for tests that need no fixture of their own.
+  static void start_library();
   // The root scene as hw_rasta sets it up: a perspective of about 90 degrees, near 0.02,
   // far 300.
   static void set_root_perspective();

@@ -8,6 +8,8 @@
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
+class slc_manager;
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +22,11 @@ class level_fixture : public testing::Test
 protected:
   explicit level_fixture(const std::string& search_paths);
   ~level_fixture() override;
+
+  // Makes the script types ready and writes the two-room level "levels\rooms" with that
+  // script, its hero start marker and the walker hero under that scene name; the scene
+  // and instance files are the test's own.
+  void write_rooms_level(slc_manager& types, const std::string& script_text, const char* scene_name);
 
   disc_fixture disc;
   entity_manager registry;

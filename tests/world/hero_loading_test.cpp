@@ -92,24 +92,9 @@ protected:
   // "before" until the load.
   hero_loading_test(const std::string& script_text, const char* scene_name) : level_fixture(search_paths)
   {
-    std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_name);
-    console::dvd::set_root(disc.disc.path());
-    slc_manager::instance = &types;
-    register_script_libs();
-    types.link_hierarchy();
-    entity::register_signals();
-    const script_assembly a = assemble_script(script_text);
-    EXPECT_EQ(a.error, "");
-    disc.write("levels\\rooms.sx", a.sx);
-    disc.write("levels\\rooms.sxb", a.code);
-    disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
-    for (const std::string& region : two_room_terrain().regions)
-      disc.write("levels\\" + region + ".gcmesh", region_mesh_file(region));
-    disc.write("levels\\door.txtmesh", two_room_portal_mesh());
-    disc.write("levels\\start.ent", "MARKER\n");
+    write_rooms_level(types, script_text, scene_name);
     disc.write("levels\\Crate.ent", "NEWENT\nnode crate\nentity\nchunkend\n");
     disc.write("fx\\tool_marker.ent", "NEWENT\nnode tool_marker\nentity\nchunkend\n");
-    disc.write("characters\\walker\\walker.ent", "ENTITY\n");
     // The marker leans: its up axis is off vertical and its forward axis points upward.
     disc.write("levels\\rooms.scn", "rooms\nrooms.terx\nscript_file: rooms.sx\nentities:\n"
                                     "entity HERO_START levels\\start po 1 0 0.48 -2 0 0.8 0.6 0 0 -0.6 0.64 0 "

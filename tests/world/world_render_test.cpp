@@ -13,6 +13,7 @@
 #include "support/collision_level.h"
 #include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_render.h"
+#include "support/gfx_fixture.h"
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/particle_generator.h"
@@ -62,12 +63,7 @@ protected:
   void SetUp() override
   {
     load(grid_rooms_terrain(3, 4.0f));
-    console::os::set_deterministic_time(true);
-    vrxSetSystemCallbacks({});
-    vrxVIInitVideo();
-    vrxInit();
-    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-    vrxListInit();
+    gfx_fixture::start_library();
     PROJ_ZOOM = 1.0f;
     PROJ_FAR_PLANE_D = 300.0f;
     cam = new camera(nullptr, entity_id("VIEW"), CAMERA);
