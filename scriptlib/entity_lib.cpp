@@ -13,6 +13,7 @@
 #include "script/vm_thread.h"
 #include "world/world_dynamics_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -216,6 +217,103 @@ public:
     return true;
   }
 };
+
+// A script colour channel, clamped to 0..1 (not a number gives 0), as the nearest byte.
+std::uint8_t color_byte(float v)
+{
+  if (!(v > 0.0f))
+    return 0;
+  return static_cast<std::uint8_t>(255.0f * std::min(v, 1.0f) + 0.5f);
+}
+
+// The alpha byte travels apart from the colour, whose own alpha is left at 0.
+color32 pop_color(vm_stack& stack)
+{
+  const vector3d rgb = pop_vector(stack);
+  return color32(color_byte(rgb.x), color_byte(rgb.y), color_byte(rgb.z), 0);
+}
+
+class slf_entity_motion_blur_on_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const float interval = stack.pop_num();
+    const int count = num_to_int(stack.pop_num());
+    const int value = num_to_int(stack.pop_num() * 255.0f + 0.5f);
+    if (entity* e = pop_entity(stack))
+      e->activate_motion_blur(value, count, interval);
+    return true;
+  }
+};
+
+class slf_entity_motion_blur_off_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    if (entity* e = pop_entity(stack))
+      e->deactivate_motion_blur();
+    return true;
+  }
+};
+
+// A trail whose two edges follow two entities.
+class slf_entity_motion_trail_on_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const bool flag = num_to_flag(stack.pop_num());
+    const int count = num_to_int(stack.pop_num());
+    const float interval = stack.pop_num();
+    const int alpha = color_byte(stack.pop_num());
+    const color32 colour = pop_color(stack);
+    entity* base = pop_entity(stack);
+    entity* tip = pop_entity(stack);
+    if (entity* e = pop_entity(stack))
+      e->activate_motion_trail(tip, base, colour, alpha, interval, count, flag);
+    return true;
+  }
+};
+
+// A trail spanned along one axis of an entity: kind 0 its x, 1 its y, any other its z.
+class slf_entity_motion_trail_on2_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const bool flag = num_to_flag(stack.pop_num());
+    const int count = num_to_int(stack.pop_num());
+    const float interval = stack.pop_num();
+    const int alpha = color_byte(stack.pop_num());
+    const color32 colour = pop_color(stack);
+    const int kind = num_to_int(stack.pop_num());
+    const float length = stack.pop_num();
+    entity* edge = pop_entity(stack);
+    const int axis = kind == 0 || kind == 1 ? kind : 2;
+    if (entity* e = pop_entity(stack))
+      e->activate_motion_trail(edge, length, axis, colour, alpha, interval, count, flag);
+    return true;
+  }
+};
+
+// The trail runs out rather than vanishing.
+class slf_entity_motion_trail_off_t : public script_library_class::function
+{
+public:
+  using function::function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    if (entity* e = pop_entity(stack))
+      e->deactivate_motion_trail();
+    return true;
+  }
+};
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -250,4 +348,9 @@ void register_entity_lib()
   new slf_entity_get_member_t(type, "get_member(str)", 4);
   new slf_entity_get_nth_member_t(type, "get_member(num)", 4);
   new slf_entity_get_num_members_t(type, "get_num_members()", 4);
+  new slf_entity_motion_blur_on_t(type, "motion_blur_on(num,num,num)", 0);
+  new slf_entity_motion_blur_off_t(type, "motion_blur_off()", 0);
+  new slf_entity_motion_trail_on_t(type, "motion_trail_on(entity,entity,vector3d,num,num,num,num)", 0);
+  new slf_entity_motion_trail_on2_t(type, "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", 0);
+  new slf_entity_motion_trail_off_t(type, "motion_trail_off()", 0);
 }
