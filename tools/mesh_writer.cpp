@@ -364,11 +364,13 @@ std::vector<int> strip_of(const std::vector<std::array<int, 3>>& triangles)
       strip.insert(strip.end(), t.begin(), t.end());
       continue;
     }
-    // Degenerate joins; the new triangle starts at an even place, which keeps its winding.
+    // The join repeats the last vertex and the new first one, so that every triangle
+    // across it has two equal corners. The strip's length stays odd, so the new triangle
+    // starts at an even place, which keeps its winding.
+    strip.push_back(strip.back());
     strip.push_back(strip.back());
     strip.push_back(t[0]);
-    if (strip.size() % 2 == 0)
-      strip.push_back(t[0]);
+    strip.push_back(t[0]);
     strip.push_back(t[1]);
     strip.push_back(t[2]);
   }

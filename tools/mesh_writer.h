@@ -93,7 +93,8 @@ struct mesh_source
 // The file; empty, with the reason, when a source does not fit the format (more than 64
 // bones or 65,535 vertices a section, an index or bone out of range, no meshes).
 std::string write_mesh_file(const std::vector<mesh_source>& meshes, std::string* error = nullptr);
-// The triangles as one strip, joined by repeated vertices; each keeps its winding.
+// The triangles as one strip, joined by repeated vertices so that it draws no other
+// triangle; each keeps its winding.
 std::vector<int> strip_of(const std::vector<std::array<int, 3>>& triangles);
 // The 24 vertices and 12 triangles of the box [lo, hi], facing out (or in), following one
 // bone when bone is not negative; each face carries the texture once.

@@ -134,6 +134,36 @@ TEST(mesh_writer, refuses_sources_that_do_not_fit_the_format)
   }
 }
 
+TEST(mesh_writer, a_strip_draws_exactly_its_triangles_in_their_winding)
+{
+  mesh_section room;
+  const float lo[3] = {-5, 0, -5}, hi[3] = {5, 4, 5};
+  add_box(room, lo, hi, 0xFFFFFFFF, true, -1);
+  using triangles = std::vector<std::array<int, 3>>;
+  const triangles cases[] = {{{0, 1, 2}}, {{0, 1, 2}, {2, 1, 3}}, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}}, room.triangles};
+  for (const triangles& wanted : cases) {
+    const std::vector<int> strip = strip_of(wanted);
+    // What a strip draws: every window of three, the odd ones with their first two swapped;
+    // a window with two equal corners draws nothing.
+    triangles drawn;
+    for (std::size_t i = 0; i + 2 < strip.size(); ++i) {
+      std::array<int, 3> t = {strip[i], strip[i + 1], strip[i + 2]};
+      if (i % 2 == 1)
+        std::swap(t[0], t[1]);
+      if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2])
+        drawn.push_back(t);
+    }
+    ASSERT_EQ(drawn.size(), wanted.size()) << "strip of " << wanted.size();
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      const std::array<int, 3>& w = wanted[k];
+      const std::array<int, 3>& d = drawn[k];
+      const bool same_turn = d == w || d == std::array<int, 3>{w[1], w[2], w[0]} ||
+                             d == std::array<int, 3>{w[2], w[0], w[1]};
+      EXPECT_TRUE(same_turn) << "triangle " << k << " of " << wanted.size();
+    }
+  }
+}
+
 TEST_F(vrx_mesh_test, skinned_vertices_of_every_group_match_a_plain_computation)
 {
   // One vertex a group, in triangles that mix bones so that all go through the work buffer.
