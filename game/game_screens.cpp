@@ -13,6 +13,7 @@
 #include "game/level_context.h"
 #include "game/pal_to_ntsc_check.h"
 #include "camera/camera.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"

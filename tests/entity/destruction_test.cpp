@@ -8,6 +8,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "game/game.h"
+#include "game/scene_anim_hooks.h"
 #include "items/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
@@ -93,6 +94,8 @@ class destruction_test : public game_first, public level_fixture
 protected:
   destruction_test() : level_fixture(search_paths)
   {
+    // The level fixture clears the world's hooks; the game's view camera and cheats go back in.
+    install_scene_anim_hooks(the_game);
     console::dvd::set_root(disc.disc.path());
     sound.write_bank({tone_source("CRATE_HIT", 600.0f, 0.2f), tone_source("CRATE_DESTROY", 200.0f, 0.5f)}, disc.disc);
     sound.reset();
