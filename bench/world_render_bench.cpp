@@ -36,6 +36,13 @@ public:
   sample_level()
   {
     console::dvd::set_root(TARNOK_SAMPLE_DISC);
+    // The graphics library starts before the world is made, as at start-up.
+    console::os::set_deterministic_time(true);
+    vrxVIInitVideo();
+    vrxInit();
+    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
+    vrxDoNotThread = 1;
+    vrxListInit();
     engine.emplace();
     slc_manager::instance = &types;
     register_script_libs();
@@ -44,12 +51,6 @@ public:
     ai_interface::reset_disable_all();
     entity::register_signals();
     trigger::register_signals();
-    console::os::set_deterministic_time(true);
-    vrxVIInitVideo();
-    vrxInit();
-    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-    vrxDoNotThread = 1;
-    vrxListInit();
     engine->load_quietly("levels\\sample\\sample", "tarnok");
     // The hero camera's first point, looking across the room.
     world_dynamics_system& world = *engine->world;
