@@ -1,12 +1,24 @@
 #pragma once
 
-// A temporary disc for the benchmarks' levels and scripts.
+// A temporary disc for the benchmarks' levels and scripts, and the start-up state their
+// levels need.
 
+#include "console/debug_output.h"
 #include "console/dvd.h"
+#include "core/developer_options.h"
+#include "core/file_manager.h"
+#include "core/signal.h"
+#include "entity/anim_id_manager.h"
+#include "entity/entity.h"
+#include "world/entity_maker.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <stdlib.h>
@@ -29,3 +41,60 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// What start-up makes for a level, installed while it lives: the developer options and file
+// manager of the disc at the disc root (its "GAME.INI" and "tk_paths.txt" written first),
+// the registries and managers, and an empty world with no hooks.
+struct bench_engine
+{
+  bench_engine()
+  {
+    options = std::make_unique<os_developer_options>();
+    os_developer_options::instance = options.get();
+    files = std::make_unique<file_manager>();
+    files->set_root_dir("");
+    files->set_search_paths("tk_paths.txt");
+    entity_manager::instance = &registry;
+    anim_id_manager::instance = &anim_ids;
+    signal_manager::instance = &signals;
+    triggers.init();
+    g_entity_maker = &maker;
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    g_world_hooks = world_hooks();
+  }
+  ~bench_engine()
+  {
+    // Triggers leave their regions, so they go before the world.
+    triggers.purge();
+    maker.purge_entity_cache();
+    world.reset();
+    g_world_ptr = nullptr;
+    g_entity_maker = nullptr;
+    entity_manager::instance = nullptr;
+    anim_id_manager::instance = nullptr;
+    signal_manager::instance = nullptr;
+    files.reset();
+    os_developer_options::instance = nullptr;
+  }
+  bench_engine(const bench_engine&) = delete;
+  bench_engine& operator=(const bench_engine&) = delete;
+
+  // Loads the scene with the loader's reports held back (bench levels lack companion files,
+  // some their hero).
+  void load_quietly(const char* scene, const char* hero)
+  {
+    console::debug_output::set_enabled(false);
+    world->load_scene(stringx(scene), stringx(hero));
+    console::debug_output::set_enabled(true);
+  }
+
+  std::unique_ptr<os_developer_options> options;
+  std::unique_ptr<file_manager> files;
+  entity_manager registry;
+  anim_id_manager anim_ids;
+  signal_manager signals;
+  trigger_manager triggers;
+  entity_maker maker;
+  std::unique_ptr<world_dynamics_system> world;
+};

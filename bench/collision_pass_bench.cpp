@@ -2,13 +2,7 @@
 // boxed props, on a floor level of one region (so every body meets every other one's
 // list entry in the entity phase). Each frame every body takes a step along its own
 // circle, reported as its frame movement; only the pass itself is timed.
-#include "console/debug_output.h"
 #include "bench_disc.h"
-#include "console/dvd.h"
-#include "core/developer_options.h"
-#include "core/file_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
@@ -16,9 +10,7 @@
 #include "tools/world_writer.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
-#include "world/entity_maker.h"
 #include "world/terrain.h"
-#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,36 +51,14 @@ public:
     write("bench.terx", floor_terrain().items().as_text());
     write("bench.scn", "bench\nbench.terx\nno_script\n");
     write("bench.sin", "");
-    options = std::make_unique<os_developer_options>();
-    os_developer_options::instance = options.get();
-    files = std::make_unique<file_manager>();
-    files->set_root_dir("");
-    files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    anim_ids.init();
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    // The level has no hero and no companion file; the reports of that are not wanted here.
-    console::debug_output::set_enabled(false);
-    world->load_scene(stringx("bench"), stringx("hero"));
-    console::debug_output::set_enabled(true);
+    engine.emplace();
+    engine->anim_ids.init();
+    engine->load_quietly("bench", "hero");
   }
 
   ~floor_level()
   {
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    files.reset();
-    os_developer_options::instance = nullptr;
+    engine.reset();
     std::filesystem::remove_all(root);
   }
 
@@ -98,14 +69,7 @@ public:
   }
 
   std::filesystem::path root;
-  std::unique_ptr<os_developer_options> options;
-  std::unique_ptr<file_manager> files;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
+  std::optional<bench_engine> engine;
 };
 
 // The box image every prop's mesh reads in place, as the shared bank's instances would.
@@ -207,10 +171,10 @@ void collision_pass(benchmark::State& state)
 {
   prop_image image;
   floor_level level;
-  add_props(*level.world, image);
-  std::vector<walker> walkers = add_walkers(*level.world, static_cast<int>(state.range(0)));
+  add_props(*level.engine->world, image);
+  std::vector<walker> walkers = add_walkers(*level.engine->world, static_cast<int>(state.range(0)));
   // One full frame builds the active and candidate lists the pass works on.
-  level.world->frame_advance(frame);
+  level.engine->world->frame_advance(frame);
   float t = 0.0f;
   for (auto _ : state)
   {
@@ -218,10 +182,10 @@ void collision_pass(benchmark::State& state)
     t += 2.0f * frame;
     step(walkers, t);
     state.ResumeTiming();
-    level.world->do_all_collisions(frame);
+    level.engine->world->do_all_collisions(frame);
   }
   state.counters["bodies"] = static_cast<double>(walkers.size());
-  state.counters["candidates"] = static_cast<double>(level.world->get_collision_candidates().size());
+  state.counters["candidates"] = static_cast<double>(level.engine->world->get_collision_candidates().size());
 }
 } // namespace
 

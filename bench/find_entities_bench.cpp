@@ -2,21 +2,13 @@
 // over a grid of 8 x 8 rooms of 5 x 5 joined by portals, from points spread over the
 // level, with radii of 2, 5 and 10 (reaching about 1, 4 and 12 rooms), with and without
 // the line-of-sight test against colliding entities; 64 of the entities are boxed props.
-#include "console/debug_output.h"
 #include "bench_disc.h"
-#include "console/dvd.h"
-#include "core/developer_options.h"
-#include "core/file_manager.h"
 #include "core/random.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "tools/world_writer.h"
 #include "world/cg_mesh.h"
-#include "world/entity_maker.h"
 #include "world/terrain.h"
-#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,43 +56,21 @@ public:
     write("bench.terx", grid.source.items().as_text());
     write("bench.scn", "bench\nbench.terx\nno_script\n");
     write("bench.sin", "");
-    options = std::make_unique<os_developer_options>();
-    os_developer_options::instance = options.get();
-    files = std::make_unique<file_manager>();
-    files->set_root_dir("");
-    files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    anim_ids.init();
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    // The level has no hero and no companion file; the reports of that are not wanted here.
-    console::debug_output::set_enabled(false);
-    world->load_scene(stringx("bench"), stringx("hero"));
-    console::debug_output::set_enabled(true);
+    engine.emplace();
+    engine->anim_ids.init();
+    engine->load_quietly("bench", "hero");
     const std::string box = write_collision_mesh(box_mesh({-0.4f, 0, -0.4f}, {0.4f, 1.5f, 0.4f}));
     image.resize(box.size() / 4 + 1);
     std::memcpy(image.data(), box.data(), box.size());
     tarnok::srand(1);
     for (int i = 0; i < entity_count; ++i)
       add_entity(i < prop_count, static_cast<int>(box.size()));
-    world->get_the_terrain()->sort_entities_within_each_region();
+    engine->world->get_the_terrain()->sort_entities_within_each_region();
   }
 
   ~grid_level()
   {
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    files.reset();
-    os_developer_options::instance = nullptr;
+    engine.reset();
     std::filesystem::remove_all(root);
   }
 
@@ -110,8 +81,6 @@ public:
       out.push_back({draw(field), 1.0f, draw(field)});
     return out;
   }
-
-  std::unique_ptr<world_dynamics_system> world;
 
 private:
   void write(const std::string& name, const std::string& bytes) const
@@ -135,8 +104,8 @@ private:
     where.set_position({draw(field), 0.5f, draw(field)});
     e->set_rel_po(where);
     e->dirty_family(false);
-    world->add_to_entities(e);
-    e->compute_sector(*world->get_the_terrain(), false);
+    engine->world->add_to_entities(e);
+    e->compute_sector(*engine->world->get_the_terrain(), false);
     if (prop)
     {
       e->compute_bounding_box();
@@ -145,13 +114,7 @@ private:
   }
 
   std::filesystem::path root;
-  std::unique_ptr<os_developer_options> options;
-  std::unique_ptr<file_manager> files;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
+  std::optional<bench_engine> engine;
   std::vector<std::uint32_t> image;
 };
 

@@ -1,13 +1,7 @@
 // The world's frame in a busy level, and building and tearing down many entities. A busy
 // level: bodies with physics and a collision capsule standing on a floor, each with an
 // entity trigger around it and a script thread reading its position every frame.
-#include "console/debug_output.h"
 #include "bench_disc.h"
-#include "console/dvd.h"
-#include "core/developer_options.h"
-#include "core/file_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
@@ -16,11 +10,8 @@
 #include "tools/script_assembler.h"
 #include "tools/world_writer.h"
 #include "world/collision_geometry.h"
-#include "world/entity_maker.h"
 #include "world/terrain.h"
-#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,33 +61,13 @@ public:
     const script_assembly code = assemble_script(busy_script);
     write_file(root / "levels" / "busy.sx", code.sx);
     write_file(root / "levels" / "busy.sxb", code.code);
-    options = std::make_unique<os_developer_options>();
-    os_developer_options::instance = options.get();
-    files = std::make_unique<file_manager>();
-    files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
+    engine.emplace();
     register_script_libs();
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    g_world_hooks = world_hooks();
   }
 
   ~level()
   {
-    maker.purge_entity_cache();
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    triggers.purge();
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    os_developer_options::instance = nullptr;
-    files.reset();
+    engine.reset();
     std::filesystem::remove_all(root);
   }
 
@@ -103,9 +75,7 @@ public:
   void load_busy(int count)
   {
     // Without a hero entity file the loader reports; the benchmark makes its own hero.
-    console::debug_output::set_enabled(false);
-    world->load_scene(stringx("levels\\busy"), stringx("none"));
-    console::debug_output::set_enabled(true);
+    engine->load_quietly("levels\\busy", "none");
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     for (int i = 0; i < count; ++i)
     {
@@ -125,25 +95,18 @@ public:
       b->set_rel_po(where);
       b->dirty_family(false);
       b->po_changed();
-      world->add_to_entities(b);
-      b->compute_sector(*world->get_the_terrain(), false);
-      triggers.new_entity_trigger(b, 1.0f);
+      engine->world->add_to_entities(b);
+      b->compute_sector(*engine->world->get_the_terrain(), false);
+      engine->triggers.new_entity_trigger(b, 1.0f);
       script::function(stringx("drive(entity)"), b);
       if (i == 0)
-        world->set_hero(0, b);
+        engine->world->set_hero(0, b);
     }
   }
 
   std::filesystem::path root;
-  std::unique_ptr<os_developer_options> options;
-  std::unique_ptr<file_manager> files;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
   slc_manager types;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
+  std::optional<bench_engine> engine;
 };
 
 // Microseconds per world frame of a busy level, after the bodies have settled.
@@ -152,10 +115,10 @@ void busy_level_frame(benchmark::State& state)
   level l;
   l.load_busy(static_cast<int>(state.range(0)));
   for (int i = 0; i < 120; ++i)
-    l.world->frame_advance(frame_time);
+    l.engine->world->frame_advance(frame_time);
   for (auto _ : state)
-    l.world->frame_advance(frame_time);
-  state.counters["active"] = static_cast<double>(l.world->get_active_entities().size());
+    l.engine->world->frame_advance(frame_time);
+  state.counters["active"] = static_cast<double>(l.engine->world->get_active_entities().size());
 }
 BENCHMARK(busy_level_frame)->Arg(100)->Arg(1000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
@@ -173,10 +136,10 @@ void entities_built_and_torn_down(benchmark::State& state)
     for (int i = 0; i < count; ++i)
     {
       made[static_cast<std::size_t>(i)] = new entity(entity_id(names[static_cast<std::size_t>(i)].c_str()), ENTITY, 0);
-      l.world->add_to_entities(made[static_cast<std::size_t>(i)]);
+      l.engine->world->add_to_entities(made[static_cast<std::size_t>(i)]);
     }
     for (entity* e : made)
-      l.world->destroy_entity(e);
+      l.engine->world->destroy_entity(e);
   }
 }
 BENCHMARK(entities_built_and_torn_down)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,15 +1,12 @@
 // The sample level drawn from a camera in its room: building the world's render list alone,
 // and the whole frame, list and software rasterising on the calling thread.
+#include "bench_disc.h"
+
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
 #include "console/debug_output.h"
-#include "console/dvd.h"
 #include "console/os.h"
-#include "core/developer_options.h"
-#include "core/file_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
@@ -19,14 +16,13 @@
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "visual/visual_rep.h"
-#include "world/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -40,16 +36,14 @@ public:
   sample_level()
   {
     console::dvd::set_root(TARNOK_SAMPLE_DISC);
-    options = std::make_unique<os_developer_options>();
-    os_developer_options::instance = options.get();
-    files = std::make_unique<file_manager>();
-    files->set_root_dir("");
-    files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
+    // The graphics library starts before the world is made, as at start-up.
+    console::os::set_deterministic_time(true);
+    vrxVIInitVideo();
+    vrxInit();
+    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
+    vrxDoNotThread = 1;
+    vrxListInit();
+    engine.emplace();
     slc_manager::instance = &types;
     register_script_libs();
     types.link_hierarchy();
@@ -57,71 +51,47 @@ public:
     ai_interface::reset_disable_all();
     entity::register_signals();
     trigger::register_signals();
-    console::os::set_deterministic_time(true);
-    vrxVIInitVideo();
-    vrxInit();
-    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-    vrxDoNotThread = 1;
-    vrxListInit();
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    g_world_hooks = world_hooks();
-    console::debug_output::set_enabled(false);
-    world->load_scene(stringx("levels\\sample\\sample"), stringx("tarnok"));
+    engine->load_quietly("levels\\sample\\sample", "tarnok");
     // The hero camera's first point, looking across the room.
+    world_dynamics_system& world = *engine->world;
     cam = new camera(nullptr, entity_id("BENCH_VIEW"), CAMERA);
-    world->add_to_entities(cam);
+    world.add_to_entities(cam);
     const vector3d at{-4.0f, 2.5f, -4.0f};
     const vector3d facing = vector3d{4.0f, -1.5f, 4.0f} / vector3d{4.0f, -1.5f, 4.0f}.length();
     cam->set_rel_po(po(facing, {0.0f, 1.0f, 0.0f}, at));
     cam->dirty_family(false);
+    console::debug_output::set_enabled(false);
     for (int i = 0; i < 30; ++i)
-      world->frame_advance(frame_time);
+      world.frame_advance(frame_time);
     console::debug_output::set_enabled(true);
-    cam->compute_sector(*world->get_the_terrain(), false);
+    cam->compute_sector(*world.get_the_terrain(), false);
     cam->adjust_geometry_pipe(false);
   }
   ~sample_level()
   {
     vrxWaitForSender();
-    triggers.purge();
-    maker.purge_entity_cache();
-    world.reset();
-    g_world_ptr = nullptr;
+    engine.reset();
     purge_visual_reps();
     vrxReleaseAllTextures();
-    g_entity_maker = nullptr;
     input_mgr::instance = nullptr;
     slc_manager::instance = nullptr;
     script::gso = nullptr;
     script::gsoi = nullptr;
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
-    os_developer_options::instance = nullptr;
-    files.reset();
   }
 
   // The world's list of one frame; the list is begun and, with `draw`, rasterised.
   void frame(bool draw)
   {
     vrxListInit();
-    world->render(*cam, 0);
+    engine->world->render(*cam, 0);
     if (draw)
       vrxListSend(false);
   }
 
-  std::unique_ptr<os_developer_options> options;
-  std::unique_ptr<file_manager> files;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
   slc_manager types;
   input_mgr input;
   geometry_manager view;
-  std::unique_ptr<world_dynamics_system> world;
+  std::optional<bench_engine> engine;
   camera* cam = nullptr;
 };
 
@@ -131,8 +101,8 @@ void sample_world_list(benchmark::State& state)
   sample_level level;
   for (auto _ : state)
     level.frame(false);
-  state.counters["regions"] = static_cast<double>(level.world->get_render_data().regions.size());
-  state.counters["entities"] = static_cast<double>(level.world->get_render_data().entities.size());
+  state.counters["regions"] = static_cast<double>(level.engine->world->get_render_data().regions.size());
+  state.counters["entities"] = static_cast<double>(level.engine->world->get_render_data().entities.size());
 }
 BENCHMARK(sample_world_list)->Unit(benchmark::kMicrosecond);
 

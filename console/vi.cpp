@@ -283,6 +283,11 @@ retrace_callback set_post_retrace_callback(retrace_callback cb)
   return old;
 }
 
+retrace_callback get_post_retrace_callback()
+{
+  return state.post;
+}
+
 void set_next_frame_buffer(const void* xfb)
 {
   state.next_xfb = xfb;

@@ -76,6 +76,7 @@ unsigned get_next_field();
 // Both return the callback they replace.
 retrace_callback set_pre_retrace_callback(retrace_callback cb);
 retrace_callback set_post_retrace_callback(retrace_callback cb);
+retrace_callback get_post_retrace_callback();
 
 // The frame buffer shown from the next retrace on.
 void set_next_frame_buffer(const void* xfb);

@@ -12,7 +12,6 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "game/game.h"
 #include "items/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
@@ -24,9 +23,12 @@
 #include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
+
+bool god_mode_cheat = false;
 
 std::vector<damage_interface*>* damage_interface::all_damage_interfaces = nullptr;
 std::vector<damage_interface*>* damage_interface::found_damageable = nullptr;
@@ -371,14 +373,15 @@ void damage_interface::taunt_and_slow_motion(eDamageType type) const
     voice.say(VOICE_TAUNT, 0.9f, 1.0f, 0.0f);
   if (!weapon || chance() >= (type == DAMAGE_BLAST ? 0.35f : 0.15f))
     return;
-  const entity* camera = g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr;
+  const entity* camera = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
   if (!camera)
     return;
   vector3d to_owner = my_entity->get_abs_position() - camera->get_abs_position();
   to_owner.normalize();
   const po& view = camera->get_abs_po();
   const vector3d forward{view.m[2][0], view.m[2][1], view.m[2][2]};
-  if (dot(to_owner, forward) > 0.75f && g_game_ptr->matrix_mode_cheat_enabled())
+  if (dot(to_owner, forward) > 0.75f && g_world_hooks.matrix_mode_cheat_enabled &&
+      g_world_hooks.matrix_mode_cheat_enabled())
     g_matrix_emulator.enter_the_matrix(type == DAMAGE_BLAST ? 1.25f : 0.75f, 0.075f);
 }
 

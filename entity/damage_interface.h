@@ -10,6 +10,9 @@
 
 class chunk_file;
 
+// While the god-mode cheat is on the hero takes no positive damage.
+extern bool god_mode_cheat;
+
 // The kinds of hit; the damage component treats 1, 6 and 7 specially.
 enum eDamageType : int32_t {
   DAMAGE_PLAIN = 1,              // scripts' plain damage and kills, falls, grabs: no AI reaction

@@ -1,12 +1,12 @@
 #include "entity/entity.h"
 
-#include "game/game.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/light_manager.h"
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
 
@@ -122,7 +122,7 @@ void set_ribbon_sphere(const std::vector<vector3d>& tips, const std::vector<vect
 
 vrxMaterial* trail_material()
 {
-  mat_fac* m = g_game_ptr ? g_game_ptr->get_interface_material() : nullptr;
+  mat_fac* m = g_world_hooks.interface_material ? g_world_hooks.interface_material() : nullptr;
   return m ? &m->record : nullptr;
 }
 } // namespace

@@ -1,11 +1,10 @@
 // Tubes and camera-facing ribbons built straight into a scratch mesh of the frame's list.
 #include "entity/polytube.h"
 
-#include "camera/camera.h"
 #include "camera/geometry_manager.h"
-#include "game/game.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/material.h"
+#include "world/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +42,8 @@ float rewound(float v)
 
 vector3d view_camera_position()
 {
-  if (g_game_ptr)
-    if (const camera* c = g_game_ptr->get_current_view_camera(0))
+  if (g_world_hooks.current_view_camera)
+    if (const entity* c = g_world_hooks.current_view_camera(0))
       return c->get_abs_position();
   return geometry_manager::instance ? geometry_manager::instance->get_eye_position() : vector3d(0.0f, 0.0f, 0.0f);
 }

@@ -187,8 +187,6 @@ void set_skip_count(int count)
 
 }
 
-bool god_mode_cheat = false;
-
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
 game_process play_movie_process = {"play_movie", play_movie_flow, 0, 2, 0.0f, 0};
 game_process pause_process = {"pause", pause_flow, 0, 2, 0.0f, 0};

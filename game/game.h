@@ -51,9 +51,6 @@ enum game_state : int {
   GAME_STATE_END = 6,
 };
 
-// While the god-mode cheat is on the hero takes no positive damage.
-extern bool god_mode_cheat;
-
 extern game_process main_process;
 extern game_process play_movie_process;
 extern game_process pause_process;

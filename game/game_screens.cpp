@@ -13,6 +13,7 @@
 #include "game/level_context.h"
 #include "game/pal_to_ntsc_check.h"
 #include "camera/camera.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
@@ -353,7 +354,11 @@ void game::construct_loading_widgets()
     const bool bonus = std::strcmp(archive.path.c_str(), "bonus\\") == 0;
     tips_file = std::make_unique<text_file_widget>("Tips Text");
     bool menu = false;
-    if (!tips_file->load(localize_manager::instance->get_tips_filename(archive.name, bonus))) {
+    // A level without tips of its own shows the menu's, so its file may well be missing.
+    const stringx level_tips = localize_manager::instance->get_tips_filename(archive.name, bonus);
+    const bool has_level_tips =
+        file_manager::instance && file_manager::instance->file_exists(filespec(level_tips), false);
+    if (!has_level_tips || !tips_file->load(level_tips)) {
       menu = true;
       tips_file->load(localize_manager::instance->get_tips_filename(archive.path + "menu", false));
     }

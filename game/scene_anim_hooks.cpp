@@ -24,6 +24,10 @@ void camera_handed_back(const entity& jorby) { hooked->hand_back_cameras(jorby);
 
 entity* current_view_camera(int player) { return hooked->get_current_view_camera(player); }
 
+mat_fac* interface_material() { return hooked->get_interface_material(); }
+
+bool matrix_mode_cheat_enabled() { return hooked->matrix_mode_cheat_enabled(); }
+
 void skip_frames(int count)
 {
   if (app::instance)
@@ -39,6 +43,8 @@ void install_scene_anim_hooks(game& owner)
   g_world_hooks.skip_frames = skip_frames;
   g_world_hooks.camera_handed_back = camera_handed_back;
   g_world_hooks.current_view_camera = current_view_camera;
+  g_world_hooks.interface_material = interface_material;
+  g_world_hooks.matrix_mode_cheat_enabled = matrix_mode_cheat_enabled;
 }
 
 void remove_scene_anim_hooks(const game& owner)
@@ -56,4 +62,8 @@ void remove_scene_anim_hooks(const game& owner)
     g_world_hooks.camera_handed_back = nullptr;
   if (g_world_hooks.current_view_camera == current_view_camera)
     g_world_hooks.current_view_camera = nullptr;
+  if (g_world_hooks.interface_material == interface_material)
+    g_world_hooks.interface_material = nullptr;
+  if (g_world_hooks.matrix_mode_cheat_enabled == matrix_mode_cheat_enabled)
+    g_world_hooks.matrix_mode_cheat_enabled = nullptr;
 }

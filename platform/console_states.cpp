@@ -257,6 +257,8 @@ void console_states::show_message(const char* text, void* frame_buffer, int widt
 
 void console_states::do_reset(bool to_menu)
 {
+  // Without its callbacks the display would wait for ever for a buffer switch.
+  vrxStopDisplay();
   console::gx::set_draw_done_callback(nullptr);
   console::vi::set_post_retrace_callback(nullptr);
   std::printf("--- Call backs Done\n");

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # The bottom floors include nothing above them: console/ only itself, core/ only
-# console/ and itself.
+# console/ and itself; entity/ includes nothing of the game's.
 cd "$(dirname "$0")/.."
 status=0
-check() {
-  local folder=$1 allowed=$2 found
-  found=$(grep -rnE '#include "[a-z_]+/' "$folder" | grep -vE "#include \"($allowed)/")
-  if [ -n "$found" ]; then
-    echo "$folder/ includes from above its floor:"
-    echo "$found"
+report() {
+  if [ -n "$2" ]; then
+    echo "$1/ includes from above its floor:"
+    echo "$2"
     status=1
   fi
 }
+# Only the allowed folders.
+check() {
+  report "$1" "$(grep -rnE '#include "[a-z_]+/' "$1" | grep -vE "#include \"($2)/")"
+}
+# Anything but the refused folders.
+refuse() {
+  report "$1" "$(grep -rnE "#include \"($2)/" "$1")"
+}
 check console console
 check core 'core|console'
+refuse entity game
 exit $status

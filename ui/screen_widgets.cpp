@@ -1,5 +1,6 @@
 #include "ui/screen_widgets.h"
 
+#include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/localize_manager.h"
@@ -132,8 +133,11 @@ bool read_whole_file(const stringx& file_name, std::string& out)
   if (!files || file_name.length() == 0)
     return false;
   const int handle = files->acquire_file(filespec(file_name));
-  if (handle < 0)
+  // A missing file is traced as the mesh and texture loaders trace theirs; a short read is a fault.
+  if (handle < 0) {
+    vrxPrintf("Screen text '%s' is missing; its screen shows no lines\n", file_name.c_str());
     return false;
+  }
   const int size = files->get_file_size(handle);
   // Disc transfers want their buffer on a 32-byte boundary.
   constexpr std::size_t alignment = 32;
@@ -143,8 +147,10 @@ bool read_whole_file(const stringx& file_name, std::string& out)
   std::align(alignment, static_cast<std::size_t>(std::max(size, 0)), start, room);
   const int got = size > 0 ? files->read_file(handle, start, size) : 0;
   files->release_file(handle);
-  if (size < 0 || got != size)
+  if (size < 0 || got != size) {
+    warning("Screen text '%s' read %d of its %d bytes; its screen shows no lines", file_name.c_str(), got, size);
     return false;
+  }
   out.assign(static_cast<const char*>(start), static_cast<std::size_t>(size));
   return true;
 }

@@ -168,7 +168,7 @@ class text_file_widget : public screen_widget
 {
 public:
   explicit text_file_widget(const char* name) : screen_widget(name, 0.0f, 0.0f) {}
-  // Reads the file through the file manager; false when it cannot be read.
+  // Reads the file through read_whole_file; false when it cannot be read.
   bool load(const stringx& file_name);
   bool is_file_loaded() const { return loaded; }
   int get_line_num() const { return static_cast<int>(lines.size()); }
@@ -184,5 +184,6 @@ private:
 // The lines of a text: each ends at a line feed, a carriage return or the end; empty
 // lines are dropped.
 std::vector<stringx> split_text_lines(const char* text, std::size_t size);
-// A whole file through the file manager; false when it is not found or not read whole.
+// A whole file through the file manager; false when it is missing (traced by name) or not
+// read whole (a warning naming it). Without a file manager or a name, false and nothing said.
 bool read_whole_file(const stringx& file_name, std::string& out);

@@ -3,6 +3,7 @@
 #include <vector>
 
 class entity;
+class mat_fac;
 
 // The calls the world makes into subsystems that fill them in as they arrive (AI, cues,
 // cameras, items, particles, the style score). An unset call does nothing.
@@ -30,6 +31,10 @@ struct world_hooks
   void (*skip_frames)(int count) = nullptr;
   // The player cameras take the scripted camera's place (a scene's camera handed back).
   void (*camera_handed_back)(const entity& jorby) = nullptr;
+  // The interface scene's material, which trails draw with; unset, they draw with none.
+  mat_fac* (*interface_material)() = nullptr;
+  // Whether the matrix-mode cheat is on; unset, it is off.
+  bool (*matrix_mode_cheat_enabled)() = nullptr;
 };
 
 extern world_hooks g_world_hooks;

@@ -173,10 +173,24 @@ void reset_root_scene()
   vrxListInit();
 }
 
+void switch_buffers()
+{
+  vrxFrameBuffer = vrxFrameBuffer == vrxFrameBuffer1 ? vrxFrameBuffer2 : vrxFrameBuffer1;
+  vrxSwitchBufferOnRetrace = 0;
+  vrxDispBufferReady = 0;
+}
+
+// The buffers switch in our retrace callback. Without it (the video interface started again
+// or its callback replaced under the display) no retrace will switch them, so this does.
 void wait_for_pending_switch()
 {
-  while (vrxSwitchBufferOnRetrace.load())
+  while (vrxSwitchBufferOnRetrace.load()) {
+    if (vi::get_post_retrace_callback() != vrxVSyncCallback) {
+      switch_buffers();
+      return;
+    }
     vi::wait_for_retrace();
+  }
 }
 
 void draw_motion_blur_overlay()
@@ -429,6 +443,21 @@ void vrxSetTVMode(std::uint32_t mode)
 
 std::uint32_t vrxGetTVMode() { return vrxTVMode; }
 bool vrxIsStarted() { return display_ready; }
+
+void vrxStopDisplay()
+{
+  if (!display_ready)
+    return;
+  display_ready = false;
+  gx::set_draw_done_callback(nullptr);
+  const vi::retrace_callback current = vi::set_post_retrace_callback(vrxVSyncCallbackOld);
+  // A callback installed over ours stays.
+  if (current != vrxVSyncCallback)
+    vi::set_post_retrace_callback(current);
+  vrxVSyncCallbackOld = nullptr;
+  vrxSwitchBufferOnRetrace = 0;
+  vrxDispBufferReady = 0;
+}
 void vrxSetEURGB60VerificationFlag(bool on) { eurgb60_mode = on; }
 bool vrxGetEURGB60VerificationFlag() { return eurgb60_mode; }
 
@@ -483,9 +512,6 @@ void vrxVSyncCallback(std::uint32_t retrace)
 {
   if (vrxVSyncCallbackOld)
     vrxVSyncCallbackOld(retrace);
-  if (vrxSwitchBufferOnRetrace.load() && vrxDispBufferReady.load()) {
-    vrxFrameBuffer = vrxFrameBuffer == vrxFrameBuffer1 ? vrxFrameBuffer2 : vrxFrameBuffer1;
-    vrxSwitchBufferOnRetrace = 0;
-    vrxDispBufferReady = 0;
-  }
+  if (vrxSwitchBufferOnRetrace.load() && vrxDispBufferReady.load())
+    switch_buffers();
 }

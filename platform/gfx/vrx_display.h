@@ -49,8 +49,13 @@ extern vrxTexture vrxLensFlareTex;
 // Video start-up before vrxInit; returns the frame-buffer size.
 std::uint32_t vrxVIInitVideo();
 void vrxInit();
-// Whether vrxInit has run: until then there is no display and no texture bank.
+// Whether vrxInit has run (and vrxStopDisplay has not since): until then there is no
+// display and no texture bank.
 bool vrxIsStarted();
+// Stops the display, as a reset does: its draw-done and retrace callbacks are taken away
+// (the retrace callback it chained is given back), so no buffer switch comes after it. A
+// pending switch is dropped and, until vrxInit, the display counts as not started.
+void vrxStopDisplay();
 // Presents the frame in the embedded frame buffer.
 void vrxFlip();
 void vrxMotionBlur(std::uint32_t rgba);

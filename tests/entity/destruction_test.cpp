@@ -8,6 +8,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "game/game.h"
+#include "game/scene_anim_hooks.h"
 #include "items/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
@@ -18,9 +19,7 @@
 #include "support/level_fixture.h"
 #include "support/sound_fixture.h"
 #include "support/world_fixture.h"
-#include "tools/mesh_writer.h"
 #include "tools/entity_section_writer.h"
-#include "tools/script_assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -93,22 +92,12 @@ class destruction_test : public game_first, public level_fixture
 protected:
   destruction_test() : level_fixture(search_paths)
   {
+    // The level fixture clears the world's hooks; the game's view camera and cheats go back in.
+    install_scene_anim_hooks(the_game);
     console::dvd::set_root(disc.disc.path());
     sound.write_bank({tone_source("CRATE_HIT", 600.0f, 0.2f), tone_source("CRATE_DESTROY", 200.0f, 0.5f)}, disc.disc);
     sound.reset();
-    slc_manager::instance = &types;
-    register_script_libs();
-    types.link_hierarchy();
-    entity::register_signals();
-    const script_assembly a = assemble_script(counting_script);
-    EXPECT_EQ(a.error, "");
-    disc.write("levels\\rooms.sx", a.sx);
-    disc.write("levels\\rooms.sxb", a.code);
-    disc.write("levels\\rooms.terx", two_room_terrain().items().as_text());
-    for (const std::string& region : two_room_terrain().regions)
-      disc.write("levels\\" + region + ".gcmesh", region_mesh_file(region));
-    disc.write("levels\\door.txtmesh", two_room_portal_mesh());
-    disc.write("levels\\start.ent", "MARKER\n");
+    write_rooms_level(types, counting_script, "levels\\rooms");
     disc.write("levels\\crate.ent", "NEWENT\nnode crate\nentity\nchunkend\n");
     damage_section_source breakable{20, 20};
     breakable.effect = "fx\\spark";
@@ -120,7 +109,6 @@ protected:
     disc.write("levels\\guard.ent", "NEWENT\nnode guard\nentity\nchunkend\n");
     disc.write("levels\\guard.enx", write_damage_interface_section({100, 100}));
     disc.write("fx\\spark.ent", "NEWENT\nnode spark\nentity\nchunkend\n");
-    disc.write("characters\\walker\\walker.ent", "ENTITY\n");
     disc.write("levels\\rooms.scn", "rooms\nrooms.terx\nscript_file: rooms.sx\nentities:\n"
                                     "entity HERO_START levels\\start pos -2 0 0 chunkend\n"
                                     "entity CRATE levels\\crate pos -3 0 2 status 129 chunkend\n"

@@ -2,6 +2,7 @@
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
+#include "core/error.h"
 #include "core/localize_manager.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
@@ -9,6 +10,7 @@
 #include "platform/sound/sox_sound.h"
 #include "support/disc_fixture.h"
 #include "support/gfx_fixture.h"
+#include "support/world_fixture.h"
 #include "ui/screen_widgets.h"
 #include "world/world_dynamics_system.h"
 
@@ -228,7 +230,8 @@ TEST_F(screens_test, the_loading_screen_falls_back_to_the_menu_tips_and_builds_n
   files.write("tips\\english\\menu.txt", "menu tip\n");
   std::snprintf(g_stash_name, sizeof g_stash_name, "levels\\sample\\sample");
   the_game.set_loading_screen_active(true);
-  the_game.construct_loading_widgets();
+  const std::string heard = reports_of([&] { the_game.construct_loading_widgets(); });
+  EXPECT_EQ(heard.find("Screen text"), std::string::npos) << "a level without tips of its own is no fault: " << heard;
   // The menu's file fills all thirteen slots, wrapping round its one line.
   EXPECT_EQ(the_game.get_tip_count(), 13);
   EXPECT_LT(the_game.get_chosen_tip(), 13);
@@ -273,3 +276,11 @@ TEST_F(screens_test, the_reconnect_message_is_built_at_each_load_and_drawn_only_
 }
 
 }  // namespace
+
+TEST_F(screens_test, a_missing_legal_text_is_traced_by_name_and_the_page_shows_no_lines)
+{
+  const std::string heard = reports_of([&] { the_game.create_legal_page(); });
+  EXPECT_NE(heard.find("Screen text 'legalgc.txt' is missing"), std::string::npos) << heard;
+  ASSERT_NE(the_game.get_legal_page(), nullptr);
+  EXPECT_TRUE(the_game.get_legal_page()->get_children().empty());
+}

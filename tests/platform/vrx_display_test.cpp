@@ -122,3 +122,45 @@ TEST_F(vrx_display_test, a_tv_mode_takes_effect_with_the_display_reset)
   vrxSetTVMode(1);
   vrxResetDisplay();
 }
+
+TEST_F(vrx_display_test, a_stopped_display_drops_its_pending_switch_and_waits_for_none_until_started_again)
+{
+  vrxFlip();
+  ASSERT_EQ(vrxSwitchBufferOnRetrace.load(), 1u) << "the flip's switch waits for a retrace";
+  vrxStopDisplay();
+  EXPECT_FALSE(vrxIsStarted());
+  EXPECT_EQ(vrxSwitchBufferOnRetrace.load(), 0u);
+  const console::vi::retrace_callback left = console::vi::set_post_retrace_callback(nullptr);
+  EXPECT_NE(left, &vrxVSyncCallback) << "no retrace reaches the stopped display";
+  console::vi::set_post_retrace_callback(left);
+  // Without a retrace callback no switch would ever come: these return at once.
+  const std::uint32_t retraces = console::vi::get_retrace_count();
+  vrxResetDisplay();
+  vrxFlip();
+  EXPECT_EQ(console::vi::get_retrace_count(), retraces);
+  EXPECT_EQ(vrxSwitchBufferOnRetrace.load(), 0u);
+
+  vrxInit();
+  EXPECT_TRUE(vrxIsStarted());
+  show_colour(0xFF0000FFu, false);
+  const void* first = console::vi::get_current_frame_buffer();
+  show_colour(0x00FF00FFu, false);
+  EXPECT_NE(console::vi::get_current_frame_buffer(), first) << "a started display switches its buffers again";
+  EXPECT_TRUE(near_color(shown(100, 100), {0, 255, 0, 255}, 3));
+}
+
+TEST_F(vrx_display_test, a_pending_switch_no_retrace_will_make_is_made_by_the_wait)
+{
+  vrxFlip();
+  ASSERT_EQ(vrxSwitchBufferOnRetrace.load(), 1u);
+  const unsigned char* drawn = vrxGetFrameBuffer();
+  // Starting the video interface again takes the display's retrace callback away.
+  console::vi::init();
+  // The reset makes the pending switch and the one of its first flip; its second stays pending.
+  vrxResetDisplay();
+  EXPECT_TRUE(vrxIsStarted());
+  EXPECT_EQ(vrxGetFrameBuffer(), drawn) << "two switches";
+  EXPECT_EQ(vrxSwitchBufferOnRetrace.load(), 1u);
+  vrxFlip();
+  EXPECT_NE(vrxGetFrameBuffer(), drawn) << "three switches";
+}

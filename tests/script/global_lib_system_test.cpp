@@ -228,8 +228,7 @@ TEST_F(system_functions, a_texture_folder_or_name_too_long_is_reported_and_nothi
   EXPECT_EQ(std::string(vrxGetTexturePath()), "before\\");
 }
 
-// The graphics library cannot be stopped once started, so this suite runs in a process of
-// its own, where no earlier test has started it.
+// The tests that start the graphics library stop it again at their end.
 class system_functions_unstarted : public system_functions
 {
 };

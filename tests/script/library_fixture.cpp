@@ -28,6 +28,7 @@ graphics_started::~graphics_started()
   vrxWaitForSender();
   vrxReleaseAllTextures();
   vrxSetTVMode(1);
+  vrxStopDisplay();
   console::os::set_deterministic_time(false);
 }
 

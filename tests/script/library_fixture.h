@@ -27,7 +27,8 @@ inline std::ostream& operator<<(std::ostream& out, const vector3d& v)
 class entity;
 class region;
 
-// The graphics library started for a test, in a deterministic run, as start-up starts it.
+// The graphics library started for a test, in a deterministic run, as start-up starts it,
+// and stopped again at its end.
 struct graphics_started
 {
   graphics_started();
