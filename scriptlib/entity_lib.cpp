@@ -260,6 +260,27 @@ public:
   }
 };
 
+// The arguments both trail forms end with: colour, alpha, sample time, samples, flag.
+struct trail_look
+{
+  color32 colour;
+  int alpha;
+  float interval;
+  int count;
+  bool flag;
+};
+
+trail_look pop_trail_look(vm_stack& stack)
+{
+  trail_look look{};
+  look.flag = num_to_flag(stack.pop_num());
+  look.count = num_to_int(stack.pop_num());
+  look.interval = stack.pop_num();
+  look.alpha = color_byte(stack.pop_num());
+  look.colour = pop_color(stack);
+  return look;
+}
+
 // A trail whose two edges follow two entities.
 class slf_entity_motion_trail_on_t : public script_library_class::function
 {
@@ -267,15 +288,11 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const bool flag = num_to_flag(stack.pop_num());
-    const int count = num_to_int(stack.pop_num());
-    const float interval = stack.pop_num();
-    const int alpha = color_byte(stack.pop_num());
-    const color32 colour = pop_color(stack);
+    const trail_look look = pop_trail_look(stack);
     entity* base = pop_entity(stack);
     entity* tip = pop_entity(stack);
     if (entity* e = pop_entity(stack))
-      e->activate_motion_trail(tip, base, colour, alpha, interval, count, flag);
+      e->activate_motion_trail(tip, base, look.colour, look.alpha, look.interval, look.count, look.flag);
     return true;
   }
 };
@@ -287,17 +304,13 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const bool flag = num_to_flag(stack.pop_num());
-    const int count = num_to_int(stack.pop_num());
-    const float interval = stack.pop_num();
-    const int alpha = color_byte(stack.pop_num());
-    const color32 colour = pop_color(stack);
+    const trail_look look = pop_trail_look(stack);
     const int kind = num_to_int(stack.pop_num());
     const float length = stack.pop_num();
     entity* edge = pop_entity(stack);
     const int axis = kind == 0 || kind == 1 ? kind : 2;
     if (entity* e = pop_entity(stack))
-      e->activate_motion_trail(edge, length, axis, colour, alpha, interval, count, flag);
+      e->activate_motion_trail(edge, length, axis, look.colour, look.alpha, look.interval, look.count, look.flag);
     return true;
   }
 };
