@@ -88,7 +88,7 @@ void read_node_header(chunk_file& f, node_header& h)
 // Entity bodies nest these sections, each with its own "chunkend".
 bool opens_body_section(const stringx& label)
 {
-  return label == "collide" || label == "vrextern" || label == "bone" || label == "convxbox";
+  return label == "collide" || label == "vrextern" || label == "bone" || label == convex_box_tag;
 }
 
 // Reads past that many open sections, each to its "chunkend", and the sections they nest.
@@ -301,7 +301,7 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
     convex_box box = empty_box();
     stringx label;
     while (next_section_label(f, label))
-      if (label == "convxbox")
+      if (label == convex_box_tag)
       {
         // Each box replaces the one before, whatever parts it leaves out.
         box = empty_box();

@@ -126,6 +126,9 @@ private:
   bool ter_collisions = true;
 };
 
+// The tag that opens a convex box in scene and entity files.
+inline constexpr char convex_box_tag[] = "convxbox";
+
 // Six planes and a bounding box; the planes are relative to an origin the user keeps.
 class convex_box
 {

@@ -6,6 +6,7 @@
 #include "entity/entity.h"
 #include "core/error.h"
 #include "script/script_object.h"
+#include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
@@ -377,7 +378,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
     {
       chunk_flavor sub;
       for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
-        if (sub == chunk_flavor("convxbox"))
+        if (sub == chunk_flavor(convex_box_tag))
           serial_in(file, &box);
     }
     else
@@ -518,7 +519,7 @@ void world_dynamics_system::read_crawl_boxes(chunk_file& file)
     chunk_flavor sub;
     for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
     {
-      if (sub == chunk_flavor("convxbox"))
+      if (sub == chunk_flavor(convex_box_tag))
         serial_in(file, &box);
       else if (sub == chunk_flavor("type"))
         serial_in(file, &type);
@@ -546,7 +547,7 @@ void world_dynamics_system::read_camera_boxes(chunk_file& file)
     chunk_flavor sub;
     for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
     {
-      if (sub == chunk_flavor("convxbox"))
+      if (sub == chunk_flavor(convex_box_tag))
         serial_in(file, &box);
       else if (sub == chunk_flavor("pos"))
         serial_in(file, &pos);

@@ -777,8 +777,9 @@ TEST_F(conglomerate_test, a_trigger_node_takes_its_last_box)
   zone.kind = "trigger";
   zone.has_po = true;
   zone.po[3] = {1, 0, 0};
-  zone.body = "convxbox\nplanes 1 0 0 1 -1 0 0 1 0 1 0 1 0 -1 0 1 0 0 1 1 0 0 -1 1\nbbox -1 -1 -1 1 1 1\nchunkend\n"
-              "convxbox\nbbox -5 -5 -5 5 5 5\nchunkend";
+  zone.body = std::string(convex_box_tag) +
+              "\nplanes 1 0 0 1 -1 0 0 1 0 1 0 1 0 -1 0 1 0 0 1 1 0 0 -1 1\nbbox -1 -1 -1 1 1 1\nchunkend\n" +
+              convex_box_tag + "\nbbox -5 -5 -5 5 5 5\nchunkend";
   zone.children = {node_source{"inside"}};
   write_hero({zone, node_source{"after"}});
   std::string reports;

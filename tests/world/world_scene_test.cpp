@@ -242,7 +242,7 @@ TEST_F(world_level, triggers_raise_enter_and_leave_as_the_hero_moves_frame_by_fr
 {
   load(std::string(header) +
        "entities:\n"
-       "entity BOX BOX_TRIGGER pos 2 1 0 trigger convxbox planes "
+       "entity BOX BOX_TRIGGER pos 2 1 0 trigger " + convex_box_tag + " planes "
        "1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 "
        "bbox -1 -1 -1 1 1 1 chunkend chunkend chunkend\n"
        "chunkend\n"
