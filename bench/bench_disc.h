@@ -34,12 +34,16 @@ inline std::filesystem::path make_bench_disc()
   return root;
 }
 
-// Writes `bytes` to `path`, making its folders.
+// Writes `bytes` to `path`, making its folders, and mounts the disc again, which lists its
+// files when it is mounted.
 inline void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  console::dvd::rescan();
 }
 
 // What start-up makes for a level, installed while it lives: the developer options and file

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,14 +47,14 @@ public:
   grid_level()
   {
     root = make_bench_disc();
-    write("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-    write("tk_paths.txt", "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
+    write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
     const grid_terrain grid = grid_rooms_terrain(rooms, room_size);
     for (const auto& [name, mesh] : grid.portal_meshes)
-      write(name + ".txtmesh", mesh);
-    write("bench.terx", grid.source.items().as_text());
-    write("bench.scn", "bench\nbench.terx\nno_script\n");
-    write("bench.sin", "");
+      write_file(root / (name + ".txtmesh"), mesh);
+    write_file(root / "bench.terx", grid.source.items().as_text());
+    write_file(root / "bench.scn", "bench\nbench.terx\nno_script\n");
+    write_file(root / "bench.sin", "");
     engine.emplace();
     engine->anim_ids.init();
     engine->load_quietly("bench", "hero");
@@ -83,12 +82,6 @@ public:
   }
 
 private:
-  void write(const std::string& name, const std::string& bytes) const
-  {
-    std::ofstream out(root / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-
   void add_entity(bool prop, int image_size)
   {
     auto* e = new body(EFLAG_VISIBLE | (prop ? EFLAG_SHARED_COLMESH : 0u));

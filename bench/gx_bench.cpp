@@ -193,7 +193,7 @@ struct bench_meshes
     for (mesh_vertex& v : skinned_box.sections[0].vertices)
       v.bones = v.position[1] < 0 ? std::vector<std::pair<int, float>>{{0, 1.0f}}
                                   : std::vector<std::pair<int, float>>{{0, 0.5f}, {1, 0.5f}};
-    std::ofstream(root / "bench_meshes.gcmesh", std::ios::binary) << write_mesh_file({rigid_box, skinned_box});
+    write_file(root / "bench_meshes.gcmesh", write_mesh_file({rigid_box, skinned_box}));
     rigid = vrxLoadMesh("bench_meshes");
     skinned = vrxLoadMesh("bench_figure");
     if (!rigid || !skinned)

@@ -1,15 +1,20 @@
 #include "console/dvd.h"
 
 #include "console/debug_output.h"
+#include "console/disc_index.h"
 #include "console/os.h"
-#include "console/root_path.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace console::dvd {
 
@@ -20,7 +25,8 @@ namespace {
 struct disc {
   std::mutex lock;
   fs::path root;
-  std::vector<fs::path> entries;
+  disc_index index;
+  std::vector<bool> opened;  // by entry, since the disc was mounted
 };
 
 disc& the_disc()
@@ -41,55 +47,67 @@ bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_
 
 file_info::~file_info()
 {
-  if (handle)
-    std::fclose(handle);
+  if (descriptor >= 0)
+    ::close(descriptor);
 }
 
 void set_root(const fs::path& root)
 {
+  disc_index index(root);
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
   d.root = root;
-  d.entries.clear();
+  d.index = std::move(index);
+  d.opened.assign(static_cast<size_t>(d.index.size()), false);
+}
+
+void rescan()
+{
+  disc& d = the_disc();
+  std::unique_lock guard(d.lock);
+  const fs::path root = d.root;
+  guard.unlock();
+  set_root(root);
+}
+
+std::vector<fs::path> opened_files()
+{
+  disc& d = the_disc();
+  std::lock_guard guard(d.lock);
+  std::vector<fs::path> out;
+  for (std::int32_t entry = 0; entry < d.index.size(); ++entry)
+    if (d.opened[static_cast<size_t>(entry)])
+      out.push_back(d.index.host_path(entry));
+  return out;
 }
 
 std::int32_t convert_path_to_entrynum(const char* path)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (!path)
-    return -1;
-  std::optional<fs::path> found = resolve_in_root(d.root, path, false);
-  std::error_code ec;
-  if (!found || !fs::is_regular_file(*found, ec))
-    return -1;
-  auto known = std::find(d.entries.begin(), d.entries.end(), *found);
-  if (known != d.entries.end())
-    return static_cast<std::int32_t>(known - d.entries.begin());
-  d.entries.push_back(*found);
-  return static_cast<std::int32_t>(d.entries.size() - 1);
+  return path ? d.index.find(path) : -1;
 }
 
 bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (!info || entry < 0 || static_cast<size_t>(entry) >= d.entries.size())
+  if (!info || entry < 0 || entry >= d.index.size())
     return false;
-  std::FILE* handle = std::fopen(d.entries[entry].c_str(), "rb");
-  if (!handle)
+  const int descriptor = ::open(d.index.host_path(entry).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0)
     return false;
-  std::error_code ec;
-  std::uintmax_t size = fs::file_size(d.entries[entry], ec);
-  if (ec || size > INT32_MAX) {
-    std::fclose(handle);
+  struct stat measured {};
+  if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode) || measured.st_size > INT32_MAX) {
+    ::close(descriptor);
     return false;
   }
-  if (info->handle)
-    std::fclose(info->handle);
+  d.opened[static_cast<size_t>(entry)] = true;
+  if (info->descriptor >= 0)
+    ::close(info->descriptor);
   info->entry = entry;
-  info->length = static_cast<std::uint32_t>(size);
-  info->handle = handle;
+  info->length = static_cast<std::uint32_t>(measured.st_size);
+  info->descriptor = descriptor;
   return true;
 }
 
@@ -100,10 +118,10 @@ bool open(const char* path, file_info* info)
 
 bool close(file_info* info)
 {
-  if (!info || !info->handle)
+  if (!info || info->descriptor < 0)
     return false;
-  std::fclose(info->handle);
-  info->handle = nullptr;
+  ::close(info->descriptor);
+  info->descriptor = -1;
   info->entry = -1;
   info->length = 0;
   return true;
@@ -113,7 +131,7 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
                        std::int32_t)
 {
   os::yield_to_higher_threads();
-  if (!info || !info->handle)
+  if (!info || info->descriptor < 0)
     return -1;
   if (breaks_transfer_rules(address, length, offset)) {
     debug_output::print("dvd: read of %d bytes at %d into %p breaks the transfer rules\n", length, offset, address);
@@ -127,11 +145,15 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
   }
   auto* out = static_cast<unsigned char*>(address);
   const std::int64_t in_file = std::min<std::int64_t>(length, size - offset);
-  if (std::fseek(info->handle, offset, SEEK_SET) != 0)
-    return -1;
-  const size_t got = std::fread(out, 1, static_cast<size_t>(in_file), info->handle);
-  if (got != static_cast<size_t>(in_file))
-    return static_cast<std::int32_t>(got);
+  std::int64_t got = 0;
+  while (got < in_file) {
+    const ssize_t part = ::pread(info->descriptor, out + got, static_cast<size_t>(in_file - got), offset + got);
+    if (part < 0 && errno == EINTR)
+      continue;
+    if (part <= 0)
+      return static_cast<std::int32_t>(got);
+    got += part;
+  }
   std::memset(out + in_file, 0, static_cast<size_t>(length - in_file));
   return length;
 }
@@ -139,7 +161,7 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
 bool read_async_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
                      read_callback callback, std::int32_t priority)
 {
-  if (!info || !info->handle)
+  if (!info || info->descriptor < 0)
     return false;
   std::int32_t result = read_prio(info, address, length, offset, priority);
   if (callback)
@@ -169,7 +191,7 @@ std::int32_t cancel_all()
 
 std::int32_t get_file_info_status(const file_info* info)
 {
-  if (!info || !info->handle || drive == drive_ready)
+  if (!info || info->descriptor < 0 || drive == drive_ready)
     return drive_ready;
   return drive;
 }

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
-// The disc file system. The disc is a host directory; reads are synchronous.
+// The disc file system. The disc is a host directory, read-only while it is mounted: its
+// files are listed once at mounting. Reads are synchronous.
 namespace console::dvd {
 
 // Transfer rules of the drive.
@@ -21,15 +23,22 @@ struct file_info {
   std::int32_t entry = -1;
   std::uint32_t length = 0;
   void* user_data = nullptr;  // free for the caller, e.g. to find its own record in a callback
-  std::FILE* handle = nullptr;
+  int descriptor = -1;        // the host file, -1 while none is open
 };
 
 using read_callback = void (*)(std::int32_t result, file_info* info);
 
-// Sets the host directory that is the disc; forgets every entry number.
+// Mounts the host directory that is the disc, listing its files; forgets every entry number.
 void set_root(const std::filesystem::path& root);
+// Mounts the same directory again, for hosts that write it while it is mounted (tests and
+// tools making discs); the files written since become visible.
+void rescan();
+// The host files of the entries opened since the disc was mounted, in entry order.
+std::vector<std::filesystem::path> opened_files();
 
-// The entry number of a file, or -1 when there is none.
+// The entry number of a file, or -1 when there is none. Directories are matched ignoring
+// case, '\' and '/' both separate them; a path that leaves the disc, or a link out of
+// it, names nothing.
 std::int32_t convert_path_to_entrynum(const char* path);
 bool fast_open(std::int32_t entry, file_info* info);
 bool open(const char* path, file_info* info);

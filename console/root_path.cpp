@@ -17,27 +17,6 @@ static bool same_ignoring_case(std::string_view a, std::string_view b)
          });
 }
 
-static std::vector<std::string_view> split_components(std::string_view path)
-{
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos)
-      end = path.size();
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-static bool starts_at_root(std::string_view path)
-{
-  if (!path.empty() && (path.front() == '/' || path.front() == '\\'))
-    return true;
-  return path.size() >= 2 && path[1] == ':';
-}
-
 // The entry of `dir` named `name`, ignoring case; the sorted first of several.
 static std::optional<fs::path> find_entry(const fs::path& dir, std::string_view name)
 {
@@ -58,29 +37,33 @@ static std::optional<fs::path> find_entry(const fs::path& dir, std::string_view 
   return dir / *best;
 }
 
-static bool is_inside(const fs::path& root, const fs::path& path)
+std::optional<std::vector<std::string_view>> console_path_components(std::string_view path)
 {
-  auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  return r == root.end();
+  std::vector<std::string_view> parts;
+  if (!for_each_console_path_component(path, [&](std::string_view part) { parts.push_back(part); }))
+    return std::nullopt;
+  return parts;
+}
+
+bool lies_below(const fs::path& base, const fs::path& path)
+{
+  auto [b, p] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+  return b == base.end() && p != path.end();
 }
 
 std::optional<fs::path> resolve_in_root(const fs::path& root, std::string_view path, bool may_create)
 {
-  if (root.empty() || path.empty() || starts_at_root(path))
+  const std::optional<std::vector<std::string_view>> parts = console_path_components(path);
+  if (root.empty() || !parts)
     return std::nullopt;
   std::error_code ec;
   const fs::path base = fs::canonical(root, ec);
   if (ec)
     return std::nullopt;
 
-  std::vector<std::string_view> parts = split_components(path);
   fs::path at = base;
   bool past_existing = false;
-  for (std::string_view part : parts) {
-    if (part.empty() || part == ".")
-      continue;
-    if (part == "..")
-      return std::nullopt;
+  for (std::string_view part : *parts) {
     std::optional<fs::path> found = past_existing ? std::nullopt : find_entry(at, part);
     if (found)
       at = *found;
@@ -93,7 +76,7 @@ std::optional<fs::path> resolve_in_root(const fs::path& root, std::string_view p
 
   // Links are followed here, so a link out of the directory is caught.
   fs::path real = fs::weakly_canonical(at, ec);
-  if (ec || real == base || !is_inside(base, real))
+  if (ec || !lies_below(base, real))
     return std::nullopt;
   return real;
 }

@@ -45,14 +45,20 @@ inline void make_root()
   console::dvd::set_root(root);
 }
 
-// The name is relative to the disc root and may name a folder, which is made.
+// The name is relative to the disc root and may name a folder, which is made. A new file
+// mounts the disc again, since the disc is listed when mounted.
 inline void write_file(const std::string& name, const std::string& bytes)
 {
   const std::filesystem::path path = root / name;
   std::error_code ignored;
   std::filesystem::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const bool fresh = !std::filesystem::exists(path, ignored);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (fresh)
+    console::dvd::rescan();
 }
 
 inline void set_up(const std::string& search_paths)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,7 @@ TEST_F(dvd_test, lookup_never_leaves_the_disc)
   std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / "link.txt");
   std::filesystem::create_directory_symlink(outside.path(), disc.path() / "linkdir");
   std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "inlink.bin");
+  console::dvd::rescan();
   const std::string absolute = (disc.path() / "top.bin").string();
   const std::string up = "inner/../../" + outside.path().filename().string() + "/secret.txt";
 
@@ -58,6 +60,59 @@ TEST_F(dvd_test, lookup_never_leaves_the_disc)
                                   std::string("levels"), std::string(""), std::string("missing.bin")})
     EXPECT_EQ(console::dvd::convert_path_to_entrynum(path.c_str()), -1) << path;
   EXPECT_GE(console::dvd::convert_path_to_entrynum("inlink.bin"), 0);
+}
+
+// The disc is listed when it is mounted: a file written later is found once it is mounted
+// again, and the entries opened since are listed for whoever wants to read them alone.
+TEST_F(dvd_test, the_disc_is_listed_when_mounted)
+{
+  const std::filesystem::path later = disc.path() / "Later.bin";
+  std::filesystem::copy_file(disc.path() / "top.bin", later);
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("later.bin"), -1);
+  console::dvd::rescan();
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("LATER.BIN", &info));
+  EXPECT_EQ(info.length, 100u);
+  EXPECT_EQ(console::dvd::opened_files(), std::vector<std::filesystem::path>{std::filesystem::canonical(later)});
+  ASSERT_TRUE(console::dvd::open("levels/m1/scene.scn", &info));
+  EXPECT_EQ(console::dvd::opened_files().size(), 2u);
+  console::dvd::set_root(disc.path());
+  EXPECT_TRUE(console::dvd::opened_files().empty());
+}
+
+// Names that differ in case alone: in each directory the exact spelling wins, otherwise the
+// first in sorted order, and a directory chosen so is the only one looked into.
+TEST_F(dvd_test, case_twins_are_told_apart_directory_by_directory)
+{
+  disc.write("Twins/A.txt", "upper");
+  disc.write("twins/a.txt", "lower");
+  disc.write("twins/only.txt", "only");
+  console::dvd::rescan();
+  const auto text_of = [](const char* path) {
+    console::dvd::file_info info;
+    alignas(32) char buffer[32] = {};
+    if (!console::dvd::open(path, &info) || console::dvd::read_prio(&info, buffer, 32, 0, 2) != 32)
+      return std::string("-");
+    return std::string(buffer, info.length);
+  };
+  EXPECT_EQ(text_of("Twins/A.txt"), "upper");
+  EXPECT_EQ(text_of("twins/a.txt"), "lower");
+  EXPECT_EQ(text_of("TWINS/a.txt"), "upper");
+  EXPECT_EQ(text_of("TWINS/A.TXT"), "upper");
+  EXPECT_EQ(text_of("twins/ONLY.txt"), "only");
+  EXPECT_EQ(text_of("Twins/only.txt"), "-");
+  EXPECT_EQ(text_of("TWINS/only.txt"), "-");
+}
+
+// A link to a folder of the disc is followed; one back into a folder on its own path is
+// left out, so that listing ends.
+TEST_F(dvd_test, links_within_the_disc_are_followed_without_looping)
+{
+  std::filesystem::create_directory_symlink(disc.path() / "Levels", disc.path() / "alias");
+  std::filesystem::create_directory_symlink(disc.path() / "Levels", disc.path() / "Levels" / "M1" / "up");
+  console::dvd::rescan();
+  EXPECT_GE(console::dvd::convert_path_to_entrynum("alias/m1/scene.scn"), 0);
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("levels/m1/up/m1/scene.scn"), -1);
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "console/dvd.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,6 +28,10 @@ void temp_dir::write(const std::string& relative, const std::string& bytes) cons
 {
   std::filesystem::path file = root / relative;
   std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The disc is listed when mounted; a test that writes to it while mounted mounts it again.
+  console::dvd::rescan();
 }

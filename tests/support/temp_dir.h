@@ -13,7 +13,8 @@ public:
   temp_dir& operator=(const temp_dir&) = delete;
 
   const std::filesystem::path& path() const { return root; }
-  // Writes a file below the directory, making its folders.
+  // Writes a file below the directory, making its folders, and mounts the disc again, so that
+  // a mounted disc shows it.
   void write(const std::string& relative, const std::string& bytes) const;
 
 private:

@@ -69,11 +69,13 @@ std::string contents(const fs::path& path)
   return text.str();
 }
 
+// Writes a file to the work disc, which is then mounted again to show it.
 void put(const std::string& relative, const std::string& bytes)
 {
   const fs::path path = work_dir / relative;
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  console::dvd::rescan();
 }
 
 std::string small_anim()

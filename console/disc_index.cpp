@@ -1,0 +1,142 @@
+#include "console/disc_index.h"
+
+#include "console/root_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace console {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void append_folded(std::string& out, std::string_view part)
+{
+  for (unsigned char c : part)
+    out.push_back(static_cast<char>(std::tolower(c)));
+}
+
+std::string folded_path(const std::string& folded_dir, std::string_view name)
+{
+  std::string out = folded_dir;
+  if (!out.empty())
+    out.push_back('/');
+  append_folded(out, name);
+  return out;
+}
+
+}  // namespace
+
+disc_index::disc_index(const fs::path& root)
+{
+  std::error_code ec;
+  if (root.empty())
+    return;
+  const fs::path base = fs::canonical(root, ec);
+  if (ec || !fs::is_directory(base, ec))
+    return;
+  std::vector<fs::path> walking{base};
+  walk(base, base, 0, "", walking);
+}
+
+void disc_index::walk(const fs::path& base, const fs::path& dir, std::int32_t at, const std::string& folded_dir,
+                      std::vector<fs::path>& walking)
+{
+  std::error_code ec;
+  // The listing's own file types spare a look at each file; links are looked through.
+  std::vector<fs::directory_entry> listed;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    listed.push_back(*it);
+  // In name order, so that entry numbers do not depend on the host's listing order.
+  std::sort(listed.begin(), listed.end(),
+            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry& entry : listed) {
+    const std::string name = entry.path().filename().string();
+    fs::path real = entry.path();
+    fs::file_type type = entry.symlink_status(ec).type();
+    if (type == fs::file_type::symlink) {
+      real = fs::canonical(real, ec);
+      if (ec || !lies_below(base, real))
+        continue;
+      type = fs::status(real, ec).type();
+    }
+    if (ec)
+      continue;
+    const std::string folded = folded_path(folded_dir, name);
+    if (type == fs::file_type::directory) {
+      if (std::find(walking.begin(), walking.end(), real) != walking.end())
+        continue;
+      const std::int32_t sub = add(at, name, -1, folded);
+      walking.push_back(real);
+      walk(base, real, sub, folded, walking);
+      walking.pop_back();
+    } else if (type == fs::file_type::regular) {
+      add(at, name, static_cast<std::int32_t>(files.size()), folded);
+      files.push_back(real);
+    }
+  }
+}
+
+std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::int32_t entry,
+                             const std::string& folded)
+{
+  const auto id = static_cast<std::int32_t>(nodes.size());
+  nodes.push_back(node{parent, name, entry});
+  std::vector<std::int32_t>& named = by_folded_path[folded];
+  named.push_back(id);
+  case_twins = case_twins || named.size() > 1;
+  return id;
+}
+
+std::int32_t disc_index::find(std::string_view path) const
+{
+  if (case_twins) {
+    const std::optional<std::vector<std::string_view>> parts = console_path_components(path);
+    return parts && !parts->empty() ? find_by_components(*parts) : -1;
+  }
+  // Built in place, for the look-up that every file open makes.
+  thread_local std::string key;
+  key.clear();
+  const bool allowed = for_each_console_path_component(path, [](std::string_view part) {
+    if (!key.empty())
+      key.push_back('/');
+    append_folded(key, part);
+  });
+  if (!allowed || key.empty())
+    return -1;
+  const auto found = by_folded_path.find(key);
+  return found == by_folded_path.end() ? -1 : nodes[static_cast<size_t>(found->second.front())].entry;
+}
+
+// Directory by directory, as a listing would be searched.
+std::int32_t disc_index::find_by_components(const std::vector<std::string_view>& parts) const
+{
+  std::int32_t at = 0;
+  std::string key;
+  for (std::string_view part : parts) {
+    key = folded_path(key, part);
+    const auto found = by_folded_path.find(key);
+    if (found == by_folded_path.end())
+      return -1;
+    std::int32_t best = -1;
+    for (std::int32_t id : found->second) {
+      const node& n = nodes[static_cast<size_t>(id)];
+      if (n.parent != at)
+        continue;
+      if (n.name == part) {
+        best = id;
+        break;
+      }
+      if (best < 0 || n.name < nodes[static_cast<size_t>(best)].name)
+        best = id;
+    }
+    if (best < 0)
+      return -1;
+    at = best;
+  }
+  return nodes[static_cast<size_t>(at)].entry;
+}
+
+}  // namespace console

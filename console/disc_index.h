@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace console {
+
+// Every file of a host directory that stands for a read-only disc, listed once, so that a
+// console path is found by one look-up instead of listing each directory on it. Paths are
+// matched as the console does: components split at '\' and '/', each ignoring case, an
+// exact spelling winning over others, the sorted first of several otherwise. Links are
+// followed while they stay inside the directory; links out of it, and links back into a
+// directory being walked, are left out, so nothing outside can be named.
+class disc_index
+{
+public:
+  disc_index() = default;
+  // Lists `root`; empty when it is empty or no directory.
+  explicit disc_index(const std::filesystem::path& root);
+
+  // The entry number of a file, or -1 when the path names none (see console_path_components
+  // for the paths refused).
+  std::int32_t find(std::string_view path) const;
+  std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
+  // The host file of an entry below size().
+  const std::filesystem::path& host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
+
+private:
+  struct node
+  {
+    std::int32_t parent;
+    std::string name;
+    std::int32_t entry; // -1 for a directory
+  };
+
+  void walk(const std::filesystem::path& base, const std::filesystem::path& dir, std::int32_t at,
+            const std::string& folded_dir, std::vector<std::filesystem::path>& walking);
+  std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
+  std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
+
+  // Node 0 is the root.
+  std::vector<node> nodes{node{-1, "", -1}};
+  std::vector<std::filesystem::path> files;
+  // Case-folded path below the root, components joined by '/', to every node it names.
+  std::unordered_map<std::string, std::vector<std::int32_t>> by_folded_path;
+  // Whether any folded path names more than one node: then the spelling decides.
+  bool case_twins = false;
+};
+
+}  // namespace console
