@@ -6,6 +6,8 @@
 #include "core/memory.h"
 #include "core/error.h"
 
+#include <algorithm>
+
 namespace
 {
 void report_missing(const stringx& name)
@@ -42,7 +44,8 @@ void chunk_file::open(const stringx& name, int flags)
   {
     return;
   }
-  text.open(text_name, access);
+  else
+    text.open(text_name, access);
   if (!text.is_open())
   {
     report_missing(name);
@@ -70,7 +73,8 @@ chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& s
   }
   if (binary_demanded)
     error("%s: binary chunk_file tag not found", name.c_str());
-  manager.release_file(binary_handle);
+  // The text reader goes on from the bytes the probe read, through the same handle.
+  text.adopt(binary_handle, tag, std::max(got, 0));
   binary_handle = -1;
   return probe::text;
 }

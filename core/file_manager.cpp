@@ -129,23 +129,25 @@ int file_info_node::compare(file_info_node* other) const
 }
 
 // Opens root + path; on success the directory it was found in becomes the record's.
-bool file_info_node::try_path(file_manager& manager, os_file& file, const stringx& path)
+bool file_info_node::try_path(file_manager& manager, os_file* file, const stringx& path)
 {
-  if (!file.open(stringx(manager.root_dir) + path, 1))
+  const stringx full = stringx(manager.root_dir) + path;
+  if (file ? !file->open(full, 1) : !os_file::exists(full))
     return false;
   filespec where(path);
   const char* found_dir = where.path.c_str();
   if (!copy_field(dir, found_dir))
   {
     error("Directory '%s' of '%s' is longer than %d characters", found_dir, name.unpack_string(), dir_size - 1);
-    file.close();
+    if (file)
+      file->close();
     return false;
   }
   flags |= found;
   return true;
 }
 
-bool file_info_node::find_that_file(file_manager& manager, os_file& file, bool dir_only)
+bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool dir_only)
 {
   flags |= searched;
   const stringx file_name(name.unpack_string());
@@ -184,7 +186,7 @@ stringx file_info_node::found_path(const file_manager& manager) const
 bool file_info_node::load_image(file_manager& manager)
 {
   os_file file;
-  if (!find_that_file(manager, file, false))
+  if (!find_that_file(manager, &file, false))
     return false;
   int size = file.get_size();
   unsigned char* data = static_cast<unsigned char*>(mem_memalign(128, static_cast<unsigned long>(size > 0 ? size : 1)));
@@ -501,7 +503,7 @@ int file_manager::acquire_file_internal(const pstring& name, const char* dir, st
   {
     // A file is not opened twice from the disc, nor while its image is out.
     auto wrapper = std::make_unique<os_file_wrapper>();
-    if (record->find_that_file(*this, wrapper->file, false))
+    if (record->find_that_file(*this, &wrapper->file, false))
     {
       wrapper->path = record->found_path(*this);
       handle = add_handle(std::move(wrapper));
@@ -582,11 +584,7 @@ bool file_manager::file_exists_internal(const pstring& name, const char* dir, st
     return (record->flags & file_info_node::found) != 0;
   if (file_system_locked)
     return false;
-  os_file file;
-  bool found = record->find_that_file(*this, file, dir_only);
-  if (found)
-    file.close();
-  return found;
+  return record->find_that_file(*this, nullptr, dir_only);
 }
 
 file_wrapper* file_manager::get_wrapper(int handle) const

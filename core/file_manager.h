@@ -69,7 +69,9 @@ public:
   file_info_node& operator=(const file_info_node&) = delete;
 
   int compare(file_info_node* other) const;
-  bool find_that_file(file_manager& manager, os_file& file, bool dir_only);
+  // Searches the record's directory, then (unless dir_only) its extension's search paths,
+  // and opens the file found in `file`; with no file it only looks.
+  bool find_that_file(file_manager& manager, os_file* file, bool dir_only);
   // Root, directory and name: where the record's file was last found.
   stringx found_path(const file_manager& manager) const;
   bool load_image(file_manager& manager);
@@ -84,7 +86,7 @@ public:
   unsigned char flags = 0;
 
 private:
-  bool try_path(file_manager& manager, os_file& file, const stringx& path);
+  bool try_path(file_manager& manager, os_file* file, const stringx& path);
 };
 
 // The search directories of one extension, in the order they are searched.

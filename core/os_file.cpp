@@ -41,12 +41,17 @@ os_file::~os_file()
     close();
 }
 
+void os_file::warn_if_locked(const stringx& file_name)
+{
+  if (system_locked && !developer_flag(os_developer_options::MOVE_EDITOR))
+    vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name.c_str());
+}
+
 bool os_file::open(const stringx& file_name, int open_mode)
 {
   if (is_open)
     close();
-  if (system_locked && !developer_flag(os_developer_options::MOVE_EDITOR))
-    vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name.c_str());
+  warn_if_locked(file_name);
   name = file_name;
   mode = open_mode;
 
@@ -65,14 +70,30 @@ bool os_file::open(const stringx& file_name, int open_mode)
   return is_open;
 }
 
-bool os_file::open_on_disc()
+// Both ways open(name, 1) may take look on the disc alone; it takes one of them unless both
+// NO_CD and CD_ONLY are set for a file other than the options file.
+bool os_file::exists(const stringx& file_name)
+{
+  warn_if_locked(file_name);
+  const bool options_file = std::strcmp(file_name.c_str(), "GAME.INI") == 0;
+  const bool tried = options_file || !developer_flag(os_developer_options::NO_CD) ||
+                     !developer_flag(os_developer_options::CD_ONLY);
+  return tried && disc_entry(file_name) >= 0;
+}
+
+std::int32_t os_file::disc_entry(const stringx& file_name)
 {
   char path[max_name];
-  if (name.length() >= max_name)
-    return false;
-  std::memcpy(path, name.c_str(), static_cast<size_t>(name.length()) + 1);
-  std::replace(path, path + name.length(), '\\', '/');
-  const std::int32_t entry = console::dvd::convert_path_to_entrynum(path);
+  if (file_name.length() >= max_name)
+    return -1;
+  std::memcpy(path, file_name.c_str(), static_cast<size_t>(file_name.length()) + 1);
+  std::replace(path, path + file_name.length(), '\\', '/');
+  return console::dvd::convert_path_to_entrynum(path);
+}
+
+bool os_file::open_on_disc()
+{
+  const std::int32_t entry = disc_entry(name);
   if (entry < 0 || !console::dvd::fast_open(entry, &info))
     return false;
   is_open = true;

@@ -18,6 +18,8 @@ public:
   os_file& operator=(const os_file&) = delete;
 
   bool open(const stringx& name, int mode);
+  // Whether open(name, 1) would find the file, without opening it.
+  static bool exists(const stringx& name);
   void close();
   int read(void* buffer, int count);
   int write(void* data, int count);
@@ -38,6 +40,9 @@ private:
   static constexpr int read_tries = 8;
 
   bool open_on_disc();
+  // The disc entry of a name, -1 for none.
+  static std::int32_t disc_entry(const stringx& name);
+  static void warn_if_locked(const stringx& name);
   bool disc_read(void* address, int length, int offset);
 
   stringx name;

@@ -6,7 +6,9 @@
 #include "core/memory.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -49,6 +51,24 @@ void text_file::open(const stringx& name, int mode)
   handle = file_manager::instance->acquire_file(filespec(name));
   if (handle != -1)
     refill_buf();
+}
+
+void text_file::adopt(int open_handle, const unsigned char* first, int first_count)
+{
+  if (is_open())
+    close();
+  handle = open_handle;
+  pos = 0;
+  pushback = -1;
+  count = 0;
+  if (!buffer)
+    return;
+  count = std::clamp(first_count, 0, buffer_size);
+  std::memcpy(buffer, first, static_cast<std::size_t>(count));
+  if (!is_open())
+    return;
+  const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
+  count += got > 0 ? got : 0;
 }
 
 void text_file::close()

@@ -15,6 +15,9 @@ public:
   text_file& operator=(const text_file&) = delete;
 
   void open(const stringx& name, int mode);
+  // Reads through a file manager handle already open, which it then owns, whose first
+  // `count` bytes (at most buffer_size) have been read into `first`.
+  void adopt(int open_handle, const unsigned char* first, int count);
   void close();
   bool is_open() const;
   stringx get_name() const;
