@@ -1,7 +1,10 @@
-// The world's collision pass over 10, 100 and 1,000 moving capsule bodies among 100 static
-// boxed props, on a floor level of one region (so every body meets every other one's
-// list entry in the entity phase). Each frame every body takes a step along its own
-// circle, reported as its frame movement; only the pass itself is timed.
+// The world's collision pass over 10, 100 and 1,000 moving capsule bodies among static boxed
+// props, on a floor level of one region (so every body meets every other one's list entry
+// in the entity phase). Each frame every body takes a step along its own circle, reported as
+// its frame movement; only the pass itself is timed. In `collision_pass` the bodies share a
+// field of 40 by 40 with 100 props, so that more of them crowd it and touch each other the
+// more there are; in `collision_pass_spread` the field and its props grow with the bodies,
+// which keeps each body's neighbours and contacts as they are at 100.
 #include "bench_disc.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -20,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +31,6 @@
 namespace
 {
 constexpr float frame = 1.0f / 60.0f;
-constexpr int prop_rows = 10;
-constexpr float field = 40.0f;
 
 class body : public entity
 {
@@ -46,11 +46,11 @@ public:
   floor_level()
   {
     root = make_bench_disc();
-    write("GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-    write("tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
-    write("bench.terx", floor_terrain().items().as_text());
-    write("bench.scn", "bench\nbench.terx\nno_script\n");
-    write("bench.sin", "");
+    write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n");
+    write_file(root / "bench.terx", floor_terrain().items().as_text());
+    write_file(root / "bench.scn", "bench\nbench.terx\nno_script\n");
+    write_file(root / "bench.sin", "");
     engine.emplace();
     engine->anim_ids.init();
     engine->load_quietly("bench", "hero");
@@ -60,12 +60,6 @@ public:
   {
     engine.reset();
     std::filesystem::remove_all(root);
-  }
-
-  void write(const char* name, const std::string& bytes) const
-  {
-    std::ofstream out(root / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::filesystem::path root;
@@ -96,7 +90,7 @@ void place(entity* e, const vector3d& at, world_dynamics_system& world)
   e->compute_sector(*world.get_the_terrain(), false);
 }
 
-void add_props(world_dynamics_system& world, prop_image& image)
+void add_props(world_dynamics_system& world, prop_image& image, float field, int prop_rows)
 {
   for (int i = 0; i < prop_rows * prop_rows; ++i)
   {
@@ -123,7 +117,7 @@ struct walker
   float phase;
 };
 
-std::vector<walker> add_walkers(world_dynamics_system& world, int count)
+std::vector<walker> add_walkers(world_dynamics_system& world, int count, float field)
 {
   std::vector<walker> out;
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
@@ -167,12 +161,12 @@ void step(std::vector<walker>& walkers, float t)
   }
 }
 
-void collision_pass(benchmark::State& state)
+void run_pass(benchmark::State& state, float field, int prop_rows)
 {
   prop_image image;
   floor_level level;
-  add_props(*level.engine->world, image);
-  std::vector<walker> walkers = add_walkers(*level.engine->world, static_cast<int>(state.range(0)));
+  add_props(*level.engine->world, image, field, prop_rows);
+  std::vector<walker> walkers = add_walkers(*level.engine->world, static_cast<int>(state.range(0)), field);
   // One full frame builds the active and candidate lists the pass works on.
   level.engine->world->frame_advance(frame);
   float t = 0.0f;
@@ -187,6 +181,15 @@ void collision_pass(benchmark::State& state)
   state.counters["bodies"] = static_cast<double>(walkers.size());
   state.counters["candidates"] = static_cast<double>(level.engine->world->get_collision_candidates().size());
 }
+
+void collision_pass(benchmark::State& state) { run_pass(state, 40.0f, 10); }
+
+void collision_pass_spread(benchmark::State& state)
+{
+  const float growth = std::sqrt(static_cast<float>(state.range(0)) / 100.0f);
+  run_pass(state, 40.0f * growth, static_cast<int>(std::lround(10.0f * growth)));
+}
 } // namespace
 
 BENCHMARK(collision_pass)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(collision_pass_spread)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -37,21 +37,7 @@ void vector2d::set_length(float len)
   }
 }
 
-float vector3d::length() const
-{
-  const float l2 = length2();
-  return l2 > 0.0f ? std::sqrt(l2) : 0.0f;
-}
-
 float vector3d::xz_length() const { return std::sqrt(xz_length2()); }
-
-vector3d& vector3d::normalize()
-{
-  const float l2 = length2();
-  if (l2 > min_length2)
-    *this *= 1.0f / std::sqrt(l2);
-  return *this;
-}
 
 void vector3d::set_length(float len)
 {

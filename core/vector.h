@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Small maths values: plain, copied freely, default construction leaves them unset.
@@ -46,12 +47,22 @@ struct vector3d
   vector3d& operator/=(float d) { return *this *= 1.0f / d; }
 
   float length2() const { return x * x + y * y + z * z; }
-  float length() const;
+  float length() const
+  {
+    const float l2 = length2();
+    return l2 > 0.0f ? std::sqrt(l2) : 0.0f;
+  }
   float xz_length2() const { return x * x + z * z; }
   float xz_length() const;
 
   // Both leave vectors with a squared length not above 1e-10 unchanged.
-  vector3d& normalize();
+  vector3d& normalize()
+  {
+    const float l2 = length2();
+    if (l2 > 1e-10f)
+      *this *= 1.0f / std::sqrt(l2);
+    return *this;
+  }
   void set_length(float len);
 };
 

@@ -2,7 +2,9 @@
 
 #include "core/error.h"
 
-std::uint64_t bone::transform_changes = 0;
+#include <cstring>
+
+std::vector<const bone*>* bone::change_log = nullptr;
 
 bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) {}
 
@@ -24,6 +26,9 @@ void bone::set_bone_flag(bone_flags_t f, bool on) const
 
 void bone::set_rel_po(const po& p)
 {
+  const bool derived_abs = abs_po == &rel_po || !link || link->owns_abs_po;
+  if (derived_abs && std::memcmp(&rel_po, &p, sizeof p) == 0)
+    return;
   rel_po = p;
   dirty_family(false);
   po_changed();
@@ -31,7 +36,8 @@ void bone::set_rel_po(const po& p)
 
 void bone::dirty_family(bool force)
 {
-  ++transform_changes;
+  if (change_log)
+    change_log->push_back(this);
   bone_flags |= BONE_DIRTY;
   if (!link)
     return;

@@ -5,6 +5,7 @@
 #include "entity/generic_interface.h"
 
 #include <cstdint>
+#include <vector>
 
 class link_interface;
 
@@ -18,9 +19,9 @@ public:
     BONE_DIRTY = 0x1
   };
 
-  // Counts the changes of any bone's transform (each marks a family dirty), so that a
-  // cache of positions can tell whether it still holds.
-  static std::uint64_t transform_changes;
+  // While set, every bone marked dirty is added to it (one that moves marks its descendants),
+  // so that a cache of positions can re-read the bones that moved since it read them.
+  static std::vector<const bone*>* change_log;
 
   bone();
   ~bone() override;
@@ -37,6 +38,8 @@ public:
   void clear_bone_flag(bone_flags_t f) const { bone_flags &= ~static_cast<uint32_t>(f); }
 
   const po& get_rel_po() const { return rel_po; }
+  // A placement equal to the present one, bit for bit, changes nothing and marks nothing
+  // dirty, unless the absolute transform lives in storage the caller owns.
   void set_rel_po(const po& p);
 
   void dirty_family(bool force);

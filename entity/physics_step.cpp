@@ -209,7 +209,8 @@ void physical_interface::do_physics(float dt)
         // A zero-length frame has no speed to learn from the move.
         if (dt > 0.0f)
           velocity = move / dt + acceleration_correction_factor;
-        apply_rotation_increment(my_entity->get_abs_po(), dt);
+        if (angular_velocity.x != 0.0f || angular_velocity.y != 0.0f || angular_velocity.z != 0.0f)
+          apply_rotation_increment(my_entity->get_abs_po(), dt);
       }
       else
         velocity = zero_vector;

@@ -1,6 +1,7 @@
 #include "world/collide_grid.h"
 
 #include "entity/entity.h"
+#include "world/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,75 +10,225 @@ namespace
 {
 // Coordinates beyond this keep no cell; such candidates are always visited.
 constexpr double far_coordinate = 1e7;
-// A search over more cells than this on an axis visits the whole list instead.
-constexpr std::int64_t widest_search = 8;
+// At most this many cells per candidate, and a few more for small lists.
+constexpr std::int64_t cells_per_candidate = 4;
+constexpr std::int64_t spare_cells = 256;
 
 bool moderate(double v) { return std::isfinite(v) && std::fabs(v) < far_coordinate; }
+
+float extent_of(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
+}
+
+// A candidate of no extent is visited always: nothing bounds where a segment may hit it.
+bool placeable(const entity* e)
+{
+  const vector3d& at = e->get_abs_position();
+  const float extent = extent_of(e);
+  return moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f;
+}
 } // namespace
 
-void collide_grid::prepare(const std::vector<entity*>& list, unsigned pass_in)
+bool collide_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
 {
-  if (pass_in != pass)
-  {
-    pass = pass_in;
-    builds = 0;
-    valid = false;
-  }
-  const bool same = valid && built_at == bone::transform_changes && list_data == list.data() && list_size == list.size();
-  if (same || builds >= builds_per_pass)
-    return;
-  ++builds;
-  build(list);
+  return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
 }
 
-std::int64_t collide_grid::cell_of(double v) const { return static_cast<std::int64_t>(std::floor(v / cell)); }
+std::int64_t collide_grid::column_of(double x) const { return static_cast<std::int64_t>(std::floor((x - x0) / cell_size)); }
 
-std::int64_t collide_grid::key(std::int64_t cx, std::int64_t cz) { return cx * (std::int64_t{1} << 32) + cz; }
+std::int64_t collide_grid::row_of(double z) const { return static_cast<std::int64_t>(std::floor((z - z0) / cell_size)); }
 
-void collide_grid::build(const std::vector<entity*>& list)
+int collide_grid::cell_at(double x, double z) const
 {
-  cells.clear();
-  anywhere.clear();
-  max_radius = 0.0f;
-  for (const entity* o : list)
-    if (o && std::isfinite(o->get_radius()))
-      max_radius = std::max(max_radius, o->get_radius());
-  cell = std::max(2.0 * max_radius, 0.5);
-  for (std::size_t i = 0; i < list.size(); ++i)
-  {
-    const entity* o = list[i];
-    if (!o)
-      continue;
-    const vector3d& at = o->get_abs_position();
-    if (moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(o->get_radius()))
-      cells.emplace_back(key(cell_of(at.x), cell_of(at.z)), static_cast<int>(i));
-    else
-      anywhere.push_back(static_cast<int>(i));
-  }
-  std::sort(cells.begin(), cells.end());
-  built_at = bone::transform_changes;
+  const std::int64_t c = column_of(x), r = row_of(z);
+  if (c < 0 || r < 0 || c >= columns || r >= rows)
+    return -1;
+  return static_cast<int>(r * columns + c);
+}
+
+void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
+                         std::size_t log_start)
+{
+  pass = pass_in;
+  version = list_version;
   list_data = list.data();
   list_size = list.size();
-  valid = true;
+  log_read = log_start;
+  slots.assign(list.size(), slot{});
+  anywhere.clear();
+  index_of.clear();
+  next_same.assign(list.size(), -1);
+  max_extent = 0.0f;
+  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
+  for (std::size_t i = list.size(); i-- > 0;)
+  {
+    const entity* e = list[i];
+    slots[i].who = e;
+    if (!e)
+      continue;
+    auto [it, fresh] = index_of.emplace(e, static_cast<int>(i));
+    if (!fresh)
+    {
+      next_same[i] = it->second;
+      it->second = static_cast<int>(i);
+    }
+    if (!placeable(e))
+      continue;
+    const vector3d& at = e->get_abs_position();
+    max_extent = std::max(max_extent, extent_of(e));
+    lo_x = std::min(lo_x, static_cast<double>(at.x));
+    hi_x = std::max(hi_x, static_cast<double>(at.x));
+    lo_z = std::min(lo_z, static_cast<double>(at.z));
+    hi_z = std::max(hi_z, static_cast<double>(at.z));
+  }
+  // Cells as wide as the largest extent, fewer and wider where the candidates lie sparse.
+  cell_size = std::max(static_cast<double>(max_extent), 0.25);
+  x0 = lo_x;
+  z0 = lo_z;
+  const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
+  for (;;)
+  {
+    columns = lo_x <= hi_x ? static_cast<std::int64_t>((hi_x - lo_x) / cell_size) + 1 : 0;
+    rows = lo_z <= hi_z ? static_cast<std::int64_t>((hi_z - lo_z) / cell_size) + 1 : 0;
+    if (columns * rows <= most)
+      break;
+    cell_size *= 2.0;
+  }
+  heads.assign(static_cast<std::size_t>(columns * rows), -1);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i])
+      place(static_cast<int>(i));
 }
 
-bool collide_grid::near(const vector3d& p, float reach, std::vector<int>& out) const
+void collide_grid::place(int index)
+{
+  slot& s = slots[static_cast<std::size_t>(index)];
+  const entity* e = s.who;
+  s.cell = -1;
+  if (placeable(e) && extent_of(e) <= max_extent)
+  {
+    const vector3d& at = e->get_abs_position();
+    s.cell = cell_at(at.x, at.z);
+    s.x = at.x;
+    s.z = at.z;
+    s.extent = extent_of(e);
+  }
+  if (s.cell < 0)
+  {
+    anywhere.push_back(index);
+    return;
+  }
+  s.next = heads[static_cast<std::size_t>(s.cell)];
+  heads[static_cast<std::size_t>(s.cell)] = index;
+}
+
+void collide_grid::unplace(int index)
+{
+  slot& s = slots[static_cast<std::size_t>(index)];
+  if (s.cell < 0)
+  {
+    anywhere.erase(std::find(anywhere.begin(), anywhere.end(), index));
+    return;
+  }
+  int* link = &heads[static_cast<std::size_t>(s.cell)];
+  while (*link != index)
+    link = &slots[static_cast<std::size_t>(*link)].next;
+  *link = s.next;
+}
+
+void collide_grid::catch_up(const std::vector<const bone*>& log)
+{
+  for (; log_read < log.size(); ++log_read)
+  {
+    const auto found = index_of.find(log[log_read]);
+    if (found == index_of.end())
+      continue;
+    for (int i = found->second; i >= 0; i = next_same[static_cast<std::size_t>(i)])
+    {
+      unplace(i);
+      place(i);
+    }
+  }
+}
+
+template <class Keep>
+bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, std::vector<int>& out,
+                          const Keep& keep) const
 {
   out.clear();
-  if (!valid || built_at != bone::transform_changes || !std::isfinite(reach) || !moderate(p.x) || !moderate(p.z) ||
-      !std::isfinite(p.y))
+  if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
     return false;
-  // Wide enough that a rounding of the distance never hides a candidate the exact test takes.
-  const double half = (static_cast<double>(reach) + max_radius) * 1.01 + 0.01;
-  const std::int64_t x0 = cell_of(p.x - half), x1 = cell_of(p.x + half);
-  const std::int64_t z0 = cell_of(p.z - half), z1 = cell_of(p.z + half);
-  if (x1 - x0 > widest_search || z1 - z0 > widest_search)
+  const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x), 0), c1 = std::min(column_of(hi_x), columns - 1);
+  const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z), 0), r1 = std::min(row_of(hi_z), rows - 1);
+  // A search over a good part of the list is quicker as a walk of it.
+  if (c0 <= c1 && r0 <= r1 && (c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
     return false;
-  for (std::int64_t cx = x0; cx <= x1; ++cx)
-    for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair{key(cx, z0), -1});
-         it != cells.end() && it->first <= key(cx, z1); ++it)
-      out.push_back(it->second);
+  for (std::int64_t r = r0; r <= r1; ++r)
+    for (std::int64_t c = c0; c <= c1; ++c)
+      for (int i = heads[static_cast<std::size_t>(r * columns + c)]; i >= 0; i = slots[static_cast<std::size_t>(i)].next)
+        if (keep(slots[static_cast<std::size_t>(i)]))
+          out.push_back(i);
   out.insert(out.end(), anywhere.begin(), anywhere.end());
   std::sort(out.begin(), out.end());
   return true;
+}
+
+// Margins wide enough that a rounding of the distance never hides a candidate the exact test
+// takes.
+static double point_margin(float reach, double extent) { return (static_cast<double>(reach) + extent) * 1.01 + 0.01; }
+
+bool collide_grid::near_point_keeps(const slot& s, const vector3d& p, float reach) const
+{
+  const double dx = s.x - p.x, dz = s.z - p.z, m = point_margin(reach, s.extent);
+  return s.cell < 0 || dx * dx + dz * dz <= m * m;
+}
+
+bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& out) const
+{
+  if (!std::isfinite(reach) || !std::isfinite(p.y))
+  {
+    out.clear();
+    return false;
+  }
+  const double half = point_margin(reach, max_extent);
+  return gather(p.x - half, p.x + half, p.z - half, p.z + half, out,
+                [&](const slot& s) { return near_point_keeps(s, p, reach); });
+}
+
+void collide_grid::add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log,
+                                        std::size_t log_from, int after, std::vector<int>& near) const
+{
+  for (std::size_t k = log_from; k < log.size(); ++k)
+  {
+    const auto found = index_of.find(log[k]);
+    if (found == index_of.end())
+      continue;
+    for (int i = found->second; i >= 0; i = next_same[static_cast<std::size_t>(i)])
+    {
+      if (i <= after || !near_point_keeps(slots[static_cast<std::size_t>(i)], p, reach))
+        continue;
+      const auto at = std::lower_bound(near.begin(), near.end(), i);
+      if (at == near.end() || *at != i)
+        near.insert(at, i);
+    }
+  }
+}
+
+bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out) const
+{
+  if (!std::isfinite(a.y) || !std::isfinite(b.y))
+  {
+    out.clear();
+    return false;
+  }
+  const auto margin = [](double extent) { return extent * 1.01 + 0.01; };
+  const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
+  const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
+  const double pad = margin(max_extent);
+  return gather(lo_x - pad, hi_x + pad, lo_z - pad, hi_z + pad, out, [&](const slot& s) {
+    const double m = margin(s.extent);
+    return s.x >= lo_x - m && s.x <= hi_x + m && s.z >= lo_z - m && s.z <= hi_z + m;
+  });
 }

@@ -3,42 +3,78 @@
 #include "core/vector.h"
 
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
+class bone;
 class entity;
 
-// A region's collide list bucketed on a grid over x and z, from the candidates' positions
-// at one moment, so that a capsule's search visits only those near enough to touch it
-// instead of the whole list. It answers only while no transform has changed since it was
-// built; the search falls back to the whole list otherwise, so results stay the same.
+// A region's collide list bucketed on a grid over x and z, so that a search near a point or
+// a segment visits only the candidates near enough to touch it instead of the whole list.
+// It is built once a collision pass and kept true while entities move: whatever moves goes
+// into the bones' change log, and each search first re-buckets the candidates the log has
+// named since the last one. A search the grid cannot answer gives false, and the caller
+// walks the whole list, so results stay the same either way.
 class collide_grid
 {
 public:
-  // Builds anew for a pass of the collision pass: from `list` when it or any transform
-  // has changed since the last build, at most a few times a pass.
-  void prepare(const std::vector<entity*>& list, unsigned pass);
+  // Whether the grid holds `list` as bucketed in collision pass `pass` (no slot filled,
+  // emptied or added since, which the list's version tells).
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass) const;
+  // Buckets `list` at the candidates' present positions; the log is read from `log_start` on.
+  void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass, std::size_t log_start);
+  // Re-buckets the candidates the log has named since the last catch-up.
+  void catch_up(const std::vector<const bone*>& log);
+
   // The list indices, in list order, of every candidate that may come within `reach` plus
-  // its own radius of `p` on x and on z; false when the grid cannot tell.
-  bool near(const vector3d& p, float reach, std::vector<int>& out) const;
+  // its own extent of `p` on x and on z.
+  bool near_point(const vector3d& p, float reach, std::vector<int>& out) const;
+  // After a catch-up, adds to `near` (a near_point answer for the same `p` and `reach`) the
+  // candidates past list index `after` that log entries from `log_from` on name and that
+  // have come near, keeping it in list order.
+  void add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log, std::size_t log_from,
+                            int after, std::vector<int>& near) const;
+  // The list indices, in list order, of every candidate that may come within its own extent
+  // of the segment from `a` to `b`.
+  bool near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out) const;
 
 private:
-  static constexpr int builds_per_pass = 4;
+  struct slot
+  {
+    const entity* who = nullptr;
+    int cell = -1; // -1: in `anywhere`
+    int next = -1; // the next slot of the same cell
+    // Where the candidate was when last bucketed, and its extent then.
+    float x = 0.0f, z = 0.0f, extent = 0.0f;
+  };
 
-  void build(const std::vector<entity*>& list);
-  std::int64_t cell_of(double v) const;
-  static std::int64_t key(std::int64_t cx, std::int64_t cz);
+  int cell_at(double x, double z) const;
+  std::int64_t column_of(double x) const;
+  std::int64_t row_of(double z) const;
+  void place(int index);
+  void unplace(int index);
+  // The candidates of the cells over the box that `keep` takes, then those no cell holds.
+  bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
+  template <class Keep>
+  bool gather(double lo_x, double hi_x, double lo_z, double hi_z, std::vector<int>& out, const Keep& keep) const;
 
   unsigned pass = ~0u;
-  int builds = 0;
-  std::uint64_t built_at = 0;
-  bool valid = false;
+  std::uint64_t version = 0;
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
-  double cell = 1.0;
-  float max_radius = 0.0f;
-  // (cell key, list index), sorted.
-  std::vector<std::pair<std::int64_t, int>> cells;
-  // Candidates no cell can hold: a position or radius that is not a finite, moderate number.
+  std::size_t log_read = 0;
+  // The grid's cells: `columns` by `rows` squares of side `cell_size` from (x0, z0).
+  double x0 = 0.0, z0 = 0.0, cell_size = 1.0;
+  std::int64_t columns = 0, rows = 0;
+  // The largest reach of a candidate's own: its radius or its geometry's, whichever is more.
+  float max_extent = 0.0f;
+  std::vector<slot> slots;
+  // The first slot of each cell, -1 for none.
+  std::vector<int> heads;
+  // Candidates no cell holds: a position or extent that is not a finite, moderate number,
+  // an extent of 0, or a position outside the cells.
   std::vector<int> anywhere;
+  // Each candidate's first list index; further ones of the same candidate follow in next_same.
+  std::unordered_map<const bone*, int> index_of;
+  std::vector<int> next_same;
 };

@@ -133,8 +133,17 @@ bool find_intersection_with_entities(const vector3d& a, const vector3d& b, regio
     return false;
   vector3d e = b;
   bool found = false;
-  for (entity* o : candidates(r, flags))
+  const std::vector<entity*>& list = candidates(r, flags);
+  // In the collision pass a grid names the candidates near the segment; skipped ones are too
+  // far to be hit and are stamped in no other way that matters: in another region they are
+  // as far from the same segment.
+  const std::vector<int>* near = nullptr;
+  if ((flags & QUERY_SKIP_CAPSULES) && !(flags & (QUERY_CAMERA_COLLISION | QUERY_FOLLOW_FRAME_DELTA)) && g_world_ptr)
+    near = g_world_ptr->collide_candidates_near_segment(*r, a, b);
+  const std::size_t count = near ? near->size() : list.size();
+  for (std::size_t k = 0; k < count; ++k)
   {
+    entity* o = list[near ? static_cast<std::size_t>((*near)[k]) : k];
     if (!o || !first_visit(o) || !accepted(o, flags))
       continue;
     const vector3d s = (flags & QUERY_FOLLOW_FRAME_DELTA) && o->is_frame_delta_valid()

@@ -160,7 +160,10 @@ void region::add(entity* e)
   if (wants_render_list(e))
     list_add(poss_render, e);
   if (wants_collide_list(e))
+  {
     list_add(poss_collide, e);
+    ++collide_list_version;
+  }
   if (wants_walkable_list(e))
     list_add(poss_walkable, e);
 }
@@ -180,6 +183,7 @@ void region::remove(entity* e)
   {
     list_remove(poss_collide, e);
     list_remove(poss_walkable, e);
+    ++collide_list_version;
   }
 }
 
@@ -201,6 +205,7 @@ void region::update_poss_collide(entity* e)
     return;
   list_follow(poss_collide, e, wants_collide_list(e));
   list_follow(poss_walkable, e, wants_walkable_list(e));
+  ++collide_list_version;
 }
 
 void region::x_sort_entities_by_bounding_box_info()

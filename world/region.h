@@ -166,6 +166,8 @@ public:
   const std::vector<entity*>& get_possible_active_entities() const { return poss_active; }
   const std::vector<entity*>& get_possible_render_entities() const { return poss_render; }
   const std::vector<entity*>& get_possible_collide_entities() const { return poss_collide; }
+  // Changes whenever an entry of the collide list may have been added or removed.
+  std::uint64_t get_collide_list_version() const { return collide_list_version; }
   const std::vector<entity*>& get_possible_walkable_entities() const { return poss_walkable; }
   // Slots of entities that left since the last sort are null.
   const std::vector<entity*>& get_x_sorted_entities() const { return x_sorted; }
@@ -183,6 +185,7 @@ private:
   std::vector<entity*> poss_active;
   std::vector<entity*> poss_render;
   std::vector<entity*> poss_collide;
+  std::uint64_t collide_list_version = 0;
   std::vector<entity*> poss_walkable;
   std::vector<light_source*> lights;
   std::vector<trigger*> triggers;

@@ -13,11 +13,13 @@
 #include "world/intersection_queries.h"
 #include "world/terrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 bool terrain_collision = false;
+
 vector3d abs_base_point{0.0f, 0.0f, 0.0f};
 
 namespace
@@ -34,6 +36,15 @@ const collision_capsule* capsule_of(const entity* e)
 }
 
 bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
+
+// The first test of the contact tests, which they give up at: bounding spheres apart.
+bool bounds_touch(const collision_geometry* g1, const collision_geometry* g2)
+{
+  if (!g1 || !g2)
+    return false;
+  const float reach = g1->get_radius() + g2->get_radius();
+  return (g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach;
+}
 
 bool has_mesh(const entity* e)
 {
@@ -189,8 +200,59 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Lists shorter than this are walked whole.
+constexpr std::size_t shortest_bucketed_list = 16;
+
+// The bones' change log of the pass, set while it runs.
+class change_log_scope
+{
+public:
+  explicit change_log_scope(std::vector<const bone*>& log, bool& in_pass) : flag(in_pass), saved(bone::change_log)
+  {
+    log.clear();
+    bone::change_log = &log;
+    flag = true;
+  }
+  ~change_log_scope()
+  {
+    bone::change_log = saved;
+    flag = false;
+  }
+  change_log_scope(const change_log_scope&) = delete;
+  change_log_scope& operator=(const change_log_scope&) = delete;
+
+private:
+  bool& flag;
+  std::vector<const bone*>* saved;
+};
+} // namespace
+
+collide_grid* world_dynamics_system::current_grid(const region& r)
+{
+  const std::vector<entity*>& list = r.get_possible_collide_entities();
+  if (!in_collision_pass || list.size() < shortest_bucketed_list)
+    return nullptr;
+  collide_grid& grid = collide_grids[&r];
+  if (grid.holds(list, r.get_collide_list_version(), collision_pass))
+    grid.catch_up(moved_bones);
+  else
+    grid.build(list, r.get_collide_list_version(), collision_pass, moved_bones.size());
+  return &grid;
+}
+
+const std::vector<int>* world_dynamics_system::collide_candidates_near_segment(const region& r, const vector3d& a,
+                                                                              const vector3d& b)
+{
+  collide_grid* grid = current_grid(r);
+  return grid && grid->near_segment(a, b, near_segment_candidates) ? &near_segment_candidates : nullptr;
+}
+
 void world_dynamics_system::do_all_collisions(float dt)
 {
+  ++collision_pass;
+  const change_log_scope logging(moved_bones, in_collision_pass);
   for (entity* e : active_entities)
   {
     if (!e || !is_capsule(e) || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
@@ -216,7 +278,6 @@ void world_dynamics_system::do_all_collisions(float dt)
 
 void world_dynamics_system::do_entity_to_entity_collisions(float dt)
 {
-  ++collision_pass;
   for (int pass = 0; pass < 2; ++pass)
   {
     ++entity::visit_key;
@@ -323,27 +384,28 @@ bool world_dynamics_system::do_entity_to_entity_collisions_entity_phase(float dt
     }
   };
   // The candidates too far to touch only mark themselves searched, which matters for an
-  // entity in several regions alone; elsewhere the grid spares visiting them. Once anything
-  // moves the grid no longer holds and the rest of the list is walked.
+  // entity in several regions alone; elsewhere the grid spares visiting them. A response
+  // moves entities: the grid catches up and the search goes on past the candidate tested.
+  const region& r = *scratch.current_region;
+  collide_grid* grid = e->get_regions().size() == 1 ? current_grid(r) : nullptr;
+  const std::uint64_t version = r.get_collide_list_version();
   std::size_t next = 0;
-  if (list.size() >= 16 && e->get_regions().size() == 1)
+  bool answered = grid && grid->near_point(p, R, near_candidates);
+  std::size_t logged = moved_bones.size();
+  for (std::size_t k = 0; answered && k < near_candidates.size(); ++k)
   {
-    collide_grid& grid = collide_grids[scratch.current_region];
-    grid.prepare(list, collision_pass);
-    const std::uint64_t unmoved = bone::transform_changes;
-    if (grid.near(p, R, near_candidates))
-    {
-      for (int i : near_candidates)
-      {
-        if (bone::transform_changes != unmoved)
-          break;
-        test(static_cast<std::size_t>(i));
-        next = static_cast<std::size_t>(i) + 1;
-      }
-      if (bone::transform_changes == unmoved)
-        return collided;
-    }
+    const int i = near_candidates[k];
+    test(static_cast<std::size_t>(i));
+    next = static_cast<std::size_t>(i) + 1;
+    if (moved_bones.size() == logged)
+      continue;
+    answered = r.get_collide_list_version() == version && (grid = current_grid(r));
+    if (answered)
+      grid->add_moved_near_point(p, R, moved_bones, logged, i, near_candidates);
+    logged = moved_bones.size();
   }
+  if (answered)
+    return collided;
   for (std::size_t i = next; i < list.size(); ++i)
     test(i);
   return collided;
@@ -368,19 +430,26 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     a = proxy_entity.get();
   }
 
+  // The velocities scale a capsule against a shared mesh, and the contact tests read them;
+  // shapes whose bounds are apart need neither.
   vector3d v1, v2;
-  e1->get_velocity(&v1);
-  e2->get_velocity(&v2);
+  bool moving_known = false;
+  const auto know_velocities = [&] {
+    e1->get_velocity(&v1);
+    e2->get_velocity(&v2);
+    moving_known = true;
+  };
   float s1 = 1.0f, s2 = 1.0f;
-  if (dt != 0.0f)
-  {
-    s1 = speed_radius_scale(dt * v1.length(), core_radius_of(e1));
-    s2 = speed_radius_scale(dt * v2.length(), core_radius_of(e2));
-  }
   if (!shared1 && !shared2)
   {
     s1 = e1->get_inter_capsule_radius_scale();
     s2 = e2->get_inter_capsule_radius_scale();
+  }
+  else if (dt != 0.0f)
+  {
+    know_velocities();
+    s1 = speed_radius_scale(dt * v1.length(), core_radius_of(e1));
+    s2 = speed_radius_scale(dt * v2.length(), core_radius_of(e2));
   }
   collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
   collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
@@ -390,8 +459,13 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     flags |= contact_whole_mesh;
   if (terrain_collision)
     flags |= contact_first_per_face | contact_no_cull;
-  const bool hit =
-      collision_geometry::collides(g1, g2, &hit_list, &normal_list1, &normal_list2, flags, v1 - v2);
+  bool hit = false;
+  if (bounds_touch(g1, g2))
+  {
+    if (!moving_known)
+      know_velocities();
+    hit = collision_geometry::collides(g1, g2, &hit_list, &normal_list1, &normal_list2, flags, v1 - v2);
+  }
   if (const collision_capsule* c = capsule_of(e1))
     abs_base_point = c->get_world_base();
   else if (const collision_capsule* c2 = capsule_of(e2))

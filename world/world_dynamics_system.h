@@ -274,6 +274,10 @@ public:
   // The check and the physical response; the response's answer, false when apart.
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
   void do_entity_to_bsp_collisions(float dt);
+  // While the collision pass runs, the list indices, in list order, of the candidates of
+  // the region's collide list that may come within their own extent of the segment; null
+  // outside the pass or where the grid cannot tell, and then every candidate must be tried.
+  const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b);
 
   // The level's navigation mesh; null until scenes' meshes are read.
   ai_polypath* get_polypath() const { return polypath.get(); }
@@ -490,10 +494,17 @@ private:
     float search_radius = 0.0f;
     entity* other = nullptr;
   } scratch;
-  // The regions' candidates for the entity phase of the collision pass, and its list.
+  // The region's grid of the collision pass, caught up with what moved; null outside the pass
+  // or for a list too short to bucket.
+  collide_grid* current_grid(const region& r);
+  // The regions' collide lists bucketed for the collision pass, the bones' change log they
+  // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;
+  std::vector<const bone*> moved_bones;
+  bool in_collision_pass = false;
   unsigned collision_pass = 0;
   std::vector<int> near_candidates;
+  std::vector<int> near_segment_candidates;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path

@@ -310,3 +310,28 @@ TEST(bone, random_edits_keep_world_transforms_and_the_dirty_invariant)
   for (bone* b : bones)
     expect_po_near(b->get_abs_po(), brute_force_world(b));
 }
+
+// A cache of positions follows the change log: a move names the bone and the descendants it
+// makes dirty; setting the placement a bone already has changes and names nothing.
+TEST(bone, moves_are_logged_and_an_unchanged_placement_is_no_move)
+{
+  bone parent, child, grandchild;
+  child.link_ifc()->set_parent(&parent);
+  grandchild.link_ifc()->set_parent(&child);
+  parent.set_rel_po(translation(1, 0, 0));
+  child.set_rel_po(translation(0, 1, 0));
+  grandchild.get_abs_po();
+  std::vector<const bone*> log;
+  bone::change_log = &log;
+  parent.set_rel_po(translation(2, 0, 0));
+  EXPECT_EQ(log, (std::vector<const bone*>{&parent, &child, &grandchild}));
+  expect_po_near(grandchild.get_abs_po(), translation(2, 1, 0));
+  log.clear();
+  child.set_rel_po(child.get_rel_po());
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(dirty(grandchild));
+  child.set_rel_po(translation(0, 1, 0.5f));
+  EXPECT_EQ(log, (std::vector<const bone*>{&child, &grandchild}));
+  bone::change_log = nullptr;
+  expect_po_near(grandchild.get_abs_po(), translation(2, 1, 0.5f));
+}

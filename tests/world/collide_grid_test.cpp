@@ -3,6 +3,7 @@
 #include "core/random.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "world/collision_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -17,89 +18,165 @@ namespace
 class collide_grid_test : public testing::Test
 {
 protected:
-  collide_grid_test() { entity_manager::instance = &registry; }
-  ~collide_grid_test() override { entity_manager::instance = nullptr; }
+  collide_grid_test()
+  {
+    entity_manager::instance = &registry;
+    bone::change_log = &log;
+  }
+  ~collide_grid_test() override
+  {
+    bone::change_log = nullptr;
+    entity_manager::instance = nullptr;
+  }
 
   entity* add(const vector3d& at, float radius)
   {
     owned.push_back(std::make_unique<entity>(entity_id(("E" + std::to_string(owned.size())).c_str()), ENTITY, 0));
     entity* e = owned.back().get();
-    po where = po_identity_matrix;
-    where.set_position(at);
-    e->set_rel_po(where);
+    move(e, at);
     e->set_radius(radius);
     list.push_back(e);
     return e;
   }
 
+  static void move(entity* e, const vector3d& at)
+  {
+    po where = po_identity_matrix;
+    where.set_position(at);
+    e->set_rel_po(where);
+  }
+
+  // Scattered bodies, a hole, one lost at NaN and one far away.
+  void scatter(int count)
+  {
+    tarnok::srand(7);
+    for (int i = 0; i < count; ++i)
+      add({spread(40), spread(4), spread(40)}, 0.2f + static_cast<float>(i % 5) * 0.2f);
+    list.insert(list.begin() + 17, nullptr);
+    lost = add({std::numeric_limits<float>::quiet_NaN(), 0, 0}, 0.5f);
+    add({1e9f, 0, 0}, 0.5f);
+  }
+
+  // Whatever passes the collision pass's exact test near p must be among the found, in list
+  // order, and so must every candidate the grid cannot place.
+  void expect_point_answer(const collide_grid& grid, const vector3d& p, float reach)
+  {
+    std::vector<int> near;
+    ASSERT_TRUE(grid.near_point(p, reach, near));
+    EXPECT_TRUE(std::is_sorted(near.begin(), near.end()));
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (const entity* o = list[i])
+      {
+        const float r = reach + o->get_radius();
+        const bool touches = !((p - o->get_abs_position()).length2() >= r * r);
+        if (touches || o == lost)
+        {
+          EXPECT_TRUE(std::binary_search(near.begin(), near.end(), static_cast<int>(i))) << i;
+        }
+      }
+  }
+
   static float spread(float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; }
 
   entity_manager registry;
+  std::vector<const bone*> log;
   std::vector<std::unique_ptr<entity>> owned;
   std::vector<entity*> list;
+  entity* lost = nullptr;
 };
 
-TEST_F(collide_grid_test, every_candidate_within_reach_is_found_in_list_order)
+TEST_F(collide_grid_test, every_candidate_within_reach_of_a_point_is_found_in_list_order)
 {
-  tarnok::srand(7);
-  for (int i = 0; i < 300; ++i)
-    add({spread(40), spread(4), spread(40)}, 0.2f + static_cast<float>(i % 5) * 0.2f);
-  list.insert(list.begin() + 17, nullptr);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  entity* lost = add({nan, 0, 0}, 0.5f);
-  add({1e9f, 0, 0}, 0.5f);
+  scatter(300);
   collide_grid grid;
-  grid.prepare(list, 1);
+  grid.build(list, 0, 1, log.size());
+  for (int q = 0; q < 200; ++q)
+    expect_point_answer(grid, {spread(44), spread(4), spread(44)}, 0.1f + static_cast<float>(q % 7) * 0.3f);
+}
+
+// The intersection queries' test: a candidate is hit only within its radius of the segment.
+TEST_F(collide_grid_test, every_candidate_a_segment_may_hit_is_found_in_list_order)
+{
+  scatter(300);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
   std::vector<int> near;
   for (int q = 0; q < 200; ++q)
   {
-    const vector3d p{spread(44), spread(4), spread(44)};
-    const float reach = 0.1f + static_cast<float>(q % 7) * 0.3f;
-    ASSERT_TRUE(grid.near(p, reach, near));
+    const vector3d a{spread(44), spread(4), spread(44)};
+    const vector3d b = a + vector3d{spread(4), spread(4), spread(4)};
+    ASSERT_TRUE(grid.near_segment(a, b, near));
     EXPECT_TRUE(std::is_sorted(near.begin(), near.end()));
     for (std::size_t i = 0; i < list.size(); ++i)
-    {
-      const entity* o = list[i];
-      if (!o)
-        continue;
-      const float r = reach + o->get_radius();
-      // The exact test of the collision pass: whatever passes it must be among the found.
-      const bool touches = !((p - o->get_abs_position()).length2() >= r * r);
-      if (touches || o == lost)
+      if (const entity* o = list[i])
       {
-        EXPECT_TRUE(std::binary_search(near.begin(), near.end(), static_cast<int>(i))) << q << " " << i;
+        const float r = o->get_radius();
+        if (dist_point_segment_sq(a, b, o->get_abs_position()) <= r * r || o == lost)
+        {
+          EXPECT_TRUE(std::binary_search(near.begin(), near.end(), static_cast<int>(i))) << q << " " << i;
+        }
       }
-    }
-    // A candidate no cell holds is always among them.
-    EXPECT_EQ(near.back(), static_cast<int>(list.size() - 1));
   }
 }
 
-TEST_F(collide_grid_test, it_answers_only_while_nothing_has_moved)
+// Candidates that move while the grid lives are found where they went once it has caught up
+// with the log: across the field, out of the bucketed area, to no finite place and back.
+TEST_F(collide_grid_test, moves_are_followed_through_the_change_log)
+{
+  scatter(200);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  for (int round = 0; round < 20; ++round)
+  {
+    for (int k = 0; k < 30; ++k)
+      if (entity* e = list[static_cast<std::size_t>(tarnok::rand()) % list.size()]; e && e != lost)
+        move(e, {spread(60), spread(4), spread(60)});
+    if (round == 5)
+      move(list[3], {std::numeric_limits<float>::infinity(), 0, 0});
+    if (round == 9)
+      move(list[3], {0, 0, 0});
+    grid.catch_up(log);
+    for (int q = 0; q < 20; ++q)
+      expect_point_answer(grid, {spread(60), spread(4), spread(60)}, 0.5f);
+  }
+}
+
+// A search running through its answer while entities move: what comes near past the point
+// reached is added in list order; what the search has passed stays passed.
+TEST_F(collide_grid_test, movers_come_into_a_running_search_past_its_place)
+{
+  for (int i = 0; i < 40; ++i)
+    add({static_cast<float>(i) * 3.0f, 0, 0}, 0.5f);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  std::vector<int> near;
+  ASSERT_TRUE(grid.near_point({0, 0, 0}, 1.0f, near));
+  EXPECT_EQ(near, (std::vector<int>{0}));
+  const std::size_t from = log.size();
+  move(list[30], {0.5f, 0, 0});
+  move(list[12], {0, 0, 0.5f});
+  move(list[2], {-0.5f, 0, 0});
+  grid.catch_up(log);
+  grid.add_moved_near_point({0, 0, 0}, 1.0f, log, from, 10, near);
+  EXPECT_EQ(near, (std::vector<int>{0, 12, 30}));
+}
+
+TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
 {
   for (int i = 0; i < 20; ++i)
     add({static_cast<float>(i), 0, 0}, 0.5f);
   collide_grid grid;
+  EXPECT_FALSE(grid.holds(list, 0, 1));
+  grid.build(list, 4, 1, log.size());
+  EXPECT_TRUE(grid.holds(list, 4, 1));
+  EXPECT_FALSE(grid.holds(list, 5, 1));
+  EXPECT_FALSE(grid.holds(list, 4, 2));
+  list.push_back(nullptr);
+  EXPECT_FALSE(grid.holds(list, 4, 1));
+  // A search over a good part of the list, or from no finite place, is left to the whole list.
   std::vector<int> near;
-  EXPECT_FALSE(grid.near({0, 0, 0}, 1, near));
-  grid.prepare(list, 1);
-  ASSERT_TRUE(grid.near({0, 0, 0}, 1, near));
-  po where = po_identity_matrix;
-  where.set_position({5, 0, 5});
-  list[3]->set_rel_po(where);
-  EXPECT_FALSE(grid.near({0, 0, 0}, 1, near));
-  // Rebuilt in the same pass a few times, then no more until the next pass.
-  for (int i = 0; i < 10; ++i)
-  {
-    grid.prepare(list, 1);
-    list[3]->set_rel_po(where);
-  }
-  grid.prepare(list, 1);
-  EXPECT_FALSE(grid.near({0, 0, 0}, 1, near));
-  grid.prepare(list, 2);
-  EXPECT_TRUE(grid.near({0, 0, 0}, 1, near));
-  // A search wider than a few cells, or from no finite place, is left to the whole list.
-  EXPECT_FALSE(grid.near({0, 0, 0}, 100, near));
-  EXPECT_FALSE(grid.near({std::numeric_limits<float>::infinity(), 0, 0}, 1, near));
+  EXPECT_FALSE(grid.near_point({0, 0, 0}, 100, near));
+  EXPECT_FALSE(grid.near_point({std::numeric_limits<float>::infinity(), 0, 0}, 1, near));
+  EXPECT_FALSE(grid.near_segment({0, 0, 0}, {19, 0, 0}, near));
 }
 } // namespace
