@@ -5,20 +5,18 @@
 #include <deque>
 #include <vector>
 
+const script_handles::detail::slot* script_handles::detail::slots = nullptr;
+std::uint32_t script_handles::detail::slot_count = 0;
+
 namespace
 {
-constexpr int index_bits = 20;
-constexpr std::uint32_t index_mask = (1u << index_bits) - 1;
+using script_handles::detail::index_bits;
+using script_handles::detail::index_mask;
+using script_handles::detail::slot;
 constexpr std::uint32_t generation_mask = 0xFFF;
 // Index 0 is never handed out, so no handle is 0; the index of the unset pattern is
 // never handed out either, so no handle equals it.
 constexpr std::uint32_t reserved_index = script_unset_pattern & index_mask;
-
-struct slot
-{
-  script_referent* object = nullptr;
-  std::uint32_t generation = 0;
-};
 
 struct registry
 {
@@ -38,6 +36,13 @@ registry& the_registry()
 std::uint32_t make_handle(std::uint32_t index, std::uint32_t generation)
 {
   return (generation << index_bits) | index;
+}
+
+// Shows the slots to the inline look-up after they have grown.
+void publish(const registry& r)
+{
+  script_handles::detail::slots = r.slots.data();
+  script_handles::detail::slot_count = static_cast<std::uint32_t>(r.slots.size());
 }
 } // namespace
 
@@ -67,7 +72,10 @@ std::uint32_t script_referent::script_handle()
   else
   {
     if (r.slots.size() == reserved_index)
+    {
       r.slots.emplace_back();
+      publish(r);
+    }
     if (r.slots.size() > index_mask)
     {
       error("script handle registry is full");
@@ -75,6 +83,7 @@ std::uint32_t script_referent::script_handle()
     }
     index = static_cast<std::uint32_t>(r.slots.size());
     r.slots.emplace_back();
+    publish(r);
   }
   r.slots[index].object = this;
   ++r.live;
@@ -84,15 +93,6 @@ std::uint32_t script_referent::script_handle()
 
 namespace script_handles
 {
-script_referent* find(std::uint32_t handle)
-{
-  const registry& r = the_registry();
-  const std::uint32_t index = handle & index_mask;
-  if (index < r.slots.size() && r.slots[index].object && r.slots[index].generation == (handle >> index_bits))
-    return r.slots[index].object;
-  return nullptr;
-}
-
 script_referent* resolve(std::uint32_t handle)
 {
   if (handle == 0 || handle == script_unset_pattern)

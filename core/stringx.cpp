@@ -3,8 +3,12 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -35,6 +39,57 @@ bool in_set(const char* set, char c)
 int bucket_of(const char* text, int length)
 {
   return length > 0 ? static_cast<unsigned char>(text[0]) : 0;
+}
+
+// The thousandths in |value|, rounded to the nearest and ties to even, as the C library rounds
+// "%.3f"; false for a value it cannot hold (2^31 or more, infinite or not a number).
+bool thousandths_of(float value, std::uint64_t& out)
+{
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const std::uint32_t fraction = bits & 0x7FFFFF;
+  // value = mantissa * 2^exponent exactly.
+  const std::uint64_t mantissa = biased ? fraction | 0x800000 : fraction;
+  const int exponent = biased ? biased - 150 : -149;
+  if (biased == 0xFF || exponent > 6)
+    return false;
+  const std::uint64_t scaled = mantissa * 1000;
+  if (exponent >= 0)
+  {
+    out = scaled << exponent;
+    return true;
+  }
+  const int shift = -exponent;
+  // scaled < 2^34: below half of 2^shift, it rounds to 0.
+  if (shift > 35)
+  {
+    out = 0;
+    return true;
+  }
+  const std::uint64_t whole = scaled >> shift, rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  out = whole + (rest > half || (rest == half && (whole & 1)) ? 1 : 0);
+  return true;
+}
+
+// "%0.3f" of value, as the C library writes it; the length written. `out` holds 64 bytes.
+int format_three_decimals(float value, char* out)
+{
+  std::uint64_t thousandths = 0;
+  if (!thousandths_of(value, thousandths))
+    return std::snprintf(out, 64, "%0.3f", value);
+  char* at = out;
+  // The sign shows even where the value rounds to 0, as the C library writes it.
+  if (std::signbit(value))
+    *at++ = '-';
+  at = std::to_chars(at, out + 60, thousandths / 1000).ptr;
+  const auto digits = static_cast<unsigned>(thousandths % 1000);
+  *at++ = '.';
+  *at++ = static_cast<char>('0' + digits / 100);
+  *at++ = static_cast<char>('0' + digits / 10 % 10);
+  *at++ = static_cast<char>('0' + digits % 10);
+  *at = '\0';
+  return static_cast<int>(at - out);
 }
 }
 
@@ -292,22 +347,22 @@ stringx::stringx(const stringx& other) : buffer(other.buffer), text(other.text)
 stringx::stringx(float value)
 {
   char digits[64];
-  std::snprintf(digits, sizeof digits, "%0.3f", value);
-  take(acquire_buffer(digits, -1));
+  const int length = format_three_decimals(value, digits);
+  take(acquire_buffer(digits, length));
 }
 
 stringx::stringx(int value)
 {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%i", value);
-  take(acquire_buffer(digits, -1));
+  const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  take(acquire_buffer(digits, length));
 }
 
 stringx::stringx(unsigned int value)
 {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%u", value);
-  take(acquire_buffer(digits, -1));
+  const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  take(acquire_buffer(digits, length));
 }
 
 stringx::stringx(enum fmtd, const char* format, ...)

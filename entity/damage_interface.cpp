@@ -46,7 +46,7 @@ float chance()
 
 entity* entity_of(uint32_t handle)
 {
-  return dynamic_cast<entity*>(script_handles::find(handle));
+  return script_handles::find_as<entity>(handle);
 }
 
 int32_t saturated(double value)

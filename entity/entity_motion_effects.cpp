@@ -135,7 +135,7 @@ namespace
 // An entity a trail hangs on has left the world when it is gone or back in its pool.
 entity* trail_entity(std::uint32_t handle)
 {
-  auto* e = dynamic_cast<entity*>(script_handles::find(handle));
+  auto* e = script_handles::find_as<entity>(handle);
   return e && !e->get_ext_flag(EXFLAG_POOL_FREE) ? e : nullptr;
 }
 

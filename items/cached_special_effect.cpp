@@ -15,7 +15,7 @@ namespace
 {
 constexpr unsigned int effect_flags = 0x81;
 
-entity* find_entity(uint32_t h) { return dynamic_cast<entity*>(script_handles::find(h)); }
+entity* find_entity(uint32_t h) { return script_handles::find_as<entity>(h); }
 
 entity* acquire_effect(const stringx& name)
 {

@@ -161,7 +161,7 @@ public:
   using global_function::global_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    auto* s = dynamic_cast<script_string*>(script_handles::find(stack.pop_handle()));
+    auto* s = script_handles::find_as<script_string>(stack.pop_handle());
     if (s)
       s->text.truncate(0);
     else

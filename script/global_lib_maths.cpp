@@ -132,7 +132,7 @@ public:
     const std::uint32_t target = stack.pop_handle();
     const stringx* voq = pop_str(stack);
     const stringx* anim = pop_str(stack);
-    entity* e = dynamic_cast<entity*>(script_handles::find(target));
+    entity* e = script_handles::find_as<entity>(target);
     if (target != 0 && !e)
     {
       report(stack, "the entity argument is unset or stale");

@@ -81,17 +81,23 @@ public:
     const stringx* first = pop_str(stack);
     if (!first || !second)
       return push_script_string(stack, stringx());
-    const std::size_t most = stringx::max_length;
-    const std::size_t blanks = count > 0 ? std::min<std::size_t>(static_cast<std::size_t>(count), most) : 0;
-    std::string text(first->c_str());
-    text.append(blanks, ' ');
-    text += second->c_str();
-    if (text.size() > most)
-    {
+    // Built in place: the pool's cache is looked up with the joined text itself.
+    constexpr int most = stringx::max_length;
+    char text[most + 1];
+    const int blanks = std::clamp(count, 0, most);
+    const int wanted = first->length() + blanks + second->length();
+    int at = std::min(first->length(), most);
+    std::memcpy(text, first->c_str(), static_cast<std::size_t>(at));
+    const int spaces = std::min(blanks, most - at);
+    std::memset(text + at, ' ', static_cast<std::size_t>(spaces));
+    at += spaces;
+    const int rest = std::min(second->length(), most - at);
+    std::memcpy(text + at, second->c_str(), static_cast<std::size_t>(rest));
+    at += rest;
+    text[at] = '\0';
+    if (wanted > most)
       report(stack, "the result is longer than " + std::to_string(most) + " characters; it is cut");
-      text.resize(most);
-    }
-    return push_script_string(stack, stringx(text.c_str(), static_cast<int>(text.size())));
+    return push_script_string(stack, stringx(text, at));
   }
 };
 

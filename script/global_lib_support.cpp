@@ -29,7 +29,7 @@ void global_function::report(vm_stack& stack, const std::string& what) const
 
 const stringx* global_function::pop_str(vm_stack& stack) const
 {
-  auto* s = dynamic_cast<script_string*>(script_handles::find(stack.pop_handle()));
+  auto* s = script_handles::find_as<script_string>(stack.pop_handle());
   if (!s)
     report(stack, "the str argument is null, unset or stale");
   return s ? &s->text : nullptr;
@@ -37,7 +37,7 @@ const stringx* global_function::pop_str(vm_stack& stack) const
 
 entity* global_function::pop_entity(vm_stack& stack) const
 {
-  auto* e = dynamic_cast<entity*>(script_handles::find(stack.pop_handle()));
+  auto* e = script_handles::find_as<entity>(stack.pop_handle());
   if (!e)
     report(stack, "the entity argument is null, unset or stale");
   return e;
@@ -66,17 +66,6 @@ bool game_setter::operator()(vm_stack& stack, entry_t)
 
 namespace slf
 {
-std::int32_t to_int(float f)
-{
-  if (std::isnan(f))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= 2147483648.0f)
-    return std::numeric_limits<std::int32_t>::max();
-  if (f <= -2147483648.0f)
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(f);
-}
-
 std::uint32_t to_unsigned(float f)
 {
   if (!(f > 0.0f))

@@ -3,8 +3,10 @@
 #include "core/vector.h"
 #include "script/script_library_class.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -72,8 +74,17 @@ private:
 namespace slf
 {
 // A number used as a whole number: truncated toward zero, saturating (a NaN gives the most
-// negative integer, as the interpreter's conversion does).
-std::int32_t to_int(float f);
+// negative integer), as the console's conversion does.
+inline std::int32_t to_int(float f)
+{
+  if (std::isnan(f))
+    return std::numeric_limits<std::int32_t>::min();
+  if (f >= 2147483648.0f)
+    return std::numeric_limits<std::int32_t>::max();
+  if (f <= -2147483648.0f)
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(f);
+}
 // A number used as unsigned: truncated, saturating; negative numbers and NaN give 0.
 std::uint32_t to_unsigned(float f);
 inline float truth(bool b) { return b ? 1.0f : 0.0f; }

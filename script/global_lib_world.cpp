@@ -260,7 +260,7 @@ public:
   using global_function::global_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    return stack.push_handle(script_handles::of(dynamic_cast<entity*>(script_handles::find(script_bsp_hit_ent))));
+    return stack.push_handle(script_handles::of(script_handles::find_as<entity>(script_bsp_hit_ent)));
   }
 };
 

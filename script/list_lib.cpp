@@ -62,7 +62,7 @@ struct handle_traits
   static bool pop(vm_stack& stack, value& v)
   {
     const std::uint32_t handle = stack.pop_handle();
-    const bool live = handle == 0 || dynamic_cast<T*>(script_handles::find(handle));
+    const bool live = handle == 0 || script_handles::find_as<T>(handle);
     v.handle = live ? handle : 0;
     return live;
   }
@@ -70,7 +70,7 @@ struct handle_traits
   static bool matches(const element& e, const value& v) { return e.handle == v.handle; }
   static bool push(vm_stack& stack, const element& e)
   {
-    return stack.push_handle(dynamic_cast<T*>(script_handles::find(e.handle)) ? e.handle : 0);
+    return stack.push_handle(script_handles::find_as<T>(e.handle) ? e.handle : 0);
   }
   static bool push_none(vm_stack& stack) { return stack.push_handle(0); }
 };
@@ -100,7 +100,7 @@ struct str_traits
   static constexpr char bad_argument[] = "the str argument is null, unset or stale";
   static bool pop(vm_stack& stack, value& v)
   {
-    auto* s = dynamic_cast<script_string*>(script_handles::find(stack.pop_handle()));
+    auto* s = script_handles::find_as<script_string>(stack.pop_handle());
     if (s)
       v = s->text;
     return s != nullptr;
@@ -141,14 +141,14 @@ public:
 protected:
   list_of<T>* pop_list(vm_stack& stack) const
   {
-    auto* l = dynamic_cast<list_of<T>*>(script_handles::find(stack.pop_handle()));
+    auto* l = script_handles::find_as<list_of<T>>(stack.pop_handle());
     if (!l)
       report(stack, std::string("the ") + T::list_name + " is null, unset or stale");
     return l;
   }
   iterator_of<T>* pop_iterator(vm_stack& stack) const
   {
-    auto* it = dynamic_cast<iterator_of<T>*>(script_handles::find(stack.pop_handle()));
+    auto* it = script_handles::find_as<iterator_of<T>>(stack.pop_handle());
     if (!it)
       report(stack, std::string("the ") + T::iterator_name + " is null, unset or stale");
     return it;
@@ -197,7 +197,7 @@ public:
   using list_function<T>::list_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    auto* l = dynamic_cast<list_of<T>*>(script_handles::find(stack.pop_handle()));
+    auto* l = script_handles::find_as<list_of<T>>(stack.pop_handle());
     auto& lists = script_lists<typename T::element>();
     const auto it = std::find_if(lists.begin(), lists.end(), [l](const auto& p) { return p.get() == l; });
     if (l && it != lists.end())

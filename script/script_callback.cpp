@@ -16,7 +16,7 @@ script_callback::script_callback(script_object::instance* inst, const vm_executa
 
 script_callback::~script_callback()
 {
-  if (auto* inst = dynamic_cast<script_object::instance*>(script_handles::find(instance_handle)))
+  if (auto* inst = script_handles::find_as<script_object::instance>(instance_handle))
     inst->clear_callback_references(this);
 }
 

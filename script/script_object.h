@@ -128,3 +128,6 @@ public:
 private:
   script_manager* manager;
 };
+
+// Asked before every script call, so kept where the interpreter inlines it.
+inline bool vm_executable::is_runnable() const { return linked && decoded_code.is_built() && !owner->is_refused(); }

@@ -148,8 +148,6 @@ void vm_executable::_link(script_manager& manager)
   decoded_code.build(*this, &vm_thread::fast_handler);
 }
 
-bool vm_executable::is_runnable() const { return linked && decoded_code.is_built() && !owner->is_refused(); }
-
 bool vm_executable::link_instruction(script_manager& manager, int at)
 {
   const std::uint16_t word = code[at];

@@ -81,8 +81,8 @@ public:
   void _link(script_manager& manager);
   // The code as the interpreter runs it; built by linking.
   const vm_code& decoded() const { return decoded_code; }
-  // Linked, decoded and not refused.
-  bool is_runnable() const;
+  // Linked, decoded and not refused; defined in script_object.h, which knows the owner.
+  inline bool is_runnable() const;
 
   // Side tables that linked operands index; index 0 is null.
   const vm_executable* linked_function(std::uint32_t i) const

@@ -5,7 +5,6 @@
 #include "core/error.h"
 #include "script/vm_thread.h"
 
-#include <bit>
 #include <cstring>
 
 vm_stack::vm_stack(int size_, vm_thread* owner_)
@@ -48,29 +47,6 @@ bool vm_stack::pop(char* dst, int len)
   if (dst && len)
     std::memmove(dst, &buffer[sp], static_cast<std::size_t>(len));
   return true;
-}
-
-bool vm_stack::push_num(float value)
-{
-  return push_handle(std::bit_cast<std::uint32_t>(value));
-}
-
-bool vm_stack::push_handle(std::uint32_t handle)
-{
-  char bytes[4];
-  std::memcpy(bytes, &handle, 4);
-  return push(bytes, 4);
-}
-
-float vm_stack::pop_num() { return std::bit_cast<float>(pop_handle()); }
-
-std::uint32_t vm_stack::pop_handle()
-{
-  std::uint32_t value = 0;
-  char bytes[4];
-  if (pop(bytes, 4))
-    std::memcpy(&value, bytes, 4);
-  return value;
 }
 
 char* vm_stack::scratch(int len)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class vm_thread;
@@ -26,11 +28,29 @@ public:
   // Takes the top `len` bytes into `dst` (may be null); false, taking nothing, on underflow.
   bool pop(char* dst, int len);
 
-  bool push_num(float value);
-  bool push_handle(std::uint32_t handle);
+  bool push_num(float value) { return push_handle(std::bit_cast<std::uint32_t>(value)); }
+  bool push_handle(std::uint32_t handle)
+  {
+    if (size - sp < 4)
+      return push(reinterpret_cast<const char*>(&handle), 4);
+    std::memcpy(buffer.get() + sp, &handle, 4);
+    sp += 4;
+    return true;
+  }
   // Underflow gives 0.
-  float pop_num();
-  std::uint32_t pop_handle();
+  float pop_num() { return std::bit_cast<float>(pop_handle()); }
+  std::uint32_t pop_handle()
+  {
+    std::uint32_t value = 0;
+    if (sp < 4)
+      pop(nullptr, 4);
+    else
+    {
+      sp -= 4;
+      std::memcpy(&value, buffer.get() + sp, 4);
+    }
+    return value;
+  }
 
   // The `len` bytes above the stack top. Taken before the arguments, they are the bytes just
   // above them, where a waiting function keeps its state between calls: nothing else writes

@@ -2,6 +2,7 @@
 
 #include "core/signal.h"
 #include "core/error.h"
+#include "script/global_lib_support.h"
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
@@ -10,7 +11,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 // Direct threading where the compiler has label addresses; a switch otherwise.
 #if defined(__GNUC__) && !defined(TARNOK_SWITCH_DISPATCH)
@@ -26,18 +26,7 @@ bool vm_thread::cap_reported = false;
 
 namespace
 {
-// Truncation toward zero that saturates, as the console's conversion does (a NaN gives
-// the most negative integer).
-std::int32_t to_int(float f)
-{
-  if (std::isnan(f))
-    return std::numeric_limits<std::int32_t>::min();
-  if (f >= 2147483648.0f)
-    return std::numeric_limits<std::int32_t>::max();
-  if (f <= -2147483648.0f)
-    return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(f);
-}
+using slf::to_int;
 
 float truth(bool b) { return b ? 1.0f : 0.0f; }
 
@@ -54,7 +43,16 @@ std::int32_t shift_right(std::int32_t a, std::int32_t b)
   return count >= 32 ? (a < 0 ? -1 : 0) : a >> count;
 }
 
-std::int32_t remainder_of(std::int32_t a, std::int32_t b) { return b == 0 || b == -1 ? 0 : a % b; }
+// The remainder takes the dividend's sign; by a power of two it needs no division.
+std::int32_t remainder_of(std::int32_t a, std::int32_t b)
+{
+  if (b > 0 && (b & (b - 1)) == 0)
+  {
+    const std::int32_t low = a & (b - 1);
+    return a < 0 && low != 0 ? low - b : low;
+  }
+  return b == 0 || b == -1 ? 0 : a % b;
+}
 
 template <class F>
 float on_ints(float a, float b, F op)

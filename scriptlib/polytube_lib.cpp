@@ -13,7 +13,7 @@
 
 namespace
 {
-polytube* pop_polytube(vm_stack& stack) { return dynamic_cast<polytube*>(script_handles::find(stack.pop_handle())); }
+polytube* pop_polytube(vm_stack& stack) { return script_handles::find_as<polytube>(stack.pop_handle()); }
 
 class slf_add_control_pt_t : public script_library_class::function
 {

@@ -14,7 +14,7 @@ namespace
 // Switch values are used without a kind test, but a stale or foreign handle gives null.
 switch_obj* pop_switch(vm_stack& stack)
 {
-  return dynamic_cast<switch_obj*>(script_handles::find(stack.pop_handle()));
+  return script_handles::find_as<switch_obj>(stack.pop_handle());
 }
 
 bool truth(float n) { return n != 0.0f; }
@@ -63,7 +63,7 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    auto* e = dynamic_cast<entity*>(script_handles::find(stack.pop_handle()));
+    auto* e = script_handles::find_as<entity>(stack.pop_handle());
     if (e && !e->is_a_switch())
     {
       report(stack, not_a_switch("to_switch(): ", e));
@@ -80,7 +80,7 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    auto* e = dynamic_cast<entity*>(script_handles::find(stack.pop_handle()));
+    auto* e = script_handles::find_as<entity>(stack.pop_handle());
     entity* presser = nullptr;
     if (e && e->is_a_switch())
       presser = static_cast<switch_obj*>(e)->get_flicked_by();

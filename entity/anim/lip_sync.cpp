@@ -17,7 +17,7 @@ LipSyncData::LipSyncData(entity* target, const stringx& anim_name_in, const stri
 {
 }
 
-entity* LipSyncData::get_entity() const { return dynamic_cast<entity*>(script_handles::find(target_handle)); }
+entity* LipSyncData::get_entity() const { return script_handles::find_as<entity>(target_handle); }
 
 bool LipSyncData::LoadLipSyncData(int id_in)
 {

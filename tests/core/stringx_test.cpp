@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -212,6 +216,31 @@ TEST(stringx_text, numbers_and_formatting)
   EXPECT_EQ(stringx(-3), "-3");
   EXPECT_EQ(stringx(4000000000u), "4000000000");
   EXPECT_EQ(stringx(stringx::fmtd, "%s-%02d", "lvl", 7), "lvl-07");
+}
+
+// Numbers become text as the C library's "%0.3f", "%i" and "%u" write them: the halfway
+// thousandths rounded to even, the sign of a value that rounds to 0 kept, the largest values
+// in full. A sweep through every exponent compares the rest.
+TEST(stringx_text, numbers_are_written_as_the_c_library_writes_them)
+{
+  char text[64];
+  const auto printed_float = [&](float f) {
+    return std::string(text, std::snprintf(text, sizeof text, "%0.3f", f));
+  };
+  const float edges[] = {0.0f, -0.0f, 0.0625f, 0.1875f, 0.0005f, -0.0004f, 2.5e-4f, 1e-45f, -1e-45f, 0.9995f,
+                         999.9995f, 16777215.0f, 16777216.0f, 1073741823.0f, 2147483520.0f, 2147483648.0f,
+                         -2147483648.0f, 3.4028235e38f, -3.4028235e38f, INFINITY, -INFINITY, NAN};
+  for (float f : edges)
+    EXPECT_EQ(std::string(stringx(f).c_str()), printed_float(f)) << f;
+  for (std::uint32_t bits = 0; bits < 0xFF800000u; bits += 0x0003F1E7u)
+  {
+    const float f = std::bit_cast<float>(bits);
+    ASSERT_EQ(std::string(stringx(f).c_str()), printed_float(f)) << std::hexfloat << f;
+  }
+  for (int i : {0, 7, -7, 2147483647, -2147483647 - 1})
+    EXPECT_EQ(std::string(stringx(i).c_str()), std::string(text, std::snprintf(text, sizeof text, "%i", i)));
+  for (unsigned u : {0u, 4294967295u})
+    EXPECT_EQ(std::string(stringx(u).c_str()), std::string(text, std::snprintf(text, sizeof text, "%u", u)));
 }
 
 TEST(stringx_text, formatting_past_its_buffer_is_cut_and_reported)

@@ -46,7 +46,7 @@ protected:
 
   static entity* entry(const cached_special_effect& fx, std::size_t i)
   {
-    return dynamic_cast<entity*>(script_handles::find(fx.get_cache()->entries.at(i).entity));
+    return script_handles::find_as<entity>(fx.get_cache()->entries.at(i).entity);
   }
 };
 } // namespace

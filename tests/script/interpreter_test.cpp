@@ -28,6 +28,12 @@ const arithmetic_case arithmetic_cases[] = {
   {"psh imm -7\npsh imm 3\nmod", -1.0f},
   {"psh imm 7\nmod imm 0", 0.0f},
   {"psh imm 3\nmod rev 7", 1.0f},
+  // By a power of two the remainder keeps the dividend's sign too.
+  {"psh imm -17\nmod imm 16", -1.0f},
+  {"psh imm -16\nmod imm 16", 0.0f},
+  {"psh imm 37\npsh imm 8\nmod", 5.0f},
+  {"psh imm -5.5\nmod imm 1", 0.0f},
+  {"psh imm -2147483648\nmod imm 16", 0.0f},
   {"psh imm 6.9\npsh imm 3\nand", 2.0f},
   {"psh imm 6\nor imm 1", 7.0f},
   {"psh imm 6\nxor imm 3", 5.0f},

@@ -135,7 +135,7 @@ std::string library_fixture::str(int offset) const
   std::uint32_t handle = 0;
   if (const char* p = static_bytes(offset))
     std::memcpy(&handle, p, 4);
-  const auto* s = dynamic_cast<script_string*>(script_handles::find(handle));
+  const auto* s = script_handles::find_as<script_string>(handle);
   return s ? s->text.c_str() : "(null)";
 }
 
