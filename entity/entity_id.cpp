@@ -3,6 +3,9 @@
 #include "entity/entity.h"
 #include "core/error.h"
 
+#include <functional>
+#include <string_view>
+
 int entity_id::unique_entity_id_idx = 0;
 entity_id entity_id::unique_id;
 entity_manager* entity_manager::instance = nullptr;
@@ -32,27 +35,135 @@ entity_id& entity_id::make_unique_id()
 
 entity_manager::entity_manager()
 {
-  const auto unregistered = names.emplace("UNREG", entity_id::anonymous_val).first;
-  by_number.emplace(entity_id::anonymous_val, unregistered);
+  const int32_t rec = new_record();
+  record& r = records[static_cast<size_t>(rec)];
+  r.name = "UNREG";
+  r.name_hash = hash_of_name("UNREG");
+  r.number = entity_id::anonymous_val;
+  r.named = true;
+  by_name.insert(r.name_hash, rec);
+  by_number.insert(hash_of_number(entity_id::anonymous_val), rec);
 }
 
 entity_manager::~entity_manager() { purge(); }
 
+template <class Same>
+int32_t entity_manager::record_table::find(size_t hash, Same same) const
+{
+  if (slots.empty())
+    return -1;
+  for (size_t at = home(hash);; at = home(at + 1))
+  {
+    const slot& s = slots[at];
+    if (!s.rec_plus_one)
+      return -1;
+    if (s.hash == static_cast<uint32_t>(hash) && same(static_cast<int32_t>(s.rec_plus_one - 1)))
+      return static_cast<int32_t>(s.rec_plus_one - 1);
+  }
+}
+
+void entity_manager::record_table::insert(size_t hash, int32_t rec)
+{
+  if ((used + 1) * 2 > slots.size())
+    grow();
+  size_t at = home(hash);
+  while (slots[at].rec_plus_one)
+    at = home(at + 1);
+  slots[at] = slot{static_cast<uint32_t>(rec) + 1, static_cast<uint32_t>(hash)};
+  ++used;
+}
+
+void entity_manager::record_table::erase(size_t hash, int32_t rec)
+{
+  size_t at = home(hash);
+  while (slots[at].rec_plus_one != static_cast<uint32_t>(rec) + 1)
+    at = home(at + 1);
+  // Later entries of the run move back over the hole unless they would pass their home.
+  for (size_t next = home(at + 1); slots[next].rec_plus_one; next = home(next + 1))
+  {
+    const size_t wanted = home(slots[next].hash);
+    if (home(next - wanted) >= home(next - at))
+    {
+      slots[at] = slots[next];
+      at = next;
+    }
+  }
+  slots[at] = slot{};
+  --used;
+}
+
+void entity_manager::record_table::grow()
+{
+  std::vector<slot> old = std::move(slots);
+  slots.assign(old.empty() ? 64 : old.size() * 2, slot{});
+  used = 0;
+  for (const slot& s : old)
+    if (s.rec_plus_one)
+      insert(s.hash, static_cast<int32_t>(s.rec_plus_one - 1));
+}
+
+void entity_manager::record_table::clear()
+{
+  slots.clear();
+  used = 0;
+}
+
+size_t entity_manager::hash_of_name(const char* name) { return std::hash<std::string_view>()(name); }
+
+// Numbers are counted up; the multiplier spreads them over the slots.
+size_t entity_manager::hash_of_number(uint32_t number) { return number * size_t{0x9E3779B1u}; }
+
+int32_t entity_manager::find_number(uint32_t number) const
+{
+  return by_number.find(hash_of_number(number),
+                        [&](int32_t rec) { return records[static_cast<size_t>(rec)].number == number; });
+}
+
+int32_t entity_manager::new_record()
+{
+  if (free_records.empty())
+  {
+    records.emplace_back();
+    return static_cast<int32_t>(records.size() - 1);
+  }
+  const int32_t rec = free_records.back();
+  free_records.pop_back();
+  return rec;
+}
+
+void entity_manager::free_record(int32_t rec)
+{
+  record& r = records[static_cast<size_t>(rec)];
+  by_number.erase(hash_of_number(r.number), rec);
+  r = record{};
+  free_records.push_back(rec);
+}
+
 uint32_t entity_manager::intern(const char* name)
 {
-  const auto [it, added] = names.emplace(name, next_number);
-  if (added)
-  {
-    by_number.emplace(next_number, it);
-    ++next_number;
-  }
-  return it->second;
+  const size_t hash = hash_of_name(name);
+  const int32_t found = by_name.find(hash, [&](int32_t rec) {
+    const record& r = records[static_cast<size_t>(rec)];
+    return r.name == name;
+  });
+  if (found >= 0)
+    return records[static_cast<size_t>(found)].number;
+  const int32_t rec = new_record();
+  record& r = records[static_cast<size_t>(rec)];
+  r.name = name;
+  r.name_hash = hash;
+  r.number = next_number++;
+  r.named = true;
+  by_name.insert(hash, rec);
+  by_number.insert(hash_of_number(r.number), rec);
+  return r.number;
 }
 
 stringx entity_manager::name_of(uint32_t val) const
 {
-  const auto found = by_number.find(val);
-  return found == by_number.end() ? stringx("garbage") : stringx(found->second->first.c_str());
+  const int32_t rec = find_number(val);
+  return rec >= 0 && records[static_cast<size_t>(rec)].named ? stringx(records[static_cast<size_t>(rec)].name.c_str())
+                                                              : stringx("garbage");
 }
 
 void entity_manager::register_entity(entity* e)
@@ -60,8 +171,19 @@ void entity_manager::register_entity(entity* e)
   const entity_id id = e->get_id();
   if (id == ANONYMOUS)
     return;
-  if (!entities.emplace(id, e).second)
+  int32_t rec = find_number(id.val);
+  if (rec < 0)
+  {
+    // A number whose name was given up is held all the same.
+    rec = new_record();
+    records[static_cast<size_t>(rec)].number = id.val;
+    by_number.insert(hash_of_number(id.val), rec);
+  }
+  record& r = records[static_cast<size_t>(rec)];
+  if (r.registered)
     error(stringx("Same entity name appears twice: ") + id.get_val());
+  else
+    r.registered = e;
 }
 
 void entity_manager::deregister_entity(entity* e)
@@ -69,33 +191,34 @@ void entity_manager::deregister_entity(entity* e)
   const entity_id id = e->get_id();
   if (id == ANONYMOUS)
     return;
-  const auto found = entities.find(id);
-  // A second entity of a taken name was never entered; the name and the map entry
-  // belong to the first one, which stays findable.
-  if (found != entities.end() && found->second != e)
+  const int32_t rec = find_number(id.val);
+  record* r = rec >= 0 ? &records[static_cast<size_t>(rec)] : nullptr;
+  // A second entity of a taken name was never entered; the name and the record belong to
+  // the first one, which stays findable.
+  if (r && r->registered && r->registered != e)
     return;
-  const auto named = by_number.find(id.val);
-  if (named == by_number.end())
+  if (!r || !r->named)
     error("Tried to delete unrecognized entity_id: %u", id.val);
   else
   {
-    names.erase(named->second);
-    by_number.erase(named);
+    by_name.erase(r->name_hash, rec);
+    r->named = false;
+    r->name.clear();
   }
-  if (found != entities.end())
-    entities.erase(found);
+  if (r)
+    free_record(rec);
 }
 
 entity* entity_manager::find_entity(const entity_id& id, entity_flavor_t flavor, bool quiet) const
 {
-  const auto found = entities.find(id);
-  if (found == entities.end())
+  const int32_t rec = find_number(id.val);
+  entity* e = rec >= 0 ? records[static_cast<size_t>(rec)].registered : nullptr;
+  if (!e)
   {
     if (!quiet)
       error(stringx("Unable to find entity ") + id.get_val());
     return nullptr;
   }
-  entity* e = found->second;
   if (flavor != IGNORE_FLAVOR && flavor != e->get_flavor())
     error(stringx("Entity ") + id.get_val() + " is not a " + flavor_name(flavor));
   return e;
@@ -103,8 +226,9 @@ entity* entity_manager::find_entity(const entity_id& id, entity_flavor_t flavor,
 
 void entity_manager::purge()
 {
-  entities.clear();
-  names.clear();
+  records.clear();
+  free_records.clear();
+  by_name.clear();
   by_number.clear();
   next_number = 0;
 }

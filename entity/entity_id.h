@@ -4,10 +4,10 @@
 #include "core/stringx.h"
 #include "entity/entity_flavor.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class entity;
 
@@ -63,12 +63,53 @@ public:
   stringx name_of(uint32_t val) const;
 
 private:
-  using name_map = std::map<std::string, uint32_t>;
+  // One name's number, its text (empty once the name is given up while an entity still
+  // holds the number) and its entity.
+  struct record
+  {
+    std::string name;
+    size_t name_hash = 0;
+    uint32_t number = 0;
+    bool named = false;
+    entity* registered = nullptr;
+  };
 
-  std::map<entity_id, entity*> entities;
+  // An open-addressed table from a hash to a record: linear probing over a power-of-two
+  // number of slots, removal by moving later entries back, so no slot is ever a tombstone.
+  // Nothing walks it, so no order of its shows.
+  class record_table
+  {
+  public:
+    // The record the predicate takes among those of the hash, or -1.
+    template <class Same>
+    int32_t find(size_t hash, Same same) const;
+    void insert(size_t hash, int32_t rec);
+    void erase(size_t hash, int32_t rec);
+    void clear();
+
+  private:
+    struct slot
+    {
+      uint32_t rec_plus_one = 0; // 0: empty
+      uint32_t hash = 0;
+    };
+    size_t home(size_t hash) const { return hash & (slots.size() - 1); }
+    void grow();
+
+    std::vector<slot> slots;
+    size_t used = 0;
+  };
+
+  static size_t hash_of_name(const char* name);
+  static size_t hash_of_number(uint32_t number);
+  int32_t find_number(uint32_t number) const;
+  // Makes a record; the caller fills it and enters it in the tables.
+  int32_t new_record();
+  void free_record(int32_t rec);
+
+  std::vector<record> records;
+  std::vector<int32_t> free_records;
   // Names compare case-sensitively, byte by byte.
-  name_map names;
-  // Each number's entry in names, so that finding a name by number is one look-up.
-  std::unordered_map<uint32_t, name_map::iterator> by_number;
-  uint32_t next_number = 0;
-};
+  record_table by_name;
+  record_table by_number;
+  uint32_t next_number = 0;};
