@@ -1,14 +1,19 @@
-// The script interpreter against Lua 5.4 on the same loop, side by side in one process:
-// per turn an add, a multiply, a comparison, a branch, a native call and a jump back.
+// The script interpreter against Lua 5.4 side by side in one process, on five workloads
+// written both ways (`script_workloads.lua` holds Lua's): a loop, script function calls,
+// recursion, string building and list indexing. Every turn of every workload ends with a
+// native call, which yields the engine's thread now and then as a waiting function does.
 //
-//   taskset -c 3 build/bench/tarnok_script_vs_lua [TURNS]
+//   taskset -c 3 build-release/bench/tarnok_script_vs_lua [--json] [SCALE]
 //
-// Pin it to one core that no build is using. It runs each side five times and prints the
-// median turns per second of each and their ratio (above 1: the interpreter is faster).
+// Pin it to one core that nothing else is using. Each side of each workload runs five times,
+// timed in the thread's CPU time; it prints the median turns per second of each side, their
+// ratio (above 1: the interpreter is faster) and the geometric mean of the ratios. SCALE
+// multiplies every workload's turns (default 1). With --json it prints the same figures as
+// one JSON object instead.
 #include "bench_disc.h"
-#include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
+#include "script/list_lib.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_manager.h"
@@ -17,21 +22,32 @@
 #ifdef TARNOK_HAVE_LUA
 #include <lua.hpp>
 
-#include "script_loop_lua.h"
+#include "script_workloads_lua.h"
 #endif
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace
 {
+struct workload
+{
+  const char* name;
+  const char* what;
+  const char* source; // one global object "bench" whose function bench() loops for ever
+  long turns;         // a run's turns at scale 1
+  long turns_per_pass; // the engine's thread yields once every this many turns
+};
+
 // Nine instructions per turn.
 const char loop_source[] = "object bench global\n"
                            "function bench()\n"
@@ -41,49 +57,141 @@ const char loop_source[] = "object bench global\n"
                            "bsl _global_slc \"tick()\"\n"
                            "bra loop\n"
                            "end\n";
-constexpr int turns_per_pass = 1000;
+
+// x = add2(add2(x, 1), 2): the result goes into the first argument's slot. Statics start
+// unset, so each workload sets its own first.
+const char calls_source[] = "object bench global\n"
+                            "static 4\n"
+                            "function bench()\n"
+                            "psh imm 0\npop static bench 0\n"
+                            "loop:\n"
+                            "psh static bench 0\npsh imm 1\nbst bench add2\npop\n"
+                            "psh imm 2\nbst bench add2\npop\n"
+                            "pop static bench 0\n"
+                            "bsl _global_slc \"tick()\"\n"
+                            "bra loop\n"
+                            "end\n"
+                            "function add2(num,num)\n"
+                            "psh local -8\npsh local -8\nadd\npop local -12\nret\n"
+                            "end\n";
+
+// fib(12) by plain recursion, the result in place of the argument.
+const char fib_source[] = "object bench global\n"
+                          "static 4\n"
+                          "function bench()\n"
+                          "loop:\n"
+                          "psh imm 12\nbst bench fib\npop static bench 0\n"
+                          "bsl _global_slc \"tick()\"\n"
+                          "bra loop\n"
+                          "end\n"
+                          "function fib(num)\n"
+                          "psh local -4\nlt imm 2\nbf recurse\nret\n"
+                          "recurse:\n"
+                          "psh local -4\nsub imm 1\nbst bench fib\n"
+                          "psh local -8\nsub imm 2\nbst bench fib\n"
+                          "add\npop local -8\nret\n"
+                          "end\n";
+
+// line = str_append(line, to_str(x), 1), starting again every eight numbers.
+// Statics: x, line, count.
+const char strings_source[] = "object bench global\n"
+                              "static 12\n"
+                              "function bench()\n"
+                              "psh imm 0\npop static bench 0\npsh str \"\"\npop static bench 4\n"
+                              "psh imm 0\npop static bench 8\n"
+                              "loop:\n"
+                              "psh static bench 4\npsh static bench 0\nbsl \"to_str(num)\"\n"
+                              "psh imm 1\nbsl \"str_append(str,str,num)\"\npop static bench 4\n"
+                              "psh static bench 0\nadd imm 0.25\npop static bench 0\n"
+                              "psh static bench 8\nadd imm 1\ndup static bench 8\nlt imm 8\nbf restart\n"
+                              "bsl _global_slc \"tick()\"\n"
+                              "bra loop\n"
+                              "restart:\n"
+                              "psh str \"\"\npop static bench 4\npsh imm 0\npop static bench 8\n"
+                              "bsl _global_slc \"tick()\"\n"
+                              "bra loop\n"
+                              "end\n";
+
+// A "num_list" of 0 to 15; per turn list[k] = list[k] + 1 and k = (k + 1) % 16.
+// Statics: the list, k, the filling count.
+const char lists_source[] = "object bench global\n"
+                            "static 12\n"
+                            "function bench()\n"
+                            "bsl \"create_num_list()\"\npop static bench 0\n"
+                            "psh imm 0\npop static bench 4\npsh imm 0\npop static bench 8\n"
+                            "fill:\n"
+                            "psh static bench 0\npsh static bench 8\nbsl num_list \"add(num)\"\n"
+                            "psh static bench 8\nadd imm 1\ndup static bench 8\nlt imm 16\nbf loop\n"
+                            "bra fill\n"
+                            "loop:\n"
+                            "psh static bench 0\npsh static bench 4\n"
+                            "psh static bench 0\npsh static bench 4\nbsl num_list \"get_index(num)\"\n"
+                            "add imm 1\nbsl num_list \"set_index(num,num)\"\n"
+                            "psh static bench 4\nadd imm 1\nmod imm 16\npop static bench 4\n"
+                            "bsl _global_slc \"tick()\"\n"
+                            "bra loop\n"
+                            "end\n";
+
+const workload workloads[] = {
+  {"loop", "add, multiply, compare, branch, native call", loop_source, 20'000'000, 1000},
+  {"calls", "two calls of a script function of two numbers", calls_source, 10'000'000, 1000},
+  {"fib", "fib(12) by recursion, 465 calls", fib_source, 100'000, 100},
+  {"strings", "a number as text appended to a line", strings_source, 2'000'000, 1000},
+  {"lists", "a list element read by index and written back", lists_source, 10'000'000, 1000},
+};
 constexpr int runs = 5;
 
-// Yields the thread once every `turns_per_pass` calls, as a waiting function does.
+// Yields the thread once every `period` calls.
 class slf_tick_t : public script_library_class::function
 {
 public:
-  using function::function;
-  bool operator()(vm_stack&, entry_t entry) override { return entry || ++calls % turns_per_pass != 0; }
+  slf_tick_t(const char* signature, long period_in) : function(signature, 0), period(period_in) {}
+  bool operator()(vm_stack&, entry_t entry) override { return entry || ++calls % period != 0; }
+  long period;
   long calls = 0;
 };
 
-double seconds_of(const std::function<void()>& f)
+double thread_seconds()
 {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Median turns per second over the runs; prints each run.
-double median_rate(const char* name, long turns, const std::function<void()>& run_once)
+// Turns per second of each run, in millions.
+std::vector<double> rates_of(long turns, const std::function<void()>& run_once)
 {
   std::vector<double> rates;
-  std::printf("  %-8s", name);
   for (int i = 0; i < runs; ++i)
   {
-    rates.push_back(static_cast<double>(turns) / seconds_of(run_once) / 1e6);
-    std::printf(" %6.1f", rates.back());
+    const double start = thread_seconds();
+    run_once();
+    rates.push_back(static_cast<double>(turns) / (thread_seconds() - start) / 1e6);
   }
-  std::sort(rates.begin(), rates.end());
-  std::printf("  -> median %.1f M turns/s\n", rates[runs / 2]);
-  return rates[runs / 2];
+  return rates;
 }
 
-double engine_rate(long turns)
+double median(std::vector<double> v)
 {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The engine's runs of one workload; empty when its script did not assemble or load.
+std::vector<double> engine_rates(const workload& w, long turns)
+{
+  const script_assembly code = assemble_script(w.source);
+  if (!code.error.empty())
+  {
+    std::fprintf(stderr, "%s: %s\n", w.name, code.error.c_str());
+    return {};
+  }
   const std::filesystem::path root = make_bench_disc();
   write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
   write_file(root / "tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
-  const script_assembly code = assemble_script(loop_source);
   write_file(root / "bench.sx", code.sx);
   write_file(root / "bench.sxb", code.code);
-  double rate = 0.0;
+  std::vector<double> rates;
   {
     os_developer_options options;
     os_developer_options::instance = &options;
@@ -91,61 +199,176 @@ double engine_rate(long turns)
     files.set_search_paths("tk_paths.txt");
     slc_manager types;
     register_script_libs();
-    auto* tick = new slf_tick_t("tick()", 0);
+    auto* tick = new slf_tick_t("tick()", w.turns_per_pass);
+    types.link_hierarchy();
     script_manager scripts;
     scripts.load("bench.sx");
     scripts.link();
-    const long passes = turns / turns_per_pass;
-    rate = median_rate("engine", passes * turns_per_pass, [&] {
+    const long passes = turns / w.turns_per_pass;
+    rates = rates_of(passes * w.turns_per_pass, [&] {
       for (long p = 0; p < passes; ++p)
         scripts.run(1.0f / 60.0f, false);
     });
-    if (tick->calls < passes * turns_per_pass * runs)
-      std::printf("  the engine loop did not run every turn (%ld calls)\n", tick->calls);
+    if (tick->calls < passes * w.turns_per_pass * runs)
+    {
+      std::fprintf(stderr, "%s: the engine did not run every turn (%ld calls)\n", w.name, tick->calls);
+      rates.clear();
+    }
     scripts.clear();
+    destroy_script_lists();
     os_developer_options::instance = nullptr;
   }
   std::filesystem::remove_all(root);
-  return rate;
+  return rates;
 }
 
 #ifdef TARNOK_HAVE_LUA
-double lua_rate(long turns)
+// Lua's runs of the workload of the same name; empty when Lua refused it.
+std::vector<double> lua_rates(const workload& w, long turns)
 {
   lua_State* lua = luaL_newstate();
   luaL_openlibs(lua);
-  if (luaL_loadstring(lua, script_loop_lua) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK)
+  std::vector<double> rates;
+  if (luaL_loadstring(lua, script_workloads_lua) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK ||
+      lua_getfield(lua, -1, w.name) != LUA_TFUNCTION)
   {
-    std::printf("  lua5.4: %s\n", lua_tostring(lua, -1));
+    std::fprintf(stderr, "lua5.4 %s: %s\n", w.name, lua_isstring(lua, -1) ? lua_tostring(lua, -1) : "no such workload");
     lua_close(lua);
-    return 0.0;
+    return rates;
   }
   const int run = luaL_ref(lua, LUA_REGISTRYINDEX);
-  const double rate = median_rate("lua5.4", turns, [&] {
+  bool failed = false;
+  rates = rates_of(turns, [&] {
     lua_rawgeti(lua, LUA_REGISTRYINDEX, run);
     lua_pushinteger(lua, turns);
     if (lua_pcall(lua, 1, 1, 0) != LUA_OK)
-      std::printf("  lua5.4: %s\n", lua_tostring(lua, -1));
+    {
+      std::fprintf(stderr, "lua5.4 %s: %s\n", w.name, lua_tostring(lua, -1));
+      failed = true;
+    }
     lua_pop(lua, 1);
   });
   lua_close(lua);
-  return rate;
+  if (failed)
+    rates.clear();
+  return rates;
 }
+#else
+std::vector<double> lua_rates(const workload&, long) { return {}; }
 #endif
+
+struct result
+{
+  const workload* w;
+  long turns;
+  std::vector<double> engine, lua;
+  std::optional<double> ratio() const
+  {
+    if (engine.empty() || lua.empty())
+      return std::nullopt;
+    return median(engine) / median(lua);
+  }
+};
+
+std::optional<double> geometric_mean(const std::vector<result>& results)
+{
+  double log_sum = 0.0;
+  for (const result& r : results)
+  {
+    if (!r.ratio())
+      return std::nullopt;
+    log_sum += std::log(*r.ratio());
+  }
+  return std::exp(log_sum / static_cast<double>(results.size()));
+}
+
+std::string runs_text(const std::vector<double>& rates)
+{
+  std::string text;
+  char number[32];
+  for (double r : rates)
+  {
+    std::snprintf(number, sizeof number, " %7.2f", r);
+    text += number;
+  }
+  return text;
+}
+
+void print_text(const std::vector<result>& results)
+{
+  std::printf("script workloads, engine against lua5.4, M turns per second of thread CPU time "
+              "(%d runs each, median last):\n", runs);
+  for (const result& r : results)
+  {
+    std::printf("%-8s %ld turns: %s\n", r.w->name, r.turns, r.w->what);
+    std::printf("  engine %s  -> %7.2f\n", runs_text(r.engine).c_str(), r.engine.empty() ? 0.0 : median(r.engine));
+    if (!r.lua.empty())
+      std::printf("  lua5.4 %s  -> %7.2f\n", runs_text(r.lua).c_str(), median(r.lua));
+    if (r.ratio())
+      std::printf("  engine / lua5.4 = %.2f\n", *r.ratio());
+  }
+  if (const std::optional<double> mean = geometric_mean(results))
+    std::printf("geometric mean of engine / lua5.4 = %.2f\n", *mean);
+  else
+    std::printf("no ratio for every workload (lua5.4 not built in, or a side failed)\n");
+}
+
+std::string json_number(std::optional<double> v)
+{
+  if (!v)
+    return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", *v);
+  return text;
+}
+
+void print_json(const std::vector<result>& results)
+{
+  std::printf("{\"runs\": %d, \"unit\": \"M turns per second of thread CPU time\", \"workloads\": [", runs);
+  for (std::size_t i = 0; i < results.size(); ++i)
+  {
+    const result& r = results[i];
+    const auto med = [](const std::vector<double>& v) { return v.empty() ? std::nullopt : std::optional(median(v)); };
+    std::printf("%s\n  {\"name\": \"%s\", \"turns\": %ld, \"engine\": %s, \"lua\": %s, \"ratio\": %s}", i ? "," : "",
+                r.w->name, r.turns, json_number(med(r.engine)).c_str(), json_number(med(r.lua)).c_str(),
+                json_number(r.ratio()).c_str());
+  }
+  std::printf("\n], \"geometric_mean\": %s}\n", json_number(geometric_mean(results)).c_str());
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-  const long turns = argc > 1 ? std::max(1000L, std::atol(argv[1])) / turns_per_pass * turns_per_pass : 20'000'000;
-  std::printf("script loop, %ld turns a run, M turns/s per run:\n", turns);
-  const double engine = engine_rate(turns);
-#ifdef TARNOK_HAVE_LUA
-  const double lua = lua_rate(turns);
-  if (lua > 0.0)
-    std::printf("  engine / lua5.4 = %.2f\n", engine / lua);
-#else
-  (void)engine;
-  std::printf("  lua5.4 not built in (no Lua 5.4 headers found)\n");
-#endif
+  bool json = false;
+  double scale = 1.0;
+  for (int i = 1; i < argc; ++i)
+  {
+    char* end = nullptr;
+    const double value = std::strtod(argv[i], &end);
+    if (std::strcmp(argv[i], "--json") == 0)
+      json = true;
+    else if (end != argv[i] && *end == '\0' && value > 0.0 && value <= 1000.0)
+      scale = value;
+    else
+    {
+      std::fprintf(stderr, "usage: %s [--json] [SCALE]  (SCALE above 0, at most 1000, multiplies the turns)\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  std::vector<result> results;
+  for (const workload& w : workloads)
+  {
+    const long turns = std::max(w.turns_per_pass, static_cast<long>(static_cast<double>(w.turns) * scale) /
+                                                      w.turns_per_pass * w.turns_per_pass);
+    results.push_back({&w, turns, engine_rates(w, turns), lua_rates(w, turns)});
+  }
+  if (json)
+    print_json(results);
+  else
+    print_text(results);
+  for (const result& r : results)
+    if (r.engine.empty())
+      return 1;
   return 0;
 }

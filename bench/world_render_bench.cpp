@@ -1,59 +1,29 @@
 // The sample level drawn from a camera in its room: building the world's render list alone,
 // and the whole frame, list and software rasterising on the calling thread.
-#include "bench_disc.h"
+#include "sample_level.h"
 
-#include "ai/ai_interface.h"
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
 #include "console/debug_output.h"
-#include "console/os.h"
 #include "entity/entity.h"
-#include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
-#include "platform/gfx/vrx_matrix.h"
-#include "platform/gfx/vrx_texture.h"
-#include "platform/input/input_mgr.h"
-#include "script/script.h"
-#include "script/script_library_class.h"
-#include "visual/visual_rep.h"
-#include "world/trigger.h"
+#include "world/render_data.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
-#include <optional>
 
 namespace
 {
 constexpr float frame_time = 1.0f / 60.0f;
 
-// The sample level of the built disc, loaded with its script and hero, the graphics library
-// started and drawing on the calling thread.
-class sample_level
+// The sample level with a camera in its room, after 30 frames.
+class sample_view
 {
 public:
-  sample_level()
+  sample_view()
   {
-    console::dvd::set_root(TARNOK_SAMPLE_DISC);
-    // The graphics library starts before the world is made, as at start-up.
-    console::os::set_deterministic_time(true);
-    vrxVIInitVideo();
-    vrxInit();
-    vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
-    vrxDoNotThread = 1;
-    vrxListInit();
-    engine.emplace();
-    slc_manager::instance = &types;
-    register_script_libs();
-    types.link_hierarchy();
-    input_mgr::instance = &input;
-    ai_interface::reset_disable_all();
-    entity::register_signals();
-    trigger::register_signals();
-    engine->load_quietly("levels\\sample\\sample", "tarnok");
+    level.load();
     // The hero camera's first point, looking across the room.
-    world_dynamics_system& world = *engine->world;
+    world_dynamics_system& world = *level.engine->world;
     cam = new camera(nullptr, entity_id("BENCH_VIEW"), CAMERA);
     world.add_to_entities(cam);
     const vector3d at{-4.0f, 2.5f, -4.0f};
@@ -67,51 +37,38 @@ public:
     cam->compute_sector(*world.get_the_terrain(), false);
     cam->adjust_geometry_pipe(false);
   }
-  ~sample_level()
-  {
-    vrxWaitForSender();
-    engine.reset();
-    purge_visual_reps();
-    vrxReleaseAllTextures();
-    input_mgr::instance = nullptr;
-    slc_manager::instance = nullptr;
-    script::gso = nullptr;
-    script::gsoi = nullptr;
-  }
 
   // The world's list of one frame; the list is begun and, with `draw`, rasterised.
   void frame(bool draw)
   {
     vrxListInit();
-    engine->world->render(*cam, 0);
+    level.engine->world->render(*cam, 0);
     if (draw)
       vrxListSend(false);
   }
 
-  slc_manager types;
-  input_mgr input;
-  geometry_manager view;
-  std::optional<bench_engine> engine;
+  sample_level level;
   camera* cam = nullptr;
 };
 
 // Microseconds per frame of the region walk, picking and queueing into the render list.
 void sample_world_list(benchmark::State& state)
 {
-  sample_level level;
+  sample_view view;
   for (auto _ : state)
-    level.frame(false);
-  state.counters["regions"] = static_cast<double>(level.engine->world->get_render_data().regions.size());
-  state.counters["entities"] = static_cast<double>(level.engine->world->get_render_data().entities.size());
+    view.frame(false);
+  const render_data& drawn = view.level.engine->world->get_render_data();
+  state.counters["regions"] = static_cast<double>(drawn.regions.size());
+  state.counters["entities"] = static_cast<double>(drawn.entities.size());
 }
 BENCHMARK(sample_world_list)->Unit(benchmark::kMicrosecond);
 
 // Milliseconds per whole drawn frame: the list and its rasterising.
 void sample_drawn_frame(benchmark::State& state)
 {
-  sample_level level;
+  sample_view view;
   for (auto _ : state)
-    level.frame(true);
+    view.frame(true);
 }
 BENCHMARK(sample_drawn_frame)->Unit(benchmark::kMillisecond);
 } // namespace

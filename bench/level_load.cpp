@@ -1,0 +1,100 @@
+// Loading the sample level of the built disc against reading the files that load opens
+// plainly, with the C library and nothing else, in one run:
+//
+//   taskset -c 3 build-release/bench/tarnok_level_load
+//
+// Pin it to one core that nothing else is using. A first load, untimed, finds the files and
+// brings them into the host's cache; then loads and plain reads take turns, five of each,
+// timed in the thread's CPU time. It prints each run, the medians and their ratio, and the
+// time mounting the disc takes (listing its files), which happens once at start-up.
+#include "sample_level.h"
+
+#include "console/dvd.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int runs = 5;
+
+double thread_ms()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double timed(const std::function<void()>& f)
+{
+  const double start = thread_ms();
+  f();
+  return thread_ms() - start;
+}
+
+// Reads every file whole; the bytes read.
+long read_plainly(const std::vector<std::filesystem::path>& files, std::vector<char>& buffer)
+{
+  long total = 0;
+  for (const std::filesystem::path& path : files)
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+      continue;
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+      total += static_cast<long>(got);
+    std::fclose(f);
+  }
+  return total;
+}
+
+double median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void print_runs(const char* name, const std::vector<double>& ms)
+{
+  std::printf("  %-6s", name);
+  for (double m : ms)
+    std::printf(" %7.2f", m);
+  std::printf("  -> %7.2f\n", median(ms));
+}
+
+// Loads the level once in a fresh start-up state: the load alone is timed.
+double load_once()
+{
+  sample_level level;
+  return timed([&] { level.load(); });
+}
+} // namespace
+
+int main()
+{
+  load_once();
+  const std::vector<std::filesystem::path> files = console::dvd::opened_files();
+  std::vector<char> buffer(1 << 16);
+  long bytes = 0;
+  std::vector<double> loads, reads, mounts;
+  for (int i = 0; i < runs; ++i)
+  {
+    loads.push_back(load_once());
+    reads.push_back(timed([&] { bytes = read_plainly(files, buffer); }));
+    mounts.push_back(timed([] { console::dvd::set_root(TARNOK_SAMPLE_DISC); }));
+  }
+  std::printf("sample level load against a plain read of the %zu files it opens (%ld bytes), "
+              "ms of thread CPU time, %d runs each, median last:\n",
+              files.size(), bytes, runs);
+  print_runs("load", loads);
+  print_runs("read", reads);
+  std::printf("  load / read = %.2f\n", median(loads) / median(reads));
+  print_runs("mount", mounts);
+  return 0;
+}
