@@ -139,19 +139,24 @@ public:
   using global_function::global_function;
 
 protected:
-  list_of<T>* pop_list(vm_stack& stack) const
+  [[gnu::always_inline]] list_of<T>* pop_list(vm_stack& stack) const
   {
     auto* l = script_handles::find_as<list_of<T>>(stack.pop_handle());
     if (!l)
-      report(stack, std::string("the ") + T::list_name + " is null, unset or stale");
+      report_none(stack, T::list_name);
     return l;
   }
   iterator_of<T>* pop_iterator(vm_stack& stack) const
   {
     auto* it = script_handles::find_as<iterator_of<T>>(stack.pop_handle());
     if (!it)
-      report(stack, std::string("the ") + T::iterator_name + " is null, unset or stale");
+      report_none(stack, T::iterator_name);
     return it;
+  }
+  // Kept out of the callers, which every list call runs through.
+  [[gnu::noinline]] void report_none(vm_stack& stack, const char* what) const
+  {
+    this->report(stack, std::string("the ") + what + " is null, unset or stale");
   }
   bool pop_value(vm_stack& stack, typename T::value& v) const
   {
@@ -169,9 +174,13 @@ protected:
   {
     if (position >= 0 && position < l.size())
       return T::push(stack, l.elements[static_cast<std::size_t>(position)]);
-    report(stack, std::string(what) + " " + std::to_string(position) + " is outside the list's " +
-                      std::to_string(l.size()) + " elements");
+    report_outside(stack, l, position, what);
     return T::push_none(stack);
+  }
+  [[gnu::noinline]] void report_outside(vm_stack& stack, const list_of<T>& l, int position, const char* what) const
+  {
+    this->report(stack, std::string(what) + " " + std::to_string(position) + " is outside the list's " +
+                            std::to_string(l.size()) + " elements");
   }
 };
 

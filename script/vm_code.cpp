@@ -49,6 +49,25 @@ bool is_unary(int op)
   return op == OP_DEC || op == OP_INC || op == OP_LNOT || op == OP_NEG || op == OP_NOT;
 }
 
+// The step that runs an instruction and the next together; nop where there is none.
+vm_handler pair_of(vm_handler first, vm_handler second)
+{
+  if (first == vm_handler::psh_static4 && second == vm_handler::psh_static4)
+    return vm_handler::psh_static4_pair;
+  if (second != vm_handler::bf)
+    return vm_handler::nop;
+  switch (first)
+  {
+  case vm_handler::lt_imm: return vm_handler::lt_imm_bf;
+  case vm_handler::le_imm: return vm_handler::le_imm_bf;
+  case vm_handler::gt_imm: return vm_handler::gt_imm_bf;
+  case vm_handler::ge_imm: return vm_handler::ge_imm_bf;
+  case vm_handler::eq_imm: return vm_handler::eq_imm_bf;
+  case vm_handler::ne_imm: return vm_handler::ne_imm_bf;
+  default: return vm_handler::nop;
+  }
+}
+
 vm_handler unary_kind(int op)
 {
   switch (op)
@@ -95,6 +114,10 @@ void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_han
   prove(effects);
   for (vm_insn& insn : insns)
     insn.handler = fast_handler(insn.kind);
+  // The second of a pair keeps its own handler for code that branches to it.
+  for (std::size_t i = 0; i + 1 < insns.size(); ++i)
+    if (const vm_handler pair = pair_of(insns[i].kind, insns[i + 1].kind); pair != vm_handler::nop)
+      insns[i].handler = fast_handler(pair);
 }
 
 vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& insn) const

@@ -8,7 +8,9 @@
 class vm_executable;
 
 // Every handler of the interpreter: one per opcode and addressing mode that does something
-// distinct. The order is the order of the interpreter's handler tables.
+// distinct, then the pairs the fast dispatch runs as one step (a comparison with an
+// immediate and the bf after it, two pushes of statics), which only its handler pointers
+// name, never a kind. The order is the order of the interpreter's handler tables.
 #define VM_HANDLERS(X)                                                                                                  \
   X(nop) X(past_end)                                                                                                   \
   X(add_stack) X(add_imm) X(and_stack) X(and_imm) X(div_stack) X(div_imm) X(div_rev) X(eq_stack) X(eq_imm)            \
@@ -23,7 +25,8 @@ class vm_executable;
   X(psh_const) X(psh_app_signal) X(psh_object_signal) X(psh_local4) X(psh_local) X(psh_member) X(psh_static4)         \
   X(psh_static) X(dup_top) X(dup_local) X(dup_member) X(dup_static) X(pop_discard) X(pop_local4) X(pop_local)          \
   X(pop_member) X(pop_static4) X(pop_static) X(static_missing)                                                         \
-  X(seq_stack) X(seq_str) X(sne_stack) X(sne_str) X(sand) X(sor)
+  X(seq_stack) X(seq_str) X(sne_stack) X(sne_str) X(sand) X(sor)                                                     \
+  X(lt_imm_bf) X(le_imm_bf) X(gt_imm_bf) X(ge_imm_bf) X(eq_imm_bf) X(ne_imm_bf) X(psh_static4_pair)
 
 enum class vm_handler : std::uint16_t
 {

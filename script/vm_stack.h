@@ -28,8 +28,9 @@ public:
   // Takes the top `len` bytes into `dst` (may be null); false, taking nothing, on underflow.
   bool pop(char* dst, int len);
 
-  bool push_num(float value) { return push_handle(std::bit_cast<std::uint32_t>(value)); }
-  bool push_handle(std::uint32_t handle)
+  // The word-sized ones are inlined into every library function, which all run through them.
+  [[gnu::always_inline]] bool push_num(float value) { return push_handle(std::bit_cast<std::uint32_t>(value)); }
+  [[gnu::always_inline]] bool push_handle(std::uint32_t handle)
   {
     if (size - sp < 4)
       return push(reinterpret_cast<const char*>(&handle), 4);
@@ -38,8 +39,8 @@ public:
     return true;
   }
   // Underflow gives 0.
-  float pop_num() { return std::bit_cast<float>(pop_handle()); }
-  std::uint32_t pop_handle()
+  [[gnu::always_inline]] float pop_num() { return std::bit_cast<float>(pop_handle()); }
+  [[gnu::always_inline]] std::uint32_t pop_handle()
   {
     std::uint32_t value = 0;
     if (sp < 4)

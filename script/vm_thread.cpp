@@ -392,6 +392,26 @@ const void* vm_thread::fast_handler(vm_handler kind)
     store_float(base + sp - 4, (expr));                                                                                \
     VM_NEXT();                                                                                                         \
   }
+// A comparison with an immediate and the bf after it as one step of the fast dispatch; out of
+// budget between the two it stops where the two steps would, the comparison's result on top.
+#define VM_COMPARE_AND_BRANCH(name, expr)                                                                             \
+  VM_CASE(name##_imm_bf)                                                                                               \
+  {                                                                                                                    \
+    VM_NEED(4)                                                                                                         \
+    const float a = load_float(base + sp - 4);                                                                         \
+    const float b = std::bit_cast<float>(ip->value);                                                                   \
+    store_float(base + sp - 4, (expr));                                                                                \
+    ++ip;                                                                                                              \
+    if (--left < 0)                                                                                                    \
+      goto out_of_budget;                                                                                              \
+    sp -= 4;                                                                                                           \
+    if (load_float(base + sp) == 0.0f)                                                                                 \
+    {                                                                                                                  \
+      ip += ip->offset;                                                                                                \
+      VM_DISPATCH();                                                                                                   \
+    }                                                                                                                  \
+    VM_NEXT();                                                                                                         \
+  }
 #define VM_UNARY(name, expr)                                                                                           \
   VM_CASE(name)                                                                                                        \
   {                                                                                                                    \
@@ -481,6 +501,12 @@ dispatch:
   VM_BINARY(sub, sub_of(a, b))
   VM_REVERSED(sub, sub_of(a, b))
   VM_BINARY(xor, on_ints(a, b, std::bit_xor<>()))
+  VM_COMPARE_AND_BRANCH(lt, truth(a < b))
+  VM_COMPARE_AND_BRANCH(le, truth(a <= b))
+  VM_COMPARE_AND_BRANCH(gt, truth(a > b))
+  VM_COMPARE_AND_BRANCH(ge, truth(a >= b))
+  VM_COMPARE_AND_BRANCH(eq, truth(a == b))
+  VM_COMPARE_AND_BRANCH(ne, truth(a != b))
   VM_UNARY(dec, a - 1.0f)
   VM_UNARY(inc, a + 1.0f)
   VM_UNARY(lnot, truth(a == 0.0f))
@@ -691,6 +717,19 @@ dispatch:
   VM_CASE(psh_static4)
   {
     VM_ROOM(4)
+    store_word(base + sp, load_word(ip->target.bytes));
+    sp += 4;
+    VM_NEXT();
+  }
+  // Two pushes of statics as one step of the fast dispatch; out of budget between the two it
+  // stops where the two steps would.
+  VM_CASE(psh_static4_pair)
+  {
+    store_word(base + sp, load_word(ip->target.bytes));
+    sp += 4;
+    ++ip;
+    if (--left < 0)
+      goto out_of_budget;
     store_word(base + sp, load_word(ip->target.bytes));
     sp += 4;
     VM_NEXT();

@@ -111,6 +111,18 @@ std::vector<differential_case> cases()
                  "recurse:\npsh local -4\ndec\nbst g fact\npsh local -8\nmul\npop local -8\nret\nend\n"
                  "function nested(num)\npsh local -4\nbst g twice\nbst g twice\npop local -8\nret\nend\n"
                  "function leaves_one()\npsh imm 7\nret\nend\n");
+  // Two pushes of statics, and a comparison with an immediate before a bf, run as one step
+  // of the fast dispatch; the bf is also reached by a branch of its own.
+  add("pairs of instructions",
+                 "object g global\nstatic 8\nfunction g()\n"
+                 "psh imm 3\npop static g 0\npsh imm 4\npop static g 4\n"
+                 "psh static g 0\npsh static g 4\npsh static g 0\nadd\nadd\nbsl _global_slc \"record(num)\"\n"
+                 "psh imm 1\nbra check\nagain:\npsh static g 0\nlt imm 5\ncheck:\nbf done\n"
+                 "psh static g 0\ninc\ndup static g 0\nbsl _global_slc \"record(num)\"\nbra again\ndone:\n"
+                 "psh static g 4\nge imm 4\nbf never\npsh static g 4\neq imm 4\nbf never\n"
+                 "psh static g 4\nne imm 9\nbf never\npsh static g 4\ngt imm 4\nbf over\nnever:\n"
+                 "psh imm 99\nbsl _global_slc \"record(num)\"\nover:\npsh static g 4\nle imm 0x7FC00000\nbf nan\n"
+                 "psh imm 98\nbsl _global_slc \"record(num)\"\nnan:\nret\nend\n");
   add("waits, spawns and kills",
                  "object g global\nfunction g()\nspn g waiter\nspn g waiter\npsh imm 4\nspn g child\n"
                  "psh imm 5\npsh obj g __auto\nspl g child\npsh imm 6\npsh imm 0\nspl g child\n"
