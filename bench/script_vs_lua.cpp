@@ -6,7 +6,7 @@
 //   taskset -c 3 build-release/bench/tarnok_script_vs_lua [--json] [SCALE]
 //
 // Pin it to one core that nothing else is using. Each side of each workload runs five times,
-// timed in the thread's CPU time; it prints the median turns per second of each side, their
+// the two taking turns, timed in the thread's CPU time; it prints the median turns per second of each side, their
 // ratio (above 1: the interpreter is faster) and the geometric mean of the ratios. SCALE
 // multiplies every workload's turns (default 1). With --json it prints the same figures as
 // one JSON object instead.
@@ -32,7 +32,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -158,104 +157,140 @@ double thread_seconds()
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Turns per second of each run, in millions.
-std::vector<double> rates_of(long turns, const std::function<void()>& run_once)
-{
-  std::vector<double> rates;
-  for (int i = 0; i < runs; ++i)
-  {
-    const double start = thread_seconds();
-    run_once();
-    rates.push_back(static_cast<double>(turns) / (thread_seconds() - start) / 1e6);
-  }
-  return rates;
-}
-
 double median(std::vector<double> v)
 {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
-// The engine's runs of one workload; empty when its script did not assemble or load.
-std::vector<double> engine_rates(const workload& w, long turns)
+// One side of a workload, made ready to run; run() gives false when it failed.
+class side
 {
-  const script_assembly code = assemble_script(w.source);
-  if (!code.error.empty())
+public:
+  virtual ~side() = default;
+  virtual bool run() = 0;
+};
+
+// The engine's side: the workload's script loaded on a disc of its own, with the libraries.
+class engine_side : public side
+{
+public:
+  engine_side(const workload& w, long turns) : passes(turns / w.turns_per_pass), name(w.name)
   {
-    std::fprintf(stderr, "%s: %s\n", w.name, code.error.c_str());
-    return {};
-  }
-  const std::filesystem::path root = make_bench_disc();
-  write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-  write_file(root / "tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
-  write_file(root / "bench.sx", code.sx);
-  write_file(root / "bench.sxb", code.code);
-  std::vector<double> rates;
-  {
-    os_developer_options options;
-    os_developer_options::instance = &options;
-    file_manager files;
-    files.set_search_paths("tk_paths.txt");
-    slc_manager types;
-    register_script_libs();
-    auto* tick = new slf_tick_t("tick()", w.turns_per_pass);
-    types.link_hierarchy();
-    script_manager scripts;
-    scripts.load("bench.sx");
-    scripts.link();
-    const long passes = turns / w.turns_per_pass;
-    rates = rates_of(passes * w.turns_per_pass, [&] {
-      for (long p = 0; p < passes; ++p)
-        scripts.run(1.0f / 60.0f, false);
-    });
-    if (tick->calls < passes * w.turns_per_pass * runs)
+    const script_assembly code = assemble_script(w.source);
+    if (!code.error.empty())
     {
-      std::fprintf(stderr, "%s: the engine did not run every turn (%ld calls)\n", w.name, tick->calls);
-      rates.clear();
+      std::fprintf(stderr, "%s: %s\n", w.name, code.error.c_str());
+      return;
     }
-    scripts.clear();
-    destroy_script_lists();
-    os_developer_options::instance = nullptr;
+    root = make_bench_disc();
+    write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+    write_file(root / "tk_paths.txt", "[.SX]\n\\\n[.SXB]\n\\\n");
+    write_file(root / "bench.sx", code.sx);
+    write_file(root / "bench.sxb", code.code);
+    options.emplace();
+    os_developer_options::instance = &*options;
+    files.emplace();
+    files->set_search_paths("tk_paths.txt");
+    types.emplace();
+    register_script_libs();
+    tick = new slf_tick_t("tick()", w.turns_per_pass);
+    types->link_hierarchy();
+    scripts.emplace();
+    scripts->load("bench.sx");
+    scripts->link();
+    expected = passes * w.turns_per_pass;
   }
-  std::filesystem::remove_all(root);
-  return rates;
-}
+  ~engine_side() override
+  {
+    if (scripts)
+      scripts->clear();
+    destroy_script_lists();
+    scripts.reset();
+    types.reset();
+    files.reset();
+    os_developer_options::instance = nullptr;
+    options.reset();
+    if (!root.empty())
+      std::filesystem::remove_all(root);
+  }
+  engine_side(const engine_side&) = delete;
+  engine_side& operator=(const engine_side&) = delete;
+
+  bool run() override
+  {
+    if (!scripts)
+      return false;
+    const long before = tick->calls;
+    for (long p = 0; p < passes; ++p)
+      scripts->run(1.0f / 60.0f, false);
+    if (tick->calls - before >= expected)
+      return true;
+    std::fprintf(stderr, "%s: the engine did not run every turn (%ld calls)\n", name, tick->calls - before);
+    return false;
+  }
+
+private:
+  long passes;
+  const char* name;
+  long expected = 0;
+  std::filesystem::path root;
+  std::optional<os_developer_options> options;
+  std::optional<file_manager> files;
+  std::optional<slc_manager> types;
+  std::optional<script_manager> scripts;
+  slf_tick_t* tick = nullptr;
+};
 
 #ifdef TARNOK_HAVE_LUA
-// Lua's runs of the workload of the same name; empty when Lua refused it.
-std::vector<double> lua_rates(const workload& w, long turns)
+// Lua's side: the workload of the same name from script_workloads.lua.
+class lua_side : public side
 {
-  lua_State* lua = luaL_newstate();
-  luaL_openlibs(lua);
-  std::vector<double> rates;
-  if (luaL_loadstring(lua, script_workloads_lua) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK ||
-      lua_getfield(lua, -1, w.name) != LUA_TFUNCTION)
+public:
+  lua_side(const workload& w, long turns_in) : lua(luaL_newstate()), turns(turns_in), name(w.name)
   {
-    std::fprintf(stderr, "lua5.4 %s: %s\n", w.name, lua_isstring(lua, -1) ? lua_tostring(lua, -1) : "no such workload");
-    lua_close(lua);
-    return rates;
-  }
-  const int run = luaL_ref(lua, LUA_REGISTRYINDEX);
-  bool failed = false;
-  rates = rates_of(turns, [&] {
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, run);
-    lua_pushinteger(lua, turns);
-    if (lua_pcall(lua, 1, 1, 0) != LUA_OK)
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, script_workloads_lua) != LUA_OK || lua_pcall(lua, 0, 1, 0) != LUA_OK ||
+        lua_getfield(lua, -1, w.name) != LUA_TFUNCTION)
     {
-      std::fprintf(stderr, "lua5.4 %s: %s\n", w.name, lua_tostring(lua, -1));
-      failed = true;
+      std::fprintf(stderr, "lua5.4 %s: %s\n", w.name, lua_isstring(lua, -1) ? lua_tostring(lua, -1) : "no such workload");
+      return;
     }
+    function = luaL_ref(lua, LUA_REGISTRYINDEX);
+  }
+  ~lua_side() override { lua_close(lua); }
+  lua_side(const lua_side&) = delete;
+  lua_side& operator=(const lua_side&) = delete;
+
+  bool run() override
+  {
+    if (function == LUA_NOREF)
+      return false;
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, function);
+    lua_pushinteger(lua, turns);
+    const bool ran = lua_pcall(lua, 1, 1, 0) == LUA_OK;
+    if (!ran)
+      std::fprintf(stderr, "lua5.4 %s: %s\n", name, lua_tostring(lua, -1));
     lua_pop(lua, 1);
-  });
-  lua_close(lua);
-  if (failed)
-    rates.clear();
-  return rates;
-}
-#else
-std::vector<double> lua_rates(const workload&, long) { return {}; }
+    return ran;
+  }
+
+private:
+  lua_State* lua;
+  long turns;
+  const char* name;
+  int function = LUA_NOREF;
+};
 #endif
+
+// Millions of turns per second of one run; nothing when the side failed.
+std::optional<double> timed_rate(side& s, long turns)
+{
+  const double start = thread_seconds();
+  if (!s.run())
+    return std::nullopt;
+  return static_cast<double>(turns) / (thread_seconds() - start) / 1e6;
+}
 
 struct result
 {
@@ -361,7 +396,31 @@ int main(int argc, char** argv)
   {
     const long turns = std::max(w.turns_per_pass, static_cast<long>(static_cast<double>(w.turns) * scale) /
                                                       w.turns_per_pass * w.turns_per_pass);
-    results.push_back({&w, turns, engine_rates(w, turns), lua_rates(w, turns)});
+    result r{&w, turns, {}, {}};
+    engine_side engine(w, turns);
+#ifdef TARNOK_HAVE_LUA
+    lua_side lua(w, turns);
+#endif
+    // The sides take turns, so that both see the machine as it is at the time.
+    bool engine_ok = true, lua_ok = true;
+    for (int i = 0; i < runs; ++i)
+    {
+      const std::optional<double> e = engine_ok ? timed_rate(engine, turns) : std::nullopt;
+      engine_ok = e.has_value();
+      if (e)
+        r.engine.push_back(*e);
+#ifdef TARNOK_HAVE_LUA
+      const std::optional<double> l = lua_ok ? timed_rate(lua, turns) : std::nullopt;
+      lua_ok = l.has_value();
+      if (l)
+        r.lua.push_back(*l);
+#endif
+    }
+    if (!engine_ok)
+      r.engine.clear();
+    if (!lua_ok)
+      r.lua.clear();
+    results.push_back(std::move(r));
   }
   if (json)
     print_json(results);

@@ -55,6 +55,8 @@ public:
   void mark_transformed() { transformed = true; }
   void invalidate() { transformed = false; }
 
+  // Whether the shapes' bounding spheres overlap: the contact tests find nothing otherwise.
+  static bool bounds_touch(const collision_geometry* g1, const collision_geometry* g2);
   // Whether the placed shapes touch; one contact per touch is appended to the three
   // lists (point, normal from g1 towards g2, normal from g2 towards g1).
   // relative_velocity is g1's owner's velocity minus g2's.

@@ -279,14 +279,19 @@ bool collide_polygon_polygon(const cg_mesh_face* f1, const cg_mesh* m1, const cg
   return false;
 }
 
-bool collision_geometry::collides(collision_geometry* g1, collision_geometry* g2, std::vector<vector3d>* hits,
-                                  std::vector<vector3d>* normals1, std::vector<vector3d>* normals2,
-                                  unsigned int flags, const vector3d& relative_velocity)
+bool collision_geometry::bounds_touch(const collision_geometry* g1, const collision_geometry* g2)
 {
   if (!g1 || !g2)
     return false;
   const float reach = g1->get_radius() + g2->get_radius();
-  if (!((g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach))
+  return (g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach;
+}
+
+bool collision_geometry::collides(collision_geometry* g1, collision_geometry* g2, std::vector<vector3d>* hits,
+                                  std::vector<vector3d>* normals1, std::vector<vector3d>* normals2,
+                                  unsigned int flags, const vector3d& relative_velocity)
+{
+  if (!bounds_touch(g1, g2))
     return false;
   const unsigned t1 = g1->get_type(), t2 = g2->get_type();
   if (t1 == CG_NONE || t2 == CG_NONE)

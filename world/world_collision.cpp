@@ -19,7 +19,6 @@
 #include <utility>
 
 bool terrain_collision = false;
-
 vector3d abs_base_point{0.0f, 0.0f, 0.0f};
 
 namespace
@@ -36,15 +35,6 @@ const collision_capsule* capsule_of(const entity* e)
 }
 
 bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
-
-// The first test of the contact tests, which they give up at: bounding spheres apart.
-bool bounds_touch(const collision_geometry* g1, const collision_geometry* g2)
-{
-  if (!g1 || !g2)
-    return false;
-  const float reach = g1->get_radius() + g2->get_radius();
-  return (g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach;
-}
 
 bool has_mesh(const entity* e)
 {
@@ -198,10 +188,7 @@ private:
   po saved_rel;
   bool restored = false;
 };
-} // namespace
 
-namespace
-{
 // Lists shorter than this are walked whole.
 constexpr std::size_t shortest_bucketed_list = 16;
 
@@ -460,7 +447,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   if (terrain_collision)
     flags |= contact_first_per_face | contact_no_cull;
   bool hit = false;
-  if (bounds_touch(g1, g2))
+  if (collision_geometry::bounds_touch(g1, g2))
   {
     if (!moving_known)
       know_velocities();
