@@ -1,5 +1,6 @@
 #include "core/developer_options.h"
 
+#include "core/case_compare.h"
 #include "core/error_context.h"
 #include "core/os_file.h"
 #include "core/error.h"
@@ -12,6 +13,16 @@
 #include <new>
 
 os_developer_options* os_developer_options::instance = nullptr;
+
+bool developer_flag(os_developer_options::flags_t index, bool fallback)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
+}
+
+int developer_int(os_developer_options::ints_t index, int fallback)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_int(index) : fallback;
+}
 
 const char* const os_developer_options::flag_names[NUM_FLAGS] = {
     "IGNORE_FILE_CACHE",
@@ -300,11 +311,6 @@ const char* const os_developer_options::string_defaults[NUM_STRINGS] = {
 namespace {
 
 enum group_t { GROUP_NONE = -1, GROUP_FLAGS = 0, GROUP_INTS = 1, GROUP_STRINGS = 2 };
-
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool same_ignoring_case(const char* a, const char* b)
 {

@@ -1,5 +1,6 @@
 #include "core/file_manager.h"
 
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/filespec.h"
@@ -15,20 +16,10 @@ file_manager* file_manager::instance = nullptr;
 
 namespace
 {
-// Before the options exist, each flag has its default meaning.
-bool option_flag(os_developer_options::flags_t index, bool fallback)
-{
-  return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
-}
-
+// Before the options exist, archives come first.
 bool run_from_stashes()
 {
-  return option_flag(os_developer_options::RUN_FROM_STASHES, true);
-}
-
-bool chatty_load()
-{
-  return option_flag(os_developer_options::CHATTY_LOAD, false);
+  return developer_flag(os_developer_options::RUN_FROM_STASHES, true);
 }
 
 // Copies text into a fixed field; false (field untouched) when it does not fit.
@@ -40,11 +31,6 @@ bool copy_field(char (&field)[N], const char* text)
     return false;
   std::memcpy(field, text, length + 1);
   return true;
-}
-
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 bool archive_in_memory()
@@ -236,7 +222,7 @@ file_manager::file_manager()
   second_setting = run_from_stashes() ? nowhere : disc;
   aux_context.kind = static_cast<stash::aux_stash_enum>(0);
   aux_context.index = stash::none_assigned_index;
-  build_stashes = option_flag(os_developer_options::BUILD_STASHES, false);
+  build_stashes = developer_flag(os_developer_options::BUILD_STASHES);
   instance = this;
 }
 
@@ -730,7 +716,7 @@ void file_manager::set_aux_stash_context(stash::aux_stash_enum kind, const pstri
 
 void file_manager::clear_aux_stash_context(stash::aux_stash_enum kind, int slot)
 {
-  if (option_flag(os_developer_options::BUILD_STASHES, false))
+  if (developer_flag(os_developer_options::BUILD_STASHES))
     stash::add_aux_stash_to_export(aux_context);
   aux_context.kind = static_cast<stash::aux_stash_enum>(0);
   aux_context.index = stash::none_assigned_index;

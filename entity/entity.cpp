@@ -404,6 +404,14 @@ vector3d entity::get_render_scale() const
   return r ? r->scale : vector3d(1.0f, 1.0f, 1.0f);
 }
 
+color entity::get_render_tint() const
+{
+  const render_settings* r = get_render_settings();
+  if (!r)
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+  return {r->color.r / 255.0f, r->color.g / 255.0f, r->color.b / 255.0f, r->color.a / 255.0f};
+}
+
 entity::advanced_entity_ptrs& entity::advanced_ptrs()
 {
   if (!adv_ptrs)

@@ -585,6 +585,8 @@ public:
   virtual void set_render_scale(const vector3d& s);
   virtual void set_render_zbias(float z);
   const render_settings* get_render_settings() const { return adv_ptrs ? adv_ptrs->render.get() : nullptr; }
+  // The render colour in channels of 0 to 1; white without render settings.
+  color get_render_tint() const;
   bool has_advanced_ptrs() const { return adv_ptrs != nullptr; }
 
   // Kind predicates: each kind answers its own.

@@ -35,11 +35,6 @@ constexpr unsigned int ai_from_file = 0x1;
 constexpr uint32_t lighting_use_ambient = 0x1;
 constexpr const char* conglomerate_mesh_note = "\n\nThis entity is a conglomerate. It needs a collision root node.";
 
-bool chatty_load()
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD);
-}
-
 // The directory textures come from: the mesh's directory in lower case, one level up when
 // it lies inside "entities", then "gct\".
 stringx texture_dir(const stringx& mesh_dir)
@@ -71,13 +66,6 @@ bool is_unsigned_number(const stringx& text)
     if (*c < '0' || *c > '9')
       return false;
   return true;
-}
-
-stringx lower(const stringx& text)
-{
-  stringx out = text;
-  out.to_lower();
-  return out;
 }
 
 stringx upper(const stringx& text)

@@ -55,14 +55,6 @@ stringx localised(const stringx& key)
   return out;
 }
 
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
-}
-
 bool quitting()
 {
   return g_game_ptr && g_game_ptr->get_quit();

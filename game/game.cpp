@@ -147,11 +147,6 @@ bool flag(os_developer_options::flags_t f)
   return os_developer_options::instance && os_developer_options::instance->get_flag(f);
 }
 
-int developer_int(os_developer_options::ints_t i)
-{
-  return os_developer_options::instance ? os_developer_options::instance->get_int(i) : 0;
-}
-
 stringx developer_string(os_developer_options::strings_t s)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_string(s) : stringx();
@@ -208,7 +203,7 @@ game::game()
   if (g_stash_creator) {
     set_level_names(g_stash_creator_scene, g_stash_creator_stash);
   } else if (flag(os_developer_options::SMOKE_TEST)) {
-    const int seconds = developer_int(os_developer_options::SOAK_SMOKE);
+    const int seconds = developer_int(os_developer_options::SOAK_SMOKE, 0);
     smoke = std::make_unique<smoke_test>(smoke_test_levels, seconds != 0 ? static_cast<float>(seconds) : 2.0f);
     g_smoke_test = smoke.get();
     set_level_names(smoke->current_scene(), smoke->current_archive());
@@ -293,7 +288,7 @@ void game::frame_advance_level()
     input_mgr::instance->scan_devices();
   const std::uint64_t stamp = now();
   float dt = static_cast<float>(static_cast<double>(stamp - frame_stamp) / static_cast<double>(console::os::timer_clock));
-  const int frame_lock = developer_int(os_developer_options::FRAME_LOCK);
+  const int frame_lock = developer_int(os_developer_options::FRAME_LOCK, 0);
   if (frame_lock > 0)
     dt = 1.0f / static_cast<float>(frame_lock);
   dt = std::min(dt, max_frame_time);
@@ -391,9 +386,6 @@ void game::advance_state_play_movie(float)
 
 namespace {
 
-constexpr int control_skip_movie = 168;
-constexpr int control_skip_logo = 202;
-
 bool is_logo_movie(const char* name)
 {
   return stricmp(name, "MOVIES\\MORVANEX") == 0 || stricmp(name, "MOVIES\\QUENDRAL") == 0;
@@ -429,14 +421,10 @@ bool game::play_movie(const char* name)
       vrxResetDisplay();
       return false;
     }
-    if (input_mgr::instance) {
-      input_mgr::instance->poll_devices();
-      if (input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
-          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f) {
-        player->stop();
-        vrxResetDisplay();
-        return true;
-      }
+    if (skip_button_check()) {
+      player->stop();
+      vrxResetDisplay();
+      return true;
     }
     player->start_frame();
     player->end_frame();
@@ -454,7 +442,7 @@ void game::set_default_volumes()
 
 void game::advance_state_running(float dt)
 {
-  if (developer_int(os_developer_options::FORCE_WIN) != 0)
+  if (developer_int(os_developer_options::FORCE_WIN, 0) != 0)
     return;
   if (quit) {
     unload_current_level();
@@ -487,7 +475,7 @@ void game::advance_state_running(float dt)
 void game::place_listener_at_hero()
 {
   const entity* hero = world->get_hero_ptr(0);
-  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE) != 0)
+  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE, 0) != 0)
     return;
   const vector3d& p = hero->get_abs_position();
   const float position[3] = {p.x, p.y, p.z};
@@ -1054,9 +1042,9 @@ void game::load_this_level2()
   sound_interface::enable_all_sound_interfaces(true);
   tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
-  if (developer_int(os_developer_options::RECORD_DEMO) > 0)
+  if (developer_int(os_developer_options::RECORD_DEMO, 0) > 0)
     g_demo.start_recording();
-  if (developer_int(os_developer_options::PLAYBACK_DEMO) > 0)
+  if (developer_int(os_developer_options::PLAYBACK_DEMO, 0) > 0)
     g_demo.start_playback();
   file_manager::instance->lock_file_system();
   stash::close_stash();

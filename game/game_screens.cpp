@@ -53,11 +53,6 @@ constexpr float meter_stop = 0.75f;
 
 game::screen_listener screen_frame_listener = nullptr;
 
-bool developer_flag(os_developer_options::flags_t f)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
-}
-
 std::uint64_t clock_now()
 {
   return console::os::get_time();
@@ -77,14 +72,6 @@ stringx screen_font(const char* name)
   if (localize_manager::instance && localize_manager::instance->append_japanese_prefix(name, out, sizeof out))
     return stringx(out);
   return stringx(name);
-}
-
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
 }
 
 bool is_menu_level(const stringx& level)

@@ -69,14 +69,6 @@ stringx localised(const char* key)
   return out;
 }
 
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
-}
-
 const char* action_name(int action)
 {
   switch (action) {

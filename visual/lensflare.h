@@ -46,7 +46,7 @@ public:
   void copy_instance_data(const lensflare& from);
   void frame_advance(float) override { set_active(true); }
   // Queues this frame's occlusion test and the flares, faded by the last test's result.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   unsigned int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
 

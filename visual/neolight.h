@@ -26,7 +26,7 @@ public:
   // One second to fade fully in or out.
   void frame_advance(float dt) override;
   // Adds the light for the terrain or object groups its flags choose.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   float get_visual_radius() const override { return visual_radius; }
   unsigned int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }

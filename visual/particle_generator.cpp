@@ -31,13 +31,7 @@ float random01() { return static_cast<float>(tarnok::rand()) * 3.05185e-05f; }
 
 float reciprocal_or_huge(float t) { return t == 0.0f ? 1e25f : 1.0f / t; }
 
-struct flag_name
-{
-  const char* name;
-  unsigned int value;
-};
-
-const flag_name particle_flag_names[] = {
+const named_flag particle_flag_names[] = {
     {"GENERATOR_ORIENTED", particle_generator::GENERATOR_ORIENTED},
     {"DIRECTION_ORIENTED", particle_generator::DIRECTION_ORIENTED},
     {"ASYNC_ANIMS", particle_generator::ASYNC_ANIMS},
@@ -51,11 +45,7 @@ unsigned int read_flags(const stringx& text)
 {
   if (text.length() && std::isdigit(static_cast<unsigned char>(text.c_str()[0])))
     return static_cast<unsigned int>(std::strtoul(text.c_str(), nullptr, 0));
-  unsigned int f = 0;
-  for (const flag_name& n : particle_flag_names)
-    if (text.find(n.name) >= 0)
-      f |= n.value;
-  return f;
+  return flags_named_in(text.c_str(), particle_flag_names);
 }
 
 // Four values out of 255; out-of-range ones (NaN too) are reported once and clamped. The

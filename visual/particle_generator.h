@@ -123,7 +123,7 @@ public:
   void acquire(unsigned int flags) override;
   void frame_advance(float dt) override;
   // Draws the live particles: billboards through the particle systems, meshes as instances.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   // This frame's camera-facing billboard particles in render-list memory; null when there
   // is nothing to draw.
   gcnSimpleParticleSystem* render_simple_billboards_gcn() const;

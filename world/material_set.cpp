@@ -13,7 +13,6 @@ stringx word_of(chunk_file& file)
   return w;
 }
 
-bool ends(const stringx& word) { return !word.length() || word == "chunkend"; }
 
 }  // namespace
 
@@ -29,7 +28,7 @@ bool read_material_set_name(chunk_file& file, stringx& name)
 void read_material_set_entries(chunk_file& file, const stringx& texture_folder, material_set& set)
 {
   unsigned int flags = 0;
-  for (stringx w = word_of(file); !ends(w); w = word_of(file)) {
+  for (stringx w = word_of(file); !at_chunk_end(w); w = word_of(file)) {
     if (w == "additional_flags") {
       serial_in(file, &flags);
       word_of(file);

@@ -27,12 +27,6 @@ int scene_anim::snmb_resident_size = 0;
 
 namespace
 {
-bool run_from_stashes()
-{
-  return os_developer_options::instance &&
-         os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
-}
-
 std::string upper(const std::string& s)
 {
   std::string out = s;
@@ -116,7 +110,7 @@ void scene_anim::binary_load(const stringx& name)
   const filespec file_parts(name);
   const stringx file = file_parts.path + file_parts.name + binary_extension();
   file_name = file_parts.name + binary_extension();
-  if (run_from_stashes())
+  if (developer_flag(os_developer_options::RUN_FROM_STASHES))
   {
     archived = true;
     stash member;

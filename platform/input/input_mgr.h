@@ -105,6 +105,9 @@ private:
   bool first_scan_done = false;
 };
 
+// Scans for controllers and reads them; nothing before the input manager exists.
+void poll_controllers();
+
 // Test mode: control 192 reads 1, every other control 0, whatever the devices do.
 float vessik_monkey_state_callback(int control);
 float vessik_monkey_delta_callback(int control);

@@ -26,11 +26,6 @@ movie_player_obj* current_player = nullptr;
 std::atomic<bool> initialised{false};
 console::os::thread* decode_thread = nullptr;
 
-std::uint32_t round32(std::uint32_t n)
-{
-  return (n + 31) & ~31u;
-}
-
 bool threaded()
 {
   return !console::os::is_deterministic_time();
@@ -77,7 +72,7 @@ bool read_bytes(movie_reader& r, void* dst, std::uint32_t n)
   while (left > 0) {
     if (r.offset < r.window_start || r.offset >= r.window_end) {
       const std::uint32_t start = r.offset & ~3u;
-      const std::uint32_t length = std::min(window_bytes, round32(r.file.length - start));
+      const std::uint32_t length = std::min(window_bytes, console::os::round_up_32(r.file.length - start));
       if (console::dvd::read_prio(&r.file, r.window, static_cast<std::int32_t>(length),
                                   static_cast<std::int32_t>(start), 2) < 0) {
         r.read_error = true;
@@ -490,10 +485,10 @@ std::uint32_t moviePlayerGetBufferSize(const movie_player_obj* player)
   const movie_player_obj& p = *player;
   if (p.failed)
     return 0;
-  const std::uint32_t ring = (round32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
-  return round32(console::movie::work_area_size(p.sequence)) + round32(p.header.max_video) +
-         round32(p.header.max_audio) + ring +
-         movie_picture_count * round32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
+  const std::uint32_t ring = (console::os::round_up_32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
+  return console::os::round_up_32(console::movie::work_area_size(p.sequence)) + console::os::round_up_32(p.header.max_video) +
+         console::os::round_up_32(p.header.max_audio) + ring +
+         movie_picture_count * console::os::round_up_32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
 }
 
 void moviePlayerSetBuffer(movie_player_obj* player, void* buffer)
@@ -501,17 +496,17 @@ void moviePlayerSetBuffer(movie_player_obj* player, void* buffer)
   movie_player_obj& p = *player;
   auto* at = static_cast<unsigned char*>(buffer);
   p.work = at;
-  at += round32(console::movie::work_area_size(p.sequence));
+  at += console::os::round_up_32(console::movie::work_area_size(p.sequence));
   p.video_buffer = at;
-  at += round32(p.header.max_video);
+  at += console::os::round_up_32(p.header.max_video);
   p.audio_buffer = at;
-  at += round32(p.header.max_audio);
+  at += console::os::round_up_32(p.header.max_audio);
   p.ring = at;
-  p.ring_bytes = (round32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
+  p.ring_bytes = (console::os::round_up_32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
   at += p.ring_bytes;
   for (movie_picture& pic : p.pictures) {
     pic.buffer = at;
-    at += round32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
+    at += console::os::round_up_32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
   }
 }
 

@@ -58,11 +58,6 @@ transfer_record gsw_record;
 alignas(32) const unsigned char aram_null_buffer[SOX_SILENT_BUFFER_BYTES] = {};
 console::audio::arq_request null_request;
 
-std::uint32_t round_up_32(std::uint32_t n)
-{
-  return (n + 31) & ~31u;
-}
-
 const char* language_name(_soxLanguageEnum language)
 {
   return language >= 0 && language <= SOX_LANGUAGE_NA ? soxLanguageStr[language] : soxLanguageStr[SOX_LANGUAGE_NA];
@@ -270,7 +265,7 @@ void chain_arq_callback(unsigned long)
 void read_next_piece(transfer_record* record)
 {
   const std::uint32_t remaining = record->file.length - record->transferred;
-  const std::uint32_t piece = std::min(round_up_32(remaining), transfer_piece_bytes);
+  const std::uint32_t piece = std::min(console::os::round_up_32(remaining), transfer_piece_bytes);
   record->requested = piece;
   if (!console::dvd::read_async_prio(&record->file, read_buffer, static_cast<std::int32_t>(piece),
                                      static_cast<std::int32_t>(record->transferred), chain_dvd_callback, 2)) {
@@ -568,7 +563,7 @@ bool soxReadFile(const char* name, soxFileBuf* buf, unsigned int flags)
   console::dvd::file_info file;
   if (entry < 0 || !console::dvd::fast_open(entry, &file))
     return false;
-  const std::uint32_t rounded = round_up_32(file.length);
+  const std::uint32_t rounded = console::os::round_up_32(file.length);
   buf->data = soxMemAlloc(std::max(rounded, 32u), 32);
   buf->size = file.length;
   if (!buf->data ||
@@ -596,7 +591,7 @@ void* soxMemAlloc(unsigned int size, unsigned int alignment)
 {
   if (system_callbacks.allocate)
     return system_callbacks.allocate(size, alignment);
-  return std::aligned_alloc(32, round_up_32(std::max(size, 1u)));
+  return std::aligned_alloc(32, console::os::round_up_32(std::max(size, 1u)));
 }
 
 void soxMemFree(void* p)
