@@ -100,7 +100,7 @@ int int_option(os_developer_options::ints_t index)
                                         : os_developer_options::int_defaults[index];
 }
 
-const char* developer_string(os_developer_options::strings_t index)
+const char* string_option(os_developer_options::strings_t index)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_string(index).c_str()
                                         : os_developer_options::string_defaults[index];
@@ -233,7 +233,7 @@ void game_data::set_defaults()
   put_be_u32(&bytes[544], 0);
   put_be_u32(&bytes[548], 1);
   put_be_u32(&bytes[552], flag_option(options::INVERT_GLIDER_CONTROLS) ? 1 : 0);
-  set_hero_name(developer_string(options::HERO_NAME));
+  set_hero_name(string_option(options::HERO_NAME));
 }
 
 std::int32_t game_data::get_level() const { return be_s32(&bytes[level_at]); }

@@ -378,8 +378,9 @@ void particle_generator::emit_one(const po& gen_po, const vector3d& here, float 
   particle& p = particles[next];
   const vector3d last = get_last_position();
   p.pos = local ? vector3d(0.0f, 0.0f, 0.0f) : last + (here - last) * ((timer + dt) / dt);
-  vector3d offset((2.0f * random01() - 1.0f) * s.box_xz, (2.0f * random01() - 1.0f) * s.box_y,
-                  (2.0f * random01() - 1.0f) * s.box_xz);
+  // Braces draw x, y and z in that order; a constructor's arguments have no order.
+  vector3d offset{(2.0f * random01() - 1.0f) * s.box_xz, (2.0f * random01() - 1.0f) * s.box_y,
+                  (2.0f * random01() - 1.0f) * s.box_xz};
   p.pos = p.pos + (local ? offset : gen_po.non_affine_slow_xform(offset));
 
   const float speed = s.speed - s.speed * s.speed_variance * random01();

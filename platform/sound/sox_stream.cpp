@@ -20,11 +20,6 @@ void wait_while_busy()
   }
 }
 
-int index_of(const soxSound& sound)
-{
-  return static_cast<int>(&sound - sox.sounds);
-}
-
 // "folder/language/name.adp", or without the language when that is not on the disc.
 bool stream_path(const soxSourceInfo& info, char (&path)[64])
 {
@@ -51,7 +46,7 @@ void _soxPlayStereoSound(soxSound& sound, const soxSource& source)
 {
   if (soxSound* previous = sox.current_stereo_sound) {
     _soxStopStereoSound();
-    _soxReleaseSound(index_of(*previous));
+    _soxReleaseSound(_soxSoundIndex(*previous));
   }
   wait_while_busy();
   sox.current_stereo_sound = &sound;
@@ -107,7 +102,7 @@ void _soxPauseStereoSound(soxSound& sound)
     return;
   }
   _soxStopStereoSound();
-  _soxReleaseSound(index_of(sound));
+  _soxReleaseSound(_soxSoundIndex(sound));
 }
 
 void _soxResumeStereoSound(soxSound& sound)

@@ -27,7 +27,7 @@ enum _soxLanguageEnum {
   SOX_LANGUAGE_NA = 13,
 };
 
-enum _soxSoundParamEnum { SOX_PARAM_VOLUME = 0, SOX_PARAM_PITCH = 1, SOX_PARAM_MIN_RANGE = 2, SOX_PARAM_MAX_RANGE = 3 };
+enum _soxSoundParamEnum : int { SOX_PARAM_VOLUME = 0, SOX_PARAM_PITCH = 1, SOX_PARAM_MIN_RANGE = 2, SOX_PARAM_MAX_RANGE = 3 };
 
 extern const char* const soxLanguageStr[SOX_LANGUAGE_NA + 1];
 extern const char* const soxSourceTypesStr[SOX_TYPE_NA + 1];
