@@ -75,7 +75,7 @@ std::string name_text(const vrxFixedString& name)
 
 bool refuse(const char* file, const char* why)
 {
-  vrxPrintf("vrxLoadTexture: %s: %s; the texture is not loaded.\n", file, why);
+  error("vrxLoadTexture: %s: %s; the texture is not loaded.", file, why);
   return false;
 }
 
