@@ -512,7 +512,9 @@ int main(int argc, char** argv)
   dialog_widget::set_listener(print_dialog);
   set_screen_frame_limit(options->frames);
   set_answer_check(input_can_answer);
-  enable_startup_checks(true);
+  // An archive build runs unattended: it skips the start-up checks as it skips the
+  // press-start screen.
+  enable_startup_checks(!g_stash_creator);
   // Nobody sees the pixels of a run without a window or frame dumps.
   console::gx::set_pixel_drawing(window.wanted || !options->dump_frames.empty());
   start_up(*options);
