@@ -140,7 +140,9 @@ TEST_F(vrx_texture_test, a_frame_list_loads_each_frame_by_its_bare_name)
   put("empty.ifl", " a b");
   testing::internal::CaptureStderr();
   EXPECT_EQ(vrxLoadTextureA("empty"), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("vrxLoadTexture: Unable to open empty."), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+              "vrxLoadTexture: empty.ifl: no frame of the list loads; the texture is not loaded."),
+            std::string::npos);
 }
 
 TEST_F(vrx_texture_test, a_list_inside_a_list_is_refused_and_left_out)
@@ -151,7 +153,12 @@ TEST_F(vrx_texture_test, a_list_inside_a_list_is_refused_and_left_out)
   testing::internal::CaptureStderr();
   vrxTexture* outer = vrxLoadTextureA("outer");
   const std::string reports = testing::internal::GetCapturedStderr();
-  EXPECT_NE(reports.find("VRX: Recursive IFL detected.\n"), std::string::npos);
+  EXPECT_NE(reports.find("vrxLoadTexture: inner.ifl: a frame list inside a frame list; the texture is not loaded.\n"),
+            std::string::npos)
+    << reports;
+  EXPECT_NE(reports.find("vrxLoadTexture: outer.ifl: its frame inner does not load; the list goes on without it.\n"),
+            std::string::npos)
+    << reports;
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->NFrames, 1u);
 }
