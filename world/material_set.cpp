@@ -38,9 +38,8 @@ void read_material_set_entries(chunk_file& file, const stringx& texture_folder, 
       const material m(file, texture_folder, flags, 0);
       set.materials.push_back(material_bank.new_instance(m));
     } else {
-      error("%s: material set %s: unknown word '%s'; the rest of the set is not read", file.get_name().c_str(),
-            set.name.c_str(), w.c_str());
-      return;
+      error("%s: material set %s: unknown word '%s' is passed over", file.get_name().c_str(), set.name.c_str(),
+            w.c_str());
     }
   }
 }

@@ -1,12 +1,14 @@
-# The damaged copies of the sample disc, one for each kind of file it holds. Each row:
-# the file (relative to the disc), its damage (damage_file.cpp's, or "intro": GAME.INI
-# with the start-up screens on, or "all": every file gone), the frames to run (0: until
-# the game quits), whether a pad answers the start-up card check, and what a report must
-# say (a regular expression). The good disc comes first, with no damage.
+# Runs that must end in time: the good sample disc, its damaged copies (one for each kind
+# of file it holds), and runs that wait on a screen. Each row: the file (relative to the
+# disc), its damage (damage_file.cpp's, or "intro": GAME.INI with the start-up screens on,
+# or "all": every file gone), the frames to run (0: until the game quits), the input file
+# in tests/boot ("answer": a pad answers the start-up card check; "none": no input), and
+# what the run must print (a regular expression).
 set(damaged_disc_cases
   good empty_disc empty_game_ini no_intro game_ini tk_paths language no_scene scene terrain instances
   script script_code mesh text_mesh texture frame_list material_set entity entity_extension hero effect
-  animation_table animation scene_animation collision lip_sync sound_list audio_image music_stream movie)
+  animation_table animation scene_animation collision lip_sync sound_list audio_image music_stream movie
+  reset_on_the_logo unanswered_dialog paused_for_ever)
 set(damaged_disc_good            -                             none    60  answer "")
 set(damaged_disc_empty_disc      -                             all     60  none   "Could not open ini file GAME.INI")
 set(damaged_disc_empty_game_ini  GAME.INI                      empty   60  none   "The ini file GAME.INI is empty")
@@ -37,4 +39,7 @@ set(damaged_disc_lip_sync        levels/sample/crate.voq       empty   60  answe
 set(damaged_disc_sound_list      gcsound/ENGLISH/sample.snd    cut     60  answer "sample.snd")
 set(damaged_disc_audio_image     gcsound/ENGLISH/sample.gsw    noise   60  answer "sample.gsw")
 set(damaged_disc_music_stream    gcsound/ENGLISH/MUSIC_SAMPLE.adp noise 300 answer "MUSIC_SAMPLE")
-set(damaged_disc_movie           levels/sample/intro.h4m       cut     480 answer "intro.h4m")
+set(damaged_disc_movie           levels/sample/intro.h4m       cut     430 answer "intro.h4m")
+set(damaged_disc_reset_on_the_logo GAME.INI                    intro   0   reset_on_the_logo.txt "the console was reset")
+set(damaged_disc_unanswered_dialog -                           none    0   none   "waiting on an answer to the dialog")
+set(damaged_disc_paused_for_ever   -                           none    0   pause_and_leave.txt "waiting on START to resume the paused game")

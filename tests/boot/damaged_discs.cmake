@@ -1,9 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs the game on one copy of the sample disc, damaged as the row CASE of
-# damaged_disc_cases.cmake says. The good disc runs with no error and no warning and exits
-# 0. A damaged one ends within the time limit with exit status 0 or 1, never by a signal,
-# with a report saying what was wrong; a run that ends with status 1 after its end line
-# counts an error there, or says why the level never ran.
+# Runs the game on a copy of the sample disc as the row CASE of damaged_disc_cases.cmake
+# says. The good disc runs with no error and no warning and exits 0. Any other run ends
+# within the time limit with exit status 0 or 1, never by a signal, printing what the row
+# asks (for damage, a report naming what was wrong); a run that ends with status 1 after
+# its end line counts an error there, or says why.
 include(${CMAKE_CURRENT_LIST_DIR}/damaged_disc_cases.cmake)
 list(GET damaged_disc_${CASE} 0 file)
 list(GET damaged_disc_${CASE} 1 damage)
@@ -32,6 +32,8 @@ endif()
 set(input)
 if(answer STREQUAL "answer")
   set(input --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
+elseif(NOT answer STREQUAL "none")
+  set(input --input ${CMAKE_CURRENT_LIST_DIR}/${answer})
 endif()
 execute_process(COMMAND ${TARNOK} --disc ${disc} --frames ${frames} ${input} TIMEOUT 90
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -49,6 +51,6 @@ if(NOT "${out}${err}" MATCHES "${report}")
   message(FATAL_ERROR "${CASE}: ${file} (${damage}): expected a report matching '${report}', got ${shown}")
 endif()
 if(rc EQUAL 1 AND out MATCHES "tarnok: end after" AND
-   NOT out MATCHES "(level never ran|nothing could answer|[1-9][0-9]* errors?, [0-9]+ warnings? reported)")
+   NOT out MATCHES "(level never ran|nothing could answer|console was reset|[1-9][0-9]* errors?, [0-9]+ warnings? reported)")
   message(FATAL_ERROR "${CASE}: a failed run's end line should say why, got ${shown}")
 endif()

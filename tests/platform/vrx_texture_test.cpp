@@ -201,7 +201,7 @@ TEST_F(vrx_texture_test, a_bad_texture_file_is_reported_by_name_and_refused)
     EXPECT_EQ(vrxLoadTextureA(c.name), nullptr) << c.name;
     const std::string reports = testing::internal::GetCapturedStderr();
     EXPECT_NE(reports.find(std::string(c.name) + ".gct: " + c.why), std::string::npos) << c.name << ": " << reports;
-    EXPECT_NE(reports.find(std::string("vrxLoadTexture: Unable to open ") + c.name + "."), std::string::npos);
+    EXPECT_EQ(reports.find("Unable to open"), std::string::npos) << "the file is there: " << reports;
     EXPECT_EQ(vrxTextureBank.Search(vrxFixedString(c.name)), nullptr);
   }
   // A missing file, and a name too long to be a bank name.
