@@ -10,8 +10,8 @@
 #include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
-#include "core/os_file.h"
 #include "core/localize_manager.h"
+#include "core/os_file.h"
 #include "core/stash_builder.h"
 #include "game/dialog_widget.h"
 #include "game/game.h"
@@ -547,8 +547,12 @@ int main(int argc, char** argv)
   console::window::close();
   const int errors = reported_errors();
   const int warnings = reported_warnings();
+  const char* why_it_ended = gave_up_waiting ? "nothing could answer"
+                             : reset         ? "the console was reset"
+                             : quit          ? "the game quit"
+                                             : "frame limit reached";
   std::printf("tarnok: end after %ld frames (%s); level %s; %d %s, %d %s reported; shut down cleanly\n", frames_run,
-              gave_up_waiting ? "nothing could answer" : reset ? "the console was reset" : quit ? "the game quit" : "frame limit reached",
+              why_it_ended,
               run.reached_running ? "was running" : g_stash_creator ? "was recorded" : "never ran", errors,
               plural(static_cast<std::size_t>(errors), "error", "errors"), warnings,
               plural(static_cast<std::size_t>(warnings), "warning", "warnings"));

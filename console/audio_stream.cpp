@@ -133,7 +133,8 @@ bool decode_pair(std::uint32_t pair)
   const unsigned char* bytes = the_player.buffer + (pair - the_player.buffer_first) * pair_bytes;
   for (int c = 0; c < 2; ++c)
     if ((bytes[c * adpcm_frame_bytes] >> 4) >= 8) {
-      const std::int64_t at = std::int64_t{stream_header_bytes} + std::int64_t{pair} * pair_bytes + c * adpcm_frame_bytes;
+      const std::int64_t at =
+          std::int64_t{stream_header_bytes} + std::int64_t{pair} * pair_bytes + c * adpcm_frame_bytes;
       debug_output::print("disc stream: '%s' has a damaged frame at byte %lld\n", the_player.track->path,
                           static_cast<long long>(at));
       the_player.damaged_at = at;
