@@ -115,7 +115,8 @@ unsigned int get_reset_code();
 // The console's reset button, pressed by the host.
 void set_reset_button(bool pressed);
 bool get_reset_button_state();
-// Halts the console with a message naming the source; does not return.
+// Halts the console with a message naming the source; the host program ends with exit
+// status 1. Does not return.
 [[noreturn]] void panic(const char* source, int line, const char* message);
 
 }

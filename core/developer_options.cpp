@@ -401,15 +401,17 @@ bool ini_parser::parse(os_developer_options* options)
   os_file file(stringx(file_name), 1);
   const int size = file.is_file_open() ? file.get_size() : -1;
   if (size < 0) {
-    error("Error.  Could not open ini file %s\n", file_name);
+    error("Error.  Could not open ini file %s; every developer option takes its default", file_name);
     return true;
   }
+  if (size == 0)
+    warning("The ini file %s is empty; every developer option takes its default", file_name);
   std::unique_ptr<char[], aligned_release> buffer(static_cast<char*>(
       ::operator new[](static_cast<size_t>(size) + 1, std::align_val_t{disc_alignment})));
   const int got = file.read(buffer.get(), size);
   file.close();
   if (got != size) {
-    error("Error.  Could not open ini file %s\n", file_name);
+    error("Error.  Could not open ini file %s; every developer option takes its default", file_name);
     return true;
   }
   buffer[static_cast<size_t>(size)] = '\0';

@@ -38,6 +38,15 @@ bool archive_in_memory()
   return stash::stash_file_is_open || stash::stored_buf;
 }
 
+// A directory item of the path file is text: no control bytes and nothing above 0x7E.
+bool is_directory_text(const char* item)
+{
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(item); *c; ++c)
+    if (*c < 0x20 || *c > 0x7E)
+      return false;
+  return true;
+}
+
 // Reads the search-path file item by item: one item per line, upper-cased.
 class path_scanner
 {
@@ -246,7 +255,7 @@ void file_manager::set_search_paths(const char* path_file)
   os_file file;
   if (!file.open(stringx(path_file), 1))
   {
-    error("Error.  Could not open path file %s\n", path_file);
+    error("Error.  Could not open path file %s", path_file);
     return;
   }
   const int size = file.get_size() > 0 ? file.get_size() : 0;
@@ -259,6 +268,7 @@ void file_manager::set_search_paths(const char* path_file)
 
   path_scanner scanner;
   scanner.new_line(text);
+  int directories = 0;
   path_info_node* current = nullptr;
   std::unique_ptr<path_info_node> unkept;
   const char* token = nullptr;
@@ -288,13 +298,22 @@ void file_manager::set_search_paths(const char* path_file)
     }
     else if (!current)
     {
-      error("Error reading path file, no extension found\n");
+      error("Error reading path file %s: '%s' comes before any extension group", path_file, token);
+    }
+    else if (!is_directory_text(token))
+    {
+      error("Path file %s: '%s' is not a directory name; it is not searched", path_file, token);
     }
     else
     {
       current->dirs.push_back(stringx(token));
+      ++directories;
     }
   }
+  if (directories == 0)
+    warning("Path file %s names no search directory; files are found only where their names say", path_file);
+  else if (got > 0 && text[got - 1] != '\n' && text[got - 1] != '\r')
+    warning("Path file %s ends inside its last line; the file may be cut", path_file);
   mem_free(text);
 }
 

@@ -34,11 +34,6 @@ public:
   using listener = void (*)(const std::vector<stringx>& lines, const char* answer);
   static void set_listener(listener l);
 
-  // Frames sent by dialogs; with a limit above 0, the frame that brings them together with
-  // the level frames to the limit sets the game's quit flag.
-  static long get_frames_sent();
-  static void set_frame_limit(long frames);
-
   dialog_widget();
   virtual ~dialog_widget();
   dialog_widget(const dialog_widget&) = delete;
@@ -87,6 +82,9 @@ protected:
   static std::uint64_t now();
   // Tells the listener that the dialog closes with this answer.
   void report_answer(const char* answer);
+  // False once the game quits, the console was reset or nothing can answer the dialog any
+  // more (the game is then asked to quit).
+  bool keep_waiting() const;
 
   bool use_held_state = false;
   std::uint64_t press_stamp = 0;

@@ -12,6 +12,7 @@
 #include "core/stash_builder.h"
 #include "game/level_context.h"
 #include "game/pal_to_ntsc_check.h"
+#include "game/screen_waits.h"
 #include "camera/camera.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
@@ -180,6 +181,7 @@ void game::render_intro_screen(screen_widget* w, bool)
   screen_widget::finish_render();
   send_screen_frame();
   ++screen_frames;
+  count_screen_frame();
   if (screen_frame_listener)
     screen_frame_listener(w);
 }
@@ -200,7 +202,7 @@ bool game::create_trovash_page()
       child->fade_to(static_cast<float>(in ? frame : logo_fade_frames - 1 - frame) / 30.0f);
     render_intro_screen(trovash_page.get(), false);
   };
-  for (int i = 0; i < logo_fade_frames; ++i) {
+  for (int i = 0; i < logo_fade_frames && !screens_should_stop(); ++i) {
     fade(i, true);
     if (i < logo_skip_from) {
       if (input_mgr::instance)
@@ -210,12 +212,12 @@ bool game::create_trovash_page()
     }
   }
   const std::uint64_t held = clock_now();
-  while (seconds_from(held) <= logo_hold_time) {
+  while (seconds_from(held) <= logo_hold_time && !screens_should_stop()) {
     if (skip_button_check())
       return true;
     render_intro_screen(trovash_page.get(), false);
   }
-  for (int i = 0; i < logo_fade_frames; ++i) {
+  for (int i = 0; i < logo_fade_frames && !screens_should_stop(); ++i) {
     fade(i, false);
     if (skip_button_check())
       return true;
@@ -259,7 +261,7 @@ void game::render_intros()
   create_legal_page();
   const std::uint64_t legal_stamp = clock_now();
   vrxResetDisplay();
-  while (shown && seconds_from(legal_stamp) <= legal_time && !quit) {
+  while (shown && seconds_from(legal_stamp) <= legal_time && !screens_should_stop()) {
     system_idle();
     render_intro_screen(legal_page.get(), false);
   }
@@ -271,7 +273,7 @@ void game::render_intros()
     play_movie("MOVIES\\MORVANEX");
   }
   bool pressed = false;
-  for (int round = 0; shown && !pressed && !quit; ++round) {
+  for (int round = 0; shown && !pressed && !screens_should_stop(); ++round) {
     demo_playing = round > 0;
     play_movie("MOVIES\\ORIGIN1");
     open_level_file_context("bonus\\start", "bonus\\start");
@@ -299,7 +301,8 @@ void game::render_intros()
       } else {
         render_intro_screen(press_start.get(), false);
       }
-      if (seconds_from(shown_at) > press_start_timeout || quit)
+      if (seconds_from(shown_at) > press_start_timeout || screens_should_stop() ||
+          !can_be_answered("START on the press-start screen"))
         break;
     }
     press_start.reset();

@@ -297,7 +297,7 @@ int mem_card_check::do_dialog(int check_mode, bool is_booting, int force)
     return NOTHING;
   }
   for (;;) {
-    if (g_game_ptr && g_game_ptr->get_quit()) {
+    if (!keep_waiting()) {
       report_answer("nothing (the game quits)");
       return NOTHING;
     }

@@ -80,7 +80,9 @@ bool ett_manager::load(const stringx& name)
     debug_print("couldn't get memory image for animation file '%s'", name.c_str());
     return false;
   }
-  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), key.c_str()))
+  // Reports name the file as it was asked for.
+  const stringx asked = name + entity_track_tree::extension();
+  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), asked.c_str()))
     return false;
   ett_node node;
   node.from_file = 1;

@@ -488,5 +488,6 @@ void soxFrameAdvance(float)
     if (sound.in_use && !_soxIsStream(sound) && sound.running && sound.pause_count < 1 && sound.voice &&
         console::audio::get_voice_state(sound.voice) == console::audio::voice_stopped)
       stop_and_release(sound);
+  _soxCheckStereoSound();
   _soxAutoReleaseEmitters();
 }

@@ -186,7 +186,7 @@ bool parse_sound_list(const char* level)
     return false;
   soxFileBuf buf;
   if (!soxReadFile(name, &buf, 1)) {
-    soxPrintf("Couldn't open sound list '%s'.\n", name);
+    soxWarning("Couldn't open sound list '%s'.\n", name);
     return false;
   }
   if (!check_sound_list(buf, name)) {
@@ -237,8 +237,8 @@ void chain_dvd_callback(std::int32_t result, console::dvd::file_info* file)
 {
   auto* record = static_cast<transfer_record*>(file->user_data);
   if (result <= 0 || static_cast<std::uint32_t>(result) < record->requested) {
-    soxPrintf("Level audio data file '%s' could not be read at byte %u; the level has no sound.\n", record->name,
-              record->transferred);
+    soxError("Level audio data file '%s' could not be read at byte %u; the level has no sound.\n", record->name,
+             record->transferred);
     finish_transfer(record, true);
     return;
   }
@@ -247,8 +247,8 @@ void chain_dvd_callback(std::int32_t result, console::dvd::file_info* file)
   if (!console::audio::arq_post_request(&record->request, 0, console::audio::arq_main_to_aram,
                                         console::audio::arq_priority_high, reinterpret_cast<unsigned long>(read_buffer),
                                         at, static_cast<std::uint32_t>(result), chain_arq_callback)) {
-    soxPrintf("Level audio data file '%s' could not be copied to auxiliary RAM; the level has no sound.\n",
-              record->name);
+    soxError("Level audio data file '%s' could not be copied to auxiliary RAM; the level has no sound.\n",
+             record->name);
     finish_transfer(record, true);
   }
 }
@@ -269,7 +269,7 @@ void read_next_piece(transfer_record* record)
   record->requested = piece;
   if (!console::dvd::read_async_prio(&record->file, read_buffer, static_cast<std::int32_t>(piece),
                                      static_cast<std::int32_t>(record->transferred), chain_dvd_callback, 2)) {
-    soxPrintf("Level audio data file '%s' could not be read; the level has no sound.\n", record->name);
+    soxError("Level audio data file '%s' could not be read; the level has no sound.\n", record->name);
     finish_transfer(record, true);
   }
 }
@@ -319,6 +319,36 @@ bool load_gsw(const char* level)
   else
     read_next_piece(&record);
   return true;
+}
+
+// Each source's samples against the level audio image that holds them: they lie inside
+// it, and every 8-byte frame starts with a header naming one of the eight coefficient
+// pairs, the first the header the sound list gives. A source that fails plays nothing.
+void check_audio_image(const transfer_record& image)
+{
+  const unsigned char* bytes = console::audio::ar_memory() + image.aram_destination;
+  for (std::uint32_t i = 0; i < sox.source_info_count; ++i) {
+    soxSourceInfo& info = sox.source_infos[i];
+    // A stream plays from its own file.
+    if (info.data_offset == SOX_NO_SAMPLE_DATA || (info.flags & SOX_FLAG_STREAM))
+      continue;
+    const std::uint64_t nibbles = 2 + 16ull * (info.end_position / 14) + info.end_position % 14;
+    const std::uint64_t end = std::uint64_t{info.data_offset} + nibbles / 2 + 1;
+    const char* fault = nullptr;
+    if (end > image.transferred)
+      fault = "lie past its end";
+    else if (bytes[info.data_offset] != info.adpcm.pred_scale)
+      fault = "start with another frame header than the sound list gives";
+    for (std::uint64_t at = info.data_offset; !fault && at < end; at += 8)
+      if ((bytes[at] >> 4) >= 8)
+        fault = "hold a damaged frame header";
+    if (!fault)
+      continue;
+    soxError("Level audio data file '%s' of %u bytes: the samples of source '%s' (bytes %u to %llu) %s; it plays "
+             "nothing.\n",
+             image.name, image.transferred, info.name, info.data_offset, static_cast<unsigned long long>(end), fault);
+    info.data_offset = SOX_NO_SAMPLE_DATA;
+  }
 }
 
 }
@@ -385,6 +415,7 @@ void soxReset(const char* level, _soxLanguageEnum language)
     sox.ready = 0;
     return;
   }
+  check_audio_image(gsw_record);
   sox.level_loaded = 1;
 }
 
@@ -537,6 +568,22 @@ void soxPrintf(const char* format, ...)
   va_list args;
   va_start(args, format);
   vreport(system_callbacks.debug_print, false, format, args);
+  va_end(args);
+}
+
+void soxError(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  vreport(system_callbacks.error ? system_callbacks.error : system_callbacks.debug_print, false, format, args);
+  va_end(args);
+}
+
+void soxWarning(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  vreport(system_callbacks.warning ? system_callbacks.warning : system_callbacks.debug_print, false, format, args);
   va_end(args);
 }
 
