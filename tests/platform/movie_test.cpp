@@ -73,6 +73,7 @@ protected:
   }
   ~movie_test() override
   {
+    console::dvd::set_read_fault(-1);
     mvxShutdown();
     console::os::set_deterministic_time(false);
   }
