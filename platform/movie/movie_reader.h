@@ -32,8 +32,9 @@ public:
   // not on the disc or its slots cannot be had.
   bool start(const char* path);
   // Copies n bytes at the consumer's position into dst (null only skips): n, or -1 after
-  // a read error, once the reader is closed, or for more bytes than the file holds. A read
-  // that would pass the file's end starts again at its beginning.
+  // a read error, once the reader is closed, or for bytes past the file's end. A read off
+  // the end is refused rather than taken from the file's start, where a cut file would hand
+  // its header to the decoder as records; the consumer goes back by rewind.
   std::int32_t read(void* dst, std::uint32_t n);
   // The consumer goes back to the file's start.
   void rewind();
