@@ -3,10 +3,13 @@
 #include "camera/geometry_manager.h"
 #include "console/os.h"
 #include "console/vi.h"
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/localize_manager.h"
+#include "core/memory.h"
+#include "core/os_file.h"
 #include "core/random.h"
 #include "game/dialog_widget.h"
 #include "core/stash_builder.h"
@@ -32,7 +35,6 @@
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +42,6 @@ namespace {
 
 constexpr int control_skip_movie = 168;
 constexpr int control_skip_logo = 202;
-constexpr int axis_start = 20;
 constexpr int max_tips = 13;
 constexpr int tips_outside_menu = 4;
 constexpr float legal_time = 5.0f;
@@ -148,7 +149,57 @@ void send_screen_frame()
     console::vi::wait_for_retrace();
 }
 
+// While it lives, the graphics library reads (when asked) and releases files through the
+// loading widgets' callbacks; its other callbacks stay.
+class loading_file_callbacks
+{
+public:
+  explicit loading_file_callbacks(bool reads) : saved(vrxSystemCallbacks)
+  {
+    vrxSystemCallbackStruct swapped = saved;
+    if (reads)
+      swapped.read_file = loading_widgets_readfile_callback;
+    swapped.release_file = loading_widgets_releasefile_callback;
+    vrxSetSystemCallbacks(swapped);
+  }
+  ~loading_file_callbacks() { vrxSetSystemCallbacks(saved); }
+  loading_file_callbacks(const loading_file_callbacks&) = delete;
+  loading_file_callbacks& operator=(const loading_file_callbacks&) = delete;
+
+private:
+  vrxSystemCallbackStruct saved;
+};
+
 }  // namespace
+
+int loading_widgets_readfile_callback(const char* path, vrxFileBuf* buf, unsigned int)
+{
+  if (!buf)
+    return 0;
+  buf->data = nullptr;
+  buf->size = 0;
+  os_file file(stringx(path), 1);
+  const int size = file.is_file_open() ? file.get_size() : 0;
+  void* data = size > 0 ? arch_memalign(32, static_cast<unsigned long>(size)) : nullptr;
+  if (!data)
+    return 0;
+  if (file.read(data, size) != size) {
+    arch_free(data);
+    return 0;
+  }
+  buf->data = data;
+  buf->size = static_cast<std::uint32_t>(size);
+  return 1;
+}
+
+void loading_widgets_releasefile_callback(vrxFileBuf* buf)
+{
+  if (!buf)
+    return;
+  arch_free(buf->data);
+  buf->data = nullptr;
+  buf->size = 0;
+}
 
 void game::set_screen_listener(screen_listener l)
 {
@@ -291,7 +342,7 @@ void game::render_intros()
     for (;;) {
       system_idle();
       poll_controllers();
-      if (is_button_pressed(axis_start) || g_stash_creator) {
+      if (is_button_pressed(start_axis) || g_stash_creator) {
         pressed = true;
         if (seconds_from(shown_at) > press_start_guard) {
           press_start_answered = true;
@@ -329,6 +380,9 @@ void game::construct_loading_widgets()
   loading_widgets = true;
   if (developer_flag(os_developer_options::NO_LOAD_SCREEN))
     return;
+  // The widgets read their pictures straight from the disc, not through the level archive
+  // being opened.
+  const loading_file_callbacks from_disc(true);
   const stringx font_name = screen_font("LOADTEX\\ch22");
   block_info_t wait_block{358.0f, 28.0f, 2, 1, font_name};
   wait_text = std::make_unique<text_block_widget>("Please Wait", 320.0f, 410.0f, wait_block, stringx("$Please Wait"));
@@ -370,7 +424,7 @@ void game::construct_loading_widgets()
   loading_bg = std::make_unique<background_widget>("loading bg", 0.0f, 0.0f, stringx("LOADTEX\\TKLOAD0"));
   loading_bg->set_layer(0);
   load_meter = std::make_unique<bitmap_widget>("Loading Vessik", 448.0f, 96.0f, 0);
-  load_meter->open(is_menu_level(level_name) ? "LOADTEX\\rvessikc" : "LOADTEX\\rvessik");
+  load_meter->open(on_menu_level() ? "LOADTEX\\rvessikc" : "LOADTEX\\rvessik");
   load_meter->set_layer(5);
   load_meter->set_origin(0.5f, 0.99f);
 }
@@ -378,6 +432,7 @@ void game::construct_loading_widgets()
 void game::destroy_loading_widgets()
 {
   loading_screen_active = false;
+  const loading_file_callbacks from_disc(false);
   loading_bg.reset();
   load_meter.reset();
   wait_text.reset();
@@ -399,7 +454,7 @@ void game::render_loading_screen()
     vrxSetClearFlags(3);
     vrxListInit();
     draw_once(loading_bg.get());
-    if (!developer_flag(os_developer_options::NO_TIPS) && !is_menu_level(level_name) &&
+    if (!developer_flag(os_developer_options::NO_TIPS) && !on_menu_level() &&
         chosen_tip < static_cast<int>(tips.size()))
       draw_once(tips[static_cast<std::size_t>(chosen_tip)].get());
     draw_once(load_meter.get());
@@ -417,7 +472,7 @@ void game::render_load_meter()
   ++load_meter_steps;
   if (!loading_bg || developer_flag(os_developer_options::NO_LOAD_SCREEN))
     return;
-  const float step = is_menu_level(level_name) ? 0.002f : 0.001f;
+  const float step = on_menu_level() ? 0.002f : 0.001f;
   const float y = load_meter->get_y() >= meter_stop ? meter_stop : load_meter->get_y() + step;
   load_meter->move_to(meter_stop, y);
   render_loading_screen();
@@ -461,6 +516,11 @@ void game::destroy_game_widgets()
 {
   hud_clear();
   loading_widgets = false;
+}
+
+bool game::on_menu_level() const
+{
+  return stricmp(level_name.c_str(), "m0menu\\menu") == 0;
 }
 
 float game::get_instantaneous_fps() const

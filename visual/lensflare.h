@@ -50,7 +50,7 @@ public:
   unsigned int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
 
-  float get_near_range() const { return near_range; }
+  float get_near_range() const override { return near_range; }
   float get_far_range() const { return far_range; }
   int get_flare_count() const { return count; }
   const flare& get_flare(int i) const { return flares[i]; }

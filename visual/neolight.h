@@ -34,7 +34,7 @@ public:
   unsigned get_type() const { return type; }
   unsigned get_light_flags() const { return light_flags; }
   const color& get_light_color() const { return col; }
-  float get_near_range() const { return near_range; }
+  float get_near_range() const override { return near_range; }
   float get_far_range() const { return far_range; }
   float get_fade() const { return fade; }
   unsigned get_blend_mode() const { return blend_mode; }

@@ -216,6 +216,7 @@ entity* scene_target(const std::string& name)
     cam->set_flag(EFLAG_EXTERNALLY_CONTROLLED, true);
     return cam;
   }
+  // Scenes often name entities a level leaves out; those are skipped without a report.
   return entity_manager::instance ? entity_manager::instance->find_entity(entity_id(id.c_str()), IGNORE_FLAVOR, true)
                                   : nullptr;
 }
@@ -246,7 +247,9 @@ void scene_anim::play(std::vector<scene_anims_info>& records, unsigned int value
       return;
     binary_fixup(snmb_resident, aram_size, "SNMBRESIDENT-UNKNOWN");
   }
-  // Overlapping scenes share one disable: the last hand-back undoes it once.
+  // The world's hand-back enables AI once, when the last scene entity is released, so the
+  // disable is pushed once too: when this play starts the first entity of no scene already
+  // playing. A push for every play (or for a play that starts nothing) would never be undone.
   bool started = false;
   for (scene_anims_info& r : records)
     started = started || r.get_entity();
