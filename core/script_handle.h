@@ -67,7 +67,8 @@ T* as(script_referent* object)
   return dynamic_cast<T*>(object);
 }
 
-// find and resolve for an object of type T; one of another type gives null too.
+// find and resolve for an object of type T; one of another type gives null too (find_as
+// makes no report, for holders that expect their object may be gone).
 template <class T>
 T* find_as(std::uint32_t handle)
 {
@@ -78,13 +79,6 @@ template <class T>
 T* get(std::uint32_t handle)
 {
   return as<T>(resolve(handle));
-}
-
-// The object of class T behind a handle, without a report; null when gone or of another class.
-template <class T>
-T* find_as(std::uint32_t handle)
-{
-  return dynamic_cast<T*>(find(handle));
 }
 
 inline std::uint32_t of(script_referent* object) { return object ? object->script_handle() : 0; }

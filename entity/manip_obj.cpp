@@ -20,17 +20,10 @@
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
+// Half a turn in radians.
+constexpr float half_turn = 3.14159265358979f;
 constexpr unsigned int style_smash_radius = 50;
 constexpr unsigned int style_smash_direct = 51;
-
-vector3d unit(vector3d v)
-{
-  const float l2 = dot(v, v);
-  if (l2 > 1e-10f)
-    v = v * (1.0f / std::sqrt(l2));
-  return v;
-}
 
 // The heading of a facing about the world's up axis.
 float heading(const vector3d& v)
@@ -39,7 +32,7 @@ float heading(const vector3d& v)
   {
     if (std::fabs(v.x) < 0.001f)
       return 0.0f;
-    return -v.x > 0.0f ? pi / 2 : -pi / 2;
+    return -v.x > 0.0f ? half_turn / 2 : -half_turn / 2;
   }
   return std::atan2(-v.x, v.z);
 }
@@ -204,10 +197,10 @@ void manip_obj::frame_advance(float dt)
       if (dot(last_carrier_facing, last_carrier_facing) != 0.0f)
       {
         float turn = heading(z) - heading(last_carrier_facing);
-        while (turn > pi)
-          turn -= 2 * pi;
-        while (turn < -pi)
-          turn += 2 * pi;
+        while (turn > half_turn)
+          turn -= 2 * half_turn;
+        while (turn < -half_turn)
+          turn += 2 * half_turn;
         po r = po_identity_matrix;
         r.set_rotate_y(turn);
         facing = r.non_affine_slow_xform(facing);
@@ -241,7 +234,7 @@ void manip_obj::frame_advance(float dt)
       }
       entity* hit = find_flight_hit();
       if (hit)
-        facing = unit(hit->get_abs_position() - get_abs_position());
+        facing = normalized(hit->get_abs_position() - get_abs_position());
       if (hit || bounced)
         smash(hit, true, true);
     }
@@ -281,7 +274,7 @@ bool manip_obj::hostile_to_thrower(entity* candidate) const
 int manip_obj::hurt(entity* e, int amount, int type)
 {
   const vector3d origin = get_thrower() && has_origin ? throw_origin : get_abs_position();
-  const vector3d dir = unit(e->get_abs_position() - get_abs_position());
+  const vector3d dir = normalized(e->get_abs_position() - get_abs_position());
   const vector3d zero{0.0f, 0.0f, 0.0f};
   return e->damage_ifc()->apply_damage(this, amount, static_cast<eDamageType>(type), origin, dir, 0, empty_pstring,
                                        zero);
@@ -293,7 +286,8 @@ void manip_obj::maybe_slow_motion(float chance, float duration)
       !g_world_hooks.current_view_camera)
     return;
   const entity* camera = g_world_hooks.current_view_camera(0);
-  if (camera && dot(unit(get_abs_position() - camera->get_abs_position()), camera->get_abs_po().get_z_facing()) > 0.75f)
+  if (camera &&
+      dot(normalized(get_abs_position() - camera->get_abs_position()), camera->get_abs_po().get_z_facing()) > 0.75f)
     g_matrix_emulator.enter_the_matrix(duration, 0.075f);
 }
 
