@@ -10,7 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -40,7 +39,7 @@ std::atomic<drive_status> drive{drive_ready};
 std::atomic<std::int64_t> read_fault{-1};
 
 // Files up to this size are read whole when opened: most level files are far smaller.
-constexpr std::int64_t whole_read_limit = 64 * 1024;
+constexpr off_t whole_read_limit = 64 * 1024;
 
 // Reads `length` bytes at `offset`; the bytes read, fewer only at the file's end or an error.
 std::int64_t read_host(int descriptor, unsigned char* out, std::int64_t length, std::int64_t offset)
@@ -55,21 +54,6 @@ std::int64_t read_host(int descriptor, unsigned char* out, std::int64_t length, 
     got += part;
   }
   return got;
-}
-
-// The whole of a file of at most whole_read_limit bytes, in one read: a regular file reads
-// short only at its end. False for a larger file, or one that cannot be read.
-bool read_small_file(int descriptor, std::vector<unsigned char>& out)
-{
-  thread_local std::vector<unsigned char> scratch(static_cast<size_t>(whole_read_limit) + 1);
-  ssize_t got = -1;
-  do
-    got = ::pread(descriptor, scratch.data(), scratch.size(), 0);
-  while (got < 0 && errno == EINTR);
-  if (got < 0 || got > whole_read_limit)
-    return false;
-  out.assign(scratch.begin(), scratch.begin() + got);
-  return true;
 }
 
 bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_t offset)
@@ -132,27 +116,23 @@ bool fast_open(std::int32_t entry, file_info* info)
   const int descriptor = ::open(d.index.host_path(entry).c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0)
     return false;
-  // A small file is read whole at once, and how much it held gives its length; a larger
-  // one, or one that cannot be read so, is measured.
-  std::vector<unsigned char> contents;
-  std::int64_t length = 0;
-  if (read_small_file(descriptor, contents)) {
-    length = static_cast<std::int64_t>(contents.size());
-  } else {
-    struct stat measured {};
-    if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode) || measured.st_size > INT32_MAX) {
-      ::close(descriptor);
-      return false;
-    }
-    length = measured.st_size;
+  struct stat measured {};
+  if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode) || measured.st_size > INT32_MAX) {
+    ::close(descriptor);
+    return false;
   }
   d.opened[static_cast<size_t>(entry)] = true;
   if (info->descriptor >= 0)
     ::close(info->descriptor);
   info->entry = entry;
-  info->length = static_cast<std::uint32_t>(length);
+  info->length = static_cast<std::uint32_t>(measured.st_size);
   info->descriptor = descriptor;
-  info->contents = std::move(contents);
+  info->contents.clear();
+  if (measured.st_size <= whole_read_limit) {
+    info->contents.resize(static_cast<size_t>(measured.st_size));
+    if (read_host(descriptor, info->contents.data(), measured.st_size, 0) != measured.st_size)
+      info->contents.clear();
+  }
   return true;
 }
 
