@@ -38,24 +38,6 @@ disc& the_disc()
 std::atomic<drive_status> drive{drive_ready};
 std::atomic<std::int64_t> read_fault{-1};
 
-// Files up to this size are read whole when opened: most level files are far smaller.
-constexpr off_t whole_read_limit = 64 * 1024;
-
-// Reads `length` bytes at `offset`; the bytes read, fewer only at the file's end or an error.
-std::int64_t read_host(int descriptor, unsigned char* out, std::int64_t length, std::int64_t offset)
-{
-  std::int64_t got = 0;
-  while (got < length) {
-    const ssize_t part = ::pread(descriptor, out + got, static_cast<size_t>(length - got), offset + got);
-    if (part < 0 && errno == EINTR)
-      continue;
-    if (part <= 0)
-      break;
-    got += part;
-  }
-  return got;
-}
-
 bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_t offset)
 {
   return reinterpret_cast<std::uintptr_t>(address) % transfer_unit != 0 || length < 0 ||
@@ -127,12 +109,6 @@ bool fast_open(std::int32_t entry, file_info* info)
   info->entry = entry;
   info->length = static_cast<std::uint32_t>(measured.st_size);
   info->descriptor = descriptor;
-  info->contents.clear();
-  if (measured.st_size <= whole_read_limit) {
-    info->contents.resize(static_cast<size_t>(measured.st_size));
-    if (read_host(descriptor, info->contents.data(), measured.st_size, 0) != measured.st_size)
-      info->contents.clear();
-  }
   return true;
 }
 
@@ -149,7 +125,6 @@ bool close(file_info* info)
   info->descriptor = -1;
   info->entry = -1;
   info->length = 0;
-  info->contents = {};
   return true;
 }
 
@@ -173,12 +148,14 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
   }
   auto* out = static_cast<unsigned char*>(address);
   const std::int64_t in_file = std::min<std::int64_t>(length, size - offset);
-  if (!info->contents.empty()) {
-    std::memcpy(out, info->contents.data() + offset, static_cast<size_t>(in_file));
-  } else {
-    const std::int64_t got = read_host(info->descriptor, out, in_file, offset);
-    if (got < in_file)
+  std::int64_t got = 0;
+  while (got < in_file) {
+    const ssize_t part = ::pread(info->descriptor, out + got, static_cast<size_t>(in_file - got), offset + got);
+    if (part < 0 && errno == EINTR)
+      continue;
+    if (part <= 0)
       return static_cast<std::int32_t>(got);
+    got += part;
   }
   std::memset(out + in_file, 0, static_cast<size_t>(length - in_file));
   return length;

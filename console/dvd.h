@@ -24,9 +24,6 @@ struct file_info {
   std::uint32_t length = 0;
   void* user_data = nullptr;  // free for the caller, e.g. to find its own record in a callback
   int descriptor = -1;        // the host file, -1 while none is open
-  // A small file's bytes, read whole when it was opened, so that its reads make no host
-  // calls; empty for a larger file, or when that read fell short.
-  std::vector<unsigned char> contents;
 };
 
 using read_callback = void (*)(std::int32_t result, file_info* info);

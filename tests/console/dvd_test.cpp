@@ -153,31 +153,6 @@ TEST_F(dvd_test, read_past_the_end_within_a_unit_fills_zeros)
   EXPECT_EQ(buffer[3], 100);
 }
 
-// Small files are read whole when opened, larger ones at each read: both read the same.
-TEST_F(dvd_test, files_read_alike_on_either_side_of_the_whole_read_size)
-{
-  for (int size : {4, 65535, 65536, 65537, 70000}) {
-    std::string text(static_cast<size_t>(size), '\0');
-    for (int i = 0; i < size; ++i)
-      text[static_cast<size_t>(i)] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    disc.write("sized.bin", text);
-    console::dvd::rescan();
-    console::dvd::file_info info;
-    ASSERT_TRUE(console::dvd::open("sized.bin", &info)) << size;
-    ASSERT_EQ(info.length, static_cast<std::uint32_t>(size));
-    alignas(32) unsigned char buffer[64];
-    const int last = size - size % 4 - (size % 4 == 0 && size > 0 ? 4 : 0);
-    for (int offset : {0, last, size / 2 - size / 2 % 4}) {
-      std::fill(std::begin(buffer), std::end(buffer), 0xEE);
-      ASSERT_EQ(console::dvd::read_prio(&info, buffer, 32, offset, 2), 32) << size << " at " << offset;
-      for (int k = 0; k < 32; ++k)
-        ASSERT_EQ(buffer[k], offset + k < size ? static_cast<unsigned char>(text[static_cast<size_t>(offset + k)]) : 0)
-            << size << " at " << offset + k;
-    }
-    console::dvd::close(&info);
-  }
-}
-
 TEST_F(dvd_test, async_read_reports_through_the_callback)
 {
   console::dvd::file_info info;
