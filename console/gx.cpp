@@ -19,6 +19,7 @@ state current;
 color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
 bool pixel_drawing = true;
+bool general_shading = false;
 
 }
 
@@ -223,6 +224,11 @@ void claim_for_current_thread()
 void set_pixel_drawing(bool on)
 {
   detail::pixel_drawing = on;
+}
+
+void set_general_shading(bool on)
+{
+  detail::general_shading = on;
 }
 
 void set_pixel_format(pixel_format) {}
