@@ -24,8 +24,13 @@ using i32x2 = std::int32_t __attribute__((vector_size(8)));
 using f32x4 = float __attribute__((vector_size(16)));
 using f32x2 = float __attribute__((vector_size(8)));
 using f64x2 = double __attribute__((vector_size(16)));
+using u64x2 = std::uint64_t __attribute__((vector_size(16)));
 
-// Eight lanes of 32 or 64 bits, four or two to a vector.
+// Four doubles, held only in locals: as arguments they would change how functions are
+// called on hosts without wide vectors.
+using f64x4 = double __attribute__((vector_size(32)));
+
+// Eight lanes of 32 bits, four to a vector.
 struct i32x8
 {
   i32x4 h[2];
@@ -33,10 +38,6 @@ struct i32x8
 struct f32x8
 {
   f32x4 h[2];
-};
-struct f64x8
-{
-  f64x2 q[4];
 };
 
 template <class V, class T>
@@ -46,63 +47,37 @@ template <class V, class T>
   return V{} + static_cast<part>(v);
 }
 
-[[gnu::always_inline]] inline i16x8 clamp_lanes(i16x8 v, int lo, int hi)
+template <class V>
+[[gnu::always_inline]] inline V clamp_lanes(V v, V lo, V hi)
 {
-  const i16x8 l = splat<i16x8>(lo), h = splat<i16x8>(hi);
-  v = v > l ? v : l;
-  return v < h ? v : h;
+  v = v > lo ? v : lo;
+  return v < hi ? v : hi;
+}
+
+[[gnu::always_inline]] inline i16x8 clamp8_lanes(i16x8 v)
+{
+  return clamp_lanes(v, i16x8{}, splat<i16x8>(255));
+}
+
+[[gnu::always_inline]] inline int lane(const i32x8& v, int k) { return v.h[k / 4][k % 4]; }
+
+[[gnu::always_inline]] inline bool any_lane(const i32x8& v)
+{
+  const u64x2 w = reinterpret_cast<u64x2>(v.h[0] | v.h[1]);
+  return (w[0] | w[1]) != 0;
+}
+
+// Whether every lane holds what the first does.
+[[gnu::always_inline]] inline bool same_lanes(const i32x8& v)
+{
+  const i32x4 first = __builtin_shufflevector(v.h[0], v.h[0], 0, 0, 0, 0);
+  const u64x2 w = reinterpret_cast<u64x2>((v.h[0] == first) & (v.h[1] == first));
+  return (w[0] & w[1]) == ~std::uint64_t{0};
 }
 
 [[gnu::always_inline]] inline i16x8 pack_lanes(const i32x8& v)
 {
   return __builtin_convertvector(__builtin_shufflevector(v.h[0], v.h[1], 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
-}
-
-[[gnu::always_inline]] inline f32x8 to_floats(const f64x8& v)
-{
-  f32x8 out;
-  for (int h = 0; h < 2; ++h)
-    out.h[h] = __builtin_shufflevector(__builtin_convertvector(v.q[2 * h], f32x2),
-                                       __builtin_convertvector(v.q[2 * h + 1], f32x2), 0, 1, 2, 3);
-  return out;
-}
-
-// Truncated toward 0, as a cast does.
-[[gnu::always_inline]] inline i32x8 to_ints(const f64x8& v)
-{
-  i32x8 out;
-  for (int h = 0; h < 2; ++h)
-    out.h[h] = __builtin_shufflevector(__builtin_convertvector(v.q[2 * h], i32x2),
-                                       __builtin_convertvector(v.q[2 * h + 1], i32x2), 0, 1, 2, 3);
-  return out;
-}
-
-[[gnu::always_inline]] inline f64x8 to_doubles(const f32x8& v)
-{
-  f64x8 out;
-  for (int h = 0; h < 2; ++h) {
-    out.q[2 * h] = __builtin_convertvector(__builtin_shufflevector(v.h[h], v.h[h], 0, 1), f64x2);
-    out.q[2 * h + 1] = __builtin_convertvector(__builtin_shufflevector(v.h[h], v.h[h], 2, 3), f64x2);
-  }
-  return out;
-}
-
-// fixed_coordinate in every lane.
-[[gnu::always_inline]] inline i32x8 fixed_lanes(f32x8 v)
-{
-  const f32x4 lo = splat<f32x4>(-coordinate_limit), hi = splat<f32x4>(coordinate_limit);
-  for (f32x4& h : v.h) {
-    h = h > lo ? h : lo;
-    h = h < hi ? h : hi;
-  }
-  constexpr double raise = 1073741824.0;
-  f64x8 d = to_doubles(v);
-  for (f64x2& q : d.q)
-    q = q * 256.0 + raise;
-  i32x8 out = to_ints(d);
-  for (i32x4& h : out.h)
-    h -= static_cast<int>(raise);
-  return out;
 }
 
 // to_channel in every lane: the parts are clamped (as bits, so that a value that is not a
@@ -121,97 +96,294 @@ template <class V, class T>
   return pack_lanes(out);
 }
 
-// Where each lane's texel lies: the wrap of every lane's index i.
-[[gnu::always_inline]] inline void wrap_lanes(const i32x8& i, int n, int mask, wrap mode, int out[lanes])
+// ---- Texture sampling
+
+// How one axis of a level turns the lanes' coordinates into texel indices. A clamped
+// axis keeps its coordinates where the clamp of the index gives what it would give for
+// any coordinate beyond, so that its indices need no clamp of their own but at the ends.
+struct lane_axis
 {
-  i32x8 w = i;
-  if (mask >= 0) {
-    for (i32x4& h : w.h)
-      h &= mask;
-  } else if (mode == wrap::clamp) {
-    const i32x4 zero{}, top = splat<i32x4>(n - 1);
-    for (i32x4& h : w.h) {
-      h = h < zero ? zero : h;
-      h = h > top ? top : h;
-    }
-  } else {
-    for (int l = 0; l < lanes; ++l)
-      out[l] = wrap_index(i.h[l / 4][l % 4], n, mask, mode);
-    return;
+  float size;
+  float lo, hi;
+  int last;
+  int mask;
+  // Neither clamped nor a power of two repeated: each lane's index wraps on its own.
+  bool each;
+  wrap mode;
+};
+
+struct lane_level
+{
+  const std::uint64_t* texels;
+  int width;
+  // The width as a power of two, or -1.
+  int row_shift;
+  lane_axis s, t;
+};
+
+struct lane_sampler
+{
+  lane_level near_level, far_level;
+  bool linear;
+  int far_weight;
+};
+
+lane_axis axis_of(int size, int mask, wrap mode, bool linear)
+{
+  lane_axis a{static_cast<float>(size), -coordinate_limit, coordinate_limit, size - 1, mask, false, mode};
+  if (mask < 0 && mode == wrap::clamp) {
+    a.lo = linear ? -1.0f : 0.0f;
+    a.hi = static_cast<float>(size - 1);
   }
-  std::memcpy(out, &w, sizeof w);
+  a.each = mask < 0 && mode != wrap::clamp;
+  return a;
 }
 
-// The texels of one level at the lanes' coordinates, as spread words.
-[[gnu::always_inline]] inline void fetch_lanes(const level_view& l, const f32x8& s, const f32x8& t, bool linear,
-                                               std::uint64_t out[lanes])
+lane_level level_of(const level_view& v, bool linear)
 {
-  const float width = static_cast<float>(l.width), height = static_cast<float>(l.height);
-  f32x8 ss, tt;
+  lane_level l{v.texels, v.width, -1, axis_of(v.width, v.mask_s, v.wrap_s, linear),
+               axis_of(v.height, v.mask_t, v.wrap_t, linear)};
+  if ((v.width & (v.width - 1)) == 0)
+    l.row_shift = __builtin_ctz(static_cast<unsigned>(v.width));
+  return l;
+}
+
+lane_sampler sampler_of(const stage_sampler& sp)
+{
+  return {level_of(sp.near_level, sp.linear), level_of(sp.far_level, sp.linear), sp.linear, sp.far_weight};
+}
+
+// fixed_coordinate of the lanes' coordinates along an axis, for a linear filter half a
+// texel back; kept within the axis' bounds first.
+template <bool Linear>
+[[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
+{
+  const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi);
+  constexpr double raise = 1073741824.0;
+  i32x8 out;
   for (int h = 0; h < 2; ++h) {
-    ss.h[h] = linear ? s.h[h] * width - 0.5f : s.h[h] * width;
-    tt.h[h] = linear ? t.h[h] * height - 0.5f : t.h[h] * height;
+    f32x4 v = Linear ? c.h[h] * a.size - 0.5f : c.h[h] * a.size;
+    // As fixed_coordinate: what is not a number becomes the lower bound.
+    v = v > lo ? v : lo;
+    v = v < hi ? v : hi;
+    const f64x4 d = __builtin_convertvector(v, f64x4) * 256.0 + raise;
+    out.h[h] = __builtin_convertvector(d, i32x4) - static_cast<int>(raise);
   }
-  const i32x8 u = fixed_lanes(ss), v = fixed_lanes(tt);
+  return out;
+}
+
+// The texel index along an axis of a whole-texel coordinate i (and of i + 1: next), given
+// the axis' bounds on the coordinates.
+[[gnu::always_inline]] inline int axis_index(int i, const lane_axis& a, bool next)
+{
+  const int at = next ? i + 1 : i;
+  if (a.mask >= 0)
+    return at & a.mask;
+  if (a.each)
+    return wrap_index(at, a.last + 1, -1, a.mode);
+  return next ? std::min(at, a.last) : std::max(at, 0);
+}
+
+// axis_index in every lane.
+[[gnu::always_inline]] inline i32x8 index_lanes(const i32x8& i, const lane_axis& a, bool next)
+{
+  i32x8 w;
+  if (a.each) {
+    for (int k = 0; k < lanes; ++k)
+      w.h[k / 4][k % 4] = axis_index(lane(i, k), a, next);
+    return w;
+  }
+  for (int h = 0; h < 2; ++h) {
+    w.h[h] = next ? i.h[h] + 1 : i.h[h];
+    if (a.mask >= 0)
+      w.h[h] &= a.mask;
+    else if (next)
+      w.h[h] = w.h[h] < a.last ? w.h[h] : a.last;
+    else
+      w.h[h] = w.h[h] > 0 ? w.h[h] : 0;
+  }
+  return w;
+}
+
+[[gnu::always_inline]] inline int texel_index(const lane_level& l, int x, int y)
+{
+  return (l.row_shift >= 0 ? y << l.row_shift : y * l.width) + x;
+}
+
+// The texel indices of the lanes, as integers to address with.
+[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
+{
+  i32x8 at;
+  for (int h = 0; h < 2; ++h)
+    at.h[h] = (l.row_shift >= 0 ? y.h[h] << l.row_shift : y.h[h] * l.width) + x.h[h];
+  std::memcpy(out, &at, sizeof at);
+}
+
+// The texel of a level at the place a lane's fixed coordinates u and v give.
+template <bool Linear>
+[[gnu::always_inline]] inline std::uint64_t texel_at(const lane_level& l, int u, int v)
+{
+  const int x0 = axis_index(u >> 8, l.s, false), y0 = axis_index(v >> 8, l.t, false);
+  const std::uint64_t* row0 = l.texels + texel_index(l, 0, y0);
+  if (!Linear)
+    return row0[x0];
+  const int x1 = axis_index(u >> 8, l.s, true), y1 = axis_index(v >> 8, l.t, true);
+  const std::uint64_t* row1 = l.texels + texel_index(l, 0, y1);
+  const auto fs = static_cast<unsigned>(u & 255), ft = static_cast<unsigned>(v & 255);
+  return lerp_words(lerp_words(row0[x0], row0[x1], fs), lerp_words(row1[x0], row1[x1], fs), ft);
+}
+
+// The weights of lanes 2p and 2p + 1, each over the four parts of its word.
+[[gnu::always_inline]] inline void pair_weights(u16x8 w, u16x8 out[4])
+{
+  const u16x8 lo = __builtin_shufflevector(w, w, 0, 0, 1, 1, 2, 2, 3, 3);
+  const u16x8 hi = __builtin_shufflevector(w, w, 4, 4, 5, 5, 6, 6, 7, 7);
+  out[0] = __builtin_shufflevector(lo, lo, 0, 1, 0, 1, 2, 3, 2, 3);
+  out[1] = __builtin_shufflevector(lo, lo, 4, 5, 4, 5, 6, 7, 6, 7);
+  out[2] = __builtin_shufflevector(hi, hi, 0, 1, 0, 1, 2, 3, 2, 3);
+  out[3] = __builtin_shufflevector(hi, hi, 4, 5, 4, 5, 6, 7, 6, 7);
+}
+
+// lerp_words on the two words of each vector: a by 256 - f (rest) and b by f.
+[[gnu::always_inline]] inline u16x8 lerp_pairs(u16x8 a, u16x8 b, u16x8 f, u16x8 rest)
+{
+  return (a * rest + b * f + 128) >> 8;
+}
+
+// The 16 bytes from a texel on: it and the texel after it.
+[[gnu::always_inline]] inline u16x8 neighbours(const std::uint64_t* texels, int at)
+{
+  u16x8 v;
+  std::memcpy(&v, texels + at, sizeof v);
+  return v;
+}
+
+// The texels of a level at the lanes' coordinates: one word for all of them when they
+// read one place, else the words of lanes 2p and 2p + 1 side by side in pairs[p].
+struct lane_texels
+{
+  bool uniform;
+  std::uint64_t word;
+  u16x8 pairs[4];
+};
+
+template <bool Linear>
+void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+{
+  const i32x8 u = fixed_lanes<Linear>(s, l.s), v = fixed_lanes<Linear>(t, l.t);
+  out.uniform = same_lanes(u) && same_lanes(v);
+  if (out.uniform) {
+    // As a lookup by a colour the same over the triangle: the texture is read once.
+    out.word = texel_at<Linear>(l, lane(u, 0), lane(v, 0));
+    return;
+  }
   i32x8 ui, vi;
   for (int h = 0; h < 2; ++h) {
     ui.h[h] = u.h[h] >> 8;
     vi.h[h] = v.h[h] >> 8;
   }
-  int x0[lanes], y0[lanes];
-  wrap_lanes(ui, l.width, l.mask_s, l.wrap_s, x0);
-  wrap_lanes(vi, l.height, l.mask_t, l.wrap_t, y0);
-  if (!linear) {
-    for (int k = 0; k < lanes; ++k)
-      out[k] = l.texels[y0[k] * l.width + x0[k]];
+  const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
+  int at0[lanes];
+  texel_indices(l, x0, y0, at0);
+  if (!Linear) {
+    for (int p = 0; p < 4; ++p)
+      out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
     return;
   }
+  const i32x8 x1 = index_lanes(ui, l.s, true), y1 = index_lanes(vi, l.t, true);
+  int at1[lanes];
+  texel_indices(l, x0, y1, at1);
+  // A lane whose texels across are x0 and x0 + 1, or x0 twice (weighed 0 across, so that
+  // the texel after x0 counts for nothing), reads them as a pair of neighbours.
+  i32x8 fs, ft, apart;
   for (int h = 0; h < 2; ++h) {
-    ui.h[h] += 1;
-    vi.h[h] += 1;
+    const i32x4 same = x1.h[h] == x0.h[h];
+    apart.h[h] = ~same & (x1.h[h] != x0.h[h] + 1);
+    fs.h[h] = u.h[h] & 255 & ~same;
+    ft.h[h] = v.h[h] & 255;
   }
-  int x1[lanes], y1[lanes];
-  wrap_lanes(ui, l.width, l.mask_s, l.wrap_s, x1);
-  wrap_lanes(vi, l.height, l.mask_t, l.wrap_t, y1);
+  u16x8 wx[4], wy[4];
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(fs)), wx);
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(ft)), wy);
+  for (int p = 0; p < 4; ++p) {
+    const u16x8 a0 = neighbours(l.texels, at0[2 * p]), b0 = neighbours(l.texels, at0[2 * p + 1]);
+    const u16x8 a1 = neighbours(l.texels, at1[2 * p]), b1 = neighbours(l.texels, at1[2 * p + 1]);
+    const u16x8 rest_x = 256 - wx[p];
+    const u16x8 top = lerp_pairs(__builtin_shufflevector(a0, b0, 0, 1, 2, 3, 8, 9, 10, 11),
+                                 __builtin_shufflevector(a0, b0, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
+    const u16x8 bottom = lerp_pairs(__builtin_shufflevector(a1, b1, 0, 1, 2, 3, 8, 9, 10, 11),
+                                    __builtin_shufflevector(a1, b1, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
+    out.pairs[p] = lerp_pairs(top, bottom, wy[p], 256 - wy[p]);
+  }
+  if (!any_lane(apart))
+    return;
+  // Lanes that wrap or mirror across take their texels one by one.
   for (int k = 0; k < lanes; ++k) {
-    const auto fs = static_cast<unsigned>(u.h[k / 4][k % 4] & 255), ft = static_cast<unsigned>(v.h[k / 4][k % 4] & 255);
-    const std::uint64_t* row0 = l.texels + y0[k] * l.width;
-    const std::uint64_t* row1 = l.texels + y1[k] * l.width;
-    out[k] = lerp_words(lerp_words(row0[x0[k]], row0[x1[k]], fs), lerp_words(row1[x0[k]], row1[x1[k]], fs), ft);
+    if (lane(apart, k) == 0)
+      continue;
+    u64x2 pair = reinterpret_cast<u64x2>(out.pairs[k / 2]);
+    pair[k % 2] = texel_at<true>(l, lane(u, k), lane(v, k));
+    out.pairs[k / 2] = reinterpret_cast<u16x8>(pair);
   }
 }
 
-// Eight spread words as their parts, red, green, blue and alpha, each in eight lanes.
-[[gnu::always_inline]] inline void spread_to_lanes(const std::uint64_t words[lanes], i16x8 out[4])
+void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& t, lane_texels& out)
 {
-  i16x8 v[4];
-  std::memcpy(v, words, sizeof v);
-  // Each vector holds two words, red, blue, green and alpha of one, then of the other.
-  const i16x8 a = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
-  const i16x8 b = __builtin_shufflevector(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
-  const i16x8 c = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
-  const i16x8 d = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-  const i16x8 e0 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
-  const i16x8 f0 = __builtin_shufflevector(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
-  const i16x8 e = __builtin_shufflevector(e0, f0, 0, 8, 1, 9, 2, 10, 3, 11);
-  const i16x8 f = __builtin_shufflevector(e0, f0, 4, 12, 5, 13, 6, 14, 7, 15);
-  out[0] = __builtin_shufflevector(c, e, 0, 1, 2, 3, 8, 9, 10, 11);
-  out[2] = __builtin_shufflevector(c, e, 4, 5, 6, 7, 12, 13, 14, 15);
-  out[1] = __builtin_shufflevector(d, f, 0, 1, 2, 3, 8, 9, 10, 11);
-  out[3] = __builtin_shufflevector(d, f, 4, 5, 6, 7, 12, 13, 14, 15);
+  if (linear)
+    fetch_lanes<true>(l, s, t, out);
+  else
+    fetch_lanes<false>(l, s, t, out);
 }
 
-void sample_lanes(const stage_sampler& sp, const f32x8& s, const f32x8& t, i16x8 out[4])
+[[gnu::always_inline]] inline u16x8 word_lanes(std::uint64_t w)
 {
-  std::uint64_t words[lanes];
-  fetch_lanes(sp.near_level, s, t, sp.linear, words);
+  return reinterpret_cast<u16x8>(u64x2{w, w});
+}
+
+// Eight spread words, two to a vector, as their parts, red, green, blue and alpha, each
+// in eight lanes.
+[[gnu::always_inline]] inline void spread_to_lanes(const u16x8 v[4], i16x8 out[4])
+{
+  // Each vector holds red, blue, green and alpha of one word, then of the other.
+  const u16x8 a = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 b = __builtin_shufflevector(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 c = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 d = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 e0 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 f0 = __builtin_shufflevector(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 e = __builtin_shufflevector(e0, f0, 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 f = __builtin_shufflevector(e0, f0, 4, 12, 5, 13, 6, 14, 7, 15);
+  out[0] = reinterpret_cast<i16x8>(__builtin_shufflevector(c, e, 0, 1, 2, 3, 8, 9, 10, 11));
+  out[2] = reinterpret_cast<i16x8>(__builtin_shufflevector(c, e, 4, 5, 6, 7, 12, 13, 14, 15));
+  out[1] = reinterpret_cast<i16x8>(__builtin_shufflevector(d, f, 0, 1, 2, 3, 8, 9, 10, 11));
+  out[3] = reinterpret_cast<i16x8>(__builtin_shufflevector(d, f, 4, 5, 6, 7, 12, 13, 14, 15));
+}
+
+// The stage's texels at the lanes' coordinates, as their parts in out[0..3].
+void sample_lanes(const lane_sampler& sp, const f32x8& s, const f32x8& t, i16x8 out[4])
+{
+  lane_texels near;
+  fetch_lanes(sp.near_level, sp.linear, s, t, near);
   if (sp.far_weight != 0) {
-    std::uint64_t far[lanes];
-    fetch_lanes(sp.far_level, s, t, sp.linear, far);
-    for (int k = 0; k < lanes; ++k)
-      words[k] = lerp_words(words[k], far[k], static_cast<unsigned>(sp.far_weight));
+    lane_texels far;
+    fetch_lanes(sp.far_level, sp.linear, s, t, far);
+    const auto w = static_cast<unsigned>(sp.far_weight);
+    if (near.uniform && far.uniform) {
+      near.word = lerp_words(near.word, far.word, w);
+    } else {
+      const u16x8 weight = splat<u16x8>(w), rest = splat<u16x8>(256 - w);
+      for (int p = 0; p < 4; ++p)
+        near.pairs[p] = lerp_pairs(near.uniform ? word_lanes(near.word) : near.pairs[p],
+                                   far.uniform ? word_lanes(far.word) : far.pairs[p], weight, rest);
+      near.uniform = false;
+    }
   }
-  spread_to_lanes(words, out);
+  if (!near.uniform) {
+    spread_to_lanes(near.pairs, out);
+    return;
+  }
+  for (int k = 0; k < 4; ++k)
+    out[k] = splat<i16x8>((near.word >> spread_shift[k]) & 0xFF);
 }
 
 // ---- Compiled chains
@@ -219,45 +391,47 @@ void sample_lanes(const stage_sampler& sp, const f32x8& s, const f32x8& t, i16x8
 // The slots of a triangle's lanes: constants first, then what each batch fills.
 constexpr int zero_slot = 0, one_slot = 1, half_slot = 2;
 constexpr int start_slot(int reg, int part) { return 3 + 4 * reg + part; }
-constexpr int konst_slot(int stage, int part) { return 19 + 4 * stage + part; }
-constexpr int ras_slot(int channel, int part) { return 19 + 4 * max_tev_stages + 4 * channel + part; }
+constexpr int konst_slot(int stage, int part) { return start_slot(4, 0) + 4 * stage + part; }
+constexpr int ras_slot(int channel, int part) { return konst_slot(max_tev_stages, 0) + 4 * channel + part; }
 constexpr int tex_slot(int stage, int part) { return ras_slot(2, 0) + 4 * stage + part; }
 constexpr int result_slot(int stage, int part) { return tex_slot(max_tev_stages, 0) + 4 * stage + part; }
 constexpr int slot_count = result_slot(max_tev_stages, 0);
-static_assert(slot_count <= 256, "slots are numbered in bytes");
 
 struct lane_file
 {
   i16x8 slot[slot_count];
 };
 
-// How a stage's lerp of a, b by c comes out, from which of them are 0 or 255.
+// How a stage's lerp of a and b by c comes out, from which of them are 0 or 255.
 enum class lerp_form : std::uint8_t { zero, a, b, scaled_b, full };
+// What follows the lerp: d + lerp clamped to 8 bits or not, or the whole operation.
+enum class op_tail : std::uint8_t { plain_clamped, plain, general };
 
 // One side of a stage: the colour's three parts or the alpha, with the same inputs and
 // operation for each part.
 struct lane_op
 {
-  std::uint8_t parts;
-  std::uint8_t in[4][3];
-  std::uint8_t out[3];
+  int parts;
+  // Slots of a, b, c and d for each part, and of the results.
+  int in[4][3];
+  int out[3];
   lerp_form form;
   // a, b or c may lie outside 0 to 255 and are clamped first.
   bool clamp_in;
-  // d + lerp: no bias, no scale and, the lerp lying within 0 to 255, nothing to clamp
-  // when d is 0.
-  bool plain;
+  op_tail tail;
   tev_op op;
-  int bias;
+  std::int16_t bias;
   tev_scale scale;
   bool clamp;
+  void (*run)(const lane_op&, lane_file&);
 };
 
-// A texture a batch samples: the stage and its coordinate attributes.
+// A texture each batch samples.
 struct lane_fetch
 {
-  int stage;
+  lane_sampler sampler;
   int s_attr;
+  int stage;
 };
 
 struct compiled_chain
@@ -271,7 +445,7 @@ struct compiled_chain
   // The attributes each batch interpolates.
   int attrs[max_attributes];
   int attr_count = 0;
-  std::uint8_t result[4];
+  int result[4];
   bool clamp_result = false;
 };
 
@@ -288,12 +462,12 @@ bool reads(lerp_form form, int i)
   return true;
 }
 
-template <lerp_form Form>
+template <lerp_form Form, bool ClampIn>
 [[gnu::always_inline]] inline i16x8 lerp_lanes(const lane_op& op, const lane_file& f, int p)
 {
   const auto input = [&](int i) {
     const i16x8 v = f.slot[op.in[i][p]];
-    return op.clamp_in ? clamp_lanes(v, 0, 255) : v;
+    return ClampIn ? clamp8_lanes(v) : v;
   };
   if constexpr (Form == lerp_form::zero) {
     return i16x8{};
@@ -305,48 +479,71 @@ template <lerp_form Form>
     const i16x8 c = input(2);
     const u16x8 cc = reinterpret_cast<u16x8>(c + (c >> 7));
     const u16x8 b = reinterpret_cast<u16x8>(input(1));
-    if constexpr (Form == lerp_form::scaled_b)
+    if constexpr (Form == lerp_form::scaled_b) {
       return reinterpret_cast<i16x8>((b * cc + 128) >> 8);
-    // No lane passes 65,535: a (256 - cc) + b cc + 128 is at most 255 x 256 + 128.
-    const u16x8 a = reinterpret_cast<u16x8>(input(0));
-    return reinterpret_cast<i16x8>((a * (256 - cc) + b * cc + 128) >> 8);
+    } else {
+      // No lane passes 65,535: a (256 - cc) + b cc + 128 is at most 255 x 256 + 128.
+      const u16x8 a = reinterpret_cast<u16x8>(input(0));
+      return reinterpret_cast<i16x8>((a * (256 - cc) + b * cc + 128) >> 8);
+    }
   }
+}
+
+template <lerp_form Form, bool ClampIn, op_tail Tail>
+void run_op(const lane_op& op, lane_file& f)
+{
+  for (int p = 0; p < op.parts; ++p) {
+    const i16x8 lerp = lerp_lanes<Form, ClampIn>(op, f, p);
+    const i16x8 d = f.slot[op.in[3][p]];
+    i16x8& out = f.slot[op.out[p]];
+    if constexpr (Tail == op_tail::plain_clamped) {
+      out = clamp8_lanes(d + lerp);
+    } else if constexpr (Tail == op_tail::plain) {
+      out = d + lerp;
+    } else {
+      i16x8 v = (op.op == tev_op::add ? d + lerp : d - lerp) + op.bias;
+      switch (op.scale) {
+      case tev_scale::one: break;
+      case tev_scale::two: v = v + v; break;
+      case tev_scale::four: v = v + v + v + v; break;
+      case tev_scale::half: v = v >> 1; break;
+      }
+      out = op.clamp ? clamp8_lanes(v) : clamp_lanes(v, splat<i16x8>(-1024), splat<i16x8>(1023));
+    }
+  }
+}
+
+template <lerp_form Form, bool ClampIn>
+void (*runner_of(op_tail tail))(const lane_op&, lane_file&)
+{
+  switch (tail) {
+  case op_tail::plain_clamped: return run_op<Form, ClampIn, op_tail::plain_clamped>;
+  case op_tail::plain: return run_op<Form, ClampIn, op_tail::plain>;
+  case op_tail::general: break;
+  }
+  return run_op<Form, ClampIn, op_tail::general>;
 }
 
 template <lerp_form Form>
-void run_parts(const lane_op& op, lane_file& f)
+void (*runner_of(bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
 {
-  for (int p = 0; p < op.parts; ++p) {
-    const i16x8 lerp = lerp_lanes<Form>(op, f, p);
-    const i16x8 d = f.slot[op.in[3][p]];
-    if (op.plain) {
-      f.slot[op.out[p]] = op.clamp ? clamp_lanes(d + lerp, 0, 255) : d + lerp;
-      continue;
-    }
-    i16x8 v = (op.op == tev_op::add ? d + lerp : d - lerp) + static_cast<std::int16_t>(op.bias);
-    switch (op.scale) {
-    case tev_scale::one: break;
-    case tev_scale::two: v = v + v; break;
-    case tev_scale::four: v = v + v + v + v; break;
-    case tev_scale::half: v = v >> 1; break;
-    }
-    f.slot[op.out[p]] = op.clamp ? clamp_lanes(v, 0, 255) : clamp_lanes(v, -1024, 1023);
-  }
+  return clamp_in ? runner_of<Form, true>(tail) : runner_of<Form, false>(tail);
 }
 
-void run_op(const lane_op& op, lane_file& f)
+void (*runner_of(lerp_form form, bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
 {
-  switch (op.form) {
-  case lerp_form::zero: run_parts<lerp_form::zero>(op, f); break;
-  case lerp_form::a: run_parts<lerp_form::a>(op, f); break;
-  case lerp_form::b: run_parts<lerp_form::b>(op, f); break;
-  case lerp_form::scaled_b: run_parts<lerp_form::scaled_b>(op, f); break;
-  case lerp_form::full: run_parts<lerp_form::full>(op, f); break;
+  switch (form) {
+  case lerp_form::zero: return runner_of<lerp_form::zero>(clamp_in, tail);
+  case lerp_form::a: return runner_of<lerp_form::a>(clamp_in, tail);
+  case lerp_form::b: return runner_of<lerp_form::b>(clamp_in, tail);
+  case lerp_form::scaled_b: return runner_of<lerp_form::scaled_b>(clamp_in, tail);
+  case lerp_form::full: break;
   }
+  return runner_of<lerp_form::full>(clamp_in, tail);
 }
 
 // The slot a colour input reads for one part, given the registers' slots and the stage's.
-int color_input_slot(int sel, int part, int stage, const std::uint8_t regs[4][4], const int tex[4], const int ras[4])
+int color_input_slot(int sel, int part, int stage, const int regs[4][4], const int tex[4], const int ras[4])
 {
   switch (static_cast<tev_color_in>(sel)) {
   case tev_color_in::prev: return regs[0][part];
@@ -369,7 +566,7 @@ int color_input_slot(int sel, int part, int stage, const std::uint8_t regs[4][4]
   return zero_slot;
 }
 
-int alpha_input_slot(int sel, int stage, const std::uint8_t regs[4][4], const int tex[4], const int ras[4])
+int alpha_input_slot(int sel, int stage, const int regs[4][4], const int tex[4], const int ras[4])
 {
   switch (static_cast<tev_alpha_in>(sel)) {
   case tev_alpha_in::prev:
@@ -389,10 +586,8 @@ int alpha_input_slot(int sel, int stage, const std::uint8_t regs[4][4], const in
 bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, tev_scale scale, bool clamp,
              const bool in_range[slot_count])
 {
-  op.parts = static_cast<std::uint8_t>(parts);
-  for (int i = 0; i < 4; ++i)
-    for (int p = 0; p < parts; ++p)
-      op.in[i][p] = static_cast<std::uint8_t>(in[i][p]);
+  op.parts = parts;
+  std::memcpy(op.in, in, sizeof op.in);
   const int a = in[0][0], b = in[1][0], c = in[2][0], d = in[3][0];
   if ((a == zero_slot && b == zero_slot) || (c == zero_slot && a == zero_slot) || (c == one_slot && b == zero_slot))
     op.form = lerp_form::zero;
@@ -408,12 +603,14 @@ bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, t
   for (int i = 0; i < 3; ++i)
     for (int p = 0; p < parts; ++p)
       op.clamp_in = op.clamp_in || (reads(op.form, i) && !in_range[in[i][p]]);
-  op.plain = top == tev_op::add && bias == 0 && scale == tev_scale::one;
+  const bool plain = top == tev_op::add && bias == 0 && scale == tev_scale::one;
+  op.tail = !plain ? op_tail::general : clamp ? op_tail::plain_clamped : op_tail::plain;
   op.op = top;
-  op.bias = bias;
+  op.bias = static_cast<std::int16_t>(bias);
   op.scale = scale;
   op.clamp = clamp;
-  if (!op.plain)
+  op.run = runner_of(op.form, op.clamp_in, op.tail);
+  if (!plain)
     return true;
   // Values in slots never leave -1024 to 1023, so only clamping to 8 bits can change d; a
   // and b are always clamped.
@@ -421,7 +618,7 @@ bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, t
     bool ok = true;
     for (int p = 0; p < parts; ++p) {
       ok = ok && ((i == 3 && !clamp) || in_range[in[i][p]]);
-      op.out[p] = static_cast<std::uint8_t>(in[i][p]);
+      op.out[p] = in[i][p];
     }
     return ok;
   };
@@ -440,10 +637,10 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   f.slot[zero_slot] = i16x8{};
   f.slot[one_slot] = splat<i16x8>(255);
   f.slot[half_slot] = splat<i16x8>(128);
-  std::uint8_t regs[4][4];
+  int regs[4][4];
   for (int r = 0; r < 4; ++r) {
     for (int p = 0; p < 4; ++p)
-      regs[r][p] = static_cast<std::uint8_t>(start_slot(r, p));
+      regs[r][p] = start_slot(r, p);
     for (int p = 0; p < 3; ++p)
       f.slot[start_slot(r, p)] = splat<i16x8>(t.start->c[2 * r][p]);
     f.slot[start_slot(r, 3)] = splat<i16x8>(t.start->a[r]);
@@ -456,8 +653,7 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 
   lane_op* ops = chain.ops;
   int op_count = 0;
-  bool sampled[max_tev_stages] = {};
-  std::uint8_t last_out[4] = {};
+  int last_out[4] = {};
   for (int s = 0; s < t.stages; ++s) {
     const stage_plan& p = t.plans[s];
     for (int k = 0; k < 4; ++k)
@@ -471,10 +667,9 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
       // Every pixel reads the texel at (0, 0).
       const std::uint64_t w = sample_word(p.sampler, 0.0f, 0.0f);
       for (int k = 0; k < 4; ++k)
-        f.slot[tex_slot(s, k)] = splat<i16x8>(static_cast<int>((w >> spread_shift[k]) & 0xFF));
+        f.slot[tex_slot(s, k)] = splat<i16x8>((w >> spread_shift[k]) & 0xFF);
     }
-    sampled[s] = p.textured && p.sampler.coord >= 0;
-    int color_in[4][3], alpha_in[4][3];
+    int color_in[4][3], alpha_in[4][3] = {};
     for (int i = 0; i < 4; ++i) {
       for (int k = 0; k < 3; ++k)
         color_in[i][k] = color_input_slot(p.color_in[i], k, s, regs, tex, ras);
@@ -483,24 +678,22 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     lane_op& color_op = ops[op_count];
     if (plan_op(color_op, 3, color_in, p.color_op, p.color_bias, p.color_scale, p.color_clamp, in_range)) {
       for (int k = 0; k < 3; ++k) {
-        color_op.out[k] = static_cast<std::uint8_t>(result_slot(s, k));
+        color_op.out[k] = result_slot(s, k);
         in_range[result_slot(s, k)] = p.color_clamp;
       }
       ++op_count;
     }
-    const std::uint8_t color_out[3] = {color_op.out[0], color_op.out[1], color_op.out[2]};
+    const int color_out[3] = {color_op.out[0], color_op.out[1], color_op.out[2]};
     lane_op& alpha_op = ops[op_count];
     if (plan_op(alpha_op, 1, alpha_in, p.alpha_op, p.alpha_bias, p.alpha_scale, p.alpha_clamp, in_range)) {
-      alpha_op.out[0] = static_cast<std::uint8_t>(result_slot(s, 3));
+      alpha_op.out[0] = result_slot(s, 3);
       in_range[result_slot(s, 3)] = p.alpha_clamp;
       ++op_count;
     }
+    // Every input above was read before the stage writes its registers.
     for (int k = 0; k < 3; ++k)
-      regs[p.color_out][k] = color_out[k];
-    regs[p.alpha_out][3] = alpha_op.out[0];
-    for (int k = 0; k < 3; ++k)
-      last_out[k] = color_out[k];
-    last_out[3] = alpha_op.out[0];
+      regs[p.color_out][k] = last_out[k] = color_out[k];
+    regs[p.alpha_out][3] = last_out[3] = alpha_op.out[0];
   }
 
   // Backwards from the result, what is read: ops nobody reads are dropped.
@@ -521,29 +714,27 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
       for (int p = 0; p < op.parts; ++p)
         live[op.in[i][p]] = live[op.in[i][p]] || reads(op.form, i);
   }
-  int kept = 0;
   for (int o = 0; o < op_count; ++o)
     if (op_live[o])
-      ops[kept++] = ops[o];
-  chain.op_count = kept;
+      ops[chain.op_count++] = ops[o];
 
   bool attr_used[max_attributes] = {};
   for (int s = 0; s < t.stages; ++s) {
+    const stage_plan& p = t.plans[s];
     bool read = false;
     for (int k = 0; k < 4; ++k)
       read = read || live[tex_slot(s, k)];
-    if (!sampled[s] || !read)
+    if (!p.textured || p.sampler.coord < 0 || !read)
       continue;
-    const int attr = t.tex_base + 2 * t.plans[s].sampler.coord;
-    chain.fetches[chain.fetch_count++] = {s, attr};
+    const int attr = t.tex_base + 2 * p.sampler.coord;
+    chain.fetches[chain.fetch_count++] = {sampler_of(p.sampler), attr, s};
     attr_used[attr] = attr_used[attr + 1] = true;
   }
   for (int ch = 0; ch < t.channels && !flat; ++ch) {
     for (int k = 0; k < 4; ++k)
       chain.ras[ch] = chain.ras[ch] || live[ras_slot(ch, k)];
-    if (chain.ras[ch])
-      for (int k = 0; k < 4; ++k)
-        attr_used[4 * ch + k] = true;
+    for (int k = 0; k < 4; ++k)
+      attr_used[4 * ch + k] = attr_used[4 * ch + k] || chain.ras[ch];
   }
   for (int k = t.first_attr; k < t.n; ++k)
     if (attr_used[k])
@@ -569,25 +760,23 @@ template <class V>
 }
 
 // The parts of eight colours as they lie in memory, red in the lowest byte, in lanes.
-[[gnu::always_inline]] inline void colours_to_lanes(const std::uint32_t in[lanes], i16x8 out[4])
+[[gnu::always_inline]] inline void colours_to_lanes(const i32x8& in, i16x8 out[4])
 {
-  u16x8 v[2];
-  std::memcpy(v, in, sizeof v);
-  const u16x8 rg = __builtin_shufflevector(v[0], v[1], 0, 2, 4, 6, 8, 10, 12, 14);
-  const u16x8 ba = __builtin_shufflevector(v[0], v[1], 1, 3, 5, 7, 9, 11, 13, 15);
+  const u16x8 lo = reinterpret_cast<u16x8>(in.h[0]), hi = reinterpret_cast<u16x8>(in.h[1]);
+  const u16x8 rg = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+  const u16x8 ba = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
   out[0] = reinterpret_cast<i16x8>(rg & 0xFF);
   out[1] = reinterpret_cast<i16x8>(rg >> 8);
   out[2] = reinterpret_cast<i16x8>(ba & 0xFF);
   out[3] = reinterpret_cast<i16x8>(ba >> 8);
 }
 
-[[gnu::always_inline]] inline void lanes_to_colours(const i16x8 in[4], std::uint32_t out[lanes])
+[[gnu::always_inline]] inline i32x8 lanes_to_colours(const i16x8 in[4])
 {
   const auto part = [&](int p) { return reinterpret_cast<u16x8>(in[p]); };
   const u16x8 rg = part(0) | (part(1) << 8), ba = part(2) | (part(3) << 8);
-  const u16x8 v[2] = {__builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11),
-                      __builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15)};
-  std::memcpy(out, v, sizeof v);
+  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11)),
+           reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15))}};
 }
 
 // The batch's colours over what is there, by their alpha.
@@ -600,10 +789,19 @@ template <class V>
   }
 }
 
-// The pixels of a row from first_x to last_x, eight at a time.
+// What every batch of a triangle needs besides its chain.
+struct batch_setup
+{
+  bool depth_clamp;
+  // The blend and updates are done for the whole batch in lanes.
+  bool whole_store;
+};
+
+// The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
+// (at the frame's right edge) go through copies of the frame's values.
 template <bool Perspective>
-void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, lane_file& f, int y, int first_x,
-                        int last_x)
+void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, const batch_setup& b, lane_file& f,
+                        int y, int first_x, int last_x)
 {
   double fx, fy;
   row_offsets(t, y, first_x, fx, fy);
@@ -617,66 +815,56 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, lane
   }
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depth_line = &frame_depths[y * efb_width];
-  static constexpr f32x4 lane_offsets[2] = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+  f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
   for (int x = first_x; x <= last_x; x += lanes) {
     const int count = std::min(lanes, last_x - x + 1);
-    const int i0 = x - first_x;
-    // Lanes past the row's end are read from and written back to a copy.
     const bool inside = x + lanes <= efb_width;
-    std::uint32_t depth_copy[lanes] = {};
-    std::uint32_t* depths = inside ? depth_line + x : depth_copy;
-    if (!inside)
-      std::memcpy(depth_copy, depth_line + x, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-    f32x8 fi;
-    f64x8 di;
+    const f32x8 fi_batch = fi;
     for (int h = 0; h < 2; ++h)
-      fi.h[h] = lane_offsets[h] + static_cast<float>(i0);
-    di = to_doubles(fi);
-    f64x8 zd;
-    for (int q = 0; q < 4; ++q) {
-      f64x2 v = z_row + t.dzdx * di.q[q];
-      v = v < 0.0 ? f64x2{} : v;
-      v = static_cast<double>(max_depth) < v ? splat<f64x2>(static_cast<double>(max_depth)) : v;
-      zd.q[q] = v + 0.5;
+      fi.h[h] += static_cast<float>(lanes);
+    i32x8 live;
+    for (int h = 0; h < 2; ++h)
+      live.h[h] = fi_batch.h[h] < static_cast<float>(last_x - first_x + 1);
+    i32x8 z{}, old_depth{};
+    if (t.depth_test) {
+      for (int h = 0; h < 2; ++h) {
+        f64x4 v = z_row + t.dzdx * __builtin_convertvector(fi_batch.h[h], f64x4);
+        if (b.depth_clamp) {
+          v = v < 0.0 ? f64x4{} : v;
+          v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
+        }
+        z.h[h] = __builtin_convertvector(v + 0.5, i32x4);
+      }
+      if (inside)
+        std::memcpy(&old_depth, depth_line + x, sizeof old_depth);
+      else
+        std::memcpy(&old_depth, depth_line + x, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
     }
-    const i32x8 z = to_ints(zd);
-    i32x4 old_depth[2];
-    std::memcpy(old_depth, depths, sizeof old_depth);
-    i32x4 live[2];
-    for (int h = 0; h < 2; ++h)
-      live[h] = lane_offsets[h] < static_cast<float>(count);
     if (t.early_depth) {
       for (int h = 0; h < 2; ++h)
-        live[h] &= passes_lanes(t.depth_fn, z.h[h], old_depth[h]);
+        live.h[h] &= passes_lanes(t.depth_fn, z.h[h], old_depth.h[h]);
       if (t.depth_write) {
-        i32x4 written[2];
         for (int h = 0; h < 2; ++h)
-          written[h] = (z.h[h] & live[h]) | (old_depth[h] & ~live[h]);
-        std::memcpy(depths, written, sizeof written);
-        std::memcpy(old_depth, written, sizeof written);
+          old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
+        if (inside)
+          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
+        else
+          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
       }
     }
-    if (!inside)
-      std::memcpy(depth_line + x, depth_copy, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-    const i32x4 any = live[0] | live[1];
-    if ((any[0] | any[1] | any[2] | any[3]) == 0)
+    if (!any_lane(live))
       continue;
 
-    // The attributes the chain reads.
+    // The attributes the chain reads, its colours and texels, and its stages.
     f32x8 w;
-    if (Perspective) {
-      f64x8 q;
-      for (int k = 0; k < 4; ++k)
-        q.q[k] = q_row + t.dqdx * di.q[k];
-      const f32x8 qf = to_floats(q);
+    if (Perspective)
       for (int h = 0; h < 2; ++h)
-        w.h[h] = 1.0f / qf.h[h];
-    }
+        w.h[h] = 1.0f / __builtin_convertvector(q_row + t.dqdx * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
     f32x8 attrs[max_attributes];
     for (int a = 0; a < chain.attr_count; ++a) {
       const int k = chain.attrs[a];
       for (int h = 0; h < 2; ++h) {
-        attrs[k].h[h] = row[k] + step[k] * fi.h[h];
+        attrs[k].h[h] = row[k] + step[k] * fi_batch.h[h];
         if (Perspective)
           attrs[k].h[h] *= w.h[h];
       }
@@ -687,63 +875,65 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, lane
           f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
     for (int k = 0; k < chain.fetch_count; ++k) {
       const lane_fetch& fetch = chain.fetches[k];
-      sample_lanes(t.plans[fetch.stage].sampler, attrs[fetch.s_attr], attrs[fetch.s_attr + 1],
-                   &f.slot[tex_slot(fetch.stage, 0)]);
+      sample_lanes(fetch.sampler, attrs[fetch.s_attr], attrs[fetch.s_attr + 1], &f.slot[tex_slot(fetch.stage, 0)]);
     }
     for (int o = 0; o < chain.op_count; ++o)
-      run_op(chain.ops[o], f);
+      chain.ops[o].run(chain.ops[o], f);
     i16x8 result[4];
     for (int p = 0; p < 4; ++p)
-      result[p] = chain.clamp_result ? clamp_lanes(f.slot[chain.result[p]], 0, 255) : f.slot[chain.result[p]];
+      result[p] = chain.clamp_result ? clamp8_lanes(f.slot[chain.result[p]]) : f.slot[chain.result[p]];
 
-    // Alpha compare, depth after texturing, then the blend.
-    int mask = 0;
-    for (int k = 0; k < lanes; ++k)
-      mask |= (live[k / 4][k % 4] != 0 ? 1 : 0) << k;
-    if (!t.alpha_free)
-      for (int k = 0; k < count; ++k)
-        if ((mask >> k & 1) && !alpha_passes(result[3][k]))
-          mask &= ~(1 << k);
-    if (t.late_depth) {
-      for (int k = 0; k < count; ++k) {
-        if (!(mask >> k & 1))
-          continue;
-        const auto zk = static_cast<std::uint32_t>(z.h[k / 4][k % 4]);
-        if (!passes(t.depth_fn, zk, depth_line[x + k])) {
-          mask &= ~(1 << k);
-          continue;
-        }
-        if (t.depth_write)
-          depth_line[x + k] = zk;
-      }
-    }
-    if (mask == 0)
-      continue;
     color* dst = line + x;
-    const bool whole = t.color_update && t.alpha_update;
-    if (whole && (t.blend == blend_kind::replace || t.blend == blend_kind::over)) {
-      std::uint32_t pixels[lanes] = {};
-      std::memcpy(pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    if (b.whole_store) {
+      // Nothing but the blend between the colours and the frame: every lane at once.
+      i32x8 pixels{};
+      if (inside)
+        std::memcpy(&pixels, dst, sizeof pixels);
+      else
+        std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
       i16x8 out[4] = {result[0], result[1], result[2], result[3]};
       if (t.blend == blend_kind::over) {
         colours_to_lanes(pixels, out);
         over_lanes(result, out);
       }
-      std::uint32_t shaded[lanes];
-      lanes_to_colours(out, shaded);
-      for (int k = 0; k < count; ++k)
-        if (mask >> k & 1)
-          pixels[k] = shaded[k];
-      std::memcpy(dst, pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      const i32x8 shaded = lanes_to_colours(out);
+      for (int h = 0; h < 2; ++h)
+        pixels.h[h] = (shaded.h[h] & live.h[h]) | (pixels.h[h] & ~live.h[h]);
+      if (inside)
+        std::memcpy(dst, &pixels, sizeof pixels);
+      else
+        std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
       continue;
     }
+    // The alpha compare, the depth test after texturing and the blend, pixel by pixel.
     for (int k = 0; k < count; ++k) {
-      if (!(mask >> k & 1))
+      if (lane(live, k) == 0 || (!t.alpha_free && !alpha_passes(result[3][k])))
         continue;
+      if (t.late_depth) {
+        const auto zk = static_cast<std::uint32_t>(lane(z, k));
+        if (!passes(t.depth_fn, zk, depth_line[x + k]))
+          continue;
+        if (t.depth_write)
+          depth_line[x + k] = zk;
+      }
       const int src[4] = {result[0][k], result[1][k], result[2][k], result[3][k]};
       write_pixel(dst[k], src, t.blend);
     }
   }
+}
+
+// Whether the depth plane stays within 0 and max_depth over the triangle's box, with room
+// to spare for rounding, so that no pixel's depth needs its clamp.
+bool depth_inside(const triangle_job& t)
+{
+  double lo = max_depth, hi = 0.0;
+  for (const int x : {t.px0, t.px1 + 1})
+    for (const int y : {t.py0, t.py1 + 1}) {
+      const double z = t.z0 + t.dzdx * (x - t.x0) + t.dzdy * (y - t.y0);
+      lo = std::min(lo, z);
+      hi = std::max(hi, z);
+    }
+  return lo > 1.0 && hi < max_depth - 1.0;
 }
 
 }
@@ -753,14 +943,18 @@ void fill_triangle_in_lanes(const triangle_job& t)
   compiled_chain chain;
   lane_file f;
   compile(t, chain, f);
+  batch_setup b;
+  b.depth_clamp = !depth_inside(t);
+  b.whole_store = t.alpha_free && !t.late_depth && t.color_update && t.alpha_update &&
+                  (t.blend == blend_kind::replace || t.blend == blend_kind::over);
   for (int y = t.py0; y <= t.py1; ++y) {
     int first_x, last_x;
     if (!row_span(t, y, first_x, last_x))
       continue;
     if (t.perspective)
-      fill_span_in_lanes<true>(t, chain, f, y, first_x, last_x);
+      fill_span_in_lanes<true>(t, chain, b, f, y, first_x, last_x);
     else
-      fill_span_in_lanes<false>(t, chain, f, y, first_x, last_x);
+      fill_span_in_lanes<false>(t, chain, b, f, y, first_x, last_x);
   }
 }
 

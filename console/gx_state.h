@@ -20,7 +20,8 @@ constexpr std::uint64_t spread_color(color c)
 // Where red, green, blue and alpha lie in a spread word.
 constexpr int spread_shift[4] = {0, 32, 16, 48};
 
-// One texture as the units hold it: every level, row by row, in spread words.
+// One texture as the units hold it: every level, row by row, in spread words, and one
+// word more after each level's last texel.
 struct decoded_texture
 {
   struct level
