@@ -8,7 +8,9 @@
 
 #include "console/gx_pixel.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace console::gx::detail {
@@ -156,13 +158,19 @@ lane_sampler sampler_of(const stage_sampler& sp)
 // fixed_coordinate of the lanes' coordinates along an axis, for a linear filter half a
 // texel back; kept within the axis' bounds first.
 template <bool Linear>
+[[gnu::always_inline]] inline f32x4 scaled_lanes(f32x4 c, const lane_axis& a)
+{
+  return Linear ? c * a.size - 0.5f : c * a.size;
+}
+
+template <bool Linear>
 [[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
 {
   const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi);
   constexpr double raise = 1073741824.0;
   i32x8 out;
   for (int h = 0; h < 2; ++h) {
-    f32x4 v = Linear ? c.h[h] * a.size - 0.5f : c.h[h] * a.size;
+    f32x4 v = scaled_lanes<Linear>(c.h[h], a);
     // As fixed_coordinate: what is not a number becomes the lower bound.
     v = v > lo ? v : lo;
     v = v < hi ? v : hi;
@@ -263,6 +271,8 @@ template <bool Linear>
 struct lane_texels
 {
   bool uniform;
+  // The fixed coordinates of the place, when uniform.
+  int u, v;
   std::uint64_t word;
   u16x8 pairs[4];
 };
@@ -274,7 +284,9 @@ void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texel
   out.uniform = same_lanes(u) && same_lanes(v);
   if (out.uniform) {
     // As a lookup by a colour the same over the triangle: the texture is read once.
-    out.word = texel_at<Linear>(l, lane(u, 0), lane(v, 0));
+    out.u = lane(u, 0);
+    out.v = lane(v, 0);
+    out.word = texel_at<Linear>(l, out.u, out.v);
     return;
   }
   i32x8 ui, vi;
@@ -359,9 +371,58 @@ void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& 
   out[3] = reinterpret_cast<i16x8>(__builtin_shufflevector(d, f, 4, 5, 6, 7, 12, 13, 14, 15));
 }
 
-// The stage's texels at the lanes' coordinates, as their parts in out[0..3].
-void sample_lanes(const lane_sampler& sp, const f32x8& s, const f32x8& t, i16x8 out[4])
+// The place a texture without a second level was last read at by every lane of a
+// batch: coordinates (scaled along each axis as fixed_lanes scales them) within these
+// bounds surely read it again, so its texel is kept.
+struct held_texel
 {
+  bool valid = false;
+  f32x4 lo_s, hi_s, lo_t, hi_t;
+  std::uint64_t word;
+};
+
+// The scaled coordinates whose fixed value is surely c: from c / 256, which is exact, to
+// short of the next cell by more than the rounding in fixed_coordinate moves a value; at
+// the axis' bounds, everything beyond. False when c / 256 is not exact as a float.
+bool cell_of(int c, const lane_axis& a, f32x4& lo, f32x4& hi)
+{
+  if (c <= -(1 << 24) || c >= (1 << 24))
+    return false;
+  constexpr float beyond = std::numeric_limits<float>::infinity();
+  const float start = static_cast<float>(c) / 256.0f;
+  constexpr double margin = 1.0 / (1 << 21);
+  const double high = (c + 1 - margin) / 256.0;
+  float end = static_cast<float>(high);
+  if (end > high)
+    end = std::nextafter(end, -beyond);
+  lo = splat<f32x4>(start <= a.lo ? -beyond : start);
+  hi = splat<f32x4>(start >= a.hi ? beyond : end);
+  return true;
+}
+
+template <bool Linear>
+[[gnu::always_inline]] inline bool holds(const held_texel& held, const lane_level& l, const f32x8& s, const f32x8& t)
+{
+  i32x4 in = ~i32x4{};
+  for (int h = 0; h < 2; ++h) {
+    const f32x4 u = scaled_lanes<Linear>(s.h[h], l.s), v = scaled_lanes<Linear>(t.h[h], l.t);
+    in &= (u >= held.lo_s) & (u <= held.hi_s) & (v >= held.lo_t) & (v <= held.hi_t);
+  }
+  const u64x2 w = reinterpret_cast<u64x2>(in);
+  return (w[0] & w[1]) == ~std::uint64_t{0};
+}
+
+// The stage's texels at the lanes' coordinates, as their parts in out[0..3].
+void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, const f32x8& t, i16x8 out[4])
+{
+  const auto splat_word = [&](std::uint64_t w) {
+    for (int k = 0; k < 4; ++k)
+      out[k] = splat<i16x8>((w >> spread_shift[k]) & 0xFF);
+  };
+  if (held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t))) {
+    splat_word(held.word);
+    return;
+  }
   lane_texels near;
   fetch_lanes(sp.near_level, sp.linear, s, t, near);
   if (sp.far_weight != 0) {
@@ -377,13 +438,15 @@ void sample_lanes(const lane_sampler& sp, const f32x8& s, const f32x8& t, i16x8 
                                    far.uniform ? word_lanes(far.word) : far.pairs[p], weight, rest);
       near.uniform = false;
     }
+  } else if (near.uniform) {
+    held.word = near.word;
+    held.valid = cell_of(near.u, sp.near_level.s, held.lo_s, held.hi_s) &&
+                 cell_of(near.v, sp.near_level.t, held.lo_t, held.hi_t);
   }
-  if (!near.uniform) {
+  if (near.uniform)
+    splat_word(near.word);
+  else
     spread_to_lanes(near.pairs, out);
-    return;
-  }
-  for (int k = 0; k < 4; ++k)
-    out[k] = splat<i16x8>((near.word >> spread_shift[k]) & 0xFF);
 }
 
 // ---- Compiled chains
@@ -397,9 +460,11 @@ constexpr int tex_slot(int stage, int part) { return ras_slot(2, 0) + 4 * stage 
 constexpr int result_slot(int stage, int part) { return tex_slot(max_tev_stages, 0) + 4 * stage + part; }
 constexpr int slot_count = result_slot(max_tev_stages, 0);
 
+// The lanes of a triangle's batches, and the places its textures were last read at.
 struct lane_file
 {
   i16x8 slot[slot_count];
+  held_texel held[max_tev_stages];
 };
 
 // How a stage's lerp of a and b by c comes out, from which of them are 0 or 255.
@@ -805,14 +870,16 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
 {
   double fx, fy;
   row_offsets(t, y, first_x, fx, fy);
-  const double z_row = t.z0 + t.dzdx * fx + t.dzdy * fy;
-  const double q_row = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
-  float row[max_attributes], step[max_attributes];
+  // The row's values at its first pixel and their steps, in every lane.
+  const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy), z_step = f64x4{} + t.dzdx;
+  const f64x4 q_row = f64x4{} + (Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0), q_step = f64x4{} + t.dqdx;
+  f32x4 row[max_attributes], step[max_attributes];
   for (int a = 0; a < chain.attr_count; ++a) {
     const int k = chain.attrs[a];
-    row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
-    step[k] = t.planes[k].dx;
+    row[k] = splat<f32x4>(static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy));
+    step[k] = splat<f32x4>(t.planes[k].dx);
   }
+  const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depth_line = &frame_depths[y * efb_width];
   f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
@@ -824,11 +891,11 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       fi.h[h] += static_cast<float>(lanes);
     i32x8 live;
     for (int h = 0; h < 2; ++h)
-      live.h[h] = fi_batch.h[h] < static_cast<float>(last_x - first_x + 1);
-    i32x8 z{}, old_depth{};
+      live.h[h] = fi_batch.h[h] < span;
+    i32x8 z, old_depth;
     if (t.depth_test) {
       for (int h = 0; h < 2; ++h) {
-        f64x4 v = z_row + t.dzdx * __builtin_convertvector(fi_batch.h[h], f64x4);
+        f64x4 v = z_row + z_step * __builtin_convertvector(fi_batch.h[h], f64x4);
         if (b.depth_clamp) {
           v = v < 0.0 ? f64x4{} : v;
           v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
@@ -859,7 +926,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     f32x8 w;
     if (Perspective)
       for (int h = 0; h < 2; ++h)
-        w.h[h] = 1.0f / __builtin_convertvector(q_row + t.dqdx * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
+        w.h[h] = 1.0f / __builtin_convertvector(q_row + q_step * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
     f32x8 attrs[max_attributes];
     for (int a = 0; a < chain.attr_count; ++a) {
       const int k = chain.attrs[a];
@@ -875,7 +942,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
           f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
     for (int k = 0; k < chain.fetch_count; ++k) {
       const lane_fetch& fetch = chain.fetches[k];
-      sample_lanes(fetch.sampler, attrs[fetch.s_attr], attrs[fetch.s_attr + 1], &f.slot[tex_slot(fetch.stage, 0)]);
+      sample_lanes(fetch.sampler, f.held[fetch.stage], attrs[fetch.s_attr], attrs[fetch.s_attr + 1],
+                   &f.slot[tex_slot(fetch.stage, 0)]);
     }
     for (int o = 0; o < chain.op_count; ++o)
       chain.ops[o].run(chain.ops[o], f);
