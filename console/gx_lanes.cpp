@@ -377,8 +377,10 @@ void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& 
 struct held_texel
 {
   bool valid = false;
+  // The stage's texel slots hold its parts.
+  bool in_slots = false;
   f32x4 lo_s, hi_s, lo_t, hi_t;
-  std::uint64_t word;
+  i16x8 parts[4];
 };
 
 // The scaled coordinates whose fixed value is surely c: from c / 256, which is exact, to
@@ -412,17 +414,16 @@ template <bool Linear>
   return (w[0] & w[1]) == ~std::uint64_t{0};
 }
 
-// The stage's texels at the lanes' coordinates, as their parts in out[0..3].
+// Whether the lanes read the held texel again.
+[[gnu::always_inline]] inline bool holds(const held_texel& held, const lane_sampler& sp, const f32x8& s, const f32x8& t)
+{
+  return held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t));
+}
+
+// The stage's texels at the lanes' coordinates, as their parts in out[0..3]; a place that
+// every lane reads is held.
 void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, const f32x8& t, i16x8 out[4])
 {
-  const auto splat_word = [&](std::uint64_t w) {
-    for (int k = 0; k < 4; ++k)
-      out[k] = splat<i16x8>((w >> spread_shift[k]) & 0xFF);
-  };
-  if (held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t))) {
-    splat_word(held.word);
-    return;
-  }
   lane_texels near;
   fetch_lanes(sp.near_level, sp.linear, s, t, near);
   if (sp.far_weight != 0) {
@@ -438,15 +439,17 @@ void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, cons
                                    far.uniform ? word_lanes(far.word) : far.pairs[p], weight, rest);
       near.uniform = false;
     }
-  } else if (near.uniform) {
-    held.word = near.word;
-    held.valid = cell_of(near.u, sp.near_level.s, held.lo_s, held.hi_s) &&
-                 cell_of(near.v, sp.near_level.t, held.lo_t, held.hi_t);
   }
-  if (near.uniform)
-    splat_word(near.word);
-  else
+  if (!near.uniform) {
     spread_to_lanes(near.pairs, out);
+    held.in_slots = false;
+    return;
+  }
+  for (int k = 0; k < 4; ++k)
+    out[k] = held.parts[k] = splat<i16x8>((near.word >> spread_shift[k]) & 0xFF);
+  held.valid = sp.far_weight == 0 && cell_of(near.u, sp.near_level.s, held.lo_s, held.hi_s) &&
+               cell_of(near.v, sp.near_level.t, held.lo_t, held.hi_t);
+  held.in_slots = true;
 }
 
 // ---- Compiled chains
@@ -854,12 +857,105 @@ template <class V>
   }
 }
 
+// A factor of the general blend in every lane, for part p.
+[[gnu::always_inline]] inline i16x8 factor_lanes(blend_factor f, const i16x8 src[4], const i16x8 dst[4], bool for_source,
+                                                 int p)
+{
+  const i16x8 full = splat<i16x8>(255);
+  switch (f) {
+  case blend_factor::zero: return i16x8{};
+  case blend_factor::one: return full;
+  case blend_factor::other_color: return for_source ? dst[p] : src[p];
+  case blend_factor::inv_other_color: return full - (for_source ? dst[p] : src[p]);
+  case blend_factor::src_alpha: return src[3];
+  case blend_factor::inv_src_alpha: return full - src[3];
+  case blend_factor::dst_alpha: return dst[3];
+  case blend_factor::inv_dst_alpha: return full - dst[3];
+  }
+  return i16x8{};
+}
+
+template <int H>
+[[gnu::always_inline]] inline f32x4 half_floats(i16x8 v)
+{
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 4 * H, 4 * H + 1, 4 * H + 2, 4 * H + 3), f32x4);
+}
+
+// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in floats:
+// the sums are exact, and the division is off by too little to reach a whole number.
+[[gnu::always_inline]] inline i16x8 general_blend(i16x8 a, i16x8 fa, i16x8 b, i16x8 fb)
+{
+  i32x8 v;
+  const auto half = [&](auto h) {
+    const f32x4 sum = half_floats<h>(a) * half_floats<h>(fa) + half_floats<h>(b) * half_floats<h>(fb) + 127.0f;
+    return __builtin_convertvector(sum / 255.0f, i32x4);
+  };
+  v.h[0] = half(std::integral_constant<int, 0>{});
+  v.h[1] = half(std::integral_constant<int, 1>{});
+  const i16x8 q = pack_lanes(v);
+  return q < 255 ? q : splat<i16x8>(255);
+}
+
+// The batch's colours blended with what is there, as write_pixel blends one.
+[[gnu::always_inline]] inline void blend_lanes(blend_kind kind, const i16x8 src[4], i16x8 dst[4])
+{
+  if (kind == blend_kind::over) {
+    over_lanes(src, dst);
+    return;
+  }
+  i16x8 out[4];
+  for (int p = 0; p < 4; ++p) {
+    switch (kind) {
+    case blend_kind::replace:
+    case blend_kind::over: out[p] = src[p]; break;
+    case blend_kind::add: out[p] = clamp8_lanes(src[p] + dst[p]); break;
+    case blend_kind::subtract: out[p] = clamp8_lanes(dst[p] - src[p]); break;
+    case blend_kind::general:
+      out[p] = general_blend(src[p], factor_lanes(current.blend_src, src, dst, true, p), dst[p],
+                             factor_lanes(current.blend_dst, src, dst, false, p));
+      break;
+    }
+  }
+  std::copy(out, out + 4, dst);
+}
+
+// The alpha compare of every lane.
+[[gnu::always_inline]] inline i16x8 alpha_passes_lanes(i16x8 alpha)
+{
+  const i16x8 p0 = passes_lanes(current.alpha_fn0, alpha, splat<i16x8>(current.alpha_ref0));
+  const i16x8 p1 = passes_lanes(current.alpha_fn1, alpha, splat<i16x8>(current.alpha_ref1));
+  switch (current.alpha_combine) {
+  case alpha_op::op_and: return p0 & p1;
+  case alpha_op::op_or: return p0 | p1;
+  case alpha_op::op_xor: return p0 ^ p1;
+  case alpha_op::op_xnor: break;
+  }
+  return ~(p0 ^ p1);
+}
+
+// A mask of eight 16-bit lanes as one of 32-bit lanes.
+[[gnu::always_inline]] inline i32x8 widened(i16x8 m)
+{
+  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 0, 0, 1, 1, 2, 2, 3, 3)),
+           reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 4, 4, 5, 5, 6, 6, 7, 7))}};
+}
+
+[[gnu::always_inline]] inline i32x8 chosen(const i32x8& mask, const i32x8& a, const i32x8& b)
+{
+  i32x8 out;
+  for (int h = 0; h < 2; ++h)
+    out.h[h] = (a.h[h] & mask.h[h]) | (b.h[h] & ~mask.h[h]);
+  return out;
+}
+
 // What every batch of a triangle needs besides its chain.
 struct batch_setup
 {
   bool depth_clamp;
-  // The blend and updates are done for the whole batch in lanes.
-  bool whole_store;
+  // Parts 0 to 3 of the frame's colours that the blend replaces.
+  i16x8 update[4];
+  // The colours replace the frame's whole.
+  bool plain_store;
 };
 
 // The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
@@ -942,8 +1038,15 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
           f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
     for (int k = 0; k < chain.fetch_count; ++k) {
       const lane_fetch& fetch = chain.fetches[k];
-      sample_lanes(fetch.sampler, f.held[fetch.stage], attrs[fetch.s_attr], attrs[fetch.s_attr + 1],
-                   &f.slot[tex_slot(fetch.stage, 0)]);
+      held_texel& held = f.held[fetch.stage];
+      i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
+      const f32x8 &s = attrs[fetch.s_attr], &t = attrs[fetch.s_attr + 1];
+      if (!holds(held, fetch.sampler, s, t)) {
+        sample_lanes(fetch.sampler, held, s, t, texels);
+      } else if (!held.in_slots) {
+        std::copy(held.parts, held.parts + 4, texels);
+        held.in_slots = true;
+      }
     }
     for (int o = 0; o < chain.op_count; ++o)
       chain.ops[o].run(chain.ops[o], f);
@@ -951,42 +1054,41 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     for (int p = 0; p < 4; ++p)
       result[p] = chain.clamp_result ? clamp8_lanes(f.slot[chain.result[p]]) : f.slot[chain.result[p]];
 
-    color* dst = line + x;
-    if (b.whole_store) {
-      // Nothing but the blend between the colours and the frame: every lane at once.
-      i32x8 pixels{};
-      if (inside)
-        std::memcpy(&pixels, dst, sizeof pixels);
-      else
-        std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-      i16x8 out[4] = {result[0], result[1], result[2], result[3]};
-      if (t.blend == blend_kind::over) {
-        colours_to_lanes(pixels, out);
-        over_lanes(result, out);
-      }
-      const i32x8 shaded = lanes_to_colours(out);
+    // The alpha compare, the depth test after texturing, then the blend.
+    if (!t.alpha_free)
+      live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
+    if (t.late_depth) {
       for (int h = 0; h < 2; ++h)
-        pixels.h[h] = (shaded.h[h] & live.h[h]) | (pixels.h[h] & ~live.h[h]);
-      if (inside)
-        std::memcpy(dst, &pixels, sizeof pixels);
-      else
-        std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-      continue;
-    }
-    // The alpha compare, the depth test after texturing and the blend, pixel by pixel.
-    for (int k = 0; k < count; ++k) {
-      if (lane(live, k) == 0 || (!t.alpha_free && !alpha_passes(result[3][k])))
-        continue;
-      if (t.late_depth) {
-        const auto zk = static_cast<std::uint32_t>(lane(z, k));
-        if (!passes(t.depth_fn, zk, depth_line[x + k]))
-          continue;
-        if (t.depth_write)
-          depth_line[x + k] = zk;
+        live.h[h] &= passes_lanes(t.depth_fn, z.h[h], old_depth.h[h]);
+      if (t.depth_write) {
+        old_depth = chosen(live, z, old_depth);
+        if (inside)
+          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
+        else
+          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
       }
-      const int src[4] = {result[0][k], result[1][k], result[2][k], result[3][k]};
-      write_pixel(dst[k], src, t.blend);
     }
+    color* dst = line + x;
+    i32x8 pixels{};
+    if (inside)
+      std::memcpy(&pixels, dst, sizeof pixels);
+    else
+      std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    if (b.plain_store) {
+      pixels = chosen(live, lanes_to_colours(result), pixels);
+    } else {
+      i16x8 out[4], old[4];
+      colours_to_lanes(pixels, old);
+      std::copy(old, old + 4, out);
+      blend_lanes(t.blend, result, out);
+      for (int p = 0; p < 4; ++p)
+        out[p] = (out[p] & b.update[p]) | (old[p] & ~b.update[p]);
+      pixels = chosen(live, lanes_to_colours(out), pixels);
+    }
+    if (inside)
+      std::memcpy(dst, &pixels, sizeof pixels);
+    else
+      std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
   }
 }
 
@@ -1013,8 +1115,9 @@ void fill_triangle_in_lanes(const triangle_job& t)
   compile(t, chain, f);
   batch_setup b;
   b.depth_clamp = !depth_inside(t);
-  b.whole_store = t.alpha_free && !t.late_depth && t.color_update && t.alpha_update &&
-                  (t.blend == blend_kind::replace || t.blend == blend_kind::over);
+  for (int p = 0; p < 4; ++p)
+    b.update[p] = splat<i16x8>((p < 3 ? t.color_update : t.alpha_update) ? -1 : 0);
+  b.plain_store = t.blend == blend_kind::replace && t.color_update && t.alpha_update;
   for (int y = t.py0; y <= t.py1; ++y) {
     int first_x, last_x;
     if (!row_span(t, y, first_x, last_x))
