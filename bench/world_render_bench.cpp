@@ -6,6 +6,7 @@
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
 #include "console/debug_output.h"
+#include "console/gx.h"
 #include "console/os.h"
 #include "entity/entity.h"
 #include "platform/gfx/vrx_display.h"
@@ -106,12 +107,29 @@ void sample_world_list(benchmark::State& state)
 }
 BENCHMARK(sample_world_list)->Unit(benchmark::kMicrosecond);
 
-// Milliseconds per whole drawn frame: the list and its rasterising.
-void sample_drawn_frame(benchmark::State& state)
+// Milliseconds per whole drawn frame, the list and its rasterising, beside the limit of a
+// quarter of the console's frame.
+void drawn_frames(benchmark::State& state, bool general_shading)
 {
   sample_level level;
+  console::gx::set_general_shading(general_shading);
   for (auto _ : state)
     level.frame(true);
+  console::gx::set_general_shading(false);
+  state.counters["limit_ms"] = 1000.0 / 60.0 / 4.0;
+}
+
+void sample_drawn_frame(benchmark::State& state)
+{
+  drawn_frames(state, false);
 }
 BENCHMARK(sample_drawn_frame)->Unit(benchmark::kMillisecond);
+
+// The same frame through the general per-pixel stage combiner, which the stage chains
+// compiled for each triangle match pixel for pixel.
+void sample_drawn_frame_general(benchmark::State& state)
+{
+  drawn_frames(state, true);
+}
+BENCHMARK(sample_drawn_frame_general)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -155,14 +155,14 @@ lane_sampler sampler_of(const stage_sampler& sp)
   return {level_of(sp.near_level, sp.linear), level_of(sp.far_level, sp.linear), sp.linear, sp.far_weight};
 }
 
-// fixed_coordinate of the lanes' coordinates along an axis, for a linear filter half a
-// texel back; kept within the axis' bounds first.
+// The lanes' coordinates in texels along an axis, for a linear filter half a texel back.
 template <bool Linear>
 [[gnu::always_inline]] inline f32x4 scaled_lanes(f32x4 c, const lane_axis& a)
 {
   return Linear ? c * a.size - 0.5f : c * a.size;
 }
 
+// fixed_coordinate of the scaled coordinates, kept within the axis' bounds first.
 template <bool Linear>
 [[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
 {
