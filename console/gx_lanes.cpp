@@ -508,6 +508,9 @@ struct compiled_chain
   int op_count = 0;
   lane_fetch fetches[max_tev_stages];
   int fetch_count = 0;
+  // The textured stages without coordinates, which read the texel at (0, 0).
+  int corner_stages[max_tev_stages];
+  int corner_count = 0;
   // The channels whose colours each batch interpolates.
   bool ras[2] = {};
   // The attributes each batch interpolates.
@@ -697,7 +700,7 @@ bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, t
   return true;
 }
 
-// Compiles the triangle's stages and fills the constant slots.
+// Compiles the triangle's stages and fills the slots that stay the same while they do.
 void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 {
   bool in_range[slot_count];
@@ -714,11 +717,6 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     f.slot[start_slot(r, 3)] = splat<i16x8>(t.start->a[r]);
   }
   const bool flat = t.first_attr > 0;
-  if (flat)
-    for (int ch = 0; ch < t.channels; ++ch)
-      for (int p = 0; p < 4; ++p)
-        f.slot[ras_slot(ch, p)] = splat<i16x8>(to_channel(t.flat_attrs[4 * ch + p]));
-
   lane_op* ops = chain.ops;
   int op_count = 0;
   int last_out[4] = {};
@@ -731,12 +729,8 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
       tex[k] = p.textured ? tex_slot(s, k) : one_slot;
       ras[k] = p.channel >= 0 ? ras_slot(p.channel, k) : zero_slot;
     }
-    if (p.textured && p.sampler.coord < 0) {
-      // Every pixel reads the texel at (0, 0).
-      const std::uint64_t w = sample_word(p.sampler, 0.0f, 0.0f);
-      for (int k = 0; k < 4; ++k)
-        f.slot[tex_slot(s, k)] = splat<i16x8>((w >> spread_shift[k]) & 0xFF);
-    }
+    if (p.textured && p.sampler.coord < 0)
+      chain.corner_stages[chain.corner_count++] = s;
     int color_in[4][3], alpha_in[4][3] = {};
     for (int i = 0; i < 4; ++i) {
       for (int k = 0; k < 3; ++k)
@@ -795,7 +789,7 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     if (!p.textured || p.sampler.coord < 0 || !read)
       continue;
     const int attr = t.tex_base + 2 * p.sampler.coord;
-    chain.fetches[chain.fetch_count++] = {sampler_of(p.sampler), attr, s};
+    chain.fetches[chain.fetch_count++] = {{}, attr, s};
     attr_used[attr] = attr_used[attr + 1] = true;
   }
   for (int ch = 0; ch < t.channels && !flat; ++ch) {
@@ -1106,13 +1100,87 @@ bool depth_inside(const triangle_job& t)
   return lo > 1.0 && hi < max_depth - 1.0;
 }
 
+// What a compiled chain depends on, as numbers: which attributes the triangle
+// interpolates, the registers' start values and every stage but its texture's levels.
+struct chain_key
+{
+  int numbers[5 + 16 * 3 + 8 + max_tev_stages * 27];
+  int size = 0;
+
+  void add(int v) { numbers[size++] = v; }
+  bool operator==(const chain_key& o) const
+  {
+    return size == o.size && std::equal(numbers, numbers + size, o.numbers);
+  }
+};
+
+chain_key key_of(const triangle_job& t)
+{
+  chain_key key;
+  for (const int v : {t.stages, t.channels, t.first_attr, t.tex_base, t.n})
+    key.add(v);
+  for (const auto& c : t.start->c)
+    for (const int v : c)
+      key.add(v);
+  for (const int v : t.start->a)
+    key.add(v);
+  for (int s = 0; s < t.stages; ++s) {
+    const stage_plan& p = t.plans[s];
+    for (int i = 0; i < 4; ++i) {
+      key.add(p.color_in[i]);
+      key.add(p.alpha_in[i]);
+      key.add(p.konst[i]);
+    }
+    for (const int v : {static_cast<int>(p.color_op), static_cast<int>(p.alpha_op), p.color_bias, p.alpha_bias,
+                        static_cast<int>(p.color_scale), static_cast<int>(p.alpha_scale), int{p.color_clamp},
+                        int{p.alpha_clamp}, p.color_out, p.alpha_out, int{p.textured}, p.sampler.coord, p.channel})
+      key.add(v);
+  }
+  return key;
+}
+
+// Readies a chain for one triangle: its textures at the triangle's level of detail, its
+// colours when they are the same at every corner, nothing held yet.
+void bind(const triangle_job& t, compiled_chain& chain, lane_file& f)
+{
+  for (int k = 0; k < chain.fetch_count; ++k) {
+    lane_fetch& fetch = chain.fetches[k];
+    fetch.sampler = sampler_of(t.plans[fetch.stage].sampler);
+    f.held[fetch.stage] = held_texel{};
+  }
+  for (int k = 0; k < chain.corner_count; ++k) {
+    const int s = chain.corner_stages[k];
+    const std::uint64_t w = sample_word(t.plans[s].sampler, 0.0f, 0.0f);
+    for (int p = 0; p < 4; ++p)
+      f.slot[tex_slot(s, p)] = splat<i16x8>((w >> spread_shift[p]) & 0xFF);
+  }
+  for (int ch = 0; ch < t.channels && t.first_attr > 0; ++ch)
+    for (int p = 0; p < 4; ++p)
+      f.slot[ras_slot(ch, p)] = splat<i16x8>(to_channel(t.flat_attrs[4 * ch + p]));
+}
+
+// The chain compiled last, kept for the triangles after while their stages stay the same.
+struct kept_chain
+{
+  chain_key key;
+  compiled_chain chain;
+  lane_file file;
+};
+
 }
 
 void fill_triangle_in_lanes(const triangle_job& t)
 {
-  compiled_chain chain;
-  lane_file f;
-  compile(t, chain, f);
+  static kept_chain kept;
+  const chain_key key = key_of(t);
+  if (!(key == kept.key)) {
+    kept.chain = compiled_chain{};
+    compile(t, kept.chain, kept.file);
+    kept.key = key;
+  }
+  bind(t, kept.chain, kept.file);
+  const compiled_chain& chain = kept.chain;
+  lane_file& f = kept.file;
   batch_setup b;
   b.depth_clamp = !depth_inside(t);
   for (int p = 0; p < 4; ++p)
