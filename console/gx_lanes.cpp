@@ -805,22 +805,6 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 
 // ---- Batches
 
-template <class V>
-[[gnu::always_inline]] inline V passes_lanes(compare fn, V v, V ref)
-{
-  switch (fn) {
-  case compare::never: return V{};
-  case compare::less: return v < ref;
-  case compare::equal: return v == ref;
-  case compare::lequal: return v <= ref;
-  case compare::greater: return v > ref;
-  case compare::nequal: return v != ref;
-  case compare::gequal: return v >= ref;
-  case compare::always: break;
-  }
-  return V{} == V{};
-}
-
 // The parts of eight colours as they lie in memory, red in the lowest byte, in lanes.
 [[gnu::always_inline]] inline void colours_to_lanes(const i32x8& in, i16x8 out[4])
 {
@@ -916,8 +900,8 @@ template <int H>
 // The alpha compare of every lane.
 [[gnu::always_inline]] inline i16x8 alpha_passes_lanes(i16x8 alpha)
 {
-  const i16x8 p0 = passes_lanes(current.alpha_fn0, alpha, splat<i16x8>(current.alpha_ref0));
-  const i16x8 p1 = passes_lanes(current.alpha_fn1, alpha, splat<i16x8>(current.alpha_ref1));
+  const i16x8 p0 = passes(current.alpha_fn0, alpha, splat<i16x8>(current.alpha_ref0));
+  const i16x8 p1 = passes(current.alpha_fn1, alpha, splat<i16x8>(current.alpha_ref1));
   switch (current.alpha_combine) {
   case alpha_op::op_and: return p0 & p1;
   case alpha_op::op_or: return p0 | p1;
@@ -999,7 +983,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     }
     if (t.early_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes_lanes(t.depth_fn, z.h[h], old_depth.h[h]);
+        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
       if (t.depth_write) {
         for (int h = 0; h < 2; ++h)
           old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
@@ -1053,7 +1037,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
     if (t.late_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes_lanes(t.depth_fn, z.h[h], old_depth.h[h]);
+        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
       if (t.depth_write) {
         old_depth = chosen(live, z, old_depth);
         if (inside)

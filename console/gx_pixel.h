@@ -159,26 +159,29 @@ inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale sc
 
 // ---- Alpha compare, depth and blending
 
-[[gnu::always_inline]] inline bool passes(compare fn, std::uint32_t v, std::uint32_t ref)
+// Whether v passes the compare with ref: a bool for numbers, a mask for vectors of them
+// (no value differs from itself, every one equals itself).
+template <class V>
+[[gnu::always_inline]] inline auto passes(compare fn, V v, V ref)
 {
   switch (fn) {
-  case compare::never: return false;
+  case compare::never: return v != v;
   case compare::less: return v < ref;
   case compare::equal: return v == ref;
   case compare::lequal: return v <= ref;
   case compare::greater: return v > ref;
   case compare::nequal: return v != ref;
   case compare::gequal: return v >= ref;
-  case compare::always: return true;
+  case compare::always: break;
   }
-  return true;
+  return v == v;
 }
 
 inline bool alpha_passes(int alpha)
 {
   const auto a = static_cast<std::uint32_t>(alpha);
-  const bool p0 = passes(current.alpha_fn0, a, current.alpha_ref0);
-  const bool p1 = passes(current.alpha_fn1, a, current.alpha_ref1);
+  const bool p0 = passes(current.alpha_fn0, a, std::uint32_t{current.alpha_ref0});
+  const bool p1 = passes(current.alpha_fn1, a, std::uint32_t{current.alpha_ref1});
   switch (current.alpha_combine) {
   case alpha_op::op_and: return p0 && p1;
   case alpha_op::op_or: return p0 || p1;

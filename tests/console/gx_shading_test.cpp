@@ -21,6 +21,18 @@ constexpr int texture_maps = 3;
 // Every triangle is cut to this box, so that a scene's pixels stay few.
 constexpr int box_x = 200, box_y = 120, box_w = 192, box_h = 144;
 
+// x and y from -5 and -4 to 5 and 4 across the screen, depth from z = -5 to 5.
+void orthographic()
+{
+  float o[4][4] = {};
+  o[0][0] = 0.2f;
+  o[1][1] = 0.25f;
+  o[2][2] = -0.1f;
+  o[2][3] = -0.5f;
+  o[3][3] = 1.0f;
+  gx::set_projection(o, gx::projection::orthographic);
+}
+
 class scene_maker
 {
 public:
@@ -97,13 +109,7 @@ private:
       p[3][2] = -1.0f;
       gx::set_projection(p, gx::projection::perspective);
     } else {
-      float o[4][4] = {};
-      o[0][0] = 0.2f;
-      o[1][1] = 0.25f;
-      o[2][2] = -0.1f;
-      o[2][3] = -0.5f;
-      o[3][3] = 1.0f;
-      gx::set_projection(o, gx::projection::orthographic);
+      orthographic();
     }
     static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     gx::load_position_matrix(identity, 0);
@@ -250,13 +256,7 @@ private:
 void draw_chain(int stages, const std::function<void(int)>& set)
 {
   gx::init(nullptr, 0);
-  float o[4][4] = {};
-  o[0][0] = 0.2f;
-  o[1][1] = 0.25f;
-  o[2][2] = -0.1f;
-  o[2][3] = -0.5f;
-  o[3][3] = 1.0f;
-  gx::set_projection(o, gx::projection::orthographic);
+  orthographic();
   gx::set_cull_mode(gx::cull::none);
   gx::set_channel_count(1);
   gx::set_tex_coord_gen_count(0);

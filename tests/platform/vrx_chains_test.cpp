@@ -87,12 +87,6 @@ protected:
     return source;
   }
 
-  vrxMesh* load(const mesh_source& source)
-  {
-    disc.write(source.name + ".gcmesh", write_mesh_file({source}));
-    return vrxLoadMesh(source.name.c_str());
-  }
-
   static mesh_material textured(std::uint32_t mode, float k = 1.0f)
   {
     mesh_material m;
@@ -166,7 +160,7 @@ TEST_F(vrx_chains_test, each_blend_mode_of_the_map_with_and_without_the_material
             m.material_color = 0xC0FF4080;
           }
           vrxReleaseAllMeshes();
-          vrxMesh* mesh = load(plate("plate", m));
+          vrxMesh* mesh = load_mesh(plate("plate", m));
           ASSERT_NE(mesh, nullptr);
           expect_same_frames([&] { queue(mesh, flags); });
         }
@@ -201,7 +195,7 @@ TEST_F(vrx_chains_test, layer_chains_of_detail_environment_and_light_maps)
           m.material_color = 0x80FFC040;
         }
         vrxReleaseAllMeshes();
-        vrxMesh* mesh = load(plate("plate", m));
+        vrxMesh* mesh = load_mesh(plate("plate", m));
         ASSERT_NE(mesh, nullptr);
         expect_same_frames([&] { queue(mesh, flags); });
       }
@@ -215,9 +209,9 @@ TEST_F(vrx_chains_test, tints_lights_the_projected_light_and_fog)
   figure.flags = 0x01000000;
   mesh_source rigid = plate("rigid", textured(0));
   rigid.flags = 0x01000000;
-  vrxMesh* figure_mesh = load(figure);
-  vrxMesh* rigid_mesh = load(rigid);
-  vrxMesh* additive = load(plate("additive", textured(3)));
+  vrxMesh* figure_mesh = load_mesh(figure);
+  vrxMesh* rigid_mesh = load_mesh(rigid);
+  vrxMesh* additive = load_mesh(plate("additive", textured(3)));
   ASSERT_TRUE(figure_mesh && rigid_mesh && additive);
 
   for (const auto& tint : {std::array<float, 4>{0.5f, 1, 0.8f, 1}, std::array<float, 4>{1, 0.7f, 1, 0.5f},
