@@ -874,7 +874,7 @@ template <int H>
   return q < 255 ? q : splat<i16x8>(255);
 }
 
-// The batch's colours blended with what is there, as write_pixel blends one.
+// The batch's colours blended with what is there, as the general path's write_pixel blends one.
 [[gnu::always_inline]] inline void blend_lanes(blend_kind kind, const i16x8 src[4], i16x8 dst[4])
 {
   if (kind == blend_kind::over) {

@@ -14,8 +14,6 @@ namespace console::gx::detail {
 constexpr int max_attributes = 4 * 2 + 2 * max_tex_coords;
 constexpr int subpixel = 16;
 
-inline int clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
 // An interpolated colour part, rounded; what is not a number reads as 0.
 inline int to_channel(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v + 0.5f) : 255) : 0; }
 
@@ -139,25 +137,7 @@ struct stage_values
   int a[8];
 };
 
-// d +- lerp(a, b, c) + bias, scaled; a, b and c are 8-bit, c = 255 selects b whole.
-inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
-{
-  a = clamp8(a);
-  b = clamp8(b);
-  c = clamp8(c);
-  const int cc = c + (c >> 7);
-  const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
-  int v = (op == tev_op::add ? d + lerp : d - lerp) + bias;
-  switch (scale) {
-  case tev_scale::one: break;
-  case tev_scale::two: v *= 2; break;
-  case tev_scale::four: v *= 4; break;
-  case tev_scale::half: v >>= 1; break;
-  }
-  return clamp ? clamp8(v) : std::clamp(v, -1024, 1023);
-}
-
-// ---- Alpha compare, depth and blending
+// ---- Depth and alpha compares, blending
 
 // Whether v passes the compare with ref: a bool for numbers, a mask for vectors of them
 // (no value differs from itself, every one equals itself).
@@ -177,71 +157,8 @@ template <class V>
   return v == v;
 }
 
-inline bool alpha_passes(int alpha)
-{
-  const auto a = static_cast<std::uint32_t>(alpha);
-  const bool p0 = passes(current.alpha_fn0, a, std::uint32_t{current.alpha_ref0});
-  const bool p1 = passes(current.alpha_fn1, a, std::uint32_t{current.alpha_ref1});
-  switch (current.alpha_combine) {
-  case alpha_op::op_and: return p0 && p1;
-  case alpha_op::op_or: return p0 || p1;
-  case alpha_op::op_xor: return p0 != p1;
-  case alpha_op::op_xnor: return p0 == p1;
-  }
-  return true;
-}
-
-inline int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, int ch)
-{
-  switch (f) {
-  case blend_factor::zero: return 0;
-  case blend_factor::one: return 255;
-  case blend_factor::other_color: return for_source ? dst[ch] : src[ch];
-  case blend_factor::inv_other_color: return 255 - (for_source ? dst[ch] : src[ch]);
-  case blend_factor::src_alpha: return src[3];
-  case blend_factor::inv_src_alpha: return 255 - src[3];
-  case blend_factor::dst_alpha: return dst[3];
-  case blend_factor::inv_dst_alpha: return 255 - dst[3];
-  }
-  return 0;
-}
-
 // The blends the library uses most, worked out without the general factors.
 enum class blend_kind { replace, over, add, general, subtract };
-
-// Each part is worked out on its own: the compiler would otherwise load the parts, just
-// stored one by one, as one vector, which stalls.
-[[gnu::always_inline]] inline int blend_part(blend_kind kind, const int src[4], const int dst[4], int ch)
-{
-  switch (kind) {
-  case blend_kind::replace:
-    return src[ch];
-  case blend_kind::over:
-    return (src[ch] * src[3] + dst[ch] * (255 - src[3]) + 127) / 255;
-  case blend_kind::add:
-    return std::min(255, src[ch] + dst[ch]);
-  case blend_kind::subtract:
-    return std::max(0, dst[ch] - src[ch]);
-  case blend_kind::general:
-    break;
-  }
-  const int fs = factor(current.blend_src, src, dst, true, ch);
-  const int fd = factor(current.blend_dst, src, dst, false, ch);
-  return std::min(255, (src[ch] * fs + dst[ch] * fd + 127) / 255);
-}
-
-[[gnu::always_inline]] inline void write_pixel(color& dst, const int src[4], blend_kind kind)
-{
-  const int d[4] = {dst.r, dst.g, dst.b, dst.a};
-  if (current.color_update) {
-    const int r = blend_part(kind, src, d, 0), g = blend_part(kind, src, d, 1), b = blend_part(kind, src, d, 2);
-    dst.r = static_cast<std::uint8_t>(r);
-    dst.g = static_cast<std::uint8_t>(g);
-    dst.b = static_cast<std::uint8_t>(b);
-  }
-  if (current.alpha_update)
-    dst.a = static_cast<std::uint8_t>(blend_part(kind, src, d, 3));
-}
 
 // ---- Triangles
 

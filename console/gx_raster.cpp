@@ -2,7 +2,9 @@
 // are clipped in clip space (near and far planes, and a guard band around the screen),
 // and triangles are filled with edge functions on a 1/16-pixel grid, sampled at pixel
 // centres with the top-left rule. Each pixel then runs the texture stages, the alpha
-// compare, the depth test and the blend.
+// compare, the depth test and the blend: through the chain compiled for its triangle
+// (gx_lanes.cpp), or, with general shading, one pixel at a time through the general
+// stage combiner here, which is what the compiled chains are held to.
 
 #include "console/gx_pixel.h"
 
@@ -42,6 +44,8 @@ int strip_index = 0;
 
 // ---- Per-pixel work
 
+int clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
 int konst_value(konst_sel sel, int component)
 {
   static constexpr int fractions[8] = {255, 223, 191, 159, 127, 95, 63, 31};
@@ -53,6 +57,87 @@ int konst_value(konst_sel sel, int component)
   if (s < 12)
     return part(k[s - 8], component);
   return part(k[(s - 12) % 4], (s - 12) / 4);
+}
+
+// d +- lerp(a, b, c) + bias, scaled; a, b and c are 8-bit, c = 255 selects b whole.
+int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
+{
+  a = clamp8(a);
+  b = clamp8(b);
+  c = clamp8(c);
+  const int cc = c + (c >> 7);
+  const int lerp = (a * (256 - cc) + b * cc + 128) >> 8;
+  int v = (op == tev_op::add ? d + lerp : d - lerp) + bias;
+  switch (scale) {
+  case tev_scale::one: break;
+  case tev_scale::two: v *= 2; break;
+  case tev_scale::four: v *= 4; break;
+  case tev_scale::half: v >>= 1; break;
+  }
+  return clamp ? clamp8(v) : std::clamp(v, -1024, 1023);
+}
+
+bool alpha_passes(int alpha)
+{
+  const auto a = static_cast<std::uint32_t>(alpha);
+  const bool p0 = passes(current.alpha_fn0, a, std::uint32_t{current.alpha_ref0});
+  const bool p1 = passes(current.alpha_fn1, a, std::uint32_t{current.alpha_ref1});
+  switch (current.alpha_combine) {
+  case alpha_op::op_and: return p0 && p1;
+  case alpha_op::op_or: return p0 || p1;
+  case alpha_op::op_xor: return p0 != p1;
+  case alpha_op::op_xnor: return p0 == p1;
+  }
+  return true;
+}
+
+int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, int ch)
+{
+  switch (f) {
+  case blend_factor::zero: return 0;
+  case blend_factor::one: return 255;
+  case blend_factor::other_color: return for_source ? dst[ch] : src[ch];
+  case blend_factor::inv_other_color: return 255 - (for_source ? dst[ch] : src[ch]);
+  case blend_factor::src_alpha: return src[3];
+  case blend_factor::inv_src_alpha: return 255 - src[3];
+  case blend_factor::dst_alpha: return dst[3];
+  case blend_factor::inv_dst_alpha: return 255 - dst[3];
+  }
+  return 0;
+}
+
+// Each part is worked out on its own: the compiler would otherwise load the parts, just
+// stored one by one, as one vector, which stalls.
+[[gnu::always_inline]] inline int blend_part(blend_kind kind, const int src[4], const int dst[4], int ch)
+{
+  switch (kind) {
+  case blend_kind::replace:
+    return src[ch];
+  case blend_kind::over:
+    return (src[ch] * src[3] + dst[ch] * (255 - src[3]) + 127) / 255;
+  case blend_kind::add:
+    return std::min(255, src[ch] + dst[ch]);
+  case blend_kind::subtract:
+    return std::max(0, dst[ch] - src[ch]);
+  case blend_kind::general:
+    break;
+  }
+  const int fs = factor(current.blend_src, src, dst, true, ch);
+  const int fd = factor(current.blend_dst, src, dst, false, ch);
+  return std::min(255, (src[ch] * fs + dst[ch] * fd + 127) / 255);
+}
+
+[[gnu::always_inline]] inline void write_pixel(color& dst, const int src[4], blend_kind kind)
+{
+  const int d[4] = {dst.r, dst.g, dst.b, dst.a};
+  if (current.color_update) {
+    const int r = blend_part(kind, src, d, 0), g = blend_part(kind, src, d, 1), b = blend_part(kind, src, d, 2);
+    dst.r = static_cast<std::uint8_t>(r);
+    dst.g = static_cast<std::uint8_t>(g);
+    dst.b = static_cast<std::uint8_t>(b);
+  }
+  if (current.alpha_update)
+    dst.a = static_cast<std::uint8_t>(blend_part(kind, src, d, 3));
 }
 
 int bias_of(tev_bias b)
