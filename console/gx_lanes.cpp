@@ -420,6 +420,69 @@ template <bool Linear>
   return held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t));
 }
 
+// A coordinate along a row, as the lanes work it out: its attribute starts at r and steps
+// by s, divided by 1/w, which starts at q and steps by d (1 without perspective), from
+// pixel 0 to pixel last.
+struct row_coordinate
+{
+  float r, s;
+  double q, d;
+  int last;
+  bool perspective;
+};
+
+// Float bounds on every pixel's coordinate along the row. The exact quotient is monotonic
+// along a row, so its ends bound it; the lanes' rounding (a few units in the last place of
+// the parts summed and of the quotient) is allowed for eight times over. False when 1/w
+// is not surely positive or a bound is not a number.
+bool coordinate_bounds(const row_coordinate& c, float& lo, float& hi)
+{
+  constexpr double unit = 1.0 / (1 << 24);
+  double value[2], below = 0.0;
+  for (int e = 0; e < 2; ++e) {
+    const double i = e == 0 ? 0.0 : c.last;
+    const double den = c.perspective ? c.q + c.d * i : 1.0;
+    // Far from any cancellation in 1/w, whose rounding in doubles is then nothing beside
+    // that in floats.
+    if (!(den > 0.0) || (std::abs(c.q) + std::abs(c.d) * c.last) > (1 << 20) * den)
+      return false;
+    value[e] = (c.r + c.s * i) / den;
+    below = e == 0 ? den : std::min(below, den);
+  }
+  const double parts = std::abs(double{c.r}) + 2.0 * std::abs(double{c.s}) * c.last;
+  const double err = 8.0 * unit * (parts / below + std::max(std::abs(value[0]), std::abs(value[1])));
+  const double low = std::min(value[0], value[1]) - err, high = std::max(value[0], value[1]) + err;
+  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
+    return false;
+  lo = static_cast<float>(low);
+  hi = static_cast<float>(high);
+  if (lo > low)
+    lo = std::nextafter(lo, -coordinate_limit);
+  if (hi < high)
+    hi = std::nextafter(hi, coordinate_limit);
+  return true;
+}
+
+// Whether every pixel of a row reads the held texel: the scaled bounds of both of its
+// coordinates lie within the held place's, the scaling being monotonic.
+template <bool Linear>
+bool row_holds(const held_texel& held, const lane_level& l, const row_coordinate& s, const row_coordinate& t)
+{
+  float s_lo, s_hi, t_lo, t_hi;
+  if (!coordinate_bounds(s, s_lo, s_hi) || !coordinate_bounds(t, t_lo, t_hi))
+    return false;
+  const f32x4 lows = scaled_lanes<Linear>(f32x4{s_lo, s_lo, s_lo, s_lo}, l.s);
+  const f32x4 highs = scaled_lanes<Linear>(f32x4{s_hi, s_hi, s_hi, s_hi}, l.s);
+  const f32x4 t_lows = scaled_lanes<Linear>(f32x4{t_lo, t_lo, t_lo, t_lo}, l.t);
+  const f32x4 t_highs = scaled_lanes<Linear>(f32x4{t_hi, t_hi, t_hi, t_hi}, l.t);
+  return lows[0] >= held.lo_s[0] && highs[0] <= held.hi_s[0] && t_lows[0] >= held.lo_t[0] && t_highs[0] <= held.hi_t[0];
+}
+
+bool row_holds(const held_texel& held, const lane_sampler& sp, const row_coordinate& s, const row_coordinate& t)
+{
+  return held.valid && (sp.linear ? row_holds<true>(held, sp.near_level, s, t) : row_holds<false>(held, sp.near_level, s, t));
+}
+
 // The stage's texels at the lanes' coordinates, as their parts in out[0..3]; a place that
 // every lane reads is held.
 void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, const f32x8& t, i16x8 out[4])
@@ -513,9 +576,12 @@ struct compiled_chain
   int corner_count = 0;
   // The channels whose colours each batch interpolates.
   bool ras[2] = {};
-  // The attributes each batch interpolates.
+  // The attributes each batch interpolates, and for each the fetches that read it (a bit
+  // each) and whether a channel's colour is made from it.
   int attrs[max_attributes];
   int attr_count = 0;
+  unsigned attr_fetches[max_attributes] = {};
+  bool attr_colour[max_attributes] = {};
   int result[4];
   bool clamp_result = false;
 };
@@ -789,14 +855,19 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     if (!p.textured || p.sampler.coord < 0 || !read)
       continue;
     const int attr = t.tex_base + 2 * p.sampler.coord;
+    for (const int k : {attr, attr + 1}) {
+      chain.attr_fetches[k] |= 1u << chain.fetch_count;
+      attr_used[k] = true;
+    }
     chain.fetches[chain.fetch_count++] = {{}, attr, s};
-    attr_used[attr] = attr_used[attr + 1] = true;
   }
   for (int ch = 0; ch < t.channels && !flat; ++ch) {
     for (int k = 0; k < 4; ++k)
       chain.ras[ch] = chain.ras[ch] || live[ras_slot(ch, k)];
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
       attr_used[4 * ch + k] = attr_used[4 * ch + k] || chain.ras[ch];
+      chain.attr_colour[4 * ch + k] = chain.ras[ch];
+    }
   }
   for (int k = t.first_attr; k < t.n; ++k)
     if (attr_used[k])
@@ -946,12 +1017,40 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   row_offsets(t, y, first_x, fx, fy);
   // The row's values at its first pixel and their steps, in every lane.
   const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy), z_step = f64x4{} + t.dzdx;
-  const f64x4 q_row = f64x4{} + (Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0), q_step = f64x4{} + t.dqdx;
+  const double q_start = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
+  const f64x4 q_row = f64x4{} + q_start, q_step = f64x4{} + t.dqdx;
+  float row_values[max_attributes];
   f32x4 row[max_attributes], step[max_attributes];
   for (int a = 0; a < chain.attr_count; ++a) {
     const int k = chain.attrs[a];
-    row[k] = splat<f32x4>(static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy));
+    row_values[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+    row[k] = splat<f32x4>(row_values[k]);
     step[k] = splat<f32x4>(t.planes[k].dx);
+  }
+  // The fetches whose held texel every pixel of the row reads, and the attributes the
+  // others and the colours still need.
+  unsigned row_held = 0;
+  for (int k = 0; k < chain.fetch_count; ++k) {
+    const lane_fetch& fetch = chain.fetches[k];
+    held_texel& held = f.held[fetch.stage];
+    const auto along = [&](int attr) {
+      return row_coordinate{row_values[attr], t.planes[attr].dx, q_start, t.dqdx, last_x - first_x,
+                            Perspective};
+    };
+    if (!row_holds(held, fetch.sampler, along(fetch.s_attr), along(fetch.s_attr + 1)))
+      continue;
+    row_held |= 1u << k;
+    if (!held.in_slots) {
+      std::copy(held.parts, held.parts + 4, &f.slot[tex_slot(fetch.stage, 0)]);
+      held.in_slots = true;
+    }
+  }
+  int attrs_needed[max_attributes];
+  int needed = 0;
+  for (int a = 0; a < chain.attr_count; ++a) {
+    const int k = chain.attrs[a];
+    if (chain.attr_colour[k] || (chain.attr_fetches[k] & ~row_held))
+      attrs_needed[needed++] = k;
   }
   const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
@@ -1002,8 +1101,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       for (int h = 0; h < 2; ++h)
         w.h[h] = 1.0f / __builtin_convertvector(q_row + q_step * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
     f32x8 attrs[max_attributes];
-    for (int a = 0; a < chain.attr_count; ++a) {
-      const int k = chain.attrs[a];
+    for (int a = 0; a < needed; ++a) {
+      const int k = attrs_needed[a];
       for (int h = 0; h < 2; ++h) {
         attrs[k].h[h] = row[k] + step[k] * fi_batch.h[h];
         if (Perspective)
@@ -1015,6 +1114,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
         for (int p = 0; p < 4; ++p)
           f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
     for (int k = 0; k < chain.fetch_count; ++k) {
+      if (row_held >> k & 1)
+        continue;
       const lane_fetch& fetch = chain.fetches[k];
       held_texel& held = f.held[fetch.stage];
       i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];

@@ -221,15 +221,24 @@ private:
   void draw_triangle()
   {
     // Corners may share their colours (a flat triangle) or their coordinates (a lookup at
-    // one place), or cross the near plane.
-    const bool flat = chance(30), same_coords = chance(30);
+    // one place), or have coordinates that creep across a few cells of a texel (now and
+    // then along one of them alone, or both from one value), or cross the near plane.
+    const bool flat = chance(30);
+    const int coords_kind = pick(0, 9);
+    const bool same_coords = coords_kind < 3, creeping = coords_kind >= 3 && coords_kind < 6;
     std::uint32_t colours[2] = {};
     float st[4][2] = {};
     for (int ch = 0; ch < 2; ++ch)
       colours[ch] = static_cast<std::uint32_t>(pick(0, std::numeric_limits<int>::max())) * 2u + 1u;
-    for (int c = 0; c < 4; ++c)
+    const bool one_value = chance(40);
+    for (int c = 0; c < 4; ++c) {
       for (float& v : st[c])
         v = coordinate();
+      if (one_value)
+        st[c][1] = st[c][0];
+    }
+    const int still = pick(-1, 2);
+    const auto creep = [&](int axis) { return axis == still ? 0.0f : real(-0.01f, 0.01f); };
     gx::begin(gx::primitive::triangles, 0, 3);
     for (int i = 0; i < 3; ++i) {
       corner();
@@ -238,6 +247,8 @@ private:
       for (int c = 0; c < coords; ++c) {
         if (same_coords)
           gx::tex_coord(st[c][0], st[c][1]);
+        else if (creeping)
+          gx::tex_coord(st[c][0] + creep(0), st[c][1] + creep(1));
         else
           gx::tex_coord(coordinate(), coordinate());
       }
