@@ -76,15 +76,6 @@ stringx screen_font(const char* name)
   return stringx(name);
 }
 
-bool is_menu_level(const stringx& level)
-{
-  char lowered[256];
-  std::snprintf(lowered, sizeof lowered, "%s", level.c_str());
-  for (char& c : lowered)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::strcmp(lowered, "m0menu\\menu") == 0;
-}
-
 void draw_once(screen_widget* w)
 {
   if (!w)
