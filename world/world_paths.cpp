@@ -55,8 +55,10 @@ bool add_graph(std::vector<std::unique_ptr<path_graph>>& list, path_graph* g)
 
 void read_path_assignments(world_dynamics_system& world, chunk_file& file)
 {
-  for (stringx name = next_upper_word(file); !at_chunk_end(name); name = next_upper_word(file))
+  // Names are upper-cased after the block's end is looked for, so that its "chunkend" ends it.
+  for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
   {
+    name.to_upper();
     entity* e = world.get_entity(name);
     if (!e)
       error("Entity '%s' does not exist!", name.c_str());
