@@ -45,4 +45,5 @@ for source in "${sources[@]}"; do
   echo "$name: ${seconds}s, $(stat "$log" number_of_executed_units) runs," \
     "$(stat "$log" average_exec_per_sec)/s, $(find "$corpus" -type f | wc -l) corpus files"
 done
+echo "-- fuzz: $SECONDS s"
 exit "$failed"
