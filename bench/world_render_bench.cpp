@@ -4,6 +4,7 @@
 
 #include "camera/camera.h"
 #include "console/debug_output.h"
+#include "console/gx.h"
 #include "entity/entity.h"
 #include "platform/gfx/vrx_list.h"
 #include "world/render_data.h"
@@ -63,12 +64,29 @@ void sample_world_list(benchmark::State& state)
 }
 BENCHMARK(sample_world_list)->Unit(benchmark::kMicrosecond);
 
-// Milliseconds per whole drawn frame: the list and its rasterising.
-void sample_drawn_frame(benchmark::State& state)
+// Milliseconds per whole drawn frame, the list and its rasterising, beside the limit of a
+// quarter of the console's frame.
+void drawn_frames(benchmark::State& state, bool general_shading)
 {
   sample_view view;
+  console::gx::set_general_shading(general_shading);
   for (auto _ : state)
     view.frame(true);
+  console::gx::set_general_shading(false);
+  state.counters["limit_ms"] = 1000.0 / 60.0 / 4.0;
+}
+
+void sample_drawn_frame(benchmark::State& state)
+{
+  drawn_frames(state, false);
 }
 BENCHMARK(sample_drawn_frame)->Unit(benchmark::kMillisecond);
+
+// The same frame through the general per-pixel stage combiner, which the stage chains
+// compiled for each triangle match pixel for pixel.
+void sample_drawn_frame_general(benchmark::State& state)
+{
+  drawn_frames(state, true);
+}
+BENCHMARK(sample_drawn_frame_general)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -19,6 +19,7 @@ state current;
 color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
 bool pixel_drawing = true;
+bool general_shading = false;
 
 }
 
@@ -78,7 +79,9 @@ std::shared_ptr<const detail::decoded_texture> decode(const texture_object& t, i
     std::vector<color> colors(static_cast<std::size_t>(w) * h);
     decode_level(data, w, h, t.format, pal ? static_cast<const unsigned char*>(pal->data) : nullptr,
                  pal ? pal->count : 0, pal ? pal->format : 0, colors.data());
-    detail::decoded_texture::level l{w, h, std::vector<std::uint64_t>(colors.size())};
+    // The word after the last texel: filtering reads each texel with the one after it,
+    // weighing that one 0 at the level's right edge.
+    detail::decoded_texture::level l{w, h, std::vector<std::uint64_t>(colors.size() + 1)};
     std::transform(colors.begin(), colors.end(), l.texels.begin(), detail::spread_color);
     data += level_size(w, h, t.format);
     out->levels.push_back(std::move(l));
@@ -223,6 +226,11 @@ void claim_for_current_thread()
 void set_pixel_drawing(bool on)
 {
   detail::pixel_drawing = on;
+}
+
+void set_general_shading(bool on)
+{
+  detail::general_shading = on;
 }
 
 void set_pixel_format(pixel_format) {}

@@ -31,6 +31,10 @@ void claim_for_current_thread();
 // whose frames nobody sees turn it off: primitives are still taken and checked, no pixel
 // is filled.
 void set_pixel_drawing(bool on);
+// Off (at start), each triangle's stage chain is compiled for it and shades several pixels
+// at a time; on, every pixel goes one at a time through the general stage combiner, which
+// gives the same pixels: for tests that compare the two. init leaves it as it is.
+void set_general_shading(bool on);
 
 // ---- Pixel engine
 

@@ -2,23 +2,22 @@
 // are clipped in clip space (near and far planes, and a guard band around the screen),
 // and triangles are filled with edge functions on a 1/16-pixel grid, sampled at pixel
 // centres with the top-left rule. Each pixel then runs the texture stages, the alpha
-// compare, the depth test and the blend.
+// compare, the depth test and the blend: through the chain compiled for its triangle
+// (gx_lanes.cpp), or, with general shading, one pixel at a time through the general
+// stage combiner here, which is what the compiled chains are held to.
 
-#include "console/gx_state.h"
+#include "console/gx_pixel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace console::gx::detail {
 
 namespace {
 
-constexpr int max_attributes = 4 * 2 + 2 * max_tex_coords;
 constexpr int max_floats = 4 + max_attributes;
 constexpr int max_clip_vertices = 16;
 constexpr float guard_band = 8.0f;
-constexpr int subpixel = 16;
 
 struct clip_vertex
 {
@@ -47,26 +46,6 @@ int strip_index = 0;
 
 int clamp8(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// An interpolated colour part, rounded; what is not a number reads as 0.
-int to_channel(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v + 0.5f) : 255) : 0; }
-
-// The four parts of an interpolated colour side by side, for the compiler's vector
-// operations.
-using float4 = float __attribute__((vector_size(16)));
-using int4 = std::int32_t __attribute__((vector_size(16)));
-
-// to_channel on each part: the parts are clamped (as bits, so that a value that is not a
-// number becomes 0) before they are converted.
-[[gnu::always_inline]] inline int4 to_channels(float4 v)
-{
-  const float4 zero = {0, 0, 0, 0}, top = {255, 255, 255, 255}, half = {0.5f, 0.5f, 0.5f, 0.5f};
-  const int4 above = v > zero;
-  const int4 below = v < top;
-  const int4 kept = reinterpret_cast<int4>(v + half) & above & below;
-  const int4 at_top = reinterpret_cast<int4>(top) & ~below & above;
-  return __builtin_convertvector(reinterpret_cast<float4>(kept | at_top), int4);
-}
-
 int konst_value(konst_sel sel, int component)
 {
   static constexpr int fractions[8] = {255, 223, 191, 159, 127, 95, 63, 31};
@@ -80,16 +59,8 @@ int konst_value(konst_sel sel, int component)
   return part(k[(s - 12) % 4], (s - 12) / 4);
 }
 
-// What a stage's inputs read, in the order of tev_color_in (three parts each) and of
-// tev_alpha_in.
-struct stage_values
-{
-  int c[16][3];
-  int a[8];
-};
-
 // d +- lerp(a, b, c) + bias, scaled; a, b and c are 8-bit, c = 255 selects b whole.
-inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
+int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale scale, bool clamp)
 {
   a = clamp8(a);
   b = clamp8(b);
@@ -106,31 +77,11 @@ inline int combine(int a, int b, int c, int d, tev_op op, int bias, tev_scale sc
   return clamp ? clamp8(v) : std::clamp(v, -1024, 1023);
 }
 
-int bias_of(tev_bias b)
-{
-  return b == tev_bias::add_half ? 128 : b == tev_bias::sub_half ? -128 : 0;
-}
-
-[[gnu::always_inline]] inline bool passes(compare fn, std::uint32_t v, std::uint32_t ref)
-{
-  switch (fn) {
-  case compare::never: return false;
-  case compare::less: return v < ref;
-  case compare::equal: return v == ref;
-  case compare::lequal: return v <= ref;
-  case compare::greater: return v > ref;
-  case compare::nequal: return v != ref;
-  case compare::gequal: return v >= ref;
-  case compare::always: return true;
-  }
-  return true;
-}
-
 bool alpha_passes(int alpha)
 {
   const auto a = static_cast<std::uint32_t>(alpha);
-  const bool p0 = passes(current.alpha_fn0, a, current.alpha_ref0);
-  const bool p1 = passes(current.alpha_fn1, a, current.alpha_ref1);
+  const bool p0 = passes(current.alpha_fn0, a, std::uint32_t{current.alpha_ref0});
+  const bool p1 = passes(current.alpha_fn1, a, std::uint32_t{current.alpha_ref1});
   switch (current.alpha_combine) {
   case alpha_op::op_and: return p0 && p1;
   case alpha_op::op_or: return p0 || p1;
@@ -138,12 +89,6 @@ bool alpha_passes(int alpha)
   case alpha_op::op_xnor: return p0 == p1;
   }
   return true;
-}
-
-bool alpha_always()
-{
-  return current.alpha_fn0 == compare::always && current.alpha_fn1 == compare::always &&
-         (current.alpha_combine == alpha_op::op_and || current.alpha_combine == alpha_op::op_or);
 }
 
 int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, int ch)
@@ -159,22 +104,6 @@ int factor(blend_factor f, const int src[4], const int dst[4], bool for_source, 
   case blend_factor::inv_dst_alpha: return 255 - dst[3];
   }
   return 0;
-}
-
-// The blends the library uses most, worked out without the general factors.
-enum class blend_kind { replace, over, add, general, subtract };
-
-blend_kind blend_kind_of()
-{
-  if (current.blend == blend_mode::none)
-    return blend_kind::replace;
-  if (current.blend == blend_mode::subtract)
-    return blend_kind::subtract;
-  if (current.blend_src == blend_factor::src_alpha && current.blend_dst == blend_factor::inv_src_alpha)
-    return blend_kind::over;
-  if (current.blend_src == blend_factor::one && current.blend_dst == blend_factor::one)
-    return blend_kind::add;
-  return blend_kind::general;
 }
 
 // Each part is worked out on its own: the compiler would otherwise load the parts, just
@@ -211,62 +140,31 @@ blend_kind blend_kind_of()
     dst.a = static_cast<std::uint8_t>(blend_part(kind, src, d, 3));
 }
 
+int bias_of(tev_bias b)
+{
+  return b == tev_bias::add_half ? 128 : b == tev_bias::sub_half ? -128 : 0;
+}
+
+bool alpha_always()
+{
+  return current.alpha_fn0 == compare::always && current.alpha_fn1 == compare::always &&
+         (current.alpha_combine == alpha_op::op_and || current.alpha_combine == alpha_op::op_or);
+}
+
+blend_kind blend_kind_of()
+{
+  if (current.blend == blend_mode::none)
+    return blend_kind::replace;
+  if (current.blend == blend_mode::subtract)
+    return blend_kind::subtract;
+  if (current.blend_src == blend_factor::src_alpha && current.blend_dst == blend_factor::inv_src_alpha)
+    return blend_kind::over;
+  if (current.blend_src == blend_factor::one && current.blend_dst == blend_factor::one)
+    return blend_kind::add;
+  return blend_kind::general;
+}
+
 // ---- Texture sampling
-
-// One level as a triangle reads it; repeat over a power of two wraps by a mask.
-struct level_view
-{
-  const std::uint64_t* texels = nullptr;
-  int width = 1;
-  int height = 1;
-  int mask_s = -1;
-  int mask_t = -1;
-  wrap wrap_s = wrap::repeat;
-  wrap wrap_t = wrap::repeat;
-};
-
-// How a stage samples over a whole triangle: one level, or two mixed by far_weight/256.
-struct stage_sampler
-{
-  int coord = -1;
-  bool linear = false;
-  level_view near_level;
-  level_view far_level;
-  int far_weight = 0;
-};
-
-[[gnu::always_inline]] inline int wrap_index(int i, int n, int mask, wrap mode)
-{
-  if (mask >= 0)
-    return i & mask;
-  switch (mode) {
-  case wrap::clamp:
-    return i < 0 ? 0 : (i >= n ? n - 1 : i);
-  case wrap::repeat: {
-    const int m = i % n;
-    return m < 0 ? m + n : m;
-  }
-  case wrap::mirror: {
-    int m = i % (2 * n);
-    if (m < 0)
-      m += 2 * n;
-    return m < n ? m : 2 * n - 1 - m;
-  }
-  }
-  return 0;
-}
-
-// A texel coordinate in 256ths, rounded down; what is not a number, or too far out, reads
-// as 0.
-[[gnu::always_inline]] inline int fixed_coordinate(float v)
-{
-  // Clamped first (a value that is not a number becomes the lower bound), then rounded down
-  // by truncating it raised above 0.
-  v = v > -1048576.0f ? v : -1048576.0f;
-  v = v < 1048576.0f ? v : 1048576.0f;
-  constexpr double raise = 1073741824.0;
-  return static_cast<int>(static_cast<double>(v) * 256.0 + raise) - static_cast<int>(raise);
-}
 
 level_view view_of(const decoded_texture::level& l, const sampler& sp)
 {
@@ -282,72 +180,12 @@ level_view view_of(const decoded_texture::level& l, const sampler& sp)
   return v;
 }
 
-// The pixel loop's helpers are forced inline: called, they pass their colours through
-// memory, which costs more than the work they do.
-void unpack(std::uint32_t w, int out[4])
+// The sampled colour's parts, red, green, blue and alpha.
+void sample(const stage_sampler& sp, float s, float t, int out[4])
 {
-  out[0] = static_cast<int>(w & 0xFF);
-  out[1] = static_cast<int>((w >> 8) & 0xFF);
-  out[2] = static_cast<int>((w >> 16) & 0xFF);
-  out[3] = static_cast<int>(w >> 24);
-}
-
-// A lerp of two spread words by a weight out of 256 stays below 65,536 in every lane.
-[[gnu::always_inline]] inline std::uint64_t lerp_words(std::uint64_t a, std::uint64_t b, unsigned f)
-{
-  constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFull, half = 0x0080008000800080ull;
-  return ((a * (256u - f) + b * f + half) >> 8) & lanes;
-}
-
-// A spread word as a colour packed as it lies in memory: red in the lowest byte.
-[[gnu::always_inline]] inline std::uint32_t pack_word(std::uint64_t w)
-{
-  return static_cast<std::uint32_t>((w & 0x00FF00FFu) | ((w >> 24) & 0xFF00FF00u));
-}
-
-// The texel colour at (s, t), as a spread word.
-[[gnu::always_inline]] inline std::uint64_t fetch(const level_view& l, float s, float t, bool linear)
-{
-  if (!linear) {
-    const int x = wrap_index(fixed_coordinate(s * static_cast<float>(l.width)) >> 8, l.width, l.mask_s, l.wrap_s);
-    const int y = wrap_index(fixed_coordinate(t * static_cast<float>(l.height)) >> 8, l.height, l.mask_t, l.wrap_t);
-    return l.texels[y * l.width + x];
-  }
-  const int u = fixed_coordinate(s * static_cast<float>(l.width) - 0.5f);
-  const int v = fixed_coordinate(t * static_cast<float>(l.height) - 0.5f);
-  const auto fs = static_cast<unsigned>(u & 255), ft = static_cast<unsigned>(v & 255);
-  const int x0 = wrap_index(u >> 8, l.width, l.mask_s, l.wrap_s), x1 = wrap_index((u >> 8) + 1, l.width, l.mask_s, l.wrap_s);
-  const int y0 = wrap_index(v >> 8, l.height, l.mask_t, l.wrap_t), y1 = wrap_index((v >> 8) + 1, l.height, l.mask_t, l.wrap_t);
-  const std::uint64_t* row0 = l.texels + y0 * l.width;
-  const std::uint64_t* row1 = l.texels + y1 * l.width;
-  return lerp_words(lerp_words(row0[x0], row0[x1], fs), lerp_words(row1[x0], row1[x1], fs), ft);
-}
-
-[[gnu::always_inline]] inline std::uint64_t sample_word(const stage_sampler& sp, float s, float t)
-{
-  const std::uint64_t near = fetch(sp.near_level, s, t, sp.linear);
-  if (sp.far_weight == 0)
-    return near;
-  return lerp_words(near, fetch(sp.far_level, s, t, sp.linear), static_cast<unsigned>(sp.far_weight));
-}
-
-[[gnu::always_inline]] inline void sample(const stage_sampler& sp, float s, float t, int out[4])
-{
-  unpack(pack_word(sample_word(sp, s, t)), out);
-}
-
-// A spread texel word times factors out of 256 in the same lanes (red, blue, green,
-// alpha), rounded: the modulation of a texture by a colour.
-using lanes16 = std::uint16_t __attribute__((vector_size(8)));
-
-[[gnu::always_inline]] inline std::uint32_t modulate_word(std::uint64_t texel, lanes16 factors)
-{
-  lanes16 t;
-  std::memcpy(&t, &texel, 8);
-  const lanes16 out = (t * factors + 128) >> 8;
-  std::uint64_t w;
-  std::memcpy(&w, &out, 8);
-  return pack_word(w);
+  const std::uint64_t w = sample_word(sp, s, t);
+  for (int ch = 0; ch < 4; ++ch)
+    out[ch] = static_cast<int>((w >> spread_shift[ch]) & 0xFF);
 }
 
 bool is_linear(filter f)
@@ -391,11 +229,6 @@ struct screen_vertex
   float a[max_attributes];
 };
 
-struct plane
-{
-  float dx, dy, base;
-};
-
 // A screen position on the grid, rounded to the nearest sixteenth.
 std::int64_t snap(float v)
 {
@@ -408,23 +241,6 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
-
-// A stage as a triangle runs it: inputs as indices into the stage values, its texture,
-// channel and constant.
-struct stage_plan
-{
-  int color_in[4];
-  int alpha_in[4];
-  tev_op color_op, alpha_op;
-  int color_bias, alpha_bias;
-  tev_scale color_scale, alpha_scale;
-  bool color_clamp, alpha_clamp;
-  int color_out, alpha_out;
-  bool textured;
-  stage_sampler sampler;
-  int channel;
-  int konst[4];
-};
 
 stage_plan plan_stage(const tev_stage& st)
 {
@@ -471,63 +287,6 @@ float level_of_detail(const sampler& sp, const plane& ps, const plane& pt, doubl
   return std::isfinite(lod) ? static_cast<float>(lod) : -1000.0f;
 }
 
-// The stage chains most draws use, run without the general stage machinery. Each gives
-// exactly what the general chain gives.
-enum class shader_kind { general, modulate, texture, rasterised };
-
-bool inputs_are(const stage_plan& p, tev_color_in a, tev_color_in b, tev_color_in c, tev_color_in d)
-{
-  const int want[4] = {static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d)};
-  for (int i = 0; i < 4; ++i) {
-    const int alpha_want = want[i] == static_cast<int>(tev_color_in::tex)   ? static_cast<int>(tev_alpha_in::tex)
-                           : want[i] == static_cast<int>(tev_color_in::ras) ? static_cast<int>(tev_alpha_in::ras)
-                                                                            : static_cast<int>(tev_alpha_in::zero);
-    if (p.color_in[i] != want[i] || p.alpha_in[i] != alpha_want)
-      return false;
-  }
-  return true;
-}
-
-shader_kind shader_of(const stage_plan* plans, int stages)
-{
-  if (stages != 1)
-    return shader_kind::general;
-  const stage_plan& p = plans[0];
-  const bool plain = p.color_op == tev_op::add && p.alpha_op == tev_op::add && p.color_bias == 0 &&
-                     p.alpha_bias == 0 && p.color_scale == tev_scale::one && p.alpha_scale == tev_scale::one &&
-                     p.color_clamp && p.alpha_clamp;
-  if (!plain)
-    return shader_kind::general;
-  using ci = tev_color_in;
-  if (p.textured && p.channel >= 0 && inputs_are(p, ci::zero, ci::tex, ci::ras, ci::zero))
-    return shader_kind::modulate;
-  if (p.textured && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::tex))
-    return shader_kind::texture;
-  if (p.channel >= 0 && inputs_are(p, ci::zero, ci::zero, ci::zero, ci::ras))
-    return shader_kind::rasterised;
-  return shader_kind::general;
-}
-
-// The rasterised colour, or a texture modulated by it (textures alone and modulations in
-// lanes are worked out by the row loop itself).
-[[gnu::always_inline]] inline void shade_fast(shader_kind kind, const stage_plan& p, const float* attrs, int tex_base,
-                                             int result[4])
-{
-  const float* ras = attrs + 4 * p.channel;
-  if (kind == shader_kind::rasterised) {
-    for (int ch = 0; ch < 4; ++ch)
-      result[ch] = to_channel(ras[ch]);
-    return;
-  }
-  int tex[4];
-  const int c = p.sampler.coord;
-  sample(p.sampler, c >= 0 ? attrs[tex_base + 2 * c] : 0.0f, c >= 0 ? attrs[tex_base + 2 * c + 1] : 0.0f, tex);
-  for (int ch = 0; ch < 4; ++ch) {
-    const int r = to_channel(ras[ch]);
-    result[ch] = (tex[ch] * (r + (r >> 7)) + 128) >> 8;
-  }
-}
-
 // Runs the stages for one pixel; returns its colour in result.
 inline void shade(const stage_plan* plans, int stages, const float* attrs, int tex_base, const stage_values& start,
                   int result[4])
@@ -571,46 +330,13 @@ inline void shade(const stage_plan* plans, int stages, const float* attrs, int t
     result[ch] = clamp8(result[ch]);
 }
 
-// Everything the rows of a triangle need, worked out once for it.
-struct triangle_job
-{
-  const screen_vertex* v0;
-  std::int64_t X[3], Y[3];
-  std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
-  int px0, px1, py0, py1;
-  double x0, y0;
-  double dzdx, dzdy, dqdx, dqdy;
-  int n;
-  int first_attr;
-  const plane* planes;
-  const stage_plan* plans;
-  int stages;
-  int tex_base;
-  const stage_values* start;
-  bool depth_test, depth_write, late_depth;
-  compare depth_fn;
-  bool alpha_free;
-  blend_kind blend;
-  bool color_update, alpha_update;
-  // Nothing between the shading and the frame buffer: no alpha compare, no late depth test,
-  // every part written.
-  bool plain_store;
-  shader_kind shader;
-  float flat_attrs[max_attributes];
-  // A modulation in spread lanes: by one colour over the triangle (factors_lanes), or by
-  // the colour of channel 0, the only one, interpolated as a vector (vector_colour).
-  bool lane_modulate = false;
-  bool vector_colour = false;
-  lanes16 factor_lanes = {0, 0, 0, 0};
-};
-
-// The pixels from first_x to last_x of a row.
-template <bool Perspective, bool EarlyDepth, blend_kind Blend>
+// The pixels from first_x to last_x of a row, one at a time through the general stages.
 void fill_span(const triangle_job& t, int y, int first_x, int last_x)
 {
-  const double fx = static_cast<double>(first_x) + 0.5 - t.x0, fy = y + 0.5 - t.y0;
-  const double z_row = t.v0->z + t.dzdx * fx + t.dzdy * fy;
-  const double q_row = Perspective ? t.v0->q + t.dqdx * fx + t.dqdy * fy : 1.0;
+  double fx, fy;
+  row_offsets(t, y, first_x, fx, fy);
+  const double z_row = t.z0 + t.dzdx * fx + t.dzdy * fy;
+  const double q_row = t.perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
   float row[max_attributes], step[max_attributes];
   for (int k = t.first_attr; k < t.n; ++k) {
     row[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
@@ -619,65 +345,24 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
   float attrs[max_attributes];
   for (int k = 0; k < t.first_attr; ++k)
     attrs[k] = t.flat_attrs[k];
-  // In the lanes of a spread word: red, blue, green, alpha.
-  float4 colour_row = {0, 0, 0, 0}, colour_step = {0, 0, 0, 0};
-  if (t.vector_colour) {
-    static constexpr int lane_part[4] = {0, 2, 1, 3};
-    for (int k = 0; k < 4; ++k) {
-      const plane& p = t.planes[lane_part[k]];
-      colour_row[k] = static_cast<float>(p.base + p.dx * fx + p.dy * fy);
-      colour_step[k] = p.dx;
-    }
-  }
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depths = &frame_depths[y * efb_width];
   for (int x = first_x; x <= last_x; ++x) {
     const int i = x - first_x;
     const double zd = std::clamp(z_row + t.dzdx * i, 0.0, static_cast<double>(max_depth));
     const auto z = static_cast<std::uint32_t>(zd + 0.5);
-    if constexpr (EarlyDepth) {
+    if (t.early_depth) {
       if (!passes(t.depth_fn, z, depths[x]))
         continue;
       if (t.depth_write)
         depths[x] = z;
     }
     const float fi = static_cast<float>(i);
-    const float w = Perspective ? 1.0f / static_cast<float>(q_row + t.dqdx * i) : 1.0f;
-    if (t.n - t.first_attr == 2) {
-      // The common case of one pair of coordinates, without the loop.
-      attrs[t.first_attr] = (row[t.first_attr] + step[t.first_attr] * fi) * w;
-      attrs[t.first_attr + 1] = (row[t.first_attr + 1] + step[t.first_attr + 1] * fi) * w;
-    } else {
-      for (int k = t.first_attr; k < t.n; ++k)
-        attrs[k] = (row[k] + step[k] * fi) * w;
-    }
+    const float w = t.perspective ? 1.0f / static_cast<float>(q_row + t.dqdx * i) : 1.0f;
+    for (int k = t.first_attr; k < t.n; ++k)
+      attrs[k] = (row[k] + step[k] * fi) * w;
     int result[4];
-    if (t.shader == shader_kind::texture || t.lane_modulate) {
-      const stage_sampler& sp = t.plans[0].sampler;
-      const int c = sp.coord;
-      const std::uint64_t word = sample_word(sp, c >= 0 ? attrs[t.tex_base + 2 * c] : 0.0f,
-                                             c >= 0 ? attrs[t.tex_base + 2 * c + 1] : 0.0f);
-      std::uint32_t texel;
-      if (t.shader == shader_kind::texture) {
-        texel = pack_word(word);
-      } else if (t.vector_colour) {
-        const int4 r = to_channels((colour_row + colour_step * fi) * w);
-        texel = modulate_word(word, __builtin_convertvector(r + (r >> 7), lanes16));
-      } else {
-        texel = modulate_word(word, t.factor_lanes);
-      }
-      if constexpr (Blend == blend_kind::replace) {
-        if (t.plain_store) {
-          std::memcpy(&line[x], &texel, 4);
-          continue;
-        }
-      }
-      unpack(texel, result);
-    } else if (t.shader == shader_kind::general) {
-      shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
-    } else {
-      shade_fast(t.shader, t.plans[0], attrs, t.tex_base, result);
-    }
+    shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
     if (!t.alpha_free && !alpha_passes(result[3]))
       continue;
     if (t.late_depth) {
@@ -686,43 +371,16 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
       if (t.depth_write)
         depths[x] = z;
     }
-    color& dst = line[x];
-    if constexpr (Blend == blend_kind::replace) {
-      if (t.color_update && t.alpha_update) {
-        dst = {static_cast<std::uint8_t>(result[0]), static_cast<std::uint8_t>(result[1]),
-               static_cast<std::uint8_t>(result[2]), static_cast<std::uint8_t>(result[3])};
-        continue;
-      }
-    }
-    write_pixel(dst, result, Blend == blend_kind::general ? t.blend : Blend);
+    write_pixel(line[x], result, t.blend);
   }
 }
 
-template <bool Perspective, bool EarlyDepth, blend_kind Blend>
 void fill_rows(const triangle_job& t)
 {
   for (int y = t.py0; y <= t.py1; ++y) {
-    const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
-    // The span of the row where every edge function is not negative.
-    std::int64_t xl = t.px0, xr = t.px1;
-    const std::int64_t sx = std::int64_t{t.px0} * subpixel + subpixel / 2;
-    for (int i = 0; i < 3; ++i) {
-      const std::int64_t e = t.edge_dx[i] * (sy - t.Y[i]) - t.edge_dy[i] * (sx - t.X[i]) - t.edge_bias[i];
-      const std::int64_t step = -t.edge_dy[i] * subpixel;
-      // Quotients of integers below 2^53 are exact enough in double precision to round.
-      if (step > 0 && e < 0) {
-        const double q = static_cast<double>(-e) / static_cast<double>(step);
-        const auto whole = static_cast<std::int64_t>(q);
-        xl = std::max(xl, t.px0 + (static_cast<double>(whole) < q ? whole + 1 : whole));
-      } else if (step < 0) {
-        xr = e < 0 ? xl - 1
-                   : std::min(xr, t.px0 + static_cast<std::int64_t>(static_cast<double>(e) / static_cast<double>(-step)));
-      } else if (step == 0 && e < 0) {
-        xr = xl - 1;
-      }
-    }
-    if (xl <= xr)
-      fill_span<Perspective, EarlyDepth, Blend>(t, y, static_cast<int>(xl), static_cast<int>(xr));
+    int first_x, last_x;
+    if (row_span(t, y, first_x, last_x))
+      fill_span(t, y, first_x, last_x);
   }
 }
 
@@ -838,7 +496,6 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   }
 
   triangle_job job;
-  job.v0 = v[0];
   for (int i = 0; i < 3; ++i) {
     job.X[i] = X[i];
     job.Y[i] = Y[i];
@@ -852,66 +509,36 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   job.py1 = py1;
   job.x0 = x0;
   job.y0 = y0;
+  job.z0 = v[0]->z;
+  job.q0 = v[0]->q;
   job.dzdx = dzdx;
   job.dzdy = dzdy;
   job.dqdx = dqdx;
   job.dqdy = dqdy;
+  job.perspective = setup.perspective;
   job.n = n;
   job.first_attr = first_attr;
+  job.channels = setup.channel_count;
+  job.tex_base = tex_base;
   job.planes = planes;
+  for (int k = 0; k < first_attr; ++k)
+    job.flat_attrs[k] = flat[k];
   job.plans = plans;
   job.stages = stages;
-  job.tex_base = tex_base;
   job.start = &start;
   job.depth_test = current.depth_compare;
   job.depth_write = current.depth_compare && current.depth_update;
+  job.early_depth = job.depth_test && current.depth_before_texture;
+  job.late_depth = job.depth_test && !current.depth_before_texture;
   job.depth_fn = current.depth_fn;
   job.alpha_free = alpha_always();
   job.blend = blend_kind_of();
   job.color_update = current.color_update;
   job.alpha_update = current.alpha_update;
-  job.shader = shader_of(plans, stages);
-  for (int k = 0; k < first_attr; ++k)
-    job.flat_attrs[k] = flat[k];
-  if (flat && job.shader == shader_kind::modulate) {
-    bool white = true;
-    std::uint16_t f[4];
-    for (int ch = 0; ch < 4; ++ch) {
-      const int r = to_channel(flat[4 * plans[0].channel + ch]);
-      f[ch] = static_cast<std::uint16_t>(r + (r >> 7));
-      white = white && r == 255;
-    }
-    job.factor_lanes = lanes16{f[0], f[2], f[1], f[3]};
-    job.lane_modulate = true;
-    // Times white is the texture itself.
-    if (white)
-      job.shader = shader_kind::texture;
-  }
-  if (!flat && job.shader == shader_kind::modulate && setup.channel_count == 1) {
-    job.lane_modulate = true;
-    job.vector_colour = true;
-    job.first_attr = tex_base;
-  }
-  const bool early = job.depth_test && current.depth_before_texture;
-  job.late_depth = job.depth_test && !current.depth_before_texture;
-  job.plain_store = job.alpha_free && !job.late_depth && job.color_update && job.alpha_update;
-  // The loop is made for each of the common cases, so that it holds no test of them.
-  const blend_kind b = job.blend == blend_kind::replace || job.blend == blend_kind::over ? job.blend : blend_kind::general;
-  const int which = (setup.perspective ? 1 : 0) | (early ? 2 : 0) | (b == blend_kind::replace ? 4 : b == blend_kind::over ? 8 : 0);
-  switch (which) {
-  case 0: fill_rows<false, false, blend_kind::general>(job); break;
-  case 1: fill_rows<true, false, blend_kind::general>(job); break;
-  case 2: fill_rows<false, true, blend_kind::general>(job); break;
-  case 3: fill_rows<true, true, blend_kind::general>(job); break;
-  case 4: fill_rows<false, false, blend_kind::replace>(job); break;
-  case 5: fill_rows<true, false, blend_kind::replace>(job); break;
-  case 6: fill_rows<false, true, blend_kind::replace>(job); break;
-  case 7: fill_rows<true, true, blend_kind::replace>(job); break;
-  case 8: fill_rows<false, false, blend_kind::over>(job); break;
-  case 9: fill_rows<true, false, blend_kind::over>(job); break;
-  case 10: fill_rows<false, true, blend_kind::over>(job); break;
-  default: fill_rows<true, true, blend_kind::over>(job); break;
-  }
+  if (general_shading)
+    fill_rows(job);
+  else
+    fill_triangle_in_lanes(job);
 }
 
 // ---- Clipping

@@ -17,8 +17,11 @@ constexpr std::uint64_t spread_color(color c)
 {
   return std::uint64_t{c.r} | (std::uint64_t{c.b} << 16) | (std::uint64_t{c.g} << 32) | (std::uint64_t{c.a} << 48);
 }
+// Where red, green, blue and alpha lie in a spread word.
+constexpr int spread_shift[4] = {0, 32, 16, 48};
 
-// One texture as the units hold it: every level, row by row, in spread words.
+// One texture as the units hold it: every level, row by row, in spread words, and one
+// word more after each level's last texel.
 struct decoded_texture
 {
   struct level
@@ -165,6 +168,8 @@ extern color frame_colors[efb_width * efb_height];
 extern std::uint32_t frame_depths[efb_width * efb_height];
 // Off, primitives are taken but fill no pixel.
 extern bool pixel_drawing;
+// On, every pixel is shaded one at a time through the general stage combiner.
+extern bool general_shading;
 
 // The rasterizer's side of begin(): the primitive, whose vertices come as they complete.
 void begin_primitive(primitive p, int format, int count);

@@ -72,12 +72,6 @@ protected:
     return source;
   }
 
-  vrxMesh* load(const mesh_source& source)
-  {
-    disc.write(source.name + ".gcmesh", write_mesh_file({source}));
-    return vrxLoadMesh(source.name.c_str());
-  }
-
   static mesh_material textured(std::uint32_t mode, float k = 1.0f)
   {
     mesh_material m;
@@ -166,7 +160,7 @@ TEST_F(vrx_mesh_draw_test, each_blend_mode_and_layer_chain_gives_its_stages_and_
   for (const mode_case& c : cases) {
     SCOPED_TRACE(c.what);
     vrxReleaseAllMeshes();
-    vrxMesh* mesh = load(plate("plate", c.material));
+    vrxMesh* mesh = load_mesh(plate("plate", c.material));
     ASSERT_NE(mesh, nullptr);
     vrxListInit();
     queue_background();
@@ -183,7 +177,7 @@ TEST_F(vrx_mesh_draw_test, each_blend_mode_and_layer_chain_gives_its_stages_and_
 
 TEST_F(vrx_mesh_draw_test, tints_scale_the_vertex_colour_and_make_sections_translucent)
 {
-  vrxMesh* mesh = load(plate("plate", textured(0)));
+  vrxMesh* mesh = load_mesh(plate("plate", textured(0)));
   ASSERT_NE(mesh, nullptr);
   struct tint_case
   {
@@ -218,9 +212,9 @@ TEST_F(vrx_mesh_draw_test, the_colour_correction_is_on_only_for_near_small_rigid
   mesh_source big = plate("big", textured(0));
   big.has_sphere = true;
   big.sphere[3] = 400.0f;
-  vrxMesh* small_plate = load(plate("plate", textured(0)));
-  vrxMesh* big_plate = load(big);
-  vrxMesh* skinned = load(plate("skinned", textured(0), vertex_rgba, true));
+  vrxMesh* small_plate = load_mesh(plate("plate", textured(0)));
+  vrxMesh* big_plate = load_mesh(big);
+  vrxMesh* skinned = load_mesh(plate("skinned", textured(0), vertex_rgba, true));
   ASSERT_TRUE(small_plate && big_plate && skinned);
   struct correction_case
   {
@@ -267,7 +261,7 @@ TEST_F(vrx_mesh_draw_test, point_lights_fade_from_near_to_far_range_over_the_mes
   lit.flags = vrxMatDynamicLights;
   mesh_source source = plate("figure", lit, 0xC8643280, true);
   source.flags = 0x01000000;
-  vrxMesh* mesh = load(source);
+  vrxMesh* mesh = load_mesh(source);
   ASSERT_NE(mesh, nullptr);
   struct falloff_case
   {
@@ -313,9 +307,9 @@ TEST_F(vrx_mesh_draw_test, lights_reach_skinned_meshes_of_their_groups_eight_at_
   // Only base mode 0 takes dynamic lights.
   mesh_source unlit = plate("unlit", textured(1), 0xC86432FF, true);
   unlit.flags = 0x03000000;
-  vrxMesh* lit_mesh = load(figure);
-  vrxMesh* rigid_mesh = load(rigid);
-  vrxMesh* unlit_mesh = load(unlit);
+  vrxMesh* lit_mesh = load_mesh(figure);
+  vrxMesh* rigid_mesh = load_mesh(rigid);
+  vrxMesh* unlit_mesh = load_mesh(unlit);
   ASSERT_TRUE(lit_mesh && rigid_mesh && unlit_mesh);
 
   struct light_case
@@ -374,10 +368,10 @@ TEST_F(vrx_mesh_draw_test, projector_lights_fall_only_on_opaque_rigid_meshes_ins
   glass.flags = 0x01000000;
   mesh_source other_group = plate("other", textured(0));
   other_group.flags = 0x02000000;
-  vrxMesh* plate_mesh = load(rigid);
-  vrxMesh* figure_mesh = load(skinned);
-  vrxMesh* glass_mesh = load(glass);
-  vrxMesh* other_mesh = load(other_group);
+  vrxMesh* plate_mesh = load_mesh(rigid);
+  vrxMesh* figure_mesh = load_mesh(skinned);
+  vrxMesh* glass_mesh = load_mesh(glass);
+  vrxMesh* other_mesh = load_mesh(other_group);
   ASSERT_TRUE(plate_mesh && figure_mesh && glass_mesh && other_mesh);
   struct projector_case
   {
@@ -454,8 +448,8 @@ TEST_F(vrx_mesh_draw_test, instances_take_their_level_of_detail_and_draw_back_to
   half.flags = vrxMatTranslucent;
   half.map = {"white", 2, 1.0f};
   put_texture("white", {255, 255, 255, 255});
-  vrxMesh* red = load(plate("red", half, 0xFF000080));
-  vrxMesh* green = load(plate("green", half, 0x00FF0080));
+  vrxMesh* red = load_mesh(plate("red", half, 0xFF000080));
+  vrxMesh* green = load_mesh(plate("green", half, 0x00FF0080));
   ASSERT_TRUE(red && green);
   vrxListInit();
   vrxRenderParams params;
@@ -508,7 +502,7 @@ TEST_F(vrx_mesh_draw_test, scratch_triangles_and_quads_draw_their_vertex_colour)
 
 TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_by_how_much_of_its_light_a_mesh_hides)
 {
-  vrxMesh* wall = load(plate("wall", textured(0)));
+  vrxMesh* wall = load_mesh(plate("wall", textured(0)));
   ASSERT_NE(wall, nullptr);
   struct flare_case
   {

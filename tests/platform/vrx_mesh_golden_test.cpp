@@ -39,12 +39,6 @@ protected:
     disc.write(name + ".gct", write_texture(image, {}));
   }
 
-  vrxMesh* load(const mesh_source& source)
-  {
-    disc.write(source.name + ".gcmesh", write_mesh_file({source}));
-    return vrxLoadMesh(source.name.c_str());
-  }
-
   // A new frame over the background: the scene's clear colour is the one the frame before
   // left, so an empty frame is shown with it first.
   static void start_frame()
@@ -132,7 +126,7 @@ TEST_F(vrx_mesh_golden_test, a_lit_textured_skinned_figure)
   add_box(section, lo0, hi0, 0xFFFFFFFF, false, 0);
   add_box(section, lo1, hi1, 0xFFC080FF, false, 1);
   figure.sections = {section};
-  vrxMesh* mesh = load(figure);
+  vrxMesh* mesh = load_mesh(figure);
   ASSERT_NE(mesh, nullptr);
 
   start_frame();
@@ -200,7 +194,7 @@ TEST_F(vrx_mesh_golden_test, a_rigid_plate_with_light_map_detail_and_environment
   }
   section.triangles = {{0, 1, 2}, {0, 2, 3}};
   plate.sections = {section};
-  vrxMesh* mesh = load(plate);
+  vrxMesh* mesh = load_mesh(plate);
   ASSERT_NE(mesh, nullptr);
 
   start_frame();

@@ -6,6 +6,7 @@
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"
+#include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_quad.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
@@ -65,6 +66,12 @@ gx::color gfx_fixture::shown(int x, int y)
   console::vi::get_pixel_pair(xfb + static_cast<std::size_t>(y) * console::vi::xfb_stride(640) + 4 * (x / 2), rgb);
   const unsigned char* p = rgb + 3 * (x % 2);
   return {p[0], p[1], p[2], 255};
+}
+
+vrxMesh* gfx_fixture::load_mesh(const mesh_source& source)
+{
+  disc.write(source.name + ".gcmesh", write_mesh_file({source}));
+  return vrxLoadMesh(source.name.c_str());
 }
 
 void gfx_fixture::queue_quad(float l, float t, float r, float b, std::uint32_t rgba, unsigned mode, float depth)

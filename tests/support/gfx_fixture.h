@@ -2,11 +2,14 @@
 
 #include "console/gx.h"
 #include "support/temp_dir.h"
+#include "tools/mesh_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+struct vrxMesh;
 
 // The graphics library started as start-up starts it, in a deterministic run, with no
 // host services installed: texture files come from a temporary disc.
@@ -32,6 +35,8 @@ public:
   // A quad of one colour queued in the current scene.
   static void queue_quad(float l, float t, float r, float b, std::uint32_t rgba, unsigned mode = 0,
                          float depth = 0.0f);
+  // Writes the mesh to the temporary disc as source.name + ".gcmesh" and loads it.
+  vrxMesh* load_mesh(const mesh_source& source);
   // Fills a rectangle at once, in pixels, with a colour and a depth from 0 (near) to 1.
   static void fill_now(int l, int t, int r, int b, console::gx::color c, float depth = 0.5f, bool write_depth = true);
 

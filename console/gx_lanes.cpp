@@ -1,0 +1,1285 @@
+// The stage chains of console::gx compiled for each triangle and run eight pixels at a
+// time. Compiling resolves every stage input to a slot of eight 16-bit lanes once: the
+// values a pixel starts from, the constants, the texels and colours of the batch, and
+// each stage's results, which take slots of their own, so that a later stage reads what
+// an earlier one wrote without anything being copied. A stage output that only passes a
+// value on takes that value's slot; results nobody reads are not worked out, textures
+// nobody reads not sampled. The arithmetic is the general combiner's, lane by lane.
+
+#include "console/gx_pixel.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace console::gx::detail {
+
+namespace {
+
+constexpr int lanes = 8;
+
+using i16x8 = std::int16_t __attribute__((vector_size(16)));
+using u16x8 = std::uint16_t __attribute__((vector_size(16)));
+using i32x4 = std::int32_t __attribute__((vector_size(16)));
+using i32x2 = std::int32_t __attribute__((vector_size(8)));
+using f32x4 = float __attribute__((vector_size(16)));
+using f32x2 = float __attribute__((vector_size(8)));
+using f64x2 = double __attribute__((vector_size(16)));
+using u64x2 = std::uint64_t __attribute__((vector_size(16)));
+
+// Four doubles, held only in locals: as arguments they would change how functions are
+// called on hosts without wide vectors.
+using f64x4 = double __attribute__((vector_size(32)));
+
+// Eight lanes of 32 bits, four to a vector.
+struct i32x8
+{
+  i32x4 h[2];
+};
+struct f32x8
+{
+  f32x4 h[2];
+};
+
+template <class V, class T>
+[[gnu::always_inline]] inline V splat(T v)
+{
+  using part = std::remove_cvref_t<decltype(V{}[0])>;
+  return V{} + static_cast<part>(v);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V clamp_lanes(V v, V lo, V hi)
+{
+  v = v > lo ? v : lo;
+  return v < hi ? v : hi;
+}
+
+[[gnu::always_inline]] inline i16x8 clamp8_lanes(i16x8 v)
+{
+  return clamp_lanes(v, i16x8{}, splat<i16x8>(255));
+}
+
+[[gnu::always_inline]] inline int lane(const i32x8& v, int k) { return v.h[k / 4][k % 4]; }
+
+[[gnu::always_inline]] inline bool any_lane(const i32x8& v)
+{
+  const u64x2 w = reinterpret_cast<u64x2>(v.h[0] | v.h[1]);
+  return (w[0] | w[1]) != 0;
+}
+
+// Whether every lane holds what the first does.
+[[gnu::always_inline]] inline bool same_lanes(const i32x8& v)
+{
+  const i32x4 first = __builtin_shufflevector(v.h[0], v.h[0], 0, 0, 0, 0);
+  const u64x2 w = reinterpret_cast<u64x2>((v.h[0] == first) & (v.h[1] == first));
+  return (w[0] & w[1]) == ~std::uint64_t{0};
+}
+
+[[gnu::always_inline]] inline i16x8 pack_lanes(const i32x8& v)
+{
+  return __builtin_convertvector(__builtin_shufflevector(v.h[0], v.h[1], 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
+}
+
+// to_channel in every lane: the parts are clamped (as bits, so that a value that is not a
+// number becomes 0) before they are converted.
+[[gnu::always_inline]] inline i16x8 channel_lanes(const f32x8& v)
+{
+  const f32x4 zero{}, top = splat<f32x4>(255.0f), half = splat<f32x4>(0.5f);
+  i32x8 out;
+  for (int h = 0; h < 2; ++h) {
+    const i32x4 above = v.h[h] > zero;
+    const i32x4 below = v.h[h] < top;
+    const i32x4 kept = reinterpret_cast<i32x4>(v.h[h] + half) & above & below;
+    const i32x4 at_top = reinterpret_cast<i32x4>(top) & ~below & above;
+    out.h[h] = __builtin_convertvector(reinterpret_cast<f32x4>(kept | at_top), i32x4);
+  }
+  return pack_lanes(out);
+}
+
+// ---- Texture sampling
+
+// How one axis of a level turns the lanes' coordinates into texel indices. A clamped
+// axis keeps its coordinates where the clamp of the index gives what it would give for
+// any coordinate beyond, so that its indices need no clamp of their own but at the ends.
+struct lane_axis
+{
+  float size;
+  float lo, hi;
+  int last;
+  int mask;
+  // Neither clamped nor a power of two repeated: each lane's index wraps on its own.
+  bool each;
+  wrap mode;
+};
+
+struct lane_level
+{
+  const std::uint64_t* texels;
+  int width;
+  // The width as a power of two, or -1.
+  int row_shift;
+  lane_axis s, t;
+};
+
+struct lane_sampler
+{
+  lane_level near_level, far_level;
+  bool linear;
+  int far_weight;
+};
+
+lane_axis axis_of(int size, int mask, wrap mode, bool linear)
+{
+  lane_axis a{static_cast<float>(size), -coordinate_limit, coordinate_limit, size - 1, mask, false, mode};
+  if (mask < 0 && mode == wrap::clamp) {
+    a.lo = linear ? -1.0f : 0.0f;
+    a.hi = static_cast<float>(size - 1);
+  }
+  a.each = mask < 0 && mode != wrap::clamp;
+  return a;
+}
+
+lane_level level_of(const level_view& v, bool linear)
+{
+  lane_level l{v.texels, v.width, -1, axis_of(v.width, v.mask_s, v.wrap_s, linear),
+               axis_of(v.height, v.mask_t, v.wrap_t, linear)};
+  if ((v.width & (v.width - 1)) == 0)
+    l.row_shift = __builtin_ctz(static_cast<unsigned>(v.width));
+  return l;
+}
+
+lane_sampler sampler_of(const stage_sampler& sp)
+{
+  return {level_of(sp.near_level, sp.linear), level_of(sp.far_level, sp.linear), sp.linear, sp.far_weight};
+}
+
+// The lanes' coordinates in texels along an axis, for a linear filter half a texel back.
+template <bool Linear>
+[[gnu::always_inline]] inline f32x4 scaled_lanes(f32x4 c, const lane_axis& a)
+{
+  return Linear ? c * a.size - 0.5f : c * a.size;
+}
+
+// fixed_coordinate of the scaled coordinates, kept within the axis' bounds first.
+template <bool Linear>
+[[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
+{
+  const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi);
+  constexpr double raise = 1073741824.0;
+  i32x8 out;
+  for (int h = 0; h < 2; ++h) {
+    f32x4 v = scaled_lanes<Linear>(c.h[h], a);
+    // As fixed_coordinate: what is not a number becomes the lower bound.
+    v = v > lo ? v : lo;
+    v = v < hi ? v : hi;
+    const f64x4 d = __builtin_convertvector(v, f64x4) * 256.0 + raise;
+    out.h[h] = __builtin_convertvector(d, i32x4) - static_cast<int>(raise);
+  }
+  return out;
+}
+
+// The texel index along an axis of a whole-texel coordinate i (and of i + 1: next), given
+// the axis' bounds on the coordinates.
+[[gnu::always_inline]] inline int axis_index(int i, const lane_axis& a, bool next)
+{
+  const int at = next ? i + 1 : i;
+  if (a.mask >= 0)
+    return at & a.mask;
+  if (a.each)
+    return wrap_index(at, a.last + 1, -1, a.mode);
+  return next ? std::min(at, a.last) : std::max(at, 0);
+}
+
+// axis_index in every lane.
+[[gnu::always_inline]] inline i32x8 index_lanes(const i32x8& i, const lane_axis& a, bool next)
+{
+  i32x8 w;
+  if (a.each) {
+    for (int k = 0; k < lanes; ++k)
+      w.h[k / 4][k % 4] = axis_index(lane(i, k), a, next);
+    return w;
+  }
+  for (int h = 0; h < 2; ++h) {
+    w.h[h] = next ? i.h[h] + 1 : i.h[h];
+    if (a.mask >= 0)
+      w.h[h] &= a.mask;
+    else if (next)
+      w.h[h] = w.h[h] < a.last ? w.h[h] : a.last;
+    else
+      w.h[h] = w.h[h] > 0 ? w.h[h] : 0;
+  }
+  return w;
+}
+
+[[gnu::always_inline]] inline int texel_index(const lane_level& l, int x, int y)
+{
+  return (l.row_shift >= 0 ? y << l.row_shift : y * l.width) + x;
+}
+
+// The texel indices of the lanes, as integers to address with.
+[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
+{
+  i32x8 at;
+  for (int h = 0; h < 2; ++h)
+    at.h[h] = (l.row_shift >= 0 ? y.h[h] << l.row_shift : y.h[h] * l.width) + x.h[h];
+  std::memcpy(out, &at, sizeof at);
+}
+
+// The texel of a level at the place a lane's fixed coordinates u and v give.
+template <bool Linear>
+[[gnu::always_inline]] inline std::uint64_t texel_at(const lane_level& l, int u, int v)
+{
+  const int x0 = axis_index(u >> 8, l.s, false), y0 = axis_index(v >> 8, l.t, false);
+  const std::uint64_t* row0 = l.texels + texel_index(l, 0, y0);
+  if (!Linear)
+    return row0[x0];
+  const int x1 = axis_index(u >> 8, l.s, true), y1 = axis_index(v >> 8, l.t, true);
+  const std::uint64_t* row1 = l.texels + texel_index(l, 0, y1);
+  const auto fs = static_cast<unsigned>(u & 255), ft = static_cast<unsigned>(v & 255);
+  return lerp_words(lerp_words(row0[x0], row0[x1], fs), lerp_words(row1[x0], row1[x1], fs), ft);
+}
+
+// The weights of lanes 2p and 2p + 1, each over the four parts of its word.
+[[gnu::always_inline]] inline void pair_weights(u16x8 w, u16x8 out[4])
+{
+  const u16x8 lo = __builtin_shufflevector(w, w, 0, 0, 1, 1, 2, 2, 3, 3);
+  const u16x8 hi = __builtin_shufflevector(w, w, 4, 4, 5, 5, 6, 6, 7, 7);
+  out[0] = __builtin_shufflevector(lo, lo, 0, 1, 0, 1, 2, 3, 2, 3);
+  out[1] = __builtin_shufflevector(lo, lo, 4, 5, 4, 5, 6, 7, 6, 7);
+  out[2] = __builtin_shufflevector(hi, hi, 0, 1, 0, 1, 2, 3, 2, 3);
+  out[3] = __builtin_shufflevector(hi, hi, 4, 5, 4, 5, 6, 7, 6, 7);
+}
+
+// lerp_words on the two words of each vector: a by 256 - f (rest) and b by f.
+[[gnu::always_inline]] inline u16x8 lerp_pairs(u16x8 a, u16x8 b, u16x8 f, u16x8 rest)
+{
+  return (a * rest + b * f + 128) >> 8;
+}
+
+// The 16 bytes from a texel on: it and the texel after it.
+[[gnu::always_inline]] inline u16x8 neighbours(const std::uint64_t* texels, int at)
+{
+  u16x8 v;
+  std::memcpy(&v, texels + at, sizeof v);
+  return v;
+}
+
+// The texels of a level at the lanes' coordinates: one word for all of them when they
+// read one place, else the words of lanes 2p and 2p + 1 side by side in pairs[p].
+struct lane_texels
+{
+  bool uniform;
+  // The fixed coordinates of the place, when uniform.
+  int u, v;
+  std::uint64_t word;
+  u16x8 pairs[4];
+};
+
+template <bool Linear>
+void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+{
+  const i32x8 u = fixed_lanes<Linear>(s, l.s), v = fixed_lanes<Linear>(t, l.t);
+  out.uniform = same_lanes(u) && same_lanes(v);
+  if (out.uniform) {
+    // As a lookup by a colour the same over the triangle: the texture is read once.
+    out.u = lane(u, 0);
+    out.v = lane(v, 0);
+    out.word = texel_at<Linear>(l, out.u, out.v);
+    return;
+  }
+  i32x8 ui, vi;
+  for (int h = 0; h < 2; ++h) {
+    ui.h[h] = u.h[h] >> 8;
+    vi.h[h] = v.h[h] >> 8;
+  }
+  const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
+  int at0[lanes];
+  texel_indices(l, x0, y0, at0);
+  if (!Linear) {
+    for (int p = 0; p < 4; ++p)
+      out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
+    return;
+  }
+  const i32x8 x1 = index_lanes(ui, l.s, true), y1 = index_lanes(vi, l.t, true);
+  int at1[lanes];
+  texel_indices(l, x0, y1, at1);
+  // A lane whose texels across are x0 and x0 + 1, or x0 twice (weighed 0 across, so that
+  // the texel after x0 counts for nothing), reads them as a pair of neighbours.
+  i32x8 fs, ft, apart;
+  for (int h = 0; h < 2; ++h) {
+    const i32x4 same = x1.h[h] == x0.h[h];
+    apart.h[h] = ~same & (x1.h[h] != x0.h[h] + 1);
+    fs.h[h] = u.h[h] & 255 & ~same;
+    ft.h[h] = v.h[h] & 255;
+  }
+  u16x8 wx[4], wy[4];
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(fs)), wx);
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(ft)), wy);
+  for (int p = 0; p < 4; ++p) {
+    const u16x8 a0 = neighbours(l.texels, at0[2 * p]), b0 = neighbours(l.texels, at0[2 * p + 1]);
+    const u16x8 a1 = neighbours(l.texels, at1[2 * p]), b1 = neighbours(l.texels, at1[2 * p + 1]);
+    const u16x8 rest_x = 256 - wx[p];
+    const u16x8 top = lerp_pairs(__builtin_shufflevector(a0, b0, 0, 1, 2, 3, 8, 9, 10, 11),
+                                 __builtin_shufflevector(a0, b0, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
+    const u16x8 bottom = lerp_pairs(__builtin_shufflevector(a1, b1, 0, 1, 2, 3, 8, 9, 10, 11),
+                                    __builtin_shufflevector(a1, b1, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
+    out.pairs[p] = lerp_pairs(top, bottom, wy[p], 256 - wy[p]);
+  }
+  if (!any_lane(apart))
+    return;
+  // Lanes that wrap or mirror across take their texels one by one.
+  for (int k = 0; k < lanes; ++k) {
+    if (lane(apart, k) == 0)
+      continue;
+    u64x2 pair = reinterpret_cast<u64x2>(out.pairs[k / 2]);
+    pair[k % 2] = texel_at<true>(l, lane(u, k), lane(v, k));
+    out.pairs[k / 2] = reinterpret_cast<u16x8>(pair);
+  }
+}
+
+void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& t, lane_texels& out)
+{
+  if (linear)
+    fetch_lanes<true>(l, s, t, out);
+  else
+    fetch_lanes<false>(l, s, t, out);
+}
+
+[[gnu::always_inline]] inline u16x8 word_lanes(std::uint64_t w)
+{
+  return reinterpret_cast<u16x8>(u64x2{w, w});
+}
+
+// Eight spread words, two to a vector, as their parts, red, green, blue and alpha, each
+// in eight lanes.
+[[gnu::always_inline]] inline void spread_to_lanes(const u16x8 v[4], i16x8 out[4])
+{
+  // Each vector holds red, blue, green and alpha of one word, then of the other.
+  const u16x8 a = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 b = __builtin_shufflevector(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 c = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 d = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 e0 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 f0 = __builtin_shufflevector(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
+  const u16x8 e = __builtin_shufflevector(e0, f0, 0, 8, 1, 9, 2, 10, 3, 11);
+  const u16x8 f = __builtin_shufflevector(e0, f0, 4, 12, 5, 13, 6, 14, 7, 15);
+  out[0] = reinterpret_cast<i16x8>(__builtin_shufflevector(c, e, 0, 1, 2, 3, 8, 9, 10, 11));
+  out[2] = reinterpret_cast<i16x8>(__builtin_shufflevector(c, e, 4, 5, 6, 7, 12, 13, 14, 15));
+  out[1] = reinterpret_cast<i16x8>(__builtin_shufflevector(d, f, 0, 1, 2, 3, 8, 9, 10, 11));
+  out[3] = reinterpret_cast<i16x8>(__builtin_shufflevector(d, f, 4, 5, 6, 7, 12, 13, 14, 15));
+}
+
+// The place a texture without a second level was last read at by every lane of a
+// batch: coordinates (scaled along each axis as fixed_lanes scales them) within these
+// bounds surely read it again, so its texel is kept.
+struct held_texel
+{
+  bool valid = false;
+  // The stage's texel slots hold its parts.
+  bool in_slots = false;
+  f32x4 lo_s, hi_s, lo_t, hi_t;
+  i16x8 parts[4];
+};
+
+// The scaled coordinates whose fixed value is surely c: from c / 256, which is exact, to
+// short of the next cell by more than the rounding in fixed_coordinate moves a value; at
+// the axis' bounds, everything beyond. False when c / 256 is not exact as a float.
+bool cell_of(int c, const lane_axis& a, f32x4& lo, f32x4& hi)
+{
+  if (c <= -(1 << 24) || c >= (1 << 24))
+    return false;
+  constexpr float beyond = std::numeric_limits<float>::infinity();
+  const float start = static_cast<float>(c) / 256.0f;
+  constexpr double margin = 1.0 / (1 << 21);
+  const double high = (c + 1 - margin) / 256.0;
+  float end = static_cast<float>(high);
+  if (end > high)
+    end = std::nextafter(end, -beyond);
+  lo = splat<f32x4>(start <= a.lo ? -beyond : start);
+  hi = splat<f32x4>(start >= a.hi ? beyond : end);
+  return true;
+}
+
+template <bool Linear>
+[[gnu::always_inline]] inline bool holds(const held_texel& held, const lane_level& l, const f32x8& s, const f32x8& t)
+{
+  i32x4 in = ~i32x4{};
+  for (int h = 0; h < 2; ++h) {
+    const f32x4 u = scaled_lanes<Linear>(s.h[h], l.s), v = scaled_lanes<Linear>(t.h[h], l.t);
+    in &= (u >= held.lo_s) & (u <= held.hi_s) & (v >= held.lo_t) & (v <= held.hi_t);
+  }
+  const u64x2 w = reinterpret_cast<u64x2>(in);
+  return (w[0] & w[1]) == ~std::uint64_t{0};
+}
+
+// Whether the lanes read the held texel again.
+[[gnu::always_inline]] inline bool holds(const held_texel& held, const lane_sampler& sp, const f32x8& s, const f32x8& t)
+{
+  return held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t));
+}
+
+// A coordinate along a row, as the lanes work it out: its attribute starts at r and steps
+// by s, divided by 1/w, which starts at q and steps by d (1 without perspective), from
+// pixel 0 to pixel last.
+struct row_coordinate
+{
+  float r, s;
+  double q, d;
+  int last;
+  bool perspective;
+};
+
+// Float bounds on every pixel's coordinate along the row. The exact quotient is monotonic
+// along a row, so its ends bound it; the lanes' rounding (a few units in the last place of
+// the parts summed and of the quotient) is allowed for eight times over. False when 1/w
+// is not surely positive or a bound is not a number.
+bool coordinate_bounds(const row_coordinate& c, float& lo, float& hi)
+{
+  constexpr double unit = 1.0 / (1 << 24);
+  double value[2], below = 0.0;
+  for (int e = 0; e < 2; ++e) {
+    const double i = e == 0 ? 0.0 : c.last;
+    const double den = c.perspective ? c.q + c.d * i : 1.0;
+    // Far from any cancellation in 1/w, whose rounding in doubles is then nothing beside
+    // that in floats.
+    if (!(den > 0.0) || (std::abs(c.q) + std::abs(c.d) * c.last) > (1 << 20) * den)
+      return false;
+    value[e] = (c.r + c.s * i) / den;
+    below = e == 0 ? den : std::min(below, den);
+  }
+  const double parts = std::abs(double{c.r}) + 2.0 * std::abs(double{c.s}) * c.last;
+  const double err = 8.0 * unit * (parts / below + std::max(std::abs(value[0]), std::abs(value[1])));
+  const double low = std::min(value[0], value[1]) - err, high = std::max(value[0], value[1]) + err;
+  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
+    return false;
+  lo = static_cast<float>(low);
+  hi = static_cast<float>(high);
+  if (lo > low)
+    lo = std::nextafter(lo, -coordinate_limit);
+  if (hi < high)
+    hi = std::nextafter(hi, coordinate_limit);
+  return true;
+}
+
+// Whether every pixel of a row reads the held texel: the scaled bounds of both of its
+// coordinates lie within the held place's, the scaling being monotonic.
+template <bool Linear>
+bool row_holds(const held_texel& held, const lane_level& l, const row_coordinate& s, const row_coordinate& t)
+{
+  float s_lo, s_hi, t_lo, t_hi;
+  if (!coordinate_bounds(s, s_lo, s_hi) || !coordinate_bounds(t, t_lo, t_hi))
+    return false;
+  const f32x4 lows = scaled_lanes<Linear>(f32x4{s_lo, s_lo, s_lo, s_lo}, l.s);
+  const f32x4 highs = scaled_lanes<Linear>(f32x4{s_hi, s_hi, s_hi, s_hi}, l.s);
+  const f32x4 t_lows = scaled_lanes<Linear>(f32x4{t_lo, t_lo, t_lo, t_lo}, l.t);
+  const f32x4 t_highs = scaled_lanes<Linear>(f32x4{t_hi, t_hi, t_hi, t_hi}, l.t);
+  return lows[0] >= held.lo_s[0] && highs[0] <= held.hi_s[0] && t_lows[0] >= held.lo_t[0] && t_highs[0] <= held.hi_t[0];
+}
+
+bool row_holds(const held_texel& held, const lane_sampler& sp, const row_coordinate& s, const row_coordinate& t)
+{
+  return held.valid && (sp.linear ? row_holds<true>(held, sp.near_level, s, t) : row_holds<false>(held, sp.near_level, s, t));
+}
+
+// The stage's texels at the lanes' coordinates, as their parts in out[0..3]; a place that
+// every lane reads is held.
+void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, const f32x8& t, i16x8 out[4])
+{
+  lane_texels near;
+  fetch_lanes(sp.near_level, sp.linear, s, t, near);
+  if (sp.far_weight != 0) {
+    lane_texels far;
+    fetch_lanes(sp.far_level, sp.linear, s, t, far);
+    const auto w = static_cast<unsigned>(sp.far_weight);
+    if (near.uniform && far.uniform) {
+      near.word = lerp_words(near.word, far.word, w);
+    } else {
+      const u16x8 weight = splat<u16x8>(w), rest = splat<u16x8>(256 - w);
+      for (int p = 0; p < 4; ++p)
+        near.pairs[p] = lerp_pairs(near.uniform ? word_lanes(near.word) : near.pairs[p],
+                                   far.uniform ? word_lanes(far.word) : far.pairs[p], weight, rest);
+      near.uniform = false;
+    }
+  }
+  if (!near.uniform) {
+    spread_to_lanes(near.pairs, out);
+    held.in_slots = false;
+    return;
+  }
+  for (int k = 0; k < 4; ++k)
+    out[k] = held.parts[k] = splat<i16x8>((near.word >> spread_shift[k]) & 0xFF);
+  held.valid = sp.far_weight == 0 && cell_of(near.u, sp.near_level.s, held.lo_s, held.hi_s) &&
+               cell_of(near.v, sp.near_level.t, held.lo_t, held.hi_t);
+  held.in_slots = true;
+}
+
+// ---- Compiled chains
+
+// The slots of a triangle's lanes: constants first, then what each batch fills.
+constexpr int zero_slot = 0, one_slot = 1, half_slot = 2;
+constexpr int start_slot(int reg, int part) { return 3 + 4 * reg + part; }
+constexpr int konst_slot(int stage, int part) { return start_slot(4, 0) + 4 * stage + part; }
+constexpr int ras_slot(int channel, int part) { return konst_slot(max_tev_stages, 0) + 4 * channel + part; }
+constexpr int tex_slot(int stage, int part) { return ras_slot(2, 0) + 4 * stage + part; }
+constexpr int result_slot(int stage, int part) { return tex_slot(max_tev_stages, 0) + 4 * stage + part; }
+constexpr int slot_count = result_slot(max_tev_stages, 0);
+
+// The lanes of a triangle's batches, and the places its textures were last read at.
+struct lane_file
+{
+  i16x8 slot[slot_count];
+  held_texel held[max_tev_stages];
+};
+
+// How a stage's lerp of a and b by c comes out, from which of them are 0 or 255.
+enum class lerp_form : std::uint8_t { zero, a, b, scaled_b, full };
+// What follows the lerp: d + lerp clamped to 8 bits or not, or the whole operation.
+enum class op_tail : std::uint8_t { plain_clamped, plain, general };
+
+// One side of a stage: the colour's three parts or the alpha, with the same inputs and
+// operation for each part.
+struct lane_op
+{
+  int parts;
+  // Slots of a, b, c and d for each part, and of the results.
+  int in[4][3];
+  int out[3];
+  lerp_form form;
+  // a, b or c may lie outside 0 to 255 and are clamped first.
+  bool clamp_in;
+  op_tail tail;
+  tev_op op;
+  std::int16_t bias;
+  tev_scale scale;
+  bool clamp;
+  void (*run)(const lane_op&, lane_file&);
+};
+
+// A texture each batch samples.
+struct lane_fetch
+{
+  lane_sampler sampler;
+  int s_attr;
+  int stage;
+};
+
+struct compiled_chain
+{
+  lane_op ops[2 * max_tev_stages];
+  int op_count = 0;
+  lane_fetch fetches[max_tev_stages];
+  int fetch_count = 0;
+  // The textured stages without coordinates, which read the texel at (0, 0).
+  int corner_stages[max_tev_stages];
+  int corner_count = 0;
+  // The channels whose colours each batch interpolates.
+  bool ras[2] = {};
+  // The attributes each batch interpolates, and for each the fetches that read it (a bit
+  // each) and whether a channel's colour is made from it.
+  int attrs[max_attributes];
+  int attr_count = 0;
+  unsigned attr_fetches[max_attributes] = {};
+  bool attr_colour[max_attributes] = {};
+  int result[4];
+  bool clamp_result = false;
+};
+
+// Whether a lerp of that form reads input i (a, b, c or d).
+bool reads(lerp_form form, int i)
+{
+  switch (form) {
+  case lerp_form::zero: return i == 3;
+  case lerp_form::a: return i == 0 || i == 3;
+  case lerp_form::b: return i == 1 || i == 3;
+  case lerp_form::scaled_b: return i != 0;
+  case lerp_form::full: break;
+  }
+  return true;
+}
+
+template <lerp_form Form, bool ClampIn>
+[[gnu::always_inline]] inline i16x8 lerp_lanes(const lane_op& op, const lane_file& f, int p)
+{
+  const auto input = [&](int i) {
+    const i16x8 v = f.slot[op.in[i][p]];
+    return ClampIn ? clamp8_lanes(v) : v;
+  };
+  if constexpr (Form == lerp_form::zero) {
+    return i16x8{};
+  } else if constexpr (Form == lerp_form::a) {
+    return input(0);
+  } else if constexpr (Form == lerp_form::b) {
+    return input(1);
+  } else {
+    const i16x8 c = input(2);
+    const u16x8 cc = reinterpret_cast<u16x8>(c + (c >> 7));
+    const u16x8 b = reinterpret_cast<u16x8>(input(1));
+    if constexpr (Form == lerp_form::scaled_b) {
+      return reinterpret_cast<i16x8>((b * cc + 128) >> 8);
+    } else {
+      // No lane passes 65,535: a (256 - cc) + b cc + 128 is at most 255 x 256 + 128.
+      const u16x8 a = reinterpret_cast<u16x8>(input(0));
+      return reinterpret_cast<i16x8>((a * (256 - cc) + b * cc + 128) >> 8);
+    }
+  }
+}
+
+template <lerp_form Form, bool ClampIn, op_tail Tail>
+void run_op(const lane_op& op, lane_file& f)
+{
+  for (int p = 0; p < op.parts; ++p) {
+    const i16x8 lerp = lerp_lanes<Form, ClampIn>(op, f, p);
+    const i16x8 d = f.slot[op.in[3][p]];
+    i16x8& out = f.slot[op.out[p]];
+    if constexpr (Tail == op_tail::plain_clamped) {
+      out = clamp8_lanes(d + lerp);
+    } else if constexpr (Tail == op_tail::plain) {
+      out = d + lerp;
+    } else {
+      i16x8 v = (op.op == tev_op::add ? d + lerp : d - lerp) + op.bias;
+      switch (op.scale) {
+      case tev_scale::one: break;
+      case tev_scale::two: v = v + v; break;
+      case tev_scale::four: v = v + v + v + v; break;
+      case tev_scale::half: v = v >> 1; break;
+      }
+      out = op.clamp ? clamp8_lanes(v) : clamp_lanes(v, splat<i16x8>(-1024), splat<i16x8>(1023));
+    }
+  }
+}
+
+template <lerp_form Form, bool ClampIn>
+void (*runner_of(op_tail tail))(const lane_op&, lane_file&)
+{
+  switch (tail) {
+  case op_tail::plain_clamped: return run_op<Form, ClampIn, op_tail::plain_clamped>;
+  case op_tail::plain: return run_op<Form, ClampIn, op_tail::plain>;
+  case op_tail::general: break;
+  }
+  return run_op<Form, ClampIn, op_tail::general>;
+}
+
+template <lerp_form Form>
+void (*runner_of(bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
+{
+  return clamp_in ? runner_of<Form, true>(tail) : runner_of<Form, false>(tail);
+}
+
+void (*runner_of(lerp_form form, bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
+{
+  switch (form) {
+  case lerp_form::zero: return runner_of<lerp_form::zero>(clamp_in, tail);
+  case lerp_form::a: return runner_of<lerp_form::a>(clamp_in, tail);
+  case lerp_form::b: return runner_of<lerp_form::b>(clamp_in, tail);
+  case lerp_form::scaled_b: return runner_of<lerp_form::scaled_b>(clamp_in, tail);
+  case lerp_form::full: break;
+  }
+  return runner_of<lerp_form::full>(clamp_in, tail);
+}
+
+// The slot a colour input reads for one part, given the registers' slots and the stage's.
+int color_input_slot(int sel, int part, int stage, const int regs[4][4], const int tex[4], const int ras[4])
+{
+  switch (static_cast<tev_color_in>(sel)) {
+  case tev_color_in::prev: return regs[0][part];
+  case tev_color_in::prev_alpha: return regs[0][3];
+  case tev_color_in::reg0: return regs[1][part];
+  case tev_color_in::reg0_alpha: return regs[1][3];
+  case tev_color_in::reg1: return regs[2][part];
+  case tev_color_in::reg1_alpha: return regs[2][3];
+  case tev_color_in::reg2: return regs[3][part];
+  case tev_color_in::reg2_alpha: return regs[3][3];
+  case tev_color_in::tex: return tex[part];
+  case tev_color_in::tex_alpha: return tex[3];
+  case tev_color_in::ras: return ras[part];
+  case tev_color_in::ras_alpha: return ras[3];
+  case tev_color_in::one: return one_slot;
+  case tev_color_in::half: return half_slot;
+  case tev_color_in::konst: return konst_slot(stage, part);
+  case tev_color_in::zero: return zero_slot;
+  }
+  return zero_slot;
+}
+
+int alpha_input_slot(int sel, int stage, const int regs[4][4], const int tex[4], const int ras[4])
+{
+  switch (static_cast<tev_alpha_in>(sel)) {
+  case tev_alpha_in::prev:
+  case tev_alpha_in::reg0:
+  case tev_alpha_in::reg1:
+  case tev_alpha_in::reg2: return regs[sel][3];
+  case tev_alpha_in::tex: return tex[3];
+  case tev_alpha_in::ras: return ras[3];
+  case tev_alpha_in::konst: return konst_slot(stage, 3);
+  case tev_alpha_in::zero: return zero_slot;
+  }
+  return zero_slot;
+}
+
+// Makes the op of one side of a stage, or, when that side only passes a value on, gives
+// that value's slots in out without an op. Returns whether an op is needed.
+bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, tev_scale scale, bool clamp,
+             const bool in_range[slot_count])
+{
+  op.parts = parts;
+  std::memcpy(op.in, in, sizeof op.in);
+  const int a = in[0][0], b = in[1][0], c = in[2][0], d = in[3][0];
+  if ((a == zero_slot && b == zero_slot) || (c == zero_slot && a == zero_slot) || (c == one_slot && b == zero_slot))
+    op.form = lerp_form::zero;
+  else if (c == zero_slot)
+    op.form = lerp_form::a;
+  else if (c == one_slot)
+    op.form = lerp_form::b;
+  else if (a == zero_slot)
+    op.form = lerp_form::scaled_b;
+  else
+    op.form = lerp_form::full;
+  op.clamp_in = false;
+  for (int i = 0; i < 3; ++i)
+    for (int p = 0; p < parts; ++p)
+      op.clamp_in = op.clamp_in || (reads(op.form, i) && !in_range[in[i][p]]);
+  const bool plain = top == tev_op::add && bias == 0 && scale == tev_scale::one;
+  op.tail = !plain ? op_tail::general : clamp ? op_tail::plain_clamped : op_tail::plain;
+  op.op = top;
+  op.bias = static_cast<std::int16_t>(bias);
+  op.scale = scale;
+  op.clamp = clamp;
+  op.run = runner_of(op.form, op.clamp_in, op.tail);
+  if (!plain)
+    return true;
+  // Values in slots never leave -1024 to 1023, so only clamping to 8 bits can change d; a
+  // and b are always clamped.
+  const auto passes_on = [&](int i) {
+    bool ok = true;
+    for (int p = 0; p < parts; ++p) {
+      ok = ok && ((i == 3 && !clamp) || in_range[in[i][p]]);
+      op.out[p] = in[i][p];
+    }
+    return ok;
+  };
+  if (op.form == lerp_form::zero)
+    return !passes_on(3);
+  if (d == zero_slot && (op.form == lerp_form::a || op.form == lerp_form::b))
+    return !passes_on(op.form == lerp_form::a ? 0 : 1);
+  return true;
+}
+
+// Compiles the triangle's stages and fills the slots that stay the same while they do.
+void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
+{
+  bool in_range[slot_count];
+  std::fill(std::begin(in_range), std::end(in_range), true);
+  f.slot[zero_slot] = i16x8{};
+  f.slot[one_slot] = splat<i16x8>(255);
+  f.slot[half_slot] = splat<i16x8>(128);
+  int regs[4][4];
+  for (int r = 0; r < 4; ++r) {
+    for (int p = 0; p < 4; ++p)
+      regs[r][p] = start_slot(r, p);
+    for (int p = 0; p < 3; ++p)
+      f.slot[start_slot(r, p)] = splat<i16x8>(t.start->c[2 * r][p]);
+    f.slot[start_slot(r, 3)] = splat<i16x8>(t.start->a[r]);
+  }
+  const bool flat = t.first_attr > 0;
+  lane_op* ops = chain.ops;
+  int op_count = 0;
+  int last_out[4] = {};
+  for (int s = 0; s < t.stages; ++s) {
+    const stage_plan& p = t.plans[s];
+    for (int k = 0; k < 4; ++k)
+      f.slot[konst_slot(s, k)] = splat<i16x8>(p.konst[k]);
+    int tex[4], ras[4];
+    for (int k = 0; k < 4; ++k) {
+      tex[k] = p.textured ? tex_slot(s, k) : one_slot;
+      ras[k] = p.channel >= 0 ? ras_slot(p.channel, k) : zero_slot;
+    }
+    if (p.textured && p.sampler.coord < 0)
+      chain.corner_stages[chain.corner_count++] = s;
+    int color_in[4][3], alpha_in[4][3] = {};
+    for (int i = 0; i < 4; ++i) {
+      for (int k = 0; k < 3; ++k)
+        color_in[i][k] = color_input_slot(p.color_in[i], k, s, regs, tex, ras);
+      alpha_in[i][0] = alpha_input_slot(p.alpha_in[i], s, regs, tex, ras);
+    }
+    lane_op& color_op = ops[op_count];
+    if (plan_op(color_op, 3, color_in, p.color_op, p.color_bias, p.color_scale, p.color_clamp, in_range)) {
+      for (int k = 0; k < 3; ++k) {
+        color_op.out[k] = result_slot(s, k);
+        in_range[result_slot(s, k)] = p.color_clamp;
+      }
+      ++op_count;
+    }
+    const int color_out[3] = {color_op.out[0], color_op.out[1], color_op.out[2]};
+    lane_op& alpha_op = ops[op_count];
+    if (plan_op(alpha_op, 1, alpha_in, p.alpha_op, p.alpha_bias, p.alpha_scale, p.alpha_clamp, in_range)) {
+      alpha_op.out[0] = result_slot(s, 3);
+      in_range[result_slot(s, 3)] = p.alpha_clamp;
+      ++op_count;
+    }
+    // Every input above was read before the stage writes its registers.
+    for (int k = 0; k < 3; ++k)
+      regs[p.color_out][k] = last_out[k] = color_out[k];
+    regs[p.alpha_out][3] = last_out[3] = alpha_op.out[0];
+  }
+
+  // Backwards from the result, what is read: ops nobody reads are dropped.
+  bool live[slot_count] = {};
+  for (int k = 0; k < 4; ++k) {
+    chain.result[k] = last_out[k];
+    live[last_out[k]] = true;
+    chain.clamp_result = chain.clamp_result || !in_range[last_out[k]];
+  }
+  bool op_live[2 * max_tev_stages] = {};
+  for (int o = op_count - 1; o >= 0; --o) {
+    const lane_op& op = ops[o];
+    for (int p = 0; p < op.parts; ++p)
+      op_live[o] = op_live[o] || live[op.out[p]];
+    if (!op_live[o])
+      continue;
+    for (int i = 0; i < 4; ++i)
+      for (int p = 0; p < op.parts; ++p)
+        live[op.in[i][p]] = live[op.in[i][p]] || reads(op.form, i);
+  }
+  for (int o = 0; o < op_count; ++o)
+    if (op_live[o])
+      ops[chain.op_count++] = ops[o];
+
+  bool attr_used[max_attributes] = {};
+  for (int s = 0; s < t.stages; ++s) {
+    const stage_plan& p = t.plans[s];
+    bool read = false;
+    for (int k = 0; k < 4; ++k)
+      read = read || live[tex_slot(s, k)];
+    if (!p.textured || p.sampler.coord < 0 || !read)
+      continue;
+    const int attr = t.tex_base + 2 * p.sampler.coord;
+    for (const int k : {attr, attr + 1}) {
+      chain.attr_fetches[k] |= 1u << chain.fetch_count;
+      attr_used[k] = true;
+    }
+    chain.fetches[chain.fetch_count++] = {{}, attr, s};
+  }
+  for (int ch = 0; ch < t.channels && !flat; ++ch) {
+    for (int k = 0; k < 4; ++k)
+      chain.ras[ch] = chain.ras[ch] || live[ras_slot(ch, k)];
+    for (int k = 0; k < 4; ++k) {
+      attr_used[4 * ch + k] = attr_used[4 * ch + k] || chain.ras[ch];
+      chain.attr_colour[4 * ch + k] = chain.ras[ch];
+    }
+  }
+  for (int k = t.first_attr; k < t.n; ++k)
+    if (attr_used[k])
+      chain.attrs[chain.attr_count++] = k;
+}
+
+// ---- Batches
+
+// The parts of eight colours as they lie in memory, red in the lowest byte, in lanes.
+[[gnu::always_inline]] inline void colours_to_lanes(const i32x8& in, i16x8 out[4])
+{
+  const u16x8 lo = reinterpret_cast<u16x8>(in.h[0]), hi = reinterpret_cast<u16x8>(in.h[1]);
+  const u16x8 rg = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
+  const u16x8 ba = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
+  out[0] = reinterpret_cast<i16x8>(rg & 0xFF);
+  out[1] = reinterpret_cast<i16x8>(rg >> 8);
+  out[2] = reinterpret_cast<i16x8>(ba & 0xFF);
+  out[3] = reinterpret_cast<i16x8>(ba >> 8);
+}
+
+[[gnu::always_inline]] inline i32x8 lanes_to_colours(const i16x8 in[4])
+{
+  const auto part = [&](int p) { return reinterpret_cast<u16x8>(in[p]); };
+  const u16x8 rg = part(0) | (part(1) << 8), ba = part(2) | (part(3) << 8);
+  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11)),
+           reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15))}};
+}
+
+// The batch's colours over what is there, by their alpha.
+[[gnu::always_inline]] inline void over_lanes(const i16x8 src[4], i16x8 dst[4])
+{
+  const u16x8 a = reinterpret_cast<u16x8>(src[3]);
+  for (int p = 0; p < 4; ++p) {
+    const u16x8 v = reinterpret_cast<u16x8>(src[p]) * a + reinterpret_cast<u16x8>(dst[p]) * (255 - a) + 127;
+    dst[p] = reinterpret_cast<i16x8>(v / 255);
+  }
+}
+
+// A factor of the general blend in every lane, for part p.
+[[gnu::always_inline]] inline i16x8 factor_lanes(blend_factor f, const i16x8 src[4], const i16x8 dst[4], bool for_source,
+                                                 int p)
+{
+  const i16x8 full = splat<i16x8>(255);
+  switch (f) {
+  case blend_factor::zero: return i16x8{};
+  case blend_factor::one: return full;
+  case blend_factor::other_color: return for_source ? dst[p] : src[p];
+  case blend_factor::inv_other_color: return full - (for_source ? dst[p] : src[p]);
+  case blend_factor::src_alpha: return src[3];
+  case blend_factor::inv_src_alpha: return full - src[3];
+  case blend_factor::dst_alpha: return dst[3];
+  case blend_factor::inv_dst_alpha: return full - dst[3];
+  }
+  return i16x8{};
+}
+
+template <int H>
+[[gnu::always_inline]] inline f32x4 half_floats(i16x8 v)
+{
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 4 * H, 4 * H + 1, 4 * H + 2, 4 * H + 3), f32x4);
+}
+
+// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in floats:
+// the sums are exact, and the division is off by too little to reach a whole number.
+[[gnu::always_inline]] inline i16x8 general_blend(i16x8 a, i16x8 fa, i16x8 b, i16x8 fb)
+{
+  i32x8 v;
+  const auto half = [&](auto h) {
+    const f32x4 sum = half_floats<h>(a) * half_floats<h>(fa) + half_floats<h>(b) * half_floats<h>(fb) + 127.0f;
+    return __builtin_convertvector(sum / 255.0f, i32x4);
+  };
+  v.h[0] = half(std::integral_constant<int, 0>{});
+  v.h[1] = half(std::integral_constant<int, 1>{});
+  const i16x8 q = pack_lanes(v);
+  return q < 255 ? q : splat<i16x8>(255);
+}
+
+// The batch's colours blended with what is there, as the general path's write_pixel blends one.
+[[gnu::always_inline]] inline void blend_lanes(blend_kind kind, const i16x8 src[4], i16x8 dst[4])
+{
+  if (kind == blend_kind::over) {
+    over_lanes(src, dst);
+    return;
+  }
+  i16x8 out[4];
+  for (int p = 0; p < 4; ++p) {
+    switch (kind) {
+    case blend_kind::replace:
+    case blend_kind::over: out[p] = src[p]; break;
+    case blend_kind::add: out[p] = clamp8_lanes(src[p] + dst[p]); break;
+    case blend_kind::subtract: out[p] = clamp8_lanes(dst[p] - src[p]); break;
+    case blend_kind::general:
+      out[p] = general_blend(src[p], factor_lanes(current.blend_src, src, dst, true, p), dst[p],
+                             factor_lanes(current.blend_dst, src, dst, false, p));
+      break;
+    }
+  }
+  std::copy(out, out + 4, dst);
+}
+
+// The alpha compare of every lane.
+[[gnu::always_inline]] inline i16x8 alpha_passes_lanes(i16x8 alpha)
+{
+  const i16x8 p0 = passes(current.alpha_fn0, alpha, splat<i16x8>(current.alpha_ref0));
+  const i16x8 p1 = passes(current.alpha_fn1, alpha, splat<i16x8>(current.alpha_ref1));
+  switch (current.alpha_combine) {
+  case alpha_op::op_and: return p0 & p1;
+  case alpha_op::op_or: return p0 | p1;
+  case alpha_op::op_xor: return p0 ^ p1;
+  case alpha_op::op_xnor: break;
+  }
+  return ~(p0 ^ p1);
+}
+
+// A mask of eight 16-bit lanes as one of 32-bit lanes.
+[[gnu::always_inline]] inline i32x8 widened(i16x8 m)
+{
+  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 0, 0, 1, 1, 2, 2, 3, 3)),
+           reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 4, 4, 5, 5, 6, 6, 7, 7))}};
+}
+
+[[gnu::always_inline]] inline i32x8 chosen(const i32x8& mask, const i32x8& a, const i32x8& b)
+{
+  i32x8 out;
+  for (int h = 0; h < 2; ++h)
+    out.h[h] = (a.h[h] & mask.h[h]) | (b.h[h] & ~mask.h[h]);
+  return out;
+}
+
+// What every batch of a triangle needs besides its chain.
+struct batch_setup
+{
+  bool depth_clamp;
+  // Parts 0 to 3 of the frame's colours that the blend replaces.
+  i16x8 update[4];
+  // The colours replace the frame's whole.
+  bool plain_store;
+};
+
+// The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
+// (at the frame's right edge) go through copies of the frame's values.
+template <bool Perspective>
+void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, const batch_setup& b, lane_file& f,
+                        int y, int first_x, int last_x)
+{
+  double fx, fy;
+  row_offsets(t, y, first_x, fx, fy);
+  // The row's values at its first pixel and their steps, in every lane.
+  const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy), z_step = f64x4{} + t.dzdx;
+  const double q_start = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
+  const f64x4 q_row = f64x4{} + q_start, q_step = f64x4{} + t.dqdx;
+  float row_values[max_attributes];
+  f32x4 row[max_attributes], step[max_attributes];
+  for (int a = 0; a < chain.attr_count; ++a) {
+    const int k = chain.attrs[a];
+    row_values[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+    row[k] = splat<f32x4>(row_values[k]);
+    step[k] = splat<f32x4>(t.planes[k].dx);
+  }
+  // The fetches whose held texel every pixel of the row reads, and the attributes the
+  // others and the colours still need.
+  unsigned row_held = 0;
+  for (int k = 0; k < chain.fetch_count; ++k) {
+    const lane_fetch& fetch = chain.fetches[k];
+    held_texel& held = f.held[fetch.stage];
+    const auto along = [&](int attr) {
+      return row_coordinate{row_values[attr], t.planes[attr].dx, q_start, t.dqdx, last_x - first_x,
+                            Perspective};
+    };
+    if (!row_holds(held, fetch.sampler, along(fetch.s_attr), along(fetch.s_attr + 1)))
+      continue;
+    row_held |= 1u << k;
+    if (!held.in_slots) {
+      std::copy(held.parts, held.parts + 4, &f.slot[tex_slot(fetch.stage, 0)]);
+      held.in_slots = true;
+    }
+  }
+  int attrs_needed[max_attributes];
+  int needed = 0;
+  for (int a = 0; a < chain.attr_count; ++a) {
+    const int k = chain.attrs[a];
+    if (chain.attr_colour[k] || (chain.attr_fetches[k] & ~row_held))
+      attrs_needed[needed++] = k;
+  }
+  const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
+  color* line = &frame_colors[y * efb_width];
+  std::uint32_t* depth_line = &frame_depths[y * efb_width];
+  f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
+  for (int x = first_x; x <= last_x; x += lanes) {
+    const int count = std::min(lanes, last_x - x + 1);
+    const bool inside = x + lanes <= efb_width;
+    const f32x8 fi_batch = fi;
+    for (int h = 0; h < 2; ++h)
+      fi.h[h] += static_cast<float>(lanes);
+    i32x8 live;
+    for (int h = 0; h < 2; ++h)
+      live.h[h] = fi_batch.h[h] < span;
+    i32x8 z, old_depth;
+    if (t.depth_test) {
+      for (int h = 0; h < 2; ++h) {
+        f64x4 v = z_row + z_step * __builtin_convertvector(fi_batch.h[h], f64x4);
+        if (b.depth_clamp) {
+          v = v < 0.0 ? f64x4{} : v;
+          v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
+        }
+        z.h[h] = __builtin_convertvector(v + 0.5, i32x4);
+      }
+      if (inside)
+        std::memcpy(&old_depth, depth_line + x, sizeof old_depth);
+      else
+        std::memcpy(&old_depth, depth_line + x, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    }
+    if (t.early_depth) {
+      for (int h = 0; h < 2; ++h)
+        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
+      if (t.depth_write) {
+        for (int h = 0; h < 2; ++h)
+          old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
+        if (inside)
+          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
+        else
+          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      }
+    }
+    if (!any_lane(live))
+      continue;
+
+    // The attributes the chain reads, its colours and texels, and its stages.
+    f32x8 w;
+    if (Perspective)
+      for (int h = 0; h < 2; ++h)
+        w.h[h] = 1.0f / __builtin_convertvector(q_row + q_step * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
+    f32x8 attrs[max_attributes];
+    for (int a = 0; a < needed; ++a) {
+      const int k = attrs_needed[a];
+      for (int h = 0; h < 2; ++h) {
+        attrs[k].h[h] = row[k] + step[k] * fi_batch.h[h];
+        if (Perspective)
+          attrs[k].h[h] *= w.h[h];
+      }
+    }
+    for (int ch = 0; ch < 2; ++ch)
+      if (chain.ras[ch])
+        for (int p = 0; p < 4; ++p)
+          f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
+    for (int k = 0; k < chain.fetch_count; ++k) {
+      if (row_held >> k & 1)
+        continue;
+      const lane_fetch& fetch = chain.fetches[k];
+      held_texel& held = f.held[fetch.stage];
+      i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
+      const f32x8 &s = attrs[fetch.s_attr], &t = attrs[fetch.s_attr + 1];
+      if (!holds(held, fetch.sampler, s, t)) {
+        sample_lanes(fetch.sampler, held, s, t, texels);
+      } else if (!held.in_slots) {
+        std::copy(held.parts, held.parts + 4, texels);
+        held.in_slots = true;
+      }
+    }
+    for (int o = 0; o < chain.op_count; ++o)
+      chain.ops[o].run(chain.ops[o], f);
+    i16x8 result[4];
+    for (int p = 0; p < 4; ++p)
+      result[p] = chain.clamp_result ? clamp8_lanes(f.slot[chain.result[p]]) : f.slot[chain.result[p]];
+
+    // The alpha compare, the depth test after texturing, then the blend.
+    if (!t.alpha_free)
+      live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
+    if (t.late_depth) {
+      for (int h = 0; h < 2; ++h)
+        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
+      if (t.depth_write) {
+        old_depth = chosen(live, z, old_depth);
+        if (inside)
+          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
+        else
+          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      }
+    }
+    color* dst = line + x;
+    i32x8 pixels{};
+    if (inside)
+      std::memcpy(&pixels, dst, sizeof pixels);
+    else
+      std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    if (b.plain_store) {
+      pixels = chosen(live, lanes_to_colours(result), pixels);
+    } else {
+      i16x8 out[4], old[4];
+      colours_to_lanes(pixels, old);
+      std::copy(old, old + 4, out);
+      blend_lanes(t.blend, result, out);
+      for (int p = 0; p < 4; ++p)
+        out[p] = (out[p] & b.update[p]) | (old[p] & ~b.update[p]);
+      pixels = chosen(live, lanes_to_colours(out), pixels);
+    }
+    if (inside)
+      std::memcpy(dst, &pixels, sizeof pixels);
+    else
+      std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+  }
+}
+
+// Whether the depth plane stays within 0 and max_depth over the triangle's box, with room
+// to spare for rounding, so that no pixel's depth needs its clamp.
+bool depth_inside(const triangle_job& t)
+{
+  double lo = max_depth, hi = 0.0;
+  for (const int x : {t.px0, t.px1 + 1})
+    for (const int y : {t.py0, t.py1 + 1}) {
+      const double z = t.z0 + t.dzdx * (x - t.x0) + t.dzdy * (y - t.y0);
+      lo = std::min(lo, z);
+      hi = std::max(hi, z);
+    }
+  return lo > 1.0 && hi < max_depth - 1.0;
+}
+
+// What a compiled chain depends on, as numbers: which attributes the triangle
+// interpolates, the registers' start values and every stage but its texture's levels.
+struct chain_key
+{
+  int numbers[5 + 16 * 3 + 8 + max_tev_stages * 27];
+  int size = 0;
+
+  void add(int v) { numbers[size++] = v; }
+  bool operator==(const chain_key& o) const
+  {
+    return size == o.size && std::equal(numbers, numbers + size, o.numbers);
+  }
+};
+
+chain_key key_of(const triangle_job& t)
+{
+  chain_key key;
+  for (const int v : {t.stages, t.channels, t.first_attr, t.tex_base, t.n})
+    key.add(v);
+  for (const auto& c : t.start->c)
+    for (const int v : c)
+      key.add(v);
+  for (const int v : t.start->a)
+    key.add(v);
+  for (int s = 0; s < t.stages; ++s) {
+    const stage_plan& p = t.plans[s];
+    for (int i = 0; i < 4; ++i) {
+      key.add(p.color_in[i]);
+      key.add(p.alpha_in[i]);
+      key.add(p.konst[i]);
+    }
+    for (const int v : {static_cast<int>(p.color_op), static_cast<int>(p.alpha_op), p.color_bias, p.alpha_bias,
+                        static_cast<int>(p.color_scale), static_cast<int>(p.alpha_scale), int{p.color_clamp},
+                        int{p.alpha_clamp}, p.color_out, p.alpha_out, int{p.textured}, p.sampler.coord, p.channel})
+      key.add(v);
+  }
+  return key;
+}
+
+// Readies a chain for one triangle: its textures at the triangle's level of detail, its
+// colours when they are the same at every corner, nothing held yet.
+void bind(const triangle_job& t, compiled_chain& chain, lane_file& f)
+{
+  for (int k = 0; k < chain.fetch_count; ++k) {
+    lane_fetch& fetch = chain.fetches[k];
+    fetch.sampler = sampler_of(t.plans[fetch.stage].sampler);
+    f.held[fetch.stage] = held_texel{};
+  }
+  for (int k = 0; k < chain.corner_count; ++k) {
+    const int s = chain.corner_stages[k];
+    const std::uint64_t w = sample_word(t.plans[s].sampler, 0.0f, 0.0f);
+    for (int p = 0; p < 4; ++p)
+      f.slot[tex_slot(s, p)] = splat<i16x8>((w >> spread_shift[p]) & 0xFF);
+  }
+  for (int ch = 0; ch < t.channels && t.first_attr > 0; ++ch)
+    for (int p = 0; p < 4; ++p)
+      f.slot[ras_slot(ch, p)] = splat<i16x8>(to_channel(t.flat_attrs[4 * ch + p]));
+}
+
+// The chain compiled last, kept for the triangles after while their stages stay the same.
+struct kept_chain
+{
+  chain_key key;
+  compiled_chain chain;
+  lane_file file;
+};
+
+}
+
+void fill_triangle_in_lanes(const triangle_job& t)
+{
+  static kept_chain kept;
+  const chain_key key = key_of(t);
+  if (!(key == kept.key)) {
+    kept.chain = compiled_chain{};
+    compile(t, kept.chain, kept.file);
+    kept.key = key;
+  }
+  bind(t, kept.chain, kept.file);
+  const compiled_chain& chain = kept.chain;
+  lane_file& f = kept.file;
+  batch_setup b;
+  b.depth_clamp = !depth_inside(t);
+  for (int p = 0; p < 4; ++p)
+    b.update[p] = splat<i16x8>((p < 3 ? t.color_update : t.alpha_update) ? -1 : 0);
+  b.plain_store = t.blend == blend_kind::replace && t.color_update && t.alpha_update;
+  for (int y = t.py0; y <= t.py1; ++y) {
+    int first_x, last_x;
+    if (!row_span(t, y, first_x, last_x))
+      continue;
+    if (t.perspective)
+      fill_span_in_lanes<true>(t, chain, b, f, y, first_x, last_x);
+    else
+      fill_span_in_lanes<false>(t, chain, b, f, y, first_x, last_x);
+  }
+}
+
+}

@@ -1,0 +1,395 @@
+// The stage chains compiled for each triangle against the general per-pixel combiner:
+// scenes of random states and triangles, drawn both ways, leave the same frame buffer.
+#include "console/gx.h"
+#include "console/gx_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gx = console::gx;
+
+namespace {
+
+constexpr int texture_maps = 3;
+// Every triangle is cut to this box, so that a scene's pixels stay few.
+constexpr int box_x = 200, box_y = 120, box_w = 192, box_h = 144;
+
+// x and y from -5 and -4 to 5 and 4 across the screen, depth from z = -5 to 5.
+void orthographic()
+{
+  float o[4][4] = {};
+  o[0][0] = 0.2f;
+  o[1][1] = 0.25f;
+  o[2][2] = -0.1f;
+  o[2][3] = -0.5f;
+  o[3][3] = 1.0f;
+  gx::set_projection(o, gx::projection::orthographic);
+}
+
+class scene_maker
+{
+public:
+  explicit scene_maker(std::uint32_t seed) : rng(seed) {}
+
+  // Draws the scene from a fresh start of the processor.
+  void draw()
+  {
+    gx::init(nullptr, 0);
+    // A frame of one colour and depth, for the blends and depth tests to meet.
+    gx::set_copy_clear(random_color(), static_cast<std::uint32_t>(pick(static_cast<int>(gx::max_depth / 2), static_cast<int>(gx::max_depth))));
+    gx::copy_display(nullptr, true);
+    gx::set_scissor(box_x, box_y, box_w, box_h);
+    for (int map = 0; map < texture_maps; ++map)
+      load_texture(map);
+    const int triangles = pick(1, 6);
+    for (int i = 0; i < triangles; ++i) {
+      set_state();
+      draw_triangle();
+    }
+  }
+
+private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+  gx::color random_color()
+  {
+    return {static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255)),
+            static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255))};
+  }
+  template <class E>
+  E any(int count)
+  {
+    return static_cast<E>(pick(0, count - 1));
+  }
+
+  // A texture of random texels, of any size up to 16 (powers of two or not), with or
+  // without levels, wrapped and filtered in any way.
+  void load_texture(int map)
+  {
+    static constexpr int sizes[] = {1, 2, 3, 4, 5, 8, 16};
+    const int w = sizes[pick(0, 6)], h = sizes[pick(0, 6)];
+    const bool mipmap = chance(40);
+    const int extra = mipmap ? pick(1, 4) : 0;
+    std::vector<unsigned char>& data = pixels[map];
+    data.assign(gx::texture_size(w, h, gx::tex_rgba8, extra), 0);
+    std::size_t at = 0;
+    for (int level = 0; level <= extra; ++level) {
+      const int lw = gx::level_extent(w, level), lh = gx::level_extent(h, level);
+      std::vector<gx::color> texels(static_cast<std::size_t>(lw) * lh);
+      for (gx::color& c : texels)
+        c = random_color();
+      gx::encode_level(texels.data(), lw, lh, gx::tex_rgba8, data.data() + at);
+      at += gx::level_size(lw, lh, gx::tex_rgba8);
+    }
+    gx::texture_object t;
+    gx::init_texture_object(&t, data.data(), w, h, gx::tex_rgba8, any<gx::wrap>(3), any<gx::wrap>(3), mipmap);
+    gx::set_texture_lod(&t, any<gx::filter>(6), chance(50) ? gx::filter::linear : gx::filter::nearest,
+                        real(0.0f, 1.0f), static_cast<float>(extra) + real(-0.5f, 0.5f), real(-2.0f, 2.0f), false,
+                        false);
+    gx::load_texture(&t, map);
+  }
+
+  void set_state()
+  {
+    perspective = chance(50);
+    if (perspective) {
+      float p[4][4] = {};
+      p[0][0] = 1.2f;
+      p[1][1] = 1.6f;
+      p[2][2] = -1.0f;
+      p[2][3] = -0.1f;
+      p[3][2] = -1.0f;
+      gx::set_projection(p, gx::projection::perspective);
+    } else {
+      orthographic();
+    }
+    static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    gx::load_position_matrix(identity, 0);
+    gx::set_current_position_matrix(0);
+    gx::set_cull_mode(chance(80) ? gx::cull::none : any<gx::cull>(3));
+    gx::set_depth_mode(chance(60), any<gx::compare>(8), chance(70));
+    gx::set_depth_before_texture(chance(50));
+    gx::set_color_update(chance(90));
+    gx::set_alpha_update(chance(90));
+    const int blend = chance(50) ? 0 : pick(1, 2);
+    gx::set_blend_mode(static_cast<gx::blend_mode>(blend), any<gx::blend_factor>(8), any<gx::blend_factor>(8));
+    if (chance(70))
+      gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
+    else
+      gx::set_alpha_compare(any<gx::compare>(8), static_cast<std::uint8_t>(pick(0, 255)), any<gx::alpha_op>(4),
+                            any<gx::compare>(8), static_cast<std::uint8_t>(pick(0, 255)));
+    channels = pick(0, 2);
+    coords = pick(0, 3);
+    gx::set_channel_count(channels);
+    gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                            gx::diffuse_fn::none, gx::attenuation_fn::none);
+    gx::set_channel_control(gx::channel::color1a1, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                            gx::diffuse_fn::none, gx::attenuation_fn::none);
+    gx::set_tex_coord_gen_count(coords);
+    for (int c = 0; c < coords; ++c)
+      gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+    set_stages();
+    gx::clear_vertex_description();
+    gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+    gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+    for (int ch = 0; ch < 2; ++ch) {
+      const auto a = static_cast<gx::attribute>(gx::attr_color0 + ch);
+      gx::set_vertex_description(a, gx::attribute_input::direct);
+      gx::set_vertex_attribute_format(0, a, 4, gx::component::rgba8, 0);
+    }
+    for (int c = 0; c < coords; ++c) {
+      const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
+      gx::set_vertex_description(a, gx::attribute_input::direct);
+      gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
+    }
+  }
+
+  // Any chain of stages: every input, operation, bias, scale, clamp and register.
+  void set_stages()
+  {
+    const int stages = chance(90) ? pick(1, 4) : pick(5, gx::max_tev_stages);
+    gx::set_tev_stage_count(stages);
+    for (int r = 0; r < 4; ++r)
+      gx::set_tev_color(static_cast<gx::tev_register>(r), random_color());
+    for (int k = 0; k < 4; ++k)
+      gx::set_tev_konst_color(k, random_color());
+    for (int s = 0; s < stages; ++s) {
+      const int coord = pick(-1, 3), map = pick(-1, texture_maps);
+      const auto channel = any<gx::tev_channel>(3);
+      gx::set_tev_order(s, coord, map, channel);
+      if (chance(25)) {
+        gx::set_tev_op(s, any<gx::tev_preset>(4));
+      } else {
+        gx::set_tev_color_in(s, color_input(), color_input(), color_input(), color_input());
+        gx::set_tev_alpha_in(s, alpha_input(), alpha_input(), alpha_input(), alpha_input());
+        // Half the stages add without bias or scale, as passing a value on does.
+        const bool plain = chance(50);
+        gx::set_tev_color_op(s, plain ? gx::tev_op::add : any<gx::tev_op>(2), plain ? gx::tev_bias::zero : any<gx::tev_bias>(3),
+                             plain ? gx::tev_scale::one : any<gx::tev_scale>(4), chance(60), any<gx::tev_register>(4));
+        gx::set_tev_alpha_op(s, plain ? gx::tev_op::add : any<gx::tev_op>(2), plain ? gx::tev_bias::zero : any<gx::tev_bias>(3),
+                             plain ? gx::tev_scale::one : any<gx::tev_scale>(4), chance(60), any<gx::tev_register>(4));
+      }
+      gx::set_tev_konst_color_sel(s, any<gx::konst_sel>(28));
+      gx::set_tev_konst_alpha_sel(s, any<gx::konst_sel>(28));
+    }
+  }
+
+  // Any input, the ones that make a lerp pass a value on (0 and 1) and the registers more
+  // often.
+  gx::tev_color_in color_input()
+  {
+    static constexpr gx::tev_color_in common[] = {gx::tev_color_in::zero, gx::tev_color_in::one, gx::tev_color_in::prev,
+                                                  gx::tev_color_in::reg0};
+    return chance(40) ? common[pick(0, 3)] : any<gx::tev_color_in>(16);
+  }
+  gx::tev_alpha_in alpha_input()
+  {
+    static constexpr gx::tev_alpha_in common[] = {gx::tev_alpha_in::zero, gx::tev_alpha_in::prev, gx::tev_alpha_in::reg0};
+    return chance(40) ? common[pick(0, 2)] : any<gx::tev_alpha_in>(8);
+  }
+
+  // A coordinate: ordinary, far out, on a texel's edge, or not a number.
+  float coordinate()
+  {
+    switch (pick(0, 9)) {
+    case 0: return real(-3e6f, 3e6f);
+    case 1: return static_cast<float>(pick(-8, 24)) / 16.0f;
+    case 2: return std::numeric_limits<float>::quiet_NaN();
+    default: return real(-1.5f, 2.5f);
+    }
+  }
+
+  // A corner about the box, at a depth ahead (or now and then behind the eye).
+  void corner()
+  {
+    const float z = chance(10) ? real(-0.2f, 0.5f) : real(-6.0f, -0.5f);
+    const float x = real(-0.6f, 0.45f), y = real(-0.4f, 0.7f);
+    if (perspective)
+      gx::position(x * -z / 1.2f, y * -z / 1.6f, z);
+    else
+      gx::position(x / 0.2f, y / 0.25f, z);
+  }
+
+  void draw_triangle()
+  {
+    // Corners may share their colours (a flat triangle) or their coordinates (a lookup at
+    // one place), or have coordinates that creep across a few cells of a texel (now and
+    // then along one of them alone, or both from one value), or cross the near plane.
+    const bool flat = chance(30);
+    const int coords_kind = pick(0, 9);
+    const bool same_coords = coords_kind < 3, creeping = coords_kind >= 3 && coords_kind < 6;
+    std::uint32_t colours[2] = {};
+    float st[4][2] = {};
+    for (int ch = 0; ch < 2; ++ch)
+      colours[ch] = static_cast<std::uint32_t>(pick(0, std::numeric_limits<int>::max())) * 2u + 1u;
+    const bool one_value = chance(40);
+    for (int c = 0; c < 4; ++c) {
+      for (float& v : st[c])
+        v = coordinate();
+      if (one_value)
+        st[c][1] = st[c][0];
+    }
+    const int still = pick(-1, 2);
+    const auto creep = [&](int axis) { return axis == still ? 0.0f : real(-0.01f, 0.01f); };
+    gx::begin(gx::primitive::triangles, 0, 3);
+    for (int i = 0; i < 3; ++i) {
+      corner();
+      for (int ch = 0; ch < 2; ++ch)
+        gx::color_rgba(flat ? colours[ch] : static_cast<std::uint32_t>(pick(0, std::numeric_limits<int>::max())) * 2u);
+      for (int c = 0; c < coords; ++c) {
+        if (same_coords)
+          gx::tex_coord(st[c][0], st[c][1]);
+        else if (creeping)
+          gx::tex_coord(st[c][0] + creep(0), st[c][1] + creep(1));
+        else
+          gx::tex_coord(coordinate(), coordinate());
+      }
+    }
+  }
+
+  std::mt19937 rng;
+  std::vector<unsigned char> pixels[texture_maps];
+  bool perspective = true;
+  int channels = 1;
+  int coords = 1;
+};
+
+// A quad over the box through a chain of stages that set(stage) sets, with a textured
+// first stage.
+void draw_chain(int stages, const std::function<void(int)>& set)
+{
+  gx::init(nullptr, 0);
+  orthographic();
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::set_tev_stage_count(stages);
+  gx::set_tev_color(gx::tev_register::reg0, {200, 40, 120, 90});
+  for (int s = 0; s < stages; ++s) {
+    gx::set_tev_order(s, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+    set(s);
+  }
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (int i = 0; i < 4; ++i) {
+    gx::position(corners[i][0], corners[i][1], -2.0f);
+    gx::color_rgba(colours[i]);
+  }
+}
+
+struct frame_copy
+{
+  std::vector<gx::color> colors;
+  std::vector<std::uint32_t> depths;
+};
+
+frame_copy drawn(const std::function<void()>& draw, bool general)
+{
+  gx::set_general_shading(general);
+  draw();
+  gx::set_general_shading(false);
+  return {{std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors)},
+          {std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths)}};
+}
+
+// The processor is left as a fresh start finds it, its texture cache empty.
+class gx_shading : public ::testing::Test
+{
+protected:
+  ~gx_shading() override { gx::init(nullptr, 0); }
+};
+
+// The pixels that differ between the frames, with the first as text.
+int differences(const frame_copy& a, const frame_copy& b, std::string& first)
+{
+  int n = 0;
+  for (std::size_t i = 0; i < a.colors.size(); ++i) {
+    if (a.colors[i] == b.colors[i] && a.depths[i] == b.depths[i])
+      continue;
+    if (n++ == 0) {
+      const gx::color p = a.colors[i], q = b.colors[i];
+      first = "(" + std::to_string(i % gx::efb_width) + ", " + std::to_string(i / gx::efb_width) + "): " +
+              std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b) + " " + std::to_string(p.a) +
+              " against " + std::to_string(q.r) + " " + std::to_string(q.g) + " " + std::to_string(q.b) + " " +
+              std::to_string(q.a);
+    }
+  }
+  return n;
+}
+
+}
+
+TEST_F(gx_shading, compiled_chains_shade_random_scenes_as_the_general_combiner_does)
+{
+  int drawn_pixels = 0;
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    const auto scene = [seed] { scene_maker(seed).draw(); };
+    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
+    std::string first;
+    if (const int n = differences(fast, general, first))
+      ADD_FAILURE() << "scene " << seed << ": " << n << " pixels differ, the first at " << first;
+    for (const gx::color& c : fast.colors)
+      drawn_pixels += c != fast.colors[0];
+  }
+  // Most scenes draw something over their first colour.
+  EXPECT_GT(drawn_pixels, 400 * 2000);
+}
+
+// Chains where a stage's result lies outside 0 to 255 (unclamped) and a later stage clamps
+// it, passes it on or reads it as an input.
+TEST_F(gx_shading, results_beyond_eight_bits_are_clamped_where_the_general_combiner_clamps_them)
+{
+  using ci = gx::tev_color_in;
+  using ai = gx::tev_alpha_in;
+  const auto stage = [](int s, ci a, ci b, ci c, ci d, gx::tev_op op, bool clamp) {
+    gx::set_tev_color_in(s, a, b, c, d);
+    gx::set_tev_alpha_in(s, ai::zero, ai::zero, ai::zero, ai::ras);
+    gx::set_tev_color_op(s, op, gx::tev_bias::zero, gx::tev_scale::one, clamp, gx::tev_register::prev);
+    gx::set_tev_alpha_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::prev);
+  };
+  // Stage 0 leaves prev = ras - 255 unclamped.
+  // Stage 1 takes it on as each case says; stage 2 adds a half to what stage 1 left.
+  struct chain_case
+  {
+    const char* what;
+    ci a, b, c, d;
+    bool clamp;
+  };
+  const chain_case cases[] = {
+      {"clamped as it passes on", ci::zero, ci::zero, ci::zero, ci::prev, true},
+      {"passed on unclamped", ci::zero, ci::zero, ci::zero, ci::prev, false},
+      {"read as a lerp's input", ci::prev, ci::reg0, ci::ras, ci::zero, false},
+      {"passed on as a lerp's input, which is clamped", ci::prev, ci::one, ci::zero, ci::zero, false},
+      {"read as the lerp's weight", ci::reg0, ci::ras, ci::prev, ci::zero, false},
+  };
+  for (const chain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto scene = [&] {
+      draw_chain(3, [&](int s) {
+        if (s == 0)
+          stage(s, ci::one, ci::zero, ci::zero, ci::ras, gx::tev_op::subtract, false);
+        else if (s == 1)
+          stage(s, c.a, c.b, c.c, c.d, gx::tev_op::add, c.clamp);
+        else
+          stage(s, ci::zero, ci::one, ci::half, ci::prev, gx::tev_op::add, true);
+      });
+    };
+    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
+    std::string first;
+    EXPECT_EQ(differences(fast, general, first), 0) << first;
+  }
+}
