@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <optional>
 
 namespace console {
@@ -34,9 +35,10 @@ disc_index::disc_index(const fs::path& root)
   std::error_code ec;
   if (root.empty())
     return;
-  const fs::path base = fs::canonical(root, ec);
-  if (ec || !fs::is_directory(base, ec))
+  const fs::path listed = fs::canonical(root, ec);
+  if (ec || !fs::is_directory(listed, ec))
     return;
+  base = listed;
   std::vector<fs::path> walking{base};
   walk(base, base, 0, "", walking);
 }
@@ -88,6 +90,45 @@ std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::
   named.push_back(id);
   case_twins = case_twins || named.size() > 1;
   return id;
+}
+
+bool disc_index::add_written(const fs::path& file)
+{
+  std::error_code ec;
+  const fs::path real = fs::canonical(file, ec);
+  if (ec || base.empty() || !lies_below(base, real) || !fs::is_regular_file(real, ec))
+    return false;
+  std::int32_t at = 0;
+  std::string folded;
+  const fs::path relative = real.lexically_relative(base);
+  for (auto part = relative.begin(); part != relative.end(); ++part) {
+    const std::string name = part->string();
+    folded = folded_path(folded, name);
+    const bool last = std::next(part) == relative.end();
+    const std::int32_t found = child(at, name, folded);
+    if (found >= 0) {
+      if (last)
+        return false;
+      at = found;
+    } else if (last) {
+      add(at, name, static_cast<std::int32_t>(files.size()), folded);
+      files.push_back(real);
+    } else {
+      at = add(at, name, -1, folded);
+    }
+  }
+  return true;
+}
+
+std::int32_t disc_index::child(std::int32_t parent, const std::string& name, const std::string& folded) const
+{
+  const auto found = by_folded_path.find(folded);
+  if (found == by_folded_path.end())
+    return -1;
+  for (std::int32_t id : found->second)
+    if (nodes[static_cast<size_t>(id)].parent == parent && nodes[static_cast<size_t>(id)].name == name)
+      return id;
+  return -1;
 }
 
 std::int32_t disc_index::find(std::string_view path) const

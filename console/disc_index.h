@@ -25,6 +25,9 @@ public:
   // The entry number of a file, or -1 when the path names none (see console_path_components
   // for the paths refused).
   std::int32_t find(std::string_view path) const;
+  // Lists a file written below the directory since it was listed, keeping every entry
+  // number; false when it lies outside, is listed already or is no regular file.
+  bool add_written(const std::filesystem::path& file);
   std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
   // The host file of an entry below size().
   const std::filesystem::path& host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
@@ -42,6 +45,10 @@ private:
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
 
+  // The node named exactly `name` below `parent`, -1 when none; `folded` is its folded path.
+  std::int32_t child(std::int32_t parent, const std::string& name, const std::string& folded) const;
+
+  std::filesystem::path base;  // the directory, canonical
   // Node 0 is the root.
   std::vector<node> nodes{node{-1, "", -1}};
   std::vector<std::filesystem::path> files;

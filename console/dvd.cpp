@@ -71,6 +71,14 @@ void rescan()
   set_root(root);
 }
 
+void note_written(const fs::path& host_file)
+{
+  disc& d = the_disc();
+  std::lock_guard guard(d.lock);
+  if (d.index.add_written(host_file))
+    d.opened.push_back(false);
+}
+
 std::vector<fs::path> opened_files()
 {
   disc& d = the_disc();

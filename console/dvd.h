@@ -33,6 +33,9 @@ void set_root(const std::filesystem::path& root);
 // Mounts the same directory again, for hosts that write it while it is mounted (tests and
 // tools making discs); the files written since become visible.
 void rescan();
+// Lists a host file just written below the mounted directory (the host layer's writes call
+// it), keeping every entry number, so that a tool reads back the archive it made.
+void note_written(const std::filesystem::path& host_file);
 // The host files of the entries opened since the disc was mounted, in entry order.
 std::vector<std::filesystem::path> opened_files();
 

@@ -1,5 +1,6 @@
 #include "console/host.h"
 
+#include "console/dvd.h"
 #include "console/root_path.h"
 
 #include <climits>
@@ -49,6 +50,8 @@ int open_as(const char* path, bool for_writing)
   std::FILE* file = std::fopen(found->c_str(), for_writing ? "wb" : "rb");
   if (!file)
     return -1;
+  if (for_writing)
+    dvd::note_written(*found);
   for (size_t i = 0; i < h.open.size(); ++i)
     if (!h.open[i]) {
       h.open[i] = file;

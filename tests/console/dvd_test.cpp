@@ -1,4 +1,5 @@
 #include "console/dvd.h"
+#include "console/host.h"
 
 #include "support/temp_dir.h"
 
@@ -180,6 +181,28 @@ TEST_F(dvd_test, closed_file_reads_nothing)
   alignas(32) unsigned char buffer[32];
   EXPECT_EQ(console::dvd::read_prio(&info, buffer, 32, 0, 2), -1);
   EXPECT_FALSE(console::dvd::close(&info));
+}
+
+TEST_F(dvd_test, a_file_the_host_writes_is_listed_and_earlier_entries_keep_their_numbers)
+{
+  const int scene = console::dvd::convert_path_to_entrynum("levels/m1/scene.scn");
+  console::host::set_root(disc.path());
+  for (const char* path : {"levels\\m1\\m1.gcs", "made/new/list.txt"}) {
+    const int handle = console::host::create(path);
+    ASSERT_GE(handle, 0) << path;
+    EXPECT_EQ(console::host::write(handle, "abcd", 4), 4);
+    console::host::close(handle);
+    console::dvd::file_info info;
+    ASSERT_TRUE(console::dvd::open(path, &info)) << path;
+    EXPECT_EQ(info.length, 4u) << path;
+  }
+  const int handle = console::host::create("Levels/M1/Scene.SCN");
+  console::host::close(handle);
+  console::host::set_root({});
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("levels/m1/scene.scn"), scene);
+  // Two files were listed at the mount; a file written again is not listed twice.
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("LEVELS/M1/M1.GCS"), 2);
+  EXPECT_EQ(console::dvd::convert_path_to_entrynum("made/new/list.txt"), 3);
 }
 
 }  // namespace
