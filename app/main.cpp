@@ -379,7 +379,8 @@ struct run_record
   // Frames of the levels loaded before the one now loaded, and of that one so far.
   long earlier_frames = 0;
   long level_frames = 0;
-  long frames_run() const { return earlier_frames + level_frames; }
+  // What --frames counts: frames of level time and frames of system dialogs.
+  long frames_run() const { return earlier_frames + level_frames + dialog_widget::get_frames_sent(); }
   long last_second = 0;
   long last_printed = -1;
 };
@@ -408,7 +409,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     print_summary();
   }
   run.level_frames = level_frame();
-  return frames <= 0 || run.frames_run() + dialog_widget::get_frames_sent() < frames;
+  return frames <= 0 || run.frames_run() < frames;
 }
 
 }
@@ -433,7 +434,7 @@ int main(int argc, char** argv)
   if (!options->input.empty()) {
     std::string fault;
     if (!console::input_file::load(options->input, fault)) {
-      std::fprintf(stderr, "tarnok: %s\n", fault.c_str());
+      std::fprintf(stderr, "tarnok: %s\n", escaped(fault).c_str());
       return 1;
     }
   }

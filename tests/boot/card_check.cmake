@@ -13,9 +13,29 @@ execute_process(COMMAND ${TARNOK} --card ${card} --input ${input} --frames 200 O
 if(NOT out MATCHES "dialog shown:\ntarnok:   \\| The save file is damaged\ntarnok:   \\| on the Memory Card in Slot A.\ntarnok:   \\| It will be erased.\ntarnok:   \\| # OK\n")
   message(FATAL_ERROR "the damaged file's lines are missing:\n${out}")
 endif()
-if(NOT out MATCHES "dialog answered: erase the damaged save file\n\\[do_memory_card_check:out\\].*level was running")
+if(NOT out MATCHES "dialog answered: erase the damaged save file\n.*level was running")
   message(FATAL_ERROR "the answer or the level is missing:\n${out}")
+endif()
+# The check's trace lines are debug text, not the run's report.
+if(out MATCHES "do_memory_card_check" OR NOT err MATCHES "\\[do_memory_card_check:in\\].*\\[do_memory_card_check:out\\]")
+  message(FATAL_ERROR "the check's trace lines are not on the debug output alone:\n${out}\n${err}")
 endif()
 if(NOT err MATCHES "tarnokvg.sav on unit 0: the checksum does not match")
   message(FATAL_ERROR "the damaged file was not reported:\n${err}")
 endif()
+
+# A card that is no card image: the check shows the broken card's texts from the sample
+# disc's language table, never the keys it looks them up by.
+set(broken ${WORK}/broken_card)
+file(REMOVE_RECURSE ${broken})
+file(WRITE ${broken}/card.img "not a card image")
+file(WRITE ${input} "0 0 - 0 0 0 0 0 0\n30 0 B 0 0 0 0 0 0\n36 0 - 0 0 0 0 0 0\n")
+execute_process(COMMAND ${TARNOK} --card ${broken} --input ${input} --frames 80 OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+if(NOT out MATCHES "dialog shown:\ntarnok:   \\| The Memory Card in Slot A is broken.\ntarnok:   \\| It needs to be formatted.\n")
+  message(FATAL_ERROR "the broken card's lines are missing:\n${out}")
+endif()
+if(out MATCHES "\\|[^\n]*\\$[A-Za-z]" OR NOT out MATCHES "\\| % Format\n")
+  message(FATAL_ERROR "a dialog shows a text key:\n${out}")
+endif()
+file(REMOVE_RECURSE ${broken})
