@@ -1,5 +1,4 @@
 #include "console/audio_voice.h"
-#include "console/gx.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
@@ -14,6 +13,7 @@
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
 #include "platform/console_states.h"
+#include "platform/gfx/vrx_display.h"
 #include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
@@ -458,8 +458,8 @@ int main(int argc, char** argv)
   dialog_widget::set_listener(print_dialog);
   dialog_widget::set_frame_limit(options->frames);
   enable_startup_checks(true);
-  // Nobody sees the pixels of a run without a window or frame dumps.
-  console::gx::set_pixel_drawing(window.wanted || !options->dump_frames.empty());
+  // Only the frames dumped or shown in the window are seen.
+  draw_only_seen_frames(true);
   start_up(*options);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",

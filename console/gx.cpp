@@ -19,6 +19,7 @@ state current;
 color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
 bool pixel_drawing = true;
+int kept[4] = {0, 0, 0, 0};
 
 }
 
@@ -140,6 +141,22 @@ void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1)
   y1 = std::clamp(in[1] + in[3], 0, efb_height);
 }
 
+void forget_kept_pixels()
+{
+  std::fill(std::begin(detail::kept), std::end(detail::kept), 0);
+}
+
+// Whether a copy of the rectangle reads only pixels that were filled.
+bool filled(const int rect[4])
+{
+  if (detail::pixel_drawing)
+    return true;
+  int x0, y0, x1, y1;
+  clip_rect(rect, x0, y0, x1, y1);
+  const int* k = detail::kept;
+  return x0 >= k[0] && y0 >= k[1] && x1 <= k[2] && y1 <= k[3];
+}
+
 void clear_rect(const int rect[4])
 {
   int x0, y0, x1, y1;
@@ -212,6 +229,7 @@ void init(void*, std::size_t)
   s.projection_matrix[2][3] = -1.0f;
   std::fill(std::begin(frame_colors), std::end(frame_colors), color{0, 0, 0, 0});
   std::fill(std::begin(frame_depths), std::end(frame_depths), max_depth);
+  forget_kept_pixels();
   invalidate_texture_cache();
 }
 
@@ -223,6 +241,21 @@ void claim_for_current_thread()
 void set_pixel_drawing(bool on)
 {
   detail::pixel_drawing = on;
+}
+
+void keep_pixels(int x, int y, int width, int height)
+{
+  const int rect[4] = {x, y, width, height};
+  int x0, y0, x1, y1;
+  clip_rect(rect, x0, y0, x1, y1);
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  int* k = detail::kept;
+  const bool none = k[0] >= k[2];
+  k[0] = none ? x0 : std::min(k[0], x0);
+  k[1] = none ? y0 : std::min(k[1], y0);
+  k[2] = none ? x1 : std::max(k[2], x1);
+  k[3] = none ? y1 : std::max(k[3], y1);
 }
 
 void set_pixel_format(pixel_format) {}
@@ -591,7 +624,7 @@ void copy_display(void* dest, bool clear)
   clip_rect(current.display_source, x0, y0, x1, y1);
   const int dw = current.display_destination[0];
   const int dh = current.display_destination[1];
-  if (dest && dw > 0 && dh > 0 && x1 > x0 && y1 > y0) {
+  if (dest && dw > 0 && dh > 0 && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
     const int stride = vi::xfb_stride(dw);
     const int width = std::min(dw, x1 - x0);
     std::vector<color> line(static_cast<std::size_t>(width) + 1);
@@ -607,6 +640,7 @@ void copy_display(void* dest, bool clear)
   }
   if (clear)
     clear_rect(current.display_source);
+  forget_kept_pixels();
 }
 
 void set_texture_copy_source(int x, int y, int width, int height)
@@ -628,7 +662,7 @@ void copy_texture(void* dest, bool clear)
   const int h = current.texture_destination[1];
   const unsigned format = current.texture_copy_format;
   const bool known = format == tex_rgb565 || format == tex_rgba8 || format == copy_a8;
-  if (dest && w > 0 && h > 0 && known) {
+  if (dest && w > 0 && h > 0 && known && filled(current.texture_source)) {
     std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
     for (int y = 0; y < h; ++y)

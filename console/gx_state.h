@@ -163,8 +163,11 @@ struct state
 extern state current;
 extern color frame_colors[efb_width * efb_height];
 extern std::uint32_t frame_depths[efb_width * efb_height];
-// Off, primitives are taken but fill no pixel.
+// Off, primitives are taken but fill only the kept pixels.
 extern bool pixel_drawing;
+// The pixels kept while drawing is off, for copies that read them back: x0, y0, x1, y1
+// (x1 and y1 past the last), none while x0 >= x1.
+extern int kept[4];
 
 // The rasterizer's side of begin(): the primitive, whose vertices come as they complete.
 void begin_primitive(primitive p, int format, int count);

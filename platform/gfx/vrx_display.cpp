@@ -52,6 +52,7 @@ bool banks_ready = false;
 bool display_ready = false;
 // The console's EURGB60 mode setting.
 bool eurgb60_mode = false;
+bool only_seen_frames = false;
 
 alignas(32) unsigned char white_pixels[64];
 alignas(32) unsigned char phong_pixels[16 * 1024];
@@ -319,6 +320,23 @@ void vrxInit()
   vrxFlip();
 }
 
+void draw_only_seen_frames(bool on)
+{
+  only_seen_frames = on;
+  if (!on)
+    gx::set_pixel_drawing(true);
+}
+
+void choose_pixel_drawing()
+{
+  if (!only_seen_frames)
+    return;
+  // Shown from the next retrace on, and at the one after when it is late.
+  const std::uint32_t next = vi::get_retrace_count() + 1;
+  const bool blurring = vrxMotionBlurFrame || vrxSignalCopyFrame;
+  gx::set_pixel_drawing(vi::is_seen(next) || vi::is_seen(next + 1) || (blurring && vi::any_seen()));
+}
+
 void vrxFlip()
 {
   if (!display_ready)
@@ -327,6 +345,10 @@ void vrxFlip()
     vrxWaitForSender();
   wait_for_pending_switch();
   gx::claim_for_current_thread();
+  // A flip outside a send copies a frame buffer that only clears touched since the last
+  // one: cheap, and filled whatever is seen. A send chose for its own frame.
+  if (!vrxListSendDidTheFlip.load())
+    gx::set_pixel_drawing(true);
   vrxVBlanks = vi::get_retrace_count();
   ++vrxFrame;
   vrxTextureAnimFrame = static_cast<std::uint32_t>(static_cast<float>(vrxVBlanks) * vrxAnimFramesPerSecond / 60.0f);

@@ -152,6 +152,70 @@ TEST_F(gx_test, with_pixel_drawing_off_primitives_fill_nothing_until_it_is_on_ag
   EXPECT_EQ(count_pixels(red), 100);
 }
 
+namespace {
+
+// Shaded, overlapping, blended triangles whose colours change across every span.
+void shaded_scene()
+{
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha);
+  const point corners[][3] = {{{-30.3f, -12.1f, 0.3f}, {410.7f, 33.9f, 0.6f}, {57.2f, 300.4f, 0.45f}},
+                              {{3.1f, 250.6f, 0.2f}, {380.25f, 2.75f, 0.7f}, {300.5f, 290.5f, 0.4f}}};
+  const gx::color colours[][3] = {{{255, 3, 17, 200}, {9, 250, 33, 90}, {40, 60, 251, 255}},
+                                  {{1, 2, 3, 255}, {254, 128, 7, 33}, {77, 199, 201, 140}}};
+  for (int t = 0; t < 2; ++t) {
+    gx::begin(gx::primitive::triangles, 1, 3);
+    for (int v = 0; v < 3; ++v) {
+      gx::position(corners[t][v].x, corners[t][v].y, corners[t][v].z);
+      gx::color_rgba(rgba(colours[t][v]));
+    }
+  }
+}
+
+}
+
+TEST_F(gx_test, with_pixel_drawing_off_the_kept_pixels_come_out_as_in_a_frame_drawn_whole)
+{
+  shaded_scene();
+  std::vector<gx::color> whole;
+  std::vector<std::uint32_t> whole_depth;
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x) {
+      whole.push_back(gx::peek_color(x, y));
+      whole_depth.push_back(gx::peek_depth(x, y));
+    }
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_pixel_drawing(false);
+  gx::keep_pixels(131, 77, 20, 9);
+  gx::keep_pixels(140, 80, 23, 25);  // joined with the first: 131..162 by 77..104
+  shaded_scene();
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x) {
+      const bool kept = x >= 131 && x < 163 && y >= 77 && y < 105;
+      const std::size_t i = static_cast<std::size_t>(y) * gx::efb_width + x;
+      ASSERT_EQ(gx::peek_color(x, y), kept ? whole[i] : black) << x << ", " << y;
+      ASSERT_EQ(gx::peek_depth(x, y), kept ? whole_depth[i] : gx::max_depth) << x << ", " << y;
+    }
+
+  // Copies read back only what was kept; the display copy writes nothing and forgets it.
+  std::vector<unsigned char> kept_copy(gx::level_size(32, 28, gx::copy_a8), 0xEE);
+  std::vector<unsigned char> wider_copy(gx::level_size(40, 28, gx::copy_a8), 0xEE);
+  gx::set_texture_copy_source(131, 77, 32, 28);
+  gx::set_texture_copy_destination(32, 28, gx::copy_a8);
+  gx::copy_texture(kept_copy.data(), false);
+  EXPECT_NE(kept_copy, std::vector<unsigned char>(kept_copy.size(), 0xEE));
+  gx::set_texture_copy_source(127, 77, 40, 28);
+  gx::set_texture_copy_destination(40, 28, gx::copy_a8);
+  gx::copy_texture(wider_copy.data(), false);
+  EXPECT_EQ(wider_copy, std::vector<unsigned char>(wider_copy.size(), 0xEE));
+  std::vector<unsigned char> shown(static_cast<std::size_t>(console::vi::xfb_stride(640)) * 448, 0xEE);
+  gx::copy_display(shown.data(), true);
+  EXPECT_EQ(shown, std::vector<unsigned char>(shown.size(), 0xEE));
+  shaded_scene();
+  EXPECT_EQ(count_pixels(black), gx::efb_width * gx::efb_height);
+  gx::set_pixel_drawing(true);
+}
+
 TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
 {
   const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
