@@ -19,10 +19,11 @@ state current;
 color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
 bool pixel_drawing = true;
-int kept[4] = {0, 0, 0, 0};
 
 }
 
+using detail::clear_rect;
+using detail::clip_rect;
 using detail::current;
 using detail::frame_colors;
 using detail::frame_depths;
@@ -132,58 +133,6 @@ bool inside_frame(int x, int y)
   return x >= 0 && y >= 0 && x < efb_width && y < efb_height;
 }
 
-// The source rectangle cut to the frame buffer.
-void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1)
-{
-  x0 = std::clamp(in[0], 0, efb_width);
-  y0 = std::clamp(in[1], 0, efb_height);
-  x1 = std::clamp(in[0] + in[2], 0, efb_width);
-  y1 = std::clamp(in[1] + in[3], 0, efb_height);
-}
-
-void forget_kept_pixels()
-{
-  std::fill(std::begin(detail::kept), std::end(detail::kept), 0);
-}
-
-// Whether a copy of the rectangle reads only pixels that were filled.
-bool filled(const int rect[4])
-{
-  if (detail::pixel_drawing)
-    return true;
-  int x0, y0, x1, y1;
-  clip_rect(rect, x0, y0, x1, y1);
-  const int* k = detail::kept;
-  return x0 >= k[0] && y0 >= k[1] && x1 <= k[2] && y1 <= k[3];
-}
-
-void clear_rect(const int rect[4])
-{
-  int x0, y0, x1, y1;
-  clip_rect(rect, x0, y0, x1, y1);
-  const color cc = current.clear_color;
-  if (current.color_update && current.alpha_update && current.depth_update) {
-    for (int y = y0; y < y1; ++y) {
-      std::fill(&frame_colors[y * efb_width + x0], &frame_colors[y * efb_width + x1], cc);
-      std::fill(&frame_depths[y * efb_width + x0], &frame_depths[y * efb_width + x1], current.clear_depth & max_depth);
-    }
-    return;
-  }
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      color& c = frame_colors[y * efb_width + x];
-      if (current.color_update) {
-        c.r = cc.r;
-        c.g = cc.g;
-        c.b = cc.b;
-      }
-      if (current.alpha_update)
-        c.a = cc.a;
-      if (current.depth_update)
-        frame_depths[y * efb_width + x] = current.clear_depth & max_depth;
-    }
-}
-
 bool identity_filter(const std::uint8_t f[7])
 {
   return f[0] + f[1] == 0 && f[5] + f[6] == 0 && f[2] + f[3] + f[4] == 64;
@@ -229,7 +178,7 @@ void init(void*, std::size_t)
   s.projection_matrix[2][3] = -1.0f;
   std::fill(std::begin(frame_colors), std::end(frame_colors), color{0, 0, 0, 0});
   std::fill(std::begin(frame_depths), std::end(frame_depths), max_depth);
-  forget_kept_pixels();
+  detail::drop_clears();
   invalidate_texture_cache();
 }
 
@@ -240,22 +189,15 @@ void claim_for_current_thread()
 
 void set_pixel_drawing(bool on)
 {
+  if (on)
+    detail::settle_clears();
   detail::pixel_drawing = on;
 }
 
 void keep_pixels(int x, int y, int width, int height)
 {
   const int rect[4] = {x, y, width, height};
-  int x0, y0, x1, y1;
-  clip_rect(rect, x0, y0, x1, y1);
-  if (x0 >= x1 || y0 >= y1)
-    return;
-  int* k = detail::kept;
-  const bool none = k[0] >= k[2];
-  k[0] = none ? x0 : std::min(k[0], x0);
-  k[1] = none ? y0 : std::min(k[1], y0);
-  k[2] = none ? x1 : std::max(k[2], x1);
-  k[3] = none ? y1 : std::max(k[3], y1);
+  detail::keep_rect(rect);
 }
 
 void set_pixel_format(pixel_format) {}
@@ -624,7 +566,9 @@ void copy_display(void* dest, bool clear)
   clip_rect(current.display_source, x0, y0, x1, y1);
   const int dw = current.display_destination[0];
   const int dh = current.display_destination[1];
-  if (dest && dw > 0 && dh > 0 && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
+  // A copy to memory ends a frame; one to nowhere only clears.
+  const bool frame_end = dest && dw > 0 && dh > 0;
+  if (frame_end && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
     const int stride = vi::xfb_stride(dw);
     const int width = std::min(dw, x1 - x0);
     std::vector<color> line(static_cast<std::size_t>(width) + 1);
@@ -638,9 +582,9 @@ void copy_display(void* dest, bool clear)
         vi::put_pixel_pair(p + 2 * x, line[x].r, line[x].g, line[x].b, line[x + 1].r, line[x + 1].g, line[x + 1].b);
     }
   }
-  if (clear)
-    clear_rect(current.display_source);
-  forget_kept_pixels();
+  const bool own_clear_waits = clear && clear_rect(current.display_source);
+  if (frame_end)
+    detail::forget_kept(own_clear_waits);
 }
 
 void set_texture_copy_source(int x, int y, int width, int height)
@@ -662,7 +606,7 @@ void copy_texture(void* dest, bool clear)
   const int h = current.texture_destination[1];
   const unsigned format = current.texture_copy_format;
   const bool known = format == tex_rgb565 || format == tex_rgba8 || format == copy_a8;
-  if (dest && w > 0 && h > 0 && known && filled(current.texture_source)) {
+  if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
     std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
     for (int y = 0; y < h; ++y)
@@ -694,11 +638,13 @@ void set_draw_done()
 
 color peek_color(int x, int y)
 {
+  detail::settle_clears();
   return inside_frame(x, y) ? frame_colors[y * efb_width + x] : color{0, 0, 0, 0};
 }
 
 std::uint32_t peek_depth(int x, int y)
 {
+  detail::settle_clears();
   return inside_frame(x, y) ? frame_depths[y * efb_width + x] : max_depth;
 }
 

@@ -33,7 +33,8 @@ void claim_for_current_thread();
 void set_pixel_drawing(bool on);
 // While pixel drawing is off, primitives still fill the pixels of this rectangle (joined
 // with those kept before into the rectangle around them all), so that a copy that reads
-// them back gets what a frame filled whole would give. The next display copy forgets them.
+// them back gets what a frame filled whole would give. The next display copy to memory
+// forgets them.
 void keep_pixels(int x, int y, int width, int height);
 
 // ---- Pixel engine

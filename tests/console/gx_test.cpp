@@ -216,6 +216,60 @@ TEST_F(gx_test, with_pixel_drawing_off_the_kept_pixels_come_out_as_in_a_frame_dr
   gx::set_pixel_drawing(true);
 }
 
+namespace {
+
+// Clears of the whole frame and of parts, with some of the update masks off, around a
+// scene drawn in the middle; kept_first says whether the kept pixels are named before it.
+void clears_around_a_scene(bool drawing, bool kept_first)
+{
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_pixel_drawing(drawing);
+  const int whole[4] = {0, 0, gx::efb_width, gx::efb_height};
+  gx::set_copy_clear({10, 20, 30, 40}, 0x123456);
+  gx::set_display_copy_source(whole[0], whole[1], whole[2], whole[3]);
+  gx::set_display_copy_destination(0, 0);
+  gx::copy_display(nullptr, true);
+  if (kept_first)
+    gx::keep_pixels(100, 60, 220, 150);
+  gx::set_copy_clear({200, 0, 0, 77}, 0x00AAAA);
+  gx::set_color_update(false);
+  gx::copy_display(nullptr, true);  // alpha and depth alone
+  gx::set_color_update(true);
+  gx::set_depth_mode(true, gx::compare::lequal, false);
+  gx::set_copy_clear({0, 99, 0, 1}, 0);
+  gx::set_texture_copy_source(250, 100, 300, 200);
+  gx::set_texture_copy_destination(0, 0, gx::tex_rgba8);
+  gx::copy_texture(nullptr, true);  // colour alone, over a part
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  if (!kept_first)
+    gx::keep_pixels(100, 60, 220, 150);
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha);
+  triangle({110, 70, 0.3f}, {310, 90, 0.3f}, {150, 200, 0.3f}, {250, 250, 0, 128});
+  gx::set_pixel_drawing(true);
+}
+
+std::vector<std::uint64_t> frame_buffer()
+{
+  std::vector<std::uint64_t> out;
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x)
+      out.push_back(std::uint64_t{rgba(gx::peek_color(x, y))} << 32 | gx::peek_depth(x, y));
+  return out;
+}
+
+}
+
+TEST_F(gx_test, clears_made_while_drawing_is_off_leave_the_frame_buffer_as_they_would_with_it_on)
+{
+  clears_around_a_scene(true, true);
+  const std::vector<std::uint64_t> drawn = frame_buffer();
+  for (bool kept_first : {true, false}) {
+    clears_around_a_scene(false, kept_first);
+    EXPECT_EQ(frame_buffer(), drawn) << (kept_first ? "kept before the clears" : "kept after the clears");
+  }
+}
+
 TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
 {
   const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
