@@ -2,6 +2,7 @@
 
 #include "console/byte_order.h"
 #include "console/gx.h"
+#include "console/input_file.h"
 #include "console/os.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_font.h"
@@ -332,9 +333,13 @@ void choose_pixel_drawing()
   if (!only_seen_frames)
     return;
   // Shown from the next retrace on, and at the one after when it is late.
-  const std::uint32_t next = vi::get_retrace_count() + 1;
-  const bool blurring = vrxMotionBlurFrame || vrxSignalCopyFrame;
-  gx::set_pixel_drawing(vi::is_seen(next) || vi::is_seen(next + 1) || (blurring && vi::any_seen()));
+  const std::uint32_t now = vi::get_retrace_count();
+  const bool shown = vi::is_seen(now + 1) || vi::is_seen(now + 2);
+  // Laid over the next frame, or left on the screen while the host's disc drive or reset
+  // button holds the game.
+  const bool kept_on = vrxMotionBlurFrame || vrxSignalCopyFrame ||
+                       console::input_file::holds_picture(now > 0 ? now - 1 : 0, now + 3);
+  gx::set_pixel_drawing(shown || (kept_on && vi::any_seen()));
 }
 
 void vrxFlip()
