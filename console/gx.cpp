@@ -31,13 +31,23 @@ using detail::frame_depths;
 namespace {
 
 // Decoded textures by where and how they lie in memory. What a texture copy or an
-// invalidation touches is dropped; the whole cache goes when it grows past its budget.
+// invalidation of a region touches is dropped; after an invalidation of the whole cache an
+// entry is kept while memory still holds the bytes it was decoded from. The whole cache
+// goes when it grows past its budget.
 using cache_key = std::tuple<const void*, int, int, unsigned, int, const void*, unsigned, int>;
+
+struct cache_entry
+{
+  std::shared_ptr<const detail::decoded_texture> texture;
+  // The texture's bytes, then its palette's.
+  std::vector<unsigned char> source;
+  bool checked = true;
+};
 
 struct texture_cache
 {
   std::mutex lock;
-  std::map<cache_key, std::shared_ptr<const detail::decoded_texture>> entries;
+  std::map<cache_key, cache_entry> entries;
   std::size_t bytes = 0;
 };
 
@@ -109,16 +119,30 @@ std::shared_ptr<const detail::decoded_texture> find_texture(const texture_object
                       pal ? pal->format : 0u, pal ? pal->count : 0};
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  auto found = c.entries.find(key);
-  if (found != c.entries.end())
-    return found->second;
   const std::size_t size = texture_size(t.width, t.height, t.format, levels - 1);
+  const auto* pixels = static_cast<const unsigned char*>(t.pixels);
+  const auto* pal_bytes = pal ? static_cast<const unsigned char*>(pal->data) : nullptr;
+  const std::size_t pal_size = pal_bytes ? std::size_t{pal->count} * 2 : 0;
+  auto found = c.entries.find(key);
+  if (found != c.entries.end()) {
+    cache_entry& e = found->second;
+    const unsigned char* kept_palette = e.source.data() + size;
+    if (e.checked || (std::equal(pixels, pixels + size, e.source.data()) &&
+                      std::equal(pal_bytes, pal_bytes + pal_size, kept_palette))) {
+      e.checked = true;
+      return e.texture;
+    }
+    c.bytes -= size;
+    c.entries.erase(found);
+  }
   if (c.bytes + size > cache_budget) {
     c.entries.clear();
     c.bytes = 0;
   }
-  auto decoded = decode(t, levels, pal);
-  c.entries.emplace(key, decoded);
+  cache_entry e{decode(t, levels, pal), std::vector<unsigned char>(pixels, pixels + size)};
+  e.source.insert(e.source.end(), pal_bytes, pal_bytes + pal_size);
+  const auto decoded = e.texture;
+  c.entries.emplace(key, std::move(e));
   c.bytes += size;
   return decoded;
 }
@@ -445,8 +469,8 @@ void invalidate_texture_cache()
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  c.entries.clear();
-  c.bytes = 0;
+  for (auto& entry : c.entries)
+    entry.second.checked = false;
 }
 
 void invalidate_texture_region(const void* start, std::size_t bytes) { forget_textures(start, bytes); }

@@ -572,6 +572,40 @@ TEST_F(gx_test, coordinates_repeat_mirror_or_clamp)
   EXPECT_EQ(row(gx::wrap::mirror, 2), (std::vector<gx::color>{blue, red, red, blue, blue, red}));
 }
 
+TEST_F(gx_test, the_texture_units_see_written_memory_only_after_an_invalidation)
+{
+  const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+  std::vector<unsigned char> data(64, 0);
+  gx::encode_level(std::vector<gx::color>(2, red).data(), 2, 1, gx::tex_rgba8, data.data());
+  // 4-bit indices, all 0, into an RGB5A3 palette whose entry 0 is opaque blue.
+  std::vector<unsigned char> indices(32, 0), palette(32, 0);
+  put_be_u16(&palette[0], 0x801F);
+  auto drawn = [&] {
+    gx::texture_object t;
+    gx::init_texture_object(&t, data.data(), 2, 1, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+    gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&t, 0);
+    textured_rect(0, 0, 2, 1, 0, 0, 1, 1);
+    gx::palette_object pal;
+    gx::init_palette_object(&pal, palette.data(), gx::pal_rgb5a3, 16);
+    gx::load_palette(&pal, 3);
+    gx::texture_object c;
+    gx::init_texture_object_indexed(&c, indices.data(), 8, 8, gx::tex_c4, gx::wrap::clamp, gx::wrap::clamp, false, 3);
+    gx::set_texture_lod(&c, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&c, 0);
+    textured_rect(4, 0, 6, 1, 0, 0, 1, 1);
+    return std::vector<gx::color>{gx::peek_color(0, 0), gx::peek_color(4, 0)};
+  };
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{red, blue}));
+  gx::encode_level(std::vector<gx::color>(2, green).data(), 2, 1, gx::tex_rgba8, data.data());
+  put_be_u16(&palette[0], 0xFC00);  // opaque red
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{red, blue})) << "read again without an invalidation";
+  gx::invalidate_texture_cache();
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{green, red}));
+  gx::invalidate_texture_cache();
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{green, red})) << "memory unchanged since the last invalidation";
+}
+
 TEST_F(gx_test, bilinear_filtering_blends_neighbours_and_mip_levels_follow_the_size)
 {
   std::vector<unsigned char> data(64, 0);
