@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class font;
+struct font;
 
 // The interface widgets the system dialogs and the game's screens draw with. Positions
 // and sizes are fractions of the screen, or pixels of a 640 x 480 screen when a value is 2

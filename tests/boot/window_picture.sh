@@ -12,20 +12,20 @@ if ! command -v Xvfb >/dev/null; then
   exit 77
 fi
 command -v xwd >/dev/null || { echo "FAIL: xwd (Debian's x11-apps) is not installed"; exit 1; }
+# The server writes its display number into the pipe once it accepts clients; reading it
+# waits for that, or for the server to end without one.
+mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
+display=""
+read -r display <"$work/display" || true
+if [ -z "$display" ]; then
   echo "SKIP: the virtual X server did not start:"
   cat "$work/xvfb.log"
   exit 77
 fi
-export DISPLAY=":$(cat "$work/display")"
+export DISPLAY=":$display"
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 if ! "$tarnok" --frames 0 --input "$input" --dump-frames "$work/headless" --dump-every 120 >"$work/headless.out"; then
@@ -42,7 +42,6 @@ while kill -0 "$game" 2>/dev/null; do
     shown=1
     break
   fi
-  sleep 0.2
 done
 wait "$game"
 status=$?
