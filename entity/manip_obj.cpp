@@ -24,14 +24,6 @@ constexpr float pi = 3.14159265358979f;
 constexpr unsigned int style_smash_radius = 50;
 constexpr unsigned int style_smash_direct = 51;
 
-vector3d unit(vector3d v)
-{
-  const float l2 = dot(v, v);
-  if (l2 > 1e-10f)
-    v = v * (1.0f / std::sqrt(l2));
-  return v;
-}
-
 // The heading of a facing about the world's up axis.
 float heading(const vector3d& v)
 {
@@ -241,7 +233,7 @@ void manip_obj::frame_advance(float dt)
       }
       entity* hit = find_flight_hit();
       if (hit)
-        facing = unit(hit->get_abs_position() - get_abs_position());
+        facing = normalized(hit->get_abs_position() - get_abs_position());
       if (hit || bounced)
         smash(hit, true, true);
     }
@@ -281,7 +273,7 @@ bool manip_obj::hostile_to_thrower(entity* candidate) const
 int manip_obj::hurt(entity* e, int amount, int type)
 {
   const vector3d origin = get_thrower() && has_origin ? throw_origin : get_abs_position();
-  const vector3d dir = unit(e->get_abs_position() - get_abs_position());
+  const vector3d dir = normalized(e->get_abs_position() - get_abs_position());
   const vector3d zero{0.0f, 0.0f, 0.0f};
   return e->damage_ifc()->apply_damage(this, amount, static_cast<eDamageType>(type), origin, dir, 0, empty_pstring,
                                        zero);
@@ -293,7 +285,7 @@ void manip_obj::maybe_slow_motion(float chance, float duration)
       !g_world_hooks.current_view_camera)
     return;
   const entity* camera = g_world_hooks.current_view_camera(0);
-  if (camera && dot(unit(get_abs_position() - camera->get_abs_position()), camera->get_abs_po().get_z_facing()) > 0.75f)
+  if (camera && dot(normalized(get_abs_position() - camera->get_abs_position()), camera->get_abs_po().get_z_facing()) > 0.75f)
     g_matrix_emulator.enter_the_matrix(duration, 0.075f);
 }
 
