@@ -3,26 +3,29 @@
 #include "ui/widget.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 float toward(float from, float to, float p) { return from + p * (to - from); }
 } // namespace
 
+// A time that is not a number would keep the change pending for ever: it counts as none.
 wevent::wevent(kind_t kind_in, widget* owner_in, float delay_in, float duration_in)
-    : owner(owner_in), kind(kind_in), delay(delay_in), duration(duration_in)
+    : owner(owner_in), kind(kind_in), delay(std::isnan(delay_in) ? 0.0f : delay_in),
+      duration(std::isnan(duration_in) ? 0.0f : duration_in)
 {
 }
 
 // A change that has begun, or begins no later than t, keeps its start and is shortened; one
 // that would begin later becomes a jump at t.
-void wevent::end_after(float t)
+void wevent::end_after(double t)
 {
   if (has_begun() || remaining_delay() <= t) {
-    duration = t + elapsed - delay;
+    duration = static_cast<float>(t + elapsed - delay);
   } else {
     duration = 0.0f;
-    delay = t + elapsed;
+    delay = static_cast<float>(t + elapsed);
   }
 }
 
@@ -31,10 +34,10 @@ float wevent::advance(float dt)
   elapsed += dt;
   if (elapsed < delay)
     return 0.0f;
-  const float left = remaining_time();
-  if (duration == 0.0f || left == 0.0f)
+  const double left = remaining_time();
+  if (duration == 0.0f || left == 0.0)
     return 1.0f;
-  return std::clamp(dt / left, 0.0f, 1.0f);
+  return static_cast<float>(std::clamp(dt / left, 0.0, 1.0));
 }
 
 color_wevent::color_wevent(widget* w, float delay_in, float duration_in, const color& c)

@@ -29,13 +29,13 @@ public:
   kind_t get_kind() const { return kind; }
   float get_delay() const { return delay; }
   float get_duration() const { return duration; }
-  float get_elapsed() const { return elapsed; }
-  float remaining_delay() const { return elapsed < delay ? delay - elapsed : 0.0f; }
-  float remaining_time() const { return elapsed < delay + duration ? delay + duration - elapsed : 0.0f; }
+  double get_elapsed() const { return elapsed; }
+  double remaining_delay() const { return elapsed < delay ? delay - elapsed : 0.0; }
+  double remaining_time() const { return elapsed < end() ? end() - elapsed : 0.0; }
   bool has_begun() const { return elapsed >= delay; }
-  bool is_finished() const { return elapsed >= delay + duration; }
+  bool is_finished() const { return elapsed >= end(); }
   // Shortens the change so that it ends `t` seconds from now.
-  void end_after(float t);
+  void end_after(double t);
   // Adds dt and answers this frame's share of the way: 0 while waiting, 1 at the end.
   float advance(float dt);
 
@@ -43,10 +43,14 @@ protected:
   widget* owner;
 
 private:
+  double end() const { return static_cast<double>(delay) + static_cast<double>(duration); }
+
   kind_t kind;
   float delay;
   float duration;
-  float elapsed = 0.0f;
+  // Summed in double precision, so that sixty frames of 1/60 s make a whole second and a
+  // change ends on the frame its time runs out.
+  double elapsed = 0.0;
 };
 
 // All four corner colours toward one colour.

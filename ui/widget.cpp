@@ -143,8 +143,9 @@ bool widget::is_faded() const
 
 float widget::get_z() const
 {
-  // In floats throughout: a layer given by a script may lie anywhere.
-  return 0.0001f + 83.33332f * (12.0f - static_cast<float>(layer)) - 0.8333332f * static_cast<float>(sublayer);
+  // In floats throughout (a layer given by a script may lie anywhere), the nesting term first:
+  // a root's child on layer 0 lies at 999.16663, not 999.16669.
+  return 0.0001f - 0.8333332f * static_cast<float>(sublayer) + 83.33332f * (12.0f - static_cast<float>(layer));
 }
 
 float widget::get_left() const { return abs_x - abs_scale_x * origin_x * get_width(); }
