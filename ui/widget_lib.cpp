@@ -11,14 +11,8 @@
 
 namespace
 {
-// The value types, in their fixed order; every value is one slot.
-struct widget_type
-{
-  const char* name;
-  const char* parent;
-};
-
-constexpr widget_type widget_types[] = {
+// Every value is one slot.
+constexpr widget_value_type widget_types[] = {
     {"widget", nullptr},
     {"timer_widget", "widget"},
     {"text_with_buttons_widget", "widget"},
@@ -352,9 +346,11 @@ widget* script_widget_holder() { return g_ui_hooks.script_widget_holder ? g_ui_h
 
 void register_widget_lib()
 {
-  for (const widget_type& t : widget_types)
+  for (const widget_value_type& t : widget_types)
     new script_library_class(t.name, 4, t.parent);
   register_library_entries(all_entries());
 }
 
 std::span<const library_entry> widget_library_entries() { return all_entries(); }
+
+std::span<const widget_value_type> widget_library_types() { return widget_types; }

@@ -10,7 +10,16 @@
 // the function does not take is reported through its thread; it takes its arguments and
 // leaves its neutral result (0 or null).
 
+// A value type: its name and its parent type's (null for none).
+struct widget_value_type
+{
+  const char* name;
+  const char* parent;
+};
+
 // Creates the types in their fixed order, then registers their functions.
 void register_widget_lib();
+// The types in the order they are created.
+std::span<const widget_value_type> widget_library_types();
 // The functions in registration order.
 std::span<const library_entry> widget_library_entries();
