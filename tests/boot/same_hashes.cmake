@@ -1,6 +1,6 @@
 # Runs the game twice on the same disc with the same options (and input file, when INPUT
-# names one); the summaries must agree line for line, and the world must change while the
-# level runs.
+# names one); the summaries, world and interface hashes, must agree line for line, and the
+# world must change while the level runs.
 # Without one, a pad answers the start-up card check.
 set(input_option --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
 if(INPUT)
@@ -13,8 +13,8 @@ foreach(run 1 2)
     message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")
   endif()
 endforeach()
-string(REGEX MATCHALL "world [0-9a-f]+" hashes1 "${out1}")
-string(REGEX MATCHALL "world [0-9a-f]+" hashes2 "${out2}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+" hashes1 "${out1}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+" hashes2 "${out2}")
 list(LENGTH hashes1 count)
 if(count LESS 6)
   message(FATAL_ERROR "expected a summary per second of level time:\n${out1}")
