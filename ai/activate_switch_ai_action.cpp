@@ -9,12 +9,6 @@
 
 namespace
 {
-template <class T>
-T* find_handle(uint32_t h)
-{
-  return dynamic_cast<T*>(script_handles::find(h));
-}
-
 constexpr unsigned anim_action_signal = 5;
 } // namespace
 
@@ -28,7 +22,7 @@ void activate_switch_ai_action::set_switch(switch_obj* s) { switch_entity = scri
 void activate_switch_ai_action::going_into_service()
 {
   flicked = false;
-  entity* e = find_handle<entity>(worker);
+  entity* e = script_handles::find_as<entity>(worker);
   if (!e)
     return;
   if (ett_manager::instance && ett_manager::instance->find(anim))
@@ -48,11 +42,11 @@ void activate_switch_ai_action::going_into_service()
 
 bool activate_switch_ai_action::frame_advance(float)
 {
-  entity* e = find_handle<entity>(worker);
+  entity* e = script_handles::find_as<entity>(worker);
   if (!e)
     return true;
   const bool finished = e->anim_finished(slot);
-  switch_obj* s = find_handle<switch_obj>(switch_entity);
+  switch_obj* s = script_handles::find_as<switch_obj>(switch_entity);
   if (s && !flicked && (finished || e->signal_raised(anim_action_signal)))
   {
     e->clear_signal_raised(anim_action_signal);
@@ -64,7 +58,7 @@ bool activate_switch_ai_action::frame_advance(float)
 
 void activate_switch_ai_action::going_out_of_service()
 {
-  entity* e = find_handle<entity>(worker);
+  entity* e = script_handles::find_as<entity>(worker);
   if (!e)
     return;
   ai_interface* ai = e->ai_ifc();

@@ -20,11 +20,12 @@ void* aligned_heap_block(std::size_t size, std::align_val_t alignment)
   return heap_memalign(static_cast<std::size_t>(alignment), size);
 }
 
-// Code that uses new assumes success; going on with null would only crash later.
+// Code that uses new assumes success; going on with null would only crash later, so the
+// program ends as a failed run.
 [[noreturn]] void out_of_memory(std::size_t size)
 {
   error("operator new: out of memory for %zu bytes", size);
-  std::abort();
+  std::_Exit(1);
 }
 
 void* heap_block_or_stop(std::size_t size)

@@ -1,16 +1,22 @@
 #include "console/audio_voice.h"
+#include "console/card.h"
 #include "console/gx.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
 #include "console/vi.h"
 #include "console/window.h"
+#include "core/developer_options.h"
 #include "core/error.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
 #include "core/localize_manager.h"
+#include "core/os_file.h"
 #include "core/stash_builder.h"
 #include "game/dialog_widget.h"
 #include "game/game.h"
 #include "game/pal_to_ntsc_check.h"
+#include "game/screen_waits.h"
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
 #include "platform/console_states.h"
@@ -105,6 +111,8 @@ bool set_option(host_options& options, std::string_view option, const char* valu
   if (option == "--disc" || option == "--host" || option == "--card") {
     if (!is_a_directory(value))
       return refuse("not a directory", value);
+    if (const std::string fault = option == "--card" ? console::card::image_fault(value) : std::string(); !fault.empty())
+      return refuse("not a memory card image", fault.c_str());
     (option == "--disc" ? options.disc : option == "--host" ? options.host : options.card) = value;
     return true;
   }
@@ -370,6 +378,53 @@ void print_dialog(const std::vector<stringx>& lines, const char* answer)
     std::printf("tarnok:   | %s\n", escaped(line.c_str()).c_str());
 }
 
+// A headless run whose input file has had its last line a second ago can press nothing
+// any more; a screen waiting for a press would wait for ever, so the run ends, saying on
+// what it waited. A window can always be answered.
+constexpr std::uint32_t last_line_grace = 60;
+bool gave_up_waiting = false;
+
+bool input_can_answer(const char* what)
+{
+  if (console::window::is_open() ||
+      console::vi::get_retrace_count() < console::input_file::last_retrace() + last_line_grace)
+    return true;
+  if (!gave_up_waiting)
+    std::printf("tarnok: retrace %u  waiting on %s, which the input can no longer give; the run ends\n",
+                console::vi::get_retrace_count(), escaped(what).c_str());
+  gave_up_waiting = true;
+  return false;
+}
+
+// A level that waits for the player: paused, or asking for its controller back.
+bool level_can_go_on()
+{
+  if (g_game_ptr->is_paused())
+    return can_be_answered("START to resume the paused game");
+  if (g_game_ptr->get_controller_unplugged_msg())
+    return can_be_answered("the controller to be plugged in again");
+  return true;
+}
+
+// Whether the disc holds the level the game is to load: its archive when the level runs
+// from archives, else its scene file, found as the level's load finds it.
+bool level_on_disc()
+{
+  const bool from_archive =
+      os_developer_options::instance && os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
+  if (from_archive) {
+    os_file archive(stringx(g_stash_name) + ".gcs", 1);  // mode 1: read from the disc
+    if (archive.is_file_open())
+      return true;
+    error("The level's archive %s.gcs (STASH_NAME in GAME.INI) is not on the disc; the level cannot run", g_stash_name);
+    return false;
+  }
+  if (file_manager::instance && file_manager::instance->file_exists(filespec(stringx(g_scene_name) + ".scn"), false))
+    return true;
+  error("The level's scene %s.scn (SCENE_NAME in GAME.INI) is not on the disc; the level cannot run", g_scene_name);
+  return false;
+}
+
 // What the main loop saw of the level.
 struct run_record
 {
@@ -408,7 +463,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     print_summary();
   }
   run.level_frames = level_frame();
-  return frames <= 0 || run.frames_run() + dialog_widget::get_frames_sent() < frames;
+  return level_can_go_on() && (frames <= 0 || run.frames_run() + screen_frames_shown() < frames);
 }
 
 }
@@ -455,8 +510,11 @@ int main(int argc, char** argv)
     std::printf("tarnok: input %s\n", options->input.c_str());
   console_states::set_listener(print_watcher_event);
   dialog_widget::set_listener(print_dialog);
-  dialog_widget::set_frame_limit(options->frames);
-  enable_startup_checks(true);
+  set_screen_frame_limit(options->frames);
+  set_answer_check(input_can_answer);
+  // An archive build runs unattended: it skips the start-up checks as it skips the
+  // press-start screen.
+  enable_startup_checks(!g_stash_creator);
   // Nobody sees the pixels of a run without a window or frame dumps.
   console::gx::set_pixel_drawing(window.wanted || !options->dump_frames.empty());
   start_up(*options);
@@ -467,7 +525,8 @@ int main(int argc, char** argv)
 
   run_record run;
   const long frames = options->frames;
-  run_main_loop([&](long pass) { return watch_pass(run, pass, frames); });
+  if (level_on_disc())
+    run_main_loop([&](long pass) { return watch_pass(run, pass, frames); });
   const bool loaded = g_game_ptr->is_level_loaded();
   if (loaded && run.last_printed != level_frame())
     print_summary();
@@ -488,11 +547,15 @@ int main(int argc, char** argv)
   console::window::close();
   const int errors = reported_errors();
   const int warnings = reported_warnings();
+  const char* why_it_ended = gave_up_waiting ? "nothing could answer"
+                             : reset         ? "the console was reset"
+                             : quit          ? "the game quit"
+                                             : "frame limit reached";
   std::printf("tarnok: end after %ld frames (%s); level %s; %d %s, %d %s reported; shut down cleanly\n", frames_run,
-              quit ? "the game quit" : reset ? "the console was reset" : "frame limit reached",
+              why_it_ended,
               run.reached_running ? "was running" : g_stash_creator ? "was recorded" : "never ran", errors,
               plural(static_cast<std::size_t>(errors), "error", "errors"), warnings,
               plural(static_cast<std::size_t>(warnings), "warning", "warnings"));
   const bool level_ok = g_stash_creator ? built : run.reached_running;
-  return level_ok && errors == 0 ? 0 : 1;
+  return level_ok && errors == 0 && !gave_up_waiting ? 0 : 1;
 }

@@ -16,13 +16,13 @@ function(tarnok_test_folder name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE tarnok_engine tarnok_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  tarnok_suite_tests(test_${name} "TARNOK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+  target_precompile_headers(test_${name} REUSE_FROM tarnok_test_support)
+  tarnok_binary_test(test_${name} "TARNOK_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
-# Registers, when CTest runs, one test per GoogleTest suite of `target`, run with `environment`.
-function(tarnok_suite_tests target environment)
-  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
-  file(GENERATE OUTPUT "${script}" CONTENT
-    "set(EXE \"$<TARGET_FILE:${target}>\")\nset(TARGET ${target})\nset(ENVIRONMENT \"${environment}\")\ninclude(\"${CMAKE_SOURCE_DIR}/cmake/add_suite_tests.cmake\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+# Registers the whole binary as one test, its cases shuffled into a new order on every run so
+# that no case relies on one before it (the seed is printed; --gtest_random_seed=N repeats it).
+function(tarnok_binary_test target environment)
+  add_test(NAME ${target} COMMAND ${target} --gtest_shuffle)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200)
 endfunction()

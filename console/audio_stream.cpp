@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace console::audio {
 
@@ -46,6 +47,7 @@ struct player
   std::uint32_t repeat = stream_repeat_none;
   float volume_left = 0.0f;
   float volume_right = 0.0f;
+  std::int64_t damaged_at = -1;
 };
 
 player the_player;
@@ -125,9 +127,19 @@ bool load_pair(std::uint32_t pair)
   return true;
 }
 
-void decode_pair(std::uint32_t pair)
+// False when a frame's header names no coefficient pair: the file is damaged there.
+bool decode_pair(std::uint32_t pair)
 {
   const unsigned char* bytes = the_player.buffer + (pair - the_player.buffer_first) * pair_bytes;
+  for (int c = 0; c < 2; ++c)
+    if ((bytes[c * adpcm_frame_bytes] >> 4) >= 8) {
+      const std::int64_t at =
+          std::int64_t{stream_header_bytes} + std::int64_t{pair} * pair_bytes + c * adpcm_frame_bytes;
+      debug_output::print("disc stream: '%s' has a damaged frame at byte %lld\n", the_player.track->path,
+                          static_cast<long long>(at));
+      the_player.damaged_at = at;
+      return false;
+    }
   for (int c = 0; c < 2; ++c) {
     channel& ch = the_player.channels[c];
     const unsigned char* frame = bytes + c * adpcm_frame_bytes;
@@ -144,6 +156,7 @@ void decode_pair(std::uint32_t pair)
       ch.decoded[i] = s;
     }
   }
+  return true;
 }
 
 // Moves both channels on by one sample of the file; false when the track has stopped.
@@ -163,12 +176,11 @@ bool step()
   const std::uint32_t pair = the_player.next_sample / adpcm_frame_samples;
   const std::uint32_t within = the_player.next_sample % adpcm_frame_samples;
   if (within == 0) {
-    if (!load_pair(pair)) {
+    if (!load_pair(pair) || !decode_pair(pair)) {
       the_player.state = stream_stopped;
       forget_track();
       return false;
     }
-    decode_pair(pair);
   }
   for (channel& c : the_player.channels) {
     c.previous = c.current;
@@ -194,6 +206,7 @@ void stream_init()
   the_player.busy = false;
   the_player.repeat = stream_repeat_none;
   the_player.volume_left = the_player.volume_right = 0.0f;
+  the_player.damaged_at = -1;
 }
 
 void stream_shutdown()
@@ -276,6 +289,12 @@ void stream_set_repeat_mode(std::uint32_t mode)
   callback_lock hold;
   command();
   the_player.repeat = mode;
+}
+
+std::int64_t stream_take_damage()
+{
+  callback_lock hold;
+  return std::exchange(the_player.damaged_at, -1);
 }
 
 void mix_stream(float* left, float* right)

@@ -55,6 +55,10 @@ stream_state stream_get_state();
 void stream_set_volume(std::uint8_t left, std::uint8_t right);
 void stream_set_repeat_mode(std::uint32_t mode);
 
+// The byte of the stream file where a damaged frame (a header naming no coefficient pair)
+// was found since the last call, or -1; the track stops there rather than play noise.
+std::int64_t stream_take_damage();
+
 // The mixer's part: adds one audio frame of the running stream.
 void mix_stream(float* left, float* right);
 

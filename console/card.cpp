@@ -20,6 +20,9 @@ constexpr char magic[8] = {'T', 'K', 'C', 'A', 'R', 'D', '0', '1'};
 constexpr std::size_t header_size = 8 + 4 + 4 + 4 + 2 + 1 + 1 + 4;
 constexpr std::size_t entry_header_size = 1 + name_size + 4 + 1 + 4 + 2 + 2 + 4;
 constexpr std::int32_t largest_card_mbits = 128;
+// The largest image a card can need: its header, every directory entry and all its bytes.
+constexpr std::uintmax_t largest_image_size =
+    header_size + max_files * entry_header_size + std::uintmax_t{largest_card_mbits} * 1048576 / 8;
 
 struct entry {
   bool used = false;
@@ -167,11 +170,16 @@ bool parse(const std::vector<std::uint8_t>& bytes, image& card)
 image_state load(const std::filesystem::path& directory, image& card)
 {
   card = image{};
-  std::ifstream in(directory / image_name, std::ios::binary | std::ios::ate);
-  if (!in) {
-    card.layout.formatted = false;
+  card.layout.formatted = false;
+  std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::status(directory / image_name, failed);
+  if (status.type() == std::filesystem::file_type::not_found)
     return image_state::missing;
-  }
+  if (!image_fault(directory).empty())
+    return image_state::damaged;
+  std::ifstream in(directory / image_name, std::ios::binary | std::ios::ate);
+  if (!in)
+    return image_state::missing;
   // Read in one go: every probe of a slot reads the whole image.
   const std::streamoff size = in.tellg();
   std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
@@ -189,6 +197,8 @@ image_state load(const std::filesystem::path& directory, image& card)
 // image is missing or damaged reads as an unformatted memory card of the usual geometry.
 image_layout read_layout(const std::filesystem::path& directory)
 {
+  if (!image_fault(directory).empty())
+    return image_layout{};
   std::ifstream in(directory / image_name, std::ios::binary);
   std::vector<std::uint8_t> head(header_size);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
@@ -311,6 +321,24 @@ std::uint32_t data_offset(const entry& file)
 }
 
 }  // namespace
+
+std::string image_fault(const std::filesystem::path& directory)
+{
+  const std::filesystem::path path = directory / image_name;
+  std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::status(path, failed);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return {};
+  if (status.type() != std::filesystem::file_type::regular)
+    return path.string() + ": not a regular file";
+  const std::uintmax_t size = std::filesystem::file_size(path, failed);
+  if (failed)
+    return path.string() + ": cannot be read";
+  if (size > largest_image_size)
+    return path.string() + ": " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(largest_image_size) + " of the largest card";
+  return {};
+}
 
 void set_slot_root(std::int32_t slot, const std::filesystem::path& directory)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 // The memory card. Each of the two slots is a host directory holding one card image,
 // "card.img"; a slot without a directory holds no card, a directory without an image holds
@@ -71,6 +72,9 @@ struct image_layout {
   bool formatted = true;
 };
 
+// Why the card image in a directory cannot be a card's (not a regular file, or larger than
+// the largest card's image), naming it; empty when it can be, or when there is none.
+std::string image_fault(const std::filesystem::path& directory);
 // The directory of a slot; an empty path takes the card out (a mounted card is detached).
 void set_slot_root(std::int32_t slot, const std::filesystem::path& directory);
 // Writes an empty card image into a directory (made when missing).

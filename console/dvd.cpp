@@ -30,6 +30,7 @@ disc& the_disc()
 }
 
 std::atomic<drive_status> drive{drive_ready};
+std::atomic<std::int64_t> read_fault{-1};
 
 bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_t offset)
 {
@@ -119,6 +120,8 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
     debug_output::print("dvd: read of %d bytes at %d into %p breaks the transfer rules\n", length, offset, address);
     return -1;
   }
+  if (read_fault >= 0 && offset + std::int64_t{length} > read_fault)
+    return -1;
   const std::int64_t size = info->length;
   if (offset > size || offset + std::int64_t{length} >= size + transfer_unit) {
     debug_output::print("dvd: read of %d bytes at %d runs past the end of a %lld-byte file\n", length, offset,
@@ -145,6 +148,11 @@ bool read_async_prio(file_info* info, void* address, std::int32_t length, std::i
   if (callback)
     callback(result, info);
   return true;
+}
+
+void set_read_fault(std::int64_t offset)
+{
+  read_fault = offset;
 }
 
 void set_drive_state(drive_status state)

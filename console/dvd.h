@@ -45,6 +45,10 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
 bool read_async_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,
                      read_callback callback, std::int32_t priority);
 
+// The host damages the disc: every read that reaches `offset` or past it fails, until a
+// negative offset takes the damage away.
+void set_read_fault(std::int64_t offset);
+
 // The drive's states, as the drive status reports them.
 enum drive_status : std::int32_t {
   drive_fatal_error = -1,

@@ -274,13 +274,20 @@ bool parse(std::string_view text, std::string_view name, std::string& fault)
 
 bool load(const std::filesystem::path& file, std::string& fault)
 {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    fault = file.string() + ": cannot be read";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(file, ignored)) {
+    fault = file.string() + ": a directory, not a file";
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  try {
+    if (in)
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    in.setstate(std::ios::badbit);
+  }
+  if (!in || in.bad()) {
     fault = file.string() + ": cannot be read";
     return false;
   }
@@ -296,6 +303,13 @@ void play_through(std::uint32_t retrace_count)
   while (s.next < s.lines.size() && s.lines[s.next].frame <= retrace_count)
     apply(s.lines[s.next++]);
   set_next_due(s);
+}
+
+std::uint32_t last_retrace()
+{
+  script& s = the_script();
+  std::lock_guard guard(s.lock);
+  return s.lines.empty() ? 0 : s.lines.back().frame;
 }
 
 void clear()

@@ -30,5 +30,7 @@ bool parse(std::string_view text, std::string_view name, std::string& fault);
 void play_through(std::uint32_t retrace_count);
 // Forgets the script; what it set stays as it is.
 void clear();
+// The retrace of the script's last line, 0 without one: after it nothing changes any more.
+std::uint32_t last_retrace();
 
 }  // namespace console::input_file

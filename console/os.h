@@ -9,6 +9,9 @@ namespace console::os {
 
 constexpr std::size_t default_arena_size = 64u << 20;
 
+// n rounded up to the 32-byte alignment that transfers and cache lines use.
+constexpr std::uint32_t round_up_32(std::uint32_t n) { return (n + 31) & ~31u; }
+
 // Takes the arena as one host block of the given size. It is taken once; later
 // calls are refused with a warning. Any arena query takes the default size.
 bool take_arena(std::size_t bytes);
@@ -112,7 +115,8 @@ unsigned int get_reset_code();
 // The console's reset button, pressed by the host.
 void set_reset_button(bool pressed);
 bool get_reset_button_state();
-// Halts the console with a message naming the source; does not return.
+// Halts the console with a message naming the source; the host program ends with exit
+// status 1. Does not return.
 [[noreturn]] void panic(const char* source, int line, const char* message);
 
 }

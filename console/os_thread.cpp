@@ -415,7 +415,8 @@ void panic(const char* source, int line, const char* message)
   put(message);
   put("\n");
   debug_output::write_always(text, used);
-  std::abort();
+  // A fatal error ends the program as a failed run: exit status 1, no core dump.
+  std::_Exit(1);
 }
 
 }

@@ -1,6 +1,12 @@
 #pragma once
 
-// Case helpers for zero-terminated names. The byte 0xFF is never changed.
+// Case and character helpers for zero-terminated names. The byte 0xFF is never changed.
+
+// The C locale's white space (space, tab, newline, vertical tab, form feed, return), any locale.
+inline bool is_space(int c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Lower-cases the string in place; returns it.
 char* strlwr(char* s);

@@ -325,3 +325,19 @@ void serial_in(chunk_file& file, po* value)
   value->m[2][3] = 0.0f;
   value->m[3][3] = 1.0f;
 }
+
+unsigned int flags_named_in(const char* text, std::span<const named_flag> flags)
+{
+  unsigned int bits = 0;
+  for (const named_flag& f : flags)
+    if (std::strstr(text, f.name))
+      bits |= f.value;
+  return bits;
+}
+
+stringx next_word(chunk_file& file)
+{
+  stringx w;
+  serial_in(file, &w);
+  return w;
+}

@@ -6,6 +6,17 @@
 #include "core/vector.h"
 
 #include <cstring>
+#include <span>
+
+// A flag's keyword in data files and its bit.
+struct named_flag
+{
+  const char* name;
+  unsigned int value;
+};
+
+// The bits of every flag whose name occurs anywhere in `text`.
+unsigned int flags_named_in(const char* text, std::span<const named_flag> flags);
 
 // The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes.
 struct chunk_flavor
@@ -156,3 +167,9 @@ private:
   bool truncation_reported = false;
   bool past_end = false;
 };
+
+// The file's next word; empty at its end.
+stringx next_word(chunk_file& file);
+// Whether a word or tag read ends its chunk: "chunkend", or nothing left to read.
+inline bool at_chunk_end(const stringx& word) { return !word.length() || word == "chunkend"; }
+inline bool at_chunk_end(const chunk_flavor& tag) { return tag == CHUNK_END || !tag.c_str()[0]; }

@@ -1,5 +1,6 @@
 #include "core/developer_options.h"
 
+#include "core/case_compare.h"
 #include "core/error_context.h"
 #include "core/os_file.h"
 #include "core/error.h"
@@ -12,6 +13,16 @@
 #include <new>
 
 os_developer_options* os_developer_options::instance = nullptr;
+
+bool developer_flag(os_developer_options::flags_t index, bool fallback)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
+}
+
+int developer_int(os_developer_options::ints_t index, int fallback)
+{
+  return os_developer_options::instance ? os_developer_options::instance->get_int(index) : fallback;
+}
 
 const char* const os_developer_options::flag_names[NUM_FLAGS] = {
     "IGNORE_FILE_CACHE",
@@ -301,11 +312,6 @@ namespace {
 
 enum group_t { GROUP_NONE = -1, GROUP_FLAGS = 0, GROUP_INTS = 1, GROUP_STRINGS = 2 };
 
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool same_ignoring_case(const char* a, const char* b)
 {
   for (; *a && *b; ++a, ++b)
@@ -395,15 +401,17 @@ bool ini_parser::parse(os_developer_options* options)
   os_file file(stringx(file_name), 1);
   const int size = file.is_file_open() ? file.get_size() : -1;
   if (size < 0) {
-    error("Error.  Could not open ini file %s\n", file_name);
+    error("Error.  Could not open ini file %s; every developer option takes its default", file_name);
     return true;
   }
+  if (size == 0)
+    warning("The ini file %s is empty; every developer option takes its default", file_name);
   std::unique_ptr<char[], aligned_release> buffer(static_cast<char*>(
       ::operator new[](static_cast<size_t>(size) + 1, std::align_val_t{disc_alignment})));
   const int got = file.read(buffer.get(), size);
   file.close();
   if (got != size) {
-    error("Error.  Could not open ini file %s\n", file_name);
+    error("Error.  Could not open ini file %s; every developer option takes its default", file_name);
     return true;
   }
   buffer[static_cast<size_t>(size)] = '\0';

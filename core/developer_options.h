@@ -185,6 +185,12 @@ private:
   std::int32_t ints[NUM_INTS];
 };
 
+// The loaded option, or `fallback` before the options exist.
+bool developer_flag(os_developer_options::flags_t index, bool fallback = false);
+int developer_int(os_developer_options::ints_t index, int fallback);
+// Whether loads are traced (CHATTY_LOAD).
+inline bool chatty_load() { return developer_flag(os_developer_options::CHATTY_LOAD); }
+
 // Reads the ini text into the options. Built on the stack for one parse.
 class ini_parser
 {

@@ -1,5 +1,6 @@
 #include "core/file_manager.h"
 
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/filespec.h"
@@ -15,20 +16,10 @@ file_manager* file_manager::instance = nullptr;
 
 namespace
 {
-// Before the options exist, each flag has its default meaning.
-bool option_flag(os_developer_options::flags_t index, bool fallback)
-{
-  return os_developer_options::instance ? os_developer_options::instance->get_flag(index) : fallback;
-}
-
+// Before the options exist, archives come first.
 bool run_from_stashes()
 {
-  return option_flag(os_developer_options::RUN_FROM_STASHES, true);
-}
-
-bool chatty_load()
-{
-  return option_flag(os_developer_options::CHATTY_LOAD, false);
+  return developer_flag(os_developer_options::RUN_FROM_STASHES, true);
 }
 
 // Copies text into a fixed field; false (field untouched) when it does not fit.
@@ -42,14 +33,18 @@ bool copy_field(char (&field)[N], const char* text)
   return true;
 }
 
-bool is_space(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool archive_in_memory()
 {
   return stash::stash_file_is_open || stash::stored_buf;
+}
+
+// A directory item of the path file is text: no control bytes and nothing above 0x7E.
+bool is_directory_text(const char* item)
+{
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(item); *c; ++c)
+    if (*c < 0x20 || *c > 0x7E)
+      return false;
+  return true;
 }
 
 // Reads the search-path file item by item: one item per line, upper-cased.
@@ -236,7 +231,7 @@ file_manager::file_manager()
   second_setting = run_from_stashes() ? nowhere : disc;
   aux_context.kind = static_cast<stash::aux_stash_enum>(0);
   aux_context.index = stash::none_assigned_index;
-  build_stashes = option_flag(os_developer_options::BUILD_STASHES, false);
+  build_stashes = developer_flag(os_developer_options::BUILD_STASHES);
   instance = this;
 }
 
@@ -260,7 +255,7 @@ void file_manager::set_search_paths(const char* path_file)
   os_file file;
   if (!file.open(stringx(path_file), 1))
   {
-    error("Error.  Could not open path file %s\n", path_file);
+    error("Error.  Could not open path file %s", path_file);
     return;
   }
   const int size = file.get_size() > 0 ? file.get_size() : 0;
@@ -273,6 +268,7 @@ void file_manager::set_search_paths(const char* path_file)
 
   path_scanner scanner;
   scanner.new_line(text);
+  int directories = 0;
   path_info_node* current = nullptr;
   std::unique_ptr<path_info_node> unkept;
   const char* token = nullptr;
@@ -302,13 +298,22 @@ void file_manager::set_search_paths(const char* path_file)
     }
     else if (!current)
     {
-      error("Error reading path file, no extension found\n");
+      error("Error reading path file %s: '%s' comes before any extension group", path_file, token);
+    }
+    else if (!is_directory_text(token))
+    {
+      error("Path file %s: '%s' is not a directory name; it is not searched", path_file, token);
     }
     else
     {
       current->dirs.push_back(stringx(token));
+      ++directories;
     }
   }
+  if (directories == 0)
+    warning("Path file %s names no search directory; files are found only where their names say", path_file);
+  else if (got > 0 && text[got - 1] != '\n' && text[got - 1] != '\r')
+    warning("Path file %s ends inside its last line; the file may be cut", path_file);
   mem_free(text);
 }
 
@@ -730,7 +735,7 @@ void file_manager::set_aux_stash_context(stash::aux_stash_enum kind, const pstri
 
 void file_manager::clear_aux_stash_context(stash::aux_stash_enum kind, int slot)
 {
-  if (option_flag(os_developer_options::BUILD_STASHES, false))
+  if (developer_flag(os_developer_options::BUILD_STASHES))
     stash::add_aux_stash_to_export(aux_context);
   aux_context.kind = static_cast<stash::aux_stash_enum>(0);
   aux_context.index = stash::none_assigned_index;

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool chatty_load()
-{
-  return os_developer_options::instance &&
-         os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD);
-}
-
 // Replaces the root's "heroes\temp_aux.txt" with the contents of a list just written.
 void copy_to_temp_aux(const char* root_dir, const char* list)
 {

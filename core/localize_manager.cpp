@@ -128,19 +128,23 @@ void localize_manager::parse_var_table(const char* file_name, const char* text, 
         name += pending;
       pending = text[pos++];
     }
-    if (pos >= size)
+    if (pos >= size) {
+      if (remove_beforeafter_ws(stringx(name.c_str())).length() > 0)
+        warning("%s ends inside the name of an entry; the entry is not read", file_name);
       break;
+    }
     while (pos < size && text[pos] != '"')
       ++pos;
     if (pos < size)
       ++pos;
     std::string value;
     char previous = '"';
-    while (pos < size) {
+    bool closed = false;
+    while (pos < size && !closed) {
       const char c = text[pos++];
-      if (c == '"' && previous != '\\')
-        break;
-      value += c;
+      closed = c == '"' && previous != '\\';
+      if (!closed)
+        value += c;
       previous = c == '"' ? ' ' : c;
     }
     while (pos < size && text[pos] != '\n' && text[pos] != '\r')
@@ -150,8 +154,12 @@ void localize_manager::parse_var_table(const char* file_name, const char* text, 
     if (pos < size)
       pending = text[pos++];
     const stringx key = remove_beforeafter_ws(pooled(name, "name", file_name));
+    if (!closed)
+      warning("%s ends inside the text of '%s'; the text is cut there", file_name, key.c_str());
     vars.emplace(key, pooled(value, "text", file_name));
   }
+  if (vars.empty())
+    warning("%s holds no texts", file_name);
 }
 
 bool localize_manager::get_variable_value(const stringx& text, stringx& out) const

@@ -21,11 +21,6 @@ namespace {
 alignas(console::dvd::transfer_unit) unsigned char bounce[console::dvd::transfer_unit];
 
 // Before the options exist every flag this layer asks about means off.
-bool developer_flag(os_developer_options::flags_t flag)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(flag);
-}
-
 }  // namespace
 
 os_file::os_file() = default;

@@ -16,13 +16,6 @@ namespace
 {
 std::vector<path_graph_edge*> patrol_edges_workspace;
 
-stringx next_word(chunk_file& file)
-{
-  stringx w;
-  serial_in(file, &w);
-  return w;
-}
-
 // A binary file at its end leaves words empty; an empty word is a keyword only mid-file.
 bool ends_graph(const stringx& word, chunk_file& file)
 {

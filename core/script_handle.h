@@ -37,6 +37,13 @@ T* get(std::uint32_t handle)
   return dynamic_cast<T*>(resolve(handle));
 }
 
+// The object of class T behind a handle, without a report; null when gone or of another class.
+template <class T>
+T* find_as(std::uint32_t handle)
+{
+  return dynamic_cast<T*>(find(handle));
+}
+
 inline std::uint32_t of(script_referent* object) { return object ? object->script_handle() : 0; }
 
 // Objects that currently have a handle.

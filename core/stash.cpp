@@ -133,12 +133,6 @@ bool member_fits(const stash_index_entry& entry, const loaded_parts& loaded, con
   return false;
 }
 
-bool chatty_load()
-{
-  return os_developer_options::instance &&
-         os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD);
-}
-
 bool valid_kind(int kind)
 {
   return kind >= 0 && kind < stash::aux_kind_count;

@@ -231,7 +231,7 @@ void read_file_line(std::string_view line, char aux_index, uint32_t& largest_snm
   unsigned int size = 0;
   if (file < 0 || !_read_file(file, data, size))
   {
-    vrxPrintf("Error: Could not read file '%s'\n", path);
+    error("Could not read file '%s'; it is left out of the stash", path);
     delete[] data;
     delete entry;
     return;
@@ -314,6 +314,9 @@ bool stash::read_list_file(char aux_index)
   unsigned int length = 0;
   if (file < 0 || !_read_file(file, bytes, length))
   {
+    // A console without a development host builds nothing, and that is no fault.
+    if (host_attached())
+      error("Could not read the file list %s; its stash is not built", list_filename);
     delete[] bytes;
     return false;
   }
@@ -424,6 +427,7 @@ bool stash::create_stash(stash_t target, const char* list_file, const char* stas
   int file = host_fopen(stash_file, HOST_WRITE);
   if (file < 0)
   {
+    error("Could not create stash file %s", stash_file);
     stash_index_entry::alpha_sorted_mode = true;
     index_tree.dispose();
     return false;

@@ -125,6 +125,13 @@ private:
   char* text;
 };
 
+// A lower-case copy.
+inline stringx lower(stringx s)
+{
+  s.to_lower();
+  return s;
+}
+
 bool operator==(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const stringx& b);
 bool operator==(const stringx& a, const char* b);

@@ -1,5 +1,6 @@
 #include "core/text_file.h"
 
+#include "core/case_compare.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
@@ -10,11 +11,6 @@
 
 namespace
 {
-bool is_space(int c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool is_digit(int c)
 {
   return c >= '0' && c <= '9';

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr float min_length2 = 1e-10f;
-
 bool is_zero_angle(float a) { return a > -0.0001f && a < 0.0001f; }
 
 float det3(float a, float b, float c, float d, float e, float f, float g, float h, float i)

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr float min_length2 = 1e-10f;
 constexpr float two_pi = 6.2831855f;
 constexpr float half_pi = 1.5707964f;
 

@@ -15,6 +15,9 @@ struct vector2d
   void set_length(float len);
 };
 
+// Squared lengths at or below this have no direction.
+inline constexpr float min_length2 = 1e-10f;
+
 struct vector3d
 {
   float x, y, z;
@@ -50,7 +53,7 @@ struct vector3d
   float xz_length2() const { return x * x + z * z; }
   float xz_length() const;
 
-  // Both leave vectors with a squared length not above 1e-10 unchanged.
+  // Both leave vectors with a squared length not above min_length2 unchanged.
   vector3d& normalize();
   void set_length(float len);
 };
@@ -85,6 +88,12 @@ constexpr vector3d cross(const vector3d& a, const vector3d& b)
 {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+// -1, 0 or 1 (0 for NaN too).
+inline int sign_of(float v) { return v < 0.0f ? -1 : (v > 0.0f ? 1 : 0); }
+
+// A copy of v, normalized as normalize() does.
+inline vector3d normalized(vector3d v) { return v.normalize(); }
 
 inline constexpr vector3d XVEC{1.0f, 0.0f, 0.0f};
 inline constexpr vector3d YVEC{0.0f, 1.0f, 0.0f};

@@ -97,7 +97,10 @@ void animation_interface::read_anim_info_file(const stringx& name, bool append)
 
 void animation_interface::read_animations(chunk_file& file, stringx& dir)
 {
-  for (stringx label = next_token(file); !ends_section(label); label = next_token(file))
+  stringx label = next_token(file);
+  if (ends_section(label))
+    error("Animation table %s holds no animations!", reported_name.c_str());
+  for (; !ends_section(label); label = next_token(file))
   {
     if (label == "animation_root")
       dir = next_token(file);

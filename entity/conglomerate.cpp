@@ -22,11 +22,6 @@
 
 namespace
 {
-stringx lower(stringx s)
-{
-  s.to_lower();
-  return s;
-}
 
 bool is_bone_member(const entity* e) { return e->get_bone_idx() >= 0; }
 

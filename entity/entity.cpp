@@ -2,6 +2,7 @@
 
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
+#include "core/developer_options.h"
 #include "core/random.h"
 #include "entity/animation_interface.h"
 #include "entity/box_trigger_interface.h"
@@ -404,6 +405,14 @@ vector3d entity::get_render_scale() const
   return r ? r->scale : vector3d(1.0f, 1.0f, 1.0f);
 }
 
+color entity::get_render_tint() const
+{
+  const render_settings* r = get_render_settings();
+  if (!r)
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+  return {r->color.r / 255.0f, r->color.g / 255.0f, r->color.b / 255.0f, r->color.a / 255.0f};
+}
+
 entity::advanced_entity_ptrs& entity::advanced_ptrs()
 {
   if (!adv_ptrs)
@@ -665,6 +674,57 @@ void entity::optimize()
   if (vrep && vrep->get_kind() == VISREP_PMESH)
     static_cast<vr_pmesh*>(vrep)->shrink_memory_footprint();
 }
+
+namespace
+{
+// What the refused colour queries answer.
+const color evil_color{0.0f, 0.0f, 0.0f, 0.0f};
+} // namespace
+
+void entity::refuse_light_operation() const { error(get_name() + " is not a light source."); }
+
+const color& entity::get_color() const
+{
+  refuse_light_operation();
+  return evil_color;
+}
+
+void entity::set_color(const color&) { refuse_light_operation(); }
+
+const color& entity::get_additive_color() const
+{
+  refuse_light_operation();
+  return evil_color;
+}
+
+void entity::set_additive_color(const color&) { refuse_light_operation(); }
+
+float entity::get_near_range() const
+{
+  refuse_light_operation();
+  return 0.0f;
+}
+
+void entity::set_near_range(float) { refuse_light_operation(); }
+
+float entity::get_cutoff_range() const
+{
+  refuse_light_operation();
+  return 0.0f;
+}
+
+void entity::set_cutoff_range(float) { refuse_light_operation(); }
+void entity::add_light_category(int) { refuse_light_operation(); }
+void entity::remove_light_category(int) { refuse_light_operation(); }
+
+bool entity::get_distance_fade_ok() const
+{
+  const bool fading = os_developer_options::instance &&
+                      os_developer_options::instance->get_flag(os_developer_options::DISTANCE_FADING);
+  return fading && vrep && vrep->get_distance_fade_ok();
+}
+
+unsigned int entity::get_emitter() { return (sound ? sound : create_sound_ifc())->get_emitter(); }
 
 light_manager* entity::create_light_set()
 {

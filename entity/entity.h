@@ -585,6 +585,8 @@ public:
   virtual void set_render_scale(const vector3d& s);
   virtual void set_render_zbias(float z);
   const render_settings* get_render_settings() const { return adv_ptrs ? adv_ptrs->render.get() : nullptr; }
+  // The render colour in channels of 0 to 1; white without render settings.
+  color get_render_tint() const;
   bool has_advanced_ptrs() const { return adv_ptrs != nullptr; }
 
   // Kind predicates: each kind answers its own.
@@ -655,6 +657,31 @@ public:
   light_manager* get_own_light_set() const { return light_set.get(); }
   // The light set's maximum becomes the smaller of n and 3; nothing without a light set.
   void set_max_lights(unsigned int n);
+  // Light-source settings: an entity that is no light source refuses them with a report
+  // naming it, the queries answering black or 0.
+  virtual const color& get_color() const;
+  virtual void set_color(const color& c);
+  virtual const color& get_additive_color() const;
+  virtual void set_additive_color(const color& c);
+  virtual float get_near_range() const;
+  virtual void set_near_range(float r);
+  virtual float get_cutoff_range() const;
+  virtual void set_cutoff_range(float r);
+  virtual void add_light_category(int c);
+  virtual void remove_light_category(int c);
+
+  // The age that drives the entity's texture animations, in seconds.
+  float get_age() const { return info.age; }
+  void set_age(float age) { info.age = age; }
+  void rebirth() { info.age = 0.0f; }
+  virtual void advance_age(float dt) { info.age += dt; }
+  // Whether the entity may fade with distance: never while the developer option is off or
+  // without a visual rep.
+  virtual bool get_distance_fade_ok() const;
+  // Forgets the visual rep; its bank keeps it.
+  void delete_visrep() { vrep = nullptr; }
+  // The sound component's emitter; the component is made when missing.
+  unsigned int get_emitter();
 
   // Carried items; the entity disposes of them. add_item is false when the item merged
   // into a like item already carried (its count then moves there) or is carried already.
@@ -790,6 +817,7 @@ protected:
   void finish_loading_geometry();
   void switch_collisions_on();
   void include_enx(chunk_file& f);
+  void refuse_light_operation() const;
   void read_collision_flags(chunk_file& f);
   void read_collision_data(chunk_file& f);
   void read_capsule_data(chunk_file& f, bool effective);

@@ -35,11 +35,6 @@ constexpr unsigned int ai_from_file = 0x1;
 constexpr uint32_t lighting_use_ambient = 0x1;
 constexpr const char* conglomerate_mesh_note = "\n\nThis entity is a conglomerate. It needs a collision root node.";
 
-bool chatty_load()
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(os_developer_options::CHATTY_LOAD);
-}
-
 // The directory textures come from: the mesh's directory in lower case, one level up when
 // it lies inside "entities", then "gct\".
 stringx texture_dir(const stringx& mesh_dir)
@@ -71,13 +66,6 @@ bool is_unsigned_number(const stringx& text)
     if (*c < '0' || *c > '9')
       return false;
   return true;
-}
-
-stringx lower(const stringx& text)
-{
-  stringx out = text;
-  out.to_lower();
-  return out;
 }
 
 stringx upper(const stringx& text)
@@ -131,6 +119,8 @@ void entity::read_ent_body(chunk_file& f)
       stringx name;
       serial_in(f, &name);
       vrep = load_new_visual_rep(f.get_dir() + name, 2);
+      if (!vrep)
+        error(f.get_name() + ": its visual '" + name + "' is not loaded");
       set_flag(EFLAG_HAS_VISUAL, true);
       next_flavor(f);
     }
@@ -222,6 +212,8 @@ void entity::read_old_style_file(const stringx& name, bool close_file)
   serial_in(my_fs, &label);
   serial_in(my_fs, &label);
   vrep = load_new_visual_rep(my_fs.get_dir() + label, 2);
+  if (!vrep)
+    error(my_fs.get_name() + ": its visual '" + label + "' is not loaded");
   set_flag(EFLAG_HAS_VISUAL, true);
 
   serial_in(my_fs, &label);
@@ -248,13 +240,18 @@ void entity::read_old_style_file(const stringx& name, bool close_file)
 
 void entity::read_enx(chunk_file& f)
 {
-  for (;;)
+  for (int sections = 0;; ++sections)
   {
     // Cleared first: a binary file at its end leaves the word as it was.
     stringx label;
     serial_in(f, &label);
     if (label.length() == 0)
+    {
+      // An extension file is there to extend: one without a section is damaged.
+      if (sections == 0)
+        error(f.get_name() + ": the extension file holds no section; entity " + get_name() + " is not extended");
       break;
+    }
     if (!handle_enx_chunk(f, label))
       error(f.get_name() + ": unknown chunk '" + label + "' for entity " + get_name() + "(" + flavor_name(flavor) +
             ")");

@@ -13,7 +13,6 @@
 
 namespace
 {
-const vector3d zero_vector{0.0f, 0.0f, 0.0f};
 
 void add_translation(po& p, const vector3d& t) { p.set_position(p.get_position() + t); }
 } // namespace
@@ -76,7 +75,7 @@ vector3d entity::get_last_position() const { return movement ? movement->last_po
 
 void entity::get_velocity(vector3d* out) const
 {
-  *out = physical ? physical->get_velocity() : zero_vector;
+  *out = physical ? physical->get_velocity() : ZEROVEC;
   const bool reported = is_frame_delta_valid() && movement->frame_delta_time > 0.0f;
   const bone* parent = has_parent() ? link_ifc()->get_parent() : nullptr;
   if (!parent)
@@ -106,7 +105,7 @@ void entity::get_velocity(vector3d* out) const
 
 void entity::get_angular_velocity(vector3d* out) const
 {
-  *out = physical ? physical->get_angular_velocity() : zero_vector;
+  *out = physical ? physical->get_angular_velocity() : ZEROVEC;
 }
 
 void entity::get_direction(vector3d* out) const { *out = get_abs_po().get_z_facing(); }
@@ -136,7 +135,7 @@ void entity::look_at(const vector3d& target)
   vector3d x(z.z, 0.0f, -z.x);
   const float side = x.length();
   x = side > 1e-5f ? x / side : vector3d(1.0f, 0.0f, 0.0f);
-  po turned(x, cross(z, x), z, zero_vector);
+  po turned(x, cross(z, x), z, ZEROVEC);
   if (has_parent())
     turned = turned * link_ifc()->get_parent()->get_abs_po().inverse();
   turned.fixup();

@@ -14,14 +14,6 @@
 
 std::vector<region_node*> entity::new_regions;
 
-namespace
-{
-region* region_of(const region_node* node)
-{
-  return node ? *node->get_data() : nullptr;
-}
-}
-
 vector3d entity::get_visual_center() const
 {
   const vrxMesh* m = get_mesh();

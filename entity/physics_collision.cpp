@@ -7,8 +7,6 @@
 
 namespace
 {
-const vector3d zero_vector{0.0f, 0.0f, 0.0f};
-
 constexpr unsigned int terrain_only = 1;
 } // namespace
 
@@ -70,7 +68,7 @@ bool physical_interface::add_position_increment(vector3d& move, bool force)
     world.get_capsule(owner, capsule);
     vector3d axis = capsule.b - capsule.a;
     const float length = axis.length();
-    axis = length > 0.0f ? axis / length : zero_vector;
+    axis = length > 0.0f ? axis / length : ZEROVEC;
     const float half = length / 2.0f;
     vector3d normal{0.0f, 0.0f, 0.0f};
     vector3d point{0.0f, 0.0f, 0.0f};
@@ -88,8 +86,8 @@ bool physical_interface::add_position_increment(vector3d& move, bool force)
       const contact_result result = resolve_sphere_contact(centre, is_a, capsule.r, axis, up, normal, point, move);
       if (result == contact_result::stopped)
       {
-        move = zero_vector;
-        velocity = zero_vector;
+        move = ZEROVEC;
+        velocity = ZEROVEC;
         set_flag(EXT_COLLIDED_LAST_FRAME, true);
         return true;
       }
@@ -112,7 +110,7 @@ void physical_interface::finish_capsule_move(const vector3d& position, const vec
   {
     set_flag(EXT_COLLIDED_LAST_FRAME, true);
     if (at_limit)
-      move = zero_vector;
+      move = ZEROVEC;
   }
   // A push that lifts the object is damped so that it does not climb what it hits.
   const vector3d change = move - requested;
@@ -395,8 +393,8 @@ void physical_interface::bounce(const vector3d& point, const vector3d& normal, e
   entity& owner = *my_entity;
   if (is_flagged(STICKY))
   {
-    velocity = zero_vector;
-    angular_velocity = zero_vector;
+    velocity = ZEROVEC;
+    angular_velocity = ZEROVEC;
     set_flag(GRAVITY, false);
     po placement = owner.get_rel_po();
     if (!is_flagged(STICKY_ORIENT))

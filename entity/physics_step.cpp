@@ -10,7 +10,6 @@ physics_world* g_physics_world = nullptr;
 
 namespace
 {
-const vector3d zero_vector{0.0f, 0.0f, 0.0f};
 const vector3d world_up{0.0f, 1.0f, 0.0f};
 
 bone* parent_of(const entity& e) { return e.has_parent() ? e.link_ifc()->get_parent() : nullptr; }
@@ -49,11 +48,11 @@ void physical_interface::apply_rotation_increment(po placement, float dt)
 
 void physical_interface::clear_motion()
 {
-  velocity = zero_vector;
-  angular_velocity = zero_vector;
-  acceleration_factor = zero_vector;
-  acceleration_correction_factor = zero_vector;
-  last_acceleration_correction_factor = zero_vector;
+  velocity = ZEROVEC;
+  angular_velocity = ZEROVEC;
+  acceleration_factor = ZEROVEC;
+  acceleration_correction_factor = ZEROVEC;
+  last_acceleration_correction_factor = ZEROVEC;
 }
 
 void physical_interface::apply_force_increment(const vector3d& force, force_type type, const vector3d&, int)
@@ -105,8 +104,8 @@ void physical_interface::run_stuck_check()
     const po placement = my_entity->get_abs_po();
     my_entity->link_ifc()->set_parent(nullptr);
     my_entity->set_rel_po(placement);
-    velocity = zero_vector;
-    angular_velocity = zero_vector;
+    velocity = ZEROVEC;
+    angular_velocity = ZEROVEC;
     set_flag(GRAVITY, true);
     set_flag(IS_STUCK, false);
   }
@@ -156,8 +155,8 @@ void physical_interface::do_physics(float dt)
   my_entity->set_needs_compute_sector(true);
   if (is_flagged(NO_INTEGRATE) || my_entity->is_stationary())
   {
-    velocity = zero_vector;
-    angular_velocity = zero_vector;
+    velocity = ZEROVEC;
+    angular_velocity = ZEROVEC;
   }
   else
   {
@@ -166,7 +165,7 @@ void physical_interface::do_physics(float dt)
     const float physics_rise = dt * (velocity.y - acceleration_correction_factor.y);
 
     const bool has_delta = my_entity->is_frame_delta_valid();
-    const vector3d delta = has_delta ? my_entity->get_frame_delta().get_position() : zero_vector;
+    const vector3d delta = has_delta ? my_entity->get_frame_delta().get_position() : ZEROVEC;
     bool rising_animation = false;
     if (has_delta)
     {
@@ -197,7 +196,7 @@ void physical_interface::do_physics(float dt)
       else
         move -= delta;
       if (dot(requested, move) < 0.0f)
-        move = zero_vector;
+        move = ZEROVEC;
     }
 
     capsule_shape capsule;
@@ -212,7 +211,7 @@ void physical_interface::do_physics(float dt)
         apply_rotation_increment(my_entity->get_abs_po(), dt);
       }
       else
-        velocity = zero_vector;
+        velocity = ZEROVEC;
     }
     else
     {
@@ -223,8 +222,8 @@ void physical_interface::do_physics(float dt)
     }
   }
   last_acceleration_correction_factor = acceleration_correction_factor;
-  acceleration_correction_factor = zero_vector;
-  acceleration_factor = zero_vector;
+  acceleration_correction_factor = ZEROVEC;
+  acceleration_factor = ZEROVEC;
 }
 
 void physical_interface::manage_standing(bool force)
@@ -351,10 +350,10 @@ void physical_interface::standing_result(entity* stood_on)
 {
   effectively_standing = 1;
   set_flag(KEEP_HORIZONTAL_VELOCITY, false);
-  velocity = zero_vector;
-  acceleration_factor = zero_vector;
-  acceleration_correction_factor = zero_vector;
-  last_acceleration_correction_factor = zero_vector;
+  velocity = ZEROVEC;
+  acceleration_factor = ZEROVEC;
+  acceleration_correction_factor = ZEROVEC;
+  last_acceleration_correction_factor = ZEROVEC;
   if (my_entity->ai_ifc())
     set_control_parent(stood_on);
 }
@@ -379,7 +378,7 @@ float physical_interface::get_floor_offset()
   }
   if (!tree || !tree->has(ANIM_ROOT_MOTION))
     return floor_offset;
-  vector3d root = zero_vector;
+  vector3d root = ZEROVEC;
   tree->get_current_root_relpos(&root);
   const entity::render_settings* r = my_entity->get_render_settings();
   const float s = floor_offset_use_render_scale && r ? r->scale.y : 1.0f;
@@ -412,5 +411,5 @@ void physical_interface::update_unused_velocity(float dt)
   if (my_entity->is_frame_delta_valid() && dt > 0.0f)
     velocity = my_entity->get_frame_delta().get_position() / dt;
   else
-    velocity = zero_vector;
+    velocity = ZEROVEC;
 }

@@ -10,25 +10,17 @@ namespace
 {
 constexpr float pi = 3.14159265358979f;
 
-vector3d normalised(vector3d v)
-{
-  const float l2 = dot(v, v);
-  if (l2 > 1e-10f)
-    v = v * (1.0f / std::sqrt(l2));
-  return v;
-}
-
 vector3d project(const vector3d& d, const vector3d& a, const vector3d& b)
 {
-  return normalised(a * dot(d, a) + b * dot(d, b));
+  return normalized(a * dot(d, a) + b * dot(d, b));
 }
 
 // The angle from first to second in the plane of a and b, signed about s.
 float plane_angle(const vector3d& a, const vector3d& b, const vector3d& s, const vector3d& first,
                   const vector3d& second)
 {
-  const vector3d p1 = project(normalised(first), a, b);
-  const vector3d p2 = project(normalised(second), a, b);
+  const vector3d p1 = project(normalized(first), a, b);
+  const vector3d p2 = project(normalized(second), a, b);
   const float c = dot(p1, p2);
   if (c < -0.9999f)
     return pi;

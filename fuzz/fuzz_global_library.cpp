@@ -107,7 +107,7 @@ void make_widgets()
   for (widget* child : std::vector<widget*>(holder->get_children()))
     delete child;
   the_level->panel = (new widget("PANEL", holder, 0.0f, 0.0f))->script_handle();
-  const widget* pictures[5] = {
+  widget* pictures[5] = {
     new bitmap_widget("BITMAP", holder, 0.0f, 0.0f, 0),
     new background_widget("BITMAP6", holder, 0.0f, 0.0f, stringx("interface\\gct\\title")),
     new scaling_bitmap_widget("SCALING", holder),

@@ -17,6 +17,7 @@
 #include "world/trigger.h"
 #include "game/demo.h"
 #include "game/game.h"
+#include "scriptlib/script_mfg.h"
 #include "game/storage_one.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
@@ -90,8 +91,9 @@ app::app()
   entity::register_signals();
   trigger::register_signals();
   item::register_signals();
-  switch_obj::register_signals();
   scanner::register_signals();
+  switch_obj::register_signals();
+  script_mfg::register_signals();
   focus_manager::register_signals();
   the_game = new game;
   g_game_ptr = the_game;
@@ -158,15 +160,15 @@ void app::tick()
     set_skip_count(skip_count - 1);
   } else {
     vrxListInit();
-    const std::uint64_t rendered = stamp();
     the_game->render();
-    the_game->set_list_build_time(seconds_between(rendered, stamp()));
+    const std::uint64_t rendered = stamp();
     if (vrxSkipThreadCount > 0) {
       --vrxSkipThreadCount;
       vrxDoNotThread = 1;
     } else {
       vrxDoNotThread = 0;
     }
+    the_game->set_list_build_time(seconds_between(rendered, stamp()));
     vrxListSend(true);
     vrxDoNotThread = 1;
   }

@@ -36,11 +36,6 @@ namespace {
 
 constexpr float stop_threshold = 0.2f;
 
-int developer_int(os_developer_options::ints_t i)
-{
-  return os_developer_options::instance ? os_developer_options::instance->get_int(i) : -1;
-}
-
 void set_developer_int(os_developer_options::ints_t i, int value)
 {
   if (os_developer_options::instance)
@@ -186,7 +181,7 @@ float demo::live_control_state(int control)
 void demo::save_frame_lock()
 {
   if (saved_frame_lock == -1)
-    saved_frame_lock = developer_int(os_developer_options::FRAME_LOCK);
+    saved_frame_lock = developer_int(os_developer_options::FRAME_LOCK, -1);
   set_developer_int(os_developer_options::FRAME_LOCK, demo_frame_rate);
 }
 
@@ -305,7 +300,7 @@ bool demo::load()
 void demo::start_recording()
 {
   char name[256];
-  get_demo_file_name(g_scene_name, developer_int(os_developer_options::RECORD_DEMO), name, sizeof name);
+  get_demo_file_name(g_scene_name, developer_int(os_developer_options::RECORD_DEMO, -1), name, sizeof name);
   stop();
   file_name = name;
   stream = std::make_unique<archive4>();
@@ -318,7 +313,7 @@ void demo::start_recording()
 void demo::start_playback()
 {
   char name[256];
-  get_demo_file_name(g_scene_name, developer_int(os_developer_options::PLAYBACK_DEMO), name, sizeof name);
+  get_demo_file_name(g_scene_name, developer_int(os_developer_options::PLAYBACK_DEMO, -1), name, sizeof name);
   stop();
   file_name = name;
   dropped_reported = false;

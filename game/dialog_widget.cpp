@@ -5,6 +5,7 @@
 #include "core/localize_manager.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/screen_waits.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/input/input_mgr.h"
@@ -48,8 +49,6 @@ constexpr int max_sound_steps = 100;
 // Shared by every dialog: every button check adds one.
 int button_ready_count = 0;
 dialog_widget::listener dialog_listener = nullptr;
-long frames_sent = 0;
-long frame_limit = 0;
 
 stringx localised(const stringx& key)
 {
@@ -57,19 +56,6 @@ stringx localised(const stringx& key)
   if (localize_manager::instance)
     localize_manager::instance->get_variable_value(key, out);
   return out;
-}
-
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
-}
-
-bool quitting()
-{
-  return g_game_ptr && g_game_ptr->get_quit();
 }
 
 float line_height(const text_widget& line)
@@ -112,16 +98,6 @@ stringx dialog_text_font_name()
 void dialog_widget::set_listener(listener l)
 {
   dialog_listener = l;
-}
-
-long dialog_widget::get_frames_sent()
-{
-  return frames_sent;
-}
-
-void dialog_widget::set_frame_limit(long frames)
-{
-  frame_limit = frames;
 }
 
 void dialog_widget::reset_button_ready_count()
@@ -260,9 +236,7 @@ void dialog_widget::render_window()
   }
   widget::finish_render();
   vrxListSend(true);
-  ++frames_sent;
-  if (frame_limit > 0 && g_game_ptr && frames_sent + static_cast<long>(global_frame_counter) >= frame_limit)
-    g_game_ptr->set_quit(true);
+  count_screen_frame();
 }
 
 void dialog_widget::show_window()
@@ -285,6 +259,15 @@ void dialog_widget::report_open()
   for (const button_row& row : rows)
     texts.push_back(row.glyph->get_string() + " " + row.label->get_string());
   dialog_listener(texts, nullptr);
+}
+
+bool dialog_widget::keep_waiting() const
+{
+  if (screens_should_stop())
+    return false;
+  const std::string what =
+      "an answer to the dialog \"" + std::string(lines.empty() ? "" : lines.front()->get_string().c_str()) + "\"";
+  return can_be_answered(what.c_str());
 }
 
 void dialog_widget::report_answer(const char* answer)
@@ -393,7 +376,7 @@ int yesno_dialog::do_dialog()
   add_row("$No", glyph_b);
   clear_arm_flags();
   for (;;) {
-    if (quitting()) {
+    if (!keep_waiting()) {
       report_answer("No (the game quits)");
       return 1;
     }
@@ -427,7 +410,7 @@ void ok_dialog::do_dialog()
   add_row("$OK", glyph_a);
   clear_arm_flags();
   for (;;) {
-    if (quitting()) {
+    if (!keep_waiting()) {
       report_answer("OK (the game quits)");
       return;
     }

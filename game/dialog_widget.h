@@ -8,7 +8,7 @@
 
 class background_widget;
 class bitmap_widget;
-class font;
+struct font;
 class text_widget;
 
 // A modal system dialog: centred text lines, rows of a button glyph and a label, a window
@@ -33,11 +33,6 @@ public:
   // null), and its answer when it closes.
   using listener = void (*)(const std::vector<stringx>& lines, const char* answer);
   static void set_listener(listener l);
-
-  // Frames sent by dialogs; with a limit above 0, the frame that brings them together with
-  // the level frames to the limit sets the game's quit flag.
-  static long get_frames_sent();
-  static void set_frame_limit(long frames);
 
   dialog_widget();
   virtual ~dialog_widget();
@@ -87,6 +82,9 @@ protected:
   static std::uint64_t now();
   // Tells the listener that the dialog closes with this answer.
   void report_answer(const char* answer);
+  // False once the game quits, the console was reset or nothing can answer the dialog any
+  // more (the game is then asked to quit).
+  bool keep_waiting() const;
 
   bool use_held_state = false;
   std::uint64_t press_stamp = 0;

@@ -22,6 +22,7 @@
 #include "entity/sound_interface.h"
 #include "game/app.h"
 #include "game/demo.h"
+#include "game/dialog_widget.h"
 #include "game/exception_report.h"
 #include "game/game_settings.h"
 #include "game/scene_anim_hooks.h"
@@ -47,6 +48,7 @@
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"
 #include "visual/material.h"
+#include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
@@ -150,11 +152,6 @@ bool flag(os_developer_options::flags_t f)
   return os_developer_options::instance && os_developer_options::instance->get_flag(f);
 }
 
-int developer_int(os_developer_options::ints_t i)
-{
-  return os_developer_options::instance ? os_developer_options::instance->get_int(i) : 0;
-}
-
 stringx developer_string(os_developer_options::strings_t s)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_string(s) : stringx();
@@ -226,7 +223,7 @@ game::game()
   if (g_stash_creator) {
     set_level_names(g_stash_creator_scene, g_stash_creator_stash);
   } else if (flag(os_developer_options::SMOKE_TEST)) {
-    const int seconds = developer_int(os_developer_options::SOAK_SMOKE);
+    const int seconds = developer_int(os_developer_options::SOAK_SMOKE, 0);
     smoke = std::make_unique<smoke_test>(smoke_test_levels, seconds != 0 ? static_cast<float>(seconds) : 2.0f);
     g_smoke_test = smoke.get();
     set_level_names(smoke->current_scene(), smoke->current_archive());
@@ -314,7 +311,7 @@ void game::frame_advance_level()
     input_mgr::instance->scan_devices();
   const std::uint64_t stamp = now();
   float dt = static_cast<float>(static_cast<double>(stamp - frame_stamp) / static_cast<double>(console::os::timer_clock));
-  const int frame_lock = developer_int(os_developer_options::FRAME_LOCK);
+  const int frame_lock = developer_int(os_developer_options::FRAME_LOCK, 0);
   if (frame_lock > 0)
     dt = 1.0f / static_cast<float>(frame_lock);
   dt = std::min(dt, max_frame_time);
@@ -412,9 +409,6 @@ void game::advance_state_play_movie(float)
 
 namespace {
 
-constexpr int control_skip_movie = 168;
-constexpr int control_skip_logo = 202;
-
 bool is_logo_movie(const char* name)
 {
   return stricmp(name, "MOVIES\\MORVANEX") == 0 || stricmp(name, "MOVIES\\QUENDRAL") == 0;
@@ -450,14 +444,10 @@ bool game::play_movie(const char* name)
       vrxResetDisplay();
       return false;
     }
-    if (input_mgr::instance) {
-      input_mgr::instance->poll_devices();
-      if (input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
-          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f) {
-        player->stop();
-        vrxResetDisplay();
-        return true;
-      }
+    if (skip_button_check()) {
+      player->stop();
+      vrxResetDisplay();
+      return true;
     }
     player->start_frame();
     player->end_frame();
@@ -475,7 +465,7 @@ void game::set_default_volumes()
 
 void game::advance_state_running(float dt)
 {
-  if (developer_int(os_developer_options::FORCE_WIN) != 0)
+  if (developer_int(os_developer_options::FORCE_WIN, 0) != 0)
     return;
   if (quit) {
     unload_current_level();
@@ -509,7 +499,7 @@ void game::advance_state_running(float dt)
 void game::place_listener_at_hero()
 {
   const entity* hero = world->get_hero_ptr(0);
-  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE) != 0)
+  if (!hero_centric_mic || !hero || world->is_jorby_cam_on() || developer_int(os_developer_options::CAMERA_STATE, 0) != 0)
     return;
   const vector3d& p = hero->get_abs_position();
   const float position[3] = {p.x, p.y, p.z};
@@ -518,6 +508,18 @@ void game::place_listener_at_hero()
 
 void game::advance_state_paused(float)
 {
+  if (rumble_manager* rumble = current_rumble())
+    rumble->stop_vibration();
+  if (controller_unplugged_msg) {
+    // The reconnect message holds until START on a connected controller.
+    if (is_button_pressed(start_axis)) {
+      dialog_widget::play_confirm_sound();
+      if (!menu_pause)
+        unpause();
+      controller_unplugged_msg = false;
+    }
+    return;
+  }
   if (!pause_menu_object() || !world->get_pause_menu_instance()) {
     go_next_state();
     return;
@@ -559,6 +561,9 @@ vm_thread* game::start_pause_menu_function(const char* name)
   return thread;
 }
 
+// Nothing takes the controller-present mark away (an inserted controller only sets it
+// again), so a pause always opens the menu; a missing controller is shown by a script
+// turning the reconnect message on, which the paused state then holds.
 void game::pause()
 {
   if (pause_disabled)
@@ -568,7 +573,7 @@ void game::pause()
     unpause();
     return;
   }
-  render_world = !(avg_frame_time > 0.0f && 1.0f / avg_frame_time < 13.0f);
+  render_world = get_instantaneous_fps() >= 13.0f;
   saved_blur = blur;
   blur.amount = 0.0f;
   if (!start_pause_menu_function("activate()"))
@@ -576,6 +581,12 @@ void game::pause()
   push_process(pause_process);
   soxPauseAllSounds();
   paused = true;
+  rumble_manager* rumble = current_rumble();
+  rumble_saved = rumble && rumble->is_playing();
+  if (rumble_saved) {
+    rumble->get_current_rumble_info(saved_rumble);
+    rumble->stop_vibration();
+  }
 }
 
 void game::unpause()
@@ -589,6 +600,11 @@ void game::unpause()
       thread->set_suspended(false);
     go_next_state();
   }
+  rumble_manager* rumble = current_rumble();
+  if (rumble_saved && rumble && saved_rumble.resumable) {
+    rumble->vibrate(saved_rumble);
+    rumble_saved = false;
+  }
   std::copy(saved_blur.color, saved_blur.color + 3, blur.color);
   blur.amount = saved_blur.amount;
   paused = false;
@@ -598,7 +614,17 @@ void game::unpause()
 void game::begin_level_complete_screens()
 {
   level_complete = true;
-  rumble_manager* rumble = input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr;
+  stop_and_allow_rumble();
+}
+
+rumble_manager* game::current_rumble()
+{
+  return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr;
+}
+
+void game::stop_and_allow_rumble()
+{
+  rumble_manager* rumble = current_rumble();
   if (!rumble)
     return;
   rumble->stop_vibration();
@@ -830,6 +856,11 @@ void game::handle_start_and_insertion(float dt)
     world_freeze = !world_freeze;
   if (control_delta(control_step) == 1.0f && control_state(control_step_guard) == 0.0f)
     single_step = true;
+  if (controller_unplugged_msg && get_cur_state() != GAME_STATE_PAUSED) {
+    pause_cooldown = 1.5f;
+    unpause();
+    pause();
+  }
   float disconnect = 0.0f;
   get_disconnect_state(&disconnect);
   const input_device* main_pad =
@@ -866,6 +897,7 @@ void game::render()
 {
   if (!level_loaded || !world || !hw_rasta::instance)
     return;
+  g_debug_num_bb_batches = 0;
   const float half_w = static_cast<float>(vrxGetScreenWidth()) / 2.0f;
   const float half_h = static_cast<float>(vrxGetScreenHeight()) / 2.0f;
   vrxSetClearFlags(0);
@@ -1028,6 +1060,8 @@ void game::load_this_level()
   file_manager::instance->level_context_ready(true);
   construct_controller_unplugged_widget();
   render_load_meter();
+  if (on_menu_level())
+    dialog_widget::init_for_stash_use();
   vrxSetMeshPath("");
   vrxSetTexturePath("\\");
   file_manager::instance->unlock_file_system();
@@ -1045,7 +1079,7 @@ void game::load_this_level()
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
   vrxPrintf("Post-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
-  gRenderWorld = lower(level_name.c_str()) != "m0menu\\menu";
+  gRenderWorld = !on_menu_level();
   render_load_meter();
   use_level_cameras();
   render_load_meter();
@@ -1092,11 +1126,10 @@ void game::run_preload_script(const char* name)
 void game::load_this_level2()
 {
   sound_interface::enable_all_sound_interfaces(true);
-  tarnok::srand(1);
   vrxPrintf("load_this_level 1 load time: %f seconds\n", seconds_since(load_start_stamp));
-  if (developer_int(os_developer_options::RECORD_DEMO) > 0)
+  if (developer_int(os_developer_options::RECORD_DEMO, 0) > 0)
     g_demo.start_recording();
-  if (developer_int(os_developer_options::PLAYBACK_DEMO) > 0)
+  if (developer_int(os_developer_options::PLAYBACK_DEMO, 0) > 0)
     g_demo.start_playback();
   file_manager::instance->lock_file_system();
   stash::close_stash();
@@ -1106,7 +1139,14 @@ void game::load_this_level2()
   }
   level_change = false;
   level_loaded = !g_stash_creator;
+  if (in_grimbo_mode() || in_brel_grimbo_mode())
+    intro_pending = false;
+  if (intro_pending)
+    freeze_hero(true);
   first_load = false;
+  // Each level starts its random draws afresh, whatever the load drew (the tip, the
+  // texture-animation boosts) and whichever level came before, so that a level played again
+  // draws as it did the first time.
   tarnok::srand(1);
   level_start_stamp = now();
   vrxPrintf("Level load time: %f seconds\n", seconds_since(load_start_stamp));
@@ -1125,10 +1165,14 @@ void game::unload_current_level()
   soxReleaseAllSounds();
   soxFrameAdvance(0.1f);
   g_matrix_emulator.exit_the_matrix();
+  stop_and_allow_rumble();
   level_loaded = false;
+  freeze_hero(false);
   // Triggers go while the regions they sit in still exist.
   if (trigger_manager::inst())
     trigger_manager::inst()->purge();
+  mfg.clear_callbacks();
+  mfg.clear_signals();
   if (app::instance) {
     app::instance->clear_callbacks();
     app::instance->clear_signals();
@@ -1146,6 +1190,7 @@ void game::unload_current_level()
   delete world;
   world = nullptr;
   hud_clear();
+  dialog_widget::shutdown_for_stash_use();
   maker->purge_entity_cache();
   entity::destroy_static_entity_pointers();
   if (entity_manager::instance)
@@ -1162,6 +1207,8 @@ void game::unload_current_level()
   interface_material.reset();
   purge_visual_reps();
   material_bank.purge();
+  if (input_mgr::instance)
+    input_mgr::instance->clear_scene_vibration();
   low_level_console_release();
   vrxReleaseAllMeshes();
   vrxReleaseAllTextures();

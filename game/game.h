@@ -7,6 +7,8 @@
 #include "game/game_music.h"
 #include "game/interface_placement.h"
 #include "game/save_game_file.h"
+#include "platform/input/rumble_manager.h"
+#include "scriptlib/script_mfg.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 class camera;
+struct vrxFileBuf;
 class entity;
 class game_settings;
 class mat_fac;
@@ -85,6 +88,8 @@ class game : public script_referent
 public:
   static constexpr float max_tick_time = 0.25f;
   static constexpr float max_frame_time = 0.1f;
+  // The START button's axis on a controller.
+  static constexpr int start_axis = 20;
 
   game();
   ~game();
@@ -262,6 +267,8 @@ public:
   void set_any_pad(bool on) { any_pad = on; }
   bool is_special_hero() const { return special_hero; }
   const stringx& get_level_name() const { return level_name; }
+  // The level is the front-end menu ("m0menu\\menu", any case).
+  bool on_menu_level() const;
   const stringx& get_hero_name() const { return hero_name; }
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.
@@ -395,6 +402,9 @@ private:
   vm_thread* start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
   void return_to_hero_cameras();
+  // The input manager's rumble manager; null without one.
+  static rumble_manager* current_rumble();
+  static void stop_and_allow_rumble();
   // START pauses and resumes; an inserted controller gets the mapping again.
   void handle_start_and_insertion(float dt);
   // While the hero-centric microphone is on, the sound listener moves to the hero, unless
@@ -440,11 +450,16 @@ private:
   bool single_step = false;
   bool paused = false;
   bool menu_pause = false;
+  // The vibration that was playing when the pause began.
+  rumble_struct saved_rumble;
+  bool rumble_saved = false;
   bool level_complete = false;
   bool intro_pending = false;
   bool special_hero = false;
   bool movie_start = false;
   game_music music;
+  // The game's script signals ("MFG").
+  script_mfg mfg;
   bool just_inserted = false;
   bool grimbo_mode = false;
   bool brel_grimbo_mode = false;
@@ -489,6 +504,12 @@ private:
   bool press_start_answered = false;
   long screen_frames = 0;
 };
+
+// The graphics library's file callbacks while the loading widgets are built or deleted: a
+// whole file read straight from the disc into a 32-byte aligned block, and its release.
+// Any failure frees what was taken and answers 0.
+int loading_widgets_readfile_callback(const char* path, vrxFileBuf* buf, unsigned int align);
+void loading_widgets_releasefile_callback(vrxFileBuf* buf);
 
 extern game* g_game_ptr;
 // The scene path and the archive path of the level to load.

@@ -3,15 +3,19 @@
 #include "camera/geometry_manager.h"
 #include "console/os.h"
 #include "console/vi.h"
+#include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/localize_manager.h"
+#include "core/memory.h"
+#include "core/os_file.h"
 #include "core/random.h"
 #include "game/dialog_widget.h"
 #include "core/stash_builder.h"
 #include "game/level_context.h"
 #include "game/pal_to_ntsc_check.h"
+#include "game/screen_waits.h"
 #include "camera/camera.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
@@ -33,7 +37,6 @@
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -41,7 +44,6 @@ namespace {
 
 constexpr int control_skip_movie = 168;
 constexpr int control_skip_logo = 202;
-constexpr int axis_start = 20;
 constexpr int max_tips = 13;
 constexpr int tips_outside_menu = 4;
 constexpr float legal_time = 5.0f;
@@ -54,11 +56,6 @@ constexpr float press_start_timeout = 30.0f;
 constexpr float meter_stop = 0.75f;
 
 game::screen_listener screen_frame_listener = nullptr;
-
-bool developer_flag(os_developer_options::flags_t f)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
-}
 
 std::uint64_t clock_now()
 {
@@ -79,23 +76,6 @@ stringx screen_font(const char* name)
   if (localize_manager::instance && localize_manager::instance->append_japanese_prefix(name, out, sizeof out))
     return stringx(out);
   return stringx(name);
-}
-
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
-}
-
-bool is_menu_level(const stringx& level)
-{
-  char lowered[256];
-  std::snprintf(lowered, sizeof lowered, "%s", level.c_str());
-  for (char& c : lowered)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::strcmp(lowered, "m0menu\\menu") == 0;
 }
 
 void draw_once(widget* w)
@@ -162,7 +142,57 @@ void send_screen_frame()
     console::vi::wait_for_retrace();
 }
 
+// While it lives, the graphics library reads (when asked) and releases files through the
+// loading widgets' callbacks; its other callbacks stay.
+class loading_file_callbacks
+{
+public:
+  explicit loading_file_callbacks(bool reads) : saved(vrxSystemCallbacks)
+  {
+    vrxSystemCallbackStruct swapped = saved;
+    if (reads)
+      swapped.read_file = loading_widgets_readfile_callback;
+    swapped.release_file = loading_widgets_releasefile_callback;
+    vrxSetSystemCallbacks(swapped);
+  }
+  ~loading_file_callbacks() { vrxSetSystemCallbacks(saved); }
+  loading_file_callbacks(const loading_file_callbacks&) = delete;
+  loading_file_callbacks& operator=(const loading_file_callbacks&) = delete;
+
+private:
+  vrxSystemCallbackStruct saved;
+};
+
 }  // namespace
+
+int loading_widgets_readfile_callback(const char* path, vrxFileBuf* buf, unsigned int)
+{
+  if (!buf)
+    return 0;
+  buf->data = nullptr;
+  buf->size = 0;
+  os_file file(stringx(path), 1);
+  const int size = file.is_file_open() ? file.get_size() : 0;
+  void* data = size > 0 ? arch_memalign(32, static_cast<unsigned long>(size)) : nullptr;
+  if (!data)
+    return 0;
+  if (file.read(data, size) != size) {
+    arch_free(data);
+    return 0;
+  }
+  buf->data = data;
+  buf->size = static_cast<std::uint32_t>(size);
+  return 1;
+}
+
+void loading_widgets_releasefile_callback(vrxFileBuf* buf)
+{
+  if (!buf)
+    return;
+  arch_free(buf->data);
+  buf->data = nullptr;
+  buf->size = 0;
+}
 
 void game::set_screen_listener(screen_listener l)
 {
@@ -197,6 +227,7 @@ void game::render_intro_screen(widget* w, bool)
   widget::finish_render();
   send_screen_frame();
   ++screen_frames;
+  count_screen_frame();
   if (screen_frame_listener)
     screen_frame_listener(w);
 }
@@ -215,7 +246,7 @@ bool game::create_trovash_page()
       child->fade_to(static_cast<float>(in ? frame : logo_fade_frames - 1 - frame) / 30.0f);
     render_intro_screen(trovash_page.get(), false);
   };
-  for (int i = 0; i < logo_fade_frames; ++i) {
+  for (int i = 0; i < logo_fade_frames && !screens_should_stop(); ++i) {
     fade(i, true);
     if (i < logo_skip_from) {
       if (input_mgr::instance)
@@ -225,12 +256,12 @@ bool game::create_trovash_page()
     }
   }
   const std::uint64_t held = clock_now();
-  while (seconds_from(held) <= logo_hold_time) {
+  while (seconds_from(held) <= logo_hold_time && !screens_should_stop()) {
     if (skip_button_check())
       return true;
     render_intro_screen(trovash_page.get(), false);
   }
-  for (int i = 0; i < logo_fade_frames; ++i) {
+  for (int i = 0; i < logo_fade_frames && !screens_should_stop(); ++i) {
     fade(i, false);
     if (skip_button_check())
       return true;
@@ -274,7 +305,7 @@ void game::render_intros()
   create_legal_page();
   const std::uint64_t legal_stamp = clock_now();
   vrxResetDisplay();
-  while (shown && seconds_from(legal_stamp) <= legal_time && !quit) {
+  while (shown && seconds_from(legal_stamp) <= legal_time && !screens_should_stop()) {
     system_idle();
     render_intro_screen(legal_page.get(), false);
   }
@@ -286,7 +317,7 @@ void game::render_intros()
     play_movie("MOVIES\\MORVANEX");
   }
   bool pressed = false;
-  for (int round = 0; shown && !pressed && !quit; ++round) {
+  for (int round = 0; shown && !pressed && !screens_should_stop(); ++round) {
     demo_playing = round > 0;
     play_movie("MOVIES\\ORIGIN1");
     open_level_file_context("bonus\\start", "bonus\\start");
@@ -305,7 +336,7 @@ void game::render_intros()
     for (;;) {
       system_idle();
       poll_controllers();
-      if (is_button_pressed(axis_start) || g_stash_creator) {
+      if (is_button_pressed(start_axis) || g_stash_creator) {
         pressed = true;
         if (seconds_from(shown_at) > press_start_guard) {
           press_start_answered = true;
@@ -315,7 +346,8 @@ void game::render_intros()
       } else {
         render_intro_screen(press_start.get(), false);
       }
-      if (seconds_from(shown_at) > press_start_timeout || quit)
+      if (seconds_from(shown_at) > press_start_timeout || screens_should_stop() ||
+          !can_be_answered("START on the press-start screen"))
         break;
     }
     press_start.reset();
@@ -342,6 +374,9 @@ void game::construct_loading_widgets()
   loading_widgets = true;
   if (developer_flag(os_developer_options::NO_LOAD_SCREEN))
     return;
+  // The widgets read their pictures straight from the disc, not through the level archive
+  // being opened.
+  const loading_file_callbacks from_disc(true);
   const stringx font_name = screen_font("LOADTEX\\ch22");
   block_info_t wait_block{358.0f, 28.0f, 2, 1, font_name};
   wait_text =
@@ -384,7 +419,7 @@ void game::construct_loading_widgets()
   loading_bg = std::make_unique<background_widget>("loading bg", nullptr, 0.0f, 0.0f, stringx("LOADTEX\\TKLOAD0"));
   loading_bg->set_layer(0);
   load_meter = std::make_unique<bitmap_widget>("Loading Vessik", nullptr, 448.0f, 96.0f, 0);
-  load_meter->open(is_menu_level(level_name) ? "LOADTEX\\rvessikc" : "LOADTEX\\rvessik");
+  load_meter->open(on_menu_level() ? "LOADTEX\\rvessikc" : "LOADTEX\\rvessik");
   load_meter->set_layer(5);
   load_meter->set_origin(0.5f, 0.99f);
 }
@@ -392,6 +427,7 @@ void game::construct_loading_widgets()
 void game::destroy_loading_widgets()
 {
   loading_screen_active = false;
+  const loading_file_callbacks from_disc(false);
   loading_bg.reset();
   load_meter.reset();
   wait_text.reset();
@@ -414,7 +450,7 @@ void game::render_loading_screen()
     vrxSetClearFlags(0);
     widget::begin_interface_scene(3);
     draw_once(loading_bg.get());
-    if (!developer_flag(os_developer_options::NO_TIPS) && !is_menu_level(level_name) &&
+    if (!developer_flag(os_developer_options::NO_TIPS) && !on_menu_level() &&
         chosen_tip < static_cast<int>(tips.size()))
       draw_once(tips[static_cast<std::size_t>(chosen_tip)].get());
     draw_once(load_meter.get());
@@ -433,7 +469,7 @@ void game::render_load_meter()
   ++load_meter_steps;
   if (!loading_bg || developer_flag(os_developer_options::NO_LOAD_SCREEN))
     return;
-  const float step = is_menu_level(level_name) ? 0.002f : 0.001f;
+  const float step = on_menu_level() ? 0.002f : 0.001f;
   const float y = load_meter->get_y() >= meter_stop ? meter_stop : load_meter->get_y() + step;
   load_meter->move_to(meter_stop, y);
   render_loading_screen();
@@ -472,6 +508,11 @@ void game::destroy_game_widgets()
 {
   hud_clear();
   loading_widgets = false;
+}
+
+bool game::on_menu_level() const
+{
+  return stricmp(level_name.c_str(), "m0menu\\menu") == 0;
 }
 
 float game::get_instantaneous_fps() const

@@ -69,14 +69,6 @@ stringx localised(const char* key)
   return out;
 }
 
-void poll_controllers()
-{
-  if (!input_mgr::instance)
-    return;
-  input_mgr::instance->scan_devices();
-  input_mgr::instance->poll_devices();
-}
-
 const char* action_name(int action)
 {
   switch (action) {
@@ -305,7 +297,7 @@ int mem_card_check::do_dialog(int check_mode, bool is_booting, int force)
     return NOTHING;
   }
   for (;;) {
-    if (g_game_ptr && g_game_ptr->get_quit()) {
+    if (!keep_waiting()) {
       report_answer("nothing (the game quits)");
       return NOTHING;
     }

@@ -88,19 +88,19 @@ constexpr byte_range record_padding[] = {{6, 8}, {163, 164}, {499, 500}, {506, 5
                                          {537, 538}, {543, 544}, {556, 560}};
 
 // Before the options exist their built-in defaults hold.
-bool developer_flag(os_developer_options::flags_t flag)
+bool flag_option(os_developer_options::flags_t flag)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_flag(flag)
                                         : os_developer_options::flag_defaults[flag] != 0;
 }
 
-int developer_int(os_developer_options::ints_t index)
+int int_option(os_developer_options::ints_t index)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_int(index)
                                         : os_developer_options::int_defaults[index];
 }
 
-const char* developer_string(os_developer_options::strings_t index)
+const char* string_option(os_developer_options::strings_t index)
 {
   return os_developer_options::instance ? os_developer_options::instance->get_string(index).c_str()
                                         : os_developer_options::string_defaults[index];
@@ -211,29 +211,29 @@ void game_data::set_defaults()
   for (int i = 0; i < bonus_count; ++i)
     put_be_u16(&bytes[static_cast<std::size_t>(bonus_at + 2 * i)], 0);
   bytes[498] = 0;
-  put_be_u32(&bytes[500], static_cast<std::uint32_t>(developer_int(options::EMULATE_PLAYTHROUGH)));
-  put_be_u16(&bytes[504], static_cast<std::uint16_t>(developer_int(options::DIFFICULTY)));
+  put_be_u32(&bytes[500], static_cast<std::uint32_t>(int_option(options::EMULATE_PLAYTHROUGH)));
+  put_be_u16(&bytes[504], static_cast<std::uint16_t>(int_option(options::DIFFICULTY)));
   put_be_f32(&bytes[508], 0.9f);
   bytes[512] = 0;
   bytes[513] = 0;
   put_be_u16(&bytes[514], 0);
   put_be_u32(&bytes[516], 0);
   put_be_u32(&bytes[520], 0);
-  bytes[524] = developer_flag(options::CAMERA_AUTO_CORRECT);
-  bytes[525] = developer_flag(options::CAMERA_INVERT_LOOKAROUND);
-  bytes[526] = developer_flag(options::SHOW_STYLE_POINTS);
-  bytes[527] = developer_flag(options::COMBOS_ENABLED);
+  bytes[524] = flag_option(options::CAMERA_AUTO_CORRECT);
+  bytes[525] = flag_option(options::CAMERA_INVERT_LOOKAROUND);
+  bytes[526] = flag_option(options::SHOW_STYLE_POINTS);
+  bytes[527] = flag_option(options::COMBOS_ENABLED);
   put_be_f32(&bytes[528], 200.0f);
   put_be_f32(&bytes[532], 100.0f);
-  bytes[536] = developer_flag(options::CLASSIC_CONTROLS);
+  bytes[536] = flag_option(options::CLASSIC_CONTROLS);
   put_be_u16(&bytes[538], 0);
-  bytes[540] = developer_flag(options::SWAP_SWING_ZIP);
-  bytes[541] = developer_flag(options::SWAP_L1_L2);
-  bytes[542] = developer_flag(options::SWAP_DPAD_ANALOG);
+  bytes[540] = flag_option(options::SWAP_SWING_ZIP);
+  bytes[541] = flag_option(options::SWAP_L1_L2);
+  bytes[542] = flag_option(options::SWAP_DPAD_ANALOG);
   put_be_u32(&bytes[544], 0);
   put_be_u32(&bytes[548], 1);
-  put_be_u32(&bytes[552], developer_flag(options::INVERT_GLIDER_CONTROLS) ? 1 : 0);
-  set_hero_name(developer_string(options::HERO_NAME));
+  put_be_u32(&bytes[552], flag_option(options::INVERT_GLIDER_CONTROLS) ? 1 : 0);
+  set_hero_name(string_option(options::HERO_NAME));
 }
 
 std::int32_t game_data::get_level() const { return be_s32(&bytes[level_at]); }

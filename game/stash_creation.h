@@ -1,8 +1,7 @@
 #pragma once
 
-// A "stashcreate" run, after the game has loaded and unloaded the named level: the scene
-// file (".scn" when the name has no extension) is opened inside the level's own file
-// context, so it is recorded, and leaving the context writes the level's file list and,
-// with BUILD_STASHES, builds the archive from it. False, with a report, when the scene
-// file is not found.
+// A "stashcreate" run, after the game has loaded the named level and left it, which wrote
+// the level's file list (and, with BUILD_STASHES, its archive) through the development
+// host: true when that list names the scene file (".scn" when the name has no extension),
+// false with a report when the level was not recorded.
 bool run_stash_creation();

@@ -22,12 +22,6 @@ constexpr float throw_speed = 10.0f;
 constexpr float level_band = 2.0f;
 constexpr float pi = 3.14159265f;
 
-template <class T>
-T* find_handle(uint32_t h)
-{
-  return dynamic_cast<T*>(script_handles::find(h));
-}
-
 // A level without the animation plays none: the action then acts on its first frame.
 void play_handling_anim(entity& hero, const char* name)
 {
@@ -98,11 +92,11 @@ manip_pickup_ai_action::manip_pickup_ai_action(entity* hero_in) : hero(script_ha
 
 void manip_pickup_ai_action::setup(manip_obj* object_in) { object = script_handles::of(object_in); }
 
-manip_obj* manip_pickup_ai_action::get_object() const { return find_handle<manip_obj>(object); }
+manip_obj* manip_pickup_ai_action::get_object() const { return script_handles::find_as<manip_obj>(object); }
 
 void manip_pickup_ai_action::going_into_service()
 {
-  entity* h = find_handle<entity>(hero);
+  entity* h = script_handles::find_as<entity>(hero);
   if (!h)
     return;
   if (manip_obj* m = get_object())
@@ -117,7 +111,7 @@ void manip_pickup_ai_action::going_into_service()
 
 bool manip_pickup_ai_action::frame_advance(float dt)
 {
-  entity* h = find_handle<entity>(hero);
+  entity* h = script_handles::find_as<entity>(hero);
   if (!h)
     return true;
   manip_obj* m = get_object();
@@ -136,7 +130,7 @@ bool manip_pickup_ai_action::frame_advance(float dt)
 
 void manip_pickup_ai_action::going_out_of_service()
 {
-  if (entity* h = find_handle<entity>(hero))
+  if (entity* h = script_handles::find_as<entity>(hero))
     end_handling_anim(*h);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
@@ -152,11 +146,11 @@ void manip_throw_ai_action::setup(entity* target_in, manip_obj* object_in, bool 
   fast = fast_in;
 }
 
-manip_obj* manip_throw_ai_action::get_object() const { return find_handle<manip_obj>(object); }
+manip_obj* manip_throw_ai_action::get_object() const { return script_handles::find_as<manip_obj>(object); }
 
 void manip_throw_ai_action::going_into_service()
 {
-  entity* h = find_handle<entity>(hero);
+  entity* h = script_handles::find_as<entity>(hero);
   manip_obj* m = get_object();
   if (!h || !m)
     return;
@@ -177,7 +171,7 @@ void manip_throw_ai_action::going_into_service()
 
 bool manip_throw_ai_action::frame_advance(float dt)
 {
-  entity* h = find_handle<entity>(hero);
+  entity* h = script_handles::find_as<entity>(hero);
   if (!h)
     return true;
   if (manip_obj* m = get_object())
@@ -197,7 +191,7 @@ bool manip_throw_ai_action::frame_advance(float dt)
 
 void manip_throw_ai_action::release()
 {
-  entity* h = find_handle<entity>(hero);
+  entity* h = script_handles::find_as<entity>(hero);
   manip_obj* m = get_object();
   thrown = true;
   time_since_throw = 0.0f;
@@ -223,7 +217,7 @@ void manip_throw_ai_action::release()
   }
   else
   {
-    const entity* t = find_handle<entity>(target);
+    const entity* t = script_handles::find_as<entity>(target);
     const vector3d aim = t ? t->get_abs_position() : h->get_abs_position() + h->get_abs_po().get_z_facing() * 5.0f;
     physical_interface* p = m->physical_ifc();
     if (p)
@@ -245,7 +239,7 @@ void manip_throw_ai_action::release()
 
 void manip_throw_ai_action::going_out_of_service()
 {
-  if (entity* h = find_handle<entity>(hero))
+  if (entity* h = script_handles::find_as<entity>(hero))
     end_handling_anim(*h);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);

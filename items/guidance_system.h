@@ -8,7 +8,7 @@ class physical_interface;
 class guidance_system
 {
 public:
-  enum eGuidanceSysType
+  enum eGuidanceSysType : int
   {
     GUIDANCE_NONE = 0,
     GUIDANCE_ROCKET = 1,

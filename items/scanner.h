@@ -71,6 +71,8 @@ public:
   // The entity of the last test that the beam touched, while it is in the world.
   entity* get_target() const;
 
+  // The beam's colour; the light-source colour stays refused.
+  using entity::set_color;
   void set_color(const color32& c) { beam_color = c; }
   const color32& get_beam_color() const { return beam_color; }
   const vector3d& get_scan_offset() const { return scan_offset; }

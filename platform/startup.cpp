@@ -36,11 +36,6 @@ constexpr int watcher_priority = 6;
 // The error numbers the smoke-test handler takes, in the order it is installed.
 constexpr unsigned short smoke_test_errors[] = {9, 0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 12, 13};
 
-bool developer_flag(os_developer_options::flags_t f)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
-}
-
 }
 
 bool is_stashcreate_word(const char* word)

@@ -8,6 +8,8 @@
 #include "game/exception_report.h"
 #include "core/heap.h"
 
+#include <cstring>
+
 int read_file(const char* path, vrxFileBuf* buf, unsigned int)
 {
   int size = 0;
@@ -34,6 +36,29 @@ void debug_print_text(const char* text)
     vrxPrintf("%s", text);
 }
 
+namespace {
+
+// The sound library's texts end their line; the engine's reports end it themselves.
+int without_line_end(const char* text)
+{
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == '\n')
+    --length;
+  return static_cast<int>(length);
+}
+
+void report_error(const char* text)
+{
+  error("%.*s", without_line_end(text), text);
+}
+
+void report_warning(const char* text)
+{
+  warning("%.*s", without_line_end(text), text);
+}
+
+}  // namespace
+
 void* mem_alloc(unsigned int size, unsigned int flags)
 {
   if (!alloc_initialized)
@@ -52,7 +77,7 @@ vrxSystemCallbackStruct vrx_system_callbacks()
 
 soxSystemCallbackStruct sox_system_callbacks()
 {
-  return {nullptr, nullptr, critical_error, debug_print_text, mem_alloc, mem_free};
+  return {nullptr, nullptr, critical_error, debug_print_text, mem_alloc, mem_free, report_error, report_warning};
 }
 
 void processor_exception_handler(unsigned short, void*)

@@ -388,7 +388,7 @@ public:
   using retired_function::retired_function;
 };
 
-const global_function_entry entries[] = {
+const global_function_entry camera_function_entries[] = {
   {"set_camera_priority(num)", "", make_global_function<slf_set_camera_priority_t>},
   {"enable_jorby_cam(num)", "", make_global_function<slf_enable_jorby_cam_t>},
   {"disable_jorby_cam(num)", "", make_global_function<slf_disable_jorby_cam_t>},
@@ -419,4 +419,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_camera_functions() { return entries; }
+std::span<const global_function_entry> global_camera_functions() { return camera_function_entries; }

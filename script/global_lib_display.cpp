@@ -254,7 +254,7 @@ public:
   using no_operation::no_operation;
 };
 
-const global_function_entry entries[] = {
+const global_function_entry display_function_entries[] = {
   {"enable_subtitles()", "", make_global_function<slf_enable_subtitles_t>},
   {"disable_subtitles()", "", make_global_function<slf_disable_subtitles_t>},
   {"get_platform()", "num", make_global_function<slf_get_platform_t>},
@@ -283,4 +283,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_display_functions() { return entries; }
+std::span<const global_function_entry> global_display_functions() { return display_function_entries; }

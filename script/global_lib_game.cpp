@@ -270,7 +270,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry game_function_entries[] = {
   {"begin_level_complete_screens()", "", make_global_function<slf_begin_level_complete_screens_t>},
   {"level_has_intro_scene_anim()", "", make_global_function<slf_level_has_intro_scene_anim_t>},
   {"freeze_hero(num)", "", make_global_function<slf_freeze_hero_t>},
@@ -294,4 +294,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_game_functions() { return entries; }
+std::span<const global_function_entry> global_game_functions() { return game_function_entries; }

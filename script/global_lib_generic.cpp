@@ -18,7 +18,7 @@
 
 namespace
 {
-game_settings* settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }
+game_settings* gamefile_settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }
 
 // A code compared exactly with whole numbers; anything else is 0, which no table holds.
 int exact_code(float code) { return std::trunc(code) == code && std::fabs(code) < 1000.0f ? static_cast<int>(code) : 0; }
@@ -85,7 +85,7 @@ float highest_level_mark(const game_settings& s)
 
 float generic_number(int code, float a_in, float b_in)
 {
-  game_settings* s = settings();
+  game_settings* s = gamefile_settings();
   const int a = slf::to_int(a_in);
   const int rank = s ? ranked_row(*s, a) : -1;
   switch (code)
@@ -183,7 +183,7 @@ public:
 
 stringx generic_text(int code, int a)
 {
-  game_settings* s = settings();
+  game_settings* s = gamefile_settings();
   const int rank = s ? ranked_row(*s, a) : -1;
   switch (code)
   {
@@ -333,7 +333,7 @@ public:
   explicit slf_generic_funcc_t(const char* signature) : reserved_function(signature, 0.0f) {}
 };
 
-const global_function_entry entries[] = {
+const global_function_entry generic_function_entries[] = {
   {"generic_func1(num,num,num,num)", "num", make_global_function<slf_generic_func1_t>},
   {"generic_func2(num,str,num,num)", "num", make_global_function<slf_generic_func2_t>},
   {"generic_func3(num,str,str,num)", "num", make_global_function<slf_generic_func3_t>},
@@ -343,4 +343,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_generic_functions() { return entries; }
+std::span<const global_function_entry> global_generic_functions() { return generic_function_entries; }

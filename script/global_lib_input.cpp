@@ -221,7 +221,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry input_function_entries[] = {
   {"is_controller_plugged_in()", "num", make_global_function<slf_is_controller_plugged_in_t>},
   {"enable_controller_unplugged_msg(num)", "", make_global_function<slf_enable_controller_unplugged_msg_t>},
   {"is_action_button_down()", "num", make_global_function<slf_is_action_button_down_t>},
@@ -241,4 +241,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_input_functions() { return entries; }
+std::span<const global_function_entry> global_input_functions() { return input_function_entries; }

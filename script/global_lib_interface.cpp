@@ -109,7 +109,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry interface_function_entries[] = {
   {"get_ini_flag(str)", "num", make_global_function<slf_get_ini_flag_t>},
   {"get_widget_pos_x(str)", "num", make_global_function<slf_get_widget_pos_x_t>},
   {"get_widget_pos_y(str)", "num", make_global_function<slf_get_widget_pos_y_t>},
@@ -121,4 +121,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_interface_functions() { return entries; }
+std::span<const global_function_entry> global_interface_functions() { return interface_function_entries; }

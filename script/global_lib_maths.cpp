@@ -171,7 +171,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry maths_function_entries[] = {
   {"sin(num)", "num", make_global_function<slf_sin_t>},
   {"cos(num)", "num", make_global_function<slf_cos_t>},
   {"acos(num)", "num", make_global_function<slf_acos_t>},
@@ -187,4 +187,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_maths_functions() { return entries; }
+std::span<const global_function_entry> global_maths_functions() { return maths_function_entries; }

@@ -203,7 +203,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry progress_function_entries[] = {
   {"next_level_cheat_enabled()", "num", make_global_function<slf_next_level_cheat_enabled_t>},
   {"preload_texture(str)", "", make_global_function<slf_preload_texture_t>},
   {"is_paused()", "num", make_global_function<slf_is_paused_t>},
@@ -224,4 +224,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_progress_functions() { return entries; }
+std::span<const global_function_entry> global_progress_functions() { return progress_function_entries; }

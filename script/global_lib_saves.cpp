@@ -391,7 +391,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry save_function_entries[] = {
   {"save_game(num,num)", "num", make_global_function<slf_save_game_t>},
   {"save_game_to_last()", "num", make_global_function<slf_save_game_to_last_t>},
   {"invalidate_save_record()", "", make_global_function<slf_invalidate_save_record_t>},
@@ -424,4 +424,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_save_functions() { return entries; }
+std::span<const global_function_entry> global_save_functions() { return save_function_entries; }

@@ -123,7 +123,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry string_function_entries[] = {
   {"post_message(str,num)", "", make_global_function<slf_post_message2_t>},
   {"post_message(num,num)", "", make_global_function<slf_post_message_t>},
   {"strcmp(str,str)", "num", make_global_function<slf_strcmp_t>},
@@ -137,4 +137,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_string_functions() { return entries; }
+std::span<const global_function_entry> global_string_functions() { return string_function_entries; }

@@ -229,7 +229,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry system_function_entries[] = {
   {"add_to_console(str)", "", make_global_function<slf_add_to_console_t>},
   {"console_exec(str)", "", make_global_function<slf_console_exec_t>},
   {"get_fog_color()", "vector3d", make_global_function<slf_get_fog_color_t>},
@@ -259,4 +259,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_system_functions() { return entries; }
+std::span<const global_function_entry> global_system_functions() { return system_function_entries; }

@@ -281,7 +281,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry thread_function_entries[] = {
   {"allow_suspend_thread(num)", "", make_global_function<slf_allow_suspend_thread_t>},
   {"localize_thread(vector3d)", "", make_global_function<slf_localize_thread_t>},
   {"localize_thread_to_character(character)", "", make_global_function<slf_localize_thread_to_character_t>},
@@ -303,4 +303,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_thread_functions() { return entries; }
+std::span<const global_function_entry> global_thread_functions() { return thread_function_entries; }

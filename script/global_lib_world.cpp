@@ -264,7 +264,7 @@ public:
   }
 };
 
-const global_function_entry entries[] = {
+const global_function_entry world_function_entries[] = {
   {"deactivate_polypath_within_radius(vector3d,num)", "", make_global_function<slf_deactivate_polypath_within_radius_t>},
   {"activate_polypath_within_radius(vector3d,num)", "", make_global_function<slf_activate_polypath_within_radius_t>},
   {"area_damage(vector3d,num,num)", "", make_global_function<slf_area_damage_t>},
@@ -284,4 +284,4 @@ const global_function_entry entries[] = {
 };
 } // namespace
 
-std::span<const global_function_entry> global_world_functions() { return entries; }
+std::span<const global_function_entry> global_world_functions() { return world_function_entries; }

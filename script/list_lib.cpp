@@ -160,6 +160,17 @@ protected:
     report(stack, T::bad_argument);
     return false;
   }
+  // False, with the thread ended and a report naming the script, when `more` bytes would
+  // take the scripts' lists past their limit.
+  static bool fits(vm_stack& stack, std::size_t more)
+  {
+    if (script_lists_fit(more))
+      return true;
+    stack.report_fault(("the scripts' lists would hold more than " + std::to_string(script_list_bytes_limit) +
+                        " bytes; the thread is ended")
+                           .c_str());
+    return false;
+  }
   static bool push_iterator(vm_stack& stack, list_of<T>* l, int position)
   {
     return stack.push_handle(l ? l->iterator_at(position).script_handle() : 0);
@@ -182,6 +193,8 @@ public:
   using list_function<T>::list_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
+    if (!this->fits(stack, sizeof(list_of<T>)))
+      return true;
     auto l = std::make_unique<list_of<T>>();
     const std::uint32_t handle = l->script_handle();
     script_lists<typename T::element>().push_back(std::move(l));
@@ -228,8 +241,13 @@ public:
     typename T::value v{};
     const bool ok = this->pop_value(stack, v);
     list_of<T>* l = this->pop_list(stack);
-    if (ok && l)
-      l->elements.push_back(T::make(v));
+    if (!ok || !l)
+      return true;
+    typename T::element e = T::make(v);
+    if (this->fits(stack, element_bytes(e))) {
+      l->elements.push_back(std::move(e));
+      l->count_added();
+    }
     return true;
   }
 };
@@ -245,8 +263,10 @@ public:
     typename T::value v{};
     const bool ok = this->pop_value(stack, v);
     list_of<T>* l = this->pop_list(stack);
-    if (ok && l)
+    if (ok && l) {
       std::erase_if(l->elements, [&v](const typename T::element& e) { return T::matches(e, v); });
+      l->recount();
+    }
     return true;
   }
 };
@@ -268,6 +288,7 @@ public:
       return this->push_iterator(stack, l, l->size());
     const int position = it->position;
     l->elements.erase(l->elements.begin() + position);
+    l->recount();
     return this->push_iterator(stack, l, position);
   }
 };
@@ -360,8 +381,10 @@ public:
   using list_function<T>::list_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    if (list_of<T>* l = this->pop_list(stack))
+    if (list_of<T>* l = this->pop_list(stack)) {
       l->elements.clear();
+      l->recount();
+    }
     return true;
   }
 };
@@ -670,6 +693,26 @@ template std::vector<std::unique_ptr<num_list>>& script_lists<float>();
 template std::vector<std::unique_ptr<entity_list>>& script_lists<entity_element>();
 template std::vector<std::unique_ptr<str_list>>& script_lists<std::unique_ptr<script_string>>();
 template std::vector<std::unique_ptr<widget_list>>& script_lists<widget_element>();
+
+namespace
+{
+std::size_t list_bytes = 0;
+}
+
+std::size_t script_list_bytes()
+{
+  return list_bytes;
+}
+
+bool script_lists_fit(std::size_t more)
+{
+  return more <= script_list_bytes_limit && list_bytes <= script_list_bytes_limit - more;
+}
+
+void count_script_list_bytes(std::ptrdiff_t bytes)
+{
+  list_bytes = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(list_bytes) + bytes);
+}
 
 void destroy_script_lists()
 {

@@ -8,6 +8,7 @@
 #include "script/vm_thread.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/scene_anim_lib.h"
+#include "scriptlib/script_mfg.h"
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/trigger_lib.h"
@@ -120,13 +121,14 @@ void register_script_libs()
   slc_str = new slc_str_t;
   register_global_lib();
   register_entity_lib();
-  register_signal_lib();
   register_scene_anim_lib();
+  register_signal_lib();
   register_sound_inst_lib();
-  register_trigger_lib();
   register_switch_lib();
+  register_trigger_lib();
   register_vector3d_lib();
   register_widget_lib();
+  register_mfg_lib();
   register_list_lib();
   register_polytube_lib();
 }

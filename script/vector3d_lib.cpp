@@ -265,7 +265,7 @@ protected:
   }
 };
 
-const library_entry entries[] = {
+const library_entry vector3d_entries[] = {
   {"vector3d", "vector3d(num,num,num)", "vector3d", make_library_function<slf_vector3d_construct_t>},
   {"vector3d", "operator+(vector3d)", "vector3d", make_library_function<slf_vector3d_add_t>},
   {"vector3d", "operator-(vector3d)", "vector3d", make_library_function<slf_vector3d_subtract_t>},
@@ -301,7 +301,7 @@ void slc_vector3d_t::read_value(chunk_file& file, char* dst)
 void register_vector3d_lib()
 {
   new slc_vector3d_t;
-  register_library_entries(entries);
+  register_library_entries(vector3d_entries);
 }
 
-std::span<const library_entry> vector3d_library_entries() { return entries; }
+std::span<const library_entry> vector3d_library_entries() { return vector3d_entries; }

@@ -37,11 +37,12 @@ public:
   // there while the thread waits. Null (reported) when they do not fit.
   char* scratch(int len);
 
+  // Reports `what` through the owning thread and marks the stack faulted: the interpreter
+  // ends the thread.
+  void report_fault(const char* what);
+
 private:
   friend class vm_thread;
-
-  // Reports `what` and marks the stack faulted.
-  void report_fault(const char* what);
 
   int size;
   std::unique_ptr<char[]> buffer;

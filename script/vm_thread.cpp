@@ -1255,3 +1255,11 @@ vm_thread::step vm_thread::stack_copy_reference(int op, int mode, int size, std:
   }
   return step::go_on;
 }
+
+void report_script_error(vm_stack& stack, const stringx& text)
+{
+  if (vm_thread* t = stack.get_owner())
+    t->slf_error(text);
+  else
+    error("%s", text.c_str());
+}

@@ -160,3 +160,7 @@ private:
   std::uint32_t id;
   bool ended = false;
 };
+
+// Reports through the thread that owns the stack, or as an engine error when none does.
+void report_script_error(vm_stack& stack, const stringx& text);
+

@@ -145,14 +145,6 @@ public:
   }
 };
 
-void report(vm_stack& stack, const stringx& text)
-{
-  if (vm_thread* t = stack.get_owner())
-    t->slf_error(text);
-  else
-    error("%s", text.c_str());
-}
-
 class slf_entity_get_member_t : public script_library_class::function
 {
 public:
@@ -164,12 +156,12 @@ public:
     const stringx text = name ? *name : stringx();
     entity* member = nullptr;
     if (e && !e->is_a_conglomerate())
-      report(stack, "get_member('" + text + "'): bad entity flavor; this function only works on conglomerates");
+      report_script_error(stack, "get_member('" + text + "'): bad entity flavor; this function only works on conglomerates");
     else if (e)
     {
       member = static_cast<conglomerate*>(e)->get_member(text);
       if (!member)
-        report(stack, "conglomerate " + e->get_name() + " does not have a member " + text);
+        report_script_error(stack, "conglomerate " + e->get_name() + " does not have a member " + text);
     }
     stack.push_handle(script_handles::of(member));
     return true;
@@ -186,7 +178,7 @@ public:
     entity* e = pop_entity(stack);
     entity* member = nullptr;
     if (e && !e->is_a_conglomerate())
-      report(stack, stringx("get_nth_member(): bad entity flavor; this function only works on conglomerates"));
+      report_script_error(stack, stringx("get_nth_member(): bad entity flavor; this function only works on conglomerates"));
     else if (e)
     {
       const auto& members = static_cast<conglomerate*>(e)->get_members();
@@ -194,7 +186,7 @@ public:
       if (n < static_cast<float>(members.size()) && i >= 0)
         member = members[static_cast<std::size_t>(i)];
       else
-        report(stack, stringx("get_nth_member(): index out of range"));
+        report_script_error(stack, stringx("get_nth_member(): index out of range"));
     }
     stack.push_handle(script_handles::of(member));
     return true;
@@ -210,7 +202,7 @@ public:
     entity* e = pop_entity(stack);
     float count = 0.0f;
     if (e && !e->is_a_conglomerate())
-      report(stack, stringx("get_num_members(): bad entity flavor; this function only works on conglomerates"));
+      report_script_error(stack, stringx("get_num_members(): bad entity flavor; this function only works on conglomerates"));
     else if (e)
       count = static_cast<float>(static_cast<conglomerate*>(e)->get_members().size());
     stack.push_num(count);

@@ -19,14 +19,6 @@ switch_obj* pop_switch(vm_stack& stack)
 
 bool truth(float n) { return n != 0.0f; }
 
-void report(vm_stack& stack, const stringx& text)
-{
-  if (vm_thread* t = stack.get_owner())
-    t->slf_error(text);
-  else
-    error("%s", text.c_str());
-}
-
 stringx not_a_switch(const char* what, const entity* e)
 {
   return stringx(what) + e->get_name() + " is not a switch (it is a " + flavor_name(e->get_flavor()) + ")";
@@ -66,7 +58,7 @@ public:
     auto* e = dynamic_cast<entity*>(script_handles::find(stack.pop_handle()));
     if (e && !e->is_a_switch())
     {
-      report(stack, not_a_switch("to_switch(): ", e));
+      report_script_error(stack, not_a_switch("to_switch(): ", e));
       e = nullptr;
     }
     stack.push_handle(script_handles::of(e));
@@ -85,7 +77,7 @@ public:
     if (e && e->is_a_switch())
       presser = static_cast<switch_obj*>(e)->get_flicked_by();
     else if (e)
-      report(stack, not_a_switch("who_pressed_me(): ", e));
+      report_script_error(stack, not_a_switch("who_pressed_me(): ", e));
     stack.push_handle(script_handles::of(presser));
     return true;
   }

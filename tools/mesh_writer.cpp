@@ -15,7 +15,7 @@ constexpr std::uint32_t section_size = 88;
 constexpr std::uint32_t material_size = 232;
 constexpr int max_bones = 64;
 
-class image
+class mesh_image
 {
 public:
   // Room for n bytes at the end, 4-byte aligned; its offset.
@@ -69,20 +69,20 @@ sphere bounds(const std::vector<const mesh_vertex*>& vertices)
   return s;
 }
 
-void write_color(image& img, std::uint32_t at, std::uint32_t rgba)
+void write_color(mesh_image& img, std::uint32_t at, std::uint32_t rgba)
 {
   for (int i = 0; i < 4; ++i)
     img.byte(at + i, static_cast<std::uint8_t>(rgba >> (24 - 8 * i)));
 }
 
-void write_layer(image& img, std::uint32_t at, const mesh_layer& l)
+void write_layer(mesh_image& img, std::uint32_t at, const mesh_layer& l)
 {
   img.name(at, l.texture);
   img.u32(at + 0x24, l.blend_mode);
   img.f32(at + 0x28, l.blend_const);
 }
 
-std::uint32_t write_material(image& img, const mesh_material& m)
+std::uint32_t write_material(mesh_image& img, const mesh_material& m)
 {
   const std::uint32_t at = img.reserve(material_size);
   std::uint32_t flags = m.flags;
@@ -109,7 +109,7 @@ std::uint32_t write_material(image& img, const mesh_material& m)
   return at;
 }
 
-void write_indices(image& img, std::uint32_t section, const std::vector<std::uint16_t>& indices)
+void write_indices(mesh_image& img, std::uint32_t section, const std::vector<std::uint16_t>& indices)
 {
   img.u32(section + 0x20, static_cast<std::uint32_t>(indices.size()));
   if (indices.empty())
@@ -120,7 +120,7 @@ void write_indices(image& img, std::uint32_t section, const std::vector<std::uin
     img.u16(at + static_cast<std::uint32_t>(2 * i), indices[i]);
 }
 
-void write_color_uvs(image& img, std::uint32_t at, const std::vector<mesh_vertex>& vertices)
+void write_color_uvs(mesh_image& img, std::uint32_t at, const std::vector<mesh_vertex>& vertices)
 {
   for (const mesh_vertex& v : vertices) {
     write_color(img, at, v.color);
@@ -132,7 +132,7 @@ void write_color_uvs(image& img, std::uint32_t at, const std::vector<mesh_vertex
   }
 }
 
-void write_rigid(image& img, std::uint32_t section, const mesh_section& s)
+void write_rigid(mesh_image& img, std::uint32_t section, const mesh_section& s)
 {
   std::vector<std::uint16_t> indices;
   for (int v : strip_of(s.triangles))
@@ -170,7 +170,7 @@ int skin_group(const mesh_vertex& v)
 
 // Vertices skinned into the work buffer come first, by group; the others follow in the
 // skin-record array as bind-pose records of their bone's batch.
-void write_skinned(image& img, std::uint32_t section, const mesh_section& s, int bones)
+void write_skinned(mesh_image& img, std::uint32_t section, const mesh_section& s, int bones)
 {
   std::vector<std::array<int, 3>> first_draw;
   std::vector<std::vector<std::array<int, 3>>> batches(static_cast<std::size_t>(bones));
@@ -291,7 +291,7 @@ bool check(const mesh_source& m, std::string& why)
   return true;
 }
 
-void write_mesh(image& img, std::uint32_t record, const mesh_source& m)
+void write_mesh(mesh_image& img, std::uint32_t record, const mesh_source& m)
 {
   const bool skinned = !m.bones.empty();
   std::uint32_t flags = m.flags & ~0x120u;
@@ -450,7 +450,7 @@ std::string write_mesh_file(const std::vector<mesh_source>& meshes, std::string*
       *error = why;
     return {};
   }
-  image img;
+  mesh_image img;
   img.reserve(16);
   std::memcpy(img.bytes.data(), "GCNM", 4);
   img.u32(4, 9);

@@ -87,15 +87,25 @@ bytes average(const bytes& a, const bytes& b)
   return out;
 }
 
-void put_channel(bytes& out, const std::vector<std::int16_t>& samples)
+// The two samples a channel's decoder holds: the last decoded one first.
+struct channel_history
 {
-  const adpcm_encoding e = encode_adpcm(samples);
+  std::int16_t h1 = 0;
+  std::int16_t h2 = 0;
+};
+
+// One block's channel, coded on from where the block before left its decoder, so that the
+// sound runs on across the join; the history moves on to this block's end.
+void put_channel(bytes& out, const std::vector<std::int16_t>& samples, channel_history& history)
+{
+  const adpcm_encoding e = encode_adpcm(samples, history.h1, history.h2);
+  const std::vector<std::int16_t> decoded = decode_adpcm(e, samples.size());
   unsigned char b[2];
   for (std::int16_t c : e.params.coefficients) {
     put_be_u16(b, static_cast<std::uint16_t>(c));
     out.insert(out.end(), b, b + 2);
   }
-  for (std::int16_t h : {e.loop.yn1, e.loop.yn2}) {
+  for (std::int16_t h : {history.h1, history.h2}) {
     put_be_u16(b, static_cast<std::uint16_t>(h));
     out.insert(out.end(), b, b + 2);
   }
@@ -104,6 +114,8 @@ void put_channel(bytes& out, const std::vector<std::int16_t>& samples)
   bytes frames = e.frames;
   frames.resize(frame_bytes, 0);
   out.insert(out.end(), frames.begin(), frames.end());
+  if (decoded.size() >= 2)
+    history = {decoded[decoded.size() - 1], decoded[decoded.size() - 2]};
 }
 
 struct record
@@ -133,6 +145,8 @@ std::string write_movie(const movie_source& movie)
   std::uint32_t max_video = 0;
   std::uint32_t max_audio = 0;
   std::size_t sample_at = 0;
+  channel_history left_history;
+  channel_history right_history;
   for (int first = 0; first < frames; first += movie.frames_per_block) {
     const int count = std::min(movie.frames_per_block, frames - first);
     std::vector<record> block;
@@ -141,9 +155,9 @@ std::string write_movie(const movie_source& movie)
           std::uint64_t(first + count) * movie.frame_us * movie.rate / 1'000'000);
       const std::size_t samples = end - sample_at;
       record a{0, console::movie::kind_audio, static_cast<std::uint32_t>(samples), {}};
-      put_channel(a.data, slice(movie.left, sample_at, samples));
+      put_channel(a.data, slice(movie.left, sample_at, samples), left_history);
       if (movie.channels == 2)
-        put_channel(a.data, slice(movie.right, sample_at, samples));
+        put_channel(a.data, slice(movie.right, sample_at, samples), right_history);
       sample_at = end;
       block.push_back(std::move(a));
     }

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (the engine instrumented for coverage too) and runs
-# them one after another, sharing one time budget: TARNOK_FUZZ_BUDGET seconds in all
-# (default 600), split evenly; TARNOK_FUZZ_SECONDS, when set, gives each target that long
-# instead. Each target starts from its seeds in fuzz/seeds/<target>/ and prints one line;
-# libFuzzer's own output goes to a log per target, printed whole when the target fails.
+# Runs the fuzz targets of the test build (tools/configure_test_build.sh: clang, the engine
+# instrumented for coverage) one after another, sharing one time budget: TARNOK_FUZZ_BUDGET
+# seconds in all (default 600), split evenly; TARNOK_FUZZ_SECONDS, when set, gives each target
+# that long instead. Each target starts from its seeds in fuzz/seeds/<target>/ and prints one
+# line; libFuzzer's own output goes to a log per target, printed whole when the target fails.
 # Any crash, leak, hang or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ls fuzz/fuzz_*.cpp >/dev/null 2>&1 || { echo "no fuzz targets"; exit 0; }
-build=${TARNOK_FUZZ_BUILD:-build-fuzz}
-# Optimised a little: libFuzzer gets about twice the executions of an -O0 build.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-  -DTARNOK_SANITIZE=ON -DTARNOK_FUZZ=ON -DTARNOK_TESTS=OFF -DTARNOK_BENCH=OFF >/dev/null
+build=${TARNOK_TEST_BUILD:-build-test}
+if [ ! -f "$build/build.ninja" ]; then
+  bash tools/install_deps.sh tests
+  bash tools/configure_test_build.sh "$build"
+fi
 cmake --build "$build" --target fuzz_targets >"$build/fuzz-build.log" 2>&1 || { cat "$build/fuzz-build.log"; exit 1; }
 
 sources=(fuzz/fuzz_*.cpp)
@@ -44,4 +45,5 @@ for source in "${sources[@]}"; do
   echo "$name: ${seconds}s, $(stat "$log" number_of_executed_units) runs," \
     "$(stat "$log" average_exec_per_sec)/s, $(find "$corpus" -type f | wc -l) corpus files"
 done
+echo "-- fuzz: $SECONDS s"
 exit "$failed"

@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Builds every test in a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer
-# with warnings as errors, and runs them.
+# Installs what the tests need, builds every test, benchmark and fuzz target in the one test
+# build (tools/configure_test_build.sh: clang, sanitizers, warnings as errors) and runs the
+# tests, each test binary whole with its cases shuffled. Then builds the program alone with
+# g++, optimised and with warnings as errors, and plays the sample level with it. Each stage
+# ends with a line giving its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+stage() { echo "-- $1: $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
+stage_start=$SECONDS
+bash tools/install_deps.sh tests
+
 build=${TARNOK_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNOK_SANITIZE=ON -DTARNOK_WERROR=ON
+bash tools/configure_test_build.sh "$build"
+stage "configure"
 cmake --build "$build"
+stage "build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+stage "tests"
+
+gcc_build=${TARNOK_GCC_BUILD:-build-gcc}
+CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 \
+  -DTARNOK_TESTS=OFF -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
+cmake --build "$gcc_build"
+"$gcc_build/tarnok" --frames 120 --input tests/boot/answer_card_check.txt >"$gcc_build/sample.out" 2>&1 ||
+  { cat "$gcc_build/sample.out"; exit 1; }
+grep -q "level was running; 0 errors, 0 warnings reported" "$gcc_build/sample.out" ||
+  { echo "the g++ build's sample run reported a fault:"; cat "$gcc_build/sample.out"; exit 1; }
+stage "g++ build and sample run"

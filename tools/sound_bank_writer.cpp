@@ -67,7 +67,8 @@ struct frame_choice
   int h2 = 0;
 };
 
-void try_frame(const std::int16_t* x, const coefficient_pair& c, int pair, int scale, int h1, int h2,
+// Only the first `real` samples count: the rest pad the last frame past the samples' end.
+void try_frame(const std::int16_t* x, int real, const coefficient_pair& c, int pair, int scale, int h1, int h2,
                frame_choice& best)
 {
   frame_choice trial;
@@ -78,7 +79,8 @@ void try_frame(const std::int16_t* x, const coefficient_pair& c, int pair, int s
     const double predicted = (static_cast<double>(c[0]) * h1 + static_cast<double>(c[1]) * h2) / 2048.0;
     const int n = std::clamp(static_cast<int>(std::lround((x[i] - predicted) / std::ldexp(1.0, scale))), -8, 7);
     const int y = adpcm_decode_sample(n, scale, c[0], c[1], h1, h2);
-    trial.error += static_cast<double>(x[i] - y) * (x[i] - y);
+    if (i < real)
+      trial.error += static_cast<double>(x[i] - y) * (x[i] - y);
     trial.nibbles[i] = n;
     h2 = h1;
     h1 = y;
@@ -90,10 +92,10 @@ void try_frame(const std::int16_t* x, const coefficient_pair& c, int pair, int s
 }
 
 // The smallest scale whose nibbles reach the frame's largest prediction error.
-int scale_for(const std::int16_t* x, const coefficient_pair& c, int h1, int h2)
+int scale_for(const std::int16_t* x, int real, const coefficient_pair& c, int h1, int h2)
 {
   double largest = 0.0;
-  for (int i = 0; i < adpcm_frame_samples; ++i) {
+  for (int i = 0; i < real; ++i) {
     const double predicted = (static_cast<double>(c[0]) * h1 + static_cast<double>(c[1]) * h2) / 2048.0;
     largest = std::max(largest, std::fabs(x[i] - predicted));
     h2 = h1;
@@ -107,9 +109,11 @@ int scale_for(const std::int16_t* x, const coefficient_pair& c, int h1, int h2)
 
 }
 
-adpcm_encoding encode_adpcm(const std::vector<std::int16_t>& samples)
+adpcm_encoding encode_adpcm(const std::vector<std::int16_t>& samples, std::int16_t yn1, std::int16_t yn2)
 {
   adpcm_encoding out{};
+  out.params.yn1 = yn1;
+  out.params.yn2 = yn2;
   const std::array<coefficient_pair, 8> pairs = fit_coefficients(samples);
   for (int p = 0; p < 8; ++p) {
     out.params.coefficients[2 * p] = static_cast<std::int16_t>(pairs[p][0]);
@@ -117,16 +121,17 @@ adpcm_encoding encode_adpcm(const std::vector<std::int16_t>& samples)
   }
   const std::size_t frames = (samples.size() + adpcm_frame_samples - 1) / adpcm_frame_samples;
   out.frames.assign(frames * adpcm_frame_bytes, 0);
-  int h1 = 0, h2 = 0;
+  int h1 = yn1, h2 = yn2;
   for (std::size_t f = 0; f < frames; ++f) {
     std::int16_t x[adpcm_frame_samples] = {};
-    for (int i = 0; i < adpcm_frame_samples && f * adpcm_frame_samples + i < samples.size(); ++i)
+    const int real = static_cast<int>(std::min<std::size_t>(adpcm_frame_samples, samples.size() - f * adpcm_frame_samples));
+    for (int i = 0; i < real; ++i)
       x[i] = samples[f * adpcm_frame_samples + i];
     frame_choice best;
     for (int p = 0; p < 8; ++p) {
-      const int around = scale_for(x, pairs[p], h1, h2);
+      const int around = scale_for(x, real, pairs[p], h1, h2);
       for (int scale = std::max(0, around - 1); scale <= std::min(max_scale, around + 1); ++scale)
-        try_frame(x, pairs[p], p, scale, h1, h2, best);
+        try_frame(x, real, pairs[p], p, scale, h1, h2, best);
     }
     unsigned char* frame = out.frames.data() + f * adpcm_frame_bytes;
     frame[0] = static_cast<unsigned char>(best.pair << 4 | best.scale);

@@ -49,8 +49,9 @@ struct adpcm_encoding
 
 // Encodes with a coefficient set fitted to the samples: three fixed predictors and
 // least-squares fits over five stretches; each frame takes the pair and scale that decode
-// closest.
-adpcm_encoding encode_adpcm(const std::vector<std::int16_t>& samples);
+// closest. The decoder starts from the history yn1, yn2 (the two samples before the first),
+// which params carries.
+adpcm_encoding encode_adpcm(const std::vector<std::int16_t>& samples, std::int16_t yn1 = 0, std::int16_t yn2 = 0);
 std::vector<std::int16_t> decode_adpcm(const adpcm_encoding& encoded, std::size_t count);
 
 sound_bank write_sound_bank(const std::vector<sound_bank_source>& sources);

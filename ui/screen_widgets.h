@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class font;
+struct font;
 
 // The text widgets of the dialogs and screens. Until glyphs are drawn, a text is measured at
 // a fixed character cell of its font and draws nothing of its own.

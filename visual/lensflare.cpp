@@ -17,14 +17,6 @@ namespace
 {
 bool is(const chunk_flavor& cf, const char* word) { return cf == chunk_flavor(word); }
 
-color tint_of(const entity& e)
-{
-  const entity::render_settings* r = e.get_render_settings();
-  if (!r)
-    return {1.0f, 1.0f, 1.0f, 1.0f};
-  return {r->color.r / 255.0f, r->color.g / 255.0f, r->color.b / 255.0f, r->color.a / 255.0f};
-}
-
 std::uint32_t pack(const color& c)
 {
   auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
@@ -200,7 +192,7 @@ void lensflare::render(float, unsigned int, float)
 
   const float base_angle = std::numbers::pi_v<float> / 2.0f * (dir.x + dir.y + dir.z);
   const float intensity = distance_intensity(dist) * fade;
-  const color tint = tint_of(*this);
+  const color tint = get_render_tint();
   const float half_w = static_cast<float>(vrxGetScreenWidth() / 2);
   const float half_h = static_cast<float>(vrxGetScreenHeight() / 2);
   for (int i = 0; i < count; ++i)

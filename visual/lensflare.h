@@ -46,11 +46,11 @@ public:
   void copy_instance_data(const lensflare& from);
   void frame_advance(float) override { set_active(true); }
   // Queues this frame's occlusion test and the flares, faded by the last test's result.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   unsigned int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
 
-  float get_near_range() const { return near_range; }
+  float get_near_range() const override { return near_range; }
   float get_far_range() const { return far_range; }
   int get_flare_count() const { return count; }
   const flare& get_flare(int i) const { return flares[i]; }

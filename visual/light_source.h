@@ -54,17 +54,17 @@ public:
   void remove_me_from_region(region* r) override;
 
   const light_properties& get_properties() const { return props; }
-  const color& get_color() const { return props.col; }
-  void set_color(const color& c) { props.col = c; }
-  const color& get_additive_color() const { return props.additive_col; }
-  void set_additive_color(const color& c) { props.additive_col = c; }
-  float get_near_range() const { return props.near_range; }
-  void set_near_range(float r);
-  float get_cutoff_range() const { return props.cutoff_range; }
-  void set_cutoff_range(float r);
+  const color& get_color() const override { return props.col; }
+  void set_color(const color& c) override { props.col = c; }
+  const color& get_additive_color() const override { return props.additive_col; }
+  void set_additive_color(const color& c) override { props.additive_col = c; }
+  float get_near_range() const override { return props.near_range; }
+  void set_near_range(float r) override;
+  float get_cutoff_range() const override { return props.cutoff_range; }
+  void set_cutoff_range(float r) override;
   // Category 0 does nothing.
-  void add_light_category(int c) { props.set_category(c, true); }
-  void remove_light_category(int c) { props.set_category(c, false); }
+  void add_light_category(int c) override { props.set_category(c, true); }
+  void remove_light_category(int c) override { props.set_category(c, false); }
 
   // Squared distance to the point; 0 for a directional light.
   float get_dist(const vector3d& p) const;

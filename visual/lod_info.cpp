@@ -115,6 +115,9 @@ vr_pmesh* lod_info::get_mesh_ptr(const instance_render_info* info) const
   const vector3d& eye = geometry_manager::instance->get_eye_position();
   const float* p = info->local_to_world.m[3];
   const vector3d d{eye.x - p[0], eye.y - p[1], eye.z - p[2]};
+  // The console refined a reciprocal square-root estimate three times, which converges to
+  // the float square root; only the last bit's rounding may differ, and with it the mesh
+  // chosen exactly at a range boundary.
   const float distance = std::sqrt(d.length2());
   if (distance < range[0])
     return nullptr;

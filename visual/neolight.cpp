@@ -32,24 +32,18 @@ stringx lower_string(chunk_file& f)
   return s;
 }
 
-struct named_value
-{
-  const char* name;
-  unsigned value;
-};
-
-const named_value type_names[] = {{"point", neolight::POINT},
+const named_flag type_names[] = {{"point", neolight::POINT},
                                   {"cylinder", neolight::CYLINDER},
                                   {"directional", neolight::DIRECTIONAL},
                                   {"projector", neolight::PROJECTOR},
                                   {"point_projector", neolight::POINT_PROJECTOR}};
-const named_value flag_names[] = {{"affect_terrain", neolight::AFFECT_TERRAIN},
+const named_flag light_flag_names[] = {{"affect_terrain", neolight::AFFECT_TERRAIN},
                                   {"terrain_only", neolight::TERRAIN_ONLY},
                                   {"no_shadow", neolight::NO_SHADOW},
                                   {"shadow_only", neolight::SHADOW_ONLY}};
-const named_value blend_names[] = {{"blend", 2}, {"additive", 3}, {"subtractive", 4}};
+const named_flag blend_names[] = {{"blend", 2}, {"additive", 3}, {"subtractive", 4}};
 
-bool lookup(const stringx& text, const named_value* table, size_t n, unsigned* out)
+bool lookup(const stringx& text, const named_flag* table, size_t n, unsigned* out)
 {
   for (size_t i = 0; i < n; ++i)
     if (text == table[i].name)
@@ -60,13 +54,6 @@ bool lookup(const stringx& text, const named_value* table, size_t n, unsigned* o
   return false;
 }
 
-color tint_of(const entity& e)
-{
-  const entity::render_settings* r = e.get_render_settings();
-  if (!r)
-    return {1.0f, 1.0f, 1.0f, 1.0f};
-  return {r->color.r / 255.0f, r->color.g / 255.0f, r->color.b / 255.0f, r->color.a / 255.0f};
-}
 } // namespace
 
 neolight::neolight(chunk_file& f, const entity_id& id, entity_flavor_t flavor, unsigned int flags)
@@ -95,10 +82,7 @@ void neolight::read_parameters(chunk_file& f)
     else if (word == "flags")
     {
       const stringx text = lower_string(f);
-      light_flags = 0;
-      for (const named_value& n : flag_names)
-        if (std::strstr(text.c_str(), n.name))
-          light_flags |= n.value;
+      light_flags = flags_named_in(text.c_str(), light_flag_names);
     }
     else if (word == "color")
     {
@@ -189,7 +173,7 @@ void neolight::render(float, unsigned int, float)
     mask |= object_group;
   if (light_flags & (AFFECT_TERRAIN | TERRAIN_ONLY))
     mask |= terrain_group;
-  const color tint = tint_of(*this);
+  const color tint = get_render_tint();
   const float c[4] = {col.r * tint.r * fade, col.g * tint.g * fade, col.b * tint.b * fade, col.a * tint.a * fade};
   const po& abs = get_abs_po();
   if (type == POINT)

@@ -26,7 +26,7 @@ public:
   // One second to fade fully in or out.
   void frame_advance(float dt) override;
   // Adds the light for the terrain or object groups its flags choose.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   float get_visual_radius() const override { return visual_radius; }
   unsigned int render_passes_needed() const override { return 2; }
   bool possibly_active() const override { return true; }
@@ -34,7 +34,7 @@ public:
   unsigned get_type() const { return type; }
   unsigned get_light_flags() const { return light_flags; }
   const color& get_light_color() const { return col; }
-  float get_near_range() const { return near_range; }
+  float get_near_range() const override { return near_range; }
   float get_far_range() const { return far_range; }
   float get_fade() const { return fade; }
   unsigned get_blend_mode() const { return blend_mode; }

@@ -31,13 +31,7 @@ float random01() { return static_cast<float>(tarnok::rand()) * 3.05185e-05f; }
 
 float reciprocal_or_huge(float t) { return t == 0.0f ? 1e25f : 1.0f / t; }
 
-struct flag_name
-{
-  const char* name;
-  unsigned int value;
-};
-
-const flag_name particle_flag_names[] = {
+const named_flag particle_flag_names[] = {
     {"GENERATOR_ORIENTED", particle_generator::GENERATOR_ORIENTED},
     {"DIRECTION_ORIENTED", particle_generator::DIRECTION_ORIENTED},
     {"ASYNC_ANIMS", particle_generator::ASYNC_ANIMS},
@@ -51,11 +45,7 @@ unsigned int read_flags(const stringx& text)
 {
   if (text.length() && std::isdigit(static_cast<unsigned char>(text.c_str()[0])))
     return static_cast<unsigned int>(std::strtoul(text.c_str(), nullptr, 0));
-  unsigned int f = 0;
-  for (const flag_name& n : particle_flag_names)
-    if (text.find(n.name) >= 0)
-      f |= n.value;
-  return f;
+  return flags_named_in(text.c_str(), particle_flag_names);
 }
 
 // Four values out of 255; out-of-range ones (NaN too) are reported once and clamped. The
@@ -388,8 +378,9 @@ void particle_generator::emit_one(const po& gen_po, const vector3d& here, float 
   particle& p = particles[next];
   const vector3d last = get_last_position();
   p.pos = local ? vector3d(0.0f, 0.0f, 0.0f) : last + (here - last) * ((timer + dt) / dt);
-  vector3d offset((2.0f * random01() - 1.0f) * s.box_xz, (2.0f * random01() - 1.0f) * s.box_y,
-                  (2.0f * random01() - 1.0f) * s.box_xz);
+  // Braces draw x, y and z in that order; a constructor's arguments have no order.
+  vector3d offset{(2.0f * random01() - 1.0f) * s.box_xz, (2.0f * random01() - 1.0f) * s.box_y,
+                  (2.0f * random01() - 1.0f) * s.box_xz};
   p.pos = p.pos + (local ? offset : gen_po.non_affine_slow_xform(offset));
 
   const float speed = s.speed - s.speed * s.speed_variance * random01();

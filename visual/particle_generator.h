@@ -123,7 +123,7 @@ public:
   void acquire(unsigned int flags) override;
   void frame_advance(float dt) override;
   // Draws the live particles: billboards through the particle systems, meshes as instances.
-  void render(float, unsigned int, float);
+  void render(float, unsigned int, float) override;
   // This frame's camera-facing billboard particles in render-list memory; null when there
   // is nothing to draw.
   gcnSimpleParticleSystem* render_simple_billboards_gcn() const;
@@ -146,7 +146,7 @@ public:
   vector3d get_last_position() const override;
   void frame_done() override { last_position = get_abs_position(); }
   stringx get_filename() const override { return info_ptr->file_name; }
-  bool get_distance_fade_ok() const { return false; }
+  bool get_distance_fade_ok() const override { return false; }
   bool is_a_particle_generator() const override { return true; }
   unsigned int render_passes_needed() const override { return 2; }
   vrxMesh* get_particle_mesh() const { return particle_mesh; }

@@ -57,13 +57,6 @@ void fill_sin_table()
   sin_table_filled = true;
 }
 
-matrix4x4 library_matrix(unsigned which)
-{
-  matrix4x4 m;
-  vrxGetMatrix(m.m, which);
-  return m;
-}
-
 // What a live particle looks like now; drawable false when it shows nothing.
 struct appearance
 {
@@ -114,14 +107,6 @@ std::uint32_t channel_byte(float v)
 std::uint32_t pack(const appearance& l)
 {
   return channel_byte(l.r) << 24 | channel_byte(l.g) << 16 | channel_byte(l.b) << 8 | channel_byte(l.a);
-}
-
-color tint_of(const entity& e)
-{
-  const entity::render_settings* r = e.get_render_settings();
-  if (!r)
-    return {1.0f, 1.0f, 1.0f, 1.0f};
-  return {r->color.r / 255.0f, r->color.g / 255.0f, r->color.b / 255.0f, r->color.a / 255.0f};
 }
 
 po rotation_of(const particle_generator& gen)
@@ -285,7 +270,7 @@ gcnSimpleParticleSystem* particle_generator::render_simple_billboards_gcn() cons
   sys->half_height = g_particle_scale * bb->height * 0.5f;
   const float depth_scale = s.fade_distance_scale * (live <= gcnFadeMinCount ? 0.0f : gcnFadeFactor);
   const float fade_d = std::trunc(depth_scale);
-  const color tint = tint_of(*this);
+  const color tint = get_render_tint();
   const bool local = s.flags & LOCAL_SPACE;
   const po gen_po = rotation_of(*this);
   for (int i = oldest; i != next; i = (i + 1) % s.max_particles)
@@ -327,7 +312,7 @@ int particle_generator::render_mesh_particles() const
     return 0;
   instance_render_info* records = app::instance && app::instance->get_viri() ? app::instance->get_viri() : fallback_records;
   const particle_shared_info& s = *info_ptr;
-  const color tint = tint_of(*this);
+  const color tint = get_render_tint();
   const bool local = s.flags & LOCAL_SPACE;
   const po gen_po = rotation_of(*this);
   po gen_rot = gen_po;
@@ -434,7 +419,7 @@ gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() cons
   const matrix4x4 batch = placed_lock ? identity_matrix : particle_calc_axis_lock(bb->axis, p_camera_dir, {0, 0, 0});
   const geometry_manager* gm = geometry_manager::instance;
   const float sx = gm ? gm->get_screen_scale_x() : 1.0f, sy = gm ? gm->get_screen_scale_y() : 1.0f;
-  const color tint = tint_of(*this);
+  const color tint = get_render_tint();
   const bool local = s.flags & LOCAL_SPACE;
   const po gen_po = rotation_of(*this);
   po gen_rot = gen_po;

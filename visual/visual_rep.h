@@ -92,7 +92,9 @@ visual_rep* load_new_visual_rep(chunk_file& file, const stringx& name, visrep_t 
 // One more reference to a loaded rep; reported and null when it is not loaded. Never loads.
 visual_rep* find_visual_rep(const stringx& file);
 visual_rep* new_visrep_instance(visual_rep* rep);
-// A private copy of a billboard (null for other kinds); kept until purge_visual_reps.
+// A private copy of a billboard (null for other kinds); kept until purge_visual_reps. The
+// copies stay here rather than with the caller because an entity does not own its visual
+// rep (it forgets it without freeing), so a copy handed over would never be freed.
 visual_rep* new_visrep_copy(visual_rep* rep);
 // Empties both banks and frees the private copies.
 void purge_visual_reps();

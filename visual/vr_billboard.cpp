@@ -21,12 +21,7 @@ bool g_disable_axis_lock = false;
 
 namespace
 {
-struct flag_name
-{
-  const char* name;
-  unsigned int value;
-};
-constexpr flag_name flag_names[] = {{"AXIS_LOCK", vr_billboard::AXIS_LOCK},
+constexpr named_flag billboard_flag_names[] = {{"AXIS_LOCK", vr_billboard::AXIS_LOCK},
                                     {"DISABLE_PERSPECTIVE", vr_billboard::DISABLE_PERSPECTIVE},
                                     {"FORCE_NEAR", vr_billboard::FORCE_NEAR},
                                     {"AXIS_LOCK_POS", vr_billboard::AXIS_LOCK_POS},
@@ -39,13 +34,6 @@ vector3d box_lo, box_hi;
 int frame_counts[vr_billboard::max_sort_keys];
 int quads_added = 0;
 matrix4x4 batch_rotation;
-
-matrix4x4 library_matrix(unsigned which)
-{
-  matrix4x4 m;
-  vrxGetMatrix(m.m, which);
-  return m;
-}
 
 vector3d normalized_if_long(vector3d v)
 {
@@ -155,9 +143,7 @@ void vr_billboard::internal_serial_in(chunk_file& file)
       if (text.length() && std::isdigit(static_cast<unsigned char>(text.c_str()[0])))
         bb_flags = static_cast<unsigned int>(std::strtoul(text.c_str(), nullptr, 0));
       else
-        for (const flag_name& f : flag_names)
-          if (text.find(f.name) >= 0)
-            bb_flags |= f.value;
+        bb_flags |= flags_named_in(text.c_str(), billboard_flag_names);
     }
     else if (key == chunk_flavor("axis"))
     {
@@ -364,4 +350,11 @@ void vr_billboard::render_batch(unsigned int flags, instance_render_info* first,
     vrxListAddScratchMesh(mesh, view_to_world.m, &params);
     run = next;
   }
+}
+
+matrix4x4 library_matrix(unsigned which)
+{
+  matrix4x4 m;
+  vrxGetMatrix(m.m, which);
+  return m;
 }

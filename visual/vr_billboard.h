@@ -64,6 +64,8 @@ private:
 matrix4x4 calc_axis_lock(const vector3d& axis, const vector3d& look, const vector3d& position);
 // Packs a colour as 0xRRGGBBAA.
 unsigned int pack_rgba(color32 c);
+// The graphics library's matrix `which`, as vrxGetMatrix numbers them.
+matrix4x4 library_matrix(unsigned which);
 
 extern instance_bank<vr_billboard> vr_billboard_bank;
 // Batches drawn this frame (the game's render resets it) and the most allowed.

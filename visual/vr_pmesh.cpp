@@ -378,6 +378,16 @@ void vr_pmesh::internal_serial_in(chunk_file& file)
 
 void vr_pmesh::finish_reading(chunk_file& file)
 {
+  // What the counts declare and the file does not hold was cut off.
+  const auto short_of = [&](const char* what, int read, int declared) {
+    if (read < declared)
+      error("%s: %d of its %d %s are there; the file ends early", file.get_name().c_str(), read, declared, what);
+  };
+  short_of("vertices", verts_read, static_cast<int>(verts.size()));
+  short_of("wedges", wedges_read, get_num_wedges());
+  short_of("faces", faces_read, max_faces);
+  if (verts.empty() && wedges.empty() && faces_read == 0)
+    error("%s: the mesh file holds no mesh", file.get_name().c_str());
   lod.sort_meshes();
   const bool quiet = os_developer_options::instance &&
                      os_developer_options::instance->get_flag(os_developer_options::NO_WARNINGS);

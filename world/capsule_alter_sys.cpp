@@ -11,14 +11,6 @@
 
 namespace
 {
-vector3d normalised(vector3d v)
-{
-  const float l2 = dot(v, v);
-  if (l2 > 1e-10f)
-    v = v * (1.0f / std::sqrt(l2));
-  return v;
-}
-
 void normalise_weights(entity* const* nodes, float* weights)
 {
   float sum = 0.0f;
@@ -235,7 +227,7 @@ void capsule_alter_sys::adjust_colgeom(bool force)
     return;
   if (dirty)
     compute_avg_values();
-  const vector3d up = normalised(owner->get_abs_po().get_y_facing());
+  const vector3d up = normalized(owner->get_abs_po().get_y_facing());
   physical_interface* phys = owner->physical_ifc();
   const bool floor = avoid_floor && phys;
   const vector3d floor_point = floor ? owner->get_abs_position() - up * phys->get_floor_offset() : vector3d{};

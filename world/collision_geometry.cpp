@@ -172,3 +172,9 @@ void serial_in(chunk_file& file, convex_box* box)
       error(stringx("unknown chunk type '") + flavor.c_str() + "' in '" + file.get_name());
   }
 }
+
+const collision_capsule* capsule_of(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
+}

@@ -126,6 +126,9 @@ private:
   bool ter_collisions = true;
 };
 
+// The entity's collision capsule; null when its geometry is none or of another kind.
+const collision_capsule* capsule_of(const entity* e);
+
 // The tag that opens a convex box in scene and entity files.
 inline constexpr char convex_box_tag[] = "convxbox";
 

@@ -10,20 +10,9 @@
 
 namespace
 {
-vector3d normalized(vector3d v)
-{
-  v.normalize();
-  return v;
-}
-
 float clamp01(float t)
 {
   return std::clamp(t, 0.0f, 1.0f);
-}
-
-int sign_of(float v)
-{
-  return v < 0.0f ? -1 : (v > 0.0f ? 1 : 0);
 }
 
 // A frame centred on c whose y axis is the given unit direction.

@@ -10,8 +10,6 @@ namespace
 {
 constexpr float unmeasured = 9999.0f;
 
-int sign_of(float v) { return v < 0.0f ? -1 : (v > 0.0f ? 1 : 0); }
-
 void append(contact_list* hits, contact_list* normals1, contact_list* normals2, const vector3d& point,
             const vector3d& n1, const vector3d& n2)
 {

@@ -24,11 +24,6 @@ float held(int control)
   return state(control) == 1.0f ? 1.0f : 0.0f;
 }
 
-bool developer_flag(os_developer_options::flags_t f)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
-}
-
 }  // namespace
 
 void mouselook_controller::frame_advance(float dt)

@@ -5,14 +5,15 @@
 #include "entity/polytube.h"
 #include "core/error.h"
 #include "world/entity_maker.h"
+#include "visual/light_source.h"
+#include "visual/particle_generator.h"
 #include "world/world_dynamics_system.h"
 
 namespace
 {
 // A conglomerate comes back with its members where the template holds them.
-void reacquire_conglomerate(conglomerate& c, const conglomerate& templ, unsigned int flags)
+void reset_member_transforms(conglomerate& c, const conglomerate& templ)
 {
-  c.acquire(flags);
   const auto& ms = c.get_members();
   const auto& ts = templ.get_members();
   for (std::size_t i = 0; i < ms.size() && i < ts.size(); ++i)
@@ -43,8 +44,9 @@ entity* entity_pool::acquire(unsigned int flags)
       {
         --free_count;
         e->set_ext_flag(EXFLAG_POOL_FREE, false);
+        e->acquire(flags);
         if (e->is_a_conglomerate() && templ->is_a_conglomerate())
-          reacquire_conglomerate(*static_cast<conglomerate*>(e), *static_cast<conglomerate*>(templ), flags);
+          reset_member_transforms(*static_cast<conglomerate*>(e), *static_cast<conglomerate*>(templ));
         e->unforce_regions();
         return e;
       }
@@ -56,6 +58,14 @@ entity* entity_pool::acquire(unsigned int flags)
   {
   case MARKER:
     g_world_ptr->add_marker(e);
+    break;
+  case LIGHT_SOURCE:
+    if (e->is_a_light_source())
+      g_world_ptr->add_light_source(static_cast<light_source*>(e));
+    break;
+  case PARTICLE:
+    if (e->is_a_particle_generator())
+      g_world_ptr->add_particle_generator(static_cast<particle_generator*>(e));
     break;
   case ITEM:
     g_world_ptr->add_item(e);

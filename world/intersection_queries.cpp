@@ -22,19 +22,10 @@ const terrain* the_terrain()
   return g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
 }
 
-region* region_of(region_node* node) { return node ? *node->get_data() : nullptr; }
-
 region_node* sector_region(const vector3d& p)
 {
   const terrain* t = the_terrain();
-  const sector* s = t ? t->find_sector(p) : nullptr;
-  return s ? s->node : nullptr;
-}
-
-bool is_capsule(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::CAPSULE;
+  return t ? t->find_sector_node(p) : nullptr;
 }
 
 // Any one accepting bit takes the entity; the skip bits then take it out again.
@@ -46,10 +37,10 @@ bool accepted(const entity* o, unsigned int flags)
                      ((flags & QUERY_CAMERA_COLLISION) && o->has_camera_collision()) ||
                      ((flags & QUERY_BLOCKS_SIGHT) && o->get_colgeom() && !o->has_ai_ifc() &&
                       !o->get_ext_flag(EXFLAG_AI_SEE_THRU)) ||
-                     ((flags & QUERY_CAPSULES) && is_capsule(o));
+                     ((flags & QUERY_CAPSULES) && capsule_of(o));
   if (!taken)
     return false;
-  if ((flags & QUERY_SKIP_CAPSULES) && is_capsule(o))
+  if ((flags & QUERY_SKIP_CAPSULES) && capsule_of(o))
     return false;
   if ((flags & QUERY_SKIP_INVISIBLE) && !o->is_visible())
     return false;
@@ -389,7 +380,7 @@ void line_info::classify(unsigned int flags)
     kind |= LINE_SMALLCRAWL;
   if (hit_entity)
   {
-    const bool capsule = is_capsule(hit_entity);
+    const bool capsule = capsule_of(hit_entity) != nullptr;
     if (hit_entity->get_ext_flag(EXFLAG_NONCRAWL) || capsule || hit_entity->get_flavor() == MANIP)
       kind |= LINE_NONCRAWL;
     else

@@ -1,6 +1,7 @@
 #include "world/material_set.h"
 
 #include "core/chunk_file.h"
+#include "core/error.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 
@@ -13,7 +14,6 @@ stringx word_of(chunk_file& file)
   return w;
 }
 
-bool ends(const stringx& word) { return !word.length() || word == "chunkend"; }
 
 }  // namespace
 
@@ -29,13 +29,16 @@ bool read_material_set_name(chunk_file& file, stringx& name)
 void read_material_set_entries(chunk_file& file, const stringx& texture_folder, material_set& set)
 {
   unsigned int flags = 0;
-  for (stringx w = word_of(file); !ends(w); w = word_of(file)) {
+  for (stringx w = word_of(file); !at_chunk_end(w); w = word_of(file)) {
     if (w == "additional_flags") {
       serial_in(file, &flags);
       word_of(file);
     } else if (w == "material") {
       const material m(file, texture_folder, flags, 0);
       set.materials.push_back(material_bank.new_instance(m));
+    } else {
+      error("%s: material set %s: unknown word '%s' is passed over", file.get_name().c_str(), set.name.c_str(),
+            w.c_str());
     }
   }
 }
@@ -52,7 +55,12 @@ void world_dynamics_system::add_material_set(const stringx& name)
   if (!wds_open(file, name, stringx(".mts"), 0x101).length())
     return;
   stringx set_name;
-  if (!read_material_set_name(file, set_name) || get_material_set(set_name))
+  if (!read_material_set_name(file, set_name)) {
+    error("%s: not a material set (it does not start with \"mat_set\" and its name); it is not read",
+          file.get_name().c_str());
+    return;
+  }
+  if (get_material_set(set_name))
     return;
   auto set = std::make_unique<material_set>();
   set->name = set_name;

@@ -21,6 +21,9 @@ public:
 
   void compute_info() override;
 
+  // The portal's own centre and radius; the mesh's level-of-detail forms stay reachable.
+  using vr_pmesh::get_center;
+  using vr_pmesh::get_radius;
   const vector3d& get_center() const { return center; }
   float get_radius() const { return radius; }
   float get_thickness() const { return thickness; }

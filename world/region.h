@@ -68,6 +68,9 @@ bool list_remove(std::vector<T*>& list, const T* p)
 using region_graph = graph<stringx, region*, portal*, std::less<stringx>>;
 using region_node = region_graph::node;
 
+// The region a node of the graph holds; null for no node.
+inline region* region_of(const region_node* node) { return node ? *node->get_data() : nullptr; }
+
 // The x-sorted index of boxed entities: for a point's x, the range of sorted positions
 // whose boxes may hold it. Entries are full ints, so any number of entities is indexed.
 class xsort_index

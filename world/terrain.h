@@ -30,6 +30,12 @@ public:
 
   region_node* find_region(const stringx& name) { return region_graph_.find(name); }
   sector* find_sector(const vector3d& p) const { return tree.find_sector(p); }
+  // The region node of the sector holding p; null outside every sector.
+  region_node* find_sector_node(const vector3d& p) const
+  {
+    const sector* s = find_sector(p);
+    return s ? s->node : nullptr;
+  }
   bool find_intersection(const vector3d& a, const vector3d& b, vector3d& hit, vector3d& normal) const
   {
     return tree.find_intersection(a, b, hit, normal);

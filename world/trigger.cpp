@@ -18,13 +18,10 @@ namespace
 {
 terrain* world_terrain() { return g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr; }
 
-region* region_of(region_node* node) { return node ? *node->get_data() : nullptr; }
-
 region_node* sector_node(const vector3d& p)
 {
   terrain* t = world_terrain();
-  const sector* s = t ? t->find_sector(p) : nullptr;
-  return s ? s->node : nullptr;
+  return t ? t->find_sector_node(p) : nullptr;
 }
 
 void flood_fill(region_node* node, const sphere& s, std::vector<region*>& out)

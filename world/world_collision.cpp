@@ -27,12 +27,6 @@ constexpr int entity_attempts = 6;
 constexpr int special_terrain_attempts = 5;
 constexpr int terrain_attempts = 3;
 
-const collision_capsule* capsule_of(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
-}
-
 bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
 
 bool has_mesh(const entity* e)
@@ -93,12 +87,6 @@ float core_radius_of(const entity* e)
 {
   const collision_geometry* g = e->get_colgeom();
   return g ? g->get_core_radius() : 0.0f;
-}
-
-vector3d normalized(vector3d v)
-{
-  v.normalize();
-  return v;
 }
 
 // The move from c to t, never pushing a standing entity down into its ground.

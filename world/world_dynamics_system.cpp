@@ -308,6 +308,11 @@ void world_dynamics_system::destroy_entity(entity* e)
 {
   if (!e)
     return;
+  if (e->get_flavor() == LIGHT_SOURCE && e->is_a_light_source())
+  {
+    remove_light_source(static_cast<light_source*>(e));
+    return;
+  }
   if (e->get_flavor() == ITEM)
   {
     const bool listed = remove_item(e);
@@ -382,6 +387,7 @@ void world_dynamics_system::forget(entity* e)
 {
   entities.remove(e);
   items.remove(e);
+  std::erase_if(light_sources, [e](const light_source* l) { return l == e; });
   remove_entity_from_misc_lists(e);
   forget_in_collisions(e);
   std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -441,7 +447,21 @@ polytube* world_dynamics_system::add_polytube(const entity_id& id, unsigned int 
 
 void world_dynamics_system::add_polytube(polytube* tube) { finish_built(tube); }
 
-void world_dynamics_system::add_light_source(light_source* light) { finish_built(light); }
+void world_dynamics_system::add_light_source(light_source* light)
+{
+  finish_built(light);
+  light_sources.push_back(light);
+}
+
+void world_dynamics_system::remove_light_source(light_source* light)
+{
+  std::erase(light_sources, light);
+  if (remove_entity(light))
+  {
+    forget(light);
+    delete light;
+  }
+}
 
 void world_dynamics_system::finish_built(entity* e)
 {

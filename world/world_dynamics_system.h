@@ -163,8 +163,11 @@ public:
   entity* add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags);
   // A generator made elsewhere (a copy), finished by the entity maker.
   void add_particle_generator(particle_generator* g);
-  // A light made elsewhere (a copy), finished by the entity maker.
+  // A light made elsewhere (a copy), finished by the entity maker and listed with the lights.
   void add_light_source(light_source* light);
+  // Off the light list, then removed from the world and deleted.
+  void remove_light_source(light_source* light);
+  const std::vector<light_source*>& get_light_sources() const { return light_sources; }
   // A scanner whose entity body follows in the open file, finished by the entity maker.
   entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
   void add_scanner(scanner* s);
@@ -428,6 +431,8 @@ private:
   std::vector<crawl_box*> crawl_boxes;
   std::vector<camera_box*> camera_boxes;
   slot_list<entity> items;
+  // Every light source, also on the entity list.
+  std::vector<light_source*> light_sources;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;

@@ -139,7 +139,7 @@ void world_dynamics_system::sort_region_entity(entity* e, float dt)
     return;
   if (e->get_bounding_box() && !physics_enabled(e))
   {
-    e->set_recursive_age(e->get_frame_info().age + dt);
+    e->advance_age(dt);
     return;
   }
   const float dilated = dt * e->get_time_dilation();
@@ -183,7 +183,7 @@ void world_dynamics_system::sort_region_entity(entity* e, float dt)
   if (listed)
     active_entities.push_back(e);
   if (ages)
-    e->set_recursive_age(e->get_frame_info().age + dilated);
+    e->advance_age(dilated);
 }
 
 void world_dynamics_system::frame_run_scripts(float dt) { scripts.run(dt, false); }

@@ -12,13 +12,6 @@
 
 namespace
 {
-stringx next_word(chunk_file& file)
-{
-  stringx w;
-  serial_in(file, &w);
-  return w;
-}
-
 stringx next_upper_word(chunk_file& file)
 {
   stringx w = next_word(file);
@@ -26,13 +19,10 @@ stringx next_upper_word(chunk_file& file)
   return w;
 }
 
-bool at_end(const stringx& word) { return !word.length() || word == "chunkend"; }
-
 region_node* find_region_in_world(const vector3d& p)
 {
   const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
-  const sector* s = t ? t->find_sector(p) : nullptr;
-  return s ? s->node : nullptr;
+  return t ? t->find_sector_node(p) : nullptr;
 }
 
 bool segment_hits_world(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags)
@@ -100,7 +90,7 @@ bool world_dynamics_system::add_camera_path_graph(path_graph* g) { return add_gr
 
 void world_dynamics_system::read_paths(chunk_file& file)
 {
-  for (stringx word = next_word(file); !at_end(word); word = next_word(file))
+  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
     if (word == "polypath" || word == "POLYPATH")
     {
@@ -144,7 +134,7 @@ void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
 
 void world_dynamics_system::read_path_assignments(chunk_file& file)
 {
-  for (stringx name = next_upper_word(file); !at_end(name); name = next_upper_word(file))
+  for (stringx name = next_upper_word(file); !at_chunk_end(name); name = next_upper_word(file))
   {
     entity* e = get_entity(name);
     if (!e)
@@ -166,7 +156,7 @@ void world_dynamics_system::read_path_assignments(chunk_file& file)
 
 void world_dynamics_system::read_camera_paths(chunk_file& file)
 {
-  for (stringx word = next_word(file); !at_end(word); word = next_word(file))
+  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
     auto g = std::make_unique<path_graph>();
     g->make_camera_path();

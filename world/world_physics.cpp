@@ -30,8 +30,7 @@ vector3d world_physics::get_last_position(const entity& e) const { return e.get_
 region_node* world_physics::find_sector_region(const vector3d& p) const
 {
   const terrain* t = world.get_the_terrain();
-  const sector* s = t ? t->find_sector(p) : nullptr;
-  return s ? s->node : nullptr;
+  return t ? t->find_sector_node(p) : nullptr;
 }
 
 region_node* world_physics::get_primary_region(const entity& e) const { return e.get_primary_region(); }

@@ -37,12 +37,6 @@ render_data::region_info* render_data::find(const region_node* node)
 
 namespace
 {
-region* region_of(region_node* n) { return n ? *n->get_data() : nullptr; }
-
-bool developer_flag(os_developer_options::flags_t f)
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(f);
-}
 
 const geometry_manager& view() { return *geometry_manager::instance; }
 vector3d row_of(const matrix4x4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }

@@ -34,17 +34,6 @@ bool is_section_keyword(const stringx& word)
   return false;
 }
 
-bool at_end(const stringx& word) { return !word.length() || word == "chunkend"; }
-
-bool at_end(const chunk_flavor& tag) { return tag == CHUNK_END || !tag.c_str()[0]; }
-
-stringx next_word(chunk_file& file)
-{
-  stringx w;
-  serial_in(file, &w);
-  return w;
-}
-
 // Consumes a record's words up to its "chunkend"; stops before a section keyword or the
 // end of the file, which no record of this section can hold. True when the section goes on.
 bool skip_record(chunk_file& file, stringx& word)
@@ -184,7 +173,7 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   };
   if (section(1))
   {
-    for (word = next_word(file); !at_end(word); word = next_word(file))
+    for (word = next_word(file); !at_chunk_end(word); word = next_word(file))
       add_material_set(word);
     next_section(1);
   }
@@ -255,8 +244,15 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   if (cut_in)
     error("%s: the file ends early, inside its \"%s\" section", file.get_name().c_str(), cut_in);
 
-  if (!is_companion || !word.length())
+  if (!is_companion || cut_in || !word.length())
     return;
+  // Past its sections an instance file holds only "chunkend"; any other word is damage.
+  if (word != "chunkend" && !is_section_keyword(word))
+  {
+    error("%s: '%s' is not a section of an instance file; the rest of the file is not read", file.get_name().c_str(),
+          word.c_str());
+    return;
+  }
   while (word == "chunkend")
     word = next_word(file);
   if (word.length() && is_section_keyword(word))
@@ -277,7 +273,7 @@ void world_dynamics_system::skip_disabled_section(chunk_file& file, stringx& wor
 
 void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
 {
-  for (word = next_word(file); !at_end(word); word = next_word(file))
+  for (word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
     const int number = std::atoi(word.c_str());
     if (number < 0 || number > 7)
@@ -309,7 +305,7 @@ sound_group* world_dynamics_system::find_sound_group(const pstring& name)
 void world_dynamics_system::read_entities(chunk_file& file, const stringx& folder, bool is_companion)
 {
   chunk_flavor tag;
-  for (serial_in(file, &tag); !at_end(tag); serial_in(file, &tag))
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
   {
     if (tag == chunk_flavor("entity"))
     {
@@ -377,7 +373,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
     else if (tag == chunk_flavor("trigger"))
     {
       chunk_flavor sub;
-      for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
+      for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
         if (sub == chunk_flavor(convex_box_tag))
           serial_in(file, &box);
     }
@@ -398,7 +394,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
   else
     e = g_entity_maker->create_entity_or_subclass(kind, id, placement, folder, status, &forced);
 
-  for (; !at_end(tag); serial_in(file, &tag))
+  for (; !at_chunk_end(tag); serial_in(file, &tag))
     if (e && !e->parse_instance(stringx(tag.c_str()), file))
       error(name + ": unrecognized instance chunk: " + tag.c_str());
   if (!e)
@@ -409,7 +405,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
 
 void world_dynamics_system::read_entity_info(chunk_file& file, bool is_companion)
 {
-  for (stringx name = next_word(file); !at_end(name); name = next_word(file))
+  for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
   {
     entity* e = get_entity(name);
     if (!e)
@@ -420,7 +416,7 @@ void world_dynamics_system::read_entity_info(chunk_file& file, bool is_companion
         return;
       continue;
     }
-    for (stringx chunk = next_word(file); !at_end(chunk); chunk = next_word(file))
+    for (stringx chunk = next_word(file); !at_chunk_end(chunk); chunk = next_word(file))
       if (!e->parse_instance(chunk, file))
         error(file.get_name() + ": unknown instance chunk '" + chunk + "' for entity '" + name + "'");
     if (the_terrain)
@@ -430,13 +426,13 @@ void world_dynamics_system::read_entity_info(chunk_file& file, bool is_companion
 
 void world_dynamics_system::read_entity_detail(chunk_file& file)
 {
-  for (stringx w = next_word(file); !at_end(w); w = next_word(file))
+  for (stringx w = next_word(file); !at_chunk_end(w); w = next_word(file))
   {
     if (w != "detail")
       error("unknown chunk found in entity_detail section");
     int ignored;
     serial_in(file, &ignored);
-    for (stringx d = next_word(file); !at_end(d); d = next_word(file))
+    for (stringx d = next_word(file); !at_chunk_end(d); d = next_word(file))
       ;
   }
 }
@@ -445,7 +441,7 @@ void world_dynamics_system::read_triggers(chunk_file& file, stringx& word)
 {
   trigger_manager* manager = trigger_manager::inst();
   word = next_word(file);
-  while (!at_end(word) && !is_section_keyword(word))
+  while (!at_chunk_end(word) && !is_section_keyword(word))
   {
     const stringx name = word;
     const stringx kind = next_word(file);
@@ -463,7 +459,7 @@ void world_dynamics_system::read_triggers(chunk_file& file, stringx& word)
     word = next_word(file);
     if (word == "forcergn")
     {
-      for (stringx r = next_word(file); !at_end(r); r = next_word(file))
+      for (stringx r = next_word(file); !at_chunk_end(r); r = next_word(file))
         t->force_region(r);
       word = next_word(file);
     }
@@ -477,7 +473,7 @@ void world_dynamics_system::read_triggers(chunk_file& file, stringx& word)
 
 void world_dynamics_system::read_script_instances(chunk_file& file)
 {
-  for (stringx name = next_word(file); !at_end(name); name = next_word(file))
+  for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
   {
     const stringx type = next_word(file);
     script_object* so = scripts.find_object(type);
@@ -496,7 +492,7 @@ void world_dynamics_system::read_script_instances(chunk_file& file)
 
 void world_dynamics_system::read_region_ambient_sounds(chunk_file& file)
 {
-  for (stringx region_name = next_word(file); !at_end(region_name); region_name = next_word(file))
+  for (stringx region_name = next_word(file); !at_chunk_end(region_name); region_name = next_word(file))
   {
     const stringx sound = next_word(file);
     float volume = 0.0f;
@@ -508,7 +504,7 @@ void world_dynamics_system::read_region_ambient_sounds(chunk_file& file)
 void world_dynamics_system::read_crawl_boxes(chunk_file& file)
 {
   chunk_flavor tag;
-  for (serial_in(file, &tag); !at_end(tag); serial_in(file, &tag))
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
   {
     if (tag != chunk_flavor("crawlbox"))
       error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
@@ -517,7 +513,7 @@ void world_dynamics_system::read_crawl_boxes(chunk_file& file)
     vector3d pos{0.0f, 0.0f, 0.0f};
     bool forced = false;
     chunk_flavor sub;
-    for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
+    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
     {
       if (sub == chunk_flavor(convex_box_tag))
         serial_in(file, &box);
@@ -537,7 +533,7 @@ void world_dynamics_system::read_crawl_boxes(chunk_file& file)
 void world_dynamics_system::read_camera_boxes(chunk_file& file)
 {
   chunk_flavor tag;
-  for (serial_in(file, &tag); !at_end(tag); serial_in(file, &tag))
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
   {
     if (tag != chunk_flavor("cambox"))
       error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
@@ -545,7 +541,7 @@ void world_dynamics_system::read_camera_boxes(chunk_file& file)
     vector3d pos{0.0f, 0.0f, 0.0f};
     std::vector<region_node*> regions;
     chunk_flavor sub;
-    for (serial_in(file, &sub); !at_end(sub); serial_in(file, &sub))
+    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
     {
       if (sub == chunk_flavor(convex_box_tag))
         serial_in(file, &box);

@@ -53,7 +53,8 @@ unsigned int world_dynamics_system::play_scene_anim(const stringx& name, unsigne
     error("world_dynamics_system::play_scene_anim() : Invalid filename");
     return scene_anim_play_counter;
   }
-  // Saved only by the first of overlapping scenes: a later one would save the 1 the first set.
+  // Saved only by the first of overlapping scenes: a later one would save the 1 the first set,
+  // and the dilation in force before the scenes would never come back.
   bool playing = false;
   for (scene_anims_info& r : scene_anims_playing)
     playing = playing || r.get_entity();

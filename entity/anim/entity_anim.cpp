@@ -28,12 +28,6 @@ bool takes_root_motion(const entity* e)
   return e->get_bone_idx() < 0 && (e->has_ai_ifc() || e->has_physical_ifc() || e->get_colgeom());
 }
 
-float first_row_scale(const po& p)
-{
-  const float sum = p.m[0][0] * p.m[0][0] + p.m[0][1] * p.m[0][1] + p.m[0][2] * p.m[0][2];
-  return sum > 0 ? std::sqrt(sum) : sum;
-}
-
 // The movement of this frame: the change of world transform, its translation the plain
 // difference of the two positions.
 void hand_over_root_motion(entity* mover, entity* parent_source, const po& rel, const po& oldpo, float dt)
@@ -192,7 +186,7 @@ void entity_anim::frame_advance(const anim_control_t& control, entity_anim_tree*
       prs->frame_advance(control, &npo);
     if (control.has(ANIM_FIXUP))
     {
-      const float s = first_row_scale(npo);
+      const float s = npo.get_scale();
       npo.fixup();
       npo.scale3x3(s);
     }

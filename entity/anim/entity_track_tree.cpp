@@ -30,7 +30,7 @@ enum class region_kind
   signals
 };
 
-struct region
+struct key_region
 {
   std::uint32_t end;
   region_kind kind;
@@ -75,7 +75,7 @@ public:
   image_plan(const unsigned char* bytes, std::uint32_t size, const char* name) : b(bytes), size(size), name(name) {}
 
   bool check();
-  const std::map<std::uint32_t, region>& get_regions() const { return regions; }
+  const std::map<std::uint32_t, key_region>& get_regions() const { return regions; }
   std::uint32_t get_num_nodes() const { return num_nodes; }
 
 private:
@@ -103,7 +103,7 @@ private:
   std::uint32_t size;
   const char* name;
   std::uint32_t num_nodes = 0;
-  std::map<std::uint32_t, region> regions;
+  std::map<std::uint32_t, key_region> regions;
 };
 
 image_plan::claimed image_plan::claim(std::uint32_t start, std::uint64_t end, region_kind kind)
@@ -116,7 +116,7 @@ image_plan::claimed image_plan::claim(std::uint32_t start, std::uint64_t end, re
     return claimed::refused;
   if (next != regions.begin() && std::prev(next)->second.end > start)
     return claimed::refused;
-  regions.emplace(start, region{static_cast<std::uint32_t>(end), kind});
+  regions.emplace(start, key_region{static_cast<std::uint32_t>(end), kind});
   return claimed::fresh;
 }
 
@@ -274,7 +274,7 @@ void fix_node(unsigned char* image, std::uint32_t index)
   }
 }
 
-void fix_region(unsigned char* image, std::uint32_t at, const region& r)
+void fix_region(unsigned char* image, std::uint32_t at, const key_region& r)
 {
   unsigned char* p = image + at;
   switch (r.kind)

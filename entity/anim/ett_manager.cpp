@@ -15,15 +15,6 @@
 
 ett_manager* ett_manager::instance = nullptr;
 
-namespace
-{
-bool run_from_stashes()
-{
-  return os_developer_options::instance &&
-         os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
-}
-}  // namespace
-
 ett_manager::ett_manager()
 {
   pool = static_cast<unsigned char*>(os_malloc32(pool_size));
@@ -67,7 +58,7 @@ bool ett_manager::load(const stringx& name)
     return true;
   filespec fspec(name);
   const stringx file = stringx(key.c_str()) + entity_track_tree::extension();
-  if (run_from_stashes())
+  if (developer_flag(os_developer_options::RUN_FROM_STASHES))
   {
     stash member;
     if (member.open(file.c_str()))
@@ -89,7 +80,9 @@ bool ett_manager::load(const stringx& name)
     debug_print("couldn't get memory image for animation file '%s'", name.c_str());
     return false;
   }
-  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), key.c_str()))
+  // Reports name the file as it was asked for.
+  const stringx asked = name + entity_track_tree::extension();
+  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), asked.c_str()))
     return false;
   ett_node node;
   node.from_file = 1;

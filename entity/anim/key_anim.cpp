@@ -17,11 +17,6 @@ namespace
 {
 quaternion w_negated(const quaternion& q) { return {-q.w, q.x, q.y, q.z}; }
 
-float first_row_scale(const po& p)
-{
-  const float sum = p.m[0][0] * p.m[0][0] + p.m[0][1] * p.m[0][1] + p.m[0][2] * p.m[0][2];
-  return sum > 0 ? std::sqrt(sum) : sum;
-}
 }  // namespace
 
 template <class P, class TR>
@@ -43,7 +38,7 @@ void po_anim::construct(const po& start, const PRS_track& track, unsigned short 
   flags = static_cast<unsigned short>(new_flags | ANIM_ACTIVE | (track.moves_root() ? unsigned{ANIM_ROOT_MOTION} : 0u));
   start_position = start.get_position();
   start_rotation = start.get_quaternion();
-  start_scale = first_row_scale(start);
+  start_scale = start.get_scale();
   take_track(position, track.get_position_track());
   take_track(rotation, track.get_rotation_track());
   take_track(scale, track.get_scale_track());
@@ -124,7 +119,7 @@ void po_anim::frame_advance(const anim_control_t& c, po* out)
 
 void po_anim::reset_start(const anim_control_t& c, const po& current)
 {
-  start_scale = first_row_scale(current);
+  start_scale = current.get_scale();
   if (on(scale))
   {
     float s = 1;

@@ -64,7 +64,7 @@ bool LipSyncData::LoadVOQData()
   sample_rate = data[5];
   if (sample_rate == 0)
   {
-    vrxPrintf("LipSync: Sample Rate set to zero on VOQ file [%s}\n", voq_name.c_str());
+    error("LipSync: Sample Rate set to zero on VOQ file [%s]", voq_name.c_str());
     return false;
   }
   seconds_per_sample = 1.0f / static_cast<float>(sample_rate);

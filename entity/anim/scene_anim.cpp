@@ -27,12 +27,6 @@ int scene_anim::snmb_resident_size = 0;
 
 namespace
 {
-bool run_from_stashes()
-{
-  return os_developer_options::instance &&
-         os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
-}
-
 std::string upper(const std::string& s)
 {
   std::string out = s;
@@ -116,7 +110,7 @@ void scene_anim::binary_load(const stringx& name)
   const filespec file_parts(name);
   const stringx file = file_parts.path + file_parts.name + binary_extension();
   file_name = file_parts.name + binary_extension();
-  if (run_from_stashes())
+  if (developer_flag(os_developer_options::RUN_FROM_STASHES))
   {
     archived = true;
     stash member;
@@ -222,6 +216,7 @@ entity* scene_target(const std::string& name)
     cam->set_flag(EFLAG_EXTERNALLY_CONTROLLED, true);
     return cam;
   }
+  // Scenes often name entities a level leaves out; those are skipped without a report.
   return entity_manager::instance ? entity_manager::instance->find_entity(entity_id(id.c_str()), IGNORE_FLAVOR, true)
                                   : nullptr;
 }
@@ -252,7 +247,9 @@ void scene_anim::play(std::vector<scene_anims_info>& records, unsigned int value
       return;
     binary_fixup(snmb_resident, aram_size, "SNMBRESIDENT-UNKNOWN");
   }
-  // Overlapping scenes share one disable: the last hand-back undoes it once.
+  // The world's hand-back enables AI once, when the last scene entity is released, so the
+  // disable is pushed once too: when this play starts the first entity of no scene already
+  // playing. A push for every play (or for a play that starts nothing) would never be undone.
   bool started = false;
   for (scene_anims_info& r : records)
     started = started || r.get_entity();

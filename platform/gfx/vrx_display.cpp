@@ -49,7 +49,8 @@ vi::retrace_callback vrxVSyncCallbackOld = nullptr;
 void* fifo = nullptr;
 bool banks_ready = false;
 // Until vrxInit there is no display to flip or rebuild: those calls do nothing.
-bool display_ready = false;
+// Cleared by a stop, which the console's reset makes from the watcher.
+std::atomic<bool> display_ready{false};
 // The console's EURGB60 mode setting.
 bool eurgb60_mode = false;
 
@@ -236,7 +237,8 @@ int vrxGetExternalHeight()
 
 void vrxWaitForDisplay()
 {
-  while (vrxSwitchBufferOnRetrace.load() && !vrxDispBufferReady.load())
+  // A stopped display (the console's reset) finishes no frame that is still pending.
+  while (vrxSwitchBufferOnRetrace.load() && !vrxDispBufferReady.load() && display_ready.load())
     std::this_thread::yield();
 }
 

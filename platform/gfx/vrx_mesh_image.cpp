@@ -134,7 +134,7 @@ bool image_check::fail(const char* format, ...)
   va_start(args, format);
   std::vsnprintf(what, sizeof what, format, args);
   va_end(args);
-  vrxPrintf("vrxLoadMesh: %s: %s; the file is not loaded.\n", path, what);
+  error("vrxLoadMesh: %s: %s; the file is not loaded.", path, what);
   return false;
 }
 

@@ -75,7 +75,7 @@ std::string name_text(const vrxFixedString& name)
 
 bool refuse(const char* file, const char* why)
 {
-  vrxPrintf("vrxLoadTexture: %s: %s; the texture is not loaded.\n", file, why);
+  error("vrxLoadTexture: %s: %s; the texture is not loaded.", file, why);
   return false;
 }
 
@@ -219,12 +219,10 @@ bool vrxLoadTextureImage(vrxTexture* tex, unsigned char* data, unsigned int size
   return true;
 }
 
-bool vrxLoadTextureFrameList(vrxTexture* tex, const unsigned char* text, unsigned int size)
+bool vrxLoadTextureFrameList(vrxTexture* tex, const unsigned char* text, unsigned int size, const char* file)
 {
-  if (vrxInLoadTextureIFL) {
-    vrxPrintf("VRX: Recursive IFL detected.\n");
-    return false;
-  }
+  if (vrxInLoadTextureIFL)
+    return refuse(file, "a frame list inside a frame list");
   vrxInLoadTextureIFL = true;
   vrxTexture* frames[vrxMaxFrames];
   std::uint32_t count = 0;
@@ -246,10 +244,12 @@ bool vrxLoadTextureFrameList(vrxTexture* tex, const unsigned char* text, unsigne
       ++at;
     if (vrxTexture* frame = vrxLoadTextureA(name))
       frames[count++] = frame;
+    else
+      error("vrxLoadTexture: %s: its frame %s does not load; the list goes on without it.", file, name);
   }
   vrxInLoadTextureIFL = false;
   if (count == 0)
-    return false;
+    return refuse(file, "no frame of the list loads");
   auto* list = static_cast<vrxTexture**>(vrxMemAlloc(count * sizeof(vrxTexture*), 4));
   if (!list) {
     for (std::uint32_t i = 0; i < count; ++i)
@@ -325,20 +325,22 @@ vrxTexture* vrxLoadTexture(const vrxFixedString& name)
   const std::string image = std::string(base) + ".gct";
   vrxFileBuf buf;
   bool usable = false;
+  // A file that is there but refused has been reported by name already.
+  bool found = true;
   if (read_file_into(image.c_str(), &buf)) {
     usable = vrxLoadTextureImage(tex, static_cast<unsigned char*>(buf.data), buf.size, image.c_str());
     tex->FileOwned = usable;
     if (!usable)
       vrxReleaseFile(&buf);
+  } else if (const std::string list = std::string(base) + ".ifl"; read_file_into(list.c_str(), &buf)) {
+    usable = vrxLoadTextureFrameList(tex, static_cast<const unsigned char*>(buf.data), buf.size, list.c_str());
+    vrxReleaseFile(&buf);
   } else {
-    const std::string list = std::string(base) + ".ifl";
-    if (read_file_into(list.c_str(), &buf)) {
-      usable = vrxLoadTextureFrameList(tex, static_cast<const unsigned char*>(buf.data), buf.size);
-      vrxReleaseFile(&buf);
-    }
+    found = false;
   }
   if (!usable) {
-    vrxPrintf("vrxLoadTexture: Unable to open %s%s.\n", vrxGetTexturePath(), bare.c_str());
+    if (!found)
+      vrxPrintf("vrxLoadTexture: Unable to open %s%s.\n", vrxGetTexturePath(), bare.c_str());
     free_record(tex);
     return nullptr;
   }
@@ -370,7 +372,8 @@ vrxTexture* vrxLoadTextureFromMem(const vrxFixedString& name, int kind, vrxFileB
   const std::string file = name_text(name);
   const bool usable = kind == 0
                           ? vrxLoadTextureImage(tex, static_cast<unsigned char*>(data.data), data.size, file.c_str())
-                          : vrxLoadTextureFrameList(tex, static_cast<const unsigned char*>(data.data), data.size);
+                          : vrxLoadTextureFrameList(tex, static_cast<const unsigned char*>(data.data), data.size,
+                                                    file.c_str());
   if (!usable) {
     free_record(tex);
     return nullptr;

@@ -68,7 +68,9 @@ vrxTexture* vrxLoadTextureFromMem(const vrxFixedString& name, int kind, vrxFileB
 // Both check every size and offset against the data and fill the record only when it
 // holds; file names the data in reports.
 bool vrxLoadTextureImage(vrxTexture* tex, unsigned char* data, unsigned int size, const char* file);
-bool vrxLoadTextureFrameList(vrxTexture* tex, const unsigned char* text, unsigned int size);
+// A frame list is refused when none of its frames loads; a frame that does not load is
+// reported and left out.
+bool vrxLoadTextureFrameList(vrxTexture* tex, const unsigned char* text, unsigned int size, const char* file);
 // Makes the processor's objects and enters the texture in the bank.
 void vrxProcessLoadedTexture(vrxTexture* tex);
 void vrxAddTextureRef(vrxTexture* tex);

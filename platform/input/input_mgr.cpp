@@ -226,3 +226,11 @@ void register_vessik_monkey()
   input_mgr::instance->set_control_state_monkey_callback(vessik_monkey_state_callback);
   input_mgr::instance->set_control_delta_monkey_callback(vessik_monkey_delta_callback);
 }
+
+void poll_controllers()
+{
+  if (!input_mgr::instance)
+    return;
+  input_mgr::instance->scan_devices();
+  input_mgr::instance->poll_devices();
+}

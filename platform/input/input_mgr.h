@@ -84,6 +84,7 @@ public:
   bool is_scene_anim_playing() const { return scene_anim_playing; }
   void set_scene_anim_playing(bool on) { scene_anim_playing = on; }
   bool is_scene_vibration_active() const { return scene_vibration_active; }
+  void clear_scene_vibration() { scene_vibration_active = false; }
   device_id_t get_current_pad() const { return current_pad; }
   void set_current_pad(device_id_t id) { current_pad = id; }
 
@@ -104,6 +105,9 @@ private:
   bool pad_chosen = false;
   bool first_scan_done = false;
 };
+
+// Scans for controllers and reads them; nothing before the input manager exists.
+void poll_controllers();
 
 // Test mode: control 192 reads 1, every other control 0, whatever the devices do.
 float vessik_monkey_state_callback(int control);

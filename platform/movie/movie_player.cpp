@@ -10,12 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <thread>
 
 namespace {
 
-constexpr std::uint32_t window_bytes = 0x80000;
 constexpr int decode_thread_priority = 17;
 constexpr std::size_t decode_thread_stack = 8192;
 // Steps a deterministic frame runs at most: enough to fill every picture and the ring.
@@ -25,11 +23,6 @@ std::mutex player_lock;
 movie_player_obj* current_player = nullptr;
 std::atomic<bool> initialised{false};
 console::os::thread* decode_thread = nullptr;
-
-std::uint32_t round32(std::uint32_t n)
-{
-  return (n + 31) & ~31u;
-}
 
 bool threaded()
 {
@@ -42,59 +35,10 @@ std::uint64_t microseconds_since(std::uint64_t base)
   return now > base ? (now - base) * 1'000'000 / console::os::timer_clock : 0;
 }
 
-// ---- the reader ----
-
-void close_reader(movie_reader& r)
-{
-  if (r.open)
-    console::dvd::close(&r.file);
-  r.open = false;
-  ::operator delete[](r.window, std::align_val_t{32});
-  r.window = nullptr;
-  r.window_start = r.window_end = 0;
-}
-
-bool open_reader(movie_reader& r, const char* path)
-{
-  close_reader(r);
-  r.read_error = false;
-  r.offset = 0;
-  if (!console::dvd::open(path, &r.file))
-    return false;
-  r.open = true;
-  r.window = static_cast<unsigned char*>(::operator new[](window_bytes, std::align_val_t{32}));
-  return true;
-}
-
-// Copies n bytes at the consumer's position (null only skips). False past the file's end
-// or on a read error.
+// Reads exactly n bytes at the reader's position (null only skips).
 bool read_bytes(movie_reader& r, void* dst, std::uint32_t n)
 {
-  if (!r.open || r.read_error || n > r.file.length || r.offset > r.file.length - n)
-    return false;
-  auto* out = static_cast<unsigned char*>(dst);
-  std::uint32_t left = n;
-  while (left > 0) {
-    if (r.offset < r.window_start || r.offset >= r.window_end) {
-      const std::uint32_t start = r.offset & ~3u;
-      const std::uint32_t length = std::min(window_bytes, round32(r.file.length - start));
-      if (console::dvd::read_prio(&r.file, r.window, static_cast<std::int32_t>(length),
-                                  static_cast<std::int32_t>(start), 2) < 0) {
-        r.read_error = true;
-        return false;
-      }
-      r.window_start = start;
-      r.window_end = std::min(start + length, r.file.length);
-    }
-    const std::uint32_t take = std::min(left, r.window_end - r.offset);
-    if (out) {
-      std::memcpy(out, r.window + (r.offset - r.window_start), take);
-      out += take;
-    }
-    r.offset += take;
-    left -= take;
-  }
-  return true;
+  return r.read(dst, n) == static_cast<std::int32_t>(n);
 }
 
 // ---- decoding ----
@@ -106,7 +50,7 @@ void fail(movie_player_obj& p, const char* what)
   p.status = movie_stopped;
   if (current_player == &p)
     current_player = nullptr;
-  close_reader(p.reader);
+  p.reader.close();
 }
 
 void reset_counters(movie_player_obj& p)
@@ -153,15 +97,16 @@ bool read_block_header(movie_player_obj& p)
   return true;
 }
 
+// The stream starts again after the file's header: the reader goes back to the file's start.
 bool read_stream_start(movie_player_obj& p)
 {
-  p.reader.offset = movie_header_bytes;
-  return read_block_header(p);
+  p.reader.rewind();
+  return read_bytes(p.reader, nullptr, movie_header_bytes) && read_block_header(p);
 }
 
 const char* read_failure(const movie_player_obj& p)
 {
-  return p.reader.read_error ? "disc read error" : "ends inside a record";
+  return p.reader.err_status() == -1 ? "disc read error" : "ends inside a record";
 }
 
 std::uint32_t average_decode_frames(const movie_player_obj& p)
@@ -271,7 +216,7 @@ bool end_of_stream(movie_player_obj& p)
     p.status = p.status | movie_preroll;
     return true;
   }
-  close_reader(p.reader);
+  p.reader.stop();
   p.status = movie_stopped;
   current_player = nullptr;
   return true;
@@ -390,7 +335,7 @@ bool read_header(movie_player_obj& p)
   m.max_audio = be_u32(h + 0x30);
   m.channels = h[0x3C];
   m.rate = be_u32(h + 0x40);
-  const std::uint32_t length = p.reader.file.length;
+  const std::uint32_t length = p.reader.file_size();
   if (m.blocks == 0 || m.frames == 0 || m.frame_us == 0) {
     error("Movie %s: no blocks, no frames or no frame time", p.path);
     return false;
@@ -456,7 +401,7 @@ void moviePlayerRelease()
 int moviePlayerOpen(const char* path, movie_player_obj* player)
 {
   movie_player_obj& p = *player;
-  close_reader(p.reader);
+  p.reader.close();
   p.failed = true;
   p.status = 0;
   if (std::strlen(path) >= sizeof p.path) {
@@ -464,18 +409,18 @@ int moviePlayerOpen(const char* path, movie_player_obj* player)
     return 1;
   }
   std::strcpy(p.path, path);
-  if (!open_reader(p.reader, path)) {
+  if (!p.reader.start(path)) {
     error("Movie %s is not on the disc", path);
     return 1;
   }
   if (!read_bytes(p.reader, p.file_header, movie_header_bytes) ||
       std::memcmp(p.file_header, movie_file_version, std::strlen(movie_file_version)) != 0) {
     error("Movie %s is not a movie file of this version", path);
-    close_reader(p.reader);
+    p.reader.close();
     return 1;
   }
   if (!read_header(p) || !choose_audio_mode(p)) {
-    close_reader(p.reader);
+    p.reader.close();
     return 1;
   }
   for (int i = 0; i < movie_picture_count; ++i)
@@ -490,10 +435,10 @@ std::uint32_t moviePlayerGetBufferSize(const movie_player_obj* player)
   const movie_player_obj& p = *player;
   if (p.failed)
     return 0;
-  const std::uint32_t ring = (round32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
-  return round32(console::movie::work_area_size(p.sequence)) + round32(p.header.max_video) +
-         round32(p.header.max_audio) + ring +
-         movie_picture_count * round32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
+  const std::uint32_t ring = (console::os::round_up_32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
+  return console::os::round_up_32(console::movie::work_area_size(p.sequence)) + console::os::round_up_32(p.header.max_video) +
+         console::os::round_up_32(p.header.max_audio) + ring +
+         movie_picture_count * console::os::round_up_32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
 }
 
 void moviePlayerSetBuffer(movie_player_obj* player, void* buffer)
@@ -501,17 +446,17 @@ void moviePlayerSetBuffer(movie_player_obj* player, void* buffer)
   movie_player_obj& p = *player;
   auto* at = static_cast<unsigned char*>(buffer);
   p.work = at;
-  at += round32(console::movie::work_area_size(p.sequence));
+  at += console::os::round_up_32(console::movie::work_area_size(p.sequence));
   p.video_buffer = at;
-  at += round32(p.header.max_video);
+  at += console::os::round_up_32(p.header.max_video);
   p.audio_buffer = at;
-  at += round32(p.header.max_audio);
+  at += console::os::round_up_32(p.header.max_audio);
   p.ring = at;
-  p.ring_bytes = (round32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
+  p.ring_bytes = (console::os::round_up_32(p.header.max_audio) + 4095) / 4096 * movie_ring_unit;
   at += p.ring_bytes;
   for (movie_picture& pic : p.pictures) {
     pic.buffer = at;
-    at += round32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
+    at += console::os::round_up_32(static_cast<std::uint32_t>(console::movie::picture_bytes(p.sequence)));
   }
 }
 
@@ -540,7 +485,7 @@ int moviePlayerPlay(movie_player_obj* player, std::uint8_t flags)
     return 1;
   if (p.status == 0 || p.status == movie_stopped) {
     p.play_flags = flags;
-    if (p.status == movie_stopped && !p.reader.open && !open_reader(p.reader, p.path)) {
+    if (p.status == movie_stopped && !p.reader.is_open() && !p.reader.start(p.path)) {
       error("Movie %s is not on the disc", p.path);
       return 1;
     }
@@ -581,8 +526,8 @@ int moviePlayerStop(movie_player_obj* player)
   if (current_player == &p)
     current_player = nullptr;
   p.status = movie_stopped;
-  // Also after a read error: the file is closed and the next play opens it again.
-  close_reader(p.reader);
+  // Also after a read error: the reader ends and the next play starts it again.
+  p.reader.close();
   free_pictures(p);
   reset_counters(p);
   return 0;
@@ -657,11 +602,7 @@ void moviePlayerAudioNextFrame(movie_player_obj* player, std::int16_t* out, std:
 int movieReaderErrStatus()
 {
   const movie_player_obj* p = current_player;
-  if (!p || !p->reader.open)
-    return 9;
-  if (p->reader.read_error)
-    return -1;
-  return console::dvd::get_file_info_status(&p->reader.file);
+  return p ? p->reader.err_status() : 9;
 }
 
 movie_player_obj* moviePlayerCurrent()

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "console/dvd.h"
 #include "console/movie.h"
+#include "platform/movie/movie_reader.h"
 
 #include <atomic>
 #include <cstdint>
 
-// The movie player: reads a movie container (".h4m", big-endian), decodes its pictures
-// ahead of time into six pictures and its sound into a ring, and shows each picture when
-// the audio clock (or the time base, for a movie without sound) reaches its frame. A
-// decode thread (priority 17) runs the decoding; in a deterministic run the main thread
-// runs it instead, so the same pictures come on the same frames every time.
+// The movie player: reads a movie container (".h4m", big-endian) through its disc reader's
+// thread, decodes its pictures ahead of time into six pictures and its sound into a ring,
+// and shows each picture when the audio clock (or the time base, for a movie without sound)
+// reaches its frame. A decode thread (priority 17) runs the decoding; in a deterministic
+// run the main thread runs it instead, so the same pictures come on the same frames every
+// time.
 
 constexpr unsigned movie_header_bytes = 0x44;
 constexpr unsigned movie_block_header_bytes = 20;
@@ -61,19 +62,6 @@ struct movie_header
   std::uint32_t max_audio = 0;
   std::uint32_t channels = 0;
   std::uint32_t rate = 0;
-};
-
-// The disc reader of the playing movie: the consumer's position in the file, over a
-// window of the file read ahead.
-struct movie_reader
-{
-  console::dvd::file_info file;
-  bool open = false;
-  bool read_error = false;
-  std::uint32_t offset = 0;
-  std::uint32_t window_start = 0;
-  std::uint32_t window_end = 0;
-  unsigned char* window = nullptr;
 };
 
 struct movie_player_obj

@@ -49,11 +49,6 @@ bool from_stashes()
          os_developer_options::instance->get_flag(os_developer_options::RUN_FROM_STASHES);
 }
 
-std::uint32_t round32(std::uint32_t n)
-{
-  return (n + 31) & ~31u;
-}
-
 // A zeroed block of movie memory, or null with a report.
 void* mem_alloc(std::uint32_t size)
 {
@@ -70,7 +65,7 @@ void* mem_alloc(std::uint32_t size)
     for (memory_record& r : memory.records)
       if (r.size == 0 && !free_record)
         free_record = &r;
-    const std::uint32_t rounded = round32(size);
+    const std::uint32_t rounded = console::os::round_up_32(size);
     if (!memory.base || !free_record || rounded > memory.capacity - memory.position) {
       error("Movie memory: a block of %u bytes does not fit the archive's load buffer (%u of %u bytes used, %d blocks)",
             size, memory.position, memory.capacity, memory.live);
@@ -302,7 +297,7 @@ mvxMovie* mvxAddMovie(mvxMovieSource* source, mvxImageFormat format)
   if (ok) {
     movie->format = format;
     moviePlayerSetDonePictureDecode(movie, convert_done_picture);
-    const std::uint32_t size = round32(moviePlayerGetBufferSize(movie));
+    const std::uint32_t size = console::os::round_up_32(moviePlayerGetBufferSize(movie));
     movie->decode_buffer = static_cast<unsigned char*>(mem_alloc(size));
     movie->audio_buffers[0] = static_cast<std::int16_t*>(mem_alloc(mvx_audio_buffer_bytes));
     movie->audio_buffers[1] = static_cast<std::int16_t*>(mem_alloc(mvx_audio_buffer_bytes));

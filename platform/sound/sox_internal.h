@@ -27,3 +27,5 @@ void _soxEmitterRemoveSound(soxSound& sound);
 void _soxAutoReleaseEmitters();
 void _soxUpdateVolume3D(soxSound& sound);
 bool _soxIsStream(const soxSound& sound);
+// The slot number of a sound of the state record.
+inline int _soxSoundIndex(const soxSound& sound) { return static_cast<int>(&sound - sox.sounds); }

@@ -30,11 +30,6 @@ std::uint32_t voice_priority(std::int32_t type)
   }
 }
 
-int index_of(const soxSound& sound)
-{
-  return static_cast<int>(&sound - sox.sounds);
-}
-
 std::uint32_t to_fixed_16_16(float ratio)
 {
   const float fixed = ratio * 65536.0f;
@@ -85,7 +80,7 @@ void voice_dropped(console::audio::voice* v)
   if (!sound || sound->voice != v)
     return;
   sound->voice = nullptr;
-  _soxReleaseSound(index_of(*sound));
+  _soxReleaseSound(_soxSoundIndex(*sound));
 }
 
 void update_pitch(soxSound& sound)
@@ -137,7 +132,7 @@ void stop_and_release(soxSound& sound)
       console::audio::set_voice_state(sound.voice, console::audio::voice_stopped);
     }
   }
-  _soxReleaseSound(index_of(sound));
+  _soxReleaseSound(_soxSoundIndex(sound));
 }
 
 void advance_queue()
@@ -493,5 +488,6 @@ void soxFrameAdvance(float)
     if (sound.in_use && !_soxIsStream(sound) && sound.running && sound.pause_count < 1 && sound.voice &&
         console::audio::get_voice_state(sound.voice) == console::audio::voice_stopped)
       stop_and_release(sound);
+  _soxCheckStereoSound();
   _soxAutoReleaseEmitters();
 }

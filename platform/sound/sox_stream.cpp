@@ -20,11 +20,6 @@ void wait_while_busy()
   }
 }
 
-int index_of(const soxSound& sound)
-{
-  return static_cast<int>(&sound - sox.sounds);
-}
-
 // "folder/language/name.adp", or without the language when that is not on the disc.
 bool stream_path(const soxSourceInfo& info, char (&path)[64])
 {
@@ -35,7 +30,7 @@ bool stream_path(const soxSourceInfo& info, char (&path)[64])
   n = std::snprintf(path, sizeof path, "%s/%s.adp", sox.sound_folder, info.name);
   if (n >= 0 && static_cast<std::size_t>(n) < sizeof path)
     return true;
-  soxPrintf("_soxPlayStereoSound: the stream path of '%s' is longer than 63 characters.\n", info.name);
+  soxError("_soxPlayStereoSound: the stream path of '%s' is longer than 63 characters.\n", info.name);
   return false;
 }
 
@@ -51,18 +46,28 @@ void _soxPlayStereoSound(soxSound& sound, const soxSource& source)
 {
   if (soxSound* previous = sox.current_stereo_sound) {
     _soxStopStereoSound();
-    _soxReleaseSound(index_of(*previous));
+    _soxReleaseSound(_soxSoundIndex(*previous));
   }
   wait_while_busy();
   sox.current_stereo_sound = &sound;
   char path[64];
-  if (stream_path(*source.info, path))
-    stream_queue_track(path, &sox.stream_track, all_events, _soxStreamQueueCB);
+  if (stream_path(*source.info, path) && !stream_queue_track(path, &sox.stream_track, all_events, _soxStreamQueueCB))
+    soxError("_soxPlayStereoSound: the stream '%s' of source '%s' cannot be played; it stays silent.\n", path,
+             source.info->name);
   wait_while_busy();
   stream_set_volume(0, 0);
   stream_set_repeat_mode(source.info->flags & SOX_FLAG_LOOP ? stream_repeat_all : stream_repeat_none);
   stream_set_state(stream_running);
   sound.running = 1;
+}
+
+void _soxCheckStereoSound()
+{
+  const std::int64_t damaged_at = stream_take_damage();
+  if (damaged_at >= 0 && sox.current_stereo_sound)
+    soxError("Stream of source '%s': the frame at byte %lld is damaged; the stream stops there.\n",
+             sox.current_stereo_sound->source ? sox.current_stereo_sound->source->info->name : "",
+             static_cast<long long>(damaged_at));
 }
 
 void _soxStopStereoSound()
@@ -107,7 +112,7 @@ void _soxPauseStereoSound(soxSound& sound)
     return;
   }
   _soxStopStereoSound();
-  _soxReleaseSound(index_of(sound));
+  _soxReleaseSound(_soxSoundIndex(sound));
 }
 
 void _soxResumeStereoSound(soxSound& sound)

@@ -7,6 +7,8 @@
 
 // Stops and releases the current stereo sound, then starts this one.
 void _soxPlayStereoSound(soxSound& sound, const soxSource& source);
+// Reports a damaged frame the player stopped at since the last check.
+void _soxCheckStereoSound();
 // Stops the player and forgets the track.
 void _soxStopStereoSound();
 _soxSoundStatusEnum _soxGetStereoSoundStatus();

@@ -58,11 +58,6 @@ transfer_record gsw_record;
 alignas(32) const unsigned char aram_null_buffer[SOX_SILENT_BUFFER_BYTES] = {};
 console::audio::arq_request null_request;
 
-std::uint32_t round_up_32(std::uint32_t n)
-{
-  return (n + 31) & ~31u;
-}
-
 const char* language_name(_soxLanguageEnum language)
 {
   return language >= 0 && language <= SOX_LANGUAGE_NA ? soxLanguageStr[language] : soxLanguageStr[SOX_LANGUAGE_NA];
@@ -191,7 +186,7 @@ bool parse_sound_list(const char* level)
     return false;
   soxFileBuf buf;
   if (!soxReadFile(name, &buf, 1)) {
-    soxPrintf("Couldn't open sound list '%s'.\n", name);
+    soxWarning("Couldn't open sound list '%s'.\n", name);
     return false;
   }
   if (!check_sound_list(buf, name)) {
@@ -242,8 +237,8 @@ void chain_dvd_callback(std::int32_t result, console::dvd::file_info* file)
 {
   auto* record = static_cast<transfer_record*>(file->user_data);
   if (result <= 0 || static_cast<std::uint32_t>(result) < record->requested) {
-    soxPrintf("Level audio data file '%s' could not be read at byte %u; the level has no sound.\n", record->name,
-              record->transferred);
+    soxError("Level audio data file '%s' could not be read at byte %u; the level has no sound.\n", record->name,
+             record->transferred);
     finish_transfer(record, true);
     return;
   }
@@ -252,8 +247,8 @@ void chain_dvd_callback(std::int32_t result, console::dvd::file_info* file)
   if (!console::audio::arq_post_request(&record->request, 0, console::audio::arq_main_to_aram,
                                         console::audio::arq_priority_high, reinterpret_cast<unsigned long>(read_buffer),
                                         at, static_cast<std::uint32_t>(result), chain_arq_callback)) {
-    soxPrintf("Level audio data file '%s' could not be copied to auxiliary RAM; the level has no sound.\n",
-              record->name);
+    soxError("Level audio data file '%s' could not be copied to auxiliary RAM; the level has no sound.\n",
+             record->name);
     finish_transfer(record, true);
   }
 }
@@ -270,11 +265,11 @@ void chain_arq_callback(unsigned long)
 void read_next_piece(transfer_record* record)
 {
   const std::uint32_t remaining = record->file.length - record->transferred;
-  const std::uint32_t piece = std::min(round_up_32(remaining), transfer_piece_bytes);
+  const std::uint32_t piece = std::min(console::os::round_up_32(remaining), transfer_piece_bytes);
   record->requested = piece;
   if (!console::dvd::read_async_prio(&record->file, read_buffer, static_cast<std::int32_t>(piece),
                                      static_cast<std::int32_t>(record->transferred), chain_dvd_callback, 2)) {
-    soxPrintf("Level audio data file '%s' could not be read; the level has no sound.\n", record->name);
+    soxError("Level audio data file '%s' could not be read; the level has no sound.\n", record->name);
     finish_transfer(record, true);
   }
 }
@@ -324,6 +319,36 @@ bool load_gsw(const char* level)
   else
     read_next_piece(&record);
   return true;
+}
+
+// Each source's samples against the level audio image that holds them: they lie inside
+// it, and every 8-byte frame starts with a header naming one of the eight coefficient
+// pairs, the first the header the sound list gives. A source that fails plays nothing.
+void check_audio_image(const transfer_record& image)
+{
+  const unsigned char* bytes = console::audio::ar_memory() + image.aram_destination;
+  for (std::uint32_t i = 0; i < sox.source_info_count; ++i) {
+    soxSourceInfo& info = sox.source_infos[i];
+    // A stream plays from its own file.
+    if (info.data_offset == SOX_NO_SAMPLE_DATA || (info.flags & SOX_FLAG_STREAM))
+      continue;
+    const std::uint64_t nibbles = 2 + 16ull * (info.end_position / 14) + info.end_position % 14;
+    const std::uint64_t end = std::uint64_t{info.data_offset} + nibbles / 2 + 1;
+    const char* fault = nullptr;
+    if (end > image.transferred)
+      fault = "lie past its end";
+    else if (bytes[info.data_offset] != info.adpcm.pred_scale)
+      fault = "start with another frame header than the sound list gives";
+    for (std::uint64_t at = info.data_offset; !fault && at < end; at += 8)
+      if ((bytes[at] >> 4) >= 8)
+        fault = "hold a damaged frame header";
+    if (!fault)
+      continue;
+    soxError("Level audio data file '%s' of %u bytes: the samples of source '%s' (bytes %u to %llu) %s; it plays "
+             "nothing.\n",
+             image.name, image.transferred, info.name, info.data_offset, static_cast<unsigned long long>(end), fault);
+    info.data_offset = SOX_NO_SAMPLE_DATA;
+  }
 }
 
 }
@@ -390,6 +415,7 @@ void soxReset(const char* level, _soxLanguageEnum language)
     sox.ready = 0;
     return;
   }
+  check_audio_image(gsw_record);
   sox.level_loaded = 1;
 }
 
@@ -545,6 +571,22 @@ void soxPrintf(const char* format, ...)
   va_end(args);
 }
 
+void soxError(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  vreport(system_callbacks.error ? system_callbacks.error : system_callbacks.debug_print, false, format, args);
+  va_end(args);
+}
+
+void soxWarning(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  vreport(system_callbacks.warning ? system_callbacks.warning : system_callbacks.debug_print, false, format, args);
+  va_end(args);
+}
+
 void soxFatal(const char* format, ...)
 {
   va_list args;
@@ -568,7 +610,7 @@ bool soxReadFile(const char* name, soxFileBuf* buf, unsigned int flags)
   console::dvd::file_info file;
   if (entry < 0 || !console::dvd::fast_open(entry, &file))
     return false;
-  const std::uint32_t rounded = round_up_32(file.length);
+  const std::uint32_t rounded = console::os::round_up_32(file.length);
   buf->data = soxMemAlloc(std::max(rounded, 32u), 32);
   buf->size = file.length;
   if (!buf->data ||
@@ -596,7 +638,7 @@ void* soxMemAlloc(unsigned int size, unsigned int alignment)
 {
   if (system_callbacks.allocate)
     return system_callbacks.allocate(size, alignment);
-  return std::aligned_alloc(32, round_up_32(std::max(size, 1u)));
+  return std::aligned_alloc(32, console::os::round_up_32(std::max(size, 1u)));
 }
 
 void soxMemFree(void* p)

@@ -27,7 +27,7 @@ enum _soxLanguageEnum {
   SOX_LANGUAGE_NA = 13,
 };
 
-enum _soxSoundParamEnum { SOX_PARAM_VOLUME = 0, SOX_PARAM_PITCH = 1, SOX_PARAM_MIN_RANGE = 2, SOX_PARAM_MAX_RANGE = 3 };
+enum _soxSoundParamEnum : int { SOX_PARAM_VOLUME = 0, SOX_PARAM_PITCH = 1, SOX_PARAM_MIN_RANGE = 2, SOX_PARAM_MAX_RANGE = 3 };
 
 extern const char* const soxLanguageStr[SOX_LANGUAGE_NA + 1];
 extern const char* const soxSourceTypesStr[SOX_TYPE_NA + 1];
@@ -62,6 +62,10 @@ struct soxSystemCallbackStruct
   void (*debug_print)(const char* text) = nullptr;
   void* (*allocate)(unsigned int size, unsigned int alignment) = nullptr;
   void (*free)(void* p) = nullptr;
+  // Faults of the data: a file refused or damaged (error), one that is missing (warning).
+  // The library goes on; without them the texts go to debug_print.
+  void (*error)(const char* text) = nullptr;
+  void (*warning)(const char* text) = nullptr;
 };
 
 // One record of a sound list (".snd"), 136 bytes, its fields in host order once read.
@@ -186,6 +190,8 @@ void soxSetSourceParam(unsigned int handle, _soxSoundParamEnum param, float valu
 _soxSourceTypeEnum soxSourceTypeStringToEnum(const char* text);
 
 void soxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void soxError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void soxWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void soxFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reads a file of the sound folder whole (its data 32-byte aligned, rounded up to 32).
 bool soxReadFile(const char* name, soxFileBuf* buf, unsigned int flags);

@@ -352,7 +352,9 @@ int storage_unit::find_file(const char* file_name, card::stat* stat)
     }
   }
   // A save cut short leaves its temporary copy; settle which one is the file. A copy left
-  // alone becomes the file only when it was written whole, and is then the file found.
+  // alone becomes the file only when it was written whole, and is then the file found: a
+  // lookup that answered "no file" for the save it has just repaired would have the load
+  // report no save and the next save write a fresh one over the player's progress.
   if (stat && scanned && temporary_no >= 0) {
     if (answer < 0 && copy_is_whole(temporary_no)) {
       if (retry([&] { return card::rename(slot, temporary.c_str(), file_name); }) == card::ready) {

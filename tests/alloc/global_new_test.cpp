@@ -73,12 +73,13 @@ TEST(global_new, nothrow_new_gives_null_and_the_heap_goes_on)
   ::operator delete(nullptr, std::align_val_t{64});
 }
 
-TEST(global_new_death, a_plain_new_that_cannot_be_satisfied_stops_the_program)
+TEST(global_new_death, a_plain_new_that_cannot_be_satisfied_ends_the_run_with_status_1)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(sink = ::operator new(too_big), "operator new: out of memory");
-  EXPECT_DEATH(sink = ::operator new[](too_big), "operator new: out of memory");
-  EXPECT_DEATH(sink = ::operator new(too_big, std::align_val_t{128}), "operator new: out of memory");
+  const auto failed_run = testing::ExitedWithCode(1);
+  EXPECT_EXIT(sink = ::operator new(too_big), failed_run, "operator new: out of memory");
+  EXPECT_EXIT(sink = ::operator new[](too_big), failed_run, "operator new: out of memory");
+  EXPECT_EXIT(sink = ::operator new(too_big, std::align_val_t{128}), failed_run, "operator new: out of memory");
 }
 
 TEST(global_new, two_threads_build_containers_at_once)

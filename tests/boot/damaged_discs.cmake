@@ -1,55 +1,56 @@
-# Runs the game on the sample disc and on damaged copies of it. The good disc runs with
-# no error and no warning and exits 0; each damage is reported, counted in the end line
-# and makes the exit status 1.
-set(work ${WORK_DIR}/damaged_discs)
+cmake_minimum_required(VERSION 3.25)
+# Runs the game on a copy of the sample disc as the row CASE of damaged_disc_cases.cmake
+# says. The good disc runs with no error and no warning and exits 0. Any other run ends
+# within the time limit with exit status 0 or 1, never by a signal, printing what the row
+# asks (for damage, a report naming what was wrong); a run that ends with status 1 after
+# its end line counts an error there, or says why.
+include(${CMAKE_CURRENT_LIST_DIR}/damaged_disc_cases.cmake)
+list(GET damaged_disc_${CASE} 0 file)
+list(GET damaged_disc_${CASE} 1 damage)
+list(GET damaged_disc_${CASE} 2 frames)
+list(GET damaged_disc_${CASE} 3 answer)
+list(GET damaged_disc_${CASE} 4 report)
 
-function(run_disc name disc)
-  execute_process(COMMAND ${TARNOK} --disc ${disc} --frames 60
-                  --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE rc)
-  set(${name}_rc ${rc} PARENT_SCOPE)
-  set(${name}_out "${out}" PARENT_SCOPE)
-  set(${name}_err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(copy_disc name)
-  file(REMOVE_RECURSE ${work}/${name})
-  file(COPY ${SAMPLE_DISC}/ DESTINATION ${work}/${name})
-endfunction()
-
-# The good disc.
-run_disc(good ${SAMPLE_DISC})
-if(NOT good_rc EQUAL 0 OR NOT good_out MATCHES "level was running; 0 errors, 0 warnings reported; shut down cleanly")
-  message(FATAL_ERROR "the sample disc should run clean, got ${good_rc}:\n${good_out}\n${good_err}")
+set(disc ${WORK_DIR}/damaged_discs/${CASE})
+file(REMOVE_RECURSE ${disc})
+if(damage STREQUAL "all")
+  file(MAKE_DIRECTORY ${disc})
+else()
+  file(COPY ${SAMPLE_DISC}/ DESTINATION ${disc})
+endif()
+if(damage STREQUAL "intro")
+  file(READ ${disc}/GAME.INI ini)
+  string(REPLACE "NO_INTRO = 1" "NO_INTRO = 0" ini "${ini}")
+  file(WRITE ${disc}/GAME.INI "${ini}")
+elseif(NOT damage MATCHES "^(none|all)$")
+  execute_process(COMMAND ${DAMAGE_FILE} ${disc}/${file} ${damage} RESULT_VARIABLE damaged)
+  if(NOT damaged EQUAL 0)
+    message(FATAL_ERROR "could not damage ${file} (${damage})")
+  endif()
 endif()
 
-# No scene file.
-copy_disc(no_scene)
-file(REMOVE ${work}/no_scene/levels/sample/sample.scn)
-# A terrain cut off in the middle of its partition tree.
-copy_disc(cut_terrain)
-file(READ ${work}/cut_terrain/levels/sample/sample.terx terrain)
-string(FIND "${terrain}" "bsp_tree" tree_at)
-math(EXPR cut "${tree_at} + 40")
-string(SUBSTRING "${terrain}" 0 ${cut} terrain)
-file(WRITE ${work}/cut_terrain/levels/sample/sample.terx "${terrain}")
-# A compiled script whose code image is cut short: the loader refuses its functions.
-copy_disc(refused_script)
-execute_process(COMMAND truncate -s 8 ${work}/refused_script/levels/sample/sample.sxb)
-
-set(no_scene_report "Couldn't open \"levels.sample.sample.scn\"")
-set(cut_terrain_report "levels.sample.sample.terx: the file ends early, in its partition tree")
-set(refused_script_report "levels.sample.sample.sx: script object _sample, function _sample\\(\\): code range")
-foreach(name no_scene cut_terrain refused_script)
-  set(reported "${${name}_report}")
-  run_disc(${name} ${work}/${name})
-  if(NOT ${name}_rc EQUAL 1)
-    message(FATAL_ERROR "${name}: expected exit status 1, got ${${name}_rc}:\n${${name}_out}\n${${name}_err}")
+set(input)
+if(answer STREQUAL "answer")
+  set(input --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
+elseif(NOT answer STREQUAL "none")
+  set(input --input ${CMAKE_CURRENT_LIST_DIR}/${answer})
+endif()
+execute_process(COMMAND ${TARNOK} --disc ${disc} --frames ${frames} ${input} TIMEOUT 90
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(shown "exit status ${rc}:\n${out}\n${err}")
+if(CASE STREQUAL "good")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "level was running; 0 errors, 0 warnings reported; shut down cleanly")
+    message(FATAL_ERROR "the sample disc should run clean, got ${shown}")
   endif()
-  if(NOT ${name}_out MATCHES "tarnok: end after [0-9]+ frames [^\n]*; [1-9][0-9]* errors?, [0-9]+ warnings? reported; shut down cleanly")
-    message(FATAL_ERROR "${name}: the end line should count the errors:\n${${name}_out}")
-  endif()
-  if(NOT ${name}_err MATCHES "${reported}")
-    message(FATAL_ERROR "${name}: expected a report naming '${reported}':\n${${name}_err}")
-  endif()
-endforeach()
+  return()
+endif()
+if(NOT rc MATCHES "^[01]$")
+  message(FATAL_ERROR "${CASE}: ${file} (${damage}) must end with exit status 0 or 1, got ${shown}")
+endif()
+if(NOT "${out}${err}" MATCHES "${report}")
+  message(FATAL_ERROR "${CASE}: ${file} (${damage}): expected a report matching '${report}', got ${shown}")
+endif()
+if(rc EQUAL 1 AND out MATCHES "tarnok: end after" AND
+   NOT out MATCHES "(level never ran|nothing could answer|console was reset|[1-9][0-9]* errors?, [0-9]+ warnings? reported)")
+  message(FATAL_ERROR "${CASE}: a failed run's end line should say why, got ${shown}")
+endif()

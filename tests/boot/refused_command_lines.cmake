@@ -1,5 +1,9 @@
 # Every command line that is neither host options nor a known command word is refused
-# with the usage and exit status 2, before anything starts.
+# with the usage and exit status 2, before anything starts; so is a memory card whose
+# image is a directory. An input file that is a directory stops the run with status 1.
+set(card ${WORK}/refused_card)
+file(REMOVE_RECURSE ${card})
+file(MAKE_DIRECTORY ${card}/card.img)
 set(cases
   "--no-such-option|1"
   "--frames|ten"
@@ -11,7 +15,8 @@ set(cases
   "stashcreate|levels\\sample\\sample|levels\\sample\\sample"
   "--card|${NOT_A_DIRECTORY}"
   "--host|${NOT_A_DIRECTORY}"
-  "--disc|${NOT_A_DIRECTORY}")
+  "--disc|${NOT_A_DIRECTORY}"
+  "--card|${card}")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" arguments "${case}")
   execute_process(COMMAND ${TARNOK} ${arguments} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -19,3 +24,12 @@ foreach(case IN LISTS cases)
     message(FATAL_ERROR "tarnok ${arguments}: expected refusal with the usage, got ${rc}:\n${out}\n${err}")
   endif()
 endforeach()
+
+execute_process(COMMAND ${TARNOK} --card ${card} ERROR_VARIABLE err)
+if(NOT err MATCHES "card.img: not a regular file")
+  message(FATAL_ERROR "the card image should be named:\n${err}")
+endif()
+execute_process(COMMAND ${TARNOK} --input ${card} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "refused_card: a directory, not a file" OR out MATCHES "started")
+  message(FATAL_ERROR "--input with a directory: expected exit status 1 naming it, got ${rc}:\n${out}\n${err}")
+endif()

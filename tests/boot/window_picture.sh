@@ -2,21 +2,15 @@
 # Under a virtual X server of its own, a window run shows in its window the frame that a
 # headless run with the same input file dumps for the same retraces, and prints the same
 # world hashes. Skipped (status 77) only when the X server cannot start.
-#   window_picture.sh TARNOK CHECKS INPUT WORK [HELD_FRAME FRAMES]
+#   window_picture.sh TARNOK CHECKS INPUT WORK [HELD_FRAME FRAMES STATUS]
 # The held frame is a retrace the picture stays on (by default one while the input file holds
-# the cover open); with the input "-" no controller is plugged in, and the run of FRAMES
-# frames waits on the start-up card check: no level loads, so no world hash is printed and
-# the run ends with status 1.
+# the cover open); both runs of FRAMES frames (0: to the game's end) must end with STATUS
+# (default 0). A run that never loads its level (STATUS 1) prints no world hash.
 set -u
 tarnok=$1 checks=$2 input=$3 work=$4/window-picture
 held_frame=${5:-frame_000240.png}
 frames=${6:-0}
-input_option=(--input "$input")
-expected_status=0
-if [ "$input" = "-" ]; then
-  input_option=()
-  expected_status=1
-fi
+expected_status=${7:-0}
 rm -rf "$work" && mkdir -p "$work"
 
 if ! command -v Xvfb >/dev/null; then
@@ -24,30 +18,30 @@ if ! command -v Xvfb >/dev/null; then
   exit 77
 fi
 command -v xwd >/dev/null || { echo "FAIL: xwd (Debian's x11-apps) is not installed"; exit 1; }
+# The server writes its display number into the pipe once it accepts clients; reading it
+# waits for that, or for the server to end without one.
+mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.05
-done
-if [ ! -s "$work/display" ]; then
+display=""
+read -r display <"$work/display" || true
+if [ -z "$display" ]; then
   echo "SKIP: the virtual X server did not start:"
   cat "$work/xvfb.log"
   exit 77
 fi
-export DISPLAY=":$(cat "$work/display")"
+export DISPLAY=":$display"
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-"$tarnok" --frames "$frames" "${input_option[@]}" --dump-frames "$work/headless" --dump-every 120 \
+"$tarnok" --frames "$frames" --input "$input" --dump-frames "$work/headless" --dump-every 120 \
   >"$work/headless.out"
 if [ $? -ne "$expected_status" ]; then
   echo "FAIL: the headless run failed:"; cat "$work/headless.out"; exit 1
 fi
 [ -f "$work/headless/$held_frame" ] || { echo "FAIL: the headless run dumped no $held_frame"; exit 1; }
 
-SDL_AUDIODRIVER=dummy "$tarnok" --window --frames "$frames" "${input_option[@]}" >"$work/window.out" \
+SDL_AUDIODRIVER=dummy "$tarnok" --window --frames "$frames" --input "$input" >"$work/window.out" \
   2>"$work/window.err" &
 game=$!
 shown=0
@@ -57,7 +51,6 @@ while kill -0 "$game" 2>/dev/null; do
     shown=1
     break
   fi
-  sleep 0.2
 done
 wait "$game"
 status=$?
@@ -71,7 +64,7 @@ if [ "$shown" -ne 1 ]; then
 fi
 grep -o 'world [0-9a-f]*' "$work/headless.out" >"$work/headless.hashes"
 grep -o 'world [0-9a-f]*' "$work/window.out" >"$work/window.hashes"
-if { [ "$input" != "-" ] && [ ! -s "$work/headless.hashes" ]; } || ! cmp -s "$work/headless.hashes" "$work/window.hashes"; then
+if { [ "$expected_status" -eq 0 ] && [ ! -s "$work/headless.hashes" ]; } || ! cmp -s "$work/headless.hashes" "$work/window.hashes"; then
   echo "FAIL: the window run's world hashes are not the headless run's:"
   diff "$work/headless.hashes" "$work/window.hashes"
   exit 1

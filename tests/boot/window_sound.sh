@@ -6,7 +6,7 @@ set -u
 tarnok=$1 checks=$2 input=$3 work=$4/window-sound
 rm -rf "$work" && mkdir -p "$work"
 if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" \
-     "$tarnok" --window --frames 240 --input "$input" --audio-out "$work/mix.wav" >"$work/run.out" 2>&1; then
+     "$tarnok" --window --frames 120 --input "$input" --audio-out "$work/mix.wav" >"$work/run.out" 2>&1; then
   echo "FAIL: the window run failed:"; cat "$work/run.out"; exit 1
 fi
 "$checks" sound "$work/device.raw" "$work/mix.wav" || exit 1

@@ -96,6 +96,26 @@ TEST_F(card_test, an_image_claiming_a_geometry_no_card_has_is_broken)
   }
 }
 
+// An image that is a directory, or larger than any card (a sparse file), is named by the
+// host's check and mounts as a broken card: nothing reads or allocates its size.
+TEST_F(card_test, an_image_that_is_no_card_file_is_named_and_mounts_broken)
+{
+  const std::filesystem::path slot = insert();
+  EXPECT_EQ(card::image_fault(slot), "");
+  EXPECT_EQ(card::image_fault(dir.path() / "no card here"), "");
+  std::filesystem::remove(slot / "card.img");
+  std::filesystem::create_directory(slot / "card.img");
+  EXPECT_EQ(card::image_fault(slot), (slot / "card.img").string() + ": not a regular file");
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
+  card::unmount(0);
+
+  std::filesystem::remove(slot / "card.img");
+  { std::ofstream make(slot / "card.img", std::ios::binary); }
+  std::filesystem::resize_file(slot / "card.img", std::uintmax_t{1} << 36);
+  EXPECT_NE(card::image_fault(slot).find("card.img: 68719476736 bytes, more than"), std::string::npos);
+  EXPECT_EQ(card::mount(0, work.data(), nullptr), card::broken);
+}
+
 TEST_F(card_test, probe_reports_the_geometry)
 {
   card::image_layout big;

@@ -15,8 +15,6 @@ namespace gx = console::gx;
 
 namespace {
 
-constexpr float identity3x4[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-
 // Screen pixels straight through, depth 0.5 for z 0; the position matrix scales by scale.
 void pixel_projection(float scale = 1.0f)
 {

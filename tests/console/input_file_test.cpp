@@ -161,4 +161,6 @@ TEST_F(input_file_test, a_file_is_read_from_the_host)
   EXPECT_EQ(port(1).analog_b, 255);
   EXPECT_FALSE(console::input_file::load(dir.path() / "missing.txt", fault));
   EXPECT_NE(fault.find("missing.txt: cannot be read"), std::string::npos);
+  EXPECT_FALSE(console::input_file::load(dir.path(), fault));
+  EXPECT_EQ(fault, dir.path().string() + ": a directory, not a file");
 }

@@ -1,6 +1,7 @@
 #include "core/developer_options.h"
 
 #include "console/dvd.h"
+#include "core/error.h"
 #include "core/os_file.h"
 #include "support/temp_dir.h"
 
@@ -79,11 +80,21 @@ TEST_F(developer_options_test, tables_hold_the_listed_names_and_defaults)
   EXPECT_STREQ(options_t::string_defaults[options_t::CRASH_REPORT_RECIPIENT], "");
 }
 
+TEST_F(developer_options_test, an_empty_file_is_warned_of_and_keeps_the_defaults)
+{
+  const int before = reported_warnings();
+  const auto options = load("");
+  EXPECT_EQ(printed, "The ini file GAME.INI is empty; every developer option takes its default\n");
+  EXPECT_EQ(reported_warnings(), before + 1);
+  expect_defaults(*options);
+}
+
 TEST_F(developer_options_test, missing_file_keeps_the_defaults)
 {
   testing::internal::CaptureStderr();
   options_t options;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error.  Could not open ini file GAME.INI\n\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error.  Could not open ini file GAME.INI; every developer option takes its default\n");
   expect_defaults(options);
   EXPECT_STREQ(options.get_string(options_t::ROOT_DIR).c_str(), "c:\\tk\\data\\");
   EXPECT_STREQ(options.get_string(options_t::PRE_ROOT_DIR).c_str(), "c:\\tk\\");

@@ -2,6 +2,7 @@
 
 #include "console/host.h"
 #include "core/aram_mgr.h"
+#include "core/error.h"
 #include "core/filespec.h"
 #include "support/disc_fixture.h"
 
@@ -63,13 +64,42 @@ TEST_F(file_manager_test, faulty_search_path_lines_are_reported)
   files().set_search_paths("bad_paths.txt");
   files().set_search_paths("no_such_paths.txt");
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("Error reading path file, no extension found"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error reading path file bad_paths.txt: '\\EARLY\\' comes before any extension group"),
+            std::string::npos)
+    << out;
   EXPECT_NE(out.find("is longer than 63 characters and is ignored"), std::string::npos) << out;
   EXPECT_NE(out.find("Error.  Could not open path file no_such_paths.txt"), std::string::npos) << out;
   path_info_node* group = files().find_path_group(pstring(".anm"));
   ASSERT_NE(group, nullptr);
   ASSERT_EQ(group->dirs.size(), 1u);
   EXPECT_STREQ(group->dirs[0].c_str(), "\\KEPT\\");
+}
+
+// A damaged path file is found where its text shows it: bytes that are no directory name,
+// a file that names no directory at all, and one cut inside its last line.
+TEST_F(file_manager_test, a_damaged_search_path_file_is_reported)
+{
+  struct row
+  {
+    std::string text;
+    std::string report;
+  };
+  const row rows[] = {
+    {"[.ANM]\n\\OK\\\n\\BAD\x01\xF3\\\n", "Path file p.txt: '\\BAD\\x01\\xf3\\' is not a directory name; it is not searched"},
+    {"", "Path file p.txt names no search directory"},
+    {"[.ANM]\n", "Path file p.txt names no search directory"},
+    {"[.ANM]\n\\LEVELS\\\n[.SX]\n\\LEV", "Path file p.txt ends inside its last line; the file may be cut"},
+  };
+  for (const row& r : rows)
+  {
+    disc.write("p.txt", r.text);
+    const int before = reported_errors() + reported_warnings();
+    testing::internal::CaptureStderr();
+    files().set_search_paths("p.txt");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find(r.report), std::string::npos) << out;
+    EXPECT_EQ(reported_errors() + reported_warnings(), before + 1) << out;
+  }
 }
 
 TEST_F(file_manager_test, finds_in_the_callers_directory_then_along_the_paths)

@@ -59,12 +59,23 @@ TEST_F(localize_test, crlf_and_lf_files_give_the_same_table)
 
 TEST_F(localize_test, the_character_before_the_equals_sign_and_an_unclosed_text_follow_the_reading_rules)
 {
-  // "A" directly against "=" is dropped: the empty name. The last text runs to the end.
-  load("A=\"x\"\nB = \"y\" trailing words\nC = \"open to the\nend");
+  // "A" directly against "=" is dropped: the empty name. The last text runs to the end, and
+  // the table is warned of as cut there.
+  EXPECT_EQ(load("A=\"x\"\nB = \"y\" trailing words\nC = \"open to the\nend"),
+            "locales\\english.lng ends inside the text of 'C'; the text is cut there\n");
   EXPECT_EQ(resolve("$"), "x");
   EXPECT_EQ(resolve("$B"), "y");
   EXPECT_EQ(resolve("$C"), "open to the\nend");
   EXPECT_EQ(manager.get_var_count(), 3);
+}
+
+// A table that gives no text, or is cut inside a name, is warned of by name.
+TEST_F(localize_test, an_empty_or_cut_table_is_warned_of)
+{
+  EXPECT_EQ(load(""), "locales\\english.lng holds no texts\n");
+  EXPECT_EQ(load("\r\n\r\n"), "locales\\english.lng holds no texts\n");
+  EXPECT_EQ(load("One = \"1\"\r\nTw"), "locales\\english.lng ends inside the name of an entry; the entry is not read\n");
+  EXPECT_EQ(manager.get_var_count(), 1);
 }
 
 TEST_F(localize_test, dollar_texts_resolve_as_variables)

@@ -2,6 +2,7 @@
 
 #include "console/host.h"
 #include "console/byte_order.h"
+#include "core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +94,13 @@ TEST_F(builder_test, leaves_out_files_that_do_not_belong)
   add_file("a.gct", 10);
   add_file("b.gct", 10);
   add_file("dir\\a.gct", 30);
+  const int errors = reported_errors();
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(build({"0,n/a,sound.wav", "0,n/a,a.gct", "0,n/a,missing.gct", "0,n/a,dir\\a.gct", "not a line",
                      "7,n/a,b.gct", "0,n/a,abcdefghijklmnopqrstuvwxyzabcdefghij.gct"}));
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reports.find("Could not read file 'missing.gct'; it is left out of the stash"), std::string::npos) << reports;
+  EXPECT_GT(reported_errors(), errors) << "the missing file is counted as an error";
   const std::string archive = bytes_of("level.gcs");
   EXPECT_EQ(be_u32(archive.data() + 8), 1u);   // only the first a.gct
   EXPECT_EQ(be_u32(archive.data() + 20), 128u);
@@ -115,10 +121,15 @@ TEST_F(builder_test, scene_animations_get_a_resident_member)
 
 TEST_F(builder_test, fails_without_a_host_or_list)
 {
+  const int errors = reported_errors();
   console::host::set_root({});
   EXPECT_FALSE(build({"0,n/a,a.gct"}));
+  EXPECT_EQ(reported_errors(), errors) << "no host, no fault";
   console::host::set_root(dir.path());
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(stash::create_stash(stash::target_this_console, "none.gcfmc", "level.gcs", -1));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not read the file list none.gcfmc; its stash is not built\n");
+  EXPECT_EQ(reported_errors(), errors + 1);
   EXPECT_TRUE(stash_index_entry::alpha_sorted_mode);
 }
 

@@ -79,9 +79,9 @@ TEST_F(anim_cache, bad_files_are_reported_and_not_kept)
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"TEXT.anmb", "hello there, not an animation", "[TEXT] - Not an animation file."},
-      {"SHORT.anmb", truncated, "[SHORT] - bad animation file: transform track"},
-      {"MARKED.anmb", marked, "[MARKED] - Not an animation file."},
+      {"TEXT.anmb", "hello there, not an animation", "[TEXT.anmb] - Not an animation file."},
+      {"SHORT.anmb", truncated, "[SHORT.anmb] - bad animation file: transform track"},
+      {"MARKED.anmb", marked, "[MARKED.anmb] - Not an animation file."},
   };
   for (const auto& c : cases)
   {

@@ -1,5 +1,6 @@
 #include "entity/entity.h"
 
+#include "core/developer_options.h"
 #include "core/random.h"
 #include "core/signal.h"
 #include "entity/anim/entity_anim.h"
@@ -7,18 +8,23 @@
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "items/item.h"
+#include "platform/gfx/vrx_mesh.h"
+#include "platform/gfx/vrx_system.h"
 #include "support/collision_level.h"
 #include "support/mesh_image.h"
 #include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/entity_pool.h"
+#include "visual/light_source.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -387,4 +393,122 @@ TEST_F(entity_services, script_data_starts_empty_and_knows_only_its_own_slots)
     EXPECT_FALSE(u.kind == 0 ? data->set_ifc_num(name, 3.0f)
                              : u.kind == 1 ? data->set_ifc_str(name, stringx("y")) : data->set_ifc_vec(name, v));
   }
+}
+
+TEST_F(entity_services, an_entity_that_is_no_light_source_refuses_the_light_settings)
+{
+  const struct
+  {
+    const char* what;
+    std::function<void(entity&)> call;
+  } refused[] = {
+    {"get_color", [](entity& e) { EXPECT_EQ(e.get_color().a, 0.0f); }},
+    {"set_color", [](entity& e) { e.set_color({1, 1, 1, 1}); }},
+    {"get_additive_color", [](entity& e) { EXPECT_EQ(e.get_additive_color().r, 0.0f); }},
+    {"set_additive_color", [](entity& e) { e.set_additive_color({1, 1, 1, 1}); }},
+    {"get_near_range", [](entity& e) { EXPECT_EQ(e.get_near_range(), 0.0f); }},
+    {"set_near_range", [](entity& e) { e.set_near_range(2.0f); }},
+    {"get_cutoff_range", [](entity& e) { EXPECT_EQ(e.get_cutoff_range(), 0.0f); }},
+    {"set_cutoff_range", [](entity& e) { e.set_cutoff_range(2.0f); }},
+    {"add_light_category", [](entity& e) { e.add_light_category(2); }},
+    {"remove_light_category", [](entity& e) { e.remove_light_category(2); }},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(reports_of([&] { c.call(*carrier); }), "CARRIER is not a light source.\n") << c.what;
+  EXPECT_EQ(carrier->get_color().r, 0.0f) << "nothing was changed";
+
+  light_properties props;
+  auto* lamp = new light_source(props, nullptr, entity_id("LAMP"));
+  world->add_light_source(lamp);
+  entity& as_entity = *lamp;
+  EXPECT_EQ(reports_of([&] {
+              as_entity.set_near_range(2.0f);
+              as_entity.add_light_category(3);
+            }),
+            "");
+  EXPECT_EQ(as_entity.get_near_range(), 2.0f);
+  EXPECT_EQ(lamp->get_properties().light_categories, 0b101u);
+}
+
+TEST_F(entity_services, the_world_lists_its_light_sources_until_they_go)
+{
+  light_properties props;
+  auto* first = new light_source(props, nullptr, entity_id("FIRST"));
+  auto* second = new light_source(props, nullptr, entity_id("SECOND"));
+  world->add_light_source(first);
+  world->add_light_source(second);
+  EXPECT_EQ(world->get_light_sources(), (std::vector<light_source*>{first, second}));
+  EXPECT_EQ(world->get_entity(stringx("FIRST")), first) << "a light is on the entity list too";
+  world->destroy_entity(first);
+  EXPECT_EQ(world->get_light_sources(), std::vector<light_source*>{second}) << "the list closes up";
+  EXPECT_EQ(world->get_entity(stringx("FIRST")), nullptr);
+  world->remove_light_source(second);
+  EXPECT_TRUE(world->get_light_sources().empty());
+  EXPECT_EQ(world->get_entity(stringx("SECOND")), nullptr);
+}
+
+TEST_F(entity_services, age_visual_rep_and_emitter_services)
+{
+  carrier->set_age(1.5f);
+  carrier->advance_age(0.25f);
+  EXPECT_FLOAT_EQ(carrier->get_age(), 1.75f);
+  carrier->rebirth();
+  EXPECT_EQ(carrier->get_age(), 0.0f);
+
+  os_developer_options::instance->set_flag(os_developer_options::DISTANCE_FADING, true);
+  EXPECT_FALSE(carrier->get_distance_fade_ok()) << "no visual rep";
+  os_developer_options::instance->set_flag(os_developer_options::DISTANCE_FADING, false);
+  carrier->delete_visrep();
+  EXPECT_EQ(carrier->get_vrep(), nullptr);
+
+  ASSERT_EQ(carrier->sound_ifc(), nullptr);
+  const unsigned int emitter = carrier->get_emitter();
+  ASSERT_NE(carrier->sound_ifc(), nullptr) << "the sound component is made on demand";
+  EXPECT_EQ(carrier->get_emitter(), emitter);
+}
+
+namespace
+{
+// A body drawn with a mesh.
+class drawn_body : public collision_body
+{
+public:
+  drawn_body(const char* name, vrxMesh* m) : collision_body(name), drawn(m) {}
+  vrxMesh* get_mesh() const override { return drawn; }
+
+private:
+  vrxMesh* drawn;
+};
+} // namespace
+
+TEST_F(entity_services, a_pooled_entity_comes_back_shown_with_its_collisions_on)
+{
+  disc.write("lv\\pooled.gcmesh", write_mesh_file({box_mesh_source("pooled", 0.5f)}));
+  vrxSetMeshPath("lv\\");
+  vrxMesh* mesh = vrxLoadMesh("pooled");
+  ASSERT_NE(mesh, nullptr);
+  auto* body = new drawn_body("POOLED", mesh);
+  auto* capsule = new collision_capsule(body);
+  capsule->set_capsule({{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f});
+  body->set_colgeom(capsule);
+  world->add_to_entities(body);
+  place(body, {2, 0, 2});
+  entity_pool pool;
+  pool.add(body);
+  // In use, it was hidden and its collisions switched off.
+  body->set_visible(false);
+  body->set_collisions_active(false, false);
+  body->set_terrain_collisions_active(false);
+  body->set_character_collisions_active(false);
+  pool.release(body);
+  ASSERT_EQ(pool.acquire(0), body);
+  EXPECT_FALSE(body->get_ext_flag(EXFLAG_POOL_FREE));
+  EXPECT_TRUE(body->is_visible());
+  EXPECT_TRUE(body->get_flag(EFLAG_IN_USE));
+  EXPECT_TRUE(body->get_ext_flag(EXFLAG_INSTANCE));
+  EXPECT_TRUE(body->are_collisions_active());
+  EXPECT_TRUE(body->are_terrain_collisions_active());
+  EXPECT_TRUE(body->are_character_collisions_active());
+  pool.destroy_entities();
+  vrxReleaseAllMeshes();
 }

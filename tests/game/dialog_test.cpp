@@ -1,6 +1,7 @@
 #include "game/dialog_widget.h"
 #include "game/mem_card_check.h"
 #include "game/pal_to_ntsc_check.h"
+#include "game/screen_waits.h"
 
 #include "console/card.h"
 #include "console/input_file.h"
@@ -67,7 +68,7 @@ protected:
   ~dialog_test() override
   {
     dialog_widget::set_listener(nullptr);
-    dialog_widget::set_frame_limit(0);
+    set_screen_frame_limit(0);
     console::input_file::clear();
     console::pad::unplug_all();
     console::card::set_slot_root(0, {});
@@ -81,8 +82,7 @@ protected:
   {
     std::string fault;
     ASSERT_TRUE(console::input_file::parse(text, "test input", fault)) << fault;
-    dialog_widget::set_frame_limit(static_cast<long>(global_frame_counter) + dialog_widget::get_frames_sent() +
-                                   frame_limit);
+    set_screen_frame_limit(static_cast<long>(global_frame_counter) + screen_frames_shown() + frame_limit);
   }
   // Pad lines at retraces counted from now.
   void press_at(const std::vector<std::pair<int, const char*>>& steps, long frame_limit = 1500)
@@ -175,6 +175,27 @@ TEST_F(dialog_test, the_quit_flag_ends_every_dialog_with_its_answer)
   mem_card_check check;
   EXPECT_EQ(check.do_dialog(0x0001, true, 1), 0);
   EXPECT_EQ(answers.size(), 3u);
+}
+
+// A dialog asks the host whether anything can still answer it; once nothing can, it ends
+// as if the game quit, naming what it waited on, and the game is asked to quit.
+TEST_F(dialog_test, a_dialog_nothing_can_answer_gives_up_and_names_itself)
+{
+  static std::vector<std::string> asked;
+  asked.clear();
+  set_answer_check([](const char* what) {
+    asked.emplace_back(what);
+    return asked.size() < 3;
+  });
+  script("0 1 - 0 0 0 0 0 0\n", 400);
+  yesno_dialog question;
+  question.add_line("$Sure To Exit");
+  EXPECT_EQ(question.do_dialog(), 1);
+  set_answer_check(nullptr);
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked.back(), "an answer to the dialog \"$Sure To Exit\"");
+  EXPECT_EQ(answers, std::vector<std::string>{"No (the game quits)"});
+  EXPECT_TRUE(the_game.get_quit());
 }
 
 TEST_F(dialog_test, only_the_active_controller_answers_during_play)

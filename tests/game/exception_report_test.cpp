@@ -103,7 +103,8 @@ TEST_F(exception_report_test, a_program_that_faults_prints_the_framed_report_and
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
   });
-  EXPECT_EQ(child.signal, SIGABRT);
+  EXPECT_EQ(child.signal, 0);
+  EXPECT_EQ(child.exit_code, 1);
   std::string report = "Exception type: UNRECOGNIZED\nLevel: M1origin\\origin_a\nCall Stack: ";
   for (int i = 0; i < 15; ++i)
     report += "\n 0";

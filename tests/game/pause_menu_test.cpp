@@ -1,6 +1,11 @@
 // The game's pause on a level whose pause menu waits in its suspended instance: the paused
 // state runs the menu until it resumes the game, and the level's script passes do not.
 #include "console/dvd.h"
+#include "console/pad.h"
+#include "console/vi.h"
+#include "game/dialog_widget.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
 #include "game/game.h"
@@ -182,4 +187,106 @@ TEST_F(pause_menu_test, script_widgets_marked_for_the_pause_hide_while_the_game_
   EXPECT_TRUE(marked->is_shown());
   the_game.hud_clear();
   EXPECT_EQ(the_game.get_script_widget_holder(), nullptr);
+}
+
+namespace
+{
+// The same level with a controller in port 1, an input manager and its rumble; the level
+// counts as loaded, so the frame's START handling runs.
+class pause_with_pad : public pause_menu_test
+{
+protected:
+  pause_with_pad()
+  {
+    console::vi::init();
+    console::pad::unplug_all();
+    press("");
+    inputs.scan_devices();
+    rumble = inputs.get_rumble_manager();
+    the_game.go_next_state();
+    testing::internal::CaptureStderr();
+    the_game.load_this_level2();
+    testing::internal::GetCapturedStderr();
+  }
+  ~pause_with_pad() override { console::pad::unplug_all(); }
+
+  // The pad's buttons from the next poll on.
+  void press(const char* buttons)
+  {
+    console::pad::status s;
+    s.err = console::pad::err_none;
+    s.button = std::strcmp(buttons, "START") == 0 ? console::pad::button_start : 0;
+    console::pad::set_status(0, s);
+  }
+  // One tick of the game: the devices polled, then the game's frame.
+  void frame()
+  {
+    inputs.poll_devices();
+    the_game.frame_advance_level();
+  }
+  bool motor_running() const { return rumble->is_playing(); }
+
+  pad_input_mgr pads;
+  input_mgr inputs;
+  rumble_manager* rumble = nullptr;
+};
+} // namespace
+
+TEST_F(pause_with_pad, a_pause_saves_the_rumble_keeps_the_motors_still_and_replays_it_after)
+{
+  rumble->vibrate(0.6f, true);
+  ASSERT_TRUE(motor_running());
+  the_game.pause();
+  ASSERT_TRUE(the_game.is_paused());
+  EXPECT_FALSE(motor_running()) << "the pause stops the motors";
+  rumble->vibrate(0.9f, false);
+  the_game.advance_state_paused(0.05f);
+  EXPECT_FALSE(motor_running()) << "nothing rumbles while paused";
+  the_game.unpause();
+  ASSERT_TRUE(motor_running()) << "the saved rumble plays again";
+  EXPECT_FLOAT_EQ(rumble->get_level(), 0.6f);
+
+  rumble->stop_vibration();
+  the_game.pause();
+  the_game.unpause();
+  EXPECT_FALSE(motor_running()) << "no rumble, nothing to replay";
+}
+
+TEST_F(pause_with_pad, the_reconnect_message_holds_the_pause_menu_until_start)
+{
+  the_game.set_controller_unplugged_msg(true);
+  frame();
+  ASSERT_TRUE(the_game.is_paused()) << "the missing-controller pause pauses the game";
+  EXPECT_EQ(the_game.get_cur_state(), GAME_STATE_PAUSED);
+  for (int i = 0; i < 3; ++i)
+    frame();
+  EXPECT_EQ(stat(0), 0.0f) << "the menu waits behind the message";
+  EXPECT_TRUE(the_game.get_controller_unplugged_msg());
+  press("START");
+  frame();
+  press("");
+  EXPECT_FALSE(the_game.get_controller_unplugged_msg()) << "START takes the message away";
+  EXPECT_TRUE(the_game.is_paused()) << "and leaves the pause menu";
+  frame();
+  EXPECT_EQ(stat(0), 1.0f) << "the menu runs now";
+}
+
+TEST_F(pause_with_pad, an_intro_freezes_the_heroes_and_the_unload_lets_go_of_the_level)
+{
+  the_game.level_has_intro_scene_anim();
+  testing::internal::CaptureStderr();
+  the_game.load_this_level2();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(the_game.is_hero_frozen());
+
+  rumble->vibrate(0.5f, true);
+  rumble->set_vibration_allowed(false);
+  dialog_widget::init_for_stash_use();
+  ASSERT_NE(dialog_widget::res_background, nullptr);
+  the_game.unload_current_level();
+  EXPECT_FALSE(the_game.is_hero_frozen());
+  EXPECT_FALSE(motor_running());
+  EXPECT_TRUE(rumble->is_vibration_allowed());
+  EXPECT_EQ(dialog_widget::res_background, nullptr) << "the dialogs' archive set-up goes with the level";
+  EXPECT_FALSE(inputs.is_scene_vibration_active());
 }

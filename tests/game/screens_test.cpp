@@ -6,6 +6,8 @@
 #include "core/localize_manager.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
+#include "platform/gfx/hw_rasta.h"
+#include "platform/gfx/vrx_system.h"
 #include "platform/master_clock.h"
 #include "platform/sound/sox_sound.h"
 #include "support/disc_fixture.h"
@@ -15,10 +17,12 @@
 #include "tools/texture_writer.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
+#include "visual/vr_billboard.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -309,4 +313,44 @@ TEST_F(screens_test, a_missing_legal_text_is_traced_by_name_and_the_page_shows_n
   ASSERT_NE(the_game.get_legal_page(), nullptr);
   for (const widget* child : the_game.get_legal_page()->get_children())
     EXPECT_EQ(child->get_name(), stringx("bg")) << "only the picture's tiles";
+}
+
+TEST_F(screens_test, the_loading_widgets_read_their_files_whole_from_the_disc)
+{
+  files.write("loadtex\\picture.gct", "0123456789");
+  vrxFileBuf buf;
+  ASSERT_TRUE(loading_widgets_readfile_callback("loadtex\\picture.gct", &buf, 32));
+  ASSERT_EQ(buf.size, 10u);
+  EXPECT_EQ(std::string(static_cast<const char*>(buf.data), buf.size), "0123456789");
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buf.data) % 32, 0u);
+  loading_widgets_releasefile_callback(&buf);
+  EXPECT_EQ(buf.data, nullptr);
+  EXPECT_EQ(buf.size, 0u);
+
+  files.write("loadtex\\empty.gct", "");
+  for (const char* refused : {"loadtex\\absent.gct", "loadtex\\empty.gct"}) {
+    buf.size = 7;
+    EXPECT_FALSE(loading_widgets_readfile_callback(refused, &buf, 32)) << refused;
+    EXPECT_EQ(buf.data, nullptr) << refused;
+    EXPECT_EQ(buf.size, 0u) << refused;
+  }
+  EXPECT_FALSE(loading_widgets_readfile_callback("loadtex\\picture.gct", nullptr, 32));
+
+  const auto reader = vrxSystemCallbacks.read_file;
+  const auto releaser = vrxSystemCallbacks.release_file;
+  the_game.construct_loading_widgets();
+  the_game.destroy_loading_widgets();
+  EXPECT_EQ(vrxSystemCallbacks.read_file, reader) << "the normal callbacks come back";
+  EXPECT_EQ(vrxSystemCallbacks.release_file, releaser);
+}
+
+TEST_F(screens_test, each_frame_of_a_level_counts_its_billboard_batches_afresh)
+{
+  const std::string loading = reports_of([&] { the_game.load_this_level2(); });
+  ASSERT_TRUE(the_game.is_level_loaded()) << loading;
+  hw_rasta rasta;
+  g_debug_num_bb_batches = g_debug_max_batches;
+  the_game.render();
+  EXPECT_EQ(g_debug_num_bb_batches, 0) << "billboards would stop for good once a run had drawn the most";
+  g_debug_num_bb_batches = 0;
 }

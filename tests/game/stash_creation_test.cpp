@@ -3,7 +3,10 @@
 #include "console/host.h"
 #include "core/aram_mgr.h"
 #include "core/stash.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
 #include "core/stash_builder.h"
+#include "game/level_context.h"
 #include "support/disc_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +42,24 @@ protected:
 
 }
 
-TEST_F(stash_creation, records_the_scene_and_builds_an_archive_that_opens)
+// The game loads the level in its own file context and leaves it, which writes the list
+// and builds the archive; here the level's one file is acquired the same way.
+void play_the_level(const char* used)
+{
+  open_level_file_context(g_stash_creator_scene, g_stash_creator_stash);
+  const int handle = file_manager::instance->acquire_file(filespec(stringx(used)));
+  if (handle >= 0)
+    file_manager::instance->release_file(handle);
+  close_level_file_context();
+}
+
+TEST_F(stash_creation, the_list_names_the_scene_and_its_archive_opens)
 {
   files.write("levels\\m1\\m1.scn", "entities:\nchunkend\n");
+  files.write("levels\\m1\\m1.sx", "script\n");
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(run_stash_creation());
+  play_the_level("levels\\m1\\m1.scn");
+  ASSERT_TRUE(run_stash_creation()) << testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(on_host("levels/m1/m1.gcfmc"));
   ASSERT_TRUE(on_host("levels/m1/m1.gcs"));
@@ -54,10 +70,19 @@ TEST_F(stash_creation, records_the_scene_and_builds_an_archive_that_opens)
   EXPECT_TRUE(stash::file_exists(pstring("m1.scn")));
 }
 
-TEST_F(stash_creation, a_missing_scene_is_reported)
+// A level whose list does not name its scene (it never loaded, or no list was written)
+// was not recorded.
+TEST_F(stash_creation, a_scene_the_list_does_not_name_is_reported)
 {
+  files.write("levels\\m1\\m1.sx", "script\n");
+  testing::internal::CaptureStderr();
+  play_the_level("levels\\m1\\m1.sx");
+  EXPECT_FALSE(run_stash_creation());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+              "stashcreate: the level's file list for levels\\m1\\m1 does not name its scene levels\\m1\\m1.scn"),
+            std::string::npos);
+  std::filesystem::remove(files.disc.path() / "levels/m1/m1.gcfmc");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(run_stash_creation());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("stashcreate: scene file levels\\m1\\m1.scn not found"),
-            std::string::npos);
+  testing::internal::GetCapturedStderr();
 }

@@ -56,8 +56,9 @@ protected:
     dir.write("GAME.INI", "[flags]\n");
     console::dvd::set_root(dir.path());
     // The graphics library's frame buffers, and the video interface afresh: no retrace yet,
-    // nothing shown.
-    vrxVIInitVideo();
+    // nothing shown, and the buffer drawn into black whatever an earlier test left in it.
+    const std::uint32_t frame_buffer_size = vrxVIInitVideo();
+    console::vi::fill_black(vrxGetFrameBuffer(), frame_buffer_size);
     console::vi::init();
     console::os::set_deterministic_time(true);
     console::os::clear_reset_request();

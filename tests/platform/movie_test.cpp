@@ -1,3 +1,4 @@
+#include "platform/movie/movie_reader.h"
 #include "platform/movie/movieplayer.h"
 #include "platform/movie/mvx_system.h"
 
@@ -18,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +73,7 @@ protected:
   }
   ~movie_test() override
   {
+    console::dvd::set_read_fault(-1);
     mvxShutdown();
     console::os::set_deterministic_time(false);
   }
@@ -292,6 +299,182 @@ TEST_F(movie_test, the_sound_is_mixed_in_step_with_the_pictures)
   EXPECT_GT(channel_rms(mix, 1), 1000.0);
   const std::vector<std::int16_t> later(mix.begin() + static_cast<std::ptrdiff_t>(mix.size() / 2), mix.end());
   EXPECT_NEAR(channel_frequency(later, 0), 1000.0, 100.0);
+  mvxStopMovie(movie);
+  mvxReleaseMovieSource(source);
+}
+
+// A file whose every 4-byte word holds its own offset.
+std::string counting_file(std::uint32_t bytes)
+{
+  std::string out(bytes, '\0');
+  for (std::uint32_t at = 0; at + 4 <= bytes; at += 4)
+    std::memcpy(out.data() + at, &at, 4);
+  return out;
+}
+
+TEST_F(movie_test, the_disc_reader_serves_the_file_across_its_slots_and_starts_over_on_a_stop)
+{
+  const std::uint32_t bytes = movie_slot_bytes * 4 + 100;
+  const std::string file = counting_file(bytes);
+  disc.write("big.bin", file);
+  movie_reader reader;
+  ASSERT_TRUE(reader.start("big.bin"));
+  EXPECT_EQ(reader.file_size(), bytes);
+  // A stop while the thread reads ahead: it starts over with the consumer.
+  reader.stop();
+  EXPECT_EQ(reader.get_status(), movie_reader::running);
+  std::string got(bytes, '\0');
+  for (std::uint32_t at = 0; at < bytes;) {
+    const std::uint32_t n = std::min<std::uint32_t>(100003, bytes - at);
+    ASSERT_EQ(reader.read(got.data() + at, n), static_cast<std::int32_t>(n)) << "at " << at;
+    at += n;
+  }
+  EXPECT_TRUE(got == file) << "every byte in order, across the slots and their refills";
+  EXPECT_EQ(reader.read(nullptr, 1), -1) << "past the end";
+  reader.rewind();
+  std::uint32_t word = 7;
+  EXPECT_EQ(reader.read(nullptr, 8), 8) << "a null destination skips";
+  ASSERT_EQ(reader.read(&word, 4), 4);
+  EXPECT_EQ(word, 8u);
+  reader.stop();
+  ASSERT_EQ(reader.read(&word, 4), 4);
+  EXPECT_EQ(word, 0u) << "a stop takes the consumer back to the start";
+  EXPECT_EQ(reader.err_status(), 0);
+  reader.close();
+  EXPECT_EQ(reader.get_status(), movie_reader::closed);
+  EXPECT_EQ(reader.read(&word, 4), -1);
+  EXPECT_EQ(reader.err_status(), 9);
+  EXPECT_FALSE(reader.start("none.bin"));
+}
+
+TEST_F(movie_test, a_disc_fault_fails_the_reads_that_need_it_and_a_stop_reads_again)
+{
+  const std::uint32_t bytes = movie_slot_bytes * 3;
+  const std::string file = counting_file(bytes);
+  disc.write("big.bin", file);
+  console::dvd::set_read_fault(movie_slot_bytes + 1000);
+  movie_reader reader;
+  ASSERT_TRUE(reader.start("big.bin"));
+  std::string got(movie_slot_bytes, '\0');
+  ASSERT_EQ(reader.read(got.data(), movie_slot_bytes), static_cast<std::int32_t>(movie_slot_bytes))
+      << "what was read before the fault is served";
+  EXPECT_TRUE(got == file.substr(0, movie_slot_bytes));
+  EXPECT_EQ(reader.read(got.data(), 16), -1);
+  EXPECT_EQ(reader.err_status(), -1);
+  console::dvd::set_read_fault(-1);
+  reader.stop();
+  std::uint32_t word = 7;
+  ASSERT_EQ(reader.read(nullptr, movie_slot_bytes + 1000), static_cast<std::int32_t>(movie_slot_bytes + 1000));
+  ASSERT_EQ(reader.read(&word, 4), 4);
+  EXPECT_EQ(word, movie_slot_bytes + 1000);
+  EXPECT_EQ(reader.err_status(), 0);
+}
+
+// A movie of noise pictures, about 100 KB a frame, so that it fills the reader's slots.
+movie_source noisy_movie(int frames)
+{
+  movie_source m;
+  m.width = 256;
+  m.height = 128;
+  m.frame_us = 16666;
+  std::uint32_t seed = 11;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<unsigned char> picture(std::size_t{m.width} * m.height * 3 / 2);
+    for (unsigned char& b : picture) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<unsigned char>(seed >> 24);
+    }
+    m.pictures.push_back(std::move(picture));
+  }
+  return m;
+}
+
+TEST_F(movie_test, a_read_error_mid_movie_stops_it_with_a_report)
+{
+  const movie_source m = noisy_movie(16);
+  const std::string bytes = write_movie(m);
+  ASSERT_GT(bytes.size(), std::size_t{movie_slot_bytes} * 3);
+  mvxMovie* movie = add("noise.h4m", bytes);
+  ASSERT_NE(movie, nullptr);
+  console::dvd::set_read_fault(movie_slot_bytes * 2 + 1000);
+  reset_report_counts();
+  const std::string reports = reports_of([&] {
+    mvxPlayMovie(movie, keep_picture, &shown, 0);
+    for (int i = 0; i < 40 && moviePlayerCurrent(); ++i)
+      frame(movie);
+  });
+  console::dvd::set_read_fault(-1);
+  EXPECT_EQ(moviePlayerCurrent(), nullptr);
+  EXPECT_EQ(mvxMovieStatus(movie), 1);
+  EXPECT_NE(reports.find("noise.h4m: disc read error"), std::string::npos) << reports;
+  EXPECT_EQ(reported_errors(), 1);
+  EXPECT_LT(shown.by_frame.size(), m.pictures.size());
+  for (const auto& [f, picture] : shown.by_frame)
+    EXPECT_EQ(picture, m.pictures[static_cast<std::size_t>(f)]) << "frame " << f;
+  reset_report_counts();
+  mvxStopMovie(movie);
+  mvxReleaseMovieSource(source);
+}
+
+TEST_F(movie_test, a_stop_while_the_reader_reads_ends_it_and_the_next_play_starts_from_the_first_picture)
+{
+  const movie_source m = noisy_movie(16);
+  mvxMovie* movie = add("noise.h4m", write_movie(m));
+  ASSERT_NE(movie, nullptr);
+  mvxPlayMovie(movie, keep_picture, &shown, 0);
+  frame(movie);
+  ASSERT_TRUE(movie->reader.is_open());
+  moviePlayerStop(movie);
+  EXPECT_FALSE(movie->reader.is_open()) << "the stop ends the reader's thread";
+  EXPECT_EQ(moviePlayerCurrent(), nullptr);
+  shown.by_frame.clear();
+  ASSERT_EQ(moviePlayerPlay(movie, movie->play_flags), 0);
+  for (int i = 0; i < 30 && moviePlayerCurrent(); ++i)
+    frame(movie);
+  ASSERT_EQ(shown.by_frame.count(0), 1u);
+  for (const auto& [f, picture] : shown.by_frame)
+    EXPECT_EQ(picture, m.pictures[static_cast<std::size_t>(f)]) << "frame " << f;
+  EXPECT_EQ(shown.by_frame.rbegin()->first, 15);
+  mvxStopMovie(movie);
+  mvxReleaseMovieSource(source);
+}
+
+TEST_F(movie_test, the_sound_runs_on_across_blocks_without_a_gap_or_a_jump)
+{
+  // Five blocks of six frames; a steady tone across them.
+  movie_source m = small_movie(30, 48000);
+  m.left = make_tone({660.0f}, 0.6f, 48000, 9000.0f, 1.0f);
+  m.right = m.left;
+  mvxMovie* movie = add("a.h4m", write_movie(m));
+  ASSERT_NE(movie, nullptr);
+  // The audio interface pulls a sixtieth of a second at a time.
+  constexpr std::uint32_t pull = 48000 / 60 * 4;
+  mvxPlayMovie(movie, keep_picture, &shown, 0);
+  std::vector<std::int16_t> left;
+  while (moviePlayerCurrent() && left.size() < 26 * 800) {
+    frame(movie);
+    std::int16_t out[pull / 2] = {};
+    moviePlayerAudioNextFrame(movie, out, pull, 127);
+    if (movie->audio_bytes == 0)
+      continue;
+    for (std::uint32_t i = 0; i < pull / 4; ++i)
+      left.push_back(out[2 * i]);
+  }
+  ASSERT_GE(left.size(), 24u * 800) << "the sound plays for the movie's length";
+  // The played tone runs on smoothly, every block join included: a pure tone's samples
+  // keep x[i-1] + x[i+1] = 2 cos(w) x[i], up to the coding's small error. The first coded
+  // frame, which starts the tone from silence, is left out.
+  const double two_cos = 2.0 * std::cos(2.0 * 3.14159265358979 * 660.0 / 48000.0);
+  double worst = 0.0;
+  std::size_t worst_at = 0;
+  for (std::size_t i = 2 * 14; i + 1 < left.size(); ++i) {
+    const double off = std::abs(left[i - 1] + left[i + 1] - two_cos * left[i]);
+    if (off > worst) {
+      worst = off;
+      worst_at = i;
+    }
+  }
+  EXPECT_LT(worst, 40.0) << "at sample " << worst_at << ", block " << worst_at / 4800;
   mvxStopMovie(movie);
   mvxReleaseMovieSource(source);
 }

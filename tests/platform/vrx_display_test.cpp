@@ -149,6 +149,19 @@ TEST_F(vrx_display_test, a_stopped_display_drops_its_pending_switch_and_waits_fo
   EXPECT_TRUE(near_color(shown(100, 100), {0, 255, 0, 255}, 3));
 }
 
+// A frame still on its way when the console's reset stops the display (a sending thread
+// that sets its switch after the stop) is never finished: the wait for it returns.
+TEST_F(vrx_display_test, waiting_for_a_frame_of_a_stopped_display_returns)
+{
+  vrxStopDisplay();
+  vrxSwitchBufferOnRetrace = 1;
+  vrxDispBufferReady = 0;
+  vrxWaitForDisplay();
+  vrxSwitchBufferOnRetrace = 0;
+  vrxInit();
+  EXPECT_TRUE(vrxIsStarted());
+}
+
 TEST_F(vrx_display_test, a_pending_switch_no_retrace_will_make_is_made_by_the_wait)
 {
   vrxFlip();

@@ -140,7 +140,9 @@ TEST_F(vrx_texture_test, a_frame_list_loads_each_frame_by_its_bare_name)
   put("empty.ifl", " a b");
   testing::internal::CaptureStderr();
   EXPECT_EQ(vrxLoadTextureA("empty"), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("vrxLoadTexture: Unable to open empty."), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+              "vrxLoadTexture: empty.ifl: no frame of the list loads; the texture is not loaded."),
+            std::string::npos);
 }
 
 TEST_F(vrx_texture_test, a_list_inside_a_list_is_refused_and_left_out)
@@ -151,7 +153,12 @@ TEST_F(vrx_texture_test, a_list_inside_a_list_is_refused_and_left_out)
   testing::internal::CaptureStderr();
   vrxTexture* outer = vrxLoadTextureA("outer");
   const std::string reports = testing::internal::GetCapturedStderr();
-  EXPECT_NE(reports.find("VRX: Recursive IFL detected.\n"), std::string::npos);
+  EXPECT_NE(reports.find("vrxLoadTexture: inner.ifl: a frame list inside a frame list; the texture is not loaded.\n"),
+            std::string::npos)
+    << reports;
+  EXPECT_NE(reports.find("vrxLoadTexture: outer.ifl: its frame inner does not load; the list goes on without it.\n"),
+            std::string::npos)
+    << reports;
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->NFrames, 1u);
 }
@@ -194,7 +201,7 @@ TEST_F(vrx_texture_test, a_bad_texture_file_is_reported_by_name_and_refused)
     EXPECT_EQ(vrxLoadTextureA(c.name), nullptr) << c.name;
     const std::string reports = testing::internal::GetCapturedStderr();
     EXPECT_NE(reports.find(std::string(c.name) + ".gct: " + c.why), std::string::npos) << c.name << ": " << reports;
-    EXPECT_NE(reports.find(std::string("vrxLoadTexture: Unable to open ") + c.name + "."), std::string::npos);
+    EXPECT_EQ(reports.find("Unable to open"), std::string::npos) << "the file is there: " << reports;
     EXPECT_EQ(vrxTextureBank.Search(vrxFixedString(c.name)), nullptr);
   }
   // A missing file, and a name too long to be a bank name.

@@ -239,6 +239,40 @@ TEST_P(list_functions, lists_end_with_their_world)
   EXPECT_TRUE(script_lists<widget_element>().empty());
 }
 
+// A thread adding to a list, or making lists, without waiting is ended at the lists' byte
+// limit with one report naming it, long before the heap is gone; the bytes go back with
+// the lists.
+class list_limit : public list_functions
+{
+protected:
+  void run_to_the_limit(const std::string& body)
+  {
+    EXPECT_EQ(load_g(body, "", 256), "");
+    const std::string reports = pass();
+    const std::string limit =
+      "__auto: g::g():\nthe scripts' lists would hold more than 1048576 bytes; the thread is ended";
+    EXPECT_NE(reports.find(limit), std::string::npos) << reports.substr(0, 300);
+    EXPECT_EQ(reports.find(limit), reports.rfind(limit));
+    EXPECT_LE(script_list_bytes(), script_list_bytes_limit);
+    EXPECT_GT(script_list_bytes(), script_list_bytes_limit / 2);
+    destroy_script_lists();
+    EXPECT_EQ(script_list_bytes(), 0u);
+  }
+};
+
+TEST_P(list_limit, adding_without_end)
+{
+  run_to_the_limit(create(0) + "loop:\n" + add(0, 0) + "bra loop\n");
+}
+
+TEST_P(list_limit, making_lists_without_end)
+{
+  run_to_the_limit("loop:\n" + create(0) + "bra loop\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(each_type, list_limit, testing::ValuesIn(kinds),
+                         [](const testing::TestParamInfo<list_kind>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(each_type, list_functions, testing::ValuesIn(kinds),
                          [](const testing::TestParamInfo<list_kind>& info) { return std::string(info.param.name); });
 

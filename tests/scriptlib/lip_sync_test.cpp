@@ -100,7 +100,7 @@ TEST_F(lip_sync, bad_files_are_refused_by_name_and_bad_ids_on_the_trace)
     {"short.voq", "VOQ", "short.voq not valid voq file"},
     {"mark.voq", "VOX" + std::string(1, '\0') + "\x10\x0a\x01\x02", "mark.voq not valid voq file"},
     {"version.voq", write_voq(10, {1, 2}, 0x11), "version.voq not version 1.00"},
-    {"rate.voq", write_voq(0, {1, 2}), "LipSync: Sample Rate set to zero on VOQ file [rate.voq}"},
+    {"rate.voq", write_voq(0, {1, 2}), "LipSync: Sample Rate set to zero on VOQ file [rate.voq]"},
   };
   for (const bad_file& f : files)
   {

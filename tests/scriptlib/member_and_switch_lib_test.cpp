@@ -3,6 +3,7 @@
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
+#include "scriptlib/script_mfg.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
@@ -71,6 +72,18 @@ psh obj entity PROP
 psh str "ARM"
 bsl entity "get_member(str)"
 pop static _members 40
+psh obj script_mfg MFG
+psh imm 5.9
+bsl script_mfg "raise_signal(num)"
+psh obj script_mfg MFG
+psh imm 32
+bsl script_mfg "raise_signal(num)"
+psh obj script_mfg MFG
+psh imm -1
+bsl script_mfg "raise_signal(num)"
+psh obj script_mfg NULL
+psh imm 3
+bsl script_mfg "raise_signal(num)"
 ret
 end
 )sx";
@@ -130,9 +143,20 @@ protected:
 
   slc_manager types;
   input_mgr input;
+  script_mfg mfg;
   std::string reports;
 };
 } // namespace
+
+TEST_F(member_and_switch_lib, scripts_raise_the_numbered_signals_of_the_game_signal_source)
+{
+  ASSERT_TRUE(script::gso) << reports;
+  for (unsigned id = 0; id < script_mfg::signal_total; ++id)
+    EXPECT_EQ(mfg.signal_raised(id), id == 5) << "signal " << id;
+  EXPECT_STREQ(mfg.get_signal_name(31), "script_mfg::SIGNAL_31");
+  EXPECT_STREQ(mfg.get_signal_name(33), "script_mfg::MUSIC_FINISHED");
+  EXPECT_STREQ(mfg.get_signal_name(34), "");
+}
 
 TEST_F(member_and_switch_lib, scripts_reach_members_and_set_switch_states)
 {

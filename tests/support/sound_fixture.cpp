@@ -16,7 +16,7 @@ sound_fixture::sound_fixture()
 {
   current = this;
   console::dvd::set_root(disc.path());
-  soxSetSystemCallbacks({nullptr, nullptr, fatal, report, allocate, free});
+  soxSetSystemCallbacks({nullptr, nullptr, fatal, report, allocate, free, report, report});
   soxInit();
   std::strcpy(sox.sound_folder, "gcsound");
 }

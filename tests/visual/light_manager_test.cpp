@@ -100,7 +100,8 @@ TEST(light_manager_test, handles_share_one_manager_and_the_last_one_frees_it)
     refptr<light_manager> moved = std::move(second);
     EXPECT_FALSE(second);
     EXPECT_EQ(first->get_ref_count(), 2) << "a move hands the reference on";
-    moved = moved;
+    const refptr<light_manager>& same = moved;
+    moved = same;  // assigned to itself
     EXPECT_EQ(first->get_ref_count(), 2);
   }
   EXPECT_EQ(first->get_ref_count(), 1);

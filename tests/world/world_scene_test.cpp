@@ -620,12 +620,16 @@ TEST_F(world_level, a_material_set_loads_once_whichever_file_holding_it_comes_fi
   EXPECT_EQ(rocks->materials[0]->get_layer_file(0), "levels\\gct\\basalt.gct");
   EXPECT_EQ(world->get_material_set(stringx("rocks")), nullptr) << "names match exactly";
   EXPECT_NE(reports.find("Couldn't open \"levels\\none.mts\""), std::string::npos) << reports;
+  EXPECT_NE(reports.find("levels\\other.mts: not a material set"), std::string::npos) << reports;
 
   // The other order: the flags apply from their entry on; an unknown word is passed over.
   world->delete_material_set(rocks);
   EXPECT_TRUE(world->get_material_sets().empty());
+  testing::internal::CaptureStderr();
   world->add_material_set(stringx("levels\\rock"));
   world->add_material_set(stringx("levels\\stone"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("material set ROCKS: unknown word 'bogus' is passed over"),
+            std::string::npos);
   rocks = world->get_material_set(stringx("ROCKS"));
   ASSERT_NE(rocks, nullptr);
   ASSERT_EQ(rocks->materials.size(), 2u);

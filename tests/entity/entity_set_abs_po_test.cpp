@@ -1,4 +1,4 @@
-#include "scriptlib/entity_placement_lib.h"
+#include "entity/entity_placement.h"
 
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
