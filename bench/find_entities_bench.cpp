@@ -39,7 +39,7 @@ public:
   using entity::set_colgeom;
 };
 
-float draw(float range) { return range * static_cast<float>(tarnok::rand()) / 32767.0f; }
+float draw(float range) { return range * tarnok::rand_fraction(); }
 
 // The grid level on a temporary disc, with the registries start-up makes.
 class grid_level

@@ -264,6 +264,17 @@ slot_state* usable(std::int32_t slot, std::int32_t& why)
   return &state;
 }
 
+// A card call on a mounted, usable card: counted (answered by a fault armed for it), then
+// the slot checked; its slot state, or null with the call's result in why.
+slot_state* usable_call(std::int32_t slot, std::int32_t& why)
+{
+  if (const auto faulted = card_call(slot)) {
+    why = *faulted;
+    return nullptr;
+  }
+  return usable(slot, why);
+}
+
 entry* file_of(slot_state& state, std::int32_t file_no)
 {
   if (file_no < 0 || file_no >= max_files || !state.card.files[static_cast<std::size_t>(file_no)].used)
@@ -446,10 +457,8 @@ std::int32_t mount(std::int32_t slot, void* work_area, detach_callback on_detach
 
 std::int32_t check(std::int32_t slot)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  usable(slot, why);
+  usable_call(slot, why);
   return why;
 }
 
@@ -487,10 +496,8 @@ std::int32_t format(std::int32_t slot)
 
 std::int32_t free_blocks(std::int32_t slot, std::int32_t* free_bytes, std::int32_t* free_files)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  const slot_state* state = usable(slot, why);
+  const slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   const std::int32_t sectors = total_sectors(state->card.layout) - system_blocks - used_sectors(state->card);
@@ -506,10 +513,8 @@ std::int32_t free_blocks(std::int32_t slot, std::int32_t* free_bytes, std::int32
 
 std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, file_info* info)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!name || !info || std::strlen(name) >= name_size)
@@ -543,10 +548,8 @@ std::int32_t create(std::int32_t slot, const char* name, std::uint32_t length, f
 
 std::int32_t open(std::int32_t slot, const char* name, file_info* info)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  const slot_state* state = usable(slot, why);
+  const slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!name || !info)
@@ -560,10 +563,8 @@ std::int32_t open(std::int32_t slot, const char* name, file_info* info)
 
 std::int32_t fast_open(std::int32_t slot, std::int32_t file_no, file_info* info)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!info)
@@ -642,10 +643,8 @@ std::int32_t write(file_info* info, const void* data, std::int32_t length, std::
 
 std::int32_t get_status(std::int32_t slot, std::int32_t file_no, stat* status)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!status || file_no < 0 || file_no >= max_files)
@@ -667,10 +666,8 @@ std::int32_t get_status(std::int32_t slot, std::int32_t file_no, stat* status)
 
 std::int32_t set_status(std::int32_t slot, std::int32_t file_no, const stat* status)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!status)
@@ -690,10 +687,8 @@ std::int32_t set_status(std::int32_t slot, std::int32_t file_no, const stat* sta
 
 std::int32_t fast_delete(std::int32_t slot, std::int32_t file_no)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   return delete_number(*state, file_no);
@@ -701,10 +696,8 @@ std::int32_t fast_delete(std::int32_t slot, std::int32_t file_no)
 
 std::int32_t delete_file(std::int32_t slot, const char* name)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   const std::int32_t number = name ? find(state->card, name) : -1;
@@ -713,10 +706,8 @@ std::int32_t delete_file(std::int32_t slot, const char* name)
 
 std::int32_t rename(std::int32_t slot, const char* old_name, const char* new_name)
 {
-  if (const auto faulted = card_call(slot))
-    return *faulted;
   std::int32_t why = ready;
-  slot_state* state = usable(slot, why);
+  slot_state* state = usable_call(slot, why);
   if (!state)
     return why;
   if (!old_name || !new_name)

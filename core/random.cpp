@@ -16,5 +16,7 @@ void srand(unsigned seed) { rand_state = seed; }
 
 float random() { return static_cast<float>(rand()) * (1.0f / 32767.0f); }
 
+float rand_fraction() { return static_cast<float>(rand()) / static_cast<float>(rand_max); }
+
 float random(float bound) { return bound * random(); }
 }

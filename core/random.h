@@ -11,8 +11,11 @@ inline constexpr int rand_max = 32767;
 int rand();
 void srand(unsigned seed);
 
-// 0 to 1 inclusive.
+// 0 to 1 inclusive: the draw times 1 / rand_max.
 float random();
+// 0 to 1 inclusive: the draw divided by rand_max, which rounds 768 of the draws differently
+// from random()'s product.
+float rand_fraction();
 // 0 to bound inclusive.
 float random(float bound);
 }

@@ -39,11 +39,6 @@ const std::vector<damage_interface*> no_components;
 
 enum entity_signal : unsigned { SIGNAL_DAMAGED = 1, SIGNAL_DESTROYED = 2 };
 
-float chance()
-{
-  return static_cast<float>(tarnok::rand()) / static_cast<float>(tarnok::rand_max);
-}
-
 entity* entity_of(uint32_t handle)
 {
   return dynamic_cast<entity*>(script_handles::find(handle));
@@ -369,9 +364,9 @@ void damage_interface::taunt_and_slow_motion(eDamageType type) const
       !hero->ai_ifc()->is_enemy(ai))
     return;
   ai_voice_box& voice = hero->ai_ifc()->get_voice_box();
-  if (chance() < 0.3f && !voice.is_speaking())
+  if (tarnok::rand_fraction() < 0.3f && !voice.is_speaking())
     voice.say(VOICE_TAUNT, 0.9f, 1.0f, 0.0f);
-  if (!weapon || chance() >= (type == DAMAGE_BLAST ? 0.35f : 0.15f))
+  if (!weapon || tarnok::rand_fraction() >= (type == DAMAGE_BLAST ? 0.35f : 0.15f))
     return;
   const entity* camera = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
   if (!camera)

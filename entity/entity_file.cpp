@@ -260,64 +260,80 @@ void entity::read_enx(chunk_file& f)
 
 bool entity::handle_enx_chunk(chunk_file& f, stringx& label)
 {
-  if (label == "enx_include")
-    include_enx(f);
-  else if (label == "collision_flags:")
-    read_collision_flags(f);
-  else if (label == "collision_data:")
-    read_collision_data(f);
-  else if (label == "targeting_flags:")
-    error(f.get_filename() + ": targeting_flags no longer supported. Move data into destroy_info.");
-  else if (label == "destroy_info:")
-    error(f.get_filename() + ": 'destroy_info:' No longer supported. Move data into damage_interface.");
-  else if (label == "action_flags:")
-    read_flag_section(f, "action_flags", false, &entity::apply_action_flag);
-  else if (label == "entity_flags:")
-    read_flag_section(f, "entity_flags", true, &entity::apply_entity_flag);
-  else if (label == "scan_flags:")
-    read_scan_flags(f);
-  else if (label == "door_flags:")
-    read_flag_section(f, "door_flags", false, &entity::apply_door_flag);
-  else if (label == "min_detail:")
-    read_min_detail(f);
-  else if (label == "script_objects:")
-    error(f.get_filename() + ": script object attach is no longer supported");
-  else if (label == "ai:")
+  using reader = void (*)(entity& e, chunk_file& f, stringx& label);
+  struct section
   {
-    if (!ai)
-      create_ai_ifc()->set_flag(ai_from_file, true);
-    ai->read_data(f);
-  }
-  else if (label == "physics:")
-  {
-    make_physics_from_file();
-    physical->read_data(f);
-  }
-  else if (label == "animation:")
-    read_animation_section(f);
-  else if (label == "lighting:")
-    read_lighting(f);
-  else if (label == "damage_interface:")
-  {
-    if (!damage)
-      create_damage_ifc();
-    damage->read_enx_data(f, label);
-  }
-  else if (label == "sound_interface:")
-  {
-    if (!sound)
-      create_sound_ifc();
-    sound->read_enx_data(f, label);
-  }
-  else if (label == "items:")
-    read_items(f);
-  else if (label == "flags:")
-    read_flags_section(f);
-  else if (label == "non_ai_weapons:")
-    read_non_ai_weapons(f);
-  else
-    return false;
-  return true;
+    const char* label;
+    reader read;
+  };
+  // Each section is read by the entity's own reader or handed to the component it fills,
+  // which is made first when the entity has none.
+  static constexpr section sections[] = {
+      {"enx_include", [](entity& e, chunk_file& f, stringx&) { e.include_enx(f); }},
+      {"collision_flags:", [](entity& e, chunk_file& f, stringx&) { e.read_collision_flags(f); }},
+      {"collision_data:", [](entity& e, chunk_file& f, stringx&) { e.read_collision_data(f); }},
+      {"targeting_flags:",
+       [](entity&, chunk_file& f, stringx&) {
+         error(f.get_filename() + ": targeting_flags no longer supported. Move data into destroy_info.");
+       }},
+      {"destroy_info:",
+       [](entity&, chunk_file& f, stringx&) {
+         error(f.get_filename() + ": 'destroy_info:' No longer supported. Move data into damage_interface.");
+       }},
+      {"action_flags:",
+       [](entity& e, chunk_file& f, stringx&) {
+         e.read_flag_section(f, "action_flags", false, &entity::apply_action_flag);
+       }},
+      {"entity_flags:",
+       [](entity& e, chunk_file& f, stringx&) {
+         e.read_flag_section(f, "entity_flags", true, &entity::apply_entity_flag);
+       }},
+      {"scan_flags:", [](entity& e, chunk_file& f, stringx&) { e.read_scan_flags(f); }},
+      {"door_flags:",
+       [](entity& e, chunk_file& f, stringx&) {
+         e.read_flag_section(f, "door_flags", false, &entity::apply_door_flag);
+       }},
+      {"min_detail:", [](entity& e, chunk_file& f, stringx&) { e.read_min_detail(f); }},
+      {"script_objects:",
+       [](entity&, chunk_file& f, stringx&) {
+         error(f.get_filename() + ": script object attach is no longer supported");
+       }},
+      {"ai:",
+       [](entity& e, chunk_file& f, stringx&) {
+         if (!e.ai)
+           e.create_ai_ifc()->set_flag(ai_from_file, true);
+         e.ai->read_data(f);
+       }},
+      {"physics:",
+       [](entity& e, chunk_file& f, stringx&) {
+         e.make_physics_from_file();
+         e.physical->read_data(f);
+       }},
+      {"animation:", [](entity& e, chunk_file& f, stringx&) { e.read_animation_section(f); }},
+      {"lighting:", [](entity& e, chunk_file& f, stringx&) { e.read_lighting(f); }},
+      {"damage_interface:",
+       [](entity& e, chunk_file& f, stringx& label) {
+         if (!e.damage)
+           e.create_damage_ifc();
+         e.damage->read_enx_data(f, label);
+       }},
+      {"sound_interface:",
+       [](entity& e, chunk_file& f, stringx& label) {
+         if (!e.sound)
+           e.create_sound_ifc();
+         e.sound->read_enx_data(f, label);
+       }},
+      {"items:", [](entity& e, chunk_file& f, stringx&) { e.read_items(f); }},
+      {"flags:", [](entity& e, chunk_file& f, stringx&) { e.read_flags_section(f); }},
+      {"non_ai_weapons:", [](entity& e, chunk_file& f, stringx&) { e.read_non_ai_weapons(f); }},
+  };
+  for (const section& s : sections)
+    if (label == s.label)
+    {
+      s.read(*this, f, label);
+      return true;
+    }
+  return false;
 }
 
 void entity::make_physics_from_file()

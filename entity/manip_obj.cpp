@@ -289,7 +289,7 @@ int manip_obj::hurt(entity* e, int amount, int type)
 
 void manip_obj::maybe_slow_motion(float chance, float duration)
 {
-  if (static_cast<float>(tarnok::rand()) / 32767.0f >= chance || !g_matrix_emulator.cheat_enabled() || !g_world_ptr ||
+  if (tarnok::rand_fraction() >= chance || !g_matrix_emulator.cheat_enabled() || !g_world_ptr ||
       !g_world_hooks.current_view_camera)
     return;
   const entity* camera = g_world_hooks.current_view_camera(0);

@@ -11,7 +11,7 @@
 namespace
 {
 // A draw within plus or minus the range.
-float random_within(float range) { return (2.0f * static_cast<float>(tarnok::rand()) / 32767.0f - 1.0f) * range; }
+float random_within(float range) { return (2.0f * tarnok::rand_fraction() - 1.0f) * range; }
 
 // Three draws, the first for z, then y, then x.
 vector3d random_offset(float range)

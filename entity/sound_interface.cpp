@@ -20,7 +20,7 @@ namespace {
 // A draw in [-1, 1].
 float variation()
 {
-  return 2.0f * static_cast<float>(tarnok::rand()) / static_cast<float>(tarnok::rand_max) - 1.0f;
+  return 2.0f * tarnok::rand_fraction() - 1.0f;
 }
 
 void position_of(const entity* e, float (&out)[3])

@@ -61,7 +61,6 @@ void take_in_hand(entity& hero, manip_obj& m)
   recompute_sector(m);
 }
 
-float random_unit() { return static_cast<float>(tarnok::rand()) / 32767.0f; }
 } // namespace
 
 entity* manip_hand_of(entity* hero)
@@ -226,9 +225,9 @@ void manip_throw_ai_action::release()
                                vector3d(0, 0, 0), 0);
       if (m->get_throw_spin())
       {
-        const float x = pi * (2.0f * random_unit() - 1.0f);
-        const float y = pi * (2.0f * random_unit() - 1.0f);
-        const float z = pi * (2.0f * random_unit() - 1.0f);
+        const float x = pi * (2.0f * tarnok::rand_fraction() - 1.0f);
+        const float y = pi * (2.0f * tarnok::rand_fraction() - 1.0f);
+        const float z = pi * (2.0f * tarnok::rand_fraction() - 1.0f);
         p->set_angular_velocity(vector3d(x, y, z));
       }
     }

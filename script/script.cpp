@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "script/global_library.h"
+#include "script/global_lib_support.h"
 #include "script/list_lib.h"
 #include "script/script_library_class.h"
 #include "script/vector3d_lib.h"
@@ -15,8 +16,6 @@
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "ui/widget_lib.h"
-
-#include <cstring>
 
 script_object* script::gso = nullptr;
 script_object::instance* script::gsoi = nullptr;
@@ -65,10 +64,7 @@ bool script::push_arg(const vector3d& value)
 {
   if (!thread)
     return false;
-  const float xyz[3] = {value.x, value.y, value.z};
-  char bytes[12];
-  std::memcpy(bytes, xyz, 12);
-  thread->get_stack().push(bytes, 12);
+  slf::push_vector(thread->get_stack(), value);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "core/error.h"
+#include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "world/world_dynamics_system.h"
@@ -23,23 +24,6 @@ entity* pop_entity(vm_stack& stack)
   return script_handles::get<entity>(stack.pop_handle());
 }
 
-vector3d pop_vector(vm_stack& stack)
-{
-  float xyz[3] = {0.0f, 0.0f, 0.0f};
-  char bytes[12];
-  if (stack.pop(bytes, 12))
-    std::memcpy(xyz, bytes, 12);
-  return {xyz[0], xyz[1], xyz[2]};
-}
-
-void push_vector(vm_stack& stack, const vector3d& v)
-{
-  const float xyz[3] = {v.x, v.y, v.z};
-  char bytes[12];
-  std::memcpy(bytes, xyz, 12);
-  stack.push(bytes, 12);
-}
-
 class slf_entity_get_position_t : public script_library_class::function
 {
 public:
@@ -47,7 +31,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     entity* e = pop_entity(stack);
-    push_vector(stack, e ? e->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f});
+    slf::push_vector(stack, e ? e->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f});
     return true;
   }
 };
@@ -59,7 +43,7 @@ public:
   using function::function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const vector3d v = pop_vector(stack);
+    const vector3d v = slf::pop_vector(stack);
     entity* e = pop_entity(stack);
     // A stale or null value is refused by the handle lookup, which reports it.
     if (!e)
@@ -221,7 +205,7 @@ std::uint8_t color_byte(float v)
 // The alpha byte travels apart from the colour, whose own alpha is left at 0.
 color32 pop_color(vm_stack& stack)
 {
-  const vector3d rgb = pop_vector(stack);
+  const vector3d rgb = slf::pop_vector(stack);
   return color32(color_byte(rgb.x), color_byte(rgb.y), color_byte(rgb.z), 0);
 }
 

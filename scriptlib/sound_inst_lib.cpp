@@ -4,10 +4,9 @@
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
+#include "script/global_lib_support.h"
 #include "script/script_library_class.h"
 #include "script/vm_stack.h"
-
-#include <cstring>
 
 namespace {
 
@@ -63,10 +62,8 @@ public:
     const float min_range = stack.pop_num();
     const float pitch = stack.pop_num();
     const float volume = stack.pop_num();
-    float position[3] = {0.0f, 0.0f, 0.0f};
-    char bytes[12];
-    if (stack.pop(bytes, 12))
-      std::memcpy(position, bytes, 12);
+    const vector3d at = slf::pop_vector(stack);
+    float position[3] = {at.x, at.y, at.z};
     const unsigned int sound = prepare_sound(bare_name(pop_script_string(stack)));
     if (soxGetSoundStatus(sound) == SOX_STATUS_NONE)
       return true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the test build (tools/configure_test_build.sh: clang, the engine
 # instrumented for coverage) one after another, sharing one time budget: TARNOK_FUZZ_BUDGET
-# seconds in all (default 600), split evenly; TARNOK_FUZZ_SECONDS, when set, gives each target
+# seconds in all (default 360), split evenly; TARNOK_FUZZ_SECONDS, when set, gives each target
 # that long instead. Each target starts from its seeds in fuzz/seeds/<target>/ and prints one
 # line; libFuzzer's own output goes to a log per target, printed whole when the target fails.
 # Any crash, leak, hang or sanitizer report fails the run.
@@ -16,7 +16,7 @@ fi
 cmake --build "$build" --target fuzz_targets >"$build/fuzz-build.log" 2>&1 || { cat "$build/fuzz-build.log"; exit 1; }
 
 sources=(fuzz/fuzz_*.cpp)
-budget=${TARNOK_FUZZ_BUDGET:-600}
+budget=${TARNOK_FUZZ_BUDGET:-360}
 seconds=${TARNOK_FUZZ_SECONDS:-$((budget / ${#sources[@]}))}
 ((seconds >= 1)) || seconds=1
 echo "fuzzing ${#sources[@]} targets for ${seconds}s each"

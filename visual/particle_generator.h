@@ -10,8 +10,8 @@
 
 class chunk_file;
 class particle_cleaner;
-struct gcnSimpleParticleSystem;
-struct gcnLockedParticleSystem;
+struct simple_particle_system;
+struct locked_particle_system;
 struct vrxMesh;
 
 // One ring-buffer entry.
@@ -126,9 +126,9 @@ public:
   void render(float, unsigned int, float) override;
   // This frame's camera-facing billboard particles in render-list memory; null when there
   // is nothing to draw.
-  gcnSimpleParticleSystem* render_simple_billboards_gcn() const;
+  simple_particle_system* render_simple_billboards() const;
   // The same for an axis-locked billboard.
-  gcnLockedParticleSystem* render_locked_billboards_gcn() const;
+  locked_particle_system* render_locked_billboards() const;
   // Queues one mesh instance per drawable particle; returns how many.
   int render_mesh_particles() const;
 

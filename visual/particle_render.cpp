@@ -27,8 +27,8 @@ matrix4x4 p_view_to_screen_mat = identity_matrix;
 
 float g_particle_scale = 0.75f;
 float g_particle_alpha_scale = 0.6f;
-float gcnFadeFactor = 1.0f;
-int gcnFadeMinCount = 4;
+float particle_fade_factor = 1.0f;
+int particle_fade_min_count = 4;
 bool g_disable_simple_billboards = false;
 bool g_disable_locked_billboards = false;
 
@@ -239,7 +239,7 @@ matrix4x4 particle_calc_axis_lock(const vector3d& axis, const vector3d& look, co
   return calc_axis_lock(axis, look, position);
 }
 
-void gcnSimpleParticleSystem::gcnSimpleParticleSystemInit()
+void simple_particle_system::clear()
 {
   flags = 0;
   texture = nullptr;
@@ -248,7 +248,7 @@ void gcnSimpleParticleSystem::gcnSimpleParticleSystemInit()
   half_width = half_height = 0.0f;
 }
 
-gcnSimpleParticleSystem* particle_generator::render_simple_billboards_gcn() const
+simple_particle_system* particle_generator::render_simple_billboards() const
 {
   auto* bb = static_cast<vr_billboard*>(vrep);
   if (g_disable_simple_billboards || !bb || !bb->material.has_texture() || !particles)
@@ -256,19 +256,19 @@ gcnSimpleParticleSystem* particle_generator::render_simple_billboards_gcn() cons
   const int live = live_particle_count();
   if (live == 0)
     return nullptr;
-  auto* sys = static_cast<gcnSimpleParticleSystem*>(vrxListAlloc(sizeof(gcnSimpleParticleSystem), alignof(gcnSimpleParticleSystem)));
+  auto* sys = static_cast<simple_particle_system*>(vrxListAlloc(sizeof(simple_particle_system), alignof(simple_particle_system)));
   auto* recs =
-      static_cast<gcnSimpleParticleRecord*>(vrxListAlloc(sizeof(gcnSimpleParticleRecord) * static_cast<unsigned>(live), alignof(gcnSimpleParticleRecord)));
+      static_cast<simple_particle_record*>(vrxListAlloc(sizeof(simple_particle_record) * static_cast<unsigned>(live), alignof(simple_particle_record)));
   if (!sys || !recs)
     return nullptr;
-  sys->gcnSimpleParticleSystemInit();
+  sys->clear();
   const particle_shared_info& s = *info_ptr;
   sys->flags = bb->material.blend_mode(0) == 2 ? 1u : 0u;
   sys->texture = bb->material.texture(0);
   sys->records = recs;
   sys->half_width = g_particle_scale * bb->width * 0.5f;
   sys->half_height = g_particle_scale * bb->height * 0.5f;
-  const float depth_scale = s.fade_distance_scale * (live <= gcnFadeMinCount ? 0.0f : gcnFadeFactor);
+  const float depth_scale = s.fade_distance_scale * (live <= particle_fade_min_count ? 0.0f : particle_fade_factor);
   const float fade_d = std::trunc(depth_scale);
   const color tint = get_render_tint();
   const bool local = s.flags & LOCAL_SPACE;
@@ -294,7 +294,7 @@ gcnSimpleParticleSystem* particle_generator::render_simple_billboards_gcn() cons
     }
     if (l.a < 0.0078125f)
       continue;
-    gcnSimpleParticleRecord& r = recs[sys->count++];
+    simple_particle_record& r = recs[sys->count++];
     r.frame = image_frame(s, sys->texture, i, l.t);
     r.color = pack(l);
     r.angle = rotations ? (rotations[i].start_angle + l.age * two_pi * s.inv_rotation) * rotations[i].speed_factor
@@ -381,14 +381,14 @@ void particle_generator::render(float, unsigned int, float)
   sort.distance = (get_visual_center() - p_camera_pos).length() - visual_radius;
   if (static_cast<vr_billboard*>(vrep)->bb_flags & vr_billboard::AXIS_LOCK)
   {
-    if (gcnLockedParticleSystem* sys = render_locked_billboards_gcn())
+    if (locked_particle_system* sys = render_locked_billboards())
       vrxListAddCustomNode(vrx_particle_locked_billboard_callback, sys, &sort);
   }
-  else if (gcnSimpleParticleSystem* sys = render_simple_billboards_gcn())
+  else if (simple_particle_system* sys = render_simple_billboards())
     vrxListAddCustomNode(vrx_particle_simple_billboard_callback, sys, &sort);
 }
 
-void gcnLockedParticleSystem::gcnLockedParticleSystemInit()
+void locked_particle_system::clear()
 {
   flags = 0;
   texture = nullptr;
@@ -396,7 +396,7 @@ void gcnLockedParticleSystem::gcnLockedParticleSystemInit()
   records = nullptr;
 }
 
-gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() const
+locked_particle_system* particle_generator::render_locked_billboards() const
 {
   auto* bb = static_cast<vr_billboard*>(vrep);
   if (g_disable_locked_billboards || !bb || !bb->material.has_texture() || !particles)
@@ -404,12 +404,12 @@ gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() cons
   const int live = live_particle_count();
   if (live == 0)
     return nullptr;
-  auto* sys = static_cast<gcnLockedParticleSystem*>(vrxListAlloc(sizeof(gcnLockedParticleSystem), alignof(gcnLockedParticleSystem)));
-  auto* recs = static_cast<gcnLockedParticleRecord*>(
-      vrxListAlloc(sizeof(gcnLockedParticleRecord) * static_cast<unsigned>(live), alignof(gcnLockedParticleRecord)));
+  auto* sys = static_cast<locked_particle_system*>(vrxListAlloc(sizeof(locked_particle_system), alignof(locked_particle_system)));
+  auto* recs = static_cast<locked_particle_record*>(
+      vrxListAlloc(sizeof(locked_particle_record) * static_cast<unsigned>(live), alignof(locked_particle_record)));
   if (!sys || !recs)
     return nullptr;
-  sys->gcnLockedParticleSystemInit();
+  sys->clear();
   sys->flags = bb->material.blend_mode(0) == 2 ? 1u : 0u;
   sys->texture = bb->material.texture(0);
   sys->records = recs;
@@ -483,7 +483,7 @@ gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() cons
       for (int k = 0; k < 4; ++k)
         corners[k] = {flat[k].x, flat[k].y, centre.z};
     }
-    gcnLockedParticleRecord& r = recs[sys->count++];
+    locked_particle_record& r = recs[sys->count++];
     r.frame = image_frame(s, sys->texture, i, l.t);
     r.color = pack(l);
     for (int k = 0; k < 4; ++k)
@@ -498,10 +498,10 @@ gcnLockedParticleSystem* particle_generator::render_locked_billboards_gcn() cons
 
 void vrx_particle_locked_billboard_callback(void* system)
 {
-  static_cast<const gcnLockedParticleSystem*>(system)->RenderCallBack();
+  static_cast<const locked_particle_system*>(system)->RenderCallBack();
 }
 
-void gcnLockedParticleSystem::RenderCallBack() const
+void locked_particle_system::RenderCallBack() const
 {
   particle_render_state(flags);
   const bool image_list = texture->Kind == 1 && texture->NFrames && texture->Frames;
@@ -510,7 +510,7 @@ void gcnLockedParticleSystem::RenderCallBack() const
   static constexpr float uvs[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
   for (int i = 0; i < count; ++i)
   {
-    const gcnLockedParticleRecord& r = records[i];
+    const locked_particle_record& r = records[i];
     if (image_list)
       load_particle_texture(texture->Frames[static_cast<std::uint32_t>(r.frame) % texture->NFrames]);
     gx::begin(gx::primitive::triangle_strip, 7, 4);
@@ -525,10 +525,10 @@ void gcnLockedParticleSystem::RenderCallBack() const
 
 void vrx_particle_simple_billboard_callback(void* system)
 {
-  static_cast<const gcnSimpleParticleSystem*>(system)->RenderCallBack();
+  static_cast<const simple_particle_system*>(system)->RenderCallBack();
 }
 
-void gcnSimpleParticleSystem::RenderCallBack() const
+void simple_particle_system::RenderCallBack() const
 {
   particle_render_state(flags);
   const bool image_list = texture->Kind == 1 && texture->NFrames && texture->Frames;
@@ -536,7 +536,7 @@ void gcnSimpleParticleSystem::RenderCallBack() const
     load_particle_texture(texture);
   for (int i = 0; i < count; ++i)
   {
-    const gcnSimpleParticleRecord& r = records[i];
+    const simple_particle_record& r = records[i];
     if (image_list)
       load_particle_texture(texture->Frames[static_cast<std::uint32_t>(r.frame) % texture->NFrames]);
     const float w = half_width * r.size, h = half_height * r.size;

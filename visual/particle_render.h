@@ -18,8 +18,8 @@ extern matrix4x4 p_view_to_screen_mat;
 // switches that stop each billboard system drawing.
 extern float g_particle_scale;
 extern float g_particle_alpha_scale;
-extern float gcnFadeFactor;
-extern int gcnFadeMinCount;
+extern float particle_fade_factor;
+extern int particle_fade_min_count;
 extern bool g_disable_simple_billboards;
 extern bool g_disable_locked_billboards;
 
@@ -30,7 +30,7 @@ void setup_particles();
 // other way round.
 void particle_sin_cos(float angle, float* c, float* s);
 
-struct gcnSimpleParticleRecord
+struct simple_particle_record
 {
   std::int32_t frame;
   // 0xRRGGBBAA.
@@ -41,23 +41,24 @@ struct gcnSimpleParticleRecord
 };
 
 // Camera-facing billboard particles, in render-list memory until the list is sent.
-struct gcnSimpleParticleSystem
+struct simple_particle_system
 {
   // Bit 0: alpha blending; clear: additive.
   std::uint32_t flags;
   vrxTexture* texture;
   std::int32_t count;
-  gcnSimpleParticleRecord* records;
+  simple_particle_record* records;
   float half_width;
   float half_height;
 
-  void gcnSimpleParticleSystemInit();
+  // Clears the header.
+  void clear();
   void RenderCallBack() const;
 };
 
 void vrx_particle_simple_billboard_callback(void* system);
 
-struct gcnLockedParticleRecord
+struct locked_particle_record
 {
   std::int32_t frame;
   std::uint32_t color;
@@ -66,14 +67,15 @@ struct gcnLockedParticleRecord
 };
 
 // Axis-locked billboard particles, their corners built when queued.
-struct gcnLockedParticleSystem
+struct locked_particle_system
 {
   std::uint32_t flags;
   vrxTexture* texture;
   std::int32_t count;
-  gcnLockedParticleRecord* records;
+  locked_particle_record* records;
 
-  void gcnLockedParticleSystemInit();
+  // Clears the header.
+  void clear();
   void RenderCallBack() const;
 };
 

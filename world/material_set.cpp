@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_internal.h"
 
 namespace {
 
@@ -66,6 +67,13 @@ void world_dynamics_system::add_material_set(const stringx& name)
   set->name = set_name;
   read_material_set_entries(file, material_set_texture_folder(name), *set);
   material_sets.push_back(std::move(set));
+}
+
+section_end read_material_groups(scene_section& section)
+{
+  for (stringx name = next_word(section.file); !at_chunk_end(name); name = next_word(section.file))
+    section.world.add_material_set(name);
+  return section_end::closed;
 }
 
 material_set* world_dynamics_system::get_material_set(const stringx& name) const

@@ -68,7 +68,7 @@ sg_entry* sound_group::get_next()
   float total = 0.0f;
   for (std::size_t c : candidates)
     total += entries[c].freq;
-  const float target = total * (static_cast<float>(tarnok::rand()) / static_cast<float>(tarnok::rand_max));
+  const float target = total * tarnok::rand_fraction();
   // Weights that never reach the target (negative ones) fall to the last candidate.
   std::size_t chosen = candidates.size() - 1;
   float sum = 0.0f;

@@ -9,6 +9,7 @@
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
+#include "world/world_internal.h"
 
 #include <algorithm>
 
@@ -388,6 +389,44 @@ trigger* trigger_manager::new_trigger(const stringx& name, const stringx& kind, 
   t->read(file);
   add(t);
   return t;
+}
+
+section_end read_triggers(scene_section& section)
+{
+  chunk_file& file = section.file;
+  stringx& word = section.word;
+  trigger_manager* manager = trigger_manager::inst();
+  word = next_word(file);
+  while (!at_chunk_end(word) && !is_section_keyword(word))
+  {
+    const stringx name = word;
+    const stringx kind = next_word(file);
+    trigger* t = manager ? manager->new_trigger(name, kind, file) : nullptr;
+    if (!t)
+    {
+      // The kind's layout is unknown: its record is skipped to its "chunkend".
+      if (!manager)
+        error(stringx("No trigger manager for trigger ") + name);
+      if (!skip_record(file, word))
+        break;
+      word = next_word(file);
+      continue;
+    }
+    word = next_word(file);
+    if (word == "forcergn")
+    {
+      for (stringx r = next_word(file); !at_chunk_end(r); r = next_word(file))
+        t->force_region(r);
+      word = next_word(file);
+    }
+    if (word == "use_any_char")
+    {
+      t->use_any_char = true;
+      word = next_word(file);
+    }
+  }
+  // The section may end at the next section's keyword without its "chunkend".
+  return word == "chunkend" ? section_end::closed : section_end::open;
 }
 
 trigger* trigger_manager::new_point_trigger(const vector3d& centre, float radius)

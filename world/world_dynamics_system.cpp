@@ -16,6 +16,7 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "core/chunk_file.h"
 #include "core/error.h"
 #include "items/scanner.h"
 #include "platform/input/input_mgr.h"
@@ -32,6 +33,7 @@
 #include "visual/neolight.h"
 #include "visual/particle_generator.h"
 #include "world/world_hooks.h"
+#include "world/world_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -584,10 +586,72 @@ void world_dynamics_system::add_crawl_box(int type, bool forced, const vector3d&
     warning("Crawl box placed outside world at <%.3f, %.3f, %.3f>", pos.x, pos.y, pos.z);
 }
 
+section_end read_crawl_boxes(scene_section& section)
+{
+  chunk_file& file = section.file;
+  chunk_flavor tag;
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
+  {
+    if (tag != chunk_flavor("crawlbox"))
+      error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
+    convex_box box;
+    int type = 0;
+    vector3d pos{0.0f, 0.0f, 0.0f};
+    bool forced = false;
+    chunk_flavor sub;
+    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
+    {
+      if (sub == chunk_flavor(convex_box_tag))
+        serial_in(file, &box);
+      else if (sub == chunk_flavor("type"))
+        serial_in(file, &type);
+      else if (sub == chunk_flavor("pos"))
+        serial_in(file, &pos);
+      else if (sub == chunk_flavor("forced"))
+        serial_in(file, &forced);
+      else
+        error(stringx("unknown chunk '") + sub.c_str() + "' while parsing scene");
+    }
+    section.world.add_crawl_box(type, forced, pos, box);
+  }
+  return section_end::closed;
+}
+
 void world_dynamics_system::add_camera_box(const convex_box& box, const vector3d& pos,
                                            const std::vector<region_node*>& regions)
 {
   camera_boxes.push_back(new camera_box{pos, box, regions, true});
+}
+
+section_end read_camera_boxes(scene_section& section)
+{
+  chunk_file& file = section.file;
+  chunk_flavor tag;
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
+  {
+    if (tag != chunk_flavor("cambox"))
+      error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
+    convex_box box;
+    vector3d pos{0.0f, 0.0f, 0.0f};
+    std::vector<region_node*> regions;
+    chunk_flavor sub;
+    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
+    {
+      if (sub == chunk_flavor(convex_box_tag))
+        serial_in(file, &box);
+      else if (sub == chunk_flavor("pos"))
+        serial_in(file, &pos);
+      else if (sub == chunk_flavor("forcergn"))
+      {
+        if (region_node* n = find_region_or_report(next_word(file), "Camera box force_region: unknown region: "))
+          regions.push_back(n);
+      }
+      else
+        error(stringx("unknown chunk '") + sub.c_str() + "' while parsing scene");
+    }
+    section.world.add_camera_box(box, pos, regions);
+  }
+  return section_end::closed;
 }
 
 void world_dynamics_system::add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume)
@@ -597,6 +661,19 @@ void world_dynamics_system::add_region_ambient_sound(const stringx& region_name,
     return;
   (*n->get_data())->set_region_ambient_sound(sound);
   (*n->get_data())->set_region_ambient_sound_volume(volume);
+}
+
+section_end read_region_ambient_sounds(scene_section& section)
+{
+  chunk_file& file = section.file;
+  for (stringx region_name = next_word(file); !at_chunk_end(region_name); region_name = next_word(file))
+  {
+    const stringx sound = next_word(file);
+    float volume = 0.0f;
+    serial_in(file, &volume);
+    section.world.add_region_ambient_sound(region_name, sound, volume);
+  }
+  return section_end::closed;
 }
 
 void world_dynamics_system::recompute_all_sectors()

@@ -195,6 +195,10 @@ public:
   // the caller keeps it).
   bool add_path_graph(path_graph* g);
   bool add_camera_path_graph(path_graph* g);
+  // Takes a scene's graph: listed, or, when its name is listed already, dropped with a
+  // report, unless it is an auxiliary graph ("AUX_FLY_PATH", "AUX_CRAWL_PATH"), which the
+  // world keeps unlisted.
+  void keep_path_graph(std::unique_ptr<path_graph> g);
   // The graphs flying and crawling characters search for detours; null when the level has none.
   path_graph* get_aux_fly_path() const { return aux_fly.graph; }
   path_graph* get_aux_crawl_path() const { return aux_crawl.graph; }
@@ -348,6 +352,8 @@ public:
   // The generators owning particle buffers.
   particle_cleaner& get_particle_cleaner() { return particles; }
   const std::map<int, surface_type_info>& get_surface_types() const { return surface_types; }
+  // The scene's surface type of that number, made empty when new.
+  surface_type_info& surface_type(int number) { return surface_types[number]; }
   // The first of the scene's sound groups (those of its surface types, by number) with
   // that name; null when none has it.
   sound_group* find_sound_group(const pstring& name);
@@ -387,22 +393,6 @@ private:
   // up to its maximum, and gives it a light context of them for this render.
   void choose_lights(entity& e);
 
-  // Scene sections.
-  void read_surface_types(chunk_file& file, stringx& word);
-  void skip_disabled_section(chunk_file& file, stringx& word);
-  void read_entities(chunk_file& file, const stringx& folder, bool is_companion);
-  void read_entity_record(chunk_file& file, const stringx& folder, bool is_companion);
-  void read_entity_info(chunk_file& file, bool is_companion);
-  void read_entity_detail(chunk_file& file);
-  void read_triggers(chunk_file& file, stringx& word);
-  void read_script_instances(chunk_file& file);
-  void read_region_ambient_sounds(chunk_file& file);
-  void read_crawl_boxes(chunk_file& file);
-  void read_camera_boxes(chunk_file& file);
-  void read_paths(chunk_file& file);
-  void read_path_assignments(chunk_file& file);
-  void read_camera_paths(chunk_file& file);
-  void keep_path_graph(std::unique_ptr<path_graph> g);
   // The path-graph system and the level queries it asks through its hooks.
   void start_path_graphs();
   void end_path_graphs();

@@ -9,6 +9,7 @@
 #include "visual/debug_draw.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_internal.h"
 
 namespace
 {
@@ -52,6 +53,30 @@ bool add_graph(std::vector<std::unique_ptr<path_graph>>& list, path_graph* g)
   return true;
 }
 
+void read_path_assignments(world_dynamics_system& world, chunk_file& file)
+{
+  // Names are upper-cased after the block's end is looked for, so that its "chunkend" ends it.
+  for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
+  {
+    name.to_upper();
+    entity* e = world.get_entity(name);
+    if (!e)
+      error("Entity '%s' does not exist!", name.c_str());
+    else if (world.is_hero(e))
+      error("Cannot assign paths to the hero!");
+    else if (!e->ai_ifc())
+      error("Character '%s' does not have an AI!", name.c_str());
+    else
+    {
+      const stringx path_name = next_upper_word(file);
+      if (path_graph* g = world.get_path_graph(path_name))
+        e->ai_ifc()->set_current_path_graph(g);
+      else
+        error("Path '%s' does not exist!", path_name.c_str());
+    }
+  }
+}
+
 void print_load_line(const char* kind, const path_graph& g)
 {
   vrxPrintf("%s %s: nodes %d, edges %d\n", kind, g.get_name().c_str(), g.get_num_nodes(), g.get_num_edges());
@@ -88,27 +113,6 @@ bool world_dynamics_system::add_path_graph(path_graph* g) { return add_graph(pat
 
 bool world_dynamics_system::add_camera_path_graph(path_graph* g) { return add_graph(camera_path_graphs, g); }
 
-void world_dynamics_system::read_paths(chunk_file& file)
-{
-  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
-  {
-    if (word == "polypath" || word == "POLYPATH")
-    {
-      // Navigation meshes come with the AI's navigation; the mesh's name is read past.
-      const stringx mesh = next_word(file);
-      error(file.get_name() + ": the navigation mesh '" + mesh + ".path' is not read by this build");
-    }
-    else if (word == "assign:" || word == "ASSIGN:")
-      read_path_assignments(file);
-    else
-    {
-      auto g = std::make_unique<path_graph>();
-      g->read_data(file, word);
-      keep_path_graph(std::move(g));
-    }
-  }
-}
-
 // Every graph the world points to is owned by it; one it cannot list is dropped.
 void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
 {
@@ -132,39 +136,42 @@ void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
     error(stringx("Path graph '") + name + "' is listed already; the second one is dropped");
 }
 
-void world_dynamics_system::read_path_assignments(chunk_file& file)
+section_end read_paths(scene_section& section)
 {
-  for (stringx name = next_upper_word(file); !at_chunk_end(name); name = next_upper_word(file))
+  chunk_file& file = section.file;
+  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
-    entity* e = get_entity(name);
-    if (!e)
-      error("Entity '%s' does not exist!", name.c_str());
-    else if (is_hero(e))
-      error("Cannot assign paths to the hero!");
-    else if (!e->ai_ifc())
-      error("Character '%s' does not have an AI!", name.c_str());
+    if (word == "polypath" || word == "POLYPATH")
+    {
+      // Navigation meshes come with the AI's navigation; the mesh's name is read past.
+      const stringx mesh = next_word(file);
+      error(file.get_name() + ": the navigation mesh '" + mesh + ".path' is not read by this build");
+    }
+    else if (word == "assign:" || word == "ASSIGN:")
+      read_path_assignments(section.world, file);
     else
     {
-      const stringx path_name = next_upper_word(file);
-      if (path_graph* g = get_path_graph(path_name))
-        e->ai_ifc()->set_current_path_graph(g);
-      else
-        error("Path '%s' does not exist!", path_name.c_str());
+      auto g = std::make_unique<path_graph>();
+      g->read_data(file, word);
+      section.world.keep_path_graph(std::move(g));
     }
   }
+  return section_end::closed;
 }
 
-void world_dynamics_system::read_camera_paths(chunk_file& file)
+section_end read_camera_paths(scene_section& section)
 {
+  chunk_file& file = section.file;
   for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
     auto g = std::make_unique<path_graph>();
     g->make_camera_path();
     g->read_data(file, word);
     print_load_line("Camera path graph", *g);
-    if (add_camera_path_graph(g.get()))
+    if (section.world.add_camera_path_graph(g.get()))
       g.release();
     else
       error(stringx("Camera path graph '") + g->get_name() + "' is listed already; the second one is dropped");
   }
+  return section_end::closed;
 }

@@ -9,9 +9,9 @@
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
-#include "world/trigger.h"
 #include "world/world_hooks.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_internal.h"
 
 #include "visual/debug_draw.h"
 
@@ -19,39 +19,31 @@
 
 namespace
 {
-const char* const section_keywords[16] = {
-    "vrx_buffer_size:", "material_groups:", "surface_types:", "variants:",     "entities:",
-    "entity_info:",     "entity_detail:",   "maps:",          "char_groups:",  "triggers:",
-    "script_instances:", "paths:",          "camera_paths:",  "region_ambient_sounds:",
-    "crawl_boxes:",     "camera_boxes:",
+struct section_row
+{
+  const char* label;
+  section_reader read;
 };
 
-bool is_section_keyword(const stringx& word)
-{
-  for (const char* k : section_keywords)
-    if (word == k)
-      return true;
-  return false;
-}
-
-// Consumes a record's words up to its "chunkend"; stops before a section keyword or the
-// end of the file, which no record of this section can hold. True when the section goes on.
-bool skip_record(chunk_file& file, stringx& word)
-{
-  for (word = next_word(file); word.length() && !is_section_keyword(word); word = next_word(file))
-    if (word == "chunkend")
-      return true;
-  return false;
-}
-
-region_node* find_region_or_report(const stringx& name, const char* what)
-{
-  terrain* t = g_world_ptr->get_the_terrain();
-  region_node* n = t ? t->find_region(name) : nullptr;
-  if (!n)
-    error(stringx(what) + name);
-  return n;
-}
+// The sections in the order a scene holds them, each read by its reader; the first is not read.
+const section_row scene_sections[16] = {
+    {"vrx_buffer_size:", nullptr},
+    {"material_groups:", read_material_groups},
+    {"surface_types:", read_surface_types},
+    {"variants:", skip_disabled_section},
+    {"entities:", read_entities},
+    {"entity_info:", read_entity_info},
+    {"entity_detail:", read_entity_detail},
+    {"maps:", skip_disabled_section},
+    {"char_groups:", skip_disabled_section},
+    {"triggers:", read_triggers},
+    {"script_instances:", read_script_instances},
+    {"paths:", read_paths},
+    {"camera_paths:", read_camera_paths},
+    {"region_ambient_sounds:", read_region_ambient_sounds},
+    {"crawl_boxes:", read_crawl_boxes},
+    {"camera_boxes:", read_camera_boxes},
+};
 
 // Each scene section pushes its own context entry for the messages given meanwhile.
 class context_entry
@@ -74,6 +66,31 @@ private:
   bool pushed;
 };
 } // namespace
+
+bool is_section_keyword(const stringx& word)
+{
+  for (const section_row& row : scene_sections)
+    if (word == row.label)
+      return true;
+  return false;
+}
+
+bool skip_record(chunk_file& file, stringx& word)
+{
+  for (word = next_word(file); word.length() && !is_section_keyword(word); word = next_word(file))
+    if (word == "chunkend")
+      return true;
+  return false;
+}
+
+region_node* find_region_or_report(const stringx& name, const char* what)
+{
+  terrain* t = g_world_ptr->get_the_terrain();
+  region_node* n = t ? t->find_region(name) : nullptr;
+  if (!n)
+    error(stringx(what) + name);
+  return n;
+}
 
 stringx world_dynamics_system::wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode)
 {
@@ -159,87 +176,19 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   context_entry file_context(file.get_name());
   context_entry word_context(word);
 
-  auto section = [&](int row) { return word == section_keywords[row]; };
   // A read past the end inside a section means the file was cut there; only the word
   // after the last section may be missing.
   const char* cut_in = nullptr;
-  auto note_cut = [&](int row) {
-    if (!cut_in && file.read_past_end())
-      cut_in = section_keywords[row];
-  };
-  auto next_section = [&](int row) {
-    note_cut(row);
-    word = next_word(file);
-  };
-  if (section(1))
+  scene_section section{file, word, folder, is_companion, *this};
+  for (const section_row& row : scene_sections)
   {
-    for (word = next_word(file); !at_chunk_end(word); word = next_word(file))
-      add_material_set(word);
-    next_section(1);
-  }
-  if (section(2))
-  {
-    read_surface_types(file, word);
-    next_section(2);
-  }
-  if (section(3))
-    skip_disabled_section(file, word);
-  if (section(4))
-  {
-    read_entities(file, folder, is_companion);
-    next_section(4);
-  }
-  if (section(5))
-  {
-    read_entity_info(file, is_companion);
-    next_section(5);
-  }
-  if (section(6))
-  {
-    read_entity_detail(file);
-    next_section(6);
-  }
-  if (section(7))
-    skip_disabled_section(file, word);
-  if (section(8))
-    skip_disabled_section(file, word);
-  if (section(9))
-  {
-    read_triggers(file, word);
-    if (word == "chunkend")
-      next_section(9);
-    else
-      note_cut(9);
-  }
-  if (section(10))
-  {
-    read_script_instances(file);
-    next_section(10);
-  }
-  if (section(11))
-  {
-    read_paths(file);
-    next_section(11);
-  }
-  if (section(12))
-  {
-    read_camera_paths(file);
-    next_section(12);
-  }
-  if (section(13))
-  {
-    read_region_ambient_sounds(file);
-    next_section(13);
-  }
-  if (section(14))
-  {
-    read_crawl_boxes(file);
-    next_section(14);
-  }
-  if (section(15))
-  {
-    read_camera_boxes(file);
-    next_section(15);
+    if (!row.read || word != row.label)
+      continue;
+    const section_end end = row.read(section);
+    if (end != section_end::skipped && !cut_in && file.read_past_end())
+      cut_in = row.label;
+    if (end == section_end::closed)
+      word = next_word(file);
   }
   if (cut_in)
     error("%s: the file ends early, inside its \"%s\" section", file.get_name().c_str(), cut_in);
@@ -259,26 +208,29 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   {
     stringx text = stringx("Finished reading SIN file. Skipping chunk '") + word + "' and everything thereafter." +
                    "\n\nExpected chunk order is:\n";
-    for (const char* k : section_keywords)
-      text = text + "   " + k + "\n";
+    for (const section_row& row : scene_sections)
+      text = text + "   " + row.label + "\n";
     warning(text);
   }
 }
 
-void world_dynamics_system::skip_disabled_section(chunk_file& file, stringx& word)
+section_end skip_disabled_section(scene_section& section)
 {
-  for (word = next_word(file); word.length() && !is_section_keyword(word); word = next_word(file))
+  for (section.word = next_word(section.file); section.word.length() && !is_section_keyword(section.word);
+       section.word = next_word(section.file))
     ;
+  return section_end::skipped;
 }
 
-void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
+section_end read_surface_types(scene_section& section)
 {
-  for (word = next_word(file); !at_chunk_end(word); word = next_word(file))
+  chunk_file& file = section.file;
+  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
   {
     const int number = std::atoi(word.c_str());
     if (number < 0 || number > 7)
       error("surface_type %d out of range (0 to 7)", number);
-    surface_type_info& info = surface_types[number];
+    surface_type_info& info = section.world.surface_type(number);
     info.name = next_word(file);
     const stringx groups = next_word(file);
     if (groups == "sound_groups:")
@@ -289,8 +241,9 @@ void world_dynamics_system::read_surface_types(chunk_file& file, stringx& word)
     info.effect_name = effect;
     serial_in(file, &info.effect_value);
     next_word(file);
-    create_preloaded_entity_or_subclass(stringx("fx\\") + effect, stringx("fx\\"));
+    section.world.create_preloaded_entity_or_subclass(stringx("fx\\") + effect, stringx("fx\\"));
   }
+  return section_end::closed;
 }
 
 sound_group* world_dynamics_system::find_sound_group(const pstring& name)
@@ -302,26 +255,12 @@ sound_group* world_dynamics_system::find_sound_group(const pstring& name)
   return nullptr;
 }
 
-void world_dynamics_system::read_entities(chunk_file& file, const stringx& folder, bool is_companion)
+namespace
 {
-  chunk_flavor tag;
-  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
-  {
-    if (tag == chunk_flavor("entity"))
-    {
-      read_entity_record(file, folder, is_companion);
-      continue;
-    }
-    error(stringx("Unknown chunk ") + tag.c_str() + " in entity list.");
-    // The record is skipped whole, so what follows is read as it was written.
-    stringx w;
-    if (!skip_record(file, w))
-      return;
-  }
-}
-
-void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& folder, bool is_companion)
+void read_entity_record(scene_section& section)
 {
+  chunk_file& file = section.file;
+  world_dynamics_system& world = section.world;
   stringx name = next_word(file);
   name.to_upper();
   stringx kind = next_word(file);
@@ -369,7 +308,7 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
                        static_cast<unsigned char>(c[2]), static_cast<unsigned char>(c[3]));
     }
     else if (tag == chunk_flavor("material"))
-      add_material_set(next_word(file));
+      world.add_material_set(next_word(file));
     else if (tag == chunk_flavor("trigger"))
     {
       chunk_flavor sub;
@@ -388,44 +327,68 @@ void world_dynamics_system::read_entity_record(chunk_file& file, const stringx& 
   if (kind == "_OMNI_LIGHT" || kind == "_DIR_LIGHT")
     error(name + ": lights are not made by this build");
   else if (kind == "BOX_TRIGGER")
-    e = add_box_trigger(id, placement, box, &forced, status);
-  else if (get_entity(name))
+    e = world.add_box_trigger(id, placement, box, &forced, status);
+  else if (world.get_entity(name))
     error(file.get_name() + ": entity '" + name + "' is placed twice; the second placement is skipped");
   else
-    e = g_entity_maker->create_entity_or_subclass(kind, id, placement, folder, status, &forced);
+    e = g_entity_maker->create_entity_or_subclass(kind, id, placement, section.folder, status, &forced);
 
   for (; !at_chunk_end(tag); serial_in(file, &tag))
     if (e && !e->parse_instance(stringx(tag.c_str()), file))
       error(name + ": unrecognized instance chunk: " + tag.c_str());
   if (!e)
     return;
-  e->set_ext_flag(EXFLAG_COMPANION_PLACED, is_companion);
+  e->set_ext_flag(EXFLAG_COMPANION_PLACED, section.is_companion);
   e->set_render_color(colour);
 }
+} // namespace
 
-void world_dynamics_system::read_entity_info(chunk_file& file, bool is_companion)
+section_end read_entities(scene_section& section)
 {
+  chunk_file& file = section.file;
+  chunk_flavor tag;
+  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
+  {
+    if (tag == chunk_flavor("entity"))
+    {
+      read_entity_record(section);
+      continue;
+    }
+    error(stringx("Unknown chunk ") + tag.c_str() + " in entity list.");
+    // The record is skipped whole, so what follows is read as it was written.
+    stringx w;
+    if (!skip_record(file, w))
+      break;
+  }
+  return section_end::closed;
+}
+
+section_end read_entity_info(scene_section& section)
+{
+  chunk_file& file = section.file;
   for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
   {
-    entity* e = get_entity(name);
+    entity* e = section.world.get_entity(name);
     if (!e)
     {
       error(file.get_name() + ": unknown entity '" + name + "' in entity_specs section");
       stringx w;
       if (!skip_record(file, w))
-        return;
+        break;
       continue;
     }
     for (stringx chunk = next_word(file); !at_chunk_end(chunk); chunk = next_word(file))
       if (!e->parse_instance(chunk, file))
         error(file.get_name() + ": unknown instance chunk '" + chunk + "' for entity '" + name + "'");
-    if (the_terrain)
-      e->compute_sector(*the_terrain, is_companion);
+    if (terrain* t = section.world.get_the_terrain())
+      e->compute_sector(*t, section.is_companion);
   }
+  return section_end::closed;
 }
 
-void world_dynamics_system::read_entity_detail(chunk_file& file)
+section_end read_entity_detail(scene_section& section)
 {
+  chunk_file& file = section.file;
   for (stringx w = next_word(file); !at_chunk_end(w); w = next_word(file))
   {
     if (w != "detail")
@@ -435,48 +398,16 @@ void world_dynamics_system::read_entity_detail(chunk_file& file)
     for (stringx d = next_word(file); !at_chunk_end(d); d = next_word(file))
       ;
   }
+  return section_end::closed;
 }
 
-void world_dynamics_system::read_triggers(chunk_file& file, stringx& word)
+section_end read_script_instances(scene_section& section)
 {
-  trigger_manager* manager = trigger_manager::inst();
-  word = next_word(file);
-  while (!at_chunk_end(word) && !is_section_keyword(word))
-  {
-    const stringx name = word;
-    const stringx kind = next_word(file);
-    trigger* t = manager ? manager->new_trigger(name, kind, file) : nullptr;
-    if (!t)
-    {
-      // The kind's layout is unknown: its record is skipped to its "chunkend".
-      if (!manager)
-        error(stringx("No trigger manager for trigger ") + name);
-      if (!skip_record(file, word))
-        return;
-      word = next_word(file);
-      continue;
-    }
-    word = next_word(file);
-    if (word == "forcergn")
-    {
-      for (stringx r = next_word(file); !at_chunk_end(r); r = next_word(file))
-        t->force_region(r);
-      word = next_word(file);
-    }
-    if (word == "use_any_char")
-    {
-      t->use_any_char = true;
-      word = next_word(file);
-    }
-  }
-}
-
-void world_dynamics_system::read_script_instances(chunk_file& file)
-{
+  chunk_file& file = section.file;
   for (stringx name = next_word(file); !at_chunk_end(name); name = next_word(file))
   {
     const stringx type = next_word(file);
-    script_object* so = scripts.find_object(type);
+    script_object* so = section.world.get_script_manager().find_object(type);
     if (so)
     {
       so->add_instance(name, &file, nullptr, 0, nullptr);
@@ -486,75 +417,7 @@ void world_dynamics_system::read_script_instances(chunk_file& file)
     // Without its object the instance's data cannot be read: it is skipped to its end.
     stringx w;
     if (!skip_record(file, w))
-      return;
+      break;
   }
-}
-
-void world_dynamics_system::read_region_ambient_sounds(chunk_file& file)
-{
-  for (stringx region_name = next_word(file); !at_chunk_end(region_name); region_name = next_word(file))
-  {
-    const stringx sound = next_word(file);
-    float volume = 0.0f;
-    serial_in(file, &volume);
-    add_region_ambient_sound(region_name, sound, volume);
-  }
-}
-
-void world_dynamics_system::read_crawl_boxes(chunk_file& file)
-{
-  chunk_flavor tag;
-  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
-  {
-    if (tag != chunk_flavor("crawlbox"))
-      error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
-    convex_box box;
-    int type = 0;
-    vector3d pos{0.0f, 0.0f, 0.0f};
-    bool forced = false;
-    chunk_flavor sub;
-    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
-    {
-      if (sub == chunk_flavor(convex_box_tag))
-        serial_in(file, &box);
-      else if (sub == chunk_flavor("type"))
-        serial_in(file, &type);
-      else if (sub == chunk_flavor("pos"))
-        serial_in(file, &pos);
-      else if (sub == chunk_flavor("forced"))
-        serial_in(file, &forced);
-      else
-        error(stringx("unknown chunk '") + sub.c_str() + "' while parsing scene");
-    }
-    add_crawl_box(type, forced, pos, box);
-  }
-}
-
-void world_dynamics_system::read_camera_boxes(chunk_file& file)
-{
-  chunk_flavor tag;
-  for (serial_in(file, &tag); !at_chunk_end(tag); serial_in(file, &tag))
-  {
-    if (tag != chunk_flavor("cambox"))
-      error(stringx("unknown chunk '") + tag.c_str() + "' while parsing scene");
-    convex_box box;
-    vector3d pos{0.0f, 0.0f, 0.0f};
-    std::vector<region_node*> regions;
-    chunk_flavor sub;
-    for (serial_in(file, &sub); !at_chunk_end(sub); serial_in(file, &sub))
-    {
-      if (sub == chunk_flavor(convex_box_tag))
-        serial_in(file, &box);
-      else if (sub == chunk_flavor("pos"))
-        serial_in(file, &pos);
-      else if (sub == chunk_flavor("forcergn"))
-      {
-        if (region_node* n = find_region_or_report(next_word(file), "Camera box force_region: unknown region: "))
-          regions.push_back(n);
-      }
-      else
-        error(stringx("unknown chunk '") + sub.c_str() + "' while parsing scene");
-    }
-    add_camera_box(box, pos, regions);
-  }
+  return section_end::closed;
 }

@@ -97,7 +97,7 @@ void mem_delete(T* p)
   if (!p)
     return;
   p->~T();
-  gc_mvxMemFree(p);
+  movie_memory_free(p);
 }
 
 std::uint32_t format_size(mvxImageFormat format, std::uint32_t w, std::uint32_t h)
@@ -270,7 +270,7 @@ void mvxReleaseMovieSource(mvxMovieSource* source)
 {
   if (!source)
     return;
-  gc_mvxMemFree(source->path);
+  movie_memory_free(source->path);
   mem_delete(source);
 }
 
@@ -341,9 +341,9 @@ void mvxStopMovie(mvxMovie* movie)
   }
   moviePlayerStop(movie);
   moviePlayerRelease();
-  gc_mvxMemFree(movie->decode_buffer);
-  gc_mvxMemFree(movie->audio_buffers[0]);
-  gc_mvxMemFree(movie->audio_buffers[1]);
+  movie_memory_free(movie->decode_buffer);
+  movie_memory_free(movie->audio_buffers[0]);
+  movie_memory_free(movie->audio_buffers[1]);
   if (movie->source)
     movie->source->count--;
   mem_delete(movie);
@@ -429,7 +429,7 @@ void mvxAdvance()
   moviePlayerDrawPicture();
 }
 
-void gc_mvxMemFree(void* p)
+void movie_memory_free(void* p)
 {
   if (!p)
     return;
@@ -448,7 +448,7 @@ void gc_mvxMemFree(void* p)
     }
   }
   if (!found) {
-    error("gc_mvxMemFree: a block that is not movie memory");
+    error("movie_memory_free: a block that is not movie memory");
     return;
   }
   memory.live--;

@@ -84,7 +84,9 @@ void mvxMovieSetVolume(mvxMovie* movie, float v);
 std::uint8_t mvxGetVolume();
 // Once per displayed frame: converts the due picture.
 void mvxAdvance();
-void gc_mvxMemFree(void* p);
+// Frees a block of movie memory; under RUN_FROM_STASHES the last block hands the
+// archive's load buffer back.
+void movie_memory_free(void* p);
 
 // Entry i = i - 128 clamped to 0..255.
 extern std::uint8_t mvxClipTable[512];

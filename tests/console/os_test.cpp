@@ -62,11 +62,15 @@ TEST(console_os, heap_descriptors_come_from_the_low_end)
 TEST(console_os, the_time_base_counts_at_a_quarter_of_the_bus_clock)
 {
   EXPECT_EQ(console::os::timer_clock, 40'500'000u);
+  // Bounded by the host's own clock read around it, so a slow or loaded machine cannot fail it.
+  const auto host_before = std::chrono::steady_clock::now();
   std::uint64_t before = console::os::get_time();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::uint64_t after = console::os::get_time();
+  const auto host_after = std::chrono::steady_clock::now();
+  const auto host_us = std::chrono::duration_cast<std::chrono::microseconds>(host_after - host_before).count();
   EXPECT_GE(after - before, 20 * console::os::timer_clock / 1000);
-  EXPECT_LT(after - before, 20 * console::os::timer_clock);
+  EXPECT_LE(after - before, static_cast<std::uint64_t>(host_us + 1000) * console::os::timer_clock / 1'000'000);
 }
 
 TEST(console_os, a_deterministic_time_base_moves_only_when_advanced)

@@ -64,3 +64,22 @@ TEST(random, float_draws_scale_the_integer_draw)
     ASSERT_LE(v, 1.0f);
   }
 }
+
+TEST(random, the_fraction_divides_where_random_multiplies)
+{
+  int differ = 0;
+  for (unsigned seed = 0; seed < 5000; ++seed)
+  {
+    tarnok::srand(seed);
+    const int draw = tarnok::rand();
+    tarnok::srand(seed);
+    const float fraction = tarnok::rand_fraction();
+    tarnok::srand(seed);
+    const float product = tarnok::random();
+    ASSERT_EQ(fraction, static_cast<float>(draw) / 32767.0f) << "seed " << seed;
+    ASSERT_EQ(product, static_cast<float>(draw) * (1.0f / 32767.0f)) << "seed " << seed;
+    differ += fraction != product ? 1 : 0;
+  }
+  EXPECT_GT(differ, 0) << "the two round differently for some draws";
+  tarnok::srand(1);
+}

@@ -158,8 +158,8 @@ protected:
     for (unsigned seed = 1;; ++seed)
     {
       tarnok::srand(seed);
-      const float a = static_cast<float>(tarnok::rand()) / 32767.0f;
-      const float b = static_cast<float>(tarnok::rand()) / 32767.0f;
+      const float a = tarnok::rand_fraction();
+      const float b = tarnok::rand_fraction();
       if (a < taunt_below && (b < slow_below) == slow)
       {
         tarnok::srand(seed);

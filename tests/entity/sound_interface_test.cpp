@@ -84,8 +84,8 @@ TEST_F(sound_interface_test, group_sounds_vary_by_the_program_generator_and_scal
   // The pick takes one draw, then volume and pitch one each.
   tarnok::srand(7);
   tarnok::rand();
-  const float rv = 2.0f * static_cast<float>(tarnok::rand()) / 32767.0f - 1.0f;
-  const float rp = 2.0f * static_cast<float>(tarnok::rand()) / 32767.0f - 1.0f;
+  const float rv = 2.0f * tarnok::rand_fraction() - 1.0f;
+  const float rp = 2.0f * tarnok::rand_fraction() - 1.0f;
   EXPECT_EQ(heard[0], 0.5f * (0.8f + 0.1f * rv));
   EXPECT_EQ(heard[1], 2.0f * (1.2f + 0.2f * rp));
   EXPECT_NE(rv, rp);

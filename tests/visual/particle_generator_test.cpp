@@ -453,7 +453,7 @@ TEST_F(particle_render_test, few_particles_get_no_near_fade_and_the_eye_plane_dr
   particle_generator* three = running("three", p, {0.0f, 0.0f, 0.3f}, 2);
   ASSERT_NE(three, nullptr);
   ASSERT_EQ(three->live_particle_count(), 3);
-  const gcnSimpleParticleSystem* sys = three->render_simple_billboards_gcn();
+  const simple_particle_system* sys = three->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   ASSERT_EQ(sys->count, 3);
   EXPECT_EQ(sys->records[0].color & 0xff, 153u) << "full alpha times the particle alpha scale";
@@ -462,7 +462,7 @@ TEST_F(particle_render_test, few_particles_get_no_near_fade_and_the_eye_plane_dr
   particle_generator* five = running("five", p, {0.0f, 0.0f, 0.3f}, 4);
   ASSERT_NE(five, nullptr);
   ASSERT_EQ(five->live_particle_count(), 5);
-  sys = five->render_simple_billboards_gcn();
+  sys = five->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   const unsigned faded = sys->records[0].color & 0xff;
   EXPECT_GT(faded, 0u);
@@ -477,7 +477,7 @@ TEST_F(particle_render_test, few_particles_get_no_near_fade_and_the_eye_plane_dr
   {
     particle_generator* g = running("eye" + std::to_string(static_cast<int>(r.z * 1000)), p, {0, 0, r.z}, 1);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->render_simple_billboards_gcn() != nullptr, r.drawn) << r.z;
+    EXPECT_EQ(g->render_simple_billboards() != nullptr, r.drawn) << r.z;
   }
   vrxListInit();
 }
@@ -488,7 +488,7 @@ TEST_F(particle_render_test, colours_and_sizes_follow_their_ramps)
   same.lines = {"startcolor 255 0 0 255", "endcolor 255 0 0 255"};
   particle_generator* red = running("red", same, {0.0f, 0.0f, 5.0f}, 8);
   ASSERT_NE(red, nullptr);
-  const gcnSimpleParticleSystem* sys = red->render_simple_billboards_gcn();
+  const simple_particle_system* sys = red->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   for (int i = 0; i < sys->count; ++i)
     EXPECT_EQ(sys->records[i].color, 0xff000099u) << "equal ends give one colour, particle " << i;
@@ -498,7 +498,7 @@ TEST_F(particle_render_test, colours_and_sizes_follow_their_ramps)
   fading.life = 1.0f;
   particle_generator* dim = running("dim", fading, {0.0f, 0.0f, 5.0f}, 5);
   ASSERT_NE(dim, nullptr);
-  sys = dim->render_simple_billboards_gcn();
+  sys = dim->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   EXPECT_LT(sys->records[0].color >> 24, sys->records[sys->count - 1].color >> 24) << "the oldest is darkest";
 
@@ -507,7 +507,7 @@ TEST_F(particle_render_test, colours_and_sizes_follow_their_ramps)
   growing.size_variance = 0.9f;
   particle_generator* g = running("grow", growing, {0.0f, 0.0f, 5.0f}, 6);
   ASSERT_NE(g, nullptr);
-  sys = g->render_simple_billboards_gcn();
+  sys = g->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   const particle& oldest = g->get_particles()[g->get_oldest()];
   EXPECT_NEAR(sys->records[0].size, (oldest.life - oldest.remaining) / 2.0f, 1e-5f)
@@ -518,7 +518,7 @@ TEST_F(particle_render_test, colours_and_sizes_follow_their_ramps)
   spinning.lines = {"rotation 4"};
   particle_generator* spin = running("spin", spinning, {0.0f, 0.0f, 5.0f}, 3);
   ASSERT_NE(spin, nullptr);
-  sys = spin->render_simple_billboards_gcn();
+  sys = spin->render_simple_billboards();
   ASSERT_NE(sys, nullptr);
   const particle& first = spin->get_particles()[spin->get_oldest()];
   EXPECT_NEAR(sys->records[0].angle, (first.life - first.remaining) * 2.0f * 3.14159265f / 4.0f, 1e-4f);
@@ -568,7 +568,7 @@ TEST_F(particle_render_test, axis_locked_particles_keep_their_axis)
   p.billboard.has_axis = true;
   particle_generator* g = running("locked", p, {0.0f, 0.0f, 5.0f}, 1);
   ASSERT_NE(g, nullptr);
-  const gcnLockedParticleSystem* sys = g->render_locked_billboards_gcn();
+  const locked_particle_system* sys = g->render_locked_billboards();
   ASSERT_NE(sys, nullptr);
   ASSERT_EQ(sys->count, g->live_particle_count());
   const auto& c = sys->records[0].corners;
@@ -581,7 +581,7 @@ TEST_F(particle_render_test, axis_locked_particles_keep_their_axis)
   EXPECT_NEAR(c[1][1], -0.375f, 1e-4f);
 
   g_disable_locked_billboards = true;
-  EXPECT_EQ(g->render_locked_billboards_gcn(), nullptr);
+  EXPECT_EQ(g->render_locked_billboards(), nullptr);
   g_disable_locked_billboards = false;
   vrxListInit();
 }

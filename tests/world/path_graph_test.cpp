@@ -297,6 +297,7 @@ TEST_F(path_level, assignments_give_characters_their_graph)
   sections.paths = {chain_graph("BEAT", 2, {-4, 1, 0}, {1, 0, 0})};
   sections.assignments = {{"guard", "beat"}, {"crate", "BEAT"}, {"HERO", "BEAT"}, {"GHOST", "BEAT"},
                           {"GUARD", "nowhere"}};
+  sections.camera_paths = {chain_graph("TRACK", 2, {0, 2, 0}, {0, 0, 1})};
   const std::string reports = load(sections, false,
                                    "entities:\n"
                                    "entity GUARD levels\\guard pos -3 1 0 ai: chunkend chunkend\n"
@@ -311,6 +312,9 @@ TEST_F(path_level, assignments_give_characters_their_graph)
     EXPECT_TRUE(contains(reports, message)) << message << "\n" << reports;
   // A refused entity takes no path name, so the name that follows is read as an entity.
   EXPECT_TRUE(contains(reports, "Entity 'BEAT' does not exist!")) << reports;
+  // The block's "chunkend" ends it, so the sections after it are read.
+  EXPECT_FALSE(contains(reports, "CHUNKEND")) << reports;
+  EXPECT_NE(world->get_camera_path_graph(stringx("TRACK")), nullptr) << reports;
 }
 
 TEST_F(path_level, navigation_meshes_are_reported_and_read_past)

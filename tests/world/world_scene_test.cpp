@@ -198,6 +198,34 @@ TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends
   }
 }
 
+TEST_F(world_level, box_and_sound_sections_fill_the_world_after_a_skipped_section)
+{
+  const std::string box = std::string(convex_box_tag) +
+                          " planes 1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 "
+                          "bbox -1 -1 -1 1 1 1 chunkend";
+  const std::string reports = load(std::string(header) + "variants:\nred blue\n"
+                                   "region_ambient_sounds:\nwest wind 0.5\nchunkend\n"
+                                   "crawl_boxes:\ncrawlbox " + box + " type 2 pos -2 1 0 forced 1 chunkend\nchunkend\n"
+                                   "camera_boxes:\ncambox " + box + " pos 2 1 0 forcergn east chunkend\nchunkend\n",
+                                   "chunkend\n");
+  EXPECT_EQ(reports.find("unknown"), std::string::npos) << reports;
+  region_node* west = world->get_the_terrain()->find_region(stringx("west"));
+  ASSERT_NE(west, nullptr);
+  EXPECT_EQ((*west->get_data())->get_region_ambient_sound(), "wind");
+  EXPECT_EQ((*west->get_data())->get_region_ambient_sound_volume(), 0.5f);
+  ASSERT_EQ(world->get_crawl_boxes().size(), 1u) << reports;
+  const crawl_box& crawl = *world->get_crawl_boxes()[0];
+  EXPECT_EQ(crawl.type, 2);
+  EXPECT_TRUE(crawl.forced);
+  EXPECT_EQ(crawl.position.x, -2.0f);
+  EXPECT_EQ(crawl.box.bbox_max.z, 1.0f);
+  ASSERT_EQ(world->get_camera_boxes().size(), 1u) << reports;
+  const camera_box& camera = *world->get_camera_boxes()[0];
+  EXPECT_EQ(camera.position.x, 2.0f);
+  ASSERT_EQ(camera.regions.size(), 1u);
+  EXPECT_EQ((*camera.regions[0]->get_data())->get_name(), "east");
+}
+
 TEST_F(world_level, bad_names_are_reported_and_skipped_without_losing_what_follows)
 {
   const std::string reports =

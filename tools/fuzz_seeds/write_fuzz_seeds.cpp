@@ -250,6 +250,30 @@ void entity_seeds()
   seed("fuzz_entity", "includes_itself.enx", selected(2, "enx_include levels\\part.enx\n"));
   seed("fuzz_entity", "floor.colb", selected(3, floor_mesh()));
   seed("fuzz_entity", "anim.anmb", selected(4, small_anim()));
+
+  // The sections the seeds above leave out, one ".enx" each, so that every section's reader is reached.
+  damage_section_source damage;
+  damage.hit_points = 5;
+  sound_source_entry bump;
+  bump.file = "BUMP";
+  const struct
+  {
+    const char* name;
+    std::string section;
+  } sections[] = {
+      {"action_flags.enx", "action_flags: actionable use_facing chunkend\n"},
+      {"targeting_flags.enx", "targeting_flags:\n"},
+      {"destroy_info.enx", "destroy_info:\n"},
+      {"script_objects.enx", "script_objects:\n"},
+      {"ai.enx", "ai: capsule_alter: avoid_floor avg_radius 0.5 static_radius 0.3 chunkend chunkend\n"},
+      {"damage_interface.enx", write_damage_interface_section(damage)},
+      {"sound_interface.enx", write_sound_interface_section(1, {{"BUMP", 0, false, {bump}}})},
+      {"items.enx", "items: medkit chunkend\n"},
+      {"flags.enx", "flags: cast_shadow remove_backface_cull chunkend\n"},
+      {"non_ai_weapons.enx", "non_ai_weapons: pistol chunkend\n"},
+  };
+  for (const auto& s : sections)
+    seed("fuzz_entity", s.name, selected(1, s.section));
 }
 
 void conglomerate_seeds()
@@ -308,6 +332,36 @@ void scene_seeds()
                    "chunkend\n"));
   seed("fuzz_scene", "companion.sin",
        selected(1, "entities:\nentity LID levels\\fz\\crate pos 3 1 3 forcergn room chunkend\nchunkend\n"));
+
+  // A scene per section, so that each section's reader has an input that reaches it.
+  const std::string crate = "entities:\nentity CRATE levels\\fz\\crate pos 3 0 3 chunkend\nchunkend\n";
+  const std::string box = "convxbox planes 1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 "
+                          "bbox -1 -1 -1 1 1 1 chunkend";
+  path_sections paths;
+  paths.paths = {chain_graph("WALK", 3, {0, 0, 0}, {1, 0, 0})};
+  paths.camera_paths = {chain_graph("TRACK", 2, {0, 2, 0}, {0, 0, 1})};
+  chunk_items path_items;
+  paths.write(path_items);
+  const struct
+  {
+    const char* name;
+    std::string sections;
+  } sections[] = {
+      {"material_groups.scn", "material_groups:\nlevels\\fz\\stone\nchunkend\n"},
+      {"surface_types.scn", "surface_types:\n1 stone sound_groups:\n"
+                            "soundgrp: name STEP_STONE sound: file step1 chunkend chunkend\nchunkend\nchunkend\n"
+                            "2 mud none splash 1 chunkend\nchunkend\n"},
+      {"variants.scn", "variants:\nred blue\n" + crate},
+      {"entity_detail.scn", crate + "entity_detail:\ndetail 1 CRATE chunkend\nchunkend\n"},
+      {"maps.scn", "maps:\nlevels\\fz\\map\nchar_groups:\nguards\n" + crate},
+      {"script_instances.scn", "script_instances:\nlamp1 lamp 0 chunkend\nchunkend\n"},
+      {"paths.scn", crate + path_items.as_text()},
+      {"region_ambient_sounds.scn", "region_ambient_sounds:\nroom wind 0.5\nchunkend\n"},
+      {"crawl_boxes.scn", "crawl_boxes:\ncrawlbox " + box + " type 1 pos 0 1 0 forced 1 chunkend\nchunkend\n"},
+      {"camera_boxes.scn", "camera_boxes:\ncambox " + box + " pos 0 1 0 forcergn room chunkend\nchunkend\n"},
+  };
+  for (const auto& s : sections)
+    seed("fuzz_scene", s.name, selected(0, "fz\nroom.terx\nno_script\n" + s.sections));
 }
 
 void builder_seeds()
