@@ -55,11 +55,13 @@ if(count LESS 45 OR shared LESS 10)
   message(FATAL_ERROR "expected a frame image every 5 retraces and 15 shared, found ${count} and ${shared}")
 endif()
 
-# Golden: the room through the crate scene's camera (crates and lens flares), the crate
-# falling with its trail behind the hero, the web line and the hero from afar, and the hero
-# with its shadow, the web line and the sparks close up.
+# Golden: the loading screen's pictures; the title card fading out over the room, the picture
+# sliding in and the empty bar; the room through the crate scene's camera (crates and lens
+# flares) with the picture on its shade; the crate falling with its trail behind the hero, the
+# web line and the hero from afar, and the hero with its shadow, the web line and the sparks
+# close up, the bar filling.
 set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
-set(chosen frame_000180.png frame_000225.png frame_000240.png frame_000300.png)
+set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000225.png frame_000240.png frame_000300.png)
 set(lines "")
 foreach(name ${chosen})
   if(NOT EXISTS ${out}/a/${name})

@@ -1,7 +1,7 @@
 # Runs the game twice on the same disc with the same options (and input file, when INPUT
-# names one), the second time dumping a frame a second into WORK: the summaries, world
-# hashes and lights alike, must agree line for line, whether pixels are filled or not, and
-# the world must change while the level runs.
+# names one), the second time dumping a frame a second into WORK: the summaries, world and
+# interface hashes and lights alike, must agree line for line, whether pixels are filled or
+# not, and the world must change while the level runs.
 # Without one, a pad answers the start-up card check.
 set(input_option --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
 if(INPUT)
@@ -18,12 +18,12 @@ foreach(run 1 2)
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK}/same-hashes-frames)
-string(REGEX MATCHALL "world [0-9a-f]+|lights:[^\n]*" lines1 "${out1}")
-string(REGEX MATCHALL "world [0-9a-f]+|lights:[^\n]*" lines2 "${out2}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+|lights:[^\n]*" lines1 "${out1}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+|lights:[^\n]*" lines2 "${out2}")
 if(NOT lines1 STREQUAL lines2)
   message(FATAL_ERROR "the two runs differ:\n${out1}\n---\n${out2}")
 endif()
-string(REGEX MATCHALL "world [0-9a-f]+" hashes1 "${out1}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+" hashes1 "${out1}")
 list(LENGTH hashes1 count)
 if(count LESS 6)
   message(FATAL_ERROR "expected a summary per second of level time:\n${out1}")
