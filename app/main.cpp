@@ -1,6 +1,5 @@
 #include "console/audio_voice.h"
 #include "console/card.h"
-#include "console/gx.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
@@ -20,6 +19,7 @@
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
 #include "platform/console_states.h"
+#include "platform/gfx/vrx_display.h"
 #include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
@@ -434,7 +434,9 @@ struct run_record
   // Frames of the levels loaded before the one now loaded, and of that one so far.
   long earlier_frames = 0;
   long level_frames = 0;
-  long frames_run() const { return earlier_frames + level_frames; }
+  // What --frames counts: frames of level time and frames the start-up screens and the
+  // system dialogs showed.
+  long frames_run() const { return earlier_frames + level_frames + screen_frames_shown(); }
   long last_second = 0;
   long last_printed = -1;
 };
@@ -463,7 +465,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     print_summary();
   }
   run.level_frames = level_frame();
-  return level_can_go_on() && (frames <= 0 || run.frames_run() + screen_frames_shown() < frames);
+  return level_can_go_on() && (frames <= 0 || run.frames_run() < frames);
 }
 
 }
@@ -488,7 +490,7 @@ int main(int argc, char** argv)
   if (!options->input.empty()) {
     std::string fault;
     if (!console::input_file::load(options->input, fault)) {
-      std::fprintf(stderr, "tarnok: %s\n", fault.c_str());
+      std::fprintf(stderr, "tarnok: %s\n", escaped(fault).c_str());
       return 1;
     }
   }
@@ -515,8 +517,8 @@ int main(int argc, char** argv)
   // An archive build runs unattended: it skips the start-up checks as it skips the
   // press-start screen.
   enable_startup_checks(!g_stash_creator);
-  // Nobody sees the pixels of a run without a window or frame dumps.
-  console::gx::set_pixel_drawing(window.wanted || !options->dump_frames.empty());
+  // Only the frames dumped or shown in the window are seen.
+  draw_only_seen_frames(true);
   start_up(*options);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",

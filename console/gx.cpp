@@ -23,6 +23,8 @@ bool general_shading = false;
 
 }
 
+using detail::clear_rect;
+using detail::clip_rect;
 using detail::current;
 using detail::frame_colors;
 using detail::frame_depths;
@@ -30,13 +32,23 @@ using detail::frame_depths;
 namespace {
 
 // Decoded textures by where and how they lie in memory. What a texture copy or an
-// invalidation touches is dropped; the whole cache goes when it grows past its budget.
+// invalidation of a region touches is dropped; after an invalidation of the whole cache an
+// entry is kept while memory still holds the bytes it was decoded from. The whole cache
+// goes when it grows past its budget.
 using cache_key = std::tuple<const void*, int, int, unsigned, int, const void*, unsigned, int>;
+
+struct cache_entry
+{
+  std::shared_ptr<const detail::decoded_texture> texture;
+  // The texture's bytes, then its palette's.
+  std::vector<unsigned char> source;
+  bool checked = true;
+};
 
 struct texture_cache
 {
   std::mutex lock;
-  std::map<cache_key, std::shared_ptr<const detail::decoded_texture>> entries;
+  std::map<cache_key, cache_entry> entries;
   std::size_t bytes = 0;
 };
 
@@ -110,16 +122,30 @@ std::shared_ptr<const detail::decoded_texture> find_texture(const texture_object
                       pal ? pal->format : 0u, pal ? pal->count : 0};
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  auto found = c.entries.find(key);
-  if (found != c.entries.end())
-    return found->second;
   const std::size_t size = texture_size(t.width, t.height, t.format, levels - 1);
+  const auto* pixels = static_cast<const unsigned char*>(t.pixels);
+  const auto* pal_bytes = pal ? static_cast<const unsigned char*>(pal->data) : nullptr;
+  const std::size_t pal_size = pal_bytes ? std::size_t{pal->count} * 2 : 0;
+  auto found = c.entries.find(key);
+  if (found != c.entries.end()) {
+    cache_entry& e = found->second;
+    const unsigned char* kept_palette = e.source.data() + size;
+    if (e.checked || (std::equal(pixels, pixels + size, e.source.data()) &&
+                      std::equal(pal_bytes, pal_bytes + pal_size, kept_palette))) {
+      e.checked = true;
+      return e.texture;
+    }
+    c.bytes -= size;
+    c.entries.erase(found);
+  }
   if (c.bytes + size > cache_budget) {
     c.entries.clear();
     c.bytes = 0;
   }
-  auto decoded = decode(t, levels, pal);
-  c.entries.emplace(key, decoded);
+  cache_entry e{decode(t, levels, pal), std::vector<unsigned char>(pixels, pixels + size)};
+  e.source.insert(e.source.end(), pal_bytes, pal_bytes + pal_size);
+  const auto decoded = e.texture;
+  c.entries.emplace(key, std::move(e));
   c.bytes += size;
   return decoded;
 }
@@ -132,42 +158,6 @@ int index_of(int value, int count)
 bool inside_frame(int x, int y)
 {
   return x >= 0 && y >= 0 && x < efb_width && y < efb_height;
-}
-
-// The source rectangle cut to the frame buffer.
-void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1)
-{
-  x0 = std::clamp(in[0], 0, efb_width);
-  y0 = std::clamp(in[1], 0, efb_height);
-  x1 = std::clamp(in[0] + in[2], 0, efb_width);
-  y1 = std::clamp(in[1] + in[3], 0, efb_height);
-}
-
-void clear_rect(const int rect[4])
-{
-  int x0, y0, x1, y1;
-  clip_rect(rect, x0, y0, x1, y1);
-  const color cc = current.clear_color;
-  if (current.color_update && current.alpha_update && current.depth_update) {
-    for (int y = y0; y < y1; ++y) {
-      std::fill(&frame_colors[y * efb_width + x0], &frame_colors[y * efb_width + x1], cc);
-      std::fill(&frame_depths[y * efb_width + x0], &frame_depths[y * efb_width + x1], current.clear_depth & max_depth);
-    }
-    return;
-  }
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      color& c = frame_colors[y * efb_width + x];
-      if (current.color_update) {
-        c.r = cc.r;
-        c.g = cc.g;
-        c.b = cc.b;
-      }
-      if (current.alpha_update)
-        c.a = cc.a;
-      if (current.depth_update)
-        frame_depths[y * efb_width + x] = current.clear_depth & max_depth;
-    }
 }
 
 bool identity_filter(const std::uint8_t f[7])
@@ -215,6 +205,7 @@ void init(void*, std::size_t)
   s.projection_matrix[2][3] = -1.0f;
   std::fill(std::begin(frame_colors), std::end(frame_colors), color{0, 0, 0, 0});
   std::fill(std::begin(frame_depths), std::end(frame_depths), max_depth);
+  detail::drop_clears();
   invalidate_texture_cache();
 }
 
@@ -225,12 +216,20 @@ void claim_for_current_thread()
 
 void set_pixel_drawing(bool on)
 {
+  if (on)
+    detail::settle_clears();
   detail::pixel_drawing = on;
 }
 
 void set_general_shading(bool on)
 {
   detail::general_shading = on;
+}
+
+void keep_pixels(int x, int y, int width, int height)
+{
+  const int rect[4] = {x, y, width, height};
+  detail::keep_rect(rect);
 }
 
 void set_pixel_format(pixel_format) {}
@@ -478,8 +477,8 @@ void invalidate_texture_cache()
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  c.entries.clear();
-  c.bytes = 0;
+  for (auto& entry : c.entries)
+    entry.second.checked = false;
 }
 
 void invalidate_texture_region(const void* start, std::size_t bytes) { forget_textures(start, bytes); }
@@ -599,7 +598,9 @@ void copy_display(void* dest, bool clear)
   clip_rect(current.display_source, x0, y0, x1, y1);
   const int dw = current.display_destination[0];
   const int dh = current.display_destination[1];
-  if (dest && dw > 0 && dh > 0 && x1 > x0 && y1 > y0) {
+  // A copy to memory ends a frame; one to nowhere only clears.
+  const bool frame_end = dest && dw > 0 && dh > 0;
+  if (frame_end && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
     const int stride = vi::xfb_stride(dw);
     const int width = std::min(dw, x1 - x0);
     std::vector<color> line(static_cast<std::size_t>(width) + 1);
@@ -613,8 +614,9 @@ void copy_display(void* dest, bool clear)
         vi::put_pixel_pair(p + 2 * x, line[x].r, line[x].g, line[x].b, line[x + 1].r, line[x + 1].g, line[x + 1].b);
     }
   }
-  if (clear)
-    clear_rect(current.display_source);
+  const bool own_clear_waits = clear && clear_rect(current.display_source);
+  if (frame_end)
+    detail::forget_kept(own_clear_waits);
 }
 
 void set_texture_copy_source(int x, int y, int width, int height)
@@ -636,7 +638,7 @@ void copy_texture(void* dest, bool clear)
   const int h = current.texture_destination[1];
   const unsigned format = current.texture_copy_format;
   const bool known = format == tex_rgb565 || format == tex_rgba8 || format == copy_a8;
-  if (dest && w > 0 && h > 0 && known) {
+  if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
     std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
     for (int y = 0; y < h; ++y)
@@ -668,11 +670,13 @@ void set_draw_done()
 
 color peek_color(int x, int y)
 {
+  detail::settle_clears();
   return inside_frame(x, y) ? frame_colors[y * efb_width + x] : color{0, 0, 0, 0};
 }
 
 std::uint32_t peek_depth(int x, int y)
 {
+  detail::settle_clears();
   return inside_frame(x, y) ? frame_depths[y * efb_width + x] : max_depth;
 }
 

@@ -27,14 +27,19 @@ constexpr int palette_slot_count = 16;
 void init(void* fifo, std::size_t size);
 // Makes the calling thread the one that draws.
 void claim_for_current_thread();
-// Whether primitives reach the frame buffer (on at start; init leaves it as it is). Runs
-// whose frames nobody sees turn it off: primitives are still taken and checked, no pixel
-// is filled.
+// Whether primitives reach the frame buffer (on at start; init leaves it as it is). Frames
+// that nobody sees turn it off: primitives are still taken and checked, but fill only the
+// kept pixels, and copies of what was not filled write nothing.
 void set_pixel_drawing(bool on);
 // Off (at start), each triangle's stage chain is compiled for it and shades several pixels
 // at a time; on, every pixel goes one at a time through the general stage combiner, which
 // gives the same pixels: for tests that compare the two. init leaves it as it is.
 void set_general_shading(bool on);
+// While pixel drawing is off, primitives still fill the pixels of this rectangle (joined
+// with those kept before into the rectangle around them all), so that a copy that reads
+// them back gets what a frame filled whole would give. The next display copy to memory
+// forgets them.
+void keep_pixels(int x, int y, int width, int height);
 
 // ---- Pixel engine
 
@@ -259,12 +264,13 @@ int set_display_copy_vertical_scale(float scale);
 void set_copy_filter(bool antialias, const std::uint8_t sample_pattern[12][2], bool vertical_filter,
                      const std::uint8_t filter[7]);
 // Writes the source as YUV422 (console/vi.h) with rows of the destination width rounded
-// up to 16; a destination of size 0 writes nothing. With clear, the source is then
-// cleared to the copy-clear colour and depth, as the update masks allow.
+// up to 16; a destination of size 0, or pixel drawing off, writes nothing. With clear, the
+// source is then cleared to the copy-clear colour and depth, as the update masks allow.
 void copy_display(void* dest, bool clear);
 void set_texture_copy_source(int x, int y, int width, int height);
 // Formats tex_rgb565, tex_rgba8 and copy_a8; a size of 0 only clears.
 void set_texture_copy_destination(int width, int height, unsigned format);
+// While pixel drawing is off, only a source that lies within the kept pixels is copied.
 void copy_texture(void* dest, bool clear);
 
 // ---- Completion

@@ -1055,8 +1055,16 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depth_line = &frame_depths[y * efb_width];
+  // Only the filled columns are live; the lanes keep the span's start, so their values come
+  // out as in a row filled whole.
+  const int skipped = (std::max(first_x, t.fill_x0) - first_x) / lanes * lanes;
+  const int end_x = std::min(last_x, t.fill_x1);
+  const f32x4 filled_from = splat<f32x4>(static_cast<float>(t.fill_x0 - first_x));
+  const f32x4 filled_to = splat<f32x4>(static_cast<float>(end_x - first_x + 1));
   f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
-  for (int x = first_x; x <= last_x; x += lanes) {
+  for (int h = 0; h < 2; ++h)
+    fi.h[h] += static_cast<float>(skipped);
+  for (int x = first_x + skipped; x <= end_x; x += lanes) {
     const int count = std::min(lanes, last_x - x + 1);
     const bool inside = x + lanes <= efb_width;
     const f32x8 fi_batch = fi;
@@ -1064,7 +1072,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       fi.h[h] += static_cast<float>(lanes);
     i32x8 live;
     for (int h = 0; h < 2; ++h)
-      live.h[h] = fi_batch.h[h] < span;
+      live.h[h] = (fi_batch.h[h] < span) & (fi_batch.h[h] < filled_to) & (filled_from <= fi_batch.h[h]);
     i32x8 z, old_depth;
     if (t.depth_test) {
       for (int h = 0; h < 2; ++h) {

@@ -173,6 +173,8 @@ struct triangle_job
   std::int64_t X[3], Y[3];
   std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
   int px0, px1, py0, py1;
+  // The columns of the spans that are filled (the rows are cut in py0 and py1).
+  int fill_x0, fill_x1;
   // The first corner: its position on the grid, depth and 1/w.
   double x0, y0;
   double z0, q0;

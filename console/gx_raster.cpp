@@ -35,6 +35,7 @@ struct primitive_setup
   int floats = 4;
   bool perspective = false;
   int clip[4] = {};  // the scissor cut to the frame buffer: x0, y0, x1, y1
+  int fill[4] = {};  // the pixels it may fill: the clip, or its kept part while drawing is off
 };
 
 primitive_setup setup;
@@ -347,7 +348,7 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
     attrs[k] = t.flat_attrs[k];
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depths = &frame_depths[y * efb_width];
-  for (int x = first_x; x <= last_x; ++x) {
+  for (int x = std::max(first_x, t.fill_x0); x <= std::min(last_x, t.fill_x1); ++x) {
     const int i = x - first_x;
     const double zd = std::clamp(z_row + t.dzdx * i, 0.0, static_cast<double>(max_depth));
     const auto z = static_cast<std::uint32_t>(zd + 0.5);
@@ -432,6 +433,12 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   const int py0 = first(min_y, setup.clip[1]), py1 = last(max_y, setup.clip[3]);
   if (px0 > px1 || py0 > py1)
     return;
+  // The rows and columns that are filled; the spans keep their own start, so the pixels
+  // filled come out as they do in a frame filled whole.
+  const int fx0 = std::max(px0, setup.fill[0]), fx1 = std::min(px1, setup.fill[2] - 1);
+  const int fy0 = std::max(py0, setup.fill[1]), fy1 = std::min(py1, setup.fill[3] - 1);
+  if (fx0 > fx1 || fy0 > fy1)
+    return;
 
   // Attribute planes over the snapped positions.
   const double x0 = static_cast<double>(X[0]) / subpixel, y0 = static_cast<double>(Y[0]) / subpixel;
@@ -505,8 +512,10 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
   }
   job.px0 = px0;
   job.px1 = px1;
-  job.py0 = py0;
-  job.py1 = py1;
+  job.py0 = fy0;
+  job.py1 = fy1;
+  job.fill_x0 = fx0;
+  job.fill_x1 = fx1;
   job.x0 = x0;
   job.y0 = y0;
   job.z0 = v[0]->z;
@@ -692,7 +701,7 @@ void begin_primitive(primitive p, int format, int count)
   setup.remaining = std::max(count, 0);
   assembled_count = 0;
   strip_index = 0;
-  setup.drawable = begin_vertices(format) && pixel_drawing;
+  const bool described = begin_vertices(format);
   setup.channel_count = current.channel_count;
   setup.coord_count = current.tex_gen_count;
   setup.floats = 4 + 4 * setup.channel_count + 2 * setup.coord_count;
@@ -702,6 +711,11 @@ void begin_primitive(primitive p, int format, int count)
   setup.clip[1] = std::clamp(sc[1], 0, efb_height);
   setup.clip[2] = std::clamp(sc[0] + sc[2], 0, efb_width);
   setup.clip[3] = std::clamp(sc[1] + sc[3], 0, efb_height);
+  for (int i = 0; i < 4; ++i) {
+    const int kept_part = i < 2 ? std::max(setup.clip[i], kept[i]) : std::min(setup.clip[i], kept[i]);
+    setup.fill[i] = pixel_drawing ? setup.clip[i] : kept_part;
+  }
+  setup.drawable = described && setup.fill[0] < setup.fill[2] && setup.fill[1] < setup.fill[3];
 }
 
 void vertex_complete()

@@ -166,10 +166,31 @@ struct state
 extern state current;
 extern color frame_colors[efb_width * efb_height];
 extern std::uint32_t frame_depths[efb_width * efb_height];
-// Off, primitives are taken but fill no pixel.
+// Off, primitives are taken but fill only the kept pixels.
 extern bool pixel_drawing;
 // On, every pixel is shaded one at a time through the general stage combiner.
 extern bool general_shading;
+
+// gx_clear.cpp: clears, and the pixels kept while drawing is off.
+// The kept pixels, for copies that read them back: x0, y0, x1, y1 (x1 and y1 past the
+// last), none while x0 >= x1.
+extern int kept[4];
+// A rectangle {x, y, width, height} cut to the frame buffer.
+void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1);
+// Clears the rectangle to the copy-clear colour and depth as the update masks allow. While
+// drawing is off, only its kept pixels at once and the rest when settled; true then.
+bool clear_rect(const int rect[4]);
+// Joins the rectangle to the kept pixels; the clears waiting are done on what it adds.
+void keep_rect(const int rect[4]);
+// Whether a copy of the rectangle reads only pixels that were filled.
+bool within_kept(const int rect[4]);
+// At a display copy to memory, which ends a frame: no pixel is kept any more. Only the
+// copy's own clear, the last one, may go on waiting.
+void forget_kept(bool own_clear_waits);
+// Does the clears still waiting, so that the whole frame buffer is as clears left it.
+void settle_clears();
+// Forgets the clears waiting and the kept pixels: the frame buffer is filled anew.
+void drop_clears();
 
 // The rasterizer's side of begin(): the primitive, whose vertices come as they complete.
 void begin_primitive(primitive p, int format, int count);

@@ -5,6 +5,7 @@
 #include "console/pad.h"
 #include "console/vi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <fstream>
@@ -292,6 +293,18 @@ bool load(const std::filesystem::path& file, std::string& fault)
     return false;
   }
   return parse(text, file.string(), fault);
+}
+
+bool holds_picture(std::uint32_t first, std::uint32_t last)
+{
+  script& s = the_script();
+  std::lock_guard guard(s.lock);
+  auto at = std::lower_bound(s.lines.begin(), s.lines.end(), first,
+                             [](const line& l, std::uint32_t frame) { return l.frame < frame; });
+  for (; at != s.lines.end() && at->frame <= last; ++at)
+    if (!std::holds_alternative<port_line>(at->change))
+      return true;
+  return false;
 }
 
 void play_through(std::uint32_t retrace_count)

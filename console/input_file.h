@@ -30,6 +30,9 @@ bool parse(std::string_view text, std::string_view name, std::string& fault);
 void play_through(std::uint32_t retrace_count);
 // Forgets the script; what it set stays as it is.
 void clear();
+// Whether a line due in the retraces first to last changes the disc drive or the reset
+// button, which may hold the picture on the screen for a while.
+bool holds_picture(std::uint32_t first, std::uint32_t last);
 // The retrace of the script's last line, 0 without one: after it nothing changes any more.
 std::uint32_t last_retrace();
 

@@ -120,6 +120,11 @@ void dump_frame(std::uint32_t count, const std::vector<unsigned char>& rgb)
   }
 }
 
+bool is_dumped(std::uint32_t count)
+{
+  return !run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0;
+}
+
 double frame_ticks()
 {
   return state.frame_time * static_cast<double>(os::timer_clock);
@@ -185,8 +190,7 @@ void retrace()
     state.current_xfb = state.pending_xfb;
   if (state.post)
     state.post(count);
-  const bool dumped =
-      !run.dump_folder.empty() && !run.dump_failed && count % static_cast<std::uint32_t>(run.dump_every) == 0;
+  const bool dumped = is_dumped(count);
   if (!dumped && !windowed)
     return;
   const std::vector<unsigned char> rgb = shown_rgb();
@@ -347,6 +351,16 @@ void set_frame_dump(const std::string& folder, int every)
   run.dump_folder = folder;
   run.dump_every = std::max(every, 1);
   run.dump_failed = false;
+}
+
+bool is_seen(std::uint32_t retrace_count)
+{
+  return window::is_open() || is_dumped(retrace_count);
+}
+
+bool any_seen()
+{
+  return window::is_open() || (!run.dump_folder.empty() && !run.dump_failed);
 }
 
 }

@@ -99,5 +99,9 @@ double get_frame_time();
 // and shown lines (black while the picture is black). An empty folder stops it. A failed
 // write is reported once and ends the writing.
 void set_frame_dump(const std::string& folder, int every);
+// Whether anyone sees the picture of that retrace: it is dumped, or a window shows it.
+bool is_seen(std::uint32_t retrace_count);
+// Whether anyone sees the picture of some retrace.
+bool any_seen();
 
 }

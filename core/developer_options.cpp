@@ -486,7 +486,7 @@ void ini_parser::parse_text(os_developer_options* options)
     if (next == NO_TOKEN)
       return;
     if (next == EQUALS) {
-      vrxPrintf("Mangled INI file, expected a key value, but found '=', trying to salvage things...");
+      vrxPrintf("Mangled INI file, expected a key value, but found '=', trying to salvage things...\n");
     } else if (next == GROUP) {
       group = std::strcmp(found, "[flags]") == 0     ? GROUP_FLAGS
               : std::strcmp(found, "[ints]") == 0    ? GROUP_INTS
@@ -513,7 +513,7 @@ bool ini_parser::read_value(os_developer_options* options, int group)
   if (after == NO_TOKEN)
     return false;
   if (after != EQUALS) {
-    vrxPrintf("Mangled INI file, expected '=' but found '%s', trying to salvage things...", found);
+    vrxPrintf("Mangled INI file, expected '=' but found '%s', trying to salvage things...\n", found);
     unget_token();
     return true;
   }

@@ -56,12 +56,12 @@ __attribute__((format(printf, 1, 0))) void report(const char* format, va_list ar
 
 }
 
-std::string escaped(const char* text)
+std::string escaped(std::string_view text)
 {
   std::string out;
   char shown[5];
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-    out.append(shown, put_shown(shown, *p));
+  for (const char c : text)
+    out.append(shown, put_shown(shown, static_cast<unsigned char>(c)));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class stringx;
 
@@ -17,8 +18,8 @@ int reported_errors();
 int reported_warnings();
 void reset_report_counts();
 
-// The text as reports show it: bytes a terminal would act on written as \xNN.
-std::string escaped(const char* text);
+// The text as reports show it: bytes a terminal would act on (a zero byte too) written as \xNN.
+std::string escaped(std::string_view text);
 
 // Plain debug text, not counted as a report; cut at 511 characters.
 void vrxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

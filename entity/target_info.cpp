@@ -5,11 +5,10 @@
 #include "world/intersection_queries.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-
 vector3d project(const vector3d& d, const vector3d& a, const vector3d& b)
 {
   return normalized(a * dot(d, a) + b * dot(d, b));
@@ -23,10 +22,10 @@ float plane_angle(const vector3d& a, const vector3d& b, const vector3d& s, const
   const vector3d p2 = project(normalized(second), a, b);
   const float c = dot(p1, p2);
   if (c < -0.9999f)
-    return pi;
+    return std::numbers::pi_v<float>;
   if (c > 0.9999f)
     return 0.0f;
-  const float angle = c == 0.0f ? pi / 2.0f : std::acos(c);
+  const float angle = c == 0.0f ? std::numbers::pi_v<float> / 2.0f : std::acos(c);
   return dot(cross(p2, p1), s) < 0.0f ? -angle : angle;
 }
 

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,12 @@ namespace
 std::filesystem::path slot_dir;
 storage_one* cards = nullptr;
 alignas(32) std::array<unsigned char, card::work_area_size> work;
+// A freshly formatted card's image, made once: each input starts from a copy.
+std::string blank_image;
 
 void fresh_card()
 {
-  card::make_image(slot_dir, card::image_layout{});
+  fuzz_disc::write_file("slot0/card.img", blank_image);
 }
 
 void save_image(const std::string& bytes, bool fix_checksum)
@@ -108,6 +112,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::make_root();
   slot_dir = fuzz_disc::root / "slot0";
   card::set_slot_root(0, slot_dir);
+  if (!card::make_image(slot_dir, card::image_layout{}))
+    std::abort();
+  std::ifstream image(slot_dir / "card.img", std::ios::binary);
+  blank_image.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+  if (blank_image.empty())
+    std::abort();
   new storage_mgr();
   cards = new storage_one();
   return 0;

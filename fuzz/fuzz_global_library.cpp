@@ -1,7 +1,9 @@
 // Calls the functions of the global, vector3d and list libraries with arbitrary object and
 // argument slots, on first and repeated calls, in a small running level (a game with its
-// world, a one-room terrain, a hero with a capsule and a brain, a widget, the input and view
-// managers, and a list of three elements of each type, made again for every input). Each
+// world, a one-room terrain, a hero with a capsule and a brain, the HUD and the script widget
+// holder, the input and view managers, and, made again for every input, a plain widget, a
+// widget of each picture class, the handle of one deleted since, and a list of three elements
+// of each type). Each
 // call checks that the function leaves the stack top exactly where its slots and declared
 // result put it, and never touches the slot below them.
 //
@@ -22,6 +24,8 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "tools/library_fuzz_seeds.h"
+#include "ui/picture_widgets.h"
+#include "ui/script_widget_holder.h"
 #include "ui/widget.h"
 #include "world/collision_geometry.h"
 #include "world/terrain.h"
@@ -34,6 +38,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,7 +52,11 @@ struct level
   entity* hero = nullptr;
   std::uint32_t stale = 0;
   script_string text{stringx("HERO_NAME")};
-  widget* panel = nullptr;
+  // Under the script widget holder, made for every input: a plain widget, one of each picture
+  // class (bitmap, six-tile background, scaling bitmap, shade, fluid bar) and a deleted one.
+  std::uint32_t panel = 0;
+  std::uint32_t pictures[5] = {};
+  std::uint32_t deleted_widget = 0;
   // Per input: one list of each type, in the order vector3d, num, entity, str, widget, and
   // the handle of a list destroyed since.
   std::uint32_t lists[5] = {};
@@ -87,7 +96,28 @@ void set_up()
   the_level->hero->compute_sector(*world->get_the_terrain(), false);
   script_string gone(stringx("gone"));
   the_level->stale = gone.script_handle();
-  the_level->panel = new widget(stringx("PANEL"));
+  g_game_ptr->hud_init();
+}
+
+// Widgets made by the calls of the last input go with the holder's children; a fresh set is made.
+void make_widgets()
+{
+  widget* holder = g_game_ptr->get_script_widget_holder();
+  holder->show();
+  for (widget* child : std::vector<widget*>(holder->get_children()))
+    delete child;
+  the_level->panel = (new widget("PANEL", holder, 0.0f, 0.0f))->script_handle();
+  widget* pictures[5] = {
+    new bitmap_widget("BITMAP", holder, 0.0f, 0.0f, 0),
+    new background_widget("BITMAP6", holder, 0.0f, 0.0f, stringx("interface\\gct\\title")),
+    new scaling_bitmap_widget("SCALING", holder),
+    new shade_widget("SHADE", holder, 0.0f, 0.0f, 1.0f, 1.0f, color(0.0f, 0.0f, 0.0f, 0.5f)),
+    new fluid_bar("BAR", holder, 0.0f, 0.0f, widget::DIR_RIGHT, 40.0f, 10.0f, stringx("gct\\alpha"))};
+  for (int i = 0; i < 5; ++i)
+    the_level->pictures[i] = pictures[i]->script_handle();
+  auto* gone = new widget("GONE", holder, 0.0f, 0.0f);
+  the_level->deleted_widget = gone->script_handle();
+  delete gone;
 }
 
 template <class E, class F>
@@ -110,7 +140,7 @@ void make_lists()
   the_level->lists[2] = make_list<entity_element>([](int) { return entity_element{the_level->hero->script_handle()}; });
   the_level->lists[3] = make_list<std::unique_ptr<script_string>>(
     [](int i) { return std::make_unique<script_string>(stringx(i)); });
-  the_level->lists[4] = make_list<widget_element>([](int) { return widget_element{the_level->panel->script_handle()}; });
+  the_level->lists[4] = make_list<widget_element>([](int) { return widget_element{the_level->panel}; });
   the_level->destroyed_list = make_list<float>([](int i) { return static_cast<float>(i); });
   script_lists<float>().pop_back();
 }
@@ -156,8 +186,12 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 14)
+  switch (in.byte() % 16)
   {
+  case 14:
+    return the_level->pictures[in.byte() % 5];
+  case 15:
+    return the_level->deleted_widget;
   case 10:
     return the_level->lists[in.byte() % 5];
   case 11: {
@@ -167,7 +201,7 @@ std::uint32_t slot_value(reader& in)
   case 12:
     return the_level->destroyed_list;
   case 13:
-    return the_level->panel->script_handle();
+    return the_level->panel;
   case 1:
     return script_unset_pattern;
   case 2:
@@ -251,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = (set_up(), true);
   (void)ready;
   reader in(data, size);
+  make_widgets();
   make_lists();
   {
     vm_thread thread(nullptr, nullptr, vm_thread::stack_size);

@@ -1,14 +1,10 @@
 // Feeds arbitrary bytes to the graphics library's mesh reader as a ".gcmesh" file of a
 // temporary disc: whatever loads is queued, drawn, released, and the file loaded and
 // released again, so that a second load after a release is exercised too.
-#include "console/os.h"
-#include "fuzz/fuzz_disc.h"
-#include "platform/gfx/vrx_display.h"
+#include "fuzz/fuzz_graphics.h"
 #include "platform/gfx/vrx_list.h"
-#include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
-#include "platform/gfx/vrx_system.h"
 
 #include <cstdint>
 #include <string>
@@ -17,13 +13,8 @@ namespace
 {
 void set_up()
 {
-  fuzz_disc::set_up("");
-  console::os::set_deterministic_time(true);
-  vrxSetSystemCallbacks({});
-  vrxVIInitVideo();
-  vrxInit();
+  fuzz_graphics::start("");
   vrxSetMeshPath("");
-  vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
 }
 
 void draw(vrxMesh* mesh)

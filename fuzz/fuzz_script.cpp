@@ -5,6 +5,7 @@
 // spans the whole image, so the code checks and the linker see every word; an even first
 // byte splits the rest into an SX file (length in the next two bytes) and a code image.
 #include "fuzz/fuzz_disc.h"
+#include "fuzz/fuzz_pipe.h"
 #include "console/byte_order.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -25,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -142,30 +142,6 @@ std::vector<std::uint32_t> bits_of(const trace& t)
   return bits;
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size)
-{
-  for (std::size_t done = 0; done < size;)
-  {
-    const ssize_t n = write(fd, bytes + done, size - done);
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, char* bytes, std::size_t size)
-{
-  for (std::size_t done = 0; done < size;)
-  {
-    const ssize_t n = read(fd, bytes + done, size - done);
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Runs every thread pass by pass in the script manager's order and writes down what each
 // run left behind.
 trace run(script_manager& scripts, bool reference)
@@ -237,24 +213,22 @@ bool same_from_the_same_handles()
     close(pipe_ends[0]);
     const std::vector<std::uint32_t> reference = bits_of(load_and_run(true));
     const std::size_t bytes = reference.size() * sizeof(std::uint32_t);
-    const bool sent = write_all(pipe_ends[1], reinterpret_cast<const char*>(&bytes), sizeof bytes) &&
-                      write_all(pipe_ends[1], reinterpret_cast<const char*>(reference.data()), bytes);
+    const bool sent = fuzz_pipe::write_all(pipe_ends[1], reinterpret_cast<const char*>(&bytes), sizeof bytes) &&
+                      fuzz_pipe::write_all(pipe_ends[1], reinterpret_cast<const char*>(reference.data()), bytes);
     _exit(sent ? 0 : 1);
   }
   close(pipe_ends[1]);
   const std::vector<std::uint32_t> decoded = bits_of(load_and_run(false));
   std::vector<std::uint32_t> reference;
   std::size_t bytes = 0;
-  bool received = read_all(pipe_ends[0], reinterpret_cast<char*>(&bytes), sizeof bytes);
+  bool received = fuzz_pipe::read_all(pipe_ends[0], reinterpret_cast<char*>(&bytes), sizeof bytes);
   if (received)
   {
     reference.resize(bytes / sizeof(std::uint32_t));
-    received = read_all(pipe_ends[0], reinterpret_cast<char*>(reference.data()), bytes);
+    received = fuzz_pipe::read_all(pipe_ends[0], reinterpret_cast<char*>(reference.data()), bytes);
   }
   close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (!fuzz_pipe::child_succeeded(child) || !received)
   {
     std::fprintf(stderr, "the word-by-word dispatch failed in its process\n");
     return false;

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  static bool ready = (fuzz_disc::set_up("[.TXTMESH]\n\\\n[.TBB]\n\\\n[.MAT]\n\\\n"), true);
+  static bool ready = (fuzz_disc::set_up("[.TXTMESH]\n\\\n[.TBB]\n\\\n[.MAT]\n\\\n[.ENT]\n\\\n"), true);
   (void)ready;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz_disc::write_file("m.txtmesh", bytes);

@@ -2,13 +2,9 @@
 // a file and from memory, and as an ".ifl" frame list naming textures of a temporary disc
 // (a valid one, the image under test and the list itself). Whatever loads is drawn on a
 // quad and released again.
-#include "console/os.h"
-#include "fuzz/fuzz_disc.h"
-#include "platform/gfx/vrx_display.h"
+#include "fuzz/fuzz_graphics.h"
 #include "platform/gfx/vrx_list.h"
-#include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_quad.h"
-#include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 
 #include <cstdint>
@@ -36,12 +32,7 @@ std::string valid_image()
 
 void set_up()
 {
-  fuzz_disc::set_up("");
-  console::os::set_deterministic_time(true);
-  vrxSetSystemCallbacks({});
-  vrxVIInitVideo();
-  vrxInit();
-  vrxSetPerspectiveMatrix(90.0f, 320.0f, 224.0f, 0.02f, 300.0f, 0.0f, 1.0f);
+  fuzz_graphics::start("");
   fuzz_disc::write_file("good.gct", valid_image());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "ui/font_mgr.h"
+#include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "world/world_dynamics_system.h"
 
@@ -38,6 +39,9 @@ constexpr float rows_gap = 0.05f;
 constexpr float glyph_gap = 0.01f;
 constexpr float row_spacing = 0.02f;
 constexpr color border_color{0.7f, 0.7f, 0.7f, 1.0f};
+constexpr int background_layer = 9;
+constexpr int window_layer = 10;
+constexpr int text_layer = 11;
 constexpr float border_width = 2.0f;
 // The confirm sound is advanced at most this many steps of 0.1 s.
 constexpr int max_sound_steps = 100;
@@ -69,7 +73,7 @@ float row_height(const dialog_widget::button_row& row)
   return std::max(row.glyph->get_height(), row.label->get_height());
 }
 
-void draw_once(screen_widget& w)
+void draw_once(widget& w)
 {
   w.show();
   w.render();
@@ -78,7 +82,7 @@ void draw_once(screen_widget& w)
 
 std::unique_ptr<bitmap_widget> make_window()
 {
-  auto w = std::make_unique<bitmap_widget>(window_name, 0.0f, 0.0f, 1);
+  auto w = std::make_unique<bitmap_widget>(window_name, nullptr, 0.0f, 0.0f, 1);
   w->open(window_texture);
   w->add_border(border_color, border_width);
   return w;
@@ -123,25 +127,26 @@ dialog_widget::~dialog_widget()
 
 void dialog_widget::add_line(const stringx& key)
 {
-  auto line = std::make_unique<text_widget>(text_widget_name, 0.5f, 0.0f, 1.0f, localised(key), dialog_text_font_name(),
-                                            0.0f);
+  auto line = std::make_unique<text_widget>(text_widget_name, nullptr, 0.5f, 0.0f, 1.0f, localised(key),
+                                            dialog_text_font_name(), 0.0f);
   line->horizontal_alignment = 2;
   line->vertical_alignment = 0;
   line->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
-  line->set_layer(screen_widget::LAYER_TEXT);
+  line->set_layer(text_layer);
   lines.push_back(std::move(line));
 }
 
 void dialog_widget::add_row(const stringx& label_key, char glyph)
 {
   button_row row;
-  row.label = std::make_unique<text_widget>(text_widget_name, 0.5f, 0.0f, 1.0f, label_key, dialog_text_font_name(), 0.0f);
+  row.label = std::make_unique<text_widget>(text_widget_name, nullptr, 0.5f, 0.0f, 1.0f, label_key,
+                                            dialog_text_font_name(), 0.0f);
   row.label->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
-  row.label->set_layer(screen_widget::LAYER_TEXT);
+  row.label->set_layer(text_layer);
   const char glyph_text[2] = {glyph, '\0'};
-  row.glyph = std::make_unique<text_widget>(text_widget_name, 0.5f, 0.0f, 1.0f, stringx(glyph_text), stringx(buttons_font),
-                                            0.0f);
-  row.glyph->set_layer(screen_widget::LAYER_TEXT);
+  row.glyph = std::make_unique<text_widget>(text_widget_name, nullptr, 0.5f, 0.0f, 1.0f, stringx(glyph_text),
+                                            stringx(buttons_font), 0.0f);
+  row.glyph->set_layer(text_layer);
   row.glyph->scale_to(0.8f, 0.8f);
   rows.push_back(std::move(row));
 }
@@ -176,7 +181,7 @@ void dialog_widget::display_backdrop()
 {
   if (!window) {
     window = make_window();
-    window->set_layer(screen_widget::LAYER_WINDOW);
+    window->set_layer(window_layer);
   }
   float widest = 0.0f;
   for (const auto& line : lines)
@@ -189,15 +194,15 @@ void dialog_widget::display_backdrop()
   window->move_to(0.5f - w / 2.0f, 0.5f - h / 2.0f);
   window->show();
   if (!background) {
-    background = std::make_unique<background_widget>(background_name, 0.0f, 0.0f, stringx(background_picture));
-    background->set_layer(screen_widget::LAYER_BACKGROUND);
+    background = std::make_unique<background_widget>(background_name, nullptr, 0.0f, 0.0f, stringx(background_picture));
+    background->set_layer(background_layer);
   }
   background->show();
 }
 
 void dialog_widget::render_window()
 {
-  screen_widget::prepare_to_render();
+  widget::prepare_to_render();
   geometry_manager* gm = geometry_manager::instance;
   matrix4x4 saved_projection = identity_matrix;
   matrix4x4 saved_screen = identity_matrix;
@@ -213,7 +218,8 @@ void dialog_widget::render_window()
     gm->set_xform(geometry_manager::PROJECTION_TO_SCREEN, aspect);
   }
   vrxListInit();
-  vrxSetClearFlags(3);
+  vrxSetClearFlags(0);
+  widget::begin_interface_scene(3);
   display_backdrop();
   draw_once(*window);
   draw_once(*background);
@@ -223,11 +229,12 @@ void dialog_widget::render_window()
     draw_once(*row.glyph);
     draw_once(*row.label);
   }
+  widget::end_interface_scene();
   if (gm) {
     gm->set_xform(geometry_manager::PROJECTION_TO_SCREEN, saved_screen);
     gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, saved_projection);
   }
-  screen_widget::finish_render();
+  widget::finish_render();
   vrxListSend(true);
   count_screen_frame();
 }
@@ -347,7 +354,7 @@ void dialog_widget::init_for_stash_use()
     res_buttons_font = font_mgr::instance->acquire_font(stringx(buttons_font));
   }
   res_backdrop_bitmap = make_window().release();
-  res_background = new background_widget(background_name, 0.0f, 0.0f, stringx(background_picture));
+  res_background = new background_widget(background_name, nullptr, 0.0f, 0.0f, stringx(background_picture));
 }
 
 void dialog_widget::shutdown_for_stash_use()

@@ -53,7 +53,10 @@
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "ui/interface_widget.h"
+#include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
+#include "ui/script_widget_holder.h"
+#include "ui/ui_hooks.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 #include "visual/particle_cleaner.h"
@@ -182,6 +185,21 @@ void set_skip_count(int count)
     app::instance->set_skip_count(count);
 }
 
+bool game_is_paused()
+{
+  return g_game_ptr && g_game_ptr->get_cur_state() == GAME_STATE_PAUSED;
+}
+
+widget* game_script_widget_holder()
+{
+  return g_game_ptr ? g_game_ptr->get_script_widget_holder() : nullptr;
+}
+
+bool game_keeps_widget(const widget* w)
+{
+  return g_game_ptr && g_game_ptr->keeps_widget(w);
+}
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -219,6 +237,7 @@ game::game()
   g_world_hooks.style_add_move = style_add_move;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
+  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget};
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -268,6 +287,8 @@ game::~game()
   }
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
+  if (g_ui_hooks.game_paused == game_is_paused)
+    g_ui_hooks = {};
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -467,6 +488,7 @@ void game::advance_state_running(float dt)
     world->usercam_frame_advance(dt);
     world->scene_analyzer_frame_advance(dt);
   }
+  frame_advance_game_overlays(dt);
   if (listening_mic)
     listening_mic->adjust_listener();
   place_listener_at_hero();
@@ -912,11 +934,29 @@ void game::message_board_clear()
 void game::hud_init()
 {
   hud = std::make_unique<interface_widget>();
+  holder = std::make_unique<script_widget_holder_t>("script widg holder", nullptr, 0, 0);
+  holder->show();
 }
 
 void game::hud_clear()
 {
   hud.reset();
+  holder.reset();
+}
+
+void game::frame_advance_game_overlays(float dt)
+{
+  if (!level_loaded)
+    return;
+  if (hud)
+    hud->frame_advance(dt);
+  if (holder)
+    holder->frame_advance(dt);
+}
+
+bool game::keeps_widget(const widget* w) const
+{
+  return w && (w == holder.get() || (hud && hud->keeps(w)));
 }
 
 // The hero of the costume row that is on, rows reached by code looked at before bought ones

@@ -22,7 +22,8 @@ class game_settings;
 class mat_fac;
 class mic;
 class interface_widget;
-class screen_widget;
+class script_widget_holder_t;
+class widget;
 class background_widget;
 class bitmap_widget;
 class text_block_widget;
@@ -194,10 +195,10 @@ public:
   // start-up checks); returns when they are done.
   void render_intros();
   // Draws one widget tree as a whole frame and sends it.
-  void render_intro_screen(screen_widget* w, bool unused);
+  void render_intro_screen(widget* w, bool unused);
   // What a run is told of each start-up or loading screen frame: the tree drawn, or null
   // for the loading screen.
-  using screen_listener = void (*)(const screen_widget* drawn);
+  using screen_listener = void (*)(const widget* drawn);
   static void set_screen_listener(screen_listener l);
   void create_legal_page();
   // Shows the logo page to its end (or a skip); true.
@@ -219,7 +220,7 @@ public:
   int get_tip_count() const { return tip_count; }
   int get_chosen_tip() const { return chosen_tip; }
   const background_widget* get_legal_page() const { return legal_page.get(); }
-  const screen_widget* get_trovash_page() const { return trovash_page.get(); }
+  const widget* get_trovash_page() const { return trovash_page.get(); }
   const background_widget* get_press_start_screen() const { return press_start.get(); }
   // Whether the last press-start screen was left by a START press.
   bool was_press_start_answered() const { return press_start_answered; }
@@ -229,7 +230,7 @@ public:
   // The message shown while the missing-controller pause holds, rebuilt at each load.
   void construct_controller_unplugged_widget();
   void destroy_controller_unplugged_widget();
-  const screen_widget* get_controller_unplugged_widget() const { return reconnect.get(); }
+  const widget* get_controller_unplugged_widget() const { return reconnect.get(); }
   void show_debug_info();
   bool is_letterbox_active() const { return false; }
   float get_instantaneous_fps() const;
@@ -240,9 +241,11 @@ public:
   // The translucent "gct\alpha" material loaded at level load (trails draw with it); null
   // between levels.
   mat_fac* get_interface_material() const { return interface_material.get(); }
-  // The level's HUD, built at level load and deleted at unload.
+  // The level's HUD and script widget holder, built at level load and deleted at unload.
   void hud_init();
   void hud_clear();
+  // Both advance once a frame while a level is loaded.
+  void frame_advance_game_overlays(float dt);
 
   // The level-complete screens begin: rumble stops and is allowed again.
   void begin_level_complete_screens();
@@ -270,6 +273,10 @@ public:
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.
   interface_widget* get_interface_widget() const { return hud.get(); }
+  // The parent of the widgets level scripts create; none between levels.
+  script_widget_holder_t* get_script_widget_holder() const { return holder.get(); }
+  // Whether the game or the HUD keeps a pointer to the widget, so that it must not be deleted.
+  bool keeps_widget(const widget* w) const;
 
   // The whole tick's duration, measured by the application.
   void set_frame_time(float seconds) { measured_frame_time = seconds; }
@@ -413,6 +420,7 @@ private:
   std::unique_ptr<entity_maker> maker;
   std::unique_ptr<message_board> board;
   std::unique_ptr<interface_widget> hud;
+  std::unique_ptr<script_widget_holder_t> holder;
   std::unique_ptr<smoke_test> smoke;
   std::unique_ptr<mat_fac> interface_material;
   std::vector<game_process> process_stack;
@@ -491,8 +499,8 @@ private:
   std::vector<std::unique_ptr<text_block_widget>> tips;
   std::unique_ptr<background_widget> press_start;
   std::unique_ptr<background_widget> legal_page;
-  std::unique_ptr<screen_widget> trovash_page;
-  std::unique_ptr<screen_widget> reconnect;
+  std::unique_ptr<widget> trovash_page;
+  std::unique_ptr<widget> reconnect;
   bool press_start_answered = false;
   long screen_frames = 0;
 };

@@ -30,7 +30,9 @@
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/system_callbacks.h"
 #include "ui/interface_widget.h"
+#include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
+#include "ui/script_widget_holder.h"
 #include "visual/material.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -76,7 +78,7 @@ stringx screen_font(const char* name)
   return stringx(name);
 }
 
-void draw_once(screen_widget* w)
+void draw_once(widget* w)
 {
   if (!w)
     return;
@@ -120,10 +122,10 @@ private:
   matrix4x4 saved_projection = identity_matrix;
 };
 
-std::unique_ptr<text_widget> centred_text(const char* name, float x, float y, float scale, const stringx& text,
-                                          const stringx& font_name)
+text_widget* centred_text(const char* name, widget* parent, float x, float y, float scale, const stringx& text,
+                          const stringx& font_name)
 {
-  auto t = std::make_unique<text_widget>(name, x, y, scale, text, font_name, 0.0f);
+  auto* t = new text_widget(name, parent, x, y, scale, text, font_name, 0.0f);
   t->horizontal_alignment = 2;
   t->vertical_alignment = 1;
   return t;
@@ -206,21 +208,23 @@ bool game::skip_button_check()
          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f;
 }
 
-void game::render_intro_screen(screen_widget* w, bool)
+void game::render_intro_screen(widget* w, bool)
 {
   if (developer_flag(os_developer_options::NO_LOAD_SCREEN))
     return;
   material::flush_last_context();
   material::flush_last_context();
-  screen_widget::prepare_to_render();
+  widget::prepare_to_render();
   {
     widget_view view(1.0f);
-    vrxSetClearFlags(3);
     vrxListInit();
+    vrxSetClearFlags(0);
+    widget::begin_interface_scene(3);
     if (w)
       w->render();
+    widget::end_interface_scene();
   }
-  screen_widget::finish_render();
+  widget::finish_render();
   send_screen_frame();
   ++screen_frames;
   count_screen_frame();
@@ -230,17 +234,15 @@ void game::render_intro_screen(screen_widget* w, bool)
 
 bool game::create_trovash_page()
 {
-  trovash_page = std::make_unique<screen_widget>("trovash", 0.0f, 0.0f);
-  auto logo = std::make_unique<bitmap_widget>("trovash logo", 64.0f, 112.0f, 0);
+  trovash_page = std::make_unique<widget>("trovash", nullptr, 0.0f, 0.0f);
+  auto* logo = new bitmap_widget("trovash logo", trovash_page.get(), 64.0f, 112.0f, 0);
   logo->open("trovash");
   logo->resize(512.0f, 256.0f);
   logo->set_blend_mode(2);
-  logo->show();
-  trovash_page->add_child(std::move(logo));
   trovash_page->show();
   vrxResetDisplay();
   const auto fade = [this](int frame, bool in) {
-    for (const auto& child : trovash_page->get_children())
+    for (widget* child : trovash_page->get_children())
       child->fade_to(static_cast<float>(in ? frame : logo_fade_frames - 1 - frame) / 30.0f);
     render_intro_screen(trovash_page.get(), false);
   };
@@ -275,7 +277,7 @@ void game::destroy_trovash_page()
 
 void game::create_legal_page()
 {
-  legal_page = std::make_unique<background_widget>("legal bg", 0.0f, 0.0f, stringx("interface\\gct\\legal_0"));
+  legal_page = std::make_unique<background_widget>("legal bg", nullptr, 0.0f, 0.0f, stringx("interface\\gct\\legal_0"));
   legal_page->show();
   std::string text;
   if (!localize_manager::instance || !read_whole_file(localize_manager::instance->get_legal_txt_filename(), text))
@@ -283,11 +285,11 @@ void game::create_legal_page()
   int n = 0;
   for (const stringx& line : split_text_lines(text.data(), text.size())) {
     ++n;
-    auto t = centred_text("legal text", 0.5f, 0.16f + 0.04f * static_cast<float>(n), 1.0f, line, screen_font("ch22"));
+    text_widget* t = centred_text("legal text", legal_page.get(), 0.5f, 0.16f + 0.04f * static_cast<float>(n), 1.0f,
+                                  line, screen_font("ch22"));
     t->scale_to(0.9f, 0.88f);
     t->set_layer(1);
     t->show();
-    legal_page->add_child(std::move(t));
   }
 }
 
@@ -321,13 +323,14 @@ void game::render_intros()
     open_level_file_context("bonus\\start", "bonus\\start");
     soxxReset("bonus\\menu", false);
     set_default_volumes();
-    press_start = std::make_unique<background_widget>("press start bg", 0.0f, 0.0f, stringx("interface\\gct\\pressstart0"));
+    press_start =
+        std::make_unique<background_widget>("press start bg", nullptr, 0.0f, 0.0f, stringx("interface\\gct\\pressstart0"));
     press_start->set_layer(5);
     press_start->show();
-    auto prompt = centred_text("press START wid", 0.5f, 0.5f, 1.3f, stringx("$Press START"), screen_font("ch22"));
+    text_widget* prompt = centred_text("press START wid", press_start.get(), 0.5f, 0.5f, 1.3f, stringx("$Press START"),
+                                       screen_font("ch22"));
     prompt->set_layer(6);
     prompt->show();
-    press_start->add_child(std::move(prompt));
     vrxResetDisplay();
     const std::uint64_t shown_at = clock_now();
     for (;;) {
@@ -376,7 +379,8 @@ void game::construct_loading_widgets()
   const loading_file_callbacks from_disc(true);
   const stringx font_name = screen_font("LOADTEX\\ch22");
   block_info_t wait_block{358.0f, 28.0f, 2, 1, font_name};
-  wait_text = std::make_unique<text_block_widget>("Please Wait", 320.0f, 410.0f, wait_block, stringx("$Please Wait"));
+  wait_text =
+      std::make_unique<text_block_widget>("Please Wait", nullptr, 320.0f, 410.0f, wait_block, stringx("$Please Wait"));
   wait_text->set_layer(4);
   wait_text->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
   wait_text->scale_to(1.1f, 1.1f);
@@ -387,7 +391,7 @@ void game::construct_loading_widgets()
   if (!developer_flag(os_developer_options::NO_TIPS) && loading_screen_active && localize_manager::instance) {
     const filespec archive{stringx(g_stash_name)};
     const bool bonus = std::strcmp(archive.path.c_str(), "bonus\\") == 0;
-    tips_file = std::make_unique<text_file_widget>("Tips Text");
+    tips_file = std::make_unique<text_file_widget>("Tips Text", nullptr);
     bool menu = false;
     // A level without tips of its own shows the menu's, so its file may well be missing.
     const stringx level_tips = localize_manager::instance->get_tips_filename(archive.name, bonus);
@@ -403,7 +407,7 @@ void game::construct_loading_widgets()
       const stringx line = tips_file->get_next_line();
       if (line.length() <= 1)
         continue;
-      auto tip = std::make_unique<text_block_widget>("Tips", 320.0f, 240.0f, tip_block, line);
+      auto tip = std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f, tip_block, line);
       tip->set_layer(6);
       tip->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
       tip->scale_to(1.2f, 1.2f);
@@ -412,9 +416,9 @@ void game::construct_loading_widgets()
     }
     chosen_tip = tip_count > 1 ? tarnok::rand() % tip_count : 0;
   }
-  loading_bg = std::make_unique<background_widget>("loading bg", 0.0f, 0.0f, stringx("LOADTEX\\TKLOAD0"));
+  loading_bg = std::make_unique<background_widget>("loading bg", nullptr, 0.0f, 0.0f, stringx("LOADTEX\\TKLOAD0"));
   loading_bg->set_layer(0);
-  load_meter = std::make_unique<bitmap_widget>("Loading Vessik", 448.0f, 96.0f, 0);
+  load_meter = std::make_unique<bitmap_widget>("Loading Vessik", nullptr, 448.0f, 96.0f, 0);
   load_meter->open(on_menu_level() ? "LOADTEX\\rvessikc" : "LOADTEX\\rvessik");
   load_meter->set_layer(5);
   load_meter->set_origin(0.5f, 0.99f);
@@ -439,19 +443,21 @@ void game::render_loading_screen()
     return;
   material::flush_last_context();
   material::flush_last_context();
-  screen_widget::prepare_to_render();
+  widget::prepare_to_render();
   {
     widget_view view(1.0f);
-    vrxSetClearFlags(3);
     vrxListInit();
+    vrxSetClearFlags(0);
+    widget::begin_interface_scene(3);
     draw_once(loading_bg.get());
     if (!developer_flag(os_developer_options::NO_TIPS) && !on_menu_level() &&
         chosen_tip < static_cast<int>(tips.size()))
       draw_once(tips[static_cast<std::size_t>(chosen_tip)].get());
     draw_once(load_meter.get());
     draw_once(wait_text.get());
+    widget::end_interface_scene();
   }
-  screen_widget::finish_render();
+  widget::finish_render();
   send_screen_frame();
   ++screen_frames;
   if (screen_frame_listener)
@@ -472,28 +478,23 @@ void game::render_load_meter()
 void game::construct_controller_unplugged_widget()
 {
   controller_unplugged_msg = false;
-  reconnect = std::make_unique<screen_widget>("disconnect_container", 0.0f, 0.0f);
+  reconnect = std::make_unique<widget>("disconnect_container", nullptr, 0.0f, 0.0f);
   const color white{1.0f, 1.0f, 1.0f, 1.0f};
-  auto first = std::make_unique<text_widget>("disconnect_text1", 0.5f, 0.5f, 1.0f, stringx("$Please Reconnect 1"),
-                                             dialog_text_font_name(), 0.0f);
-  first->horizontal_alignment = 2;
-  auto second = std::make_unique<text_widget>("disconnect_text2", 0.5f, 0.55f, 1.0f, stringx("$Please Reconnect 2"),
-                                              dialog_text_font_name(), 0.0f);
-  for (text_widget* t : {first.get(), second.get()}) {
-    t->set_layer(4);
-    t->set_color(white);
-    t->show();
-  }
-  auto back = std::make_unique<bitmap_widget>("disconnect_bkg", 0.0f, 0.0f, 0);
+  auto* back = new bitmap_widget("disconnect_bkg", reconnect.get(), 0.0f, 0.0f, 0);
   back->open("black");
   back->set_layer(2);
   back->resize(640.0f, 480.0f);
   back->fade_to(0.8f);
-  back->show();
-  reconnect->add_child(std::move(back));
-  reconnect->add_child(std::move(first));
-  reconnect->add_child(std::move(second));
-  reconnect->set_flag_recursive(0x40, false);
+  auto* first = new text_widget("disconnect_text1", reconnect.get(), 0.5f, 0.5f, 1.0f, stringx("$Please Reconnect 1"),
+                                dialog_text_font_name(), 0.0f);
+  first->horizontal_alignment = 2;
+  auto* second = new text_widget("disconnect_text2", reconnect.get(), 0.5f, 0.55f, 1.0f, stringx("$Please Reconnect 2"),
+                                 dialog_text_font_name(), 0.0f);
+  for (text_widget* t : {first, second}) {
+    t->set_layer(4);
+    t->set_color(white);
+  }
+  reconnect->set_flag_recursive(widget::flag_hidden_during_pause, false);
   reconnect->show();
 }
 
@@ -567,13 +568,15 @@ void game::show_debug_info()
 
 void game::render_interface()
 {
-  screen_widget::prepare_to_render();
+  widget::prepare_to_render();
   {
     widget_view view(0.02f);
     const bool interface_off = developer_flag(os_developer_options::INTERFACE_DISABLE);
     if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active() && hud &&
         !controller_unplugged_msg && !intro_pending && !level_complete)
-      hud->render_hud();
+      hud->render();
+    if (!interface_off && level_loaded && holder && !controller_unplugged_msg && !intro_pending)
+      holder->render();
     if (controller_unplugged_msg && reconnect)
       reconnect->render();
     if (board)
@@ -600,5 +603,5 @@ void game::render_interface()
         hw_rasta::instance->print(stringx("God mode"), vector2di{20, 110}, fps_color(fps));
     }
   }
-  screen_widget::finish_render();
+  widget::finish_render();
 }

@@ -1,5 +1,6 @@
 #include "game/game_settings.h"
 
+#include "console/debug_output.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
 #include "core/pstring.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 int g_num_levels = 24;
 int g_status_health_point = -1;
@@ -456,7 +456,7 @@ int game_settings::get_num_saved_games(int unit)
     return 0;
   }
   if (load_file(unit) == -3) {
-    std::printf("[do_memory_card_check:put get_num_saved_games]\n");
+    console::debug_output::print("[do_memory_card_check:put get_num_saved_games]\n");
     return 0;
   }
   if (invalid_marks[static_cast<std::size_t>(unit)])
@@ -580,7 +580,7 @@ int game_settings::load_most_recent_game()
     if (!unit_has_file(unit))
       continue;
     if (load_file(unit) == -3) {
-      std::printf("[do_memory_card_check:put load_most_recent_game]\n");
+      console::debug_output::print("[do_memory_card_check:put load_most_recent_game]\n");
       if (g_game_ptr)
         g_game_ptr->do_memory_card_check(2, false, 0);
       return -3;

@@ -1,5 +1,6 @@
 #include "game/mem_card_check.h"
 
+#include "console/debug_output.h"
 #include "console/os.h"
 #include "core/file_manager.h"
 #include "core/localize_manager.h"
@@ -383,14 +384,14 @@ int unit_with_corrupt_save()
 void game::do_memory_card_check(int check_mode, bool is_booting, int force)
 {
   last_memory_card_check = check_mode;
-  std::printf("[do_memory_card_check:in]\n");
+  console::debug_output::print("[do_memory_card_check:in]\n");
   if (!file_manager::instance || file_manager::instance->get_context_name().length() == 0)
     return;
   mem_card_check check;
   int mode = check_mode;
   bool again = true;
   while (again) {
-    std::printf("[do_memory_card_check:loop]\n");
+    console::debug_output::print("[do_memory_card_check:loop]\n");
     if (settings)
       settings->reload_storage_unit(-2);
     const int corrupt = unit_with_corrupt_save();
@@ -418,5 +419,5 @@ void game::do_memory_card_check(int check_mode, bool is_booting, int force)
     if (get_quit() || console::os::reset_requested())
       again = false;
   }
-  std::printf("[do_memory_card_check:out]\n");
+  console::debug_output::print("[do_memory_card_check:out]\n");
 }

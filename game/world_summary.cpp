@@ -1,9 +1,12 @@
 #include "game/world_summary.h"
 
 #include "entity/damage_interface.h"
+#include "game/game.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
+#include "ui/interface_widget.h"
+#include "ui/script_widget_holder.h"
 #include "visual/lensflare.h"
 #include "visual/neolight.h"
 #include "world/portal.h"
@@ -74,6 +77,35 @@ void add_terrain(fnv1a& hash, const terrain* t)
   hash.add(t->get_tree().get_node_count());
 }
 
+void add_widget(fnv1a& hash, const widget& w)
+{
+  hash.add_text(w.get_name());
+  hash.add(w.get_flags());
+  hash.add(w.get_layer());
+  hash.add(w.get_sublayer());
+  const float place[6] = {w.get_abs_x(), w.get_abs_y(), w.get_abs_scale_x(), w.get_abs_scale_y(),
+                          w.get_abs_rotation(), w.is_shown() ? 1.0f : 0.0f};
+  hash.add(place);
+  for (int corner = 0; corner < 4; ++corner)
+    hash.add(w.get_abs_color(corner));
+  hash.add(w.get_subrect()[0]);
+  hash.add(w.get_subrect()[1]);
+  hash.add(w.get_subrect()[2]);
+  hash.add(w.get_subrect()[3]);
+  hash.add(w.get_children().size());
+  for (const widget* child : w.get_children())
+    add_widget(hash, *child);
+}
+
+}
+
+std::uint64_t interface_hash(const widget* hud, const widget* script_widgets)
+{
+  fnv1a hash;
+  for (const widget* root : {hud, script_widgets})
+    if (root)
+      add_widget(hash, *root);
+  return hash.get();
 }
 
 world_summary summarize_world(world_dynamics_system& world)
@@ -113,15 +145,19 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(record.get_mouth_restarts());
   }
   summary.hash = hash.get();
+  if (g_game_ptr)
+    summary.interface = interface_hash(g_game_ptr->get_interface_widget(), g_game_ptr->get_script_widget_holder());
   return summary;
 }
 
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
 {
-  char line[160];
-  std::snprintf(line, sizeof line, "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  particles %d  world %016llx",
+  char line[192];
+  std::snprintf(line, sizeof line,
+                "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  particles %d  world %016llx"
+                "  interface %016llx",
                 frame, static_cast<double>(level_time), s.entities, s.script_threads, voices, s.particles,
-                static_cast<unsigned long long>(s.hash));
+                static_cast<unsigned long long>(s.hash), static_cast<unsigned long long>(s.interface));
   return line;
 }
 

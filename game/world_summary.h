@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class widget;
 class world_dynamics_system;
 
 // What one line of a headless run reports about the running level.
@@ -19,12 +20,19 @@ struct world_summary
   // The first neolight's fade and the first lens flare's occlusion fade; -1 without one.
   float neolight_fade = -1.0f;
   float flare_fade = -1.0f;
+  // The game's HUD and script widgets (interface_hash); 0 without a game.
+  std::uint64_t interface = 0;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
 
+// FNV-1a over interface trees, each widget before its children: its name, flags, layer and
+// sublayer, absolute position, scale, rotation and corner colours, and its sub-rectangle.
+// Equal exactly when the trees would show the same; a null root adds nothing.
+std::uint64_t interface_hash(const widget* hud, const widget* script_widgets);
+
 // The summary line of a headless run: level frame, level time, entities, script threads,
-// playing voices, live particles and the world hash.
+// playing voices, live particles, the world hash and the interface hash.
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion

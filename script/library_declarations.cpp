@@ -3,6 +3,7 @@
 #include "script/global_library.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
+#include "ui/widget_lib.h"
 
 #include <algorithm>
 
@@ -12,7 +13,8 @@ const std::vector<library_declaration>& library_declarations()
     std::vector<library_declaration> out;
     for (const global_function_entry& e : global_library_entries())
       out.push_back({"_global_slc", e.signature, e.result});
-    for (std::span<const library_entry> entries : {vector3d_library_entries(), list_library_entries()})
+    for (std::span<const library_entry> entries :
+         {vector3d_library_entries(), list_library_entries(), widget_library_entries()})
       for (const library_entry& e : entries)
         out.push_back({e.type, e.signature, e.result});
     return out;

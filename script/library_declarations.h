@@ -13,8 +13,8 @@ struct library_declaration
   std::string result;
 };
 
-// The functions of the global library and of the vector3d and list libraries, each library
-// in its registration order.
+// The functions of the global library and of the vector3d, list and widget libraries, each
+// library in its registration order.
 const std::vector<library_declaration>& library_declarations();
 // The declaration of a function, or null.
 const library_declaration* find_library_declaration(std::string_view type, std::string_view signature);
@@ -22,5 +22,5 @@ const library_declaration* find_library_declaration(std::string_view type, std::
 // its type, has none), then the arguments.
 int library_call_slots(const library_declaration& d);
 // True for the types whose every function is declared here ("vector3d", the lists and their
-// iterators), so that a call of any other function of theirs is a mistake.
+// iterators, the widget types), so that a call of any other function of theirs is a mistake.
 bool is_declared_type(std::string_view type);

@@ -15,7 +15,7 @@
 #include "scriptlib/trigger_lib.h"
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/switch_lib.h"
-#include "scriptlib/widget_lib.h"
+#include "ui/widget_lib.h"
 
 script_object* script::gso = nullptr;
 script_object::instance* script::gsoi = nullptr;

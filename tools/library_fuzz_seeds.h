@@ -11,8 +11,9 @@
 // pattern, 2 a stale handle, 3 NaN, 4 a live string, 5 the hero, 6 four raw bytes that follow,
 // 7 a small whole number from the next byte, 8 infinity, 9 1e30, 10 a live list (the next byte
 // picks its type: vector3d, num, entity, str, widget), 11 an iterator (the next bytes pick the
-// list and the position, -1 to 4), 12 a destroyed list, 13 a live widget. Missing bytes read
-// as 0.
+// list and the position, -1 to 4), 12 a destroyed list, 13 a live plain widget, 14 a live
+// widget of a picture class (the next byte picks it: bitmap, six-tile background, scaling
+// bitmap, shade, fluid bar), 15 a deleted widget. Missing bytes read as 0.
 struct fuzz_seed
 {
   std::string name;

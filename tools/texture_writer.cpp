@@ -137,6 +137,27 @@ texture_image gradient_image(int width, int height)
   return image;
 }
 
+std::vector<texture_image> background_tiles(int texels,
+                                            const std::function<console::gx::color(float x, float y)>& at)
+{
+  constexpr float left[6] = {0.0f, 0.2f, 0.6f, 0.0f, 0.2f, 0.6f};
+  constexpr float wide[6] = {0.2f, 0.4f, 0.4f, 0.2f, 0.4f, 0.4f};
+  constexpr float row = 8.0f / 15.0f;
+  std::vector<texture_image> tiles;
+  for (int i = 0; i < 6; ++i) {
+    const int w = std::max(texels * (wide[i] == 0.2f ? 1 : 2) / 2, 1);
+    const int h = std::max(texels, 1);
+    texture_image tile = solid_image(w, h, {0, 0, 0, 0});
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        tile.texels[static_cast<std::size_t>(y) * w + x] =
+            at(left[i] + wide[i] * (static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+               row * (static_cast<float>(i / 3) + (static_cast<float>(y) + 0.5f) / static_cast<float>(h)));
+    tiles.push_back(tile);
+  }
+  return tiles;
+}
+
 texture_image half_size(const texture_image& image)
 {
   const int w = std::max(image.width / 2, 1), h = std::max(image.height / 2, 1);

@@ -3,6 +3,7 @@
 #include "console/gx_texture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ texture_image checker_image(int width, int height, int cell, console::gx::color 
 texture_image gradient_image(int width, int height);
 // The same picture at half the size, each texel the average of four.
 texture_image half_size(const texture_image& image);
+// The six tiles of a full-screen picture as the interface lays them out: two rows of three,
+// 1/5, 2/5 and 2/5 of the screen wide, each row 8/15 of it high. Each tile is `texels` high
+// and as wide as its share; a texel takes the colour at its centre's screen point (fractions
+// of the screen, y from 0 at the top to 16/15 at the bottom).
+std::vector<texture_image> background_tiles(int texels,
+                                            const std::function<console::gx::color(float x, float y)>& at);
 
 struct texture_options
 {

@@ -2,20 +2,15 @@
 
 #include "ui/screen_widgets.h"
 
-// The level's HUD, shown. Of its widgets only the style-score text exists yet.
-class interface_widget : public screen_widget
+// The level's HUD "interface", shown. Of its parts only the style score's text exists yet.
+class interface_widget : public widget
 {
 public:
-  interface_widget() : screen_widget("interface", 0.0f, 0.0f) { show(); }
-  text_widget& get_score_text() { return score_text; }
-  // The HUD and its score text.
-  void render_hud()
-  {
-    render();
-    if (is_shown())
-      score_text.render();
-  }
+  interface_widget();
+  text_widget& get_score_text() { return *score_text; }
+  // Itself or one of the parts it keeps pointers to.
+  bool keeps(const widget* w) const { return w == this || w == score_text; }
 
 private:
-  text_widget score_text{"style_score", 0.0f, 0.0f, 1.0f, stringx(""), stringx("interface"), 0.0f};
+  text_widget* score_text;
 };

@@ -21,60 +21,13 @@ stringx localised(const stringx& text)
 }
 } // namespace
 
-float screen_fraction_x(float v)
-{
-  return v >= 2.0f ? v / 640.0f : v;
-}
-
-float screen_fraction_y(float v)
-{
-  return v >= 2.0f ? v / 480.0f : v;
-}
-
-screen_widget::screen_widget(const char* widget_name, float nx, float ny)
-    : name(widget_name), x(screen_fraction_x(nx)), y(screen_fraction_y(ny))
-{
-}
-
-void screen_widget::move_to(float nx, float ny)
-{
-  x = screen_fraction_x(nx);
-  y = screen_fraction_y(ny);
-}
-
-void screen_widget::render()
-{
-  if (!shown)
-    return;
-  ++renders;
-  for (const auto& child : children)
-    child->render();
-}
-
-void screen_widget::set_flag_recursive(unsigned bit, bool on)
-{
-  flags = on ? flags | bit : flags & ~bit;
-  for (const auto& child : children)
-    child->set_flag_recursive(bit, on);
-}
-
-screen_widget* screen_widget::add_child(std::unique_ptr<screen_widget> child)
-{
-  children.push_back(std::move(child));
-  return children.back().get();
-}
-
-void screen_widget::prepare_to_render() {}
-
-void screen_widget::finish_render() {}
-
-text_widget::text_widget(const char* widget_name, float nx, float ny, float scale, const stringx& t,
+text_widget::text_widget(const char* widget_name, widget* parent, float nx, float ny, float scale, const stringx& t,
                          const stringx& font_label, float)
-    : screen_widget(widget_name, nx, ny), text(localised(t)), font_name(font_label)
+    : widget(widget_name, parent, nx, ny), text(localised(t)), font_name(font_label)
 {
-  scale_to(scale, scale);
   if (font_mgr::instance)
     text_font = font_mgr::instance->acquire_font(font_name);
+  scale_to(scale, scale);
 }
 
 text_widget::~text_widget()
@@ -90,24 +43,17 @@ void text_widget::set_string(const stringx& t)
 
 float text_widget::get_width() const
 {
-  return static_cast<float>(text.length()) * cell_width * scale_x;
+  return static_cast<float>(text.length()) * cell_width * get_abs_scale_x();
 }
 
 float text_widget::get_height() const
 {
-  return text.length() == 0 ? 0.0f : cell_height * scale_y;
+  return text.length() == 0 ? 0.0f : cell_height * get_abs_scale_y();
 }
 
-bitmap_widget::bitmap_widget(const char* widget_name, float nx, float ny, int) : screen_widget(widget_name, nx, ny) {}
-
-background_widget::background_widget(const char* widget_name, float nx, float ny, const stringx& pic)
-    : screen_widget(widget_name, nx, ny), picture(pic)
-{
-}
-
-text_block_widget::text_block_widget(const char* widget_name, float nx, float ny, const block_info_t& info,
-                                     const stringx& t)
-    : text_widget(widget_name, nx, ny, 1.0f, t, info.font_name, 0.0f), block(info)
+text_block_widget::text_block_widget(const char* widget_name, widget* parent, float nx, float ny,
+                                     const block_info_t& info, const stringx& t)
+    : text_widget(widget_name, parent, nx, ny, 1.0f, t, info.font_name, 0.0f), block(info)
 {
   horizontal_alignment = info.horizontal_alignment;
   vertical_alignment = info.vertical_alignment;

@@ -2,6 +2,7 @@
 
 #include "console/byte_order.h"
 #include "console/gx.h"
+#include "console/input_file.h"
 #include "console/os.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_font.h"
@@ -53,6 +54,7 @@ bool banks_ready = false;
 std::atomic<bool> display_ready{false};
 // The console's EURGB60 mode setting.
 bool eurgb60_mode = false;
+bool only_seen_frames = false;
 
 alignas(32) unsigned char white_pixels[64];
 alignas(32) unsigned char phong_pixels[16 * 1024];
@@ -321,6 +323,27 @@ void vrxInit()
   vrxFlip();
 }
 
+void draw_only_seen_frames(bool on)
+{
+  only_seen_frames = on;
+  if (!on)
+    gx::set_pixel_drawing(true);
+}
+
+void choose_pixel_drawing()
+{
+  if (!only_seen_frames)
+    return;
+  // Shown from the next retrace on, and at the one after when it is late.
+  const std::uint32_t now = vi::get_retrace_count();
+  const bool shown = vi::is_seen(now + 1) || vi::is_seen(now + 2);
+  // Laid over the next frame, or left on the screen while the host's disc drive or reset
+  // button holds the game.
+  const bool kept_on = vrxMotionBlurFrame || vrxSignalCopyFrame ||
+                       console::input_file::holds_picture(now > 0 ? now - 1 : 0, now + 3);
+  gx::set_pixel_drawing(shown || (kept_on && vi::any_seen()));
+}
+
 void vrxFlip()
 {
   if (!display_ready)
@@ -329,6 +352,10 @@ void vrxFlip()
     vrxWaitForSender();
   wait_for_pending_switch();
   gx::claim_for_current_thread();
+  // A flip outside a send copies a frame buffer that only clears touched since the last
+  // one: cheap, and filled whatever is seen. A send chose for its own frame.
+  if (!vrxListSendDidTheFlip.load())
+    gx::set_pixel_drawing(true);
   vrxVBlanks = vi::get_retrace_count();
   ++vrxFrame;
   vrxTextureAnimFrame = static_cast<std::uint32_t>(static_cast<float>(vrxVBlanks) * vrxAnimFramesPerSecond / 60.0f);

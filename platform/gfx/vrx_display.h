@@ -58,6 +58,15 @@ bool vrxIsStarted();
 void vrxStopDisplay();
 // Presents the frame in the embedded frame buffer.
 void vrxFlip();
+// On, a sent frame fills its pixels only when one of the next two retraces, which show it,
+// is seen (console::vi::is_seen), or, when anything is seen, while motion blur lays each
+// frame over the next or the input file is about to hold the game (console::input_file::
+// holds_picture); the pixels that a read-back needs are filled either way. A frame left on
+// the screen longer for another reason (a file being read) is not filled late. Off (the
+// default), every frame is filled.
+void draw_only_seen_frames(bool on);
+// At the start of a frame: whether it fills its pixels, told to the graphics processor.
+void choose_pixel_drawing();
 void vrxMotionBlur(std::uint32_t rgba);
 // The capture half of motion blur, at the start of a send.
 void vrxCaptureMotionBlurFrame();

@@ -21,11 +21,17 @@ namespace {
 
 constexpr int box = 32;
 constexpr int margin = 16;
+// A test was queued since the last send.
+bool test_queued = false;
 
 bool off_screen(int x, int y)
 {
   return x < -margin || x > vrxGetScreenWidth() + margin || y < -margin || y > vrxGetScreenHeight() + margin;
 }
+
+// The corner of the box that the occlusion copy reads, on screen.
+int box_left() { return std::max(vrxLFScreenPos[0] - margin, 0); }
+int box_top() { return std::max(vrxLFScreenPos[1] - margin, 0); }
 
 }
 
@@ -43,6 +49,7 @@ void vrxLensFlareTest(float p[4])
   const int iy = static_cast<int>(std::clamp(screen[1], -limit, limit));
   vrxLFScreenPos[0] = ix;
   vrxLFScreenPos[1] = iy;
+  test_queued = true;
   vrxQuad& q = vrxLensFlareQuad;
   vrxInitQuad(&q);
   vrxSetQuadRect(&q, static_cast<float>(ix - 33), static_cast<float>(iy - 33), static_cast<float>(ix + 33),
@@ -64,10 +71,17 @@ void vrxGetLensFlareOcclusionTexture()
   if (off_screen(ix, iy))
     return;
   gx::set_depth_mode(false, gx::compare::always, false);
-  gx::set_texture_copy_source(std::max(ix - margin, 0), std::max(iy - margin, 0), box, box);
+  gx::set_texture_copy_source(box_left(), box_top(), box, box);
   gx::set_texture_copy_destination(box, box, gx::copy_a8);
   gx::copy_texture(vrxLensFlareTex.Pixels, false);
   vrxLensFlareTexCreated = 1;
+}
+
+void keep_lens_flare_test_pixels()
+{
+  if (test_queued && !off_screen(vrxLFScreenPos[0], vrxLFScreenPos[1]))
+    gx::keep_pixels(box_left(), box_top(), box, box);
+  test_queued = false;
 }
 
 void vrxComputeLensFlareFade()

@@ -17,6 +17,9 @@ extern const float TestLFZDist;
 void vrxLensFlareTest(float point[4]);
 // Copies the alpha around the test point (when the test was drawn).
 void vrxGetLensFlareOcclusionTexture();
+// At the start of a send: the pixels that the copy of a queued test reads are filled
+// even in a frame that nobody sees.
+void keep_lens_flare_test_pixels();
 // The fade of the last copy; 0 when none was made since the last call.
 void vrxComputeLensFlareFade();
 float vrxGetLensFlareFade();

@@ -400,6 +400,8 @@ void vrxListSend(bool flip)
 void vrxListSender(void*)
 {
   gx::claim_for_current_thread();
+  choose_pixel_drawing();
+  keep_lens_flare_test_pixels();
   vrxComputeLensFlareFade();
   vrxListFreeTop();
   vrxCaptureMotionBlurFrame();

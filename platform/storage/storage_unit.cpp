@@ -1,13 +1,13 @@
 #include "platform/storage/storage_unit.h"
 
 #include "console/byte_order.h"
+#include "console/debug_output.h"
 #include "core/error_context.h"
 #include "core/os_file.h"
 #include "core/error.h"
 
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -52,7 +52,7 @@ void free_work_area(int slot)
 // the detach, which settle_detach carries out once the operation is over.
 void mc_attach_callback(std::int32_t slot, std::int32_t result)
 {
-  std::printf("mc_callback slot%i result=%i\n", static_cast<int>(slot), static_cast<int>(result));
+  console::debug_output::print("mc_callback slot%i result=%i\n", static_cast<int>(slot), static_cast<int>(result));
   if (slot >= 0 && slot < card::slot_count)
     tables[static_cast<std::size_t>(slot)].detach_pending = true;
 }

@@ -1,6 +1,7 @@
-# The sample run's frame images: two identical runs write identical files, --dump-every
-# thins them, and the chosen frames match the hashes in sample_frames.golden. When a change
-# of picture is meant, regenerate that file with
+# The sample run's frame images: --dump-every thins them, two runs thinned differently
+# write identical files for the retraces both keep while the level runs (a run fills the
+# pixels of the frames it dumps alone), and the chosen frames match the hashes in
+# sample_frames.golden. When a change of picture is meant, regenerate that file with
 #   TARNOK_UPDATE_GOLDEN=1 ctest --test-dir build-test -R tarnok_frame_images
 set(out ${WORK}/frame-images)
 
@@ -14,37 +15,53 @@ function(run_tarnok dir)
   set(stdout "${stdout}" PARENT_SCOPE)
 endfunction()
 
-# Identical runs, through frames the sending thread draws, write identical files.
+# Runs through frames the sending thread draws, one keeping every fifth retrace and one
+# every third: each keeps what it was asked to, and both write the same file for a
+# fifteenth retrace once the level runs a frame a retrace. (Before, while the level and
+# then its scene animation load, the game sends no frame for a while, and a dump then shows
+# the last frame filled, which depends on the thinning.)
+set(every_a 5)
+set(every_b 3)
 foreach(run a b)
-  run_tarnok(${out}/${run} --frames 240 --dump-every 5)
+  run_tarnok(${out}/${run} --frames 240 --dump-every ${every_${run}})
+  file(GLOB files_${run} RELATIVE ${out}/${run} ${out}/${run}/*.png)
+  foreach(name ${files_${run}})
+    string(REGEX REPLACE "^frame_0*([0-9]+)\\.png$" "\\1" number "${name}")
+    math(EXPR rest "${number} % ${every_${run}}")
+    if(NOT rest EQUAL 0)
+      message(FATAL_ERROR "${name} is not of a retrace that run ${run} keeps")
+    endif()
+  endforeach()
 endforeach()
-file(GLOB files_a RELATIVE ${out}/a ${out}/a/*.png)
-file(GLOB files_b RELATIVE ${out}/b ${out}/b/*.png)
-if(NOT files_a STREQUAL files_b)
-  message(FATAL_ERROR "the two runs wrote different files:\n${files_a}\n---\n${files_b}")
-endif()
+set(shared 0)
 foreach(name ${files_a})
+  string(REGEX REPLACE "^frame_0*([0-9]+)\\.png$" "\\1" number "${name}")
+  math(EXPR rest "${number} % 15")
+  if(NOT rest EQUAL 0 OR number LESS 135)
+    continue()
+  endif()
+  if(NOT EXISTS ${out}/b/${name})
+    message(FATAL_ERROR "run b wrote no ${name}")
+  endif()
   file(SHA256 ${out}/a/${name} hash_a)
   file(SHA256 ${out}/b/${name} hash_b)
   if(NOT hash_a STREQUAL hash_b)
-    message(FATAL_ERROR "${name} differs between two identical runs")
+    message(FATAL_ERROR "${name} differs between the two runs")
   endif()
-  string(REGEX REPLACE "^frame_0*([0-9]+)\\.png$" "\\1" number "${name}")
-  math(EXPR rest "${number} % 5")
-  if(NOT rest EQUAL 0)
-    message(FATAL_ERROR "${name} is not of a fifth retrace")
-  endif()
+  math(EXPR shared "${shared} + 1")
 endforeach()
 list(LENGTH files_a count)
-if(count LESS 45)
-  message(FATAL_ERROR "expected a frame image every 5 retraces, found ${count}")
+if(count LESS 45 OR shared LESS 10)
+  message(FATAL_ERROR "expected a frame image every 5 retraces and 15 shared, found ${count} and ${shared}")
 endif()
 
-# Golden: the room through the crate scene's camera (crates and lens flares), the crate
-# falling with its trail behind the hero, the web line and the hero from afar, and the hero
-# with its shadow, the web line and the sparks close up.
+# Golden: the loading screen's pictures; the title card fading out over the room, the picture
+# sliding in and the empty bar; the room through the crate scene's camera (crates and lens
+# flares) with the picture on its shade; the crate falling with its trail behind the hero, the
+# web line and the hero from afar, and the hero with its shadow, the web line and the sparks
+# close up, the bar filling.
 set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
-set(chosen frame_000180.png frame_000225.png frame_000240.png frame_000300.png)
+set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000225.png frame_000240.png frame_000300.png)
 set(lines "")
 foreach(name ${chosen})
   if(NOT EXISTS ${out}/a/${name})

@@ -1,26 +1,32 @@
 # Runs the game twice on the same disc with the same options (and input file, when INPUT
-# names one); the summaries must agree line for line, and the world must change while the
-# level runs.
+# names one), the second time dumping a frame a second into WORK: the summaries, world and
+# interface hashes and lights alike, must agree line for line, whether pixels are filled or
+# not, and the world must change while the level runs.
 # Without one, a pad answers the start-up card check.
 set(input_option --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
 if(INPUT)
   set(input_option --input ${INPUT})
 endif()
+set(dump_1 "")
+set(dump_2 --dump-frames ${WORK}/same-hashes-frames --dump-every 50)
+file(REMOVE_RECURSE ${WORK}/same-hashes-frames)
 foreach(run 1 2)
-  execute_process(COMMAND ${TARNOK} --frames 300 --frame-time 0.02 ${input_option}
+  execute_process(COMMAND ${TARNOK} --frames 300 --frame-time 0.02 ${input_option} ${dump_${run}}
                   OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")
   endif()
 endforeach()
-string(REGEX MATCHALL "world [0-9a-f]+" hashes1 "${out1}")
-string(REGEX MATCHALL "world [0-9a-f]+" hashes2 "${out2}")
+file(REMOVE_RECURSE ${WORK}/same-hashes-frames)
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+|lights:[^\n]*" lines1 "${out1}")
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+|lights:[^\n]*" lines2 "${out2}")
+if(NOT lines1 STREQUAL lines2)
+  message(FATAL_ERROR "the two runs differ:\n${out1}\n---\n${out2}")
+endif()
+string(REGEX MATCHALL "world [0-9a-f]+  interface [0-9a-f]+" hashes1 "${out1}")
 list(LENGTH hashes1 count)
 if(count LESS 6)
   message(FATAL_ERROR "expected a summary per second of level time:\n${out1}")
-endif()
-if(NOT hashes1 STREQUAL hashes2)
-  message(FATAL_ERROR "the two runs differ:\n${out1}\n---\n${out2}")
 endif()
 list(REMOVE_DUPLICATES hashes1)
 list(LENGTH hashes1 distinct)

@@ -2,9 +2,15 @@
 # Under a virtual X server of its own, a window run shows in its window the frame that a
 # headless run with the same input file dumps for the same retraces, and prints the same
 # world hashes. Skipped (status 77) only when the X server cannot start.
+#   window_picture.sh TARNOK CHECKS INPUT WORK [HELD_FRAME FRAMES STATUS]
+# The held frame is a retrace the picture stays on (by default one while the input file holds
+# the cover open); both runs of FRAMES frames (0: to the game's end) must end with STATUS
+# (default 0). A run that never loads its level (STATUS 1) prints no world hash.
 set -u
 tarnok=$1 checks=$2 input=$3 work=$4/window-picture
-held_frame=frame_000240.png  # a retrace while the cover is open
+held_frame=${5:-frame_000240.png}
+frames=${6:-0}
+expected_status=${7:-0}
 rm -rf "$work" && mkdir -p "$work"
 
 if ! command -v Xvfb >/dev/null; then
@@ -28,12 +34,15 @@ fi
 export DISPLAY=":$display"
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-if ! "$tarnok" --frames 0 --input "$input" --dump-frames "$work/headless" --dump-every 120 >"$work/headless.out"; then
+"$tarnok" --frames "$frames" --input "$input" --dump-frames "$work/headless" --dump-every 120 \
+  >"$work/headless.out"
+if [ $? -ne "$expected_status" ]; then
   echo "FAIL: the headless run failed:"; cat "$work/headless.out"; exit 1
 fi
 [ -f "$work/headless/$held_frame" ] || { echo "FAIL: the headless run dumped no $held_frame"; exit 1; }
 
-SDL_AUDIODRIVER=dummy "$tarnok" --window --frames 0 --input "$input" >"$work/window.out" 2>"$work/window.err" &
+SDL_AUDIODRIVER=dummy "$tarnok" --window --frames "$frames" --input "$input" >"$work/window.out" \
+  2>"$work/window.err" &
 game=$!
 shown=0
 while kill -0 "$game" 2>/dev/null; do
@@ -45,7 +54,7 @@ while kill -0 "$game" 2>/dev/null; do
 done
 wait "$game"
 status=$?
-if [ "$status" -ne 0 ]; then
+if [ "$status" -ne "$expected_status" ]; then
   echo "FAIL: the window run ended with status $status:"; cat "$work/window.out" "$work/window.err"; exit 1
 fi
 if [ "$shown" -ne 1 ]; then
@@ -55,7 +64,7 @@ if [ "$shown" -ne 1 ]; then
 fi
 grep -o 'world [0-9a-f]*' "$work/headless.out" >"$work/headless.hashes"
 grep -o 'world [0-9a-f]*' "$work/window.out" >"$work/window.hashes"
-if [ ! -s "$work/headless.hashes" ] || ! cmp -s "$work/headless.hashes" "$work/window.hashes"; then
+if { [ "$expected_status" -eq 0 ] && [ ! -s "$work/headless.hashes" ]; } || ! cmp -s "$work/headless.hashes" "$work/window.hashes"; then
   echo "FAIL: the window run's world hashes are not the headless run's:"
   diff "$work/headless.hashes" "$work/window.hashes"
   exit 1

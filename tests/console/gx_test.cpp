@@ -152,6 +152,124 @@ TEST_F(gx_test, with_pixel_drawing_off_primitives_fill_nothing_until_it_is_on_ag
   EXPECT_EQ(count_pixels(red), 100);
 }
 
+namespace {
+
+// Shaded, overlapping, blended triangles whose colours change across every span.
+void shaded_scene()
+{
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha);
+  const point corners[][3] = {{{-30.3f, -12.1f, 0.3f}, {410.7f, 33.9f, 0.6f}, {57.2f, 300.4f, 0.45f}},
+                              {{3.1f, 250.6f, 0.2f}, {380.25f, 2.75f, 0.7f}, {300.5f, 290.5f, 0.4f}}};
+  const gx::color colours[][3] = {{{255, 3, 17, 200}, {9, 250, 33, 90}, {40, 60, 251, 255}},
+                                  {{1, 2, 3, 255}, {254, 128, 7, 33}, {77, 199, 201, 140}}};
+  for (int t = 0; t < 2; ++t) {
+    gx::begin(gx::primitive::triangles, 1, 3);
+    for (int v = 0; v < 3; ++v) {
+      gx::position(corners[t][v].x, corners[t][v].y, corners[t][v].z);
+      gx::color_rgba(rgba(colours[t][v]));
+    }
+  }
+}
+
+}
+
+TEST_F(gx_test, with_pixel_drawing_off_the_kept_pixels_come_out_as_in_a_frame_drawn_whole)
+{
+  shaded_scene();
+  std::vector<gx::color> whole;
+  std::vector<std::uint32_t> whole_depth;
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x) {
+      whole.push_back(gx::peek_color(x, y));
+      whole_depth.push_back(gx::peek_depth(x, y));
+    }
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_pixel_drawing(false);
+  gx::keep_pixels(131, 77, 20, 9);
+  gx::keep_pixels(140, 80, 23, 25);  // joined with the first: 131..162 by 77..104
+  shaded_scene();
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x) {
+      const bool kept = x >= 131 && x < 163 && y >= 77 && y < 105;
+      const std::size_t i = static_cast<std::size_t>(y) * gx::efb_width + x;
+      ASSERT_EQ(gx::peek_color(x, y), kept ? whole[i] : black) << x << ", " << y;
+      ASSERT_EQ(gx::peek_depth(x, y), kept ? whole_depth[i] : gx::max_depth) << x << ", " << y;
+    }
+
+  // Copies read back only what was kept; the display copy writes nothing and forgets it.
+  std::vector<unsigned char> kept_copy(gx::level_size(32, 28, gx::copy_a8), 0xEE);
+  std::vector<unsigned char> wider_copy(gx::level_size(40, 28, gx::copy_a8), 0xEE);
+  gx::set_texture_copy_source(131, 77, 32, 28);
+  gx::set_texture_copy_destination(32, 28, gx::copy_a8);
+  gx::copy_texture(kept_copy.data(), false);
+  EXPECT_NE(kept_copy, std::vector<unsigned char>(kept_copy.size(), 0xEE));
+  gx::set_texture_copy_source(127, 77, 40, 28);
+  gx::set_texture_copy_destination(40, 28, gx::copy_a8);
+  gx::copy_texture(wider_copy.data(), false);
+  EXPECT_EQ(wider_copy, std::vector<unsigned char>(wider_copy.size(), 0xEE));
+  std::vector<unsigned char> shown(static_cast<std::size_t>(console::vi::xfb_stride(640)) * 448, 0xEE);
+  gx::copy_display(shown.data(), true);
+  EXPECT_EQ(shown, std::vector<unsigned char>(shown.size(), 0xEE));
+  shaded_scene();
+  EXPECT_EQ(count_pixels(black), gx::efb_width * gx::efb_height);
+  gx::set_pixel_drawing(true);
+}
+
+namespace {
+
+// Clears of the whole frame and of parts, with some of the update masks off, around a
+// scene drawn in the middle; kept_first says whether the kept pixels are named before it.
+void clears_around_a_scene(bool drawing, bool kept_first)
+{
+  gx::init(nullptr, 0);
+  flat_state();
+  gx::set_pixel_drawing(drawing);
+  const int whole[4] = {0, 0, gx::efb_width, gx::efb_height};
+  gx::set_copy_clear({10, 20, 30, 40}, 0x123456);
+  gx::set_display_copy_source(whole[0], whole[1], whole[2], whole[3]);
+  gx::set_display_copy_destination(0, 0);
+  gx::copy_display(nullptr, true);
+  if (kept_first)
+    gx::keep_pixels(100, 60, 220, 150);
+  gx::set_copy_clear({200, 0, 0, 77}, 0x00AAAA);
+  gx::set_color_update(false);
+  gx::copy_display(nullptr, true);  // alpha and depth alone
+  gx::set_color_update(true);
+  gx::set_depth_mode(true, gx::compare::lequal, false);
+  gx::set_copy_clear({0, 99, 0, 1}, 0);
+  gx::set_texture_copy_source(250, 100, 300, 200);
+  gx::set_texture_copy_destination(0, 0, gx::tex_rgba8);
+  gx::copy_texture(nullptr, true);  // colour alone, over a part
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  if (!kept_first)
+    gx::keep_pixels(100, 60, 220, 150);
+  gx::set_blend_mode(gx::blend_mode::blend, gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha);
+  triangle({110, 70, 0.3f}, {310, 90, 0.3f}, {150, 200, 0.3f}, {250, 250, 0, 128});
+  gx::set_pixel_drawing(true);
+}
+
+std::vector<std::uint64_t> frame_buffer()
+{
+  std::vector<std::uint64_t> out;
+  for (int y = 0; y < gx::efb_height; ++y)
+    for (int x = 0; x < gx::efb_width; ++x)
+      out.push_back(std::uint64_t{rgba(gx::peek_color(x, y))} << 32 | gx::peek_depth(x, y));
+  return out;
+}
+
+}
+
+TEST_F(gx_test, clears_made_while_drawing_is_off_leave_the_frame_buffer_as_they_would_with_it_on)
+{
+  clears_around_a_scene(true, true);
+  const std::vector<std::uint64_t> drawn = frame_buffer();
+  for (bool kept_first : {true, false}) {
+    clears_around_a_scene(false, kept_first);
+    EXPECT_EQ(frame_buffer(), drawn) << (kept_first ? "kept before the clears" : "kept after the clears");
+  }
+}
+
 TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
 {
   const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};
@@ -452,6 +570,40 @@ TEST_F(gx_test, coordinates_repeat_mirror_or_clamp)
   EXPECT_EQ(row(gx::wrap::repeat, 0), (std::vector<gx::color>{red, blue, red, blue, red, blue}));
   EXPECT_EQ(row(gx::wrap::clamp, 1), (std::vector<gx::color>{red, red, red, blue, blue, blue}));
   EXPECT_EQ(row(gx::wrap::mirror, 2), (std::vector<gx::color>{blue, red, red, blue, blue, red}));
+}
+
+TEST_F(gx_test, the_texture_units_see_written_memory_only_after_an_invalidation)
+{
+  const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+  std::vector<unsigned char> data(64, 0);
+  gx::encode_level(std::vector<gx::color>(2, red).data(), 2, 1, gx::tex_rgba8, data.data());
+  // 4-bit indices, all 0, into an RGB5A3 palette whose entry 0 is opaque blue.
+  std::vector<unsigned char> indices(32, 0), palette(32, 0);
+  put_be_u16(&palette[0], 0x801F);
+  auto drawn = [&] {
+    gx::texture_object t;
+    gx::init_texture_object(&t, data.data(), 2, 1, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+    gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&t, 0);
+    textured_rect(0, 0, 2, 1, 0, 0, 1, 1);
+    gx::palette_object pal;
+    gx::init_palette_object(&pal, palette.data(), gx::pal_rgb5a3, 16);
+    gx::load_palette(&pal, 3);
+    gx::texture_object c;
+    gx::init_texture_object_indexed(&c, indices.data(), 8, 8, gx::tex_c4, gx::wrap::clamp, gx::wrap::clamp, false, 3);
+    gx::set_texture_lod(&c, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&c, 0);
+    textured_rect(4, 0, 6, 1, 0, 0, 1, 1);
+    return std::vector<gx::color>{gx::peek_color(0, 0), gx::peek_color(4, 0)};
+  };
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{red, blue}));
+  gx::encode_level(std::vector<gx::color>(2, green).data(), 2, 1, gx::tex_rgba8, data.data());
+  put_be_u16(&palette[0], 0xFC00);  // opaque red
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{red, blue})) << "read again without an invalidation";
+  gx::invalidate_texture_cache();
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{green, red}));
+  gx::invalidate_texture_cache();
+  EXPECT_EQ(drawn(), (std::vector<gx::color>{green, red})) << "memory unchanged since the last invalidation";
 }
 
 TEST_F(gx_test, bilinear_filtering_blends_neighbours_and_mip_levels_follow_the_size)

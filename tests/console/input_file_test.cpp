@@ -164,3 +164,19 @@ TEST_F(input_file_test, a_file_is_read_from_the_host)
   EXPECT_FALSE(console::input_file::load(dir.path(), fault));
   EXPECT_EQ(fault, dir.path().string() + ": a directory, not a file");
 }
+
+TEST_F(input_file_test, only_disc_and_reset_lines_hold_the_picture)
+{
+  load("10 1 A 0 0 0 0 0 0\n20 disc open\n30 disc ready\n40 1 - 0 0 0 0 0 0\n50 reset down\n52 reset up\n");
+  const struct
+  {
+    std::uint32_t first, last;
+    bool held;
+  } cases[] = {{0, 19, false}, {5, 15, false}, {18, 22, true}, {20, 20, true}, {21, 29, false},
+               {30, 30, true}, {31, 49, false}, {49, 50, true}, {53, 1000, false}};
+  retraces_to(25);  // lines already played count alike
+  for (const auto& c : cases)
+    EXPECT_EQ(console::input_file::holds_picture(c.first, c.last), c.held) << c.first << " to " << c.last;
+  console::input_file::clear();
+  EXPECT_FALSE(console::input_file::holds_picture(0, 1000));
+}

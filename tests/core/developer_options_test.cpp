@@ -178,9 +178,9 @@ TEST_F(developer_options_test, damaged_text_is_reported_and_skipped)
   EXPECT_EQ(options->get_int(options_t::FOG_RED), 255);
   EXPECT_EQ(options->get_int(options_t::FOG_BLUE), 9);
   EXPECT_EQ(printed,
-            "Mangled INI file, expected a key value, but found '=', trying to salvage things..."
-            "Mangled INI file, expected '=' but found 'FOG_RED 7', trying to salvage things..."
-            "Mangled INI file, expected '=' but found 'FOG_BLUE', trying to salvage things...");
+            "Mangled INI file, expected a key value, but found '=', trying to salvage things...\n"
+            "Mangled INI file, expected '=' but found 'FOG_RED 7', trying to salvage things...\n"
+            "Mangled INI file, expected '=' but found 'FOG_BLUE', trying to salvage things...\n");
 }
 
 TEST_F(developer_options_test, outside_text_is_never_a_format)

@@ -88,4 +88,6 @@ TEST(error_report, bytes_a_terminal_acts_on_print_escaped)
   testing::internal::CaptureStderr();
   vrxPrintf("Loading %s mesh\n", "\x01x");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Loading \\x01x mesh\n");
+  // A text with a zero byte inside, as a line read from a file may hold, is shown whole.
+  EXPECT_EQ(escaped(std::string_view("JU\0MP\x1b", 6)), "JU\\x00MP\\x1b");
 }

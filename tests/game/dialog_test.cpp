@@ -14,12 +14,15 @@
 #include "core/developer_options.h"
 #include "core/localize_manager.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/gfx/vrx_list.h"
 #include "platform/input/input_mgr.h"
 #include "platform/master_clock.h"
 #include "platform/storage/storage_unit.h"
 #include "support/card_images.h"
 #include "support/disc_fixture.h"
 #include "support/gfx_fixture.h"
+#include "tools/texture_writer.h"
+#include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "world/world_dynamics_system.h"
 
@@ -115,6 +118,8 @@ const std::string idle = "0 1 - 0 0 0 0 0 0\n";
 
 TEST_F(dialog_test, layout_places_lines_and_rows_and_sizes_the_window_from_the_widgets)
 {
+  // The window's picture: a plain colour, drawn under its border in the frame.
+  disc.write("gct/dialog_back.gct", write_texture(solid_image(8, 8, {40, 80, 160, 255}), {}));
   dialog_widget notice;
   notice.add_line("$abc");
   notice.add_line("");
@@ -126,12 +131,14 @@ TEST_F(dialog_test, layout_places_lines_and_rows_and_sizes_the_window_from_the_w
   EXPECT_FLOAT_EQ(lines[0]->get_y(), 0.5f - (h + 0.02f) / 2.0f + 0.01f);
   EXPECT_FLOAT_EQ(lines[1]->get_y(), lines[0]->get_y() + 0.04f);
   ASSERT_NE(notice.get_window(), nullptr);
-  EXPECT_FLOAT_EQ(notice.get_window()->get_width(), 1.1f * 4 * text_widget::cell_width);
-  EXPECT_FLOAT_EQ(notice.get_window()->get_height(), h + 0.02f);
+  ASSERT_TRUE(notice.get_window()->is_open());
+  EXPECT_FLOAT_EQ(notice.get_window()->get_scaled_width(), 1.1f * 4 * text_widget::cell_width);
+  EXPECT_FLOAT_EQ(notice.get_window()->get_scaled_height(), h + 0.02f);
   EXPECT_FLOAT_EQ(notice.get_window()->get_y(), 0.5f - (h + 0.02f) / 2.0f);
-  EXPECT_EQ(notice.get_window()->get_texture_name(), stringx("dialog_back"));
   EXPECT_FALSE(notice.get_window()->is_shown()) << "hidden between frames";
-  EXPECT_EQ(lines[0]->get_render_count(), 1);
+  vrxWaitForSender();
+  console::vi::wait_for_retrace();
+  EXPECT_TRUE(near_color(shown(320, 224), {40, 80, 160, 255}, 2)) << "the window's picture is shown";
 
   notice.add_row("$OK", dialog_widget::glyph_a);
   notice.position_all_text();

@@ -17,6 +17,7 @@
 #include "tools/mesh_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/world_writer.h"
+#include "ui/script_widget_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,25 @@ TEST_F(pause_menu_test, a_disabled_pause_does_not_start_the_menu)
   the_game.pause();
   EXPECT_FALSE(the_game.is_paused()) << "pausing while paused resumes";
   EXPECT_EQ(stat(0), 0.0f);
+}
+
+TEST_F(pause_menu_test, script_widgets_marked_for_the_pause_hide_while_the_game_is_paused)
+{
+  the_game.hud_init();
+  widget* holder = the_game.get_script_widget_holder();
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(holder->is_shown()) << "made shown with the level";
+  auto* marked = new widget("marked", holder, 0.0f, 0.0f);
+  auto* kept = new widget("kept", holder, 0.0f, 0.0f);
+  kept->set_flag(widget::flag_hidden_during_pause, false);
+  holder->show();
+  the_game.pause();
+  EXPECT_FALSE(marked->is_shown());
+  EXPECT_TRUE(kept->is_shown());
+  the_game.unpause();
+  EXPECT_TRUE(marked->is_shown());
+  the_game.hud_clear();
+  EXPECT_EQ(the_game.get_script_widget_holder(), nullptr);
 }
 
 namespace

@@ -13,6 +13,9 @@
 #include "support/disc_fixture.h"
 #include "support/gfx_fixture.h"
 #include "support/world_fixture.h"
+#include "platform/gfx/vrx_list.h"
+#include "tools/texture_writer.h"
+#include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "visual/vr_billboard.h"
 #include "world/world_dynamics_system.h"
@@ -27,7 +30,7 @@
 namespace
 {
 // One frame a screen sent: the tree's name ("loading" for the loading screen), the retrace
-// it was sent at, the alpha of its first child and its children's positions.
+// it was sent at, the alpha of its first child and its text children's positions and texts.
 struct screen_frame
 {
   std::string name;
@@ -55,16 +58,17 @@ void pad_next(const char* buttons)
   script_pad(std::to_string(console::vi::get_retrace_count() + 1) + " 1 " + buttons + " 0 0 0 0 0 0\n");
 }
 
-void record(const screen_widget* drawn)
+void record(const widget* drawn)
 {
   screen_frame f{drawn ? drawn->get_name().c_str() : "loading", console::vi::get_retrace_count(), -1.0f, {}, {}};
   if (drawn)
-    for (const auto& child : drawn->get_children()) {
+    for (const widget* child : drawn->get_children()) {
       if (f.first_alpha < 0.0f)
-        f.first_alpha = child->get_color().a;
-      f.child_y.push_back(child->get_y());
-      const auto* text = dynamic_cast<const text_widget*>(child.get());
-      f.child_text.emplace_back(text ? text->get_string().c_str() : "");
+        f.first_alpha = child->get_color(0).a;
+      if (const auto* text = dynamic_cast<const text_widget*>(child)) {
+        f.child_y.push_back(child->get_y());
+        f.child_text.emplace_back(text->get_string().c_str());
+      }
     }
   frames.push_back(f);
   if (on_frame)
@@ -189,6 +193,10 @@ TEST_F(screens_test, a_start_press_in_the_first_half_second_keeps_the_screen_but
 TEST_F(screens_test, the_loading_screen_draws_between_load_steps_with_the_meter_and_one_of_four_tips)
 {
   files.write("tips\\english\\menu.txt", "m\n");
+  // The background's six tiles and the meter's picture, each a colour of its own.
+  for (int tile = 0; tile < 6; ++tile)
+    files.write("LOADTEX\\TKLOAD0" + std::to_string(tile) + ".gct", write_texture(solid_image(8, 8, {20, 30, 90, 255}), {}));
+  files.write("LOADTEX\\rvessik.gct", write_texture(solid_image(32, 32, {250, 140, 20, 255}), {}));
   // Lines of one character give no tip: this file's fourth slot stays empty.
   files.write("tips\\english\\sample.txt", "tip one\ntip two\ntip three\nx\ntip five\ntip six\ntip 7\ntip 8\n"
                                             "tip 9\ntip 10\n");
@@ -212,11 +220,11 @@ TEST_F(screens_test, the_loading_screen_draws_between_load_steps_with_the_meter_
   EXPECT_GE(console::vi::get_retrace_count() - before, 3u) << "each step is a frame of its own";
   EXPECT_FLOAT_EQ(the_game.get_load_meter()->get_x(), 0.75f);
   EXPECT_NEAR(the_game.get_load_meter()->get_y(), 96.0f / 480.0f + 0.003f, 1e-6);
-  EXPECT_EQ(the_game.get_loading_background()->get_render_count(), 3);
-  EXPECT_EQ(the_game.get_load_meter()->get_render_count(), 3);
-  EXPECT_EQ(the_game.get_wait_text()->get_render_count(), 3);
-  const int chosen = the_game.get_chosen_tip();
-  EXPECT_EQ(the_game.get_tips()[static_cast<std::size_t>(chosen)]->get_render_count(), 3);
+  // The last frame: the meter's picture over the background's, the meter hanging from its
+  // origin near its bottom centre.
+  vrxWaitForSender();
+  EXPECT_TRUE(near_color(shown(100, 300), {20, 30, 90, 255}, 2)) << "the background's picture";
+  EXPECT_TRUE(near_color(shown(480, 75), {250, 140, 20, 255}, 2)) << "the meter's picture";
   EXPECT_FALSE(the_game.get_load_meter()->is_shown()) << "hidden between frames";
 
   // A second build while the widgets exist changes nothing.
@@ -258,22 +266,39 @@ TEST_F(screens_test, with_no_load_screen_set_no_loading_widget_is_built_or_drawn
 
 TEST_F(screens_test, the_reconnect_message_is_built_at_each_load_and_drawn_only_while_the_pause_holds)
 {
+  files.write("gct\\black.gct", write_texture(solid_image(8, 8, {0, 0, 0, 255}), {}));
   the_game.construct_controller_unplugged_widget();
-  const screen_widget* message = the_game.get_controller_unplugged_widget();
+  const widget* message = the_game.get_controller_unplugged_widget();
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->get_name(), stringx("disconnect_container"));
   std::vector<std::string> names;
-  for (const auto& child : message->get_children())
+  for (const widget* child : message->get_children())
     names.emplace_back(child->get_name().c_str());
   EXPECT_EQ(names, (std::vector<std::string>{"disconnect_bkg", "disconnect_text1", "disconnect_text2"}));
-  EXPECT_FLOAT_EQ(message->get_children()[0]->get_width(), 1.0f);
-  EXPECT_FLOAT_EQ(message->get_children()[0]->get_color().a, 0.8f);
-  the_game.render_interface();
-  EXPECT_EQ(message->get_render_count(), 0);
+  const auto* back = dynamic_cast<const bitmap_widget*>(message->get_children()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->get_scaled_width(), 1.0f);
+  EXPECT_FLOAT_EQ(back->get_color(0).a, 0.8f);
+  // The interface over a white screen: the black backing at 0.8 darkens it while the pause
+  // holds. A scene clears with the colour the last scene drawn left, so each is drawn twice.
+  const auto centre_after_interface = [&] {
+    for (int i = 0; i < 2; ++i) {
+      vrxListInit();
+      vrxSetClearFlags(0);
+      vrxSetClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+      widget::begin_interface_scene(3);
+      the_game.render_interface();
+      widget::end_interface_scene();
+      draw();
+      vrxWaitForSender();
+    }
+    console::gx::color c = pixel(320, 224);
+    c.a = 255;
+    return c;
+  };
+  EXPECT_TRUE(near_color(centre_after_interface(), {255, 255, 255, 255}, 1));
   the_game.set_controller_unplugged_msg(true);
-  the_game.render_interface();
-  EXPECT_EQ(message->get_render_count(), 1);
-  EXPECT_EQ(message->get_children()[1]->get_render_count(), 1);
+  EXPECT_TRUE(near_color(centre_after_interface(), {51, 51, 51, 255}, 3));
   the_game.destroy_controller_unplugged_widget();
   EXPECT_EQ(the_game.get_controller_unplugged_widget(), nullptr);
   EXPECT_FALSE(the_game.get_controller_unplugged_msg());
@@ -286,7 +311,8 @@ TEST_F(screens_test, a_missing_legal_text_is_traced_by_name_and_the_page_shows_n
   const std::string heard = reports_of([&] { the_game.create_legal_page(); });
   EXPECT_NE(heard.find("Screen text 'legalgc.txt' is missing"), std::string::npos) << heard;
   ASSERT_NE(the_game.get_legal_page(), nullptr);
-  EXPECT_TRUE(the_game.get_legal_page()->get_children().empty());
+  for (const widget* child : the_game.get_legal_page()->get_children())
+    EXPECT_EQ(child->get_name(), stringx("bg")) << "only the picture's tiles";
 }
 
 TEST_F(screens_test, the_loading_widgets_read_their_files_whole_from_the_disc)

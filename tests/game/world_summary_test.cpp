@@ -4,10 +4,12 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
+#include "ui/widget.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace
@@ -43,4 +45,24 @@ TEST_F(world_summary_test, the_lights_line_shows_the_neolight_fade_and_the_flare
   s = summarize_world(*world);
   EXPECT_FLOAT_EQ(s.flare_fade, 0.0f) << "not drawn yet";
   EXPECT_EQ(lights_line(s), "lights: neolight fade 0.00  lens flare occlusion fade 0.00");
+}
+
+TEST(interface_hash, equal_trees_hash_alike_and_any_change_shows)
+{
+  const auto tree_hash = [](const std::function<void(widget&, widget&)>& change) {
+    widget hud("interface", nullptr, 0.0f, 0.0f);
+    widget holder("script widg holder", nullptr, 0.0f, 0.0f);
+    auto* child = new widget("child", &holder, 0.1f, 0.2f);
+    holder.show();
+    change(holder, *child);
+    return interface_hash(&hud, &holder);
+  };
+  const std::uint64_t same = tree_hash([](widget&, widget&) {});
+  EXPECT_EQ(tree_hash([](widget&, widget&) {}), same);
+  EXPECT_NE(tree_hash([](widget&, widget& c) { c.move_to(0.1f, 0.25f); }), same);
+  EXPECT_NE(tree_hash([](widget&, widget& c) { c.hide(); }), same);
+  EXPECT_NE(tree_hash([](widget&, widget& c) { c.fade_to(0.5f); }), same);
+  EXPECT_NE(tree_hash([](widget& h, widget&) { h.set_layer(3); }), same);
+  EXPECT_NE(tree_hash([](widget& h, widget&) { new widget("more", &h, 0.0f, 0.0f); }), same);
+  EXPECT_EQ(interface_hash(nullptr, nullptr), interface_hash(nullptr, nullptr));
 }

@@ -492,9 +492,9 @@ TEST_F(storage_unit_test, a_card_pulled_out_during_an_operation_is_forgotten_onc
   ASSERT_NE(unit, nullptr);
   card::clear_faults();
   card::inject_fault(4, card::fault::pulled_out);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(unit->save_file(save_name, "abc", 3, nullptr, nullptr, nullptr, nullptr, nullptr, true, true));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "mc_callback slot0 result=-3\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "mc_callback slot0 result=-3\n");
   card::clear_faults();
   EXPECT_EQ(unit->get_mount_count(), 0);
   EXPECT_EQ(unit->get_last_error(), STORAGE_NO_CARD);

@@ -9,6 +9,7 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "tools/script_assembler.h"
+#include "ui/widget_lib.h"
 
 #include <gtest/gtest.h>
 
@@ -312,7 +313,7 @@ TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_functi
       ASSERT_NE(d, nullptr);
       EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
     }
-  EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u);
+  EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u + widget_library_entries().size());
 }
 
 TEST_F(global_library_test, a_script_calling_each_function_links)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,10 +30,18 @@ const list_kind kinds[] = {
    {"psh imm 1\npsh imm 0\npsh imm 0\n", "psh imm 2\npsh imm 0\npsh imm 0\n", "psh imm 3\npsh imm 0\npsh imm 0\n"}},
   {"entity_list", "entity", {"psh obj entity A\n", "psh obj entity B\n", "psh obj entity C\n"}},
   {"str_list", "str", {"psh str \"a\"\n", "psh str \"b\"\n", "psh str \"c\"\n"}},
-  {"widget_list", "widget", {"psh obj widget A\n", "psh obj widget B\n", "psh obj widget C\n"}},
+  // Scripts get widgets only from functions: the fixture pushes their handles.
+  {"widget_list", "widget", {}},
 };
 
 std::string at(int offset) { return " g " + std::to_string(offset) + "\n"; }
+
+std::string push_handle(widget& w)
+{
+  char line[32];
+  std::snprintf(line, sizeof line, "psh imm 0x%08X\n", static_cast<unsigned>(w.script_handle()));
+  return line;
+}
 } // namespace
 
 // Statics: 0 and 4 hold lists, 8 on hold the results, 12 bytes apart so that a vector fits.
@@ -44,11 +53,15 @@ protected:
     for (const char* name : {"A", "B", "C"})
     {
       entities.push_back(add_entity(name, {0, 0, 0}));
-      widgets.push_back(std::make_unique<widget>(stringx(name)));
+      widgets.push_back(std::make_unique<widget>(name, nullptr, 0.0f, 0.0f));
     }
   }
 
-  const std::string& value(int i) const { return GetParam().values[i]; }
+  std::string value(int i) const
+  {
+    return std::string(GetParam().element) == "widget" ? push_handle(*widgets[static_cast<std::size_t>(i)])
+                                                       : GetParam().values[i];
+  }
   std::string type() const { return GetParam().name; }
   std::string iterator() const { return type() + "_iterator"; }
   std::string create(int offset) const { return "bsl \"create_" + type() + "()\"\npop static" + at(offset); }
@@ -300,15 +313,15 @@ TEST_F(one_list_type, string_elements_are_the_lists_own_strings)
 
 TEST_F(one_list_type, clearing_a_widget_list_keeps_its_storage_for_the_next_elements)
 {
-  widget a(stringx("A"));
-  widget b(stringx("B"));
+  widget a("A", nullptr, 0.0f, 0.0f);
+  widget b("B", nullptr, 0.0f, 0.0f);
   // Two elements, a frame's wait, then clear() and one element again.
   load_g("bsl \"create_widget_list()\"\npop static g 0\n"
-         "psh static g 0\npsh obj widget A\nbsl widget_list \"add(widget)\"\n"
-         "psh static g 0\npsh obj widget B\nbsl widget_list \"add(widget)\"\n"
+         "psh static g 0\n" + push_handle(a) + "bsl widget_list \"add(widget)\"\n"
+         "psh static g 0\n" + push_handle(b) + "bsl widget_list \"add(widget)\"\n"
          "bsl \"wait_frame()\"\n"
          "psh static g 0\nbsl widget_list \"clear()\"\npsh static g 0\nbsl widget_list \"size()\"\npop static g 4\n"
-         "psh static g 0\npsh obj widget B\nbsl widget_list \"add(widget)\"\n"
+         "psh static g 0\n" + push_handle(b) + "bsl widget_list \"add(widget)\"\n"
          "psh static g 0\nbsl widget_list \"size()\"\npop static g 8");
   EXPECT_EQ(pass(), "");
   ASSERT_EQ(script_lists<widget_element>().size(), 1u);
@@ -327,10 +340,10 @@ TEST_F(one_list_type, clearing_a_widget_list_keeps_its_storage_for_the_next_elem
 TEST_F(one_list_type, a_destroyed_entity_or_widget_reads_as_null)
 {
   entity* e = add_entity("GONE", {0, 0, 0});
-  auto w = std::make_unique<widget>(stringx("GONE"));
+  auto w = std::make_unique<widget>("GONE", nullptr, 0.0f, 0.0f);
   load_g("bsl \"create_entity_list()\"\npop static g 0\npsh static g 0\npsh obj entity GONE\n"
          "bsl entity_list \"add(entity)\"\n"
-         "bsl \"create_widget_list()\"\npop static g 4\npsh static g 4\npsh obj widget GONE\n"
+         "bsl \"create_widget_list()\"\npop static g 4\npsh static g 4\n" + push_handle(*w) +
          "bsl widget_list \"add(widget)\"\n"
          "bsl \"wait_frame()\"\n"
          "psh static g 0\npsh imm 0\nbsl entity_list \"get_index(num)\"\npop static g 8\n"

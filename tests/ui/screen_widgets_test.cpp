@@ -30,7 +30,7 @@ TEST(text_file_widget_test, a_screen_text_is_read_whole_and_a_missing_one_is_tra
   };
   for (const case_row& row : rows) {
     SCOPED_TRACE(row.name);
-    text_file_widget widget("text");
+    text_file_widget widget("text", nullptr);
     const int warnings = reported_warnings();
     bool loaded = false;
     const std::string heard = reports_of([&] { loaded = widget.load(stringx(row.name)); });
@@ -42,7 +42,7 @@ TEST(text_file_widget_test, a_screen_text_is_read_whole_and_a_missing_one_is_tra
       EXPECT_EQ(heard, "");
     }
   }
-  text_file_widget widget("text");
+  text_file_widget widget("text", nullptr);
   ASSERT_TRUE(widget.load(stringx("tips\\here.txt")));
   EXPECT_EQ(widget.get_next_line(), stringx("first"));
   EXPECT_EQ(widget.get_next_line(), stringx("second"));

@@ -15,6 +15,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
+#include "tools/light_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/library_fuzz_seeds.h"
 #include "tools/mesh_writer.h"
@@ -30,9 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace card = console::card;
@@ -573,6 +576,53 @@ void text_mesh_seeds()
   seed("fuzz_text_mesh", "sparks.ent", write_particle_file(sparks));
 }
 
+void light_seeds()
+{
+  light_section_source lamp;
+  lamp.type = 1;
+  lamp.color = std::vector<float>{1.0f, 0.8f, 0.6f, 1.0f};
+  lamp.nearr = 2.0f;
+  lamp.cutoff = 12.0f;
+  lamp.categories = {0, 3};
+  seed("fuzz_lights", "light", selected(0, light_section(lamp)));
+  neolight_section_source glow;
+  glow.type = "point";
+  glow.flags = "fade";
+  glow.color = std::vector<float>{255.0f, 200.0f, 120.0f, 255.0f};
+  glow.near_range = 1.0f;
+  glow.far_range = 8.0f;
+  seed("fuzz_lights", "neolight", selected(1, neolight_section(glow)));
+  lensflare_section_source flare;
+  flare.nearrange = 2.0f;
+  flare.farrange = 40.0f;
+  flare.flares = {{"flare", std::vector<float>{1.0f, 0.9f, 0.7f}, 0.0f, 1.0f, 0.0f},
+                  {"", std::nullopt, 0.5f, 0.5f, 2.0f}};
+  seed("fuzz_lights", "lensflare", selected(2, lensflare_section(flare)));
+}
+
+void input_file_seeds()
+{
+  seed("fuzz_input_file", "pads_and_buttons.txt",
+       "# a pad moved about, START pressed, the cover opened\n"
+       "0 1 -  0 0 0 0 0 0\n"
+       "10 1 A+START 127 -128 5 -5 255 0\n"
+       "12 2 unplugged\n"
+       "20 3 error\n"
+       "30 disc open\n"
+       "40 disc ready\n");
+  seed("fuzz_input_file", "reset_press.txt", "5 disc fatal\r\n6 reset down\r\n9 reset up\r\n");
+}
+
+void screen_text_seeds()
+{
+  seed("fuzz_tips", "menu.txt", "Crates break after three hits.\r\nThe lever turns once a second.\n\n$Press START\n");
+  // A font's image: the glyph grid of a texture of two rows of cells, and a text to print.
+  const std::string image = write_texture(gradient_image(24, 32), {3, console::gx::tex_i4, 0, 0});
+  std::string font(2, '\0');
+  font[0] = static_cast<char>(image.size() >> 8);
+  font[1] = static_cast<char>(image.size() & 0xff);
+  seed("fuzz_font", "grid", font + image + "Az 09\n~\x7f\x80 !");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -616,6 +666,9 @@ int main(int argc, char** argv)
   material_set_seeds();
   text_mesh_seeds();
   demo_seeds();
+  light_seeds();
+  input_file_seeds();
+  screen_text_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);

@@ -1,0 +1,189 @@
+// Clears of the embedded frame buffer, and the pixels kept while pixel drawing is off.
+// While it is off nothing but clears writes outside the kept pixels, so a clear is done
+// there only once drawing is on again or the buffer is read: a frame nobody sees clears
+// only the few pixels a copy reads back.
+
+#include "console/gx_state.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace console::gx::detail {
+
+int kept[4] = {0, 0, 0, 0};
+
+namespace {
+
+// x0, y0, x1, y1, the last two past the area.
+struct area
+{
+  int x0, y0, x1, y1;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+enum clear_part : unsigned { part_rgb = 1, part_alpha = 2, part_depth = 4 };
+
+struct clear_values
+{
+  color c;
+  std::uint32_t depth;
+  unsigned parts;
+};
+
+struct waiting_clear
+{
+  area where;
+  clear_values what;
+};
+
+// Clears done on the kept pixels and waiting for the rest, oldest first.
+constexpr int most_waiting = 8;
+waiting_clear waiting[most_waiting];
+int waiting_count = 0;
+
+area kept_area() { return {kept[0], kept[1], kept[2], kept[3]}; }
+
+area overlap(const area& a, const area& b)
+{
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool covers(const area& outer, const area& inner)
+{
+  return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+area clipped(const int rect[4])
+{
+  area a;
+  clip_rect(rect, a.x0, a.y0, a.x1, a.y1);
+  return a;
+}
+
+void fill_cleared(const area& a, const clear_values& v)
+{
+  if (a.empty())
+    return;
+  const bool rgb = v.parts & part_rgb, alpha = v.parts & part_alpha;
+  for (int y = a.y0; y < a.y1; ++y) {
+    color* line = &frame_colors[y * efb_width];
+    if (rgb && alpha) {
+      std::fill(line + a.x0, line + a.x1, v.c);
+    } else if (rgb || alpha) {
+      for (int x = a.x0; x < a.x1; ++x)
+        line[x] = rgb ? color{v.c.r, v.c.g, v.c.b, line[x].a} : color{line[x].r, line[x].g, line[x].b, v.c.a};
+    }
+    if (v.parts & part_depth)
+      std::fill(&frame_depths[y * efb_width + a.x0], &frame_depths[y * efb_width + a.x1], v.depth);
+  }
+}
+
+// The part of a outside the hole, in up to four bands.
+void fill_cleared_around(const area& a, const area& hole, const clear_values& v)
+{
+  const area h = overlap(a, hole);
+  if (h.empty()) {
+    fill_cleared(a, v);
+    return;
+  }
+  fill_cleared({a.x0, a.y0, a.x1, h.y0}, v);
+  fill_cleared({a.x0, h.y1, a.x1, a.y1}, v);
+  fill_cleared({a.x0, h.y0, h.x0, h.y1}, v);
+  fill_cleared({h.x1, h.y0, a.x1, h.y1}, v);
+}
+
+void settle_oldest()
+{
+  fill_cleared_around(waiting[0].where, kept_area(), waiting[0].what);
+  std::copy(waiting + 1, waiting + waiting_count, waiting);
+  --waiting_count;
+}
+
+void wait(const area& a, const clear_values& v)
+{
+  // A later clear of the same parts over the whole of an earlier one leaves nothing of it.
+  int left = 0;
+  for (int i = 0; i < waiting_count; ++i) {
+    waiting_clear w = waiting[i];
+    if (covers(a, w.where))
+      w.what.parts &= ~v.parts;
+    if (w.what.parts)
+      waiting[left++] = w;
+  }
+  waiting_count = left;
+  if (waiting_count == most_waiting)
+    settle_oldest();
+  waiting[waiting_count++] = {a, v};
+}
+
+}
+
+void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1)
+{
+  x0 = std::clamp(in[0], 0, efb_width);
+  y0 = std::clamp(in[1], 0, efb_height);
+  x1 = std::clamp(in[0] + in[2], 0, efb_width);
+  y1 = std::clamp(in[1] + in[3], 0, efb_height);
+}
+
+bool clear_rect(const int rect[4])
+{
+  const area a = clipped(rect);
+  const unsigned parts = (current.color_update ? part_rgb : 0u) | (current.alpha_update ? part_alpha : 0u) |
+                         (current.depth_update ? part_depth : 0u);
+  const clear_values v{current.clear_color, current.clear_depth & max_depth, parts};
+  if (a.empty() || !parts)
+    return false;
+  if (pixel_drawing) {
+    fill_cleared(a, v);
+    return false;
+  }
+  fill_cleared(overlap(a, kept_area()), v);
+  wait(a, v);
+  return true;
+}
+
+void keep_rect(const int rect[4])
+{
+  const area a = clipped(rect);
+  if (a.empty())
+    return;
+  const area before = kept_area();
+  const area after = before.empty() ? a
+                                    : area{std::min(before.x0, a.x0), std::min(before.y0, a.y0),
+                                           std::max(before.x1, a.x1), std::max(before.y1, a.y1)};
+  // The pixels kept from now on take the clears still waiting, in their order.
+  for (int i = 0; i < waiting_count; ++i)
+    fill_cleared_around(overlap(waiting[i].where, after), before, waiting[i].what);
+  kept[0] = after.x0;
+  kept[1] = after.y0;
+  kept[2] = after.x1;
+  kept[3] = after.y1;
+}
+
+bool within_kept(const int rect[4])
+{
+  return pixel_drawing || covers(kept_area(), clipped(rect));
+}
+
+void forget_kept(bool own_clear_waits)
+{
+  // An older clear done later would clear kept pixels drawn since: those are done now.
+  while (waiting_count > (own_clear_waits ? 1 : 0))
+    settle_oldest();
+  std::fill(std::begin(kept), std::end(kept), 0);
+}
+
+void settle_clears()
+{
+  while (waiting_count > 0)
+    settle_oldest();
+}
+
+void drop_clears()
+{
+  waiting_count = 0;
+  std::fill(std::begin(kept), std::end(kept), 0);
+}
+
+}

@@ -1,0 +1,17 @@
+# An input file whose bad line holds raw terminal controls is refused naming the line, with
+# those bytes shown as \xNN, never sent to the terminal.
+string(ASCII 27 esc)
+string(ASCII 7 bell)
+set(input ${WORK}/raw_bytes_input.txt)
+file(WRITE ${input} "0 0 -  0 0 0 0 0 0\n5 0 ${esc}[2JA${bell} 0 0 0 0 0 0\n")
+execute_process(COMMAND ${TARNOK} --input ${input} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(REMOVE ${input})
+if(NOT rc EQUAL 1 OR out MATCHES "started")
+  message(FATAL_ERROR "expected the input file refused before the start, got ${rc}:\n${out}\n${err}")
+endif()
+if(err MATCHES "${esc}" OR err MATCHES "${bell}")
+  message(FATAL_ERROR "the fault line sent raw control bytes to the terminal:\n${err}")
+endif()
+if(NOT err MATCHES "raw_bytes_input.txt line 2: unknown button '\\\\x1b\\[2JA\\\\x07'")
+  message(FATAL_ERROR "the fault line does not show the bytes escaped:\n${err}")
+endif()

@@ -1,0 +1,8 @@
+#include "ui/interface_widget.h"
+
+interface_widget::interface_widget()
+    : widget("interface", nullptr, 0.0f, 0.0f),
+      score_text(new text_widget("style_score", this, 0.0f, 0.0f, 1.0f, stringx(""), stringx("interface"), 0.0f))
+{
+  show();
+}
