@@ -260,3 +260,11 @@ bool localize_manager::append_japanese_prefix(const char* name, char* out, std::
     std::strcat(out, "_jpn");
   return japanese;
 }
+
+stringx localised(const stringx& text)
+{
+  stringx out = text;
+  if (localize_manager::instance)
+    localize_manager::instance->get_variable_value(text, out);
+  return out;
+}

@@ -65,3 +65,7 @@ private:
 
   std::map<stringx, stringx> vars;
 };
+
+// The text a "$name" key stands for in the language table; any other text, and every text
+// while no table exists, as it is.
+stringx localised(const stringx& text);

@@ -50,13 +50,6 @@ constexpr int max_sound_steps = 100;
 int button_ready_count = 0;
 dialog_widget::listener dialog_listener = nullptr;
 
-stringx localised(const stringx& key)
-{
-  stringx out = key;
-  if (localize_manager::instance)
-    localize_manager::instance->get_variable_value(key, out);
-  return out;
-}
 
 float line_height(const text_widget& line)
 {

@@ -62,13 +62,6 @@ const char* continue_label(int mode, bool save)
   return "$Continue WO Save Bonus";
 }
 
-stringx localised(const char* key)
-{
-  stringx out(key);
-  if (localize_manager::instance)
-    localize_manager::instance->get_variable_value(stringx(key), out);
-  return out;
-}
 
 const char* action_name(int action)
 {

@@ -54,7 +54,7 @@ const row_text rows[g_max_bc] = {
 
 // A text that names no key is looked up under "$" and the text; one that already names a
 // key loses its "$" instead.
-stringx localised(const char* text)
+stringx unlock_text(const char* text)
 {
   if (text[0] == '$')
     return stringx(text + 1);
@@ -71,7 +71,7 @@ void fill_unlockables()
   for (int i = 0; i < g_max_bc; ++i)
   {
     const row_text& r = rows[i];
-    g_bc[i] = bc{r.flags, localised(r.name), stringx(r.code), r.points, r.group, localised(r.description),
+    g_bc[i] = bc{r.flags, unlock_text(r.name), stringx(r.code), r.points, r.group, unlock_text(r.description),
                  stringx(r.internal_name ? r.internal_name : r.description)};
   }
 }

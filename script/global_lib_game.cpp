@@ -11,7 +11,6 @@
 
 namespace
 {
-game_settings* settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }
 
 // A game operation without arguments.
 class game_command : public global_function
@@ -170,8 +169,8 @@ public:
   {
     const float value = stack.pop_num();
     const stringx* name = pop_str(stack);
-    if (name && settings())
-      settings()->set_num(pstring(name->c_str()), value);
+    if (name && game_file_settings())
+      game_file_settings()->set_num(pstring(name->c_str()), value);
     return true;
   }
 };
@@ -184,8 +183,8 @@ public:
   {
     const stringx* name = pop_str(stack);
     float value = 0.0f;
-    if (name && settings())
-      settings()->get_num(pstring(name->c_str()), value);
+    if (name && game_file_settings())
+      game_file_settings()->get_num(pstring(name->c_str()), value);
     return stack.push_num(value);
   }
 };
@@ -198,8 +197,8 @@ public:
   {
     const stringx* value = pop_str(stack);
     const stringx* name = pop_str(stack);
-    if (name && value && settings())
-      settings()->set_str(pstring(name->c_str()), *value);
+    if (name && value && game_file_settings())
+      game_file_settings()->set_str(pstring(name->c_str()), *value);
     return true;
   }
 };
@@ -213,8 +212,8 @@ public:
   {
     const stringx* name = pop_str(stack);
     script_game_string.text = stringx();
-    if (name && settings())
-      settings()->get_str(pstring(name->c_str()), script_game_string.text);
+    if (name && game_file_settings())
+      game_file_settings()->get_str(pstring(name->c_str()), script_game_string.text);
     return stack.push_handle(script_game_string.script_handle());
   }
 };
@@ -225,7 +224,7 @@ public:
   using global_function::global_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    return stack.push_num(settings() ? static_cast<float>(settings()->get_max_level_unlocked()) : 0.0f);
+    return stack.push_num(game_file_settings() ? static_cast<float>(game_file_settings()->get_max_level_unlocked()) : 0.0f);
   }
 };
 
@@ -236,8 +235,8 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const std::int32_t level = slf::to_int(stack.pop_num());
-    if (settings())
-      settings()->set_max_level_unlocked(level);
+    if (game_file_settings())
+      game_file_settings()->set_max_level_unlocked(level);
     return true;
   }
 };

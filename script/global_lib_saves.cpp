@@ -10,7 +10,6 @@
 
 namespace
 {
-game_settings* settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }
 
 bool valid_unit(int unit) { return unit >= 0 && unit < game_settings::unit_count; }
 bool valid_slot(int slot) { return slot >= 0 && slot < save_game_file::slot_count; }
@@ -28,7 +27,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    game_settings* s = settings();
+    game_settings* s = game_file_settings();
     return stack.push_num(s && valid_unit(unit) ? ask(*s, unit) : unavailable);
   }
 
@@ -50,7 +49,7 @@ public:
   {
     const int slot = slf::to_int(stack.pop_num());
     const int unit = slf::to_int(stack.pop_num());
-    game_settings* s = settings();
+    game_settings* s = game_file_settings();
     return stack.push_num(s && valid_unit(unit) && valid_slot(slot) ? ask(*s, unit, slot) : unavailable);
   }
 
@@ -70,7 +69,7 @@ public:
   }
   bool operator()(vm_stack& stack, entry_t) override
   {
-    game_settings* s = settings();
+    game_settings* s = game_file_settings();
     return stack.push_num(s ? ask(*s) : none);
   }
 
@@ -106,7 +105,7 @@ public:
   using global_function::global_function;
   bool operator()(vm_stack&, entry_t) override
   {
-    if (game_settings* s = settings())
+    if (game_settings* s = game_file_settings())
       s->forget_last_save();
     return true;
   }
@@ -140,7 +139,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int slot = slf::to_int(stack.pop_num());
-    game_settings* s = settings();
+    game_settings* s = game_file_settings();
     return stack.push_num(s ? number(s->get_game_level(slot)) : -1.0f);
   }
 };
@@ -276,7 +275,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    game_settings* s = settings();
+    game_settings* s = game_file_settings();
     return stack.push_num(s && (unit == -1 || valid_unit(unit)) ? number(s->get_storage_id(unit)) : 0.0f);
   }
 };
@@ -288,7 +287,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    const char* name = settings() && valid_unit(unit) ? settings()->get_storage_name(unit) : nullptr;
+    const char* name = game_file_settings() && valid_unit(unit) ? game_file_settings()->get_storage_name(unit) : nullptr;
     return push_script_string(stack, stringx(name ? name : ""));
   }
 };
@@ -300,7 +299,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    if (game_settings* s = settings(); s && valid_unit(unit))
+    if (game_settings* s = game_file_settings(); s && valid_unit(unit))
       s->reload_storage_unit(unit);
     return true;
   }
@@ -376,7 +375,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int value = slf::to_int(stack.pop_num());
-    if (game_settings* s = settings())
+    if (game_settings* s = game_file_settings())
       s->set_disk_space_check(value);
     return true;
   }

@@ -147,3 +147,5 @@ bool timed_transition(waiting_state& state, entry_t entry, float duration, std::
   return elapsed >= duration;
 }
 } // namespace slf
+
+game_settings* game_file_settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }

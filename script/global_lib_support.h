@@ -10,6 +10,10 @@
 #include <span>
 #include <string>
 
+class game_settings;
+// The running game's saved settings, null before the game exists.
+game_settings* game_file_settings();
+
 class entity;
 class game;
 class stringx;

@@ -10,16 +10,6 @@
 #include <memory>
 #include <string>
 
-namespace
-{
-stringx localised(const stringx& text)
-{
-  stringx out = text;
-  if (text.length() > 0 && text.c_str()[0] == '$' && localize_manager::instance)
-    localize_manager::instance->get_variable_value(text, out);
-  return out;
-}
-} // namespace
 
 text_widget::text_widget(const char* widget_name, widget* parent, float nx, float ny, float scale, const stringx& t,
                          const stringx& font_label, float)

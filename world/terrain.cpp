@@ -87,7 +87,6 @@ void terrain::sort_entities_within_each_region()
 
 namespace
 {
-constexpr float no_ground = -10000.0f;
 constexpr float min_floor_y = 0.7f;
 
 bool boxed_walkable_under(const entity* e, const vector3d& p)

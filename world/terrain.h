@@ -17,6 +17,9 @@ class portal;
 
 // The level's static geometry as the game logic sees it: regions joined by portals into
 // a graph, and the partition tree whose open leaves (sectors) name their regions.
+// The height the ground queries give where there is no ground.
+inline constexpr float no_ground = -10000.0f;
+
 class terrain
 {
 public:

@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr float no_ground = -10000.0f;
 
 collision_capsule* capsule_of(const entity& e)
 {
