@@ -1,3 +1,4 @@
+#include "console/dvd.h"
 #include "platform/sound/sox_stream.h"
 
 #include "console/audio_stream.h"
@@ -89,6 +90,7 @@ TEST_F(sox_stream_test, a_stream_missing_from_the_language_folder_plays_from_the
 {
   const std::filesystem::path english = sound.disc.path() / "gcsound" / "ENGLISH";
   std::filesystem::rename(english / "THEME.adp", sound.disc.path() / "gcsound" / "THEME.adp");
+  console::dvd::rescan();
   const unsigned int s = play("THEME");
   sound.frame();
   EXPECT_NEAR(channel_frequency(sound.frames(3), 0), 500.0, 20.0);

@@ -1,3 +1,4 @@
+#include "console/dvd.h"
 #include "platform/sound/sox_system.h"
 
 #include "console/audio.h"
@@ -118,6 +119,7 @@ TEST_F(sox_system_test, bad_sound_lists_and_audio_images_are_refused_with_their_
 
   sound.disc.write(list_name, good);
   std::filesystem::remove(sound.disc.path() / image_name);
+  console::dvd::rescan();
   sound.fatals.clear();
   sound.reset();
   EXPECT_FALSE(soxIsActive());
@@ -131,6 +133,7 @@ TEST_F(sox_system_test, bad_sound_lists_and_audio_images_are_refused_with_their_
     big.seekp(console::audio::aram_bytes - console::audio::aram_base_address - 2048);
     big.put('\0');
   }
+  console::dvd::rescan();
   sound.fatals.clear();
   sound.reset();
   EXPECT_FALSE(soxIsActive());

@@ -1,3 +1,4 @@
+#include "console/dvd.h"
 #include "ai/ai_interface.h"
 #include "entity/anim/scene_anim.h"
 #include "entity/entity.h"
@@ -37,6 +38,7 @@ protected:
   {
     std::filesystem::copy(TARNOK_SAMPLE_DISC, disc.disc.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    console::dvd::rescan();
     slc_manager::instance = &types;
     register_script_libs();
     types.link_hierarchy();
