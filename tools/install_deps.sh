@@ -18,7 +18,8 @@ esac
 packages=${TARNOK_PACKAGES:-$packages}
 
 # One query for the whole list keeps the check quick when there is nothing to do.
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' $packages 2>/dev/null |
+# dpkg-query fails when it knows nothing of a package, the very case looked for: its status is ignored.
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' $packages 2>/dev/null || true; } |
   sed -n 's/^\([^ :]*\)[^ ]* install ok installed$/\1/p' | tr '\n' ' ')"
 missing=()
 for package in $packages; do

@@ -11,7 +11,8 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 stub() { printf '#!/usr/bin/env bash\n%s\n' "$2" >"$work/bin/$1"; chmod +x "$work/bin/$1"; }
-stub dpkg-query 'shift 2; for p in "$@"; do [[ " $INSTALLED " == *" $p "* ]] && echo "$p install ok installed"; done; exit 0'
+# Like the real one, it fails when it knows nothing of a package asked for.
+stub dpkg-query 'shift 2; rc=0; for p in "$@"; do if [[ " $INSTALLED " == *" $p "* ]]; then echo "$p install ok installed"; else echo "dpkg-query: no packages found matching $p" >&2; rc=1; fi; done; exit $rc'
 stub apt-cache 'echo "apt-cache $*" >>"$CALLS"; for p in $KNOWN; do [ "$2" = "$p" ] && exit 0; done; exit 100'
 stub apt-get 'echo "apt-get $*" >>"$CALLS"; exit 0'
 stub id 'echo "$UID_SEEN"'
