@@ -13,6 +13,7 @@
 #include "core/os_file.h"
 #include "core/stash_builder.h"
 #include "game/dialog_widget.h"
+#include "game/app.h"
 #include "game/game.h"
 #include "game/pal_to_ntsc_check.h"
 #include "game/screen_waits.h"
@@ -519,7 +520,13 @@ int main(int argc, char** argv)
   enable_startup_checks(!g_stash_creator);
   // Only the frames dumped or shown in the window are seen.
   draw_only_seen_frames(true);
-  start_up(*options);
+  const application_calls application{
+      [] { new app; },
+      [] { delete app::instance; },
+      [] { return !g_game_ptr || g_game_ptr->get_quit(); },
+      [] { app::instance->tick(); },
+  };
+  start_up(*options, application);
   const localize_manager* texts = localize_manager::instance;
   std::printf("tarnok: started; language %s, %d texts; level %s (archive %s)\n",
               localize_manager::get_language_name(texts ? texts->get_language_id() : 0),
@@ -528,7 +535,7 @@ int main(int argc, char** argv)
   run_record run;
   const long frames = options->frames;
   if (level_on_disc())
-    run_main_loop([&](long pass) { return watch_pass(run, pass, frames); });
+    run_main_loop(application, [&](long pass) { return watch_pass(run, pass, frames); });
   const bool loaded = g_game_ptr->is_level_loaded();
   if (loaded && run.last_printed != level_frame())
     print_summary();
@@ -545,7 +552,7 @@ int main(int argc, char** argv)
                 built ? "scene recorded; its file list (and archive, with BUILD_STASHES) written through the development host"
                       : "scene not found");
   }
-  shut_down();
+  shut_down(application);
   console::window::close();
   const int errors = reported_errors();
   const int warnings = reported_warnings();

@@ -33,6 +33,7 @@
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_matrix.h"
+#include "platform/platform_hooks.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
@@ -218,6 +219,14 @@ const char* hero_for_level(const stringx& level_name)
 
 game::game()
 {
+  g_platform_hooks.level_loaded = [] { return g_game_ptr && g_game_ptr->is_level_loaded(); };
+  g_platform_hooks.request_quit = [] {
+    if (g_game_ptr)
+      g_game_ptr->set_quit(true);
+  };
+  g_platform_hooks.plays_villain = [] {
+    return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
+  };
   frame_stamp = now();
   level_start_stamp = frame_stamp;
   if (g_stash_creator) {

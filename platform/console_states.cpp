@@ -2,9 +2,9 @@
 
 #include "console/card.h"
 #include "console/pad.h"
-#include "game/game.h"
 #include "console/gx.h"
 #include "platform/gfx/vrx_display.h"
+#include "platform/platform_hooks.h"
 #include "platform/movie/mvx_system.h"
 #include "platform/sound/sox_sound.h"
 
@@ -148,8 +148,9 @@ bool console_states::pass()
   if (watcher.reset != 0 && !is_memcard_save_in_process) {
     if (watcher.reset == 1) {
       // During play with the drive idle the main loop ends first; otherwise reset at once.
-      if (g_game_ptr && g_game_ptr->is_level_loaded() && watcher.disc_state == console::dvd::drive_ready) {
-        g_game_ptr->set_quit(true);
+      if (g_platform_hooks.level_loaded && g_platform_hooks.level_loaded() &&
+          watcher.disc_state == console::dvd::drive_ready) {
+        g_platform_hooks.request_quit();
         announce(event::quit_requested, watcher.disc_state);
       } else {
         announce(event::console_reset, watcher.disc_state);

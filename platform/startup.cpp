@@ -15,9 +15,7 @@
 #include "core/memory.h"
 #include "core/stash.h"
 #include "core/stash_builder.h"
-#include "game/app.h"
 #include "game/exception_report.h"
-#include "game/game.h"
 #include "core/error.h"
 #include "platform/console_states.h"
 #include "platform/gfx/hw_rasta.h"
@@ -62,7 +60,7 @@ bool read_game_arguments(int argc, char** argv)
   return true;
 }
 
-void start_up(const host_options& options)
+void start_up(const host_options& options, const application_calls& application)
 {
   console::os::set_deterministic_time(options.frame_time > 0.0);
   if (options.frame_time > 0.0)
@@ -100,18 +98,18 @@ void start_up(const host_options& options)
   low_level_console_print("Tarnok");
   master_clock::instance = new master_clock;
   g_master_clock_is_up = true;
-  new app;
+  application.make();
 }
 
-long run_main_loop(const std::function<bool(long pass)>& each_pass)
+long run_main_loop(const application_calls& application, const std::function<bool(long pass)>& each_pass)
 {
   long pass = 0;
   bool go_on = true;
   // A reset made by the watcher ends the run as well: on the console it never returns.
-  while (go_on && g_game_ptr && !g_game_ptr->get_quit() && !console::os::reset_requested()) {
+  while (go_on && !application.quitting() && !console::os::reset_requested()) {
     const std::uint32_t retraces = console::vi::get_retrace_count();
     master_clock::instance->stamp();
-    app::instance->tick();
+    application.tick();
     // A deterministic run shows each frame at its own retrace, whichever thread drew it.
     if (console::os::is_deterministic_time())
       vrxWaitForSender();
@@ -123,9 +121,9 @@ long run_main_loop(const std::function<bool(long pass)>& each_pass)
   return pass;
 }
 
-void shut_down()
+void shut_down(const application_calls& application)
 {
-  delete app::instance;
+  application.destroy();
   delete master_clock::instance;
   g_master_clock_is_up = false;
   low_level_console_release();

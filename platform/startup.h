@@ -29,15 +29,24 @@ bool is_stashcreate_word(const char* word);
 // into the archive builder's settings; false, with a report, when its values are missing.
 bool read_game_arguments(int argc, char** argv);
 
+// The application above the console layer, as start-up, the main loop and teardown drive it.
+struct application_calls
+{
+  std::function<void()> make;     // the last step of start-up
+  std::function<void()> destroy;  // the first step of teardown
+  std::function<bool()> quitting; // the game asked the loop to end, or there is no game
+  std::function<void()> tick;
+};
+
 // The engine's start-up, in the console's order, up to and including the application
 // object (the first allocation has already taken the arena for the heap).
-void start_up(const host_options& options);
+void start_up(const host_options& options, const application_calls& application);
 
 // The main loop: stamps the master clock and ticks the application while the game's
 // quit flag is clear, no reset was made and `each_pass`, run after every tick with the
 // passes so far, answers true. Every pass is one retrace: a pass that drew nothing still waits for one.
 // Returns the passes run.
-long run_main_loop(const std::function<bool(long pass)>& each_pass);
+long run_main_loop(const application_calls& application, const std::function<bool(long pass)>& each_pass);
 
 // The teardown, in reverse order of dependence; ends with the console reset.
-void shut_down();
+void shut_down(const application_calls& application);

@@ -2,7 +2,7 @@
 
 #include "console/audio.h"
 #include "core/localize_manager.h"
-#include "game/game.h"
+#include "platform/platform_hooks.h"
 #include "platform/sound/sox_internal.h"
 #include "platform/sound/sox_sound.h"
 
@@ -15,7 +15,7 @@ constexpr char sound_folder[] = "gcsound";
 
 bool plays_villain()
 {
-  return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
+  return g_platform_hooks.plays_villain && g_platform_hooks.plays_villain();
 }
 
 }

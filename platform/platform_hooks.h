@@ -1,0 +1,15 @@
+#pragma once
+
+// The calls the console layer's services make into the game above them; the game fills
+// them in when it is made. An unset call answers as if there were no game.
+struct platform_hooks
+{
+  // Whether a level is loaded and playing.
+  bool (*level_loaded)() = nullptr;
+  // Asks the main loop to end after its pass.
+  void (*request_quit)() = nullptr;
+  // Whether the player plays the villain, whose streams have a folder of their own.
+  bool (*plays_villain)() = nullptr;
+};
+
+extern platform_hooks g_platform_hooks;
