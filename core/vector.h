@@ -127,6 +127,13 @@ struct color32
 
 static_assert(sizeof(color32) == 4);
 
+// Red, green, blue, alpha from the high byte down.
+inline unsigned int pack_rgba(color32 c)
+{
+  return static_cast<unsigned int>(c.r) << 24 | static_cast<unsigned int>(c.g) << 16 |
+         static_cast<unsigned int>(c.b) << 8 | c.a;
+}
+
 // Channels nominally 0 to 1.
 struct color
 {

@@ -93,12 +93,6 @@ unsigned int entity::render_passes_needed() const
 
 namespace
 {
-// Red, green, blue, alpha from the high byte down.
-unsigned packed(color32 c)
-{
-  return static_cast<unsigned>(c.r) << 24 | static_cast<unsigned>(c.g) << 16 | static_cast<unsigned>(c.b) << 8 | c.a;
-}
-
 std::uint8_t faded(std::uint8_t alpha, float step)
 {
   return static_cast<std::uint8_t>(std::max(0, static_cast<int>(static_cast<float>(alpha) - step)));
@@ -199,9 +193,9 @@ void entity::render_trail(float, unsigned int passes, float)
 void entity::render_trail(vector3d a, vector3d b, vector3d c, color32 ca, color32 cb, color32 cc, bool)
 {
   vrxScratchAddStrip(3);
-  vrxScratchAddVertexPNCUV(a.x, a.y, a.z, 1.0f, 0.0f, 0.0f, packed(ca), 0.0f, 0.0f);
-  vrxScratchAddVertexPNCUV(b.x, b.y, b.z, 1.0f, 0.0f, 0.0f, packed(cc), 0.0f, 0.0f);
-  vrxScratchAddVertexPNCUV(c.x, c.y, c.z, 1.0f, 0.0f, 0.0f, packed(cb), 0.0f, 0.0f);
+  vrxScratchAddVertexPNCUV(a.x, a.y, a.z, 1.0f, 0.0f, 0.0f, pack_rgba(ca), 0.0f, 0.0f);
+  vrxScratchAddVertexPNCUV(b.x, b.y, b.z, 1.0f, 0.0f, 0.0f, pack_rgba(cc), 0.0f, 0.0f);
+  vrxScratchAddVertexPNCUV(c.x, c.y, c.z, 1.0f, 0.0f, 0.0f, pack_rgba(cb), 0.0f, 0.0f);
   const vector3d centre = 0.5f * (a + b);
   float sphere[4] = {centre.x, centre.y, centre.z, 1.0f};
   vrxScratchSetSphere(sphere, (a - b).length());

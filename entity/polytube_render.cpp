@@ -17,13 +17,6 @@ constexpr int max_tube_sides = 60;
 float side_sin[max_tube_sides];
 float side_cos[max_tube_sides];
 
-// Red, green, blue, alpha from the high byte down.
-unsigned int packed(const color32& c)
-{
-  return (static_cast<unsigned int>(c.r) << 24) | (static_cast<unsigned int>(c.g) << 16) |
-         (static_cast<unsigned int>(c.b) << 8) | c.a;
-}
-
 vector3d unit(const vector3d& v)
 {
   const float l2 = v.length2();
@@ -188,7 +181,7 @@ void render_polytube(const std::vector<vector3d>& points, float radius, int side
   if (!mesh)
     return;
   vrxScratchAddStrip(3);
-  const unsigned int colour = packed(c);
+  const unsigned int colour = pack_rgba(c);
   const strip_state built =
       ribbon ? build_ribbon(points, radius, colour, tiles_per_meter, where, max_length, texture_start)
              : build_tube(points, radius, tube_sides, colour, tiles_per_meter, max_length, texture_start);

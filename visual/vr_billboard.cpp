@@ -59,12 +59,6 @@ vector3d position_of(const instance_render_info& r)
 }
 } // namespace
 
-unsigned int pack_rgba(color32 c)
-{
-  return static_cast<unsigned int>(c.r) << 24 | static_cast<unsigned int>(c.g) << 16 |
-         static_cast<unsigned int>(c.b) << 8 | c.a;
-}
-
 matrix4x4 calc_axis_lock(const vector3d& axis, const vector3d& look, const vector3d& position)
 {
   vector3d x = cross(axis, look);

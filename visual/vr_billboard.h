@@ -62,8 +62,6 @@ private:
 // A rotation whose y row is the axis and whose x row is square to it and the look; its
 // translation is the position. Identity rotation when axis and look are parallel.
 matrix4x4 calc_axis_lock(const vector3d& axis, const vector3d& look, const vector3d& position);
-// Packs a colour as 0xRRGGBBAA.
-unsigned int pack_rgba(color32 c);
 // The graphics library's matrix `which`, as vrxGetMatrix numbers them.
 matrix4x4 library_matrix(unsigned which);
 
