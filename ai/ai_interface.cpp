@@ -1,34 +1,239 @@
 #include "ai/ai_interface.h"
 
+#include "ai/ai_action.h"
+#include "ai/ai_auto_aim.h"
+#include "ai/ai_goal.h"
+#include "ai/ai_loco_command.h"
+#include "core/developer_options.h"
+#include "core/error.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "core/random.h"
+#include "core/script_handle.h"
+#include "entity/animation_interface.h"
 #include "entity/chunk_section.h"
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "items/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
+#include "world/collision_geometry.h"
+#include "world/entity_maker.h"
+#include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
-template <class F>
-void for_each_brain(F f)
+constexpr const char* shadow_entity_name = "items\\entities\\dropshadow";
+constexpr unsigned int shadow_flags = 0x81;
+
+entity* entity_of(uint32_t handle) { return script_handles::find_as<entity>(handle); }
+
+// Whether the entity file is on the disc; a missing one is reported by name once per level.
+bool entity_file_present(const char* name)
 {
-  if (!g_world_ptr)
-    return;
-  for (entity* e : g_world_ptr->get_entities())
-    if (e && e->ai_ifc())
-      f(*e->ai_ifc());
+  if (file_manager::instance && file_manager::instance->file_exists(filespec(stringx(name) + ".ent"), false))
+    return true;
+  warning("%s.ent is missing: brains go without it", name);
+  return false;
 }
+
+cached_special_effect* make_melee_effect(const char* name, float lifetime, int cache)
+{
+  auto* fx = new cached_special_effect;
+  fx->effect_name = name;
+  fx->lifetime = lifetime;
+  fx->cache_size = cache;
+  if (entity_file_present(name))
+    fx->fill_cache();
+  return fx;
+}
+
+void give_back(entity* e)
+{
+  if (!e || !g_world_ptr)
+    return;
+  if (!e->get_owning_pool())
+    g_world_ptr->destroy_entity(e);
+  else if (g_entity_maker && !e->get_ext_flag(EXFLAG_POOL_FREE))
+    g_entity_maker->release_entity(e);
+}
+
+entity* acquire_shadow()
+{
+  return g_entity_maker && g_world_ptr ? g_entity_maker->acquire_entity(stringx(shadow_entity_name), shadow_flags)
+                                       : nullptr;
+}
+
+// A shadow's entity is the shared one the first brain loaded, if it was there.
+bool shadow_entity_available = false;
 } // namespace
 
-void ai_interface::push_disable_all(bool)
+entity* ai_interface::ai_threat::get_entity() const { return entity_of(target); }
+
+ai_interface* ai_interface::ai_threat::get_brain() const
 {
-  ++disable_all_count;
-  for_each_brain([](ai_interface& ai) { ai.push_disable(); });
+  entity* e = get_entity();
+  return e ? e->ai_ifc() : nullptr;
 }
 
-void ai_interface::pop_disable_all(bool)
+void ai_interface::reserve_shared()
 {
-  if (disable_all_count > 0)
-    --disable_all_count;
-  for_each_brain([](ai_interface& ai) { ai.pop_disable(); });
+  ai_action::reserve_ai_caches();
+  ai_loco_command::reserve_ai_caches();
+  if (!large_melee_hit_fx)
+    large_melee_hit_fx = make_melee_effect("fx\\tkgothitreactb", 0.15f, 3);
+  if (!small_melee_hit_fx)
+    small_melee_hit_fx = make_melee_effect("fx\\tkgothitreacta", 0.1f, 6);
+  shadow_entity_available = g_entity_maker && g_world_ptr && entity_file_present(shadow_entity_name);
+  if (!shadow_entity_available)
+    return;
+  if (entity* s = acquire_shadow())
+  {
+    give_back(s);
+    s->set_visible(false);
+  }
+}
+
+void ai_interface::release_shared()
+{
+  ai_action::release_ai_caches();
+  ai_loco_command::release_ai_caches();
+  delete small_melee_hit_fx;
+  delete large_melee_hit_fx;
+  small_melee_hit_fx = nullptr;
+  large_melee_hit_fx = nullptr;
+  shadow_entity_available = false;
+}
+
+ai_interface::ai_interface(entity* owner)
+    : entity_interface(owner), radio(this), eyes(this), ears(this)
+{
+  if (all_ai_interfaces.empty())
+    reserve_shared();
+  all_ai_interfaces.push_back(this);
+  threat_countdown = 0.5f * tarnok::random();
+  bark_timer = 5.0f + 2.0f * (2.0f * tarnok::random() - 1.0f);
+  attackers.reserve(3);
+  fear_countdown = 0.25f * tarnok::random();
+  goals.reserve(10);
+  auto disable = std::make_unique<disable_ai_goal>(this);
+  disable_goal = disable.get();
+  goals.push_back(std::move(disable));
+  aimers.reserve(6);
+  if (owner)
+    owner->set_flag(EFLAG_MAY_MOVE, true);
+}
+
+ai_interface::~ai_interface()
+{
+  std::erase(all_ai_interfaces, this);
+  // Nobody keeps pointing at a brain that is gone.
+  drop_threat();
+  for (ai_interface* other : all_ai_interfaces)
+    std::erase(other->attackers, this);
+  locomotion.reset();
+  disable_goal = nullptr;
+  current_goal = forced_goal = nullptr;
+  goals.clear();
+  aimers.clear();
+  capsule_alter.reset();
+  for (const ai_dropshadow& s : drop_shadows)
+    give_back(entity_of(s.shadow));
+  if (all_ai_interfaces.empty())
+    release_shared();
+}
+
+void ai_interface::copy(const ai_interface* source)
+{
+  goals.reserve(source->goals.size());
+  for (const auto& g : source->goals)
+    if (g.get() != source->disable_goal)
+      goals.emplace_back(g->make_copy(this));
+  for (const auto& a : source->aimers)
+  {
+    aimers.emplace_back(a->make_copy(this));
+    aimers.back()->set_active(false);
+  }
+  for (const ai_dropshadow& s : source->drop_shadows)
+  {
+    entity* node = my_entity;
+    const entity* source_node = entity_of(s.node);
+    if (source_node && source_node != source->my_entity && my_entity && my_entity->is_a_conglomerate() &&
+        source->my_entity && source->my_entity->is_a_conglomerate())
+      node = static_cast<conglomerate*>(my_entity)->get_member(
+          static_cast<conglomerate*>(source->my_entity)->get_member_nodename(source_node));
+    add_drop_shadow(node, s.size);
+  }
+  if (source->locomotion)
+    locomotion.reset(source->locomotion->make_copy(this));
+  team = source->team;
+  enemy_mask = source->enemy_mask;
+  threat_period = source->threat_period;
+  threat_countdown = threat_period * tarnok::random();
+  melee_distance = source->melee_distance;
+  eyes.copy(source->eyes);
+  ears.copy(source->ears);
+  voice_box.copy(source->voice_box);
+  radio.copy(source->radio);
+  if (source->capsule_alter)
+    create_capsule_alter()->copy(source->capsule_alter.get());
+  else
+    capsule_alter.reset();
+  flags2 = (flags2 & ~flags2_force_simple_shadow) | (source->flags2 & flags2_force_simple_shadow);
+  constexpr uint32_t copied = flag_cosmetic | flag_detector;
+  flags = (flags & ~copied) | (source->flags & copied);
+  forced_goal = source->forced_goal ? get_goal(source->forced_goal->get_type()) : nullptr;
+  visibility_mod = source->visibility_mod;
+  visibility_factor = source->visibility_factor;
+  target_priority = source->target_priority;
+}
+
+void ai_interface::destroy_all_ai_interfaces()
+{
+  while (!all_ai_interfaces.empty())
+  {
+    ai_interface* first = all_ai_interfaces.front();
+    if (entity* e = first->my_entity; e && e->ai_ifc() == first)
+      e->destroy_ai_ifc();
+    else
+      delete first;
+  }
+}
+
+ai_goal* ai_interface::add_goal(std::unique_ptr<ai_goal> g)
+{
+  goals.push_back(std::move(g));
+  return goals.back().get();
+}
+
+ai_auto_aim* ai_interface::add_aimer(std::unique_ptr<ai_auto_aim> a)
+{
+  aimers.push_back(std::move(a));
+  return aimers.back().get();
+}
+
+bool ai_interface::add_drop_shadow(entity* node, float size)
+{
+  if (!node)
+    node = my_entity;
+  entity* shadow = shadow_entity_available ? acquire_shadow() : nullptr;
+  if (!node || !shadow)
+    return false;
+  drop_shadows.push_back({script_handles::of(node), script_handles::of(shadow), size});
+  return true;
+}
+
+ai_goal* ai_interface::get_goal(const pstring& type) const
+{
+  for (const auto& g : goals)
+    if (g->get_type() == type)
+      return g.get();
+  return nullptr;
 }
 
 void ai_interface::read_data(chunk_file& f)
@@ -39,25 +244,12 @@ void ai_interface::read_data(chunk_file& f)
       create_capsule_alter()->read_data(f);
 }
 
-void ai_interface::copy(const ai_interface* from)
-{
-  flags = from->flags;
-  team = from->team;
-  enemy_mask = from->enemy_mask;
-  if (from->capsule_alter)
-    create_capsule_alter()->copy(from->capsule_alter.get());
-}
-
 capsule_alter_sys* ai_interface::create_capsule_alter()
 {
   if (!capsule_alter)
     capsule_alter = std::make_unique<capsule_alter_sys>(my_entity);
   return capsule_alter.get();
 }
-
-ai_interface::ai_interface(entity* owner) : entity_interface(owner) { all_ai_interfaces.push_back(this); }
-
-ai_interface::~ai_interface() { std::erase(all_ai_interfaces, this); }
 
 bool ai_interface::is_enemy(const ai_interface* other) const
 {
@@ -72,4 +264,145 @@ void ai_interface::set_target_priority(float priority, bool pass_on)
   target_priority = priority;
   if (pass_on && my_entity && my_entity->damage_ifc())
     my_entity->damage_ifc()->set_target_priority(priority, false);
+}
+
+void ai_interface::set_current_threat(entity* e)
+{
+  drop_threat();
+  current_threat.target = script_handles::of(e);
+  if (ai_interface* brain = current_threat.get_brain())
+    brain->attackers.push_back(this);
+}
+
+void ai_interface::drop_threat()
+{
+  if (ai_interface* brain = current_threat.get_brain())
+  {
+    auto it = std::find(brain->attackers.begin(), brain->attackers.end(), this);
+    if (it != brain->attackers.end())
+      brain->attackers.erase(it);
+  }
+  current_threat = ai_threat{};
+}
+
+entity* ai_interface::get_desired_threat() const { return entity_of(desired_threat); }
+void ai_interface::set_desired_threat(entity* e) { desired_threat = script_handles::of(e); }
+entity* ai_interface::get_attack_target() const { return entity_of(attack_target); }
+void ai_interface::set_attack_target(entity* e) { attack_target = script_handles::of(e); }
+
+void ai_interface::push_disable()
+{
+  ++disable_count;
+  if (my_entity)
+    goto_position(my_entity->get_abs_position(), 25.0f, true, false, true);
+}
+
+namespace
+{
+template <class F>
+void for_each_disabled_brain(bool include_cosmetic, F f)
+{
+  // A copy: disabling a brain may not change the registry, but a caller's frame might.
+  const std::vector<ai_interface*> brains = ai_interface::get_all();
+  for (ai_interface* ai : brains)
+    if (include_cosmetic || !ai->is_cosmetic() || (ai->get_my_entity() && ai->get_my_entity()->is_hero()))
+      f(*ai);
+}
+} // namespace
+
+void ai_interface::push_disable_all(bool include_cosmetic)
+{
+  ++disable_all_count;
+  for_each_disabled_brain(include_cosmetic, [](ai_interface& ai) { ai.push_disable(); });
+}
+
+void ai_interface::pop_disable_all(bool include_cosmetic)
+{
+  if (disable_all_count > 0)
+    --disable_all_count;
+  for_each_disabled_brain(include_cosmetic, [](ai_interface& ai) { ai.pop_disable(); });
+}
+
+bool ai_interface::goto_position(const vector3d& point, float radius, bool run, bool use_path, bool force)
+{
+  if (my_entity)
+    set_reached_dest((my_entity->get_abs_position() - point).length2() <= radius * radius);
+  return locomotion ? locomotion->set_destination(point, radius, run, use_path, force) : true;
+}
+
+void ai_interface::stop_movement(bool force)
+{
+  if (!locomotion || !my_entity)
+    return;
+  locomotion->set_destination(my_entity->get_abs_position(), 100.0f, locomotion->is_running(), false, force);
+  locomotion->stop_jockey();
+}
+
+bool ai_interface::face_point(const vector3d& p, float speed_mod)
+{
+  return locomotion && locomotion->set_facing_point(p, speed_mod);
+}
+
+bool ai_interface::face_dir(const vector3d& dir, float speed_mod)
+{
+  return locomotion && locomotion->set_facing(dir, speed_mod);
+}
+
+float ai_interface::get_xz_rotation_to_point(const vector3d& p) const
+{
+  if (locomotion)
+    return locomotion->get_xz_rotation_to_point(p);
+  if (!my_entity)
+    return 0.0f;
+  return wrap_angle(yaw_of(p - my_entity->get_abs_position()) - yaw_of(my_entity->get_abs_po().get_facing()));
+}
+
+bool ai_interface::xz_facing_point(const vector3d& p, float tolerance) const
+{
+  if (locomotion)
+    return locomotion->xz_facing_point(p, tolerance);
+  return std::fabs(get_xz_rotation_to_point(p)) <= 0.5f * tolerance;
+}
+
+void ai_interface::apply_rotation(float angle, bool force)
+{
+  constexpr int yaw_lock_slot = 12;
+  if (!my_entity || (!force && !my_entity->anim_finished(yaw_lock_slot)))
+    return;
+  if (locomotion)
+    locomotion->apply_rotation(angle);
+  else if (!my_entity->has_parent())
+    rotate_about_vertical(*my_entity, angle);
+  else
+  {
+    po turn;
+    turn.set_rotate_y(angle);
+    turn_about_pivot(*my_entity, turn, my_entity->get_abs_position());
+  }
+}
+
+bool ai_interface::play_animation(const pstring& name, int slot, unsigned int play_flags, int* variant_flags,
+                                  bool kill_if_missing)
+{
+  if (!my_entity || !my_entity->animation_ifc())
+    return false;
+  int v = 0;
+  const stringx file =
+      my_entity->animation_ifc()->extract_random_anim_info_id_map_anim(name, nullptr, nullptr, nullptr, &v);
+  if (variant_flags)
+    *variant_flags = v;
+  if (!file.length())
+  {
+    if (kill_if_missing)
+      my_entity->kill_anim(slot);
+    return false;
+  }
+  if (v & 0x04000000)
+    play_flags |= 0x2;
+  if (v & 0x08000000)
+    play_flags |= 0x800;
+  if (v & 0x10000000)
+    play_flags &= ~0x800u;
+  my_entity->play_anim(slot, file, 0.0f, play_flags, -1);
+  return true;
 }

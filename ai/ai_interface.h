@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ai/ai_cue.h"
 #include "ai/ai_locomotion.h"
+#include "ai/ai_radio.h"
+#include "ai/ai_sense.h"
 #include "ai/ai_voice_box.h"
+#include "core/pstring.h"
 #include "entity/damage_interface.h"
 #include "entity/generic_interface.h"
 
@@ -9,65 +13,166 @@
 #include <memory>
 #include <vector>
 
+class ai_auto_aim;
+class ai_goal;
+class cached_special_effect;
+class capsule_alter_sys;
 class chunk_file;
+class disable_ai_goal;
 class path_graph;
 
-// The AI brain of an entity; so far only what entities, their components and the world's
-// collision pass ask of it. A brain with nothing set has every flag clear and no locomotion.
-class capsule_alter_sys;
-
+// One character's AI brain: its senses, radio, voice, locomotion, goals, aimers and drop
+// shadows. Every live brain is registered in creation order; each world frame every active
+// brain moves its locomotion, perceives, lets its goals vote and runs the winner. Entities
+// it points at are held by script handle, so one destroyed meanwhile reads as none.
 class ai_interface : public entity_interface
 {
 public:
   // Flag word bits. The brain runs only while active and with an entity.
   static constexpr uint32_t flag_active = 0x1;
+  static constexpr uint32_t flag_new_threat = 0x2;
+  static constexpr uint32_t flag_lost_threat = 0x4;
+  static constexpr uint32_t flag_threat_changed = 0x8;
+  static constexpr uint32_t flag_eyes_detected = 0x10;
+  static constexpr uint32_t flag_ears_detected = 0x20;
   static constexpr uint32_t flag_reached_dest = 0x40;
-  // Makes a moving brain's terrain casts test entities too.
-  static constexpr uint32_t flag_casts_hit_entities = 0x04000000;
-  // Bits of the second state word that give the brain the hero's treatment in the
-  // terrain collision pass.
-  static constexpr uint32_t state_treated_as_hero = 0x20 | 0x80 | 0x8000;
-  // Second state word: the character keeps its simple shadow; a hero casts no projected one.
-  static constexpr uint32_t state_force_simple_shadow = 0x2000;
+  // Never perceives; skipped by staggering and by disable-all without its switch.
+  static constexpr uint32_t flag_cosmetic = 0x80;
+  static constexpr uint32_t flag_announce_cue = 0x100;
+  static constexpr uint32_t flag_hit_reactions = 0x200;
+  static constexpr uint32_t flag_new_cue = 0x400;
+  static constexpr uint32_t flag_hit = 0x800;
+  static constexpr uint32_t flag_prone_front = 0x4000;
+  static constexpr uint32_t flag_prone_back = 0x8000;
+  static constexpr uint32_t flag_head_forced_on = 0x20000;
+  static constexpr uint32_t flag_head_forced_off = 0x40000;
+  static constexpr uint32_t flag_detector = 0x100000;
+  static constexpr uint32_t flag_threat_locked = 0x400000;
+  static constexpr uint32_t flag_crouched = 0x1000000;
+  static constexpr uint32_t flag_knockdowns = 0x2000000;
+  // Eligible for the advanced-processing token: set on every perceiving frame.
+  static constexpr uint32_t flag_eligible = 0x4000000;
+  // Second word: requests and options.
+  static constexpr uint32_t flags2_investigate_damage = 0x2;
+  static constexpr uint32_t flags2_investigate_pos = 0x4;
+  static constexpr uint32_t flags2_keep_damage = 0x8;
+  static constexpr uint32_t flags2_combo_hit = 0x1000;
+  // The character keeps its simple shadow.
+  static constexpr uint32_t flags2_force_simple_shadow = 0x2000;
+  // Bits that make the terrain collision pass collide the character as thoroughly as the hero.
+  static constexpr uint32_t flags2_super_collisions = 0x20 | 0x80 | 0x8000;
+
+  // A threat candidate: its entity by script handle, squared distance (at least 1), score, level.
+  struct ai_threat
+  {
+    uint32_t target = 0;
+    float distance2 = 1.0f;
+    float score = 0.0f;
+    int level = 0;
+    entity* get_entity() const;
+    ai_interface* get_brain() const;
+  };
+
+  // A shadow entity kept under a node (the character or one of its members).
+  struct ai_dropshadow
+  {
+    uint32_t node = 0;
+    uint32_t shadow = 0;
+    float size = 1.0f;
+    // Places and shows the shadow on the ground below the node, or hides it.
+    void update(bool visible, const color32& color) const;
+  };
 
   explicit ai_interface(entity* owner);
   ~ai_interface() override;
 
+  // Makes this freshly built brain a working copy of a template brain.
+  void copy(const ai_interface* source);
+
   bool get_flag(uint32_t f) const { return (flags & f) != 0; }
   void set_flag(uint32_t f, bool on) { flags = on ? (flags | f) : (flags & ~f); }
   bool reached_dest() const { return get_flag(flag_reached_dest); }
+  void set_reached_dest(bool on) { set_flag(flag_reached_dest, on); }
   bool is_active() const { return get_flag(flag_active) && my_entity; }
+  bool is_cosmetic() const { return get_flag(flag_cosmetic); }
+  bool is_prone() const { return get_flag(flag_prone_front | flag_prone_back); }
+  bool threat_locked() const { return get_flag(flag_threat_locked); }
+  bool holds_token() const { return has_advanced_processing; }
 
   // Every live brain, in creation order.
   static const std::vector<ai_interface*>& get_all() { return all_ai_interfaces; }
+  // Start-up and shutdown of the brains' shared data; there is none to make yet.
+  static void init_static_data() {}
+  static void destroy_static_data() {}
+  // Destroys every brain through its entity (the level's end).
+  static void destroy_all_ai_interfaces();
+  // Every brain's frame, in registry order, with the token handed on.
+  static void frame_advance_ai_interfaces(float dt);
+  // Spreads the periodic work of the perceiving brains evenly over time.
+  static void stagger_ai_interfaces();
+  // Every brain's locomotion cell and voice records, after the world's collisions.
+  static void update_locomotion(float dt);
+  // The owners of the active brains, in brain order.
+  static std::vector<entity*> active_characters();
+  // The brain that holds the advanced-processing token, or null.
+  static const ai_interface* token_holder();
+  // Whether the melee hit effects and the drop-shadow entity are in place.
+  static bool shared_effects_ready() { return small_melee_hit_fx != nullptr; }
 
-  void push_disable() { ++disable_count; }
+  // One brain's frame: locomotion, aimers, perception, the goal vote and the winner's frame.
+  virtual void frame_advance(float dt);
+
+  // The disable stack: a pushed brain stays where it stands and falls back to its disable goal.
+  void push_disable();
   void pop_disable()
   {
     if (disable_count > 0)
       --disable_count;
   }
   int32_t get_disable_count() const { return disable_count; }
-  // The same for every brain of the world's entities. With false the cosmetic brains that
-  // are not the hero's would be spared; no brain is cosmetic yet.
+  // The same for every brain; with false the cosmetic brains other than the hero's are spared.
   static void push_disable_all(bool include_cosmetic);
   static void pop_disable_all(bool include_cosmetic);
   // Whether a disable of every brain is in force (a count of pushes not yet popped).
   static bool is_all_disabled() { return disable_all_count > 0; }
   static void reset_disable_all() { disable_all_count = 0; }
 
-  // No vehicles exist yet: nobody jockeys or drives.
-  bool is_jockeying() const { return false; }
-  bool is_driving() const { return false; }
+  // Movement services, handed to the locomotion; without one they do what an idle body does.
+  bool goto_position(const vector3d& point, float radius, bool run, bool use_path, bool force);
+  void stop_movement(bool force);
+  bool face_point(const vector3d& p, float speed_mod);
+  bool face_dir(const vector3d& dir, float speed_mod);
+  float get_xz_rotation_to_point(const vector3d& p) const;
+  bool xz_facing_point(const vector3d& p, float tolerance) const;
+  // Refused while slot 12 plays unless forced.
+  void apply_rotation(float angle, bool force);
+  bool is_jockeying() const { return locomotion && locomotion->is_jockeying(); }
+  bool is_driving() const { return locomotion && locomotion->is_driving(); }
+  // Plays a weighted random variant of the name in the slot, the flags adjusted by its bits;
+  // false when the entity's animation table lacks the name (the slot is killed if asked).
+  bool play_animation(const pstring& name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing);
+  // The first goal of that type name, or null.
+  ai_goal* get_goal(const pstring& type) const;
 
   ai_locomotion* get_locomotion() const { return locomotion.get(); }
   void set_locomotion(std::unique_ptr<ai_locomotion> l) { locomotion = std::move(l); }
+  // Appends a goal the brain then owns; the voting order is the order of adding.
+  ai_goal* add_goal(std::unique_ptr<ai_goal> g);
+  const std::vector<std::unique_ptr<ai_goal>>& get_goals() const { return goals; }
+  ai_goal* get_current_goal() const { return current_goal; }
+  disable_ai_goal* get_disable_goal() const { return disable_goal; }
+  void set_forced_goal(ai_goal* g) { forced_goal = g; }
+  ai_goal* get_forced_goal() const { return forced_goal; }
+  // Appends an aimer the brain then owns.
+  ai_auto_aim* add_aimer(std::unique_ptr<ai_auto_aim> a);
+  // A drop shadow under the node (the character when null), from the shared shadow entity;
+  // false when none could be had.
+  bool add_drop_shadow(entity* node, float size);
+  const std::vector<ai_dropshadow>& get_drop_shadows() const { return drop_shadows; }
 
-  // Reads the "ai:" section; of its contents only "capsule_alter:" is read yet, the rest
-  // belongs to the brain.
+  // Reads the "ai:" section; of its contents only "capsule_alter:" is read yet, the other
+  // words are read past.
   void read_data(chunk_file& f);
-  // Takes over a template brain's data, its capsule alteration mapped onto this owner.
-  void copy(const ai_interface* from);
 
   // Made for the entity on the first "capsule_alter:" section; the brain owns it.
   capsule_alter_sys* create_capsule_alter();
@@ -81,38 +186,111 @@ public:
   // The other brain is an enemy unless both share a non-zero id, when its side bits
   // meet this brain's enemy mask.
   bool is_enemy(const ai_interface* other) const;
+  uint32_t get_enemy_team() const { return enemy_mask & ~0xFFu; }
 
   ai_voice_box& get_voice_box() { return voice_box; }
+  ai_radio& get_radio() { return radio; }
+  ai_sight_sense& get_eyes() { return eyes; }
+  ai_sound_sense& get_ears() { return ears; }
+  ai_cue& get_current_cue() { return current_cue; }
 
-  // A hit the brain reacts to: its record, and the flag that one came.
+  // A hit the brain reacts to: its record, and the hit flag.
   void receive_hit(const damage_info& hit)
   {
-    hit_info = hit;
-    hit_received = true;
+    last_damage = hit;
+    set_flag(flag_hit, true);
   }
-  const damage_info& get_hit_info() const { return hit_info; }
-  bool was_hit_received() const { return hit_received; }
+  const damage_info& get_hit_info() const { return last_damage; }
+  bool was_hit_received() const { return get_flag(flag_hit); }
+
+  // The threat, a threat a script or message imposes, and the brains whose threat this is.
+  const ai_threat& get_current_threat() const { return current_threat; }
+  // Makes the entity the current threat and joins its brain's attackers.
+  void set_current_threat(entity* e);
+  entity* get_desired_threat() const;
+  void set_desired_threat(entity* e);
+  const std::vector<ai_interface*>& get_attackers() const { return attackers; }
+  entity* get_attack_target() const;
+  void set_attack_target(entity* e);
+
+  // Where to look after a hit: the attacker when seen, else the hit's position, or for a shot
+  // a point back along it.
+  vector3d calculate_investigate_pos(const damage_info& info) const;
 
   // With pass_on the owner's damage component takes the value too.
   void set_target_priority(float priority, bool pass_on);
   float get_target_priority() const { return target_priority; }
 
-  uint32_t flags = 0;
+  uint32_t flags = 0x200 | flag_knockdowns | flag_eligible;
+  uint32_t flags2 = 0;
+  uint32_t goal_flags = 0;
   uint32_t team = 0;
   uint32_t enemy_mask = 0;
-  uint32_t state_flags = 0;
-  // Non-zero makes the terrain collision pass test entities too.
-  uint8_t state = 0;
+  float threat_period = 0.5f;
+  float threat_countdown = 0.0f;
+  float threat_switch_timer = 0.0f;
+  float bark_interval = 5.0f;
+  float bark_spread = 2.0f;
+  float bark_timer = 0.0f;
+  float fear_countdown = 0.0f;
+  float fear = 0.0f;
+  float pain = 0.0f;
+  float fear_factor = 1.0f;
+  float fear_decay = 5.0f;
+  float melee_distance = 0.0f;
+  float visibility_mod = 1.0f;
+  float visibility_factor = 1.0f;
+  vector3d investigate_pos{0.0f, 0.0f, 0.0f};
+  damage_info investigate_damage;
 
 private:
+  void run_aimers(float dt);
+  void perceive(float dt);
+  void bark();
+  void take_investigation_request();
+  void stop_perceiving();
+  void keep_timers_in_phase(float dt);
+  void vote(float dt);
+  void run_capsule_alter();
+  void update_drop_shadows();
+  // Leaves the attackers of the current threat's brain and forgets the threat.
+  void drop_threat();
+
+  static void reserve_shared();
+  static void release_shared();
+
   static inline int32_t disable_all_count = 0;
   static inline std::vector<ai_interface*> all_ai_interfaces;
+  static inline cached_special_effect* small_melee_hit_fx = nullptr;
+  static inline cached_special_effect* large_melee_hit_fx = nullptr;
+
+  bool first_frame = true;
+  bool has_advanced_processing = false;
   int32_t disable_count = 0;
+  ai_radio radio;
+  ai_voice_box voice_box;
+  ai_sight_sense eyes;
+  ai_sound_sense ears;
   std::unique_ptr<ai_locomotion> locomotion;
+  std::vector<std::unique_ptr<ai_auto_aim>> aimers;
+  ai_cue current_cue;
+  std::vector<std::unique_ptr<ai_goal>> goals;
+  ai_goal* current_goal = nullptr;
+  ai_goal* forced_goal = nullptr;
+  disable_ai_goal* disable_goal = nullptr;
+  uint32_t attack_target = 0;
+  ai_threat current_threat;
+  uint32_t desired_threat = 0;
+  std::vector<ai_interface*> attackers;
+  damage_info last_damage;
+  std::vector<ai_dropshadow> drop_shadows;
   std::unique_ptr<capsule_alter_sys> capsule_alter;
   path_graph* current_path_graph = nullptr;
-  ai_voice_box voice_box;
-  damage_info hit_info;
-  bool hit_received = false;
   float target_priority = 1.0f;
 };
+
+// Where a character's eyes are: the capsule's upper (or front) end, else above the position
+// for a brain; (0, 0, 0) for no entity.
+vector3d calculate_eye_pos(const entity* e, bool use_capsule);
+// Halfway between the capsule's centre and the eyes, else somewhat above the position.
+vector3d calculate_chest_pos(const entity* e, bool use_capsule);

@@ -1,10 +1,20 @@
 #pragma once
 
-// The base of an AI's locomotion modes; so far only the number that names the mode.
+#include "core/path.h"
+#include "core/vector.h"
+
+class ai_interface;
+struct po;
+class entity;
+class path_graph;
+
+// The movement controller of one brain and the base of every movement mode. It takes a
+// destination with an arrival radius, turns the character toward a facing with "FACING",
+// runs the mode's movement every frame and reports arrival as the brain's reached flag.
 class ai_locomotion
 {
 public:
-  // Type numbers: the base and flying kinds share 0.
+  // Locomotion kinds: the base and flying kinds share 0.
   enum type_t : int
   {
     BASE = 0,
@@ -15,14 +25,120 @@ public:
     CRAWL = 5,
     HERO = 6
   };
+  // Slot of the walking, running and "FACING" animations.
+  static constexpr int facing_slot = 2;
 
-  explicit ai_locomotion(int type_in) : type(type_in) {}
+  // A mode's constructor passes its kind.
+  explicit ai_locomotion(ai_interface* owner, int kind = BASE);
   virtual ~ai_locomotion() = default;
   ai_locomotion(const ai_locomotion&) = delete;
   ai_locomotion& operator=(const ai_locomotion&) = delete;
 
-  int get_type() const { return type; }
+  // A locomotion of the same class for another brain, with this one's tuning.
+  virtual ai_locomotion* make_copy(ai_interface* to) const;
+  // Copies the tuning only: speeds, turn rate, stuck distances, patrol and mesh switches.
+  void copy(const ai_locomotion& other);
 
-private:
-  int type;
+  // A path to the destination; there is no navigation mesh yet, so none is found.
+  virtual bool set_goto_path(float, bool) { return false; }
+  virtual void invalidate_path_cell() {}
+  virtual void update_path_cell(float) {}
+  virtual void going_into_service();
+  virtual void going_out_of_service() { in_service = false; }
+  // Turns the entity by the angle about its vertical (its own up when it is not upright).
+  virtual void apply_rotation(float angle);
+  // The same about a vertical line through the pivot, so the entity swings round it.
+  virtual void apply_rotation(float angle, const vector3d& pivot);
+  // The per-frame step; true when at rest or arrived.
+  virtual bool frame_advance(float dt);
+  // The mode's own movement; true when arrived.
+  virtual bool process_movement(float) { return true; }
+  // False when an unforced destination meets a forced one still running.
+  virtual bool set_destination(const vector3d& point, float radius, bool run, bool use_path, bool force);
+  // True when a turn was started: never while walking, nor when already facing within 5
+  // degrees, nor toward a direction close to the entity's up.
+  virtual bool set_facing(const vector3d& dir, float turn_mod);
+  virtual bool set_facing_point(const vector3d& point, float turn_mod);
+  virtual void end_drive();
+  virtual bool is_driving() const { return driving; }
+  // Sets up the default movement animations once; forced, they are set up again.
+  virtual void init_default_animations(bool force);
+  virtual void process_first_frame() {}
+
+  entity* get_my_entity() const;
+  int get_type() const { return loco_type; }
+  void clear_path() { cur_path.clear(); }
+  void stop_jockey() { jockeying = false; }
+  bool is_jockeying() const { return jockeying; }
+  bool is_in_service() const { return in_service; }
+  bool is_facing() const { return facing; }
+  bool is_running() const { return running; }
+  bool is_dest_forced() const { return dest_forced; }
+  const vector3d& get_destination() const { return destination; }
+  float get_patrol_radius() const { return patrol_radius; }
+  // Values at or below 0 are ignored.
+  void set_speed_modifier(float value);
+
+  // Signed angles from the forward axis, in [-pi, pi], negative to the right.
+  float get_xz_rotation_to_point(const vector3d& point) const;
+  float get_xz_rotation_to_dir(const vector3d& dir) const;
+  // Yaw of the direction from the world's +z axis.
+  float get_abs_xz_rotation_to_dir(const vector3d& dir) const;
+  // Tolerance is the full opening angle.
+  bool xz_facing_point(const vector3d& point, float tolerance) const;
+  bool xz_facing_dir(const vector3d& dir, float tolerance) const;
+
+  float walk_speed = 2.0f;
+  float run_speed = 6.0f;
+  float max_turn_rate = 5.0f;
+  float run_stuck_distance = 0.5f;
+  float walk_stuck_distance = 0.25f;
+  float repulsion_radius = 1.25f;
+  int patrol_id = 0;
+  bool xz_movement = false;
+  float patrol_radius = 0.5f;
+  float speed_modifier = 1.0f;
+  bool use_poly_paths = true;
+  bool path_cache = true;
+  bool limit_to_path = false;
+  path_graph* graph = nullptr;
+
+protected:
+  // Uses the world's vertical rather than the entity's own.
+  bool is_upright() const;
+  void end_facing();
+  void play_facing_anim();
+
+  ai_interface* owner;
+  int loco_type;
+  vector3d cell_check_pos;
+  path cur_path;
+  vector3d leg_start{0.0f, 0.0f, 0.0f};
+  vector3d last_pos{0.0f, 0.0f, 0.0f};
+  vector3d destination{0.0f, 0.0f, 0.0f};
+  float dest_radius = 1.0f;
+  bool running = false;
+  bool dest_forced = false;
+  bool face_before_move = false;
+  bool driving = false;
+  vector3d drive_dir{0.0f, 0.0f, 1.0f};
+  bool in_service = false;
+  bool default_anims_set = false;
+  bool facing = false;
+  bool facing_anim_playing = false;
+  vector3d facing_dir{0.0f, 0.0f, 1.0f};
+  float turn_speed_mod = 1.0f;
+  bool jockeying = false;
 };
+
+// The yaw of a direction from the world's +z axis: atan2(-x, z), with the near-vertical cases
+// settled as the engine's safe arc tangent does.
+float yaw_of(const vector3d& v);
+// A difference of two yaws brought into [-pi, pi] by one turn.
+float wrap_angle(float a);
+// Raises the yaw of an upright entity without a parent by the angle, in its relative
+// placement; an angle below 1e-4 turns nothing but still marks the transforms dirty.
+void rotate_about_vertical(entity& e, float angle);
+// Applies the pure rotation to the entity's absolute placement about the pivot, stored as its
+// absolute placement.
+void turn_about_pivot(entity& e, const po& turn, const vector3d& pivot);

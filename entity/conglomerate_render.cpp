@@ -181,7 +181,7 @@ void conglomerate::render(float detail, unsigned int passes, float alpha)
 
 void conglomerate::render_shadow()
 {
-  if (!player_shadows_enabled || (ai_ifc() && (ai_ifc()->state_flags & ai_interface::state_force_simple_shadow)) ||
+  if (!player_shadows_enabled || (ai_ifc() && (ai_ifc()->flags2 & ai_interface::flags2_force_simple_shadow)) ||
       !is_hero() || !g_shadow_targets)
     return;
   const entity* root = root_bone(*this);

@@ -597,11 +597,11 @@ void world_dynamics_system::collide_with_terrain(entity* e)
   const collision_capsule* cap = capsule_of(e);
   const float r = cap ? cap->get_core_radius() : 0.0f;
   const ai_interface* ai = e->ai_ifc();
-  const bool special = is_hero(e) || (ai && (ai->state_flags & ai_interface::state_treated_as_hero));
+  const bool special = is_hero(e) || (ai && (ai->flags2 & ai_interface::flags2_super_collisions));
   const int attempts = special ? special_terrain_attempts : terrain_attempts;
 
-  bool entities = special || !ai || ai->state != 0;
-  if (!entities && e->is_visible() && ai->get_flag(ai_interface::flag_casts_hit_entities) && ai->get_my_entity() &&
+  bool entities = special || !ai || ai->holds_token();
+  if (!entities && e->is_visible() && ai->get_flag(ai_interface::flag_eligible) && ai->get_my_entity() &&
       ai->get_locomotion())
   {
     const int type = ai->get_locomotion()->get_type();

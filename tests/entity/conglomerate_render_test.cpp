@@ -418,7 +418,7 @@ TEST_F(conglomerate_render, no_shadow_when_off_forced_simple_not_a_hero_or_of_no
     ASSERT_NE(c, nullptr);
     player_shadows_enabled = o.shadows_on;
     if (o.simple)
-      c->create_ai_ifc()->state_flags |= ai_interface::state_force_simple_shadow;
+      c->create_ai_ifc()->flags2 |= ai_interface::flags2_force_simple_shadow;
     if (!o.is_hero)
       world->set_hero(0, nullptr);
     const float radius = c->get_mesh()->SphereRadius;

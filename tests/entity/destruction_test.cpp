@@ -148,7 +148,7 @@ protected:
     hero->create_ai_ifc()->enemy_mask = 0xFF000000u;
     hero->ai_ifc()->team = 0x00008001u;
     guard->create_ai_ifc()->team = 0x01000002u;
-    guard->ai_ifc()->set_locomotion(std::make_unique<ai_locomotion>(ai_locomotion::WALK));
+    guard->ai_ifc()->set_locomotion(std::make_unique<ai_locomotion>(guard->ai_ifc(), ai_locomotion::WALK));
     gun = std::make_unique<handheld_item>(entity_id("GUN"), ITEM, 0);
     gun->set_owner(hero);
   }

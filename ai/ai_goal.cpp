@@ -1,0 +1,267 @@
+#include "ai/ai_goal.h"
+
+#include "ai/ai_action.h"
+#include "ai/ai_interface.h"
+#include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/random.h"
+#include "entity/entity.h"
+
+#include <algorithm>
+#include <limits>
+
+ai_goal::ai_goal(ai_interface* owner_in) : owner(owner_in), type_name("NONE"), render_text(" ") {}
+
+// A brain destroyed mid-level gives its goals' actions back, so none stays bound to a dead goal.
+ai_goal::~ai_goal() { dump_actions(); }
+
+entity* ai_goal::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
+
+void ai_goal::retire(ai_action* a)
+{
+  if (a->is_in_service())
+    a->going_out_of_service();
+  a->release();
+}
+
+float ai_goal::frame_advance(float dt)
+{
+  for (auto it = actions.begin(); it != actions.end();)
+  {
+    ai_action* a = *it;
+    if (a->frame_advance(dt))
+    {
+      it = actions.erase(it);
+      retire(a);
+    }
+    else
+      ++it;
+  }
+  return priority;
+}
+
+void ai_goal::dump_actions()
+{
+  while (!actions.empty())
+  {
+    ai_action* a = actions.front();
+    actions.pop_front();
+    retire(a);
+  }
+}
+
+void ai_goal::dump_action(ai_action* a)
+{
+  auto it = std::find(actions.begin(), actions.end(), a);
+  if (!a || it == actions.end())
+    return;
+  actions.erase(it);
+  retire(a);
+}
+
+void ai_goal::dump_action(uint32_t id)
+{
+  auto it = std::find_if(actions.begin(), actions.end(), [id](const ai_action* a) { return a->get_id() == id; });
+  if (it != actions.end())
+    dump_action(*it);
+}
+
+bool ai_goal::running_action(uint32_t id) const
+{
+  return std::any_of(actions.begin(), actions.end(), [id](const ai_action* a) { return a->get_id() == id; });
+}
+
+bool ai_goal::running_action(const ai_action* a) const
+{
+  return std::find(actions.begin(), actions.end(), a) != actions.end();
+}
+
+void ai_goal::going_out_of_service()
+{
+  in_service = false;
+  dump_actions();
+}
+
+uint32_t ai_goal::add_action(ai_action* a)
+{
+  if (!a)
+    return 0;
+  a->going_into_service();
+  actions.push_back(a);
+  return a->get_id();
+}
+
+void ai_goal::read_data(chunk_file& f)
+{
+  // A block cut short by the end of its file ends there, not in an endless read.
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    handle_chunk(f, word);
+  }
+}
+
+void ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
+{
+  if (keyword == "priority_mod")
+    serial_in(f, &priority_mod);
+  else
+  {
+    const entity* e = get_my_entity();
+    warning("Unknown chunk '%s' in goal '%s' for entity %s", keyword.c_str(), type_name.unpack_string(),
+            e ? e->get_name().c_str() : "");
+  }
+}
+
+bool ai_goal::set_num(const pstring& name, float value)
+{
+  static const pstring key("PRIORITY_MOD");
+  if (!(name == key))
+    return false;
+  priority_mod = value;
+  return true;
+}
+
+bool ai_goal::get_num(const pstring& name, float& value) const
+{
+  static const pstring key("PRIORITY_MOD");
+  if (!(name == key))
+    return false;
+  value = priority_mod;
+  return true;
+}
+
+idle_ai_goal::idle_ai_goal(ai_interface* owner_in) : ai_goal(owner_in)
+{
+  type_name = pstring("idle");
+  reset_fidget();
+}
+
+void idle_ai_goal::reset_fidget()
+{
+  fidget_countdown = fidget_time + fidget_time_var * (2.0f * tarnok::random() - 1.0f);
+}
+
+ai_goal* idle_ai_goal::make_copy(ai_interface* to) const
+{
+  auto* g = new idle_ai_goal(to);
+  g->copy_data(*this);
+  return g;
+}
+
+void idle_ai_goal::copy_data(const idle_ai_goal& from)
+{
+  fidget_time = from.fidget_time;
+  fidget_time_var = from.fidget_time_var;
+  immobile_idle = from.immobile_idle;
+  fidget_vo_time = from.fidget_vo_time;
+  face_enemy = from.face_enemy;
+}
+
+float idle_ai_goal::calculate_priority(float)
+{
+  priority = 0.01f;
+  return priority;
+}
+
+void idle_ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
+{
+  if (keyword == "fidget_time")
+    serial_in(f, &fidget_time);
+  else if (keyword == "fidget_time_var")
+    serial_in(f, &fidget_time_var);
+  else if (keyword == "fidget_vo_time")
+    serial_in(f, &fidget_vo_time);
+  else if (keyword == "immobile_idle" || keyword == "non_immobile_idle")
+    immobile_idle = keyword == "immobile_idle";
+  else if (keyword == "face_enemy" || keyword == "non_face_enemy")
+    face_enemy = keyword == "face_enemy";
+  else
+    ai_goal::handle_chunk(f, keyword);
+}
+
+namespace
+{
+struct idle_names
+{
+  pstring fidget_time{"FIDGET_TIME"};
+  pstring fidget_time_var{"FIDGET_TIME_VAR"};
+  pstring fidget_vo_time{"FIDGET_VO_TIME"};
+  pstring immobile_idle{"IMMOBILE_IDLE"};
+  pstring face_enemy{"FACE_ENEMY"};
+};
+const idle_names& idle_keys()
+{
+  static const idle_names names;
+  return names;
+}
+} // namespace
+
+bool idle_ai_goal::set_num(const pstring& name, float value)
+{
+  const idle_names& k = idle_keys();
+  if (name == k.fidget_time)
+    fidget_time = value;
+  else if (name == k.fidget_time_var)
+    fidget_time_var = value;
+  else if (name == k.fidget_vo_time)
+    fidget_vo_time = value;
+  else if (name == k.immobile_idle)
+    immobile_idle = static_cast<int>(value) != 0;
+  else if (name == k.face_enemy)
+    face_enemy = static_cast<int>(value) != 0;
+  else
+    return ai_goal::set_num(name, value);
+  return true;
+}
+
+bool idle_ai_goal::get_num(const pstring& name, float& value) const
+{
+  const idle_names& k = idle_keys();
+  if (name == k.fidget_time)
+    value = fidget_time;
+  else if (name == k.fidget_time_var)
+    value = fidget_time_var;
+  else if (name == k.fidget_vo_time)
+    value = fidget_vo_time;
+  else if (name == k.immobile_idle)
+    value = immobile_idle ? 1.0f : 0.0f;
+  else if (name == k.face_enemy)
+    value = face_enemy ? 1.0f : 0.0f;
+  else
+    return ai_goal::get_num(name, value);
+  return true;
+}
+
+disable_ai_goal::disable_ai_goal(ai_interface* owner_in) : idle_ai_goal(owner_in) { type_name = pstring("disable"); }
+
+ai_goal* disable_ai_goal::make_copy(ai_interface* to) const
+{
+  auto* g = new disable_ai_goal(to);
+  g->copy_data(*this);
+  return g;
+}
+
+float disable_ai_goal::calculate_priority(float)
+{
+  priority = owner->get_disable_count() > 0 ? 999.0f : std::numeric_limits<float>::min();
+  priority_mod = 1.0f;
+  return priority;
+}
+
+void disable_ai_goal::going_into_service()
+{
+  in_service = true;
+  owner->stop_movement(true);
+  constexpr unsigned int idle_flags = 0x805;
+  const bool crouched = owner->get_flag(ai_interface::flag_crouched);
+  if (!crouched || !owner->play_animation(pstring("CROUCH_IDLE"), 0, idle_flags, nullptr, true))
+    owner->play_animation(pstring("IDLE"), 0, idle_flags, nullptr, true);
+}
+
+void disable_ai_goal::going_out_of_service()
+{
+  if (entity* e = get_my_entity())
+    e->kill_anim(0);
+  ai_goal::going_out_of_service();
+}

@@ -1,0 +1,319 @@
+#include "ai/ai_locomotion.h"
+
+#include "ai/ai_interface.h"
+#include "core/transform.h"
+#include "entity/entity.h"
+#include "entity/anim/entity_anim.h"
+#include "entity/entity_placement.h"
+#include "entity/target_info.h"
+#include "entity/physical_interface.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float yaw_pi = std::numbers::pi_v<float>;
+constexpr float five_degrees_either_side = yaw_pi / 18.0f;
+} // namespace
+
+float yaw_of(const vector3d& v) { return safe_atan2(-v.x, v.z); }
+
+float wrap_angle(float a)
+{
+  if (a > yaw_pi)
+    return a - 2.0f * yaw_pi;
+  if (a < -yaw_pi)
+    return a + 2.0f * yaw_pi;
+  return a;
+}
+
+void rotate_about_vertical(entity& e, float angle)
+{
+  const bool tiny = std::fabs(angle) < 1e-4f;
+  const float s = tiny ? 0.0f : std::sin(angle);
+  const float c = tiny ? 1.0f : std::cos(angle);
+  po p = e.get_rel_po();
+  for (int r = 0; r < 3; ++r)
+  {
+    const float x = p.m[r][0];
+    const float z = p.m[r][2];
+    p.m[r][0] = x * c - z * s;
+    p.m[r][2] = x * s + z * c;
+  }
+  e.set_rel_po(p);
+  e.dirty_family(false);
+}
+
+ai_locomotion::ai_locomotion(ai_interface* owner_in, int kind) : owner(owner_in), loco_type(kind)
+{
+  if (const entity* e = get_my_entity())
+  {
+    drive_dir = e->get_abs_po().get_facing();
+    cell_check_pos = e->get_abs_position();
+  }
+}
+
+entity* ai_locomotion::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
+
+ai_locomotion* ai_locomotion::make_copy(ai_interface* to) const
+{
+  auto* l = new ai_locomotion(to, loco_type);
+  l->copy(*this);
+  return l;
+}
+
+void ai_locomotion::copy(const ai_locomotion& other)
+{
+  patrol_radius = other.patrol_radius;
+  patrol_id = other.patrol_id;
+  xz_movement = other.xz_movement;
+  walk_speed = other.walk_speed;
+  run_speed = other.run_speed;
+  max_turn_rate = other.max_turn_rate;
+  run_stuck_distance = other.run_stuck_distance;
+  walk_stuck_distance = other.walk_stuck_distance;
+  repulsion_radius = other.repulsion_radius;
+  use_poly_paths = other.use_poly_paths;
+  path_cache = other.path_cache;
+  limit_to_path = other.limit_to_path;
+}
+
+void ai_locomotion::going_into_service()
+{
+  in_service = true;
+  face_before_move = false;
+  facing_anim_playing = false;
+}
+
+void ai_locomotion::end_drive() { driving = false; }
+
+void ai_locomotion::init_default_animations(bool force)
+{
+  if (default_anims_set && !force)
+    return;
+  default_anims_set = true;
+}
+
+void ai_locomotion::end_facing()
+{
+  facing = false;
+  if (facing_anim_playing)
+    if (entity* e = get_my_entity())
+      e->kill_anim(facing_slot);
+  facing_anim_playing = false;
+}
+
+void ai_locomotion::play_facing_anim()
+{
+  constexpr unsigned int loco_anim_flags = 0x4805;
+  owner->play_animation(pstring("FACING"), facing_slot, loco_anim_flags, nullptr, false);
+  facing_anim_playing = true;
+}
+
+bool ai_locomotion::frame_advance(float dt)
+{
+  entity* e = get_my_entity();
+  if (!e)
+    return true;
+  if (!e->is_alive() || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+  {
+    end_drive();
+    stop_jockey();
+    if (in_service)
+      going_out_of_service();
+    init_default_animations(true);
+    dest_forced = false;
+    return true;
+  }
+  if (!in_service && !facing && facing_anim_playing)
+  {
+    e->kill_anim(facing_slot);
+    facing_anim_playing = false;
+  }
+  bool result = process_movement(dt);
+  if (result)
+  {
+    if (in_service)
+      going_out_of_service();
+    dest_forced = false;
+  }
+  if (facing)
+  {
+    if (!facing_anim_playing && e->anim_finished(facing_slot) && !jockeying && !driving)
+      play_facing_anim();
+    float angle = get_xz_rotation_to_dir(facing_dir);
+    const float step = max_turn_rate * dt * turn_speed_mod;
+    if (angle > step)
+      angle = step;
+    else if (angle < -step)
+      angle = -step;
+    else
+      end_facing();
+    apply_rotation(angle);
+  }
+  if (face_before_move)
+  {
+    result = false;
+    if (!facing)
+      going_into_service();
+  }
+  return result;
+}
+
+bool ai_locomotion::set_destination(const vector3d& point, float radius, bool run, bool, bool force)
+{
+  end_drive();
+  if (!force && dest_forced)
+    return false;
+  const entity* e = get_my_entity();
+  dest_forced = force;
+  leg_start = last_pos = e ? e->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
+  destination = point;
+  dest_radius = radius;
+  const bool there = (point - leg_start).length2() <= radius * radius;
+  if (!there && in_service && running != run)
+    going_out_of_service();
+  running = run;
+  face_before_move = false;
+  end_facing();
+  stop_jockey();
+  if (there)
+  {
+    if (in_service)
+      going_out_of_service();
+    dest_forced = false;
+  }
+  else if (!in_service)
+    going_into_service();
+  return true;
+}
+
+bool ai_locomotion::set_facing(const vector3d& dir, float turn_mod)
+{
+  const entity* e = get_my_entity();
+  if (!e || (in_service && !driving) || xz_facing_dir(dir, five_degrees_either_side))
+  {
+    end_facing();
+    return false;
+  }
+  facing = true;
+  facing_dir = dir;
+  facing_dir.normalize();
+  turn_speed_mod = turn_mod;
+  if (std::fabs(dot(facing_dir, e->get_abs_po().get_y_facing())) >= 0.995f)
+  {
+    end_facing();
+    return false;
+  }
+  return true;
+}
+
+bool ai_locomotion::set_facing_point(const vector3d& point, float turn_mod)
+{
+  const entity* e = get_my_entity();
+  if (!e || (in_service && !driving) || xz_facing_point(point, five_degrees_either_side))
+  {
+    end_facing();
+    return false;
+  }
+  facing = true;
+  facing_dir = point - e->get_abs_position();
+  facing_dir.normalize();
+  turn_speed_mod = turn_mod;
+  if (std::fabs(dot(facing_dir, e->get_abs_po().get_y_facing())) >= 0.995f)
+  {
+    end_facing();
+    return false;
+  }
+  return true;
+}
+
+void ai_locomotion::set_speed_modifier(float value)
+{
+  if (value <= 0.0f)
+    return;
+  speed_modifier = value;
+  entity* e = get_my_entity();
+  if (!e || (loco_type != WALK && loco_type != CRAWL))
+    return;
+  constexpr int jockey_slot = 7;
+  for (int slot : {jockey_slot, facing_slot})
+    if (!e->anim_finished(slot))
+      if (entity_anim_tree* t = e->get_anim_tree(slot))
+        t->set_timescale_factor(value);
+}
+
+bool ai_locomotion::is_upright() const
+{
+  const entity* e = get_my_entity();
+  if (loco_type == WINGED || loco_type == HELICOPTER || !e->physical_ifc())
+    return true;
+  return !e->physical_ifc()->is_flagged(physical_interface::ADV_STANDING) && e->get_abs_po().m[1][1] >= 0.999f;
+}
+
+float ai_locomotion::get_xz_rotation_to_point(const vector3d& point) const
+{
+  entity* e = get_my_entity();
+  const vector3d v = point - e->get_abs_position();
+  if (is_upright())
+    return wrap_angle(yaw_of(v) - yaw_of(e->get_abs_po().get_facing()));
+  return calculate_xz_angle_relative_to_local_po(e, v);
+}
+
+float ai_locomotion::get_xz_rotation_to_dir(const vector3d& dir) const
+{
+  entity* e = get_my_entity();
+  if (is_upright())
+    return wrap_angle(yaw_of(dir) - yaw_of(e->get_abs_po().get_facing()));
+  return calculate_xz_angle_relative_to_local_po(e, dir);
+}
+
+float ai_locomotion::get_abs_xz_rotation_to_dir(const vector3d& dir) const
+{
+  return wrap_angle(yaw_of(dir) - yaw_of(vector3d{0.0f, 0.0f, 1.0f}));
+}
+
+bool ai_locomotion::xz_facing_point(const vector3d& point, float tolerance) const
+{
+  return std::fabs(get_xz_rotation_to_point(point)) <= tolerance * 0.5f;
+}
+
+bool ai_locomotion::xz_facing_dir(const vector3d& dir, float tolerance) const
+{
+  return std::fabs(get_xz_rotation_to_dir(dir)) <= tolerance * 0.5f;
+}
+
+void ai_locomotion::apply_rotation(float angle)
+{
+  entity* e = get_my_entity();
+  const bool upright = is_upright();
+  if (upright && !e->has_parent())
+  {
+    rotate_about_vertical(*e, angle);
+    return;
+  }
+  apply_rotation(angle, e->get_abs_position());
+}
+
+void ai_locomotion::apply_rotation(float angle, const vector3d& pivot)
+{
+  entity* e = get_my_entity();
+  po turn;
+  if (is_upright())
+    turn.set_rotate_y(angle);
+  else
+    turn.set_rot(e->get_abs_po().get_y_facing(), angle);
+  turn_about_pivot(*e, turn, pivot);
+}
+
+void turn_about_pivot(entity& e, const po& turn, const vector3d& pivot)
+{
+  po p = e.get_abs_po();
+  const vector3d offset = p.get_position() - pivot;
+  p.set_position(vector3d{0.0f, 0.0f, 0.0f});
+  p = p * turn;
+  p.fixup();
+  p.set_position(pivot + turn.non_affine_slow_xform(offset));
+  entity_set_abs_po(&e, p);
+}

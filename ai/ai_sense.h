@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ai/ai_cue.h"
+
+class ai_interface;
+
+// A periodic timer's step: the countdown runs down by dt and, at 0 or below, the period is
+// added back until it is above 0 (it stays 0 for a period of 0); a negative period stops it.
+void run_periodic_countdown(float& countdown, float period, float dt);
+
+// A brain's sight or hearing: its ranges and arcs, and a detection that runs on its own
+// period. No target is tested yet, so a detection finds nothing.
+class ai_sense
+{
+public:
+  explicit ai_sense(ai_interface* owner_in) : owner(owner_in) {}
+  virtual ~ai_sense() = default;
+  ai_sense(const ai_sense&) = delete;
+  ai_sense& operator=(const ai_sense&) = delete;
+
+  // True when something was detected this frame.
+  bool frame_advance_detection(float dt);
+  // The settings of another sense of the same kind.
+  void copy(const ai_sense& from);
+
+  float min_range = 0.0f;
+  float max_range = 0.0f;
+  float xz_arc = 0.0f;
+  float detection_period = 0.5f;
+  float detection_countdown = 0.0f;
+  ai_cue detected_cue;
+
+protected:
+  ai_interface* owner;
+};
+
+class ai_sight_sense : public ai_sense
+{
+public:
+  using ai_sense::ai_sense;
+  float y_arc = 0.0f;
+};
+
+class ai_sound_sense : public ai_sense
+{
+public:
+  using ai_sense::ai_sense;
+};
