@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -246,6 +247,7 @@ game::game()
   g_world_hooks.style_add_move = style_add_move;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
+  install_ai_hooks();
   g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget};
   world = new world_dynamics_system;
   g_world_ptr = world;
@@ -273,6 +275,7 @@ game::game()
 game::~game()
 {
   remove_scene_anim_hooks(*this);
+  remove_ai_hooks();
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())

@@ -169,6 +169,7 @@ world_dynamics_system::~world_dynamics_system()
   for (auto& [name, scene] : scene_anims)
     free_scene_anim(*scene);
   scene_anims.clear();
+  ai_interface::destroy_all_ai_interfaces();
   scene_anims_playing.clear();
   jorby_cam_entity.reset();
   lip_sync.reset();

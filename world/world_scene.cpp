@@ -1,3 +1,4 @@
+#include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error_context.h"
@@ -168,6 +169,7 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     error("SIN file '%s' not found!", (base + ".sin").c_str());
   the_terrain->sort_entities_within_each_region();
   load_hero_and_so_forth(hero_name);
+  ai_interface::stagger_ai_interfaces();
 }
 
 void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)
