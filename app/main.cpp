@@ -365,6 +365,8 @@ void print_summary()
               summary_line(s, level_frame(), g_level_time, console::audio::count_running_voices()).c_str());
   if (const std::string lights = lights_line(s); !lights.empty())
     std::printf("tarnok: %s\n", lights.c_str());
+  if (const std::string ai = ai_line(s); !ai.empty())
+    std::printf("tarnok: %s\n", ai.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.

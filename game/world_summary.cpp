@@ -1,5 +1,7 @@
 #include "game/world_summary.h"
 
+#include "ai/ai_goal.h"
+#include "ai/ai_interface.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "entity/anim/lip_sync.h"
@@ -108,6 +110,30 @@ std::uint64_t interface_hash(const widget* hud, const widget* script_widgets)
   return hash.get();
 }
 
+namespace {
+
+// Each brain's disable count, token and current goal.
+void add_brains(fnv1a& hash, world_summary& summary)
+{
+  for (const ai_interface* ai : ai_interface::get_all()) {
+    const entity* e = ai->get_my_entity();
+    const std::string name = e ? e->get_name().c_str() : "?";
+    const ai_goal* goal = ai->get_current_goal();
+    stringx goal_name(goal ? goal->get_type().unpack_string() : "none");
+    goal_name.to_upper();
+    ++summary.brains;
+    if (ai->holds_token())
+      summary.token_holder = name;
+    summary.goals += (summary.goals.empty() ? "" : " ") + name + "=" + goal_name.c_str();
+    hash.add(ai->get_disable_count());
+    hash.add(ai->holds_token());
+    hash.add_text(goal_name);
+  }
+  hash.add(summary.brains);
+}
+
+}
+
 world_summary summarize_world(world_dynamics_system& world)
 {
   world_summary summary;
@@ -144,6 +170,7 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(record.get_mouth_time());
     hash.add(record.get_mouth_restarts());
   }
+  add_brains(hash, summary);
   summary.hash = hash.get();
   if (g_game_ptr)
     summary.interface = interface_hash(g_game_ptr->get_interface_widget(), g_game_ptr->get_script_widget_holder());
@@ -159,6 +186,14 @@ std::string summary_line(const world_summary& s, long frame, float level_time, i
                 frame, static_cast<double>(level_time), s.entities, s.script_threads, voices, s.particles,
                 static_cast<unsigned long long>(s.hash), static_cast<unsigned long long>(s.interface));
   return line;
+}
+
+std::string ai_line(const world_summary& s)
+{
+  if (s.brains == 0)
+    return std::string();
+  return "ai: brains " + std::to_string(s.brains) + "  token " +
+         (s.token_holder.empty() ? std::string("none") : s.token_holder) + "  goals " + s.goals;
 }
 
 std::string lights_line(const world_summary& s)

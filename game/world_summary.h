@@ -22,6 +22,12 @@ struct world_summary
   float flare_fade = -1.0f;
   // The game's HUD and script widgets (interface_hash); 0 without a game.
   std::uint64_t interface = 0;
+  // The AI brains, the name of the one holding the advanced-processing token (empty for
+  // none) and each brain's current goal as "NAME=GOAL", in brain order. They enter the hash
+  // with every brain's disable count.
+  int brains = 0;
+  std::string token_holder;
+  std::string goals;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -34,6 +40,10 @@ std::uint64_t interface_hash(const widget* hud, const widget* script_widgets);
 // The summary line of a headless run: level frame, level time, entities, script threads,
 // playing voices, live particles, the world hash and the interface hash.
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
+
+// The AI line of a headless run: the brain count, the token holder and the current goals;
+// empty in a level without brains.
+std::string ai_line(const world_summary& s);
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
 // fade, each when the level has one; empty when it has neither.

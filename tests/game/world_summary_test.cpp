@@ -1,5 +1,7 @@
 #include "game/world_summary.h"
 
+#include "ai/ai_interface.h"
+#include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
@@ -45,6 +47,29 @@ TEST_F(world_summary_test, the_lights_line_shows_the_neolight_fade_and_the_flare
   s = summarize_world(*world);
   EXPECT_FLOAT_EQ(s.flare_fade, 0.0f) << "not drawn yet";
   EXPECT_EQ(lights_line(s), "lights: neolight fade 0.00  lens flare occlusion fade 0.00");
+}
+
+TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_and_the_goals_and_they_enter_the_hash)
+{
+  EXPECT_EQ(ai_line(summarize_world(*world)), "") << "a level without brains";
+  disc.write("items\\entities\\dropshadow.ent", "NEWENT\nnode dropshadow\nentity\nchunkend\n");
+  for (const char* fx : {"fx\\tkgothitreacta.ent", "fx\\tkgothitreactb.ent"})
+    disc.write(fx, "NEWENT\nnode hitfx\nentity\nchunkend\n");
+  disc.write("lv\\guard.ent", "NEWENT\nnode guard\nentity\nchunkend\nchunkend\n");
+  entity* guard = maker.create_entity_or_subclass(stringx("lv\\guard"), entity_id("GUARD"), po_identity_matrix,
+                                                  stringx(), 0, nullptr);
+  ASSERT_NE(guard, nullptr);
+  guard->create_ai_ifc()->set_flag(ai_interface::flag_active, true);
+  const world_summary before = summarize_world(*world);
+  EXPECT_EQ(ai_line(before), "ai: brains 1  token none  goals GUARD=NONE");
+  ai_interface::frame_advance_ai_interfaces(0.1f);
+  const world_summary voted = summarize_world(*world);
+  EXPECT_EQ(ai_line(voted), "ai: brains 1  token GUARD  goals GUARD=DISABLE");
+  EXPECT_NE(voted.hash, before.hash);
+  guard->ai_ifc()->push_disable();
+  EXPECT_NE(summarize_world(*world).hash, voted.hash) << "the disable count counts";
+  guard->ai_ifc()->pop_disable();
+  EXPECT_EQ(summarize_world(*world).hash, voted.hash);
 }
 
 TEST(interface_hash, equal_trees_hash_alike_and_any_change_shows)
