@@ -62,14 +62,14 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
     small_melee_hit_fx->frame_advance(dt);
   bool released = false;
   bool given = false;
-  // Brains made or destroyed by a brain's frame join or leave the pass from the next one.
-  const std::vector<ai_interface*> brains = all_ai_interfaces;
-  for (ai_interface* ai : brains)
+  // A brain destroyed during the pass leaves it; the index stays on the brain after it.
+  for (std::size_t i = 0; i < all_ai_interfaces.size();)
   {
-    if (std::find(all_ai_interfaces.begin(), all_ai_interfaces.end(), ai) == all_ai_interfaces.end())
-      continue;
+    ai_interface* ai = all_ai_interfaces[i];
     if (ai->first_frame && ai->locomotion)
       ai->locomotion->process_first_frame();
+    // Nothing in the brain's turn reads the mark after the hook.
+    ai->first_frame = false;
     if (ai->has_advanced_processing)
     {
       ai->has_advanced_processing = false;
@@ -87,7 +87,8 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
         ai->locomotion->init_default_animations(false);
       ai->frame_advance(dt * scale);
     }
-    ai->first_frame = false;
+    if (i < all_ai_interfaces.size() && all_ai_interfaces[i] == ai)
+      ++i;
   }
   if (given)
     return;

@@ -20,6 +20,7 @@
 #include "world/capsule_alter_sys.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
+#include "world/entity_pool.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 
@@ -92,10 +93,15 @@ void ai_interface::reserve_shared()
   shadow_entity_available = g_entity_maker && g_world_ptr && entity_file_present(shadow_entity_name);
   if (!shadow_entity_available)
     return;
+  // Loaded once and handed straight back: the first of its pool stays as the template.
   if (entity* s = acquire_shadow())
   {
-    give_back(s);
     s->set_visible(false);
+    const entity_pool* pool = s->get_owning_pool();
+    if (pool && pool->get_entities().size() > 1)
+      g_entity_maker->release_entity(s);
+    else
+      g_world_ptr->remove_entity_from_world_processing(s);
   }
 }
 
