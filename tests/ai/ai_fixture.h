@@ -4,6 +4,7 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
+#include "support/brain_files.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 
@@ -64,11 +65,7 @@ class ai_fixture : public level_fixture
 protected:
   explicit ai_fixture(bool shadow = true, bool effects = true) : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n")
   {
-    if (shadow)
-      disc.write("items\\entities\\dropshadow.ent", "NEWENT\nnode dropshadow\nentity\nchunkend\n");
-    if (effects)
-      for (const char* fx : {"fx\\tkgothitreacta.ent", "fx\\tkgothitreactb.ent"})
-        disc.write(fx, "NEWENT\nnode hitfx\nentity\nchunkend\n");
+    write_brain_files(disc, shadow, effects);
   }
   ~ai_fixture() override
   {

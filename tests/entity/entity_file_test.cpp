@@ -259,7 +259,10 @@ TEST_F(entity_file_test, enx_sections_make_components)
                                    "animation: ani_file a.ani append_ani_file b.ani other chunkend\n"
                                    "damage_interface: hit_points 10 20 chunkend\n"
                                    "sound_interface: group x chunkend\n");
-  EXPECT_EQ(out, "");
+  // The disc lacks what a level's first brain loads, and the brain says so.
+  EXPECT_EQ(out, "fx\\tkgothitreactb.ent is missing: brains go without it\n"
+                 "fx\\tkgothitreacta.ent is missing: brains go without it\n"
+                 "items\\entities\\dropshadow.ent is missing: brains go without it\n");
   ASSERT_NE(e.ai_ifc(), nullptr);
   EXPECT_TRUE(e.ai_ifc()->get_flag(0x1));
   ASSERT_NE(e.physical_ifc(), nullptr);

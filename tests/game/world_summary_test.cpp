@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "support/brain_files.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
@@ -52,9 +53,7 @@ TEST_F(world_summary_test, the_lights_line_shows_the_neolight_fade_and_the_flare
 TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_and_the_goals_and_they_enter_the_hash)
 {
   EXPECT_EQ(ai_line(summarize_world(*world)), "") << "a level without brains";
-  disc.write("items\\entities\\dropshadow.ent", "NEWENT\nnode dropshadow\nentity\nchunkend\n");
-  for (const char* fx : {"fx\\tkgothitreacta.ent", "fx\\tkgothitreactb.ent"})
-    disc.write(fx, "NEWENT\nnode hitfx\nentity\nchunkend\n");
+  write_brain_files(disc);
   disc.write("lv\\guard.ent", "NEWENT\nnode guard\nentity\nchunkend\nchunkend\n");
   entity* guard = maker.create_entity_or_subclass(stringx("lv\\guard"), entity_id("GUARD"), po_identity_matrix,
                                                   stringx(), 0, nullptr);
