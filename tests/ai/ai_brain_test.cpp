@@ -296,3 +296,35 @@ TEST_F(ai_brain, goal_tuning_blocks_end_at_chunkend_or_at_the_end_of_their_file)
     EXPECT_EQ(reports.find("Unknown chunk") != std::string::npos, c.warned) << c.text << ": " << reports;
   }
 }
+
+namespace
+{
+// A goal whose frame destroys another character's brain.
+class killer_goal : public scored_goal
+{
+public:
+  killer_goal(ai_interface* owner, entity* victim_in) : scored_goal(owner, "KILLER", 0.5f), victim(victim_in) {}
+  float frame_advance(float dt) override
+  {
+    if (victim && victim->ai_ifc())
+      victim->destroy_ai_ifc();
+    return scored_goal::frame_advance(dt);
+  }
+  entity* victim;
+};
+} // namespace
+
+TEST_F(ai_brain, a_brain_destroyed_during_the_pass_leaves_it_and_every_other_brain_runs_once)
+{
+  entity* first = character("FIRST");
+  entity* killer = character("KILLER");
+  entity* last = character("LAST");
+  scored_goal* counted = add_goal(last, "COUNTED", 0.5f);
+  killer->ai_ifc()->add_goal(std::make_unique<killer_goal>(killer->ai_ifc(), first));
+  ai_interface::frame_advance_ai_interfaces(0.1f);
+  EXPECT_EQ(first->ai_ifc(), nullptr);
+  EXPECT_EQ(counted->votes, 1) << "the brain after the killer still runs, once";
+  ai_interface::frame_advance_ai_interfaces(0.1f);
+  EXPECT_EQ(counted->votes, 2);
+  EXPECT_EQ(ai_interface::get_all().size(), 2u);
+}
