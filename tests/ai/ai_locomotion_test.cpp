@@ -1,7 +1,11 @@
 #include "ai_fixture.h"
 #include "core/developer_options.h"
 #include "core/script_handle.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/animation_interface.h"
 #include "entity/physical_interface.h"
+#include "tools/anim_info_writer.h"
+#include "tools/anim_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +265,27 @@ TEST_F(ai_drop_shadow, the_developer_option_hides_shadows_unless_the_simple_shad
   ai->frame_advance(0.1f);
   EXPECT_TRUE(shadow_of(ai)->is_visible());
   os_developer_options::instance->set_flag(os_developer_options::DISABLE_SHADOWS, false);
+}
+
+TEST_F(ai_locomotion_test, the_disable_goal_plays_idle_and_a_facing_turn_plays_facing_until_its_end)
+{
+  ett_manager cache;
+  const std::vector<unsigned char> image = write_anim(*parse_anim_desc("duration 5\nnode -\n  position 0 0 0 0\nend\n"));
+  for (const char* f : {"anims\\IDLE.anmb", "anims\\FACE.anmb"})
+    disc.write(f, std::string(image.begin(), image.end()));
+  disc.write("anims\\walker.ani", anim_info_source{"", {{"IDLE", {{1, "idle", {}}}}, {"FACING", {{1, "face", {}}}}}}.text());
+  ai_locomotion* l = walker();
+  entity* e = l->get_my_entity();
+  e->create_animation_ifc()->read_anim_info_file(stringx("anims\\walker.ani"), false);
+  e->ai_ifc()->frame_advance(0.1f);
+  EXPECT_EQ(e->ai_ifc()->get_current_goal()->get_type(), pstring("DISABLE"));
+  EXPECT_NE(e->get_anim_tree(0), nullptr) << "the disable goal plays IDLE";
+
+  ASSERT_TRUE(e->ai_ifc()->face_point({-1.0f, 0.0f, 0.0f}, 1.0f));
+  e->ai_ifc()->frame_advance(0.1f);
+  EXPECT_NE(e->get_anim_tree(ai_locomotion::facing_slot), nullptr) << "FACING plays while it turns";
+  for (int frame = 0; frame < 10 && l->is_facing(); ++frame)
+    e->ai_ifc()->frame_advance(0.1f);
+  EXPECT_FALSE(l->is_facing());
+  EXPECT_EQ(e->get_anim_tree(ai_locomotion::facing_slot), nullptr) << "and is killed when the turn ends";
 }
