@@ -62,12 +62,12 @@ TEST(slot_list, many_entries_keep_their_slots_and_holes_fill_lowest_first)
   slot_list<int> list;
   for (int& v : values)
     list.put(&v);
+  const auto removed = [](std::size_t i) { return i % 3 == 0 || i > 9000; };
   for (std::size_t i = values.size(); i-- > 0;)
-    if (i % 3 == 0 || i > 9000)
-      ASSERT_TRUE(list.remove(&values[i]));
+    EXPECT_EQ(removed(i) && list.remove(&values[i]), removed(i)) << i;
   for (std::size_t i = 0; i < values.size(); ++i)
   {
-    const bool kept = i % 3 != 0 && i <= 9000;
+    const bool kept = !removed(i);
     ASSERT_EQ(list.contains(&values[i]), kept) << i;
     ASSERT_EQ(list.at(i), kept ? &values[i] : nullptr) << i;
   }
@@ -77,8 +77,12 @@ TEST(slot_list, many_entries_keep_their_slots_and_holes_fill_lowest_first)
     list.put(&v);
   std::size_t next = 0;
   for (std::size_t i = 0; i < values.size() && next < more.size(); ++i)
-    if (i % 3 == 0 || i > 9000)
+  {
+    if (removed(i))
+    {
       ASSERT_EQ(list.at(i), &more[next++]) << i;
+    }
+  }
   EXPECT_EQ(list.size(), values.size() + (more.size() - next));
   EXPECT_EQ(list.at(values.size()), &more[next]);
   EXPECT_FALSE(list.contains(&values[0]));
