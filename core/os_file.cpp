@@ -9,19 +9,42 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 bool os_file::system_locked = false;
-char os_file::root_dir[os_file::max_name];
-char os_file::pre_root_dir[os_file::max_name];
 
 namespace {
 
-// Head and tail of unaligned reads go through here; reads must not run on two threads.
-alignas(console::dvd::transfer_unit) unsigned char bounce[console::dvd::transfer_unit];
+// Read-aheads of closed files, handed to the next files read: a file opened and read once
+// costs no allocation.
+std::mutex spare_lock;
+std::vector<std::unique_ptr<os_file::read_ahead>> spare_read_aheads;
 
-// Before the options exist every flag this layer asks about means off.
 }  // namespace
+
+std::unique_ptr<os_file::read_ahead> os_file::take_read_ahead()
+{
+  std::lock_guard guard(spare_lock);
+  if (spare_read_aheads.empty())
+    return std::make_unique<read_ahead>();
+  std::unique_ptr<read_ahead> block = std::move(spare_read_aheads.back());
+  spare_read_aheads.pop_back();
+  return block;
+}
+
+void os_file::give_back_read_ahead()
+{
+  ahead_length = 0;
+  if (!ahead)
+    return;
+  std::lock_guard guard(spare_lock);
+  spare_read_aheads.push_back(std::move(ahead));
+}
+char os_file::root_dir[os_file::max_name];
+char os_file::pre_root_dir[os_file::max_name];
+
 
 os_file::os_file() = default;
 
@@ -34,6 +57,7 @@ os_file::~os_file()
 {
   if (is_open)
     close();
+  give_back_read_ahead();
 }
 
 void os_file::warn_if_locked(const stringx& file_name)
@@ -93,6 +117,7 @@ bool os_file::open_on_disc()
     return false;
   is_open = true;
   position = 0;
+  ahead_length = 0;
   return true;
 }
 
@@ -106,6 +131,7 @@ void os_file::close()
   }
   is_open = false;
   position = 0;
+  give_back_read_ahead();
 }
 
 bool os_file::disc_read(void* address, int length, int offset)
@@ -115,6 +141,27 @@ bool os_file::disc_read(void* address, int length, int offset)
       return true;
   error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name.c_str());
   return false;
+}
+
+bool os_file::fetch(unsigned char* out, int count, int offset, bool direct)
+{
+  constexpr int unit = console::dvd::transfer_unit;
+  const bool held = ahead && offset >= ahead_start && offset + count <= ahead_start + ahead_length;
+  if (!held && direct && count >= read_ahead::size)
+    return disc_read(out, count, offset);
+  if (!held) {
+    if (!ahead)
+      ahead = take_read_ahead();
+    const int rest = static_cast<int>(info.length) - offset;
+    ahead_length = 0;
+    const int length = std::min(read_ahead::size, (rest + unit - 1) / unit * unit);
+    if (!disc_read(ahead->bytes, length, offset))
+      return false;
+    ahead_start = offset;
+    ahead_length = std::min(length, rest);
+  }
+  std::memcpy(out, ahead->bytes + (offset - ahead_start), static_cast<size_t>(count));
+  return true;
 }
 
 int os_file::read(void* buffer, int count)
@@ -135,9 +182,8 @@ int os_file::read(void* buffer, int count)
   const int misalign = static_cast<int>(reinterpret_cast<std::uintptr_t>(out) % unit);
   if (misalign != 0 && count > 0) {
     const int head = std::min(unit - misalign, count);
-    if (head % step != 0 || position % step != 0 || !disc_read(bounce, unit, position))
+    if (head % step != 0 || position % step != 0 || !fetch(out, head, position, false))
       return -1;
-    std::memcpy(out, bounce, static_cast<size_t>(head));
     position += head;
     out += head;
     count -= head;
@@ -146,7 +192,7 @@ int os_file::read(void* buffer, int count)
 
   const int middle = count / unit * unit;
   if (middle > 0) {
-    if (position % step != 0 || !disc_read(out, middle, position))
+    if (position % step != 0 || !fetch(out, middle, position, true))
       return -1;
     position += middle;
     out += middle;
@@ -155,9 +201,8 @@ int os_file::read(void* buffer, int count)
 
   const int tail = count - middle;
   if (tail > 0) {
-    if (position % step != 0 || !disc_read(bounce, unit, position))
+    if (position % step != 0 || !fetch(out, tail, position, false))
       return -1;
-    std::memcpy(out, bounce, static_cast<size_t>(tail));
     position += tail;
     delivered += tail;
   }

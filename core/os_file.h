@@ -3,9 +3,12 @@
 #include "console/dvd.h"
 #include "core/stringx.h"
 
+#include <memory>
+
 // A file of the game disc, or a file written through the development host (mode 2).
 // Reads obey the disc's transfer rules behind a small bounce buffer, so any position,
-// length and destination that the rules allow through it can be asked for.
+// length and destination that the rules allow through it can be asked for. The bounce
+// buffer reads ahead: the small reads a parser makes of a file are served from memory.
 class os_file
 {
 public:
@@ -35,6 +38,11 @@ public:
 
   static bool system_locked;
 
+  struct read_ahead {
+    static constexpr int size = 4096;
+    alignas(console::dvd::transfer_unit) unsigned char bytes[size];
+  };
+
 private:
   static constexpr int max_name = 256;
   static constexpr int read_tries = 8;
@@ -44,6 +52,12 @@ private:
   static std::int32_t disc_entry(const stringx& name);
   static void warn_if_locked(const stringx& name);
   bool disc_read(void* address, int length, int offset);
+  // Copies `count` bytes at `offset` out of the read-ahead, filling it there first when it
+  // does not hold them; a `direct` read at least as long as it goes straight to `out`.
+  bool fetch(unsigned char* out, int count, int offset, bool direct);
+  static std::unique_ptr<read_ahead> take_read_ahead();
+  void give_back_read_ahead();
+
 
   stringx name;
   int mode = 0;
@@ -51,6 +65,9 @@ private:
   console::dvd::file_info info;
   int position = 0;
   int host_handle = -1;
+  std::unique_ptr<read_ahead> ahead;
+  int ahead_start = 0;
+  int ahead_length = 0;  // file bytes it holds from ahead_start
 
   static char root_dir[max_name];
   static char pre_root_dir[max_name];

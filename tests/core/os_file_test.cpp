@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,38 @@ TEST_F(os_file_test, reads_any_range_the_transfer_rules_allow)
     for (int i = 0; i < got; ++i)
       ASSERT_EQ(buffer[i], byte_at(c.position + i)) << "byte " << i;
     EXPECT_EQ(buffer[got], 0xEE) << "wrote past what it delivered";
+  }
+}
+
+// Small reads come out of the read-ahead, which refills wherever they go past it.
+TEST_F(os_file_test, small_reads_across_a_long_file_and_back_give_its_bytes)
+{
+  constexpr int long_size = 10000;
+  disc.write("Data/Long.bin", pattern(long_size));
+  console::dvd::rescan();
+  os_file file(stringx("data/long.bin"), 1);
+  ASSERT_TRUE(file.is_file_open());
+  alignas(32) unsigned char buffer[6000];
+  const auto expect_bytes = [&](int from, int count) {
+    for (int i = 0; i < count; ++i)
+      ASSERT_EQ(buffer[i], byte_at(from + i)) << "byte " << from + i;
+  };
+  int at = 0;
+  while (at < long_size) {
+    const int got = file.read(buffer, 52);
+    ASSERT_EQ(got, std::min(52, long_size - at)) << "at " << at;
+    expect_bytes(at, got);
+    at += got;
+  }
+  const struct {
+    int position, count;
+  } seeks[] = {{4000, 200}, {8, 4}, {4092, 8}, {100, 5000}, {9996, 100}};
+  for (const auto& s : seeks) {
+    SCOPED_TRACE(testing::Message() << "position " << s.position << " count " << s.count);
+    file.set_fp(s.position, os_file::FP_BEGIN);
+    const int got = file.read(buffer, s.count);
+    ASSERT_EQ(got, std::min(s.count, long_size - s.position));
+    expect_bytes(s.position, got);
   }
 }
 

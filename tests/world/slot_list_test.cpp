@@ -55,4 +55,36 @@ TEST(slot_list, appending_never_fills_a_hole_and_null_entries_are_holes)
   list.put(&a);
   EXPECT_EQ(list.items(), (std::vector<int*>{&a}));
 }
+// Enough entries that the index grows several times and the holes span many bit words.
+TEST(slot_list, many_entries_keep_their_slots_and_holes_fill_lowest_first)
+{
+  std::vector<int> values(10000);
+  slot_list<int> list;
+  for (int& v : values)
+    list.put(&v);
+  const auto removed = [](std::size_t i) { return i % 3 == 0 || i > 9000; };
+  for (std::size_t i = values.size(); i-- > 0;)
+    EXPECT_EQ(removed(i) && list.remove(&values[i]), removed(i)) << i;
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    const bool kept = !removed(i);
+    ASSERT_EQ(list.contains(&values[i]), kept) << i;
+    ASSERT_EQ(list.at(i), kept ? &values[i] : nullptr) << i;
+  }
+  // Removed from the top down, refilled from the bottom up; the last ones are appended.
+  std::vector<int> more(4100);
+  for (int& v : more)
+    list.put(&v);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < values.size() && next < more.size(); ++i)
+  {
+    if (removed(i))
+    {
+      ASSERT_EQ(list.at(i), &more[next++]) << i;
+    }
+  }
+  EXPECT_EQ(list.size(), values.size() + (more.size() - next));
+  EXPECT_EQ(list.at(values.size()), &more[next]);
+  EXPECT_FALSE(list.contains(&values[0]));
+}
 } // namespace
