@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 bool os_file::system_locked = false;
@@ -262,4 +263,19 @@ int host_fseek(int handle, int offset, host_seek_mode_t mode)
 int host_get_size(int handle)
 {
   return console::host::size(handle);
+}
+
+namespace
+{
+constexpr std::size_t file_block_alignment = 32;
+}
+
+void file_block_release::operator()(char* block) const
+{
+  ::operator delete[](block, std::align_val_t{file_block_alignment});
+}
+
+file_block make_file_block(std::size_t size)
+{
+  return file_block(static_cast<char*>(::operator new[](size + 1, std::align_val_t{file_block_alignment})));
 }

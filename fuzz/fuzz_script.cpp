@@ -10,6 +10,7 @@
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/signal.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_manager.h"

@@ -11,6 +11,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "game/script_functions.h"
 #include "items/item.h"
 #include "items/scanner.h"
 #include "world/collision_geometry.h"
@@ -108,8 +109,8 @@ app::~app()
   delete the_game;
   the_game = nullptr;
   g_game_ptr = nullptr;
-  delete[] viri;
-  viri = nullptr;
+  delete[] g_instance_records;
+  g_instance_records = nullptr;
   cleanup();
   instance = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "core/signal.h"
 #include "core/singleton.h"
 #include "core/stringx.h"
+#include "visual/particle_render.h"
 
 class game;
 struct instance_render_info;
@@ -13,7 +14,7 @@ class app : public singleton, public signaller
 {
 public:
   static app* instance;
-  static constexpr int render_info_count = 512;
+  static constexpr int render_info_count = instance_record_count;
   static constexpr int skip_after_load = 10;
 
   app();
@@ -22,8 +23,8 @@ public:
   void tick();
   void cleanup();
 
-  instance_render_info* get_viri() const { return viri; }
-  void set_viri(instance_render_info* records) { viri = records; }
+  instance_render_info* get_viri() const { return g_instance_records; }
+  void set_viri(instance_render_info* records) { g_instance_records = records; }
 
   // Coming ticks whose drawing is skipped; never below 0.
   int get_skip_count() const { return skip_count; }
@@ -34,6 +35,5 @@ public:
 
 private:
   game* the_game = nullptr;
-  instance_render_info* viri = nullptr;
   int skip_count = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "console/os.h"
 #include "entity/entity.h"
+#include "game/script_functions.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_system.h"

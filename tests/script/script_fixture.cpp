@@ -1,5 +1,6 @@
 #include "script_fixture.h"
 
+#include "game/script_functions.h"
 #include "tools/script_assembler.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "console/dvd.h"
 #include "entity/entity.h"
 #include "game/game.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "tools/mesh_writer.h"
