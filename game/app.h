@@ -5,7 +5,10 @@
 #include "core/stringx.h"
 #include "visual/particle_render.h"
 
+#include <memory>
+
 class game;
+class level_services;
 struct instance_render_info;
 
 // The outermost owner of the running program: builds the engine singletons in their
@@ -35,5 +38,6 @@ public:
 
 private:
   game* the_game = nullptr;
+  std::unique_ptr<level_services> services;
   int skip_count = 0;
 };
