@@ -3,6 +3,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "tools/anim_writer.h"
+#include "world/level_services.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,11 +54,8 @@ anim_desc rig_animation()
 
 void pose_40_bones(benchmark::State& state)
 {
-  entity_manager registry;
-  entity_manager::instance = &registry;
-  anim_id_manager anim_ids;
-  anim_ids.init();
-  anim_id_manager::instance = &anim_ids;
+  level_services services;
+  services.anim_ids.init();
   {
     anim_image_buffer image(write_anim(rig_animation()));
     auto* tree = reinterpret_cast<entity_track_tree*>(image.data());
@@ -89,8 +87,6 @@ void pose_40_bones(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * bone_count);
   }
-  anim_id_manager::instance = nullptr;
-  entity_manager::instance = nullptr;
 }
 BENCHMARK(pose_40_bones);
 }  // namespace

@@ -7,13 +7,8 @@
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
-#include "world/entity_maker.h"
-#include "world/trigger.h"
-#include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "world/level_services.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +44,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 // What start-up makes for a level, installed while it lives: the developer options and file
 // manager of the disc at the disc root (its "GAME.INI" and "tk_paths.txt" written first),
 // the registries and managers, and an empty world with no hooks.
-struct bench_engine
+struct bench_engine : level_services
 {
   bench_engine()
   {
@@ -58,26 +53,11 @@ struct bench_engine
     files = std::make_unique<file_manager>();
     files->set_root_dir("");
     files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-    signal_manager::instance = &signals;
-    triggers.init();
-    g_entity_maker = &maker;
-    world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    g_world_hooks = world_hooks();
+    make_world();
   }
   ~bench_engine()
   {
-    // Triggers leave their regions, so they go before the world.
-    triggers.purge();
-    maker.purge_entity_cache();
-    world.reset();
-    g_world_ptr = nullptr;
-    g_entity_maker = nullptr;
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-    signal_manager::instance = nullptr;
+    drop_world();
     files.reset();
     os_developer_options::instance = nullptr;
   }
@@ -95,10 +75,4 @@ struct bench_engine
 
   std::unique_ptr<os_developer_options> options;
   std::unique_ptr<file_manager> files;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
-  trigger_manager triggers;
-  entity_maker maker;
-  std::unique_ptr<world_dynamics_system> world;
 };

@@ -20,6 +20,7 @@
 #include "visual/particle_generator.h"
 #include "visual/particle_render.h"
 #include "visual/visual_rep.h"
+#include "world/level_services.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
 
@@ -73,7 +74,6 @@ public:
     os_developer_options::instance = options.get();
     files = std::make_unique<file_manager>();
     files->set_search_paths("tk_paths.txt");
-    entity_manager::instance = &registry;
     console::os::set_deterministic_time(true);
     vrxVIInitVideo();
     vrxInit();
@@ -98,7 +98,6 @@ public:
     purge_visual_reps();
     vrxWaitForSender();
     vrxReleaseAllTextures();
-    entity_manager::instance = nullptr;
     os_developer_options::instance = nullptr;
     files.reset();
     std::filesystem::remove_all(root);
@@ -152,7 +151,7 @@ public:
   std::filesystem::path root;
   std::unique_ptr<os_developer_options> options;
   std::unique_ptr<file_manager> files;
-  entity_manager registry;
+  level_services services;
   geometry_manager view;
   std::unique_ptr<world_dynamics_system> world;
   std::vector<std::unique_ptr<particle_generator>> generators;

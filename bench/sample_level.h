@@ -8,6 +8,7 @@
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/os.h"
+#include "game/script_functions.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"

@@ -13,6 +13,7 @@
 #include "bench_disc.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
+#include "game/script_functions.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "script/script_library_class.h"

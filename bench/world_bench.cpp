@@ -5,6 +5,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "tools/script_assembler.h"

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 os_developer_options* os_developer_options::instance = nullptr;
 
@@ -331,13 +330,6 @@ std::int32_t decimal_value(const char* text)
   return static_cast<std::int32_t>(value);
 }
 
-// Disc transfers go straight into 32-byte aligned memory.
-constexpr size_t disc_alignment = 32;
-
-struct aligned_release {
-  void operator()(char* block) const { ::operator delete[](block, std::align_val_t{disc_alignment}); }
-};
-
 int find_name(const char* const* names, int count, const char* key)
 {
   for (int i = 0; i < count; ++i)
@@ -406,8 +398,7 @@ bool ini_parser::parse(os_developer_options* options)
   }
   if (size == 0)
     warning("The ini file %s is empty; every developer option takes its default", file_name);
-  std::unique_ptr<char[], aligned_release> buffer(static_cast<char*>(
-      ::operator new[](static_cast<size_t>(size) + 1, std::align_val_t{disc_alignment})));
+  const file_block buffer = make_file_block(static_cast<size_t>(size));
   const int got = file.read(buffer.get(), size);
   file.close();
   if (got != size) {

@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 localize_manager* localize_manager::instance = nullptr;
@@ -36,7 +35,6 @@ constexpr int language_count = static_cast<int>(sizeof languages / sizeof langua
 
 // The longest text a pooled string holds.
 constexpr std::size_t max_pooled_length = 1022;
-constexpr std::size_t disc_alignment = 32;
 
 const language_files* files_of(int id)
 {
@@ -47,11 +45,6 @@ bool is_blank(char c)
 {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-
-struct aligned_release
-{
-  void operator()(char* block) const { ::operator delete[](block, std::align_val_t{disc_alignment}); }
-};
 
 // The name as the table's file name buffer holds it; empty, with a report, when too long.
 stringx fitted_file_name(const std::string& name, const stringx& given)
@@ -101,8 +94,7 @@ bool localize_manager::build_var_table()
     warning("Could not open the language file %s", file_name.c_str());
     return false;
   }
-  std::unique_ptr<char[], aligned_release> buffer(
-      static_cast<char*>(::operator new[](static_cast<std::size_t>(size) + 1, std::align_val_t{disc_alignment})));
+  const file_block buffer = make_file_block(static_cast<std::size_t>(size));
   const int got = file.read(buffer.get(), size);
   file.close();
   if (got != size) {

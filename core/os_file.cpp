@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -307,4 +308,19 @@ int host_fseek(int handle, int offset, host_seek_mode_t mode)
 int host_get_size(int handle)
 {
   return console::host::size(handle);
+}
+
+namespace
+{
+constexpr std::size_t file_block_alignment = 32;
+}
+
+void file_block_release::operator()(char* block) const
+{
+  ::operator delete[](block, std::align_val_t{file_block_alignment});
+}
+
+file_block make_file_block(std::size_t size)
+{
+  return file_block(static_cast<char*>(::operator new[](size + 1, std::align_val_t{file_block_alignment})));
 }

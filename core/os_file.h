@@ -3,6 +3,7 @@
 #include "console/dvd.h"
 #include "core/stringx.h"
 
+#include <cstddef>
 #include <memory>
 
 // A file of the game disc, or a file written through the development host (mode 2).
@@ -86,3 +87,12 @@ int host_read(int handle, void* buffer, int count);
 int host_write(int handle, const void* data, int count);
 int host_fseek(int handle, int offset, host_seek_mode_t mode);
 int host_get_size(int handle);
+
+// Whole-file reads go straight into 32-byte aligned memory, as disc transfers need.
+struct file_block_release
+{
+  void operator()(char* block) const;
+};
+using file_block = std::unique_ptr<char[], file_block_release>;
+// An aligned block one byte longer than `size`, so that a text read into it can be ended.
+file_block make_file_block(std::size_t size);

@@ -3,6 +3,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/key_anim.h"
+#include "world/level_services.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  static anim_id_manager anim_ids;
-  anim_id_manager::instance = &anim_ids;
+  static level_services services;
+  anim_id_manager& anim_ids = services.anim_ids;
   // As the cache does: only an image that still carries the file tag is fixed up.
   if (size < 4 || size > (1u << 20) || std::memcmp(data, "ANMX", 4) != 0)
     return 0;

@@ -8,6 +8,7 @@
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "tools/anim_writer.h"
+#include "world/level_services.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +26,8 @@ void set_up()
     std::error_code ignored;
     std::filesystem::remove_all(fuzz_disc::root, ignored);
   });
-  static anim_id_manager anim_ids;
-  anim_ids.init();
-  anim_id_manager::instance = &anim_ids;
+  static level_services services;
+  services.anim_ids.init();
   // The seeds' tables name this animation, so that loads into the cache succeed too.
   const std::vector<unsigned char> walk = write_anim(*parse_anim_desc("duration 1\nnode -\n  position 0 0 0 0\nend\n"));
   fuzz_disc::write_file("WALK.anmb", std::string(walk.begin(), walk.end()));

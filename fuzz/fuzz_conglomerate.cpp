@@ -9,9 +9,7 @@
 #include "fuzz/fuzz_disc.h"
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
-#include "core/signal.h"
 #include "entity/conglomerate.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "items/scanner.h"
@@ -22,8 +20,8 @@
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
+#include "world/level_services.h"
 #include "world/terrain.h"
-#include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstddef>
@@ -88,11 +86,8 @@ void run(unsigned choice, const std::string& bytes)
   make("levels\\body", "BODY");
 }
 
-entity_manager registry;
-anim_id_manager anim_ids;
-signal_manager signals;
-trigger_manager triggers;
-entity_maker maker;
+// Made once for the whole run.
+level_services* services = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,11 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                         write_conglomerate_file("body", "char", "meshfile skel\ncollide capsule chunkend", {root}));
   fuzz_disc::write_file("levels/rooms.terx", two_room_terrain().items().as_text());
   fuzz_disc::write_file("levels/door.txtmesh", two_room_portal_mesh());
-  entity_manager::instance = &registry;
-  anim_id_manager::instance = &anim_ids;
-  signal_manager::instance = &signals;
-  triggers.init();
-  g_entity_maker = &maker;
+  services = new level_services;
   return 0;
 }
 
@@ -127,19 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
   if (size < 1)
     return 0;
-  {
-    auto world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    world->set_the_terrain(std::make_unique<terrain>(stringx("levels\\rooms.scn")));
-    anim_ids.init();
-    run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-    triggers.purge();
-    triggers.init();
-    maker.purge_entity_cache();
-  }
-  g_world_ptr = nullptr;
-  registry.purge();
-  anim_ids.purge();
+  services->make_world().set_the_terrain(std::make_unique<terrain>(stringx("levels\\rooms.scn")));
+  services->anim_ids.init();
+  run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  services->drop_world();
+  services->registry.purge();
+  services->anim_ids.purge();
   cg_mesh_bank.purge();
   vrxReleaseAllMeshes();
   purge_visual_reps();

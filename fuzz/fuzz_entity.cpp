@@ -9,9 +9,7 @@
 #include "fuzz/fuzz_disc.h"
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
-#include "core/signal.h"
 #include "entity/anim/ett_manager.h"
-#include "entity/anim_id_manager.h"
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -20,7 +18,7 @@
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
-#include "world/trigger.h"
+#include "world/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstddef>
@@ -98,11 +96,8 @@ void run(unsigned choice, const std::string& bytes)
   }
 }
 
-entity_manager registry;
-anim_id_manager anim_ids;
-signal_manager signals;
-trigger_manager triggers;
-entity_maker maker;
+// Made once for the whole run.
+level_services* services = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,11 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/main.enx", "enx_include levels\\part.enx\nentity_flags: chunkend\n");
   fuzz_disc::write_file("levels/flags.enx", "collision_flags: camera_collision chunkend\n");
   fuzz_disc::write_file("levels/anims.enx", "animation: ani_file levels\\fuzzanim append_ani_file levels\\fuzzanim chunkend\n");
-  entity_manager::instance = &registry;
-  anim_id_manager::instance = &anim_ids;
-  signal_manager::instance = &signals;
-  triggers.init();
-  g_entity_maker = &maker;
+  services = new level_services;
   return 0;
 }
 
@@ -127,16 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
   if (size < 1)
     return 0;
-  {
-    auto world = std::make_unique<world_dynamics_system>();
-    g_world_ptr = world.get();
-    anim_ids.init();
-    run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
-    maker.purge_entity_cache();
-  }
-  g_world_ptr = nullptr;
-  registry.purge();
-  anim_ids.purge();
+  services->make_world();
+  services->anim_ids.init();
+  run(data[0], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  services->drop_world();
+  services->registry.purge();
+  services->anim_ids.purge();
   cg_mesh_bank.purge();
   vrxReleaseAllMeshes();
   purge_visual_reps();

@@ -12,6 +12,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/sox_system.h"
 #include "tools/sound_bank_writer.h"
+#include "world/level_services.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,7 @@ sound_bank_source tone(const char* name, std::uint32_t flags)
 void set_up()
 {
   fuzz_disc::set_up("[.ENX]\n\\\n");
-  entity_manager::instance = new entity_manager();
+  new level_services;
   std::atexit([] { soxShutdown(); });
   const sound_bank bank = write_sound_bank({tone("HIT", 0), tone("BREAK", 0), tone("HUM", 4)});
   fuzz_disc::write_file("gcsound/ENGLISH/level.snd", bank.sound_list);

@@ -10,15 +10,14 @@
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "camera/geometry_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
+#include "game/library_declarations.h"
+#include "game/script_functions.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/input/input_mgr.h"
-#include "script/library_declarations.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "script/vm_stack.h"
@@ -28,6 +27,7 @@
 #include "ui/script_widget_holder.h"
 #include "ui/widget.h"
 #include "world/collision_geometry.h"
+#include "world/level_services.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -64,14 +64,13 @@ struct level
 };
 
 level* the_level = nullptr;
+level_services* services = nullptr;
 
 void set_up()
 {
   fuzz_disc::set_up("[.TERX]\n\\\n");
   fuzz_disc::write_file("room.terx", room_terrain);
-  entity_manager::instance = new entity_manager();
-  anim_id_manager::instance = new anim_id_manager();
-  signal_manager::instance = new signal_manager();
+  services = new level_services;
   new slc_manager();
   register_script_libs();
   slc_manager::instance->link_hierarchy();

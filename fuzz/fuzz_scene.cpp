@@ -4,16 +4,11 @@
 // a start marker and the hero; it is unloaded again as the game unloads a level.
 #include "fuzz/fuzz_disc.h"
 #include "core/file_manager.h"
-#include "core/signal.h"
-#include "entity/anim_id_manager.h"
-#include "entity/entity_id.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
-#include "world/entity_maker.h"
-#include "world/trigger.h"
-#include "world/world_dynamics_system.h"
+#include "world/level_services.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,29 +27,20 @@ const char fixed_scene[] = "fz\nroom.terx\nno_script\n"
 const char fixed_companion[] = "entities:\nentity LID levels\\fz\\crate pos 3 1 3 chunkend\nchunkend\n"
                                "entity_info:\nCRATE entity status 4 chunkend chunkend\nchunkend\n";
 
-entity_manager registry;
-anim_id_manager anim_ids;
-signal_manager signals;
-trigger_manager triggers;
-entity_maker maker;
+// Made once for the whole run.
+level_services* services = nullptr;
 
 void load_and_unload()
 {
-  auto world = std::make_unique<world_dynamics_system>();
-  g_world_ptr = world.get();
-  world->load_scene(stringx("levels\\fz\\fz"), stringx("hero"));
-  signals.purge();
-  maker.purge_entity_cache();
-  triggers.purge();
-  world.reset();
-  g_world_ptr = nullptr;
-  registry.purge();
-  anim_ids.purge();
+  services->make_world().load_scene(stringx("levels\\fz\\fz"), stringx("hero"));
+  services->signals.purge();
+  services->drop_world();
+  services->registry.purge();
+  services->anim_ids.purge();
   cg_mesh_bank.purge();
   vrxReleaseAllMeshes();
   purge_visual_reps();
   file_manager::instance->clear_level_context();
-  triggers.init();
 }
 } // namespace
 
@@ -65,11 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/fz/start.ent", "MARKER\n");
   fuzz_disc::write_file("levels/fz/crate.ent", "NEWENT\nnode crate\nentity\ncollide capsule chunkend\nchunkend\n");
   fuzz_disc::write_file("characters/hero/hero.ent", "ENTITY\n");
-  entity_manager::instance = &registry;
-  anim_id_manager::instance = &anim_ids;
-  signal_manager::instance = &signals;
-  triggers.init();
-  g_entity_maker = &maker;
+  services = new level_services;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/scene_anim.h"
 #include "entity/anim_id_manager.h"
+#include "world/level_services.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  static anim_id_manager anim_ids;
-  anim_id_manager::instance = &anim_ids;
+  static level_services services;
+  anim_id_manager& anim_ids = services.anim_ids;
   if (size > (1u << 20))
     return 0;
   anim_ids.init();

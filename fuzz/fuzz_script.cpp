@@ -10,10 +10,12 @@
 #include "core/developer_options.h"
 #include "core/file_manager.h"
 #include "core/signal.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_manager.h"
 #include "script/vm_thread.h"
+#include "world/level_services.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +38,7 @@ constexpr int passes = 3;
 void set_up()
 {
   fuzz_disc::set_up("[.SX]\n\\\n[.SXB]\n\\\n");
-  signal_manager::instance = new signal_manager();
+  new level_services;
   signal_manager::instance->insert(stringx("A"), 0);
   new slc_manager();
   register_script_libs();

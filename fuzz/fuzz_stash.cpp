@@ -10,6 +10,7 @@
 #include "core/stringx.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/anim_id_manager.h"
+#include "world/level_services.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,8 @@ void touch_members(TreeNode<stash_index_entry>* node, std::vector<unsigned char>
   touch_members(node->right, scratch);
 }
 
-anim_id_manager anim_ids;
+// Made once for the whole run.
+level_services* services = nullptr;
 
 void touch_slot(stash::aux_stash_enum kind, std::vector<unsigned char>& scratch)
 {
@@ -108,7 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   // Animations come from the archive, as in a level run from archives.
   fuzz_disc::write_file("GAME.INI", "[flags]\nRUN_FROM_STASHES = 1\n");
   os_developer_options::instance = new os_developer_options();
-  anim_id_manager::instance = &anim_ids;
+  services = new level_services;
   aram_mgr::init();
   stash::acquire_stash_bufferspace(stash::BIG_ASS_BUFFER_SIZE);
   build_fixed_archives();
@@ -122,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     return 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<unsigned char> scratch(4096);
-  anim_ids.init();
+  services->anim_ids.init();
   {
     ett_manager animations;
     if (data[0] & 1)
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     else
       open_fuzzed_archive(rest, scratch);
   }
-  anim_ids.purge();
+  services->anim_ids.purge();
   stash::free_stored();
   return 0;
 }

@@ -8,12 +8,13 @@
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "core/memory.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "game/script_functions.h"
 #include "items/item.h"
 #include "items/scanner.h"
 #include "world/collision_geometry.h"
+#include "world/level_services.h"
 #include "world/trigger.h"
 #include "game/demo.h"
 #include "game/game.h"
@@ -77,10 +78,7 @@ app::app()
   initialize_mesh_stuff();
   set_viri(new instance_render_info[render_info_count]);
   make_singleton<hw_texture_mgr>();
-  make_singleton<signal_manager>();
-  make_singleton<anim_id_manager>();
-  make_singleton<entity_manager>();
-  new trigger_manager;
+  services = std::make_unique<level_services>();
   make_singleton<pad_input_mgr>();
   make_singleton<input_mgr>();
   soxInit();
@@ -108,8 +106,8 @@ app::~app()
   delete the_game;
   the_game = nullptr;
   g_game_ptr = nullptr;
-  delete[] viri;
-  viri = nullptr;
+  delete[] g_instance_records;
+  g_instance_records = nullptr;
   cleanup();
   instance = nullptr;
 }
@@ -121,10 +119,7 @@ void app::cleanup()
   delete_singleton<input_mgr>();
   delete_singleton<membudget_t>();
   delete_singleton<pad_input_mgr>();
-  delete_singleton<trigger_manager>();
-  delete_singleton<entity_manager>();
-  delete_singleton<anim_id_manager>();
-  delete_singleton<signal_manager>();
+  services.reset();
   delete_singleton<hw_texture_mgr>();
   delete_singleton<hw_rasta>();
   release_mesh_stuff();

@@ -3,8 +3,12 @@
 #include "core/signal.h"
 #include "core/singleton.h"
 #include "core/stringx.h"
+#include "visual/particle_render.h"
+
+#include <memory>
 
 class game;
+class level_services;
 struct instance_render_info;
 
 // The outermost owner of the running program: builds the engine singletons in their
@@ -13,7 +17,7 @@ class app : public singleton, public signaller
 {
 public:
   static app* instance;
-  static constexpr int render_info_count = 512;
+  static constexpr int render_info_count = instance_record_count;
   static constexpr int skip_after_load = 10;
 
   app();
@@ -22,8 +26,8 @@ public:
   void tick();
   void cleanup();
 
-  instance_render_info* get_viri() const { return viri; }
-  void set_viri(instance_render_info* records) { viri = records; }
+  instance_render_info* get_viri() const { return g_instance_records; }
+  void set_viri(instance_render_info* records) { g_instance_records = records; }
 
   // Coming ticks whose drawing is skipped; never below 0.
   int get_skip_count() const { return skip_count; }
@@ -34,6 +38,6 @@ public:
 
 private:
   game* the_game = nullptr;
-  instance_render_info* viri = nullptr;
+  std::unique_ptr<level_services> services;
   int skip_count = 0;
 };

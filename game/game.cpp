@@ -71,8 +71,6 @@
 
 game* g_game_ptr = nullptr;
 bool g_fullscreen_blur = false;
-char g_scene_name[256] = {};
-char g_stash_name[256] = {};
 bool gRenderWorld = true;
 char g_movie_name[256] = {};
 int global_level_counter = 0;
@@ -227,6 +225,10 @@ game::game()
   };
   g_platform_hooks.plays_villain = [] {
     return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
+  };
+  g_platform_hooks.crash_level = smoke_test_level;
+  g_platform_hooks.demo_control = [](int control, float* value, bool delta) {
+    g_demo.demo_get_control(control, value, delta);
   };
   frame_stamp = now();
   level_start_stamp = frame_stamp;

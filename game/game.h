@@ -9,6 +9,7 @@
 #include "game/save_game_file.h"
 #include "platform/input/rumble_manager.h"
 #include "scriptlib/script_mfg.h"
+#include "world/level_names.h"
 
 #include <atomic>
 #include <cstdint>
@@ -512,9 +513,6 @@ int loading_widgets_readfile_callback(const char* path, vrxFileBuf* buf, unsigne
 void loading_widgets_releasefile_callback(vrxFileBuf* buf);
 
 extern game* g_game_ptr;
-// The scene path and the archive path of the level to load.
-extern char g_scene_name[256];
-extern char g_stash_name[256];
 extern bool gRenderWorld;
 // The movie being played.
 extern char g_movie_name[256];

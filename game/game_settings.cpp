@@ -74,16 +74,6 @@ storage_one* cards()
   return storage_one::instance;
 }
 
-bool valid_unit(int unit)
-{
-  return unit >= 0 && unit < game_settings::unit_count;
-}
-
-bool valid_slot(int slot)
-{
-  return slot >= 0 && slot < save_game_file::slot_count;
-}
-
 }  // namespace
 
 void set_options(int index, float value)

@@ -26,6 +26,10 @@ public:
   static constexpr int unit_count = 9;
   static constexpr int unlockable_count = 26;
 
+  // Whether a number names a storage unit, and a save slot of one.
+  static bool valid_unit(int unit) { return unit >= 0 && unit < unit_count; }
+  static bool valid_slot(int slot) { return slot >= 0 && slot < save_game_file::slot_count; }
+
   game_settings();
   ~game_settings();
   game_settings(const game_settings&) = delete;

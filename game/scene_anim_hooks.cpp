@@ -20,6 +20,10 @@ void scene_anim_started()
     hooked->intro_scene_has_started();
 }
 
+void intro_scene_started() { hooked->intro_scene_has_started(); }
+
+void render_load_meter() { hooked->render_load_meter(); }
+
 void camera_handed_back(const entity& jorby) { hooked->hand_back_cameras(jorby); }
 
 entity* current_view_camera(int player) { return hooked->get_current_view_camera(player); }
@@ -40,6 +44,8 @@ void install_scene_anim_hooks(game& owner)
   hooked = &owner;
   g_world_hooks.enable_jorby_cam = enable_jorby_cam;
   g_world_hooks.scene_anim_started = scene_anim_started;
+  g_world_hooks.intro_scene_started = intro_scene_started;
+  g_world_hooks.render_load_meter = render_load_meter;
   g_world_hooks.skip_frames = skip_frames;
   g_world_hooks.camera_handed_back = camera_handed_back;
   g_world_hooks.current_view_camera = current_view_camera;
@@ -56,6 +62,10 @@ void remove_scene_anim_hooks(const game& owner)
     g_world_hooks.enable_jorby_cam = nullptr;
   if (g_world_hooks.scene_anim_started == scene_anim_started)
     g_world_hooks.scene_anim_started = nullptr;
+  if (g_world_hooks.intro_scene_started == intro_scene_started)
+    g_world_hooks.intro_scene_started = nullptr;
+  if (g_world_hooks.render_load_meter == render_load_meter)
+    g_world_hooks.render_load_meter = nullptr;
   if (g_world_hooks.skip_frames == skip_frames)
     g_world_hooks.skip_frames = nullptr;
   if (g_world_hooks.camera_handed_back == camera_handed_back)

@@ -3,7 +3,7 @@
 #include "console/dvd.h"
 #include "console/os.h"
 #include "console/vi.h"
-#include "game/system_font.h"
+#include "platform/system_font.h"
 
 #include <atomic>
 #include <cstdint>

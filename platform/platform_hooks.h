@@ -10,6 +10,11 @@ struct platform_hooks
   void (*request_quit)() = nullptr;
   // Whether the player plays the villain, whose streams have a folder of their own.
   bool (*plays_villain)() = nullptr;
+  // The demo playing or recording takes a control's value over or records it; `delta`
+  // says whether it is the control's change. Unset, the value stays as read.
+  void (*demo_control)(int control, float* value, bool delta) = nullptr;
+  // The level the crash report names; unset or null, it names none. Runs in a fault's context.
+  const char* (*crash_level)() = nullptr;
 };
 
 extern platform_hooks g_platform_hooks;

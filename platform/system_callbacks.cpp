@@ -5,8 +5,8 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/memory.h"
-#include "game/exception_report.h"
 #include "core/heap.h"
+#include "platform/crash_report.h"
 
 #include <cstring>
 

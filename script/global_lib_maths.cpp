@@ -5,10 +5,10 @@
 #include "core/transform.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
-#include "game/game.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 #include <cmath>
 
@@ -80,7 +80,7 @@ public:
   view_camera_row(const char* signature, int row_in) : global_function(signature), row(row_in) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
-    entity* camera = g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr;
+    entity* camera = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
     if (!camera)
     {
       report(stack, "there is no view camera");

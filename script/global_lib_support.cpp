@@ -2,7 +2,6 @@
 
 #include "core/error.h"
 #include "entity/entity.h"
-#include "game/game.h"
 #include "script/script_manager.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
@@ -49,20 +48,6 @@ constant_function::constant_function(const char* signature, float value_in)
 }
 
 bool constant_function::operator()(vm_stack& stack, entry_t) { return stack.push_num(value); }
-
-game_number::game_number(const char* signature, reader read_in) : global_function(signature), read(read_in) {}
-
-bool game_number::operator()(vm_stack& stack, entry_t) { return stack.push_num(g_game_ptr ? read(*g_game_ptr) : 0.0f); }
-
-game_setter::game_setter(const char* signature, writer write_in) : global_function(signature), write(write_in) {}
-
-bool game_setter::operator()(vm_stack& stack, entry_t)
-{
-  const float value = stack.pop_num();
-  if (g_game_ptr)
-    write(*g_game_ptr, value);
-  return true;
-}
 
 namespace slf
 {
@@ -147,5 +132,3 @@ bool timed_transition(waiting_state& state, entry_t entry, float duration, std::
   return elapsed >= duration;
 }
 } // namespace slf
-
-game_settings* game_file_settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }

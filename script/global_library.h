@@ -39,10 +39,6 @@ script_library_class::function* make_library_function(script_library_class* type
 // Registers the entries in order, each in its type; a type that is not registered is reported.
 void register_library_entries(std::span<const library_entry> entries);
 
-// Registers every global script function, in the list's order, into the global type.
-void register_global_lib();
-// The functions in registration order.
-std::span<const global_function_entry> global_library_entries();
 // Stack slots of a value: 3 for "vector3d", none for "", 1 for every other type (numbers
 // and handles).
 int script_type_slots(std::string_view type);

@@ -1,21 +1,9 @@
 #include "script/script.h"
 
 #include "core/error.h"
-#include "script/global_library.h"
 #include "script/global_lib_support.h"
-#include "script/list_lib.h"
 #include "script/script_library_class.h"
-#include "script/vector3d_lib.h"
 #include "script/vm_thread.h"
-#include "scriptlib/entity_lib.h"
-#include "scriptlib/scene_anim_lib.h"
-#include "scriptlib/script_mfg.h"
-#include "scriptlib/signal_lib.h"
-#include "scriptlib/sound_inst_lib.h"
-#include "scriptlib/trigger_lib.h"
-#include "scriptlib/polytube_lib.h"
-#include "scriptlib/switch_lib.h"
-#include "ui/widget_lib.h"
 
 script_object* script::gso = nullptr;
 script_object::instance* script::gsoi = nullptr;
@@ -110,21 +98,3 @@ bool script::function(const stringx& full_name, script_referent* e1, script_refe
   return exec_thread(false);
 }
 
-void register_script_libs()
-{
-  slc_global = new script_library_class("_global_slc", 0, nullptr);
-  slc_num = new slc_num_t;
-  slc_str = new slc_str_t;
-  register_global_lib();
-  register_entity_lib();
-  register_scene_anim_lib();
-  register_signal_lib();
-  register_sound_inst_lib();
-  register_switch_lib();
-  register_trigger_lib();
-  register_vector3d_lib();
-  register_widget_lib();
-  register_mfg_lib();
-  register_list_lib();
-  register_polytube_lib();
-}

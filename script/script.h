@@ -49,5 +49,3 @@ private:
   script_referent* ent;
 };
 
-// Builds the registry of script value types at start-up; the slc_manager exists already.
-void register_script_libs();

@@ -1,8 +1,8 @@
 #include "scriptlib/scene_anim_lib.h"
 
-#include "game/game.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
+#include "world/world_hooks.h"
 
 namespace
 {
@@ -99,8 +99,8 @@ public:
   using function::function;
   bool operator()(vm_stack&, entry_t) override
   {
-    if (g_game_ptr)
-      g_game_ptr->intro_scene_has_started();
+    if (g_world_hooks.intro_scene_started)
+      g_world_hooks.intro_scene_started();
     return true;
   }
 };

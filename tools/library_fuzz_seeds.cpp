@@ -1,7 +1,7 @@
 #include "tools/library_fuzz_seeds.h"
 
 #include "script/global_library.h"
-#include "script/library_declarations.h"
+#include "game/library_declarations.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "console/byte_order.h"
 #include "script/global_library.h"
-#include "script/library_declarations.h"
+#include "game/library_declarations.h"
 #include "script/vm_opcodes.h"
 
 #include <bit>

@@ -27,7 +27,7 @@
 // each) plus 4 for the instance pointer of an ordinary object's functions.
 //
 // A global function called by its signature alone must be declared: every registered one
-// is, with the type of what it leaves on the stack (script/library_declarations.h). A call
+// is, with the type of what it leaves on the stack (game/library_declarations.h). A call
 // of a member function names its type, "bsl vector3d \"length()\"": the object lies lowest,
 // then the arguments. For "vector3d", the lists and their iterators, whose functions are all
 // declared, a signature the type lacks is refused; other types are taken as written. A call

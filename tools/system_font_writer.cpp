@@ -157,7 +157,7 @@ std::string system_font_source(const system_font_image& image)
     out << "\n};\n";
   };
   out << "// Written at build time from tools/system_font/glyphs.txt; do not edit.\n"
-      << "#include \"game/system_font.h\"\n\n"
+      << "#include \"platform/system_font.h\"\n\n"
       << "const unsigned char system_font_glyph_table[gx_font::glyph_table_size] = {";
   bytes(image.glyph_table);
   out << "\nunsigned char system_font_bmp[" << image.bmp.size() << "] = {";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-// Writer of the system font beside its reader (game/system_font.h): our own glyphs from a
+// Writer of the system font beside its reader (platform/system_font.h): our own glyphs from a
 // readable listing, drawn twice their size into a 1-bit BMP of 512 x 384 pixels, with the
 // glyph table of 256 big-endian {x, y, width, height} records. The build turns it into the
 // program's data; it uses the standard library only, since the engine is built from it.

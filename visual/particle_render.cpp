@@ -3,7 +3,6 @@
 #include "camera/geometry_manager.h"
 #include "console/gx.h"
 #include "console/vi.h"
-#include "game/app.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -25,6 +24,7 @@ matrix4x4 p_world_to_view_mat = identity_matrix;
 matrix4x4 p_world_to_screen = identity_matrix;
 matrix4x4 p_view_to_screen_mat = identity_matrix;
 
+instance_render_info* g_instance_records = nullptr;
 float g_particle_scale = 0.75f;
 float g_particle_alpha_scale = 0.6f;
 float particle_fade_factor = 1.0f;
@@ -160,7 +160,7 @@ po direction_rotation(const vector3d& v)
   return r;
 }
 
-instance_render_info fallback_records[512];
+instance_render_info fallback_records[instance_record_count];
 
 // The simple system's set-up, shared by the locked one.
 void particle_render_state(std::uint32_t flags)
@@ -310,7 +310,7 @@ int particle_generator::render_mesh_particles() const
 {
   if (!particle_mesh || !particles)
     return 0;
-  instance_render_info* records = app::instance && app::instance->get_viri() ? app::instance->get_viri() : fallback_records;
+  instance_render_info* records = g_instance_records ? g_instance_records : fallback_records;
   const particle_shared_info& s = *info_ptr;
   const color tint = get_render_tint();
   const bool local = s.flags & LOCAL_SPACE;
@@ -318,7 +318,7 @@ int particle_generator::render_mesh_particles() const
   po gen_rot = gen_po;
   gen_rot.set_position({0.0f, 0.0f, 0.0f});
   int filled = 0;
-  for (int i = oldest; i != next && filled < app::render_info_count; i = (i + 1) % s.max_particles)
+  for (int i = oldest; i != next && filled < instance_record_count; i = (i + 1) % s.max_particles)
   {
     const particle& p = particles[i];
     const appearance l = look_of(*this, p, true, tint);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct instance_render_info;
 struct vrxTexture;
 
 // The camera of the frame being drawn, as the particle code reads it.
@@ -13,6 +14,11 @@ extern vector3d p_camera_dir;
 extern matrix4x4 p_world_to_view_mat;
 extern matrix4x4 p_world_to_screen;
 extern matrix4x4 p_view_to_screen_mat;
+
+// The application's instance records, which mesh particles fill; null without an
+// application, when they fill records of their own. Either holds this many.
+extern instance_render_info* g_instance_records;
+constexpr int instance_record_count = 512;
 
 // Tuning: billboard half-size factor, alpha factor, near fade and its minimum count, and
 // switches that stop each billboard system drawing.

@@ -27,6 +27,10 @@ struct world_hooks
   void (*enable_jorby_cam)(bool on, bool sync, float priority, float return_time) = nullptr;
   // A scene animation started: the game clears its intro mark unless the level is complete.
   void (*scene_anim_started)() = nullptr;
+  // A script says the intro scene animation has started: the game clears its intro mark.
+  void (*intro_scene_started)() = nullptr;
+  // A step of a level's load: the game draws its load meter.
+  void (*render_load_meter)() = nullptr;
   // The application skips rendering for that many frames (a scene animation handed back).
   void (*skip_frames)(int count) = nullptr;
   // The player cameras take the scripted camera's place (a scene's camera handed back).

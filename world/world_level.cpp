@@ -9,14 +9,18 @@
 #include "camera/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
-#include "game/game.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "world/entity_maker.h"
+#include "world/level_names.h"
 #include "world/terrain.h"
+#include "world/world_hooks.h"
 
 #include <cmath>
 #include <utility>
+
+char g_scene_name[256] = {};
+char g_stash_name[256] = {};
 
 namespace
 {
@@ -44,8 +48,8 @@ po hero_start()
 
 void meter_step()
 {
-  if (g_game_ptr)
-    g_game_ptr->render_load_meter();
+  if (g_world_hooks.render_load_meter)
+    g_world_hooks.render_load_meter();
 }
 
 bool is_menu_level()

@@ -2,8 +2,8 @@
 
 #include "camera/jorby_camera.h"
 #include "entity/entity.h"
-#include "game/demo.h"
 #include "platform/input/rumble_manager.h"
+#include "platform/platform_hooks.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -146,7 +146,8 @@ float input_mgr::get_control_state(int id) const
       const float value = device->get_axis_state(a.axis_id, a.axis);
       sum += control->type == CT_DIGITAL ? threshold(value) : value;
     }
-  g_demo.demo_get_control(id, &sum, false);
+  if (g_platform_hooks.demo_control)
+    g_platform_hooks.demo_control(id, &sum, false);
   return sum;
 }
 
@@ -166,7 +167,8 @@ float input_mgr::get_control_delta(int id) const
       else
         sum += device->get_axis_delta(a.axis_id, a.axis);
     }
-  g_demo.demo_get_control(id, &sum, true);
+  if (g_platform_hooks.demo_control)
+    g_platform_hooks.demo_control(id, &sum, true);
   return sum;
 }
 

@@ -139,8 +139,6 @@ TEST_F(anim_cache, pool_slots_by_size_then_the_heap)
 
 TEST_F(anim_cache, a_playing_tree_gives_its_use_back_when_taken_apart)
 {
-  entity_manager registry;
-  entity_manager::instance = &registry;
   disc.write("IDLE.anmb", bytes_of("node FAKEROOT\n  position 0 1 2 3\nend\n"));
   ASSERT_TRUE(cache.load("idle"));
   {
@@ -153,7 +151,6 @@ TEST_F(anim_cache, a_playing_tree_gives_its_use_back_when_taken_apart)
     tree.construct("idle", *cache.acquire("idle"), 0, 0, 0, -1);
   }
   EXPECT_EQ(cache.find("idle")->ref_count, 0);
-  entity_manager::instance = nullptr;
 }
 
 namespace

@@ -26,9 +26,6 @@ public:
 class anim_tree : public anim_test
 {
 protected:
-  anim_tree() { entity_manager::instance = &registry; }
-  ~anim_tree() override { entity_manager::instance = nullptr; }
-
   // A member of a hierarchy, linked under its parent.
   probe& member(const char* bone_name, entity& parent, bool conglom = true)
   {
@@ -40,7 +37,6 @@ protected:
     return m;
   }
 
-  entity_manager registry;
   std::vector<std::unique_ptr<probe>> members;
 };
 

@@ -1,17 +1,14 @@
 #include "entity/entity_placement.h"
 
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
 TEST(entity_set_abs_po, places_children_through_their_parent)
 {
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  entity_manager::instance = &registry;
-  anim_id_manager::instance = &anim_ids;
+  level_services services;
   {
     entity parent(ANONYMOUS, 0), child(ANONYMOUS, 0);
     po turned;
@@ -30,6 +27,4 @@ TEST(entity_set_abs_po, places_children_through_their_parent)
     entity_set_abs_po(&parent, target);
     EXPECT_FLOAT_EQ(parent.get_rel_po().m[3][0], 3.0f);
   }
-  entity_manager::instance = nullptr;
-  anim_id_manager::instance = nullptr;
 }

@@ -337,13 +337,10 @@ TEST_F(entity_core_test, acquiring_a_pooled_entity)
 
 TEST_F(entity_core_test, signal_names_are_registered_in_id_order)
 {
-  signal_manager signals;
-  signal_manager::instance = &signals;
   entity::register_signals();
   EXPECT_EQ(signals.get_id(stringx("entity::DAMAGED")), 1);
   EXPECT_EQ(signals.get_id(stringx("entity::BOUNCED")), 32);
   EXPECT_EQ(signals.get_id(stringx("entity::BEING_WEBBED")), 37);
-  signal_manager::instance = nullptr;
 }
 
 // The blur ring: a sample each interval of the relative transform, wrapping at its count;

@@ -1,12 +1,12 @@
 #include "entity/entity.h"
 
-#include "entity/anim_id_manager.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "support/gfx_fixture.h"
 #include "visual/visual_rep.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +72,8 @@ class motion_trail : public gfx_fixture
 protected:
   motion_trail()
   {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
     set_root_perspective();
     vrxListInit();
-  }
-  ~motion_trail() override
-  {
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
   }
 
   // A two-entity trail on e between tip and base, with n samples taken as the tip moves
@@ -94,8 +87,7 @@ protected:
     }
   }
 
-  entity_manager registry;
-  anim_id_manager anim_ids;
+  level_services services;
 };
 } // namespace
 

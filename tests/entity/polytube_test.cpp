@@ -9,6 +9,7 @@
 #include "platform/gfx/vrx_scratch.h"
 #include "support/gfx_fixture.h"
 #include "visual/material.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -393,8 +394,7 @@ TEST_F(tube_drawing, repeated_points_draw_nothing_and_their_room_stays_empty)
 
 TEST_F(tube_drawing, a_polytube_draws_its_curve_with_its_look_and_material_blend)
 {
-  entity_manager registry;
-  entity_manager::instance = &registry;
+  level_services services;
   {
     polytube web(entity_id("WEB"), 0);
     web.get_curve().control_pts = {{0, 0, 5}, {1, 0, 5}};
@@ -413,5 +413,4 @@ TEST_F(tube_drawing, a_polytube_draws_its_curve_with_its_look_and_material_blend
     ASSERT_EQ(vs.size(), (web.get_curve().samples.size() - 1) * 18u);
     EXPECT_NEAR(vs[0].v, 0.5f, texel);
   }
-  entity_manager::instance = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "console/os.h"
 #include "game/exception_report.h"
+#include "platform/crash_report.h"
+#include "platform/platform_hooks.h"
 #include "platform/system_callbacks.h"
 #include "support/child_process.h"
 
@@ -38,8 +40,10 @@ std::string captured_report()
 class exception_report_test : public ::testing::Test
 {
 protected:
+  exception_report_test() { g_platform_hooks.crash_level = smoke_test_level; }
   ~exception_report_test() override
   {
+    g_platform_hooks.crash_level = nullptr;
     g_smoke_test = nullptr;
     set_exception_recipient("");
     std::fill(std::begin(g_call_stack), std::end(g_call_stack), 0u);

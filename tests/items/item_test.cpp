@@ -2,6 +2,7 @@
 
 #include "core/signal.h"
 #include "entity/entity_id.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,11 @@
 
 TEST(item_signals, follow_the_entity_signals_by_id_and_name)
 {
-  entity_manager registry;
-  signal_manager signals;
-  entity_manager::instance = &registry;
-  signal_manager::instance = &signals;
+  level_services services;
   entity::register_signals();
   item::register_signals();
-  EXPECT_EQ(signals.get_id(stringx("item::PICKUP")), 38);
-  EXPECT_EQ(signals.get_id(stringx("item::ARMED")), 42);
+  EXPECT_EQ(services.signals.get_id(stringx("item::PICKUP")), 38);
+  EXPECT_EQ(services.signals.get_id(stringx("item::ARMED")), 42);
   {
     item gem(entity_id("GEM"), ITEM, 0);
     EXPECT_STREQ(gem.get_signal_name(5), "entity::ANIM_ACTION");
@@ -26,6 +24,4 @@ TEST(item_signals, follow_the_entity_signals_by_id_and_name)
     EXPECT_STREQ(gem.signal_ptr(42)->name, "item::ARMED");
     EXPECT_EQ(gem.signal_count(), 43u);
   }
-  entity_manager::instance = nullptr;
-  signal_manager::instance = nullptr;
 }

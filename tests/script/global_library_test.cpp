@@ -2,8 +2,9 @@
 // what each call leaves on the stack, and the assembler's calls by signature.
 #include "library_fixture.h"
 
+#include "game/script_functions.h"
 #include "script/global_library.h"
-#include "script/library_declarations.h"
+#include "game/library_declarations.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
 #include "script/vm_stack.h"

@@ -2,6 +2,7 @@
 
 #include "console/os.h"
 #include "entity/entity.h"
+#include "game/script_functions.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_system.h"
@@ -35,9 +36,6 @@ graphics_started::~graphics_started()
 library_fixture::library_fixture()
   : disc(false, "[.SX]\n\\\n[.SXB]\n\\\n[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.VOQ]\n\\\n")
 {
-  entity_manager::instance = &registry;
-  anim_id_manager::instance = &anim_ids;
-  signal_manager::instance = &signals;
   register_script_libs();
   types.link_hierarchy();
   the_game = std::make_unique<game>();
@@ -52,9 +50,6 @@ library_fixture::~library_fixture()
   the_game.reset();
   g_game_ptr = nullptr;
   g_world_ptr = nullptr;
-  entity_manager::instance = nullptr;
-  anim_id_manager::instance = nullptr;
-  signal_manager::instance = nullptr;
 }
 
 std::string library_fixture::load(const std::string& source)

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "camera/geometry_manager.h"
-#include "core/signal.h"
 #include "core/vector.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
 #include "script/script_library_class.h"
 #include "support/disc_fixture.h"
+#include "world/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -73,9 +72,7 @@ protected:
   entity* add_entity(const char* name, const vector3d& at, bool hero = false);
 
   disc_fixture disc;
-  entity_manager registry;
-  anim_id_manager anim_ids;
-  signal_manager signals;
+  level_services services;
   pad_input_mgr pads;
   input_mgr input;
   geometry_manager geometry;

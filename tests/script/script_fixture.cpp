@@ -1,5 +1,6 @@
 #include "script_fixture.h"
 
+#include "game/script_functions.h"
 #include "tools/script_assembler.h"
 
 #include <cstring>
@@ -65,9 +66,8 @@ public:
 
 script_fixture::script_fixture()
 {
-  signal_manager::instance = &signals;
-  signals.insert(stringx("A"), 0);
-  signals.insert(stringx("B"), 1);
+  services.signals.insert(stringx("A"), 0);
+  services.signals.insert(stringx("B"), 1);
   register_script_libs();
   new slf_record_t("record(num)");
   new slf_record_str_t("record_str(str)");
@@ -82,7 +82,6 @@ script_fixture::~script_fixture()
 {
   scripts.clear();
   vm_thread::application = nullptr;
-  signal_manager::instance = nullptr;
 }
 
 std::string script_fixture::load(const std::string& source, bool binary)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/signal.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_manager.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "support/disc_fixture.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
 
   disc_fixture disc{false, "[.SX]\n\\\n[.SXB]\n\\\n"};
   slc_manager types;
-  signal_manager signals;
+  level_services services;
   script_manager scripts;
   int loads = 0;
 };

@@ -164,7 +164,7 @@ TEST_F(thread_test, signal_id_beyond_the_signal_count_is_refused)
 {
   test_app app;
   vm_thread::application = &app;
-  signals.insert(stringx("FAR"), 40);
+  services.signals.insert(stringx("FAR"), 40);
   load(global_body("psh appsig FAR\nbsl _global_slc \"record(num)\""));
   const std::string report = pass();
   EXPECT_NE(report.find("Signal 40 out of range"), std::string::npos) << report;

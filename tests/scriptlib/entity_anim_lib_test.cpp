@@ -1,5 +1,6 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"

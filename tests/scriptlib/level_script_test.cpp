@@ -2,6 +2,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "game/script_functions.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"

@@ -1,5 +1,6 @@
 #include "entity/conglomerate.h"
 #include "entity/switch_obj.h"
+#include "game/script_functions.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "script/script_library_class.h"

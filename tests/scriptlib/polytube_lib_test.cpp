@@ -1,4 +1,5 @@
 #include "entity/polytube.h"
+#include "game/script_functions.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "script/script_library_class.h"

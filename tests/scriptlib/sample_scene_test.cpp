@@ -3,6 +3,7 @@
 #include "entity/anim/scene_anim.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "game/script_functions.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
 #include "script/script_library_class.h"

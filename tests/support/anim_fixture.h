@@ -1,8 +1,8 @@
 #pragma once
 
 #include "entity/anim/entity_track_tree.h"
-#include "entity/anim_id_manager.h"
 #include "tools/anim_writer.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,9 @@ private:
   anim_image_buffer image;
 };
 
-// The animation-id registry of a loaded level, fresh for each test.
-class anim_test : public testing::Test
+// The registries of a loaded level, fresh for each test, the animation ids ready.
+class anim_test : public testing::Test, protected level_services
 {
 protected:
-  anim_test()
-  {
-    anim_ids.init();
-    anim_id_manager::instance = &anim_ids;
-  }
-  ~anim_test() override { anim_id_manager::instance = nullptr; }
-
-  anim_id_manager anim_ids;
+  anim_test() { anim_ids.init(); }
 };

@@ -3,7 +3,7 @@
 #include "library_fixture.h"
 
 #include "script/global_library.h"
-#include "script/library_declarations.h"
+#include "game/library_declarations.h"
 #include "script/script_manager.h"
 #include "tools/script_assembler.h"
 #include "tools/texture_writer.h"

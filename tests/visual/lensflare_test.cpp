@@ -15,6 +15,7 @@
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
 #include "tools/texture_writer.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,7 @@ TEST(lensflare_intensity_test, distance_fades_between_the_ranges_and_never_divid
       {2.0f, 10.0f, 1.0f, 1.0f},  {2.0f, 10.0f, 2.0f, 1.0f},  {2.0f, 10.0f, 6.0f, 0.5f},
       {2.0f, 10.0f, 10.0f, 0.0f}, {5.0f, 5.0f, 4.0f, 1.0f},   {8.0f, 3.0f, 3.0f, 1.0f},
   };
-  entity_manager registry;
-  entity_manager::instance = &registry;
+  level_services services;
   for (const row& r : rows)
   {
     const std::string text = "nearrange " + std::to_string(r.near_range) + "\nfarrange " +
@@ -189,7 +189,6 @@ TEST(lensflare_intensity_test, distance_fades_between_the_ranges_and_never_divid
     lensflare l(f, entity_id("L"), LENSFLARE, 0);
     EXPECT_FLOAT_EQ(l.distance_intensity(r.dist), r.want) << text << "at " << r.dist;
   }
-  entity_manager::instance = nullptr;
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "world/collision_geometry.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,6 @@ void expect_near(const vector3d& v, const vector3d& want)
 class capsule_alter_test : public testing::Test
 {
 protected:
-  capsule_alter_test() { entity_manager::instance = &registry; }
-  ~capsule_alter_test() override { entity_manager::instance = nullptr; }
-
   // Reads the text as the body of a "capsule_alter:" section.
   std::string read(capsule_alter_sys& sys, const std::string& text)
   {
@@ -67,7 +65,7 @@ protected:
     f.open(stringx("alter.txt"), 0x101);
     return reports_of([&] { sys.read_data(f); });
   }
-  entity_manager registry;
+  level_services services;
   disc_fixture disc{false, "[.TXT]\n\\\n"};
 };
 } // namespace

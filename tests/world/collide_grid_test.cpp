@@ -4,6 +4,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "world/collision_tests.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,11 @@ class collide_grid_test : public testing::Test
 protected:
   collide_grid_test()
   {
-    entity_manager::instance = &registry;
     bone::change_log = &log;
   }
   ~collide_grid_test() override
   {
     bone::change_log = nullptr;
-    entity_manager::instance = nullptr;
   }
 
   entity* add(const vector3d& at, float radius)
@@ -78,7 +77,7 @@ protected:
 
   static float spread(float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; }
 
-  entity_manager registry;
+  level_services services;
   std::vector<const bone*> log;
   std::vector<std::unique_ptr<entity>> owned;
   std::vector<entity*> list;

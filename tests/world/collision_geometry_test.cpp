@@ -1,7 +1,6 @@
 #include "world/collision_geometry.h"
 
 #include "core/chunk_file.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
@@ -10,6 +9,7 @@
 #include "support/world_fixture.h"
 #include "world/cg_mesh.h"
 #include "world/collision_tests.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +30,7 @@ public:
 class collision_geometry_test : public testing::Test
 {
 protected:
-  collision_geometry_test()
-  {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-  }
-  ~collision_geometry_test() override
-  {
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-  }
-
-  entity_manager registry;
-  anim_id_manager anim_ids;
+  level_services services;
 };
 
 void expect_vec(const vector3d& got, const vector3d& want)

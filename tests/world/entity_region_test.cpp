@@ -1,12 +1,12 @@
 #include "entity/entity.h"
 
-#include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
 #include "entity/polytube.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
+#include "world/level_services.h"
 #include "world/portal.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -61,8 +61,6 @@ class entity_region_test : public testing::Test
 protected:
   entity_region_test() : disc(false, "[.TERX]\n\\\n[.TXTMESH]\n\\\n")
   {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
     disc.write("lv\\rooms.terx", two_room_terrain().items().as_text());
     disc.write("lv\\door.txtmesh", two_room_portal_mesh());
     world.set_the_terrain(std::make_unique<terrain>(stringx("lv\\rooms.scn")));
@@ -72,8 +70,6 @@ protected:
   ~entity_region_test() override
   {
     g_world_ptr = nullptr;
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
   }
 
   region_node* node(const char* name) { return rooms->find_region(stringx(name)); }
@@ -86,8 +82,7 @@ protected:
     return false;
   }
 
-  entity_manager registry;
-  anim_id_manager anim_ids;
+  level_services services;
   disc_fixture disc;
   terrain* rooms = nullptr;
   world_dynamics_system world;

@@ -1,11 +1,11 @@
 #include "entity/damage_interface.h"
 
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
+#include "world/level_services.h"
 #include "world/portal.h"
 #include "world/region_queries.h"
 #include "world/terrain.h"
@@ -27,8 +27,6 @@ class find_damageable_test : public testing::Test
 protected:
   find_damageable_test() : disc(false, "[.TERX]\n\\\n[.TXTMESH]\n\\\n")
   {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
     disc.write("lv\\rooms.terx", two_room_terrain().items().as_text());
     disc.write("lv\\door.txtmesh", two_room_portal_mesh());
     world.set_the_terrain(std::make_unique<terrain>(stringx("lv\\rooms.scn")));
@@ -40,8 +38,6 @@ protected:
       e->remove_from_terrain();
     placed.clear();
     g_world_ptr = nullptr;
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
   }
 
   entity* place(const char* name, const vector3d& at, int hit_points = 10)
@@ -74,8 +70,7 @@ protected:
     return out;
   }
 
-  entity_manager registry;
-  anim_id_manager anim_ids;
+  level_services services;
   disc_fixture disc;
   world_dynamics_system world;
   std::vector<std::unique_ptr<entity>> placed;

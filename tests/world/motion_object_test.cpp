@@ -7,6 +7,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/input/joypad_device.h"
 #include "world/controller.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 
 namespace {
 
-// The registry goes up before the entity is named.
-struct registry_up
-{
-  registry_up() { entity_manager::instance = &registry; }
-  ~registry_up() { entity_manager::instance = nullptr; }
-  entity_manager registry;
-};
 
 class motion_object_test : public testing::Test
 {
@@ -31,7 +25,8 @@ protected:
     physics = body.create_physical_ifc();
     physics->set_mass(2.0f);
   }
-  registry_up up;
+  // Up before the entity is named.
+  level_services services;
   entity body;
   physical_interface* physics;
 };

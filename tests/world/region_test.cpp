@@ -1,7 +1,6 @@
 #include "world/region.h"
 
 #include "core/chunk_file.h"
-#include "entity/anim_id_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "support/disc_fixture.h"
@@ -9,6 +8,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/mesh_writer.h"
 #include "world/cg_mesh.h"
+#include "world/level_services.h"
 
 #include <gtest/gtest.h>
 
@@ -39,19 +39,7 @@ public:
 class region_test : public testing::Test
 {
 protected:
-  region_test()
-  {
-    entity_manager::instance = &registry;
-    anim_id_manager::instance = &anim_ids;
-  }
-  ~region_test() override
-  {
-    entity_manager::instance = nullptr;
-    anim_id_manager::instance = nullptr;
-  }
-
-  entity_manager registry;
-  anim_id_manager anim_ids;
+  level_services services;
 };
 }
 

@@ -13,6 +13,7 @@
 #include "support/world_fixture.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
+#include "world/level_services.h"
 #include "world/terrain.h"
 #include "visual/material.h"
 #include "world/trigger.h"
@@ -571,8 +572,7 @@ TEST_F(world_level, an_entity_that_goes_away_leaves_every_region_it_was_in)
 
 TEST(world_container, slots_are_reused_and_render_options_answer_by_name)
 {
-  entity_manager registry;
-  entity_manager::instance = &registry;
+  level_services services;
   {
     world_dynamics_system w;
     auto* a = new entity(entity_id("A"), ENTITY, 0);
@@ -599,7 +599,6 @@ TEST(world_container, slots_are_reused_and_render_options_answer_by_name)
     EXPECT_EQ(v, 1000.0f);
     EXPECT_FALSE(r.get_num(pstring("INIT_DEFAULTS"), v));
   }
-  entity_manager::instance = nullptr;
 }
 } // namespace
 

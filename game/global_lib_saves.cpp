@@ -1,8 +1,9 @@
-#include "script/global_lib_saves.h"
+#include "game/global_lib_saves.h"
 
 #include "core/file_manager.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/global_lib_game_support.h"
 #include "game/storage_one.h"
 #include "platform/console_states.h"
 #include "script/global_lib_support.h"
@@ -10,9 +11,6 @@
 
 namespace
 {
-
-bool valid_unit(int unit) { return unit >= 0 && unit < game_settings::unit_count; }
-bool valid_slot(int slot) { return slot >= 0 && slot < save_game_file::slot_count; }
 
 // A query of one storage unit. A unit outside 0 to 8 (or no settings) gets the function's
 // answer for an unavailable unit and never reaches the card tables.
@@ -28,7 +26,7 @@ public:
   {
     const int unit = slf::to_int(stack.pop_num());
     game_settings* s = game_file_settings();
-    return stack.push_num(s && valid_unit(unit) ? ask(*s, unit) : unavailable);
+    return stack.push_num(s && game_settings::valid_unit(unit) ? ask(*s, unit) : unavailable);
   }
 
 private:
@@ -50,7 +48,7 @@ public:
     const int slot = slf::to_int(stack.pop_num());
     const int unit = slf::to_int(stack.pop_num());
     game_settings* s = game_file_settings();
-    return stack.push_num(s && valid_unit(unit) && valid_slot(slot) ? ask(*s, unit, slot) : unavailable);
+    return stack.push_num(s && game_settings::valid_unit(unit) && game_settings::valid_slot(slot) ? ask(*s, unit, slot) : unavailable);
   }
 
 private:
@@ -236,7 +234,7 @@ public:
   {
     const int mode = slf::to_int(stack.pop_num());
     const int unit = slf::to_int(stack.pop_num());
-    if (!g_game_ptr || !valid_unit(unit))
+    if (!g_game_ptr || !game_settings::valid_unit(unit))
       return true;
     storage_one* cards = storage_one::instance;
     const bool cache_was_on = cards && cards->get_enable_cache();
@@ -276,7 +274,7 @@ public:
   {
     const int unit = slf::to_int(stack.pop_num());
     game_settings* s = game_file_settings();
-    return stack.push_num(s && (unit == -1 || valid_unit(unit)) ? number(s->get_storage_id(unit)) : 0.0f);
+    return stack.push_num(s && (unit == -1 || game_settings::valid_unit(unit)) ? number(s->get_storage_id(unit)) : 0.0f);
   }
 };
 
@@ -287,7 +285,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    const char* name = game_file_settings() && valid_unit(unit) ? game_file_settings()->get_storage_name(unit) : nullptr;
+    const char* name = game_file_settings() && game_settings::valid_unit(unit) ? game_file_settings()->get_storage_name(unit) : nullptr;
     return push_script_string(stack, stringx(name ? name : ""));
   }
 };
@@ -299,7 +297,7 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int unit = slf::to_int(stack.pop_num());
-    if (game_settings* s = game_file_settings(); s && valid_unit(unit))
+    if (game_settings* s = game_file_settings(); s && game_settings::valid_unit(unit))
       s->reload_storage_unit(unit);
     return true;
   }

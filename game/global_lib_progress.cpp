@@ -1,4 +1,4 @@
-#include "script/global_lib_progress.h"
+#include "game/global_lib_progress.h"
 
 #include "ai/ai_interface.h"
 #include "core/filespec.h"
@@ -6,6 +6,7 @@
 #include "entity/entity.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/global_lib_game_support.h"
 #include "items/thrown_item.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_system.h"

@@ -1,5 +1,5 @@
 #include "console/byte_order.h"
-#include "game/system_font.h"
+#include "platform/system_font.h"
 #include "tools/system_font_writer.h"
 
 #include <gtest/gtest.h>

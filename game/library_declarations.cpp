@@ -1,5 +1,6 @@
-#include "script/library_declarations.h"
+#include "game/library_declarations.h"
 
+#include "game/script_functions.h"
 #include "script/global_library.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"

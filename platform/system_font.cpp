@@ -1,4 +1,4 @@
-#include "game/system_font.h"
+#include "platform/system_font.h"
 
 #include "console/byte_order.h"
 

@@ -1,9 +1,10 @@
-#include "script/global_lib_generic.h"
+#include "game/global_lib_generic.h"
 
 #include "console/os.h"
 #include "core/stringx.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/global_lib_game_support.h"
 #include "game/storage_one.h"
 #include "game/unlockables.h"
 #include "platform/console_states.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-game_settings* gamefile_settings() { return g_game_ptr ? g_game_ptr->get_gamefile() : nullptr; }
 
 // A code compared exactly with whole numbers; anything else is 0, which no table holds.
 int exact_code(float code) { return std::trunc(code) == code && std::fabs(code) < 1000.0f ? static_cast<int>(code) : 0; }
@@ -85,7 +85,7 @@ float highest_level_mark(const game_settings& s)
 
 float generic_number(int code, float a_in, float b_in)
 {
-  game_settings* s = gamefile_settings();
+  game_settings* s = game_file_settings();
   const int a = slf::to_int(a_in);
   const int rank = s ? ranked_row(*s, a) : -1;
   switch (code)
@@ -183,7 +183,7 @@ public:
 
 stringx generic_text(int code, int a)
 {
-  game_settings* s = gamefile_settings();
+  game_settings* s = game_file_settings();
   const int rank = s ? ranked_row(*s, a) : -1;
   switch (code)
   {

@@ -1,8 +1,9 @@
-#include "script/global_lib_system.h"
+#include "game/global_lib_system.h"
 
 #include "ai/ai_interface.h"
 #include "core/stringx.h"
 #include "game/game.h"
+#include "game/global_lib_game_support.h"
 #include "platform/input/input_mgr.h"
 #include "script/global_lib_retired.h"
 #include "script/global_lib_support.h"

@@ -1,9 +1,10 @@
-#include "script/global_lib_game.h"
+#include "game/global_lib_game.h"
 
 #include "core/pstring.h"
 #include "game/demo.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/global_lib_game_support.h"
 #include "script/global_lib_retired.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"

@@ -1,7 +1,8 @@
-#include "script/global_lib_display.h"
+#include "game/global_lib_display.h"
 
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/global_lib_game_support.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "ui/subtitles.h"

@@ -1,4 +1,4 @@
-#include "script/global_lib_cameras.h"
+#include "game/global_lib_cameras.h"
 
 #include "camera/geometry_manager.h"
 #include "camera/jorby_camera.h"

@@ -1,4 +1,4 @@
-#include "script/global_lib_input.h"
+#include "game/global_lib_input.h"
 
 #include "entity/entity.h"
 #include "game/game.h"

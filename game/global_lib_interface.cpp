@@ -1,4 +1,4 @@
-#include "script/global_lib_interface.h"
+#include "game/global_lib_interface.h"
 
 #include "core/developer_options.h"
 #include "core/pstring.h"
