@@ -33,6 +33,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/subtitles.h"
 #include "visual/material.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -520,6 +521,7 @@ void game::destroy_controller_unplugged_widget()
 void game::destroy_game_widgets()
 {
   hud_clear();
+  subtitles_kill();
   loading_widgets = false;
 }
 
@@ -585,9 +587,12 @@ void game::render_interface()
   {
     widget_view view(0.02f);
     const bool interface_off = developer_flag(os_developer_options::INTERFACE_DISABLE);
-    if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active() && hud &&
-        !controller_unplugged_msg && !intro_pending && !level_complete)
-      hud->render();
+    if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active()) {
+      if (hud && !controller_unplugged_msg && !intro_pending && !level_complete)
+        hud->render();
+      if (text_block_widget* subtitle_line = get_subtitle_widget())
+        subtitle_line->render();
+    }
     if (!interface_off && level_loaded && holder && !controller_unplugged_msg && !intro_pending)
       holder->render();
     if (controller_unplugged_msg && reconnect)
