@@ -152,9 +152,9 @@ void font::load2(const stringx& full_name)
   load_texture(full_name);
   text_file file;
   file.open(full_name + ".fon", 1);
+  // An archive made without the font leaves it to the disc, which reports it when missing.
   if (!file.is_open()) {
-    error("Unable to load font metrics file %s.fon, most likely because it isn't there.",
-          filespec(full_name).name.c_str());
+    load1(full_name);
     return;
   }
   std::vector<std::string> lines;

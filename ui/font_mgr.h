@@ -43,7 +43,7 @@ public:
 
   // From the disc straight away (name + ".fon").
   void load1(const stringx& name);
-  // Through the file manager: the level's archive first, then the search paths.
+  // Through the file manager: the level's archive first, then the search paths, then the disc.
   void load2(const stringx& name);
   // Reads the ".fon" lines; reports name the file as `file_name`.
   void parse_metrics(const std::vector<std::string>& lines, const stringx& file_name);
