@@ -184,6 +184,8 @@ TEST_F(text_widgets, a_text_anchors_its_line_by_its_alignments)
 
 TEST_F(text_widgets, a_jiggle_waits_then_jumps_each_interval_alike_on_every_run)
 {
+  // Held across both runs: loading its texture draws from the generator too.
+  font* held = manager.acquire_font(stringx("blocks"));
   const auto run = [&] {
     tarnok::srand(1);
     vibe_text_block_widget v("v", nullptr, 0.2f, 0.2f, block("shake", 0.3f));
@@ -213,6 +215,7 @@ TEST_F(text_widgets, a_jiggle_waits_then_jumps_each_interval_alike_on_every_run)
   EXPECT_NE(first.back(), 0.2f);
   EXPECT_GT(std::set<float>(first.begin(), first.end()).size(), 3u) << "it jumps more than once";
   EXPECT_EQ(run(), first);
+  manager.release_font(held);
 }
 
 TEST_F(text_widgets, trails_follow_their_leader_one_frame_late_and_pass_a_deleted_block_by)
