@@ -10,6 +10,7 @@
 #include "ui/font_mgr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -386,4 +387,46 @@ stringx text_file_widget::get_next_line()
   if (next >= lines.size())
     next = 0;
   return lines[next++];
+}
+
+void text_file_widget::add_line(const stringx& s)
+{
+  loaded = true;
+  if (lines.size() >= max_lines) {
+    warning("text_file_widget %s: already holds %zu lines, dropped \"%s\"", get_name().c_str(), max_lines, s.c_str());
+    return;
+  }
+  lines.push_back(s);
+}
+
+void text_file_widget::add_large_line(const stringx& s, int max_len)
+{
+  const std::string text = s.c_str();
+  const auto blank = [&](std::size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
+  const std::size_t room = static_cast<std::size_t>(std::max(max_len, 1));
+  if (text.empty())
+    add_line(s);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.size();
+    std::size_t resume = end;
+    if (text.size() - at > room) {
+      end = at + room;
+      if (!blank(end)) {
+        // Back to the last blank inside the piece, or on past a word wider than the piece.
+        std::size_t b = end;
+        while (b > at + 1 && !blank(b - 1))
+          --b;
+        if (b > at + 1) {
+          end = b - 1;
+        } else {
+          while (end < text.size() && !blank(end))
+            ++end;
+        }
+      }
+      resume = end + 1;
+    }
+    add_line(stringx(text.substr(at, end - at).c_str()));
+    at = resume;
+  }
 }

@@ -158,6 +158,13 @@ public:
   int get_line_num() const { return static_cast<int>(lines.size()); }
   // The next line, wrapping to the first after the last; empty without lines.
   stringx get_next_line();
+  // Appends a copy and marks the widget loaded; past max_lines the line is dropped with a warning.
+  void add_line(const stringx& s);
+  // Appends s in pieces of at most max_len characters broken at whitespace (dropped at the
+  // break); a longer word stays whole in a piece of its own. Every other character is kept.
+  void add_large_line(const stringx& s, int max_len);
+
+  static constexpr std::size_t max_lines = 1024;
 
 private:
   std::vector<stringx> lines;
