@@ -18,10 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_disc::write_file("menu.txt", bytes);
   text_file_widget tips_file("Tips Text", nullptr);
   tips_file.load(stringx("menu.txt"));
-  const block_info_t block{0.56f, 0.06f, 2, 2, stringx("ch22")};
+  block_info_t block;
+  block.max_width = 0.56f;
+  block.line_spacing = 0.06f;
+  block.x_align = 2;
+  block.y_align = 2;
+  block.font_name = stringx("ch22");
   std::vector<std::unique_ptr<text_block_widget>> tips;
-  for (int n = 0; n <= tips_file.get_line_num(); ++n)
-    tips.push_back(std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f, block, tips_file.get_next_line()));
+  for (int n = 0; n <= tips_file.get_line_num(); ++n) {
+    block.text = tips_file.get_next_line();
+    tips.push_back(std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f, block));
+  }
   std::size_t length = 0;
   for (const stringx& line : split_text_lines(bytes.data(), bytes.size()))
     length += static_cast<std::size_t>(line.length());

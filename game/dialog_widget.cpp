@@ -122,8 +122,8 @@ void dialog_widget::add_line(const stringx& key)
 {
   auto line = std::make_unique<text_widget>(text_widget_name, nullptr, 0.5f, 0.0f, 1.0f, localised(key),
                                             dialog_text_font_name(), 0.0f);
-  line->horizontal_alignment = 2;
-  line->vertical_alignment = 0;
+  line->x_align = 2;
+  line->y_align = 0;
   line->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
   line->set_layer(text_layer);
   lines.push_back(std::move(line));

@@ -8,7 +8,7 @@
 
 class background_widget;
 class bitmap_widget;
-struct font;
+class font;
 class text_widget;
 
 // A modal system dialog: centred text lines, rows of a button glyph and a label, a window

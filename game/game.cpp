@@ -58,6 +58,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/subtitles.h"
 #include "ui/ui_hooks.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
@@ -250,7 +251,7 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
-  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget};
+  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time};
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -317,6 +318,7 @@ void game::frame_advance()
   min_frame_time = 0.01f * (99.0f * min_frame_time + avg_frame_time);
   max_frame_time_seen = 0.01f * (99.0f * max_frame_time_seen + avg_frame_time);
   frame_advance_level();
+  subtitles_poll();
 }
 
 void game::frame_advance_level()
@@ -1089,6 +1091,7 @@ void game::load_this_level()
   render_load_meter();
   render_load_meter();
   hud_init();
+  subtitles_init();
   world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
@@ -1204,6 +1207,7 @@ void game::unload_current_level()
   delete world;
   world = nullptr;
   hud_clear();
+  subtitles_kill();
   dialog_widget::shutdown_for_stash_use();
   maker->purge_entity_cache();
   entity::destroy_static_entity_pointers();

@@ -33,6 +33,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/subtitles.h"
 #include "visual/material.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -122,12 +123,26 @@ private:
   matrix4x4 saved_projection = identity_matrix;
 };
 
+// A loading-screen text block: its width, line spacing, alignments, font and text.
+block_info_t loading_block(float max_width, float line_spacing, int x_align, int y_align, const stringx& font_name,
+                           const stringx& text)
+{
+  block_info_t info;
+  info.max_width = max_width;
+  info.line_spacing = line_spacing;
+  info.x_align = x_align;
+  info.y_align = y_align;
+  info.font_name = font_name;
+  info.text = text;
+  return info;
+}
+
 text_widget* centred_text(const char* name, widget* parent, float x, float y, float scale, const stringx& text,
                           const stringx& font_name)
 {
   auto* t = new text_widget(name, parent, x, y, scale, text, font_name, 0.0f);
-  t->horizontal_alignment = 2;
-  t->vertical_alignment = 1;
+  t->x_align = 2;
+  t->y_align = 1;
   return t;
 }
 
@@ -378,9 +393,8 @@ void game::construct_loading_widgets()
   // being opened.
   const loading_file_callbacks from_disc(true);
   const stringx font_name = screen_font("LOADTEX\\ch22");
-  block_info_t wait_block{358.0f, 28.0f, 2, 1, font_name};
-  wait_text =
-      std::make_unique<text_block_widget>("Please Wait", nullptr, 320.0f, 410.0f, wait_block, stringx("$Please Wait"));
+  wait_text = std::make_unique<text_block_widget>("Please Wait", nullptr, 320.0f, 410.0f,
+                                                  loading_block(358.0f, 28.0f, 2, 1, font_name, stringx("$Please Wait")));
   wait_text->set_layer(4);
   wait_text->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
   wait_text->scale_to(1.1f, 1.1f);
@@ -402,12 +416,12 @@ void game::construct_loading_widgets()
       tips_file->load(localize_manager::instance->get_tips_filename(archive.path + "menu", false));
     }
     const int lines = tips_file->get_line_num() == 0 ? 0 : menu ? max_tips : tips_outside_menu;
-    const block_info_t tip_block{0.56f, 0.06f, 2, 2, font_name};
     for (int slot = 0; slot < lines; ++slot) {
       const stringx line = tips_file->get_next_line();
       if (line.length() <= 1)
         continue;
-      auto tip = std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f, tip_block, line);
+      auto tip = std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f,
+                                                     loading_block(0.56f, 0.06f, 2, 2, font_name, line));
       tip->set_layer(6);
       tip->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
       tip->scale_to(1.2f, 1.2f);
@@ -487,7 +501,7 @@ void game::construct_controller_unplugged_widget()
   back->fade_to(0.8f);
   auto* first = new text_widget("disconnect_text1", reconnect.get(), 0.5f, 0.5f, 1.0f, stringx("$Please Reconnect 1"),
                                 dialog_text_font_name(), 0.0f);
-  first->horizontal_alignment = 2;
+  first->x_align = 2;
   auto* second = new text_widget("disconnect_text2", reconnect.get(), 0.5f, 0.55f, 1.0f, stringx("$Please Reconnect 2"),
                                  dialog_text_font_name(), 0.0f);
   for (text_widget* t : {first, second}) {
@@ -507,6 +521,7 @@ void game::destroy_controller_unplugged_widget()
 void game::destroy_game_widgets()
 {
   hud_clear();
+  subtitles_kill();
   loading_widgets = false;
 }
 
@@ -572,9 +587,12 @@ void game::render_interface()
   {
     widget_view view(0.02f);
     const bool interface_off = developer_flag(os_developer_options::INTERFACE_DISABLE);
-    if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active() && hud &&
-        !controller_unplugged_msg && !intro_pending && !level_complete)
-      hud->render();
+    if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active()) {
+      if (hud && !controller_unplugged_msg && !intro_pending && !level_complete)
+        hud->render();
+      if (text_block_widget* subtitle_line = get_subtitle_widget())
+        subtitle_line->render();
+    }
     if (!interface_off && level_loaded && holder && !controller_unplugged_msg && !intro_pending)
       holder->render();
     if (controller_unplugged_msg && reconnect)

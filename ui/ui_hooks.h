@@ -12,6 +12,8 @@ struct ui_hooks
   widget* (*script_widget_holder)() = nullptr;
   // Whether the game or the HUD keeps a pointer to the widget, which must then stay.
   bool (*keeps_widget)(const widget* w) = nullptr;
+  // Seconds of the level's own clock, which times the subtitles.
+  float (*level_time)() = nullptr;
 };
 
 extern ui_hooks g_ui_hooks;

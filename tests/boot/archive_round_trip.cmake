@@ -48,6 +48,11 @@ foreach(list ${lists})
   foreach(line ${lines})
     string(REGEX REPLACE "^[0-9]+,[^,]*,([^\r]*)\r?$" "\\1" path "${line}")
     string(REPLACE "\\" "/" path "${path}")
+    # Font metrics stay: a dialog that only the playing run shows reads its fonts from the
+    # disc, outside the archives recorded without it.
+    if(path MATCHES "\\.fon$")
+      continue()
+    endif()
     file(REMOVE ${work}/play/${path})
     math(EXPR packed "${packed} + 1")
   endforeach()

@@ -20,6 +20,8 @@
 #include "platform/storage/storage_unit.h"
 #include "support/card_images.h"
 #include "support/disc_fixture.h"
+#include "support/font_files.h"
+#include "ui/font_mgr.h"
 #include "support/gfx_fixture.h"
 #include "tools/texture_writer.h"
 #include "ui/picture_widgets.h"
@@ -120,19 +122,24 @@ TEST_F(dialog_test, layout_places_lines_and_rows_and_sizes_the_window_from_the_w
 {
   // The window's picture: a plain colour, drawn under its border in the frame.
   disc.write("gct/dialog_back.gct", write_texture(solid_image(8, 8, {40, 80, 160, 255}), {}));
+  // Text glyphs of 10 x 24 pixels: 1/64 of the screen wide, a line 0.05 high.
+  write_font(disc, "interface\\font\\frontendfont", block_glyphs(10, 24));
+  font_mgr fonts;
+  constexpr float glyph_width = 10.0f / 640.0f;
+  constexpr float line = 0.05f;
   dialog_widget notice;
   notice.add_line("$abc");
   notice.add_line("");
   notice.show_window();
   const auto& lines = notice.get_lines();
   ASSERT_EQ(lines.size(), 2u);
-  const float h = 0.04f + 0.03f + 0.05f;  // a line, an empty line, the gap before the rows
+  const float h = line + 0.03f + 0.05f;  // a line, an empty line, the gap before the rows
   EXPECT_FLOAT_EQ(notice.text_block_height(), h);
   EXPECT_FLOAT_EQ(lines[0]->get_y(), 0.5f - (h + 0.02f) / 2.0f + 0.01f);
-  EXPECT_FLOAT_EQ(lines[1]->get_y(), lines[0]->get_y() + 0.04f);
+  EXPECT_FLOAT_EQ(lines[1]->get_y(), lines[0]->get_y() + line);
   ASSERT_NE(notice.get_window(), nullptr);
   ASSERT_TRUE(notice.get_window()->is_open());
-  EXPECT_FLOAT_EQ(notice.get_window()->get_scaled_width(), 1.1f * 4 * text_widget::cell_width);
+  EXPECT_FLOAT_EQ(notice.get_window()->get_scaled_width(), 1.1f * 4 * glyph_width);
   EXPECT_FLOAT_EQ(notice.get_window()->get_scaled_height(), h + 0.02f);
   EXPECT_FLOAT_EQ(notice.get_window()->get_y(), 0.5f - (h + 0.02f) / 2.0f);
   EXPECT_FALSE(notice.get_window()->is_shown()) << "hidden between frames";
@@ -143,7 +150,7 @@ TEST_F(dialog_test, layout_places_lines_and_rows_and_sizes_the_window_from_the_w
   notice.add_row("$OK", dialog_widget::glyph_a);
   notice.position_all_text();
   const auto& row = notice.get_rows()[0];
-  const float row_y = 0.5f - (notice.text_block_height() + 0.02f) / 2.0f + 0.01f + 0.04f + 0.03f + 0.05f;
+  const float row_y = 0.5f - (notice.text_block_height() + 0.02f) / 2.0f + 0.01f + line + 0.03f + 0.05f;
   EXPECT_FLOAT_EQ(row.glyph->get_y(), row_y);
   EXPECT_FLOAT_EQ(row.label->get_y(), row_y + 0.003f);
   EXPECT_FLOAT_EQ(row.label->get_x(), row.glyph->get_x() + 0.01f + row.glyph->get_width());

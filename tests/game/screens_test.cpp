@@ -208,10 +208,10 @@ TEST_F(screens_test, the_loading_screen_draws_between_load_steps_with_the_meter_
   EXPECT_EQ(the_game.get_tip_count(), 3);
   EXPECT_EQ(the_game.get_tips()[3], nullptr);
   EXPECT_LT(the_game.get_chosen_tip(), 3);
-  EXPECT_EQ(the_game.get_tips()[0]->get_string(), stringx("tip one"));
+  EXPECT_EQ(*the_game.get_tips()[0]->get_widget_text(), stringx("tip one"));
   EXPECT_FLOAT_EQ(the_game.get_load_meter()->get_x(), 448.0f / 640.0f);
   EXPECT_FLOAT_EQ(the_game.get_load_meter()->get_y(), 96.0f / 480.0f);
-  EXPECT_EQ(the_game.get_wait_text()->get_string(), stringx("$Please Wait"));
+  EXPECT_EQ(*the_game.get_wait_text()->get_widget_text(), stringx("$Please Wait"));
 
   const std::uint32_t before = console::vi::get_retrace_count();
   for (int step = 0; step < 3; ++step)
@@ -247,7 +247,7 @@ TEST_F(screens_test, the_loading_screen_falls_back_to_the_menu_tips_and_builds_n
   // The menu's file fills all thirteen slots, wrapping round its one line.
   EXPECT_EQ(the_game.get_tip_count(), 13);
   EXPECT_LT(the_game.get_chosen_tip(), 13);
-  EXPECT_EQ(the_game.get_tips()[12]->get_string(), stringx("menu tip"));
+  EXPECT_EQ(*the_game.get_tips()[12]->get_widget_text(), stringx("menu tip"));
   the_game.destroy_loading_widgets();
   the_game.construct_loading_widgets();
   EXPECT_EQ(the_game.get_tip_count(), 0) << "the load marks the screen active each time";

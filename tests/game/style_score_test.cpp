@@ -6,6 +6,7 @@
 #include "game/game_settings.h"
 #include "game/style_score.h"
 #include "ui/interface_widget.h"
+#include "ui/screen_widgets.h"
 #include "ui/subtitles.h"
 #include "world/world_dynamics_system.h"
 
@@ -210,6 +211,8 @@ TEST_F(style_in_game_test, the_hud_readout_halves_its_gap_each_frame)
 
 TEST_F(style_in_game_test, each_hit_shows_the_chain_unless_a_demo_plays)
 {
+  subtitles_init();
+  const auto get_last_subtitle = [] { return *get_subtitle_widget()->get_widget_text(); };
   style_add_move(punch, 1);
   style_add_move(kick, 1);
   const std::string chain = std::string(style_get_move_name(punch)) + " + " + style_get_move_name(kick) + " (20)";
@@ -217,6 +220,7 @@ TEST_F(style_in_game_test, each_hit_shows_the_chain_unless_a_demo_plays)
   the_game.set_is_demo_playing(true);
   style_add_move(cannonball, 10);
   EXPECT_EQ(get_last_subtitle().c_str(), chain);
+  subtitles_kill();
 }
 
 TEST_F(style_in_game_test, the_world_frame_scores_chains_and_a_scene_load_resets_them)

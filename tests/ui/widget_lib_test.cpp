@@ -9,7 +9,9 @@
 #include "tools/texture_writer.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
+#include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/subtitles.h"
 #include "ui/widget_lib.h"
 
 #include <gtest/gtest.h>
@@ -91,8 +93,8 @@ TEST_F(widget_functions, every_signature_is_registered_once_in_its_type)
     ASSERT_NE(d, nullptr) << "the assembler knows it";
     EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
   }
-  // The common functions and those of the pictures, shades and bars.
-  EXPECT_EQ(seen.size(), 27u + 10u + 6u + 12u + 2u + 4u + 9u);
+  // The common functions and the subtitle, and those of the pictures, shades and bars.
+  EXPECT_EQ(seen.size(), 27u + 1u + 10u + 6u + 12u + 2u + 4u + 9u);
 }
 
 TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)
@@ -321,6 +323,20 @@ TEST_F(widget_functions, hiding_all_hides_the_holders_children_and_leaves_the_ho
   EXPECT_FALSE(widget_at(0)->is_shown());
   EXPECT_FALSE(widget_at(4)->is_shown());
   EXPECT_TRUE(holder().is_shown());
+}
+
+TEST_F(widget_functions, a_scripted_subtitle_shows_its_text_in_its_colour_at_full_alpha)
+{
+  subtitles_init();
+  load_g("psh str \"gate\"\npsh imm 1\npsh imm 0.5\npsh imm 0\nbsl \"subtitle(str,vector3d)\"");
+  EXPECT_EQ(pass(), "");
+  const text_block_widget* line = get_subtitle_widget();
+  EXPECT_TRUE(line->is_shown());
+  EXPECT_EQ(*line->get_widget_text(), stringx("gate"));
+  const color c = line->get_block_info().col;
+  EXPECT_FLOAT_EQ(c.g, 0.5f);
+  EXPECT_FLOAT_EQ(c.a, 1.0f);
+  subtitles_kill();
 }
 
 TEST_F(widget_functions, a_deleted_widget_goes_with_its_subtree_and_its_values_read_as_stale)

@@ -13,6 +13,7 @@
 #include "tools/voq_writer.h"
 #include "tools/demo_writer.h"
 #include "tools/entity_section_writer.h"
+#include "tools/fon_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/language_writer.h"
 #include "tools/light_writer.h"
@@ -622,6 +623,9 @@ void screen_text_seeds()
   font[0] = static_cast<char>(image.size() >> 8);
   font[1] = static_cast<char>(image.size() & 0xff);
   seed("fuzz_font", "grid", font + image + "Az 09\n~\x7f\x80 !");
+  // Font metrics of a one-byte, a zero-width and a two-byte glyph.
+  const std::vector<fon_record> records = {{'A', 1, 1, 10, 20}, {' ', 12, 1, 0, 0}, {0x82A0, 13, 1, 6, 30}};
+  seed("fuzz_fon", "three_glyphs.fon", write_fon_metrics(records, 128, 64, 0.8f, 0.25f));
 }
 } // namespace
 
