@@ -99,6 +99,33 @@ private:
   size_t scan = 0;
   char item[file_manager::max_path_item + 1] = {};
 };
+
+// A disc path put together in place, so that searching along the search paths makes no
+// pooled strings. It holds what a disc file's name can be; a longer path names no file.
+class path_text
+{
+public:
+  explicit path_text(const char* start) { append(start); }
+
+  void append(const char* more)
+  {
+    const size_t count = std::strlen(more);
+    if (length + count >= sizeof text)
+    {
+      too_long = true;
+      return;
+    }
+    std::memcpy(text + length, more, count + 1);
+    length += count;
+  }
+  const char* c_str() const { return text; }
+  bool fits() const { return !too_long; }
+
+private:
+  char text[256] = {};
+  size_t length = 0;
+  bool too_long = false;
+};
 }
 
 // ---------------------------------------------------------------- records
@@ -124,20 +151,24 @@ int file_info_node::compare(file_info_node* other) const
 }
 
 // Opens root + path; on success the directory it was found in becomes the record's.
-bool file_info_node::try_path(file_manager& manager, os_file* file, const stringx& path)
+bool file_info_node::try_path(file_manager& manager, os_file* file, const char* path)
 {
-  const stringx full = stringx(manager.root_dir) + path;
-  if (file ? !file->open(full, 1) : !os_file::exists(full))
+  path_text full(manager.root_dir);
+  full.append(path);
+  if (!full.fits() || (file ? !file->open(stringx(full.c_str()), 1) : !os_file::exists(full.c_str())))
     return false;
-  filespec where(path);
-  const char* found_dir = where.path.c_str();
-  if (!copy_field(dir, found_dir))
+  const char* last_slash = std::strrchr(path, '\\');
+  const size_t dir_length = last_slash ? static_cast<size_t>(last_slash - path) + 1 : 0;
+  if (dir_length >= dir_size)
   {
-    error("Directory '%s' of '%s' is longer than %d characters", found_dir, name.unpack_string(), dir_size - 1);
+    error("Directory '%.*s' of '%s' is longer than %d characters", static_cast<int>(dir_length), path,
+          name.unpack_string(), dir_size - 1);
     if (file)
       file->close();
     return false;
   }
+  std::memcpy(dir, path, dir_length);
+  dir[dir_length] = 0;
   flags |= found;
   return true;
 }
@@ -145,11 +176,13 @@ bool file_info_node::try_path(file_manager& manager, os_file* file, const string
 bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool dir_only)
 {
   flags |= searched;
-  const stringx file_name(name.unpack_string());
+  const path_text file_name(name.unpack_string());
+  const auto attempt = [&](const path_text& path) { return path.fits() && try_path(manager, file, path.c_str()); };
   if (dir[0])
   {
-    stringx path = std::strcmp(dir, "\\") == 0 ? file_name : stringx(dir) + file_name;
-    if (try_path(manager, file, path))
+    path_text path(std::strcmp(dir, "\\") == 0 ? "" : dir);
+    path.append(file_name.c_str());
+    if (attempt(path))
       return true;
   }
   if (!dir_only)
@@ -159,10 +192,10 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
     for (size_t i = 0; group && i < group->dirs.size(); ++i)
     {
       const char* entry = group->dirs[i].c_str();
-      stringx path = entry[0] == '-' ? stringx(manager.level_dir) : stringx();
-      path += entry[0] ? entry + 1 : entry;
-      path += file_name;
-      if (try_path(manager, file, path))
+      path_text path(entry[0] == '-' ? manager.level_dir : "");
+      path.append(entry[0] ? entry + 1 : entry);
+      path.append(file_name.c_str());
+      if (attempt(path))
         return true;
     }
   }
@@ -465,8 +498,7 @@ file_info_node* file_manager::record_bookkeeping(const pstring& name, const char
   file_info_node* record = find_record(name);
   if (!record)
   {
-    filespec fspec{stringx(name.unpack_string())};
-    record = new file_info_node(name, fspec.ext.c_str(), dir);
+    record = new file_info_node(name, extension_of(name.unpack_string()), dir);
     record->aux = aux_context;
     file_records.add(record);
     return record;

@@ -86,7 +86,8 @@ public:
   unsigned char flags = 0;
 
 private:
-  bool try_path(file_manager& manager, os_file* file, const stringx& path);
+  // `path` is below the root.
+  bool try_path(file_manager& manager, os_file* file, const char* path);
 };
 
 // The search directories of one extension, in the order they are searched.

@@ -2,6 +2,8 @@
 
 #include "core/vector.h"
 
+#include <cstring>
+
 filespec::filespec(const stringx& path_text)
 {
   _extract(path_text);
@@ -33,6 +35,13 @@ stringx filespec::name_and_ext() const
 stringx filespec::fullname() const
 {
   return path + name + ext;
+}
+
+const char* extension_of(const char* path)
+{
+  const char* slash = std::strrchr(path, '\\');
+  const char* dot = std::strrchr(slash ? slash + 1 : path, '.');
+  return dot ? dot : "";
 }
 
 stringx ftos(float value)

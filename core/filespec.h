@@ -19,5 +19,8 @@ public:
   stringx fullname() const;
 };
 
+// The extension of a path's file name with its dot, as filespec splits it; "" for none.
+const char* extension_of(const char* path);
+
 stringx ftos(float value);
 stringx v3tos(const vector3d& v);

@@ -61,17 +61,17 @@ os_file::~os_file()
   give_back_read_ahead();
 }
 
-void os_file::warn_if_locked(const stringx& file_name)
+void os_file::warn_if_locked(const char* file_name)
 {
   if (system_locked && !developer_flag(os_developer_options::MOVE_EDITOR))
-    vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name.c_str());
+    vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name);
 }
 
 bool os_file::open(const stringx& file_name, int open_mode)
 {
   if (is_open)
     close();
-  warn_if_locked(file_name);
+  warn_if_locked(file_name.c_str());
   name = file_name;
   mode = open_mode;
 
@@ -92,28 +92,26 @@ bool os_file::open(const stringx& file_name, int open_mode)
 
 // Both ways open(name, 1) may take look on the disc alone; it takes one of them unless both
 // NO_CD and CD_ONLY are set for a file other than the options file.
-bool os_file::exists(const stringx& file_name)
+bool os_file::exists(const char* file_name)
 {
   warn_if_locked(file_name);
-  const bool options_file = std::strcmp(file_name.c_str(), "GAME.INI") == 0;
+  const bool options_file = std::strcmp(file_name, "GAME.INI") == 0;
   const bool tried = options_file || !developer_flag(os_developer_options::NO_CD) ||
                      !developer_flag(os_developer_options::CD_ONLY);
   return tried && disc_entry(file_name) >= 0;
 }
 
-std::int32_t os_file::disc_entry(const stringx& file_name)
+// The disc splits paths at '\\' as at '/', so the name is looked up as it is.
+std::int32_t os_file::disc_entry(const char* file_name)
 {
-  char path[max_name];
-  if (file_name.length() >= max_name)
+  if (std::strlen(file_name) >= max_name)
     return -1;
-  std::memcpy(path, file_name.c_str(), static_cast<size_t>(file_name.length()) + 1);
-  std::replace(path, path + file_name.length(), '\\', '/');
-  return console::dvd::convert_path_to_entrynum(path);
+  return console::dvd::convert_path_to_entrynum(file_name);
 }
 
 bool os_file::open_on_disc()
 {
-  const std::int32_t entry = disc_entry(name);
+  const std::int32_t entry = disc_entry(name.c_str());
   if (entry < 0 || !console::dvd::fast_open(entry, &info))
     return false;
   is_open = true;

@@ -23,7 +23,7 @@ public:
 
   bool open(const stringx& name, int mode);
   // Whether open(name, 1) would find the file, without opening it.
-  static bool exists(const stringx& name);
+  static bool exists(const char* name);
   void close();
   int read(void* buffer, int count);
   int write(void* data, int count);
@@ -50,8 +50,8 @@ private:
 
   bool open_on_disc();
   // The disc entry of a name, -1 for none.
-  static std::int32_t disc_entry(const stringx& name);
-  static void warn_if_locked(const stringx& name);
+  static std::int32_t disc_entry(const char* name);
+  static void warn_if_locked(const char* name);
   bool disc_read(void* address, int length, int offset);
   // Copies `count` bytes at `offset` out of the read-ahead, filling it there first when it
   // does not hold them; a `direct` read at least as long as it goes straight to `out`.

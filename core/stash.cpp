@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/os_file.h"
 #include "core/error.h"
+#include "core/filespec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -305,15 +306,6 @@ bool copy_path(char (&field)[stash::filename_size], const char* text, const char
   }
   std::memcpy(field, text ? text : "", length + 1);
   return true;
-}
-
-// The extension (from the last dot of the file name part) of a path, or "".
-const char* extension_of(const char* path)
-{
-  const char* base = std::strrchr(path, '\\');
-  base = base ? base + 1 : path;
-  const char* dot = std::strrchr(base, '.');
-  return dot ? dot : "";
 }
 
 // Parses a whole token as a decimal number.

@@ -232,6 +232,21 @@ TEST_F(file_manager_test, run_time_paths_and_found_paths)
   files().clear_level_context();
 }
 
+TEST_F(file_manager_test, a_file_found_in_a_directory_too_long_to_keep_is_reported_and_not_opened)
+{
+  const std::string level(40, 'l');
+  const std::string sub = level + "\\" + std::string(30, 's') + "\\";
+  files().init_level_context((level + "\\menu.scn").c_str(), "menu");
+  files().add_path(pstring(".gcmesh"), sub.c_str());
+  disc.write(sub + "box.gcmesh", "x");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(files().acquire_file(filespec("box.gcmesh")), -1);
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Directory '" + sub + "' of 'box.gcmesh' is longer than 63 characters"), std::string::npos)
+    << out;
+  files().clear_level_context();
+}
+
 TEST_F(file_manager_test, clearing_the_context_forgets_records_images_and_handles)
 {
   disc.write("a.txt", "abc");

@@ -29,6 +29,7 @@ TEST(filespec, splits_into_path_name_and_extension)
     EXPECT_EQ(file_parts.name, c.name) << c.text;
     EXPECT_EQ(file_parts.ext, c.ext) << c.text;
     EXPECT_EQ(file_parts.fullname(), c.text) << c.text;
+    EXPECT_STREQ(extension_of(c.text), c.ext) << c.text;
   }
 }
 
