@@ -606,11 +606,13 @@ void entity::read_items(chunk_file& f)
     if (!made || !made->is_an_item())
     {
       error(f.get_name() + ": items: '" + name + "' is not an item");
-      delete made;
+      // It is already listed in the world: take it out of every list as it goes.
+      if (made)
+        g_entity_maker->destroy_entity(made);
       continue;
     }
     if (!add_item(static_cast<item*>(made)))
-      delete made;
+      g_entity_maker->destroy_entity(made);
   }
 }
 

@@ -36,7 +36,7 @@ public:
   // Loads the mesh beside the open entity file (its name with ".gcmesh"), when there is one.
   void read_meshes(chunk_file& file);
   void creating_widget_error(const stringx& text) const;
-  void destroy_entity(entity* e);
+  virtual void destroy_entity(entity* e);
   virtual void release_entity(entity* e);
 
   entity* acquire_entity(const stringx& name, unsigned int flags) { return pools.acquire(name, flags); }

@@ -46,6 +46,7 @@ public:
     return new entity(id, 0);
   }
   void release_entity(entity* e) override { delete e; }
+  void destroy_entity(entity* e) override { delete e; }
 
   std::vector<std::string> asked;
   std::vector<std::string> dirs;

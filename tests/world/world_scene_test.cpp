@@ -487,6 +487,24 @@ TEST_F(world_level, an_entity_file_brings_the_mesh_beside_it)
   EXPECT_STREQ(vrxGetTexturePath(), "levels\\gct\\");
 }
 
+TEST_F(world_level, an_item_list_naming_a_plain_entity_leaves_nothing_of_it_listed)
+{
+  load(std::string(header));
+  disc.write("levels\\gear.ent", "NEWENT\nnode gear_node\nentity\nchunkend\n");
+  disc.write("levels\\holder.enx", "items: levels\\gear chunkend\n");
+  entity* holder = maker.create_entity_or_subclass(stringx("levels\\gear"), entity_id("HOLDER"), po_identity_matrix,
+                                                   stringx(), 0, nullptr);
+  ASSERT_NE(holder, nullptr);
+  const std::string reports = reports_of([&] {
+    chunk_file f;
+    f.open(stringx("levels\\holder.enx"), 1);
+    holder->read_enx(f);
+  });
+  EXPECT_NE(reports.find("'levels\\gear' is not an item"), std::string::npos) << reports;
+  EXPECT_EQ(holder->get_num_items(), 0);
+  EXPECT_EQ(world->get_entity(stringx("INV_HOLDER0")), nullptr) << "the refused entity stays listed";
+}
+
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
 {
   load(std::string(header));
