@@ -189,6 +189,21 @@ bool ai_locomotion::set_destination(const vector3d& point, float radius, bool ru
   return true;
 }
 
+bool ai_locomotion::start_facing(const entity& e, const vector3d& dir, float turn_mod)
+{
+  facing = true;
+  facing_dir = dir;
+  facing_dir.normalize();
+  turn_speed_mod = turn_mod;
+  // Straight up or down gives no heading to turn to.
+  if (std::fabs(dot(facing_dir, e.get_abs_po().get_y_facing())) >= 0.995f)
+  {
+    end_facing();
+    return false;
+  }
+  return true;
+}
+
 bool ai_locomotion::set_facing(const vector3d& dir, float turn_mod)
 {
   const entity* e = get_my_entity();
@@ -197,16 +212,7 @@ bool ai_locomotion::set_facing(const vector3d& dir, float turn_mod)
     end_facing();
     return false;
   }
-  facing = true;
-  facing_dir = dir;
-  facing_dir.normalize();
-  turn_speed_mod = turn_mod;
-  if (std::fabs(dot(facing_dir, e->get_abs_po().get_y_facing())) >= 0.995f)
-  {
-    end_facing();
-    return false;
-  }
-  return true;
+  return start_facing(*e, dir, turn_mod);
 }
 
 bool ai_locomotion::set_facing_point(const vector3d& point, float turn_mod)
@@ -217,16 +223,7 @@ bool ai_locomotion::set_facing_point(const vector3d& point, float turn_mod)
     end_facing();
     return false;
   }
-  facing = true;
-  facing_dir = point - e->get_abs_position();
-  facing_dir.normalize();
-  turn_speed_mod = turn_mod;
-  if (std::fabs(dot(facing_dir, e->get_abs_po().get_y_facing())) >= 0.995f)
-  {
-    end_facing();
-    return false;
-  }
-  return true;
+  return start_facing(*e, point - e->get_abs_position(), turn_mod);
 }
 
 void ai_locomotion::set_speed_modifier(float value)

@@ -107,6 +107,8 @@ protected:
   // Uses the world's vertical rather than the entity's own.
   bool is_upright() const;
   void end_facing();
+  // Starts a turn towards `dir`; false (and no turn) when it points along the vertical.
+  bool start_facing(const entity& e, const vector3d& dir, float turn_mod);
   void play_facing_anim();
 
   ai_interface* owner;
