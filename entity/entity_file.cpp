@@ -639,13 +639,14 @@ void entity::add_weapon(entity* made, const stringx& name, const char* what, con
   if (!made || made->get_flavor() != ITEM)
   {
     error(stringx("Entity ") + what + ": entity " + name + " is not an item");
-    delete made;
+    if (made)
+      g_entity_maker->destroy_entity(made);
     return;
   }
   if (!made->is_a_handheld_item())
   {
     error(stringx("Entity ") + what + ": entity " + name + " is not an handheld item");
-    delete made;
+    g_entity_maker->destroy_entity(made);
     return;
   }
   auto* weapon = static_cast<handheld_item*>(made);
@@ -656,7 +657,7 @@ void entity::add_weapon(entity* made, const stringx& name, const char* what, con
   if (!add_item(weapon))
   {
     warning(f.get_name() + ": brain weapon '" + name + "' added more than once to entity '" + get_name() + "'");
-    delete weapon;
+    g_entity_maker->destroy_entity(weapon);
     return;
   }
   weapon->draw(true);
