@@ -4,6 +4,7 @@
 #include "core/vector.h"
 
 class ai_interface;
+class chunk_file;
 
 // One aimer of a brain ("HEAD", "CHEST", "R_ARM", "L_ARM", "TURRET"): whether it aims, and at
 // what. Turning the bones toward the target comes with the aimers' own work.
@@ -21,6 +22,9 @@ public:
   void set_target(const vector3d& p) { target = p; }
   const vector3d& get_target() const { return target; }
   void frame_advance(float) {}
+  // The aimer's data up to its "chunkend". Its keywords come with the aimers' own work;
+  // until then they are read past, a "nodes:" block whole.
+  void read_data(chunk_file& f);
   ai_auto_aim* make_copy(ai_interface* to) const
   {
     auto* a = new ai_auto_aim(to, id);

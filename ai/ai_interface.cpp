@@ -2,7 +2,9 @@
 
 #include "ai/ai_action.h"
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_combo_data.h"
 #include "ai/ai_goal.h"
+#include "ai/ai_links.h"
 #include "ai/ai_loco_command.h"
 #include "core/developer_options.h"
 #include "core/error.h"
@@ -11,7 +13,6 @@
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/animation_interface.h"
-#include "entity/chunk_section.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
@@ -148,6 +149,9 @@ ai_interface::~ai_interface()
   goals.clear();
   aimers.clear();
   capsule_alter.reset();
+  combo_data.reset();
+  grapple_ifc.reset();
+  vehicle_ifc.reset();
   for (const ai_dropshadow& s : drop_shadows)
     give_back(entity_of(s.shadow));
   if (all_ai_interfaces.empty())
@@ -193,6 +197,12 @@ void ai_interface::copy(const ai_interface* source)
   flags2 = (flags2 & ~flags2_force_simple_shadow) | (source->flags2 & flags2_force_simple_shadow);
   constexpr uint32_t copied = flag_cosmetic | flag_detector;
   flags = (flags & ~copied) | (source->flags & copied);
+  if (source->combo_data)
+    combo_data = std::make_unique<ai_combo_data>(*source->combo_data);
+  if (source->grapple_ifc)
+    create_grapple_ifc()->copy(*source->grapple_ifc);
+  if (source->vehicle_ifc)
+    create_vehicle_ifc()->copy(*source->vehicle_ifc);
   forced_goal = source->forced_goal ? get_goal(source->forced_goal->get_type()) : nullptr;
   visibility_mod = source->visibility_mod;
   visibility_factor = source->visibility_factor;
@@ -242,13 +252,40 @@ ai_goal* ai_interface::get_goal(const pstring& type) const
   return nullptr;
 }
 
-void ai_interface::read_data(chunk_file& f)
+ai_auto_aim* ai_interface::get_aimer(const pstring& id) const
 {
-  stringx label;
-  while (next_section_label(f, label))
-    if (label == "capsule_alter:")
-      create_capsule_alter()->read_data(f);
+  for (const auto& a : aimers)
+    if (a->get_id() == id)
+      return a.get();
+  return nullptr;
 }
+
+void ai_interface::set_current_path_graph(path_graph* g)
+{
+  if (!locomotion)
+    return;
+  locomotion->clear_path();
+  locomotion->graph = g;
+}
+
+path_graph* ai_interface::get_current_path_graph() const { return locomotion ? locomotion->graph : nullptr; }
+
+grapple_interface* ai_interface::create_grapple_ifc()
+{
+  if (!grapple_ifc)
+    grapple_ifc = std::make_unique<grapple_interface>();
+  return grapple_ifc.get();
+}
+
+vehicle_interface* ai_interface::create_vehicle_ifc()
+{
+  if (!vehicle_ifc)
+    vehicle_ifc = std::make_unique<vehicle_interface>();
+  return vehicle_ifc.get();
+}
+
+stringx ai_interface::get_grapple_name() const { return grapple_ifc ? grapple_ifc->name : stringx(); }
+stringx ai_interface::get_vehicle_name() const { return vehicle_ifc ? vehicle_ifc->name : stringx(); }
 
 capsule_alter_sys* ai_interface::create_capsule_alter()
 {

@@ -14,12 +14,15 @@
 #include <vector>
 
 class ai_auto_aim;
+class ai_combo_data;
 class ai_goal;
 class cached_special_effect;
 class capsule_alter_sys;
 class chunk_file;
 class disable_ai_goal;
+class grapple_interface;
 class path_graph;
+class vehicle_interface;
 
 // One character's AI brain: its senses, radio, voice, locomotion, goals, aimers and drop
 // shadows. Every live brain is registered in creation order; each world frame every active
@@ -57,6 +60,8 @@ public:
   static constexpr uint32_t flags2_investigate_pos = 0x4;
   static constexpr uint32_t flags2_keep_damage = 0x8;
   static constexpr uint32_t flags2_combo_hit = 0x1000;
+  // "super_col_checks": the terrain pass collides the character thoroughly.
+  static constexpr uint32_t flags2_super_col_checks = 0x8000;
   // The character keeps its simple shadow.
   static constexpr uint32_t flags2_force_simple_shadow = 0x2000;
   // Bits that make the terrain collision pass collide the character as thoroughly as the hero.
@@ -170,17 +175,48 @@ public:
   bool add_drop_shadow(entity* node, float size);
   const std::vector<ai_dropshadow>& get_drop_shadows() const { return drop_shadows; }
 
-  // Reads the "ai:" section; of its contents only "capsule_alter:" is read yet, the other
-  // words are read past.
+  // Reads one AI block into this brain up to its "chunkend" or the end of its file; later
+  // entries override earlier ones, and every bad entry is reported and read past.
   void read_data(chunk_file& f);
+  // Reads the AI file of that name (".ai" appended) as a further AI block; a missing file,
+  // or one included too deep or by itself, is reported and not read.
+  void read_ai_file(const stringx& name);
+  // Reads the goal pack of that name (".gpk" appended): its goal blocks build or retune
+  // this brain's goals.
+  void read_goal_pack(const stringx& name);
+  // One aimer entry after its leading word: the id, then the aimer's data; an aimer of that
+  // id already held reads it again, otherwise a new inactive one is appended.
+  void read_aimer(chunk_file& f, const stringx& leading_word);
+  // The goal block after its keyword: builds the keyword's goal unless the brain has one of
+  // its lookup name, then lets the goal read its block. An unknown keyword is reported and
+  // the block's words are left to the caller.
+  void read_goal(chunk_file& f, const stringx& keyword);
+  // Empty combo tables, made once.
+  ai_combo_data* create_combo_data();
+  ai_combo_data* get_combo_data() const { return combo_data.get(); }
+  // The first aimer of that id, or null.
+  ai_auto_aim* get_aimer(const pstring& id) const;
 
   // Made for the entity on the first "capsule_alter:" section; the brain owns it.
   capsule_alter_sys* create_capsule_alter();
   capsule_alter_sys* get_capsule_alter() const { return capsule_alter.get(); }
 
-  // The graph the brain's searches and patrols use; the world owns it.
-  void set_current_path_graph(path_graph* g) { current_path_graph = g; }
-  path_graph* get_current_path_graph() const { return current_path_graph; }
+  // The locomotion's path graph (the world owns it); without a locomotion there is none
+  // and setting one does nothing. Setting it clears the locomotion's path.
+  void set_current_path_graph(path_graph* g);
+  path_graph* get_current_path_graph() const;
+
+  // The carry and ride links, made on their first use. Carrying and riding are not built
+  // yet, so a brain can be neither carried nor mounted.
+  grapple_interface* create_grapple_ifc();
+  vehicle_interface* create_vehicle_ifc();
+  grapple_interface* get_grapple_ifc() const { return grapple_ifc.get(); }
+  vehicle_interface* get_vehicle_ifc() const { return vehicle_ifc.get(); }
+  // The link's name; empty without the link.
+  stringx get_grapple_name() const;
+  stringx get_vehicle_name() const;
+  bool can_be_carried() const { return false; }
+  bool can_be_mounted() const { return false; }
 
   // Team word: bits 0-7 the team id (0 none), above them the side bits, one per team.
   // The other brain is an enemy unless both share a non-zero id, when its side bits
@@ -255,6 +291,20 @@ private:
   void update_drop_shadows();
   // Leaves the attackers of the current threat's brain and forgets the threat.
   void drop_threat();
+  // The readers of the AI block's sections. A locomotion block that finds no locomotion
+  // to tune leaves its words, from `left` on, to the enclosing block and answers true.
+  void read_goals(chunk_file& f);
+  void read_aimers(chunk_file& f);
+  bool read_locomotion(chunk_file& f, stringx& left);
+  void read_teams(chunk_file& f);
+  void read_weapons(chunk_file& f);
+  void read_weapon(chunk_file& f);
+  void read_drop_shadow(chunk_file& f);
+  void read_vehicle(chunk_file& f);
+  void read_grapple(chunk_file& f);
+  // Reports why the character a "mount" (vehicle) or "carry" entry names cannot be linked:
+  // missing, without a brain, or refusing.
+  void report_link_refusal(const stringx& name, bool vehicle) const;
 
   static void reserve_shared();
   static void release_shared();
@@ -285,7 +335,9 @@ private:
   damage_info last_damage;
   std::vector<ai_dropshadow> drop_shadows;
   std::unique_ptr<capsule_alter_sys> capsule_alter;
-  path_graph* current_path_graph = nullptr;
+  std::unique_ptr<ai_combo_data> combo_data;
+  std::unique_ptr<grapple_interface> grapple_ifc;
+  std::unique_ptr<vehicle_interface> vehicle_ifc;
   float target_priority = 1.0f;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/path.h"
+#include "core/pstring.h"
+#include "core/stringx.h"
 #include "core/vector.h"
 
 class ai_interface;
+class chunk_file;
 struct po;
 class entity;
 class path_graph;
@@ -45,6 +48,14 @@ public:
   virtual void update_path_cell(float) {}
   virtual void going_into_service();
   virtual void going_out_of_service() { in_service = false; }
+  // One keyword of the "locomotion:" block, lower case: a keyword with a value reads one
+  // float; an unknown keyword is ignored and reads nothing.
+  virtual void handle_chunk(chunk_file& f, const stringx& keyword);
+  // Named values for scripts; false (nothing changed or written) for an unknown name.
+  virtual bool set_num(const pstring& name, float value);
+  virtual bool get_num(const pstring& name, float& value) const;
+  // Only the flying modes have a velocity to cap.
+  virtual void set_max_velocity(float) {}
   // Turns the entity by the angle about its vertical (its own up when it is not upright).
   virtual void apply_rotation(float angle);
   // The same about a vertical line through the pivot, so the entity swings round it.
@@ -74,6 +85,7 @@ public:
   bool is_facing() const { return facing; }
   bool is_running() const { return running; }
   bool is_dest_forced() const { return dest_forced; }
+  float get_turn_speed_mod() const { return turn_speed_mod; }
   const vector3d& get_destination() const { return destination; }
   float get_patrol_radius() const { return patrol_radius; }
   // Values at or below 0 are ignored.
@@ -98,6 +110,10 @@ public:
   bool xz_movement = false;
   float patrol_radius = 0.5f;
   float speed_modifier = 1.0f;
+  bool ignore_cliffs = false;
+  float jockey_speed = 2.0f;
+  bool use_45_jockey_anims = true;
+  bool blended_jockey = false;
   bool use_poly_paths = true;
   bool path_cache = true;
   bool limit_to_path = false;

@@ -1,5 +1,7 @@
 #include "ai/ai_sense.h"
 
+#include "core/chunk_file.h"
+
 void run_periodic_countdown(float& countdown, float period, float dt)
 {
   if (period < 0.0f)
@@ -26,4 +28,31 @@ void ai_sense::copy(const ai_sense& from)
   max_range = from.max_range;
   xz_arc = from.xz_arc;
   detection_period = from.detection_period;
+}
+
+void ai_sense::read_data(chunk_file& f)
+{
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    handle_chunk(f, word);
+  }
+}
+
+void ai_sense::handle_chunk(chunk_file& f, const stringx& keyword)
+{
+  if (keyword == "min_dist")
+    serial_in(f, &min_range);
+  else if (keyword == "max_dist")
+    serial_in(f, &max_range);
+  else if (keyword == "xz_arc")
+    serial_in(f, &xz_arc);
+}
+
+void ai_sight_sense::handle_chunk(chunk_file& f, const stringx& keyword)
+{
+  if (keyword == "y_arc")
+    serial_in(f, &y_arc);
+  else
+    ai_sense::handle_chunk(f, keyword);
 }

@@ -3,6 +3,8 @@
 #include "ai/ai_cue.h"
 
 class ai_interface;
+class chunk_file;
+class stringx;
 
 // A periodic timer's step: the countdown runs down by dt and, at 0 or below, the period is
 // added back until it is above 0 (it stays 0 for a period of 0); a negative period stops it.
@@ -22,6 +24,11 @@ public:
   bool frame_advance_detection(float dt);
   // The settings of another sense of the same kind.
   void copy(const ai_sense& from);
+  // The sense's "eyes:" or "ears:" block up to its "chunkend", each word lower-cased and
+  // handed to handle_chunk.
+  void read_data(chunk_file& f);
+  // One keyword of the block; it reads its value itself, and an unknown one is ignored.
+  virtual void handle_chunk(chunk_file& f, const stringx& keyword);
 
   float min_range = 0.0f;
   float max_range = 0.0f;
@@ -38,6 +45,7 @@ class ai_sight_sense : public ai_sense
 {
 public:
   using ai_sense::ai_sense;
+  void handle_chunk(chunk_file& f, const stringx& keyword) override;
   float y_arc = 0.0f;
 };
 

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+class chunk_file;
+class stringx;
+
 // Voice commands, by their number in the voice command table.
 enum eVoiceCommand : int32_t {
   VOICE_NEW_THREAT = 1,
@@ -25,16 +28,30 @@ public:
     float delay;
   };
 
+  // Reads the "voice:" block itself, word by word into `token`, up to its "chunkend"; the
+  // chances and the volume take a number each, other words are ignored.
+  void handle_chunk(chunk_file& f, stringx& token);
   // True when the line was queued.
   bool say(eVoiceCommand command, float priority, float value, float delay);
   bool is_speaking() const { return !queue.empty(); }
   const std::vector<line>& get_queue() const { return queue; }
   void frame_advance(float) {}
   void clear_speaking_records_and_such() {}
-  void copy(const ai_voice_box& from) { enabled = from.enabled; }
+  void copy(const ai_voice_box& from)
+  {
+    enabled = from.enabled;
+    silence_chance = from.silence_chance;
+    response_chance = from.response_chance;
+    special_voice_chance = from.special_voice_chance;
+    volume = from.volume;
+  }
 
   // "disable_voice" / "enable_voice".
   bool enabled = true;
+  float silence_chance = 0.0f;
+  float response_chance = 0.0f;
+  float special_voice_chance = 0.0f;
+  float volume = 1.0f;
 
 private:
   std::vector<line> queue;

@@ -242,9 +242,10 @@ void entity::read_enx(chunk_file& f)
 {
   for (int sections = 0;; ++sections)
   {
-    // Cleared first: a binary file at its end leaves the word as it was.
+    // A binary file's end is looked for first: reading past it would count as a cut file.
     stringx label;
-    serial_in(f, &label);
+    if (!f.at_end())
+      serial_in(f, &label);
     if (label.length() == 0)
     {
       // An extension file is there to extend: one without a section is damaged.

@@ -1,6 +1,8 @@
 #include "game/game.h"
 
 #include "ai/ai_hooks.h"
+#include "enemies/enemy_ai_makers.h"
+#include "hero/hero_ai_makers.h"
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -251,6 +253,8 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
+  install_hero_ai_makers();
+  install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time};
   world = new world_dynamics_system;
   g_world_ptr = world;

@@ -107,5 +107,12 @@ entity* handheld_item::make_instance(const entity_id& new_id, unsigned int new_f
   copy_item_data(*copy, *this);
   copy->handheld_flags = handheld_flags;
   copy->item_id = item_id;
+  copy->drawn_limb = drawn_limb;
+  copy->holster_limb = holster_limb;
+  copy->drawn_po = drawn_po;
+  copy->holster_po = holster_po;
+  copy->min_range = min_range;
+  copy->max_range = max_range;
+  copy->ai_flags = ai_flags;
   return copy;
 }

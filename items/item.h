@@ -81,12 +81,28 @@ private:
   bool callbacks_done = false;
 };
 
-// An item held in a hand.
+// An item held in a hand: its owner, where its model sits when drawn or holstered, and the
+// weapon hints the AI's weapon choice reads.
 class handheld_item : public item
 {
 public:
   static constexpr uint32_t BRAIN_WEAPON = 0x2;
   static constexpr uint32_t COMMON_BRAIN_WEAPON = 0x4;
+  static constexpr uint32_t FIRE_SOUND_OFF = 0x10;
+  // Weapon hints: one class, one range band, and options.
+  static constexpr uint32_t AI_RIFLE = 0x1;
+  static constexpr uint32_t AI_SHOTGUN = 0x2;
+  static constexpr uint32_t AI_PISTOL = 0x4;
+  static constexpr uint32_t AI_LAUNCHER = 0x8;
+  static constexpr uint32_t AI_HAND_GRENADE = 0x10;
+  static constexpr uint32_t AI_AUTOMATIC = 0x20;
+  static constexpr uint32_t AI_CLOSE_RANGE = 0x40;
+  static constexpr uint32_t AI_MID_RANGE = 0x80;
+  static constexpr uint32_t AI_FAR_RANGE = 0x100;
+  static constexpr uint32_t AI_DUAL = 0x200;
+  static constexpr uint32_t AI_PUMP_ACTION = 0x400;
+  static constexpr uint32_t AI_FORCE_AIM = 0x800;
+  static constexpr uint32_t AI_FORCE_NO_AIM = 0x1000;
 
   handheld_item(const entity_id& id, entity_flavor_t flavor, unsigned int flags) : item(id, flavor, flags) {}
 
@@ -96,6 +112,7 @@ public:
   bool is_brain_weapon() const override { return (handheld_flags & BRAIN_WEAPON) != 0; }
   bool is_common_brain_weapon() const { return (handheld_flags & COMMON_BRAIN_WEAPON) != 0; }
   virtual bool is_a_radio_detonator() const { return false; }
+  bool fire_sound_enabled() const { return (handheld_flags & FIRE_SOUND_OFF) == 0; }
   void set_handheld_flag(uint32_t f, bool on) { handheld_flags = on ? (handheld_flags | f) : (handheld_flags & ~f); }
   entity* get_owner() const { return owner; }
   void set_owner(entity* e) { owner = e; }
@@ -104,7 +121,23 @@ public:
 
   void draw(bool) { item_flags |= ITEM_DRAWN; }
   void holster(bool) { item_flags &= ~ITEM_DRAWN; }
+  bool is_drawn() const { return (item_flags & ITEM_DRAWN) != 0; }
   void hide() { set_visible(false); }
+
+  // The "orientation:" section: the limbs and the placements of the model drawn and
+  // holstered, rebuilt from the values read; an unknown word is reported with the file.
+  void read_orientation_chunk(chunk_file& f);
+  // The "ai_info:" section: the useful range and the weapon hints; an unknown word is
+  // reported with the file.
+  void read_ai_info_chunk(chunk_file& f);
+
+  stringx drawn_limb{"BIP01 R HAND"};
+  stringx holster_limb;
+  po drawn_po;
+  po holster_po;
+  float min_range = 0.0f;
+  float max_range = 30.0f;
+  uint32_t ai_flags = AI_PISTOL | AI_MID_RANGE;
 
 private:
   uint32_t handheld_flags = 0;

@@ -63,7 +63,8 @@ public:
 class ai_fixture : public level_fixture
 {
 protected:
-  explicit ai_fixture(bool shadow = true, bool effects = true) : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n")
+  explicit ai_fixture(bool shadow = true, bool effects = true)
+      : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.AI]\n\\\n[.GPK]\n\\\n[.TXT]\n\\\n")
   {
     write_brain_files(disc, shadow, effects);
   }

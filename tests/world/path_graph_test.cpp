@@ -296,17 +296,22 @@ TEST_F(path_level, assignments_give_characters_their_graph)
   path_sections sections;
   sections.paths = {chain_graph("BEAT", 2, {-4, 1, 0}, {1, 0, 0})};
   sections.assignments = {{"guard", "beat"}, {"crate", "BEAT"}, {"HERO", "BEAT"}, {"GHOST", "BEAT"},
-                          {"GUARD", "nowhere"}};
+                          {"GUARD", "nowhere"}, {"STILL", "BEAT"}};
   sections.camera_paths = {chain_graph("TRACK", 2, {0, 2, 0}, {0, 0, 1})};
   const std::string reports = load(sections, false,
                                    "entities:\n"
-                                   "entity GUARD levels\\guard pos -3 1 0 ai: chunkend chunkend\n"
+                                   "entity GUARD levels\\guard pos -3 1 0 ai: locomotion: type walk chunkend "
+                                   "chunkend chunkend\n"
+                                   "entity STILL levels\\guard pos -3 1 4 ai: chunkend chunkend\n"
                                    "entity CRATE levels\\crate pos -3 1 2 chunkend\n"
                                    "chunkend\n");
   entity* guard = world->get_entity(stringx("GUARD"));
   ASSERT_TRUE(guard && guard->ai_ifc()) << reports;
   EXPECT_EQ(guard->ai_ifc()->get_current_path_graph(), graph("BEAT")) << "the later bad name changes nothing";
   EXPECT_EQ(hero->ai_ifc()->get_current_path_graph(), nullptr);
+  ASSERT_TRUE(world->get_entity(stringx("STILL")));
+  EXPECT_EQ(world->get_entity(stringx("STILL"))->ai_ifc()->get_current_path_graph(), nullptr)
+      << "the graph is the locomotion's, and a brain without one keeps none";
   for (const char* message : {"Character 'CRATE' does not have an AI!", "Cannot assign paths to the hero!",
                               "Entity 'GHOST' does not exist!", "Path 'NOWHERE' does not exist!"})
     EXPECT_TRUE(contains(reports, message)) << message << "\n" << reports;

@@ -1,0 +1,508 @@
+// Reading a brain's AI blocks: the "ai:" sections of entity files and scene instances, the AI
+// files they include and the goal packs they name.
+
+#include "ai/ai_interface.h"
+
+#include "ai/ai_auto_aim.h"
+#include "ai/ai_combo_data.h"
+#include "ai/ai_goal.h"
+#include "ai/ai_links.h"
+#include "ai/ai_makers.h"
+#include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
+#include "core/random.h"
+#include "entity/conglomerate.h"
+#include "entity/entity.h"
+#include "items/item.h"
+#include "world/capsule_alter_sys.h"
+#include "world/entity_maker.h"
+#include "world/world_dynamics_system.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+// AI files may include one another this deep; a deeper chain, or one that comes back to a
+// file still being read, would otherwise be read without end.
+constexpr int max_ai_file_depth = 8;
+// The AI files being read, outermost first, by upper-case name.
+std::vector<stringx> ai_files_being_read;
+
+stringx lower_word(chunk_file& f)
+{
+  stringx w = next_word(f);
+  w.to_lower();
+  return w;
+}
+
+stringx upper_word(chunk_file& f)
+{
+  stringx w = next_word(f);
+  w.to_upper();
+  return w;
+}
+
+stringx upper(stringx text)
+{
+  text.to_upper();
+  return text;
+}
+
+float next_float(chunk_file& f)
+{
+  float v = 0.0f;
+  serial_in(f, &v);
+  return v;
+}
+
+vector3d next_vector(chunk_file& f)
+{
+  const float x = next_float(f);
+  const float y = next_float(f);
+  const float z = next_float(f);
+  return {x, y, z};
+}
+
+// The entries of one grapple offset record up to its "chunkend".
+void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
+{
+  static constexpr struct
+  {
+    const char* word;
+    stringx grapple_offset_info::* text;
+  } texts[] = {
+      {"parent_node", &grapple_offset_info::node},
+      {"owner_pickup_anim", &grapple_offset_info::owner_pickup_anim},
+      {"owner_carry_anim", &grapple_offset_info::owner_carry_anim},
+      {"owner_putdown_anim", &grapple_offset_info::owner_putdown_anim},
+      {"owner_throw_anim", &grapple_offset_info::owner_throw_anim},
+      {"slave_pickup_anim", &grapple_offset_info::slave_pickup_anim},
+      {"slave_carry_anim", &grapple_offset_info::slave_carry_anim},
+      {"slave_putdown_anim", &grapple_offset_info::slave_putdown_anim},
+      {"slave_throw_anim", &grapple_offset_info::slave_throw_anim},
+  };
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    if (word == "pos")
+      info.offset = next_vector(f);
+    for (const auto& t : texts)
+      if (word == t.word)
+        info.*(t.text) = next_word(f);
+  }
+}
+
+// The team bits a team name stands for; 0 for no team. The side names only with `sides`.
+uint32_t team_bits(const stringx& name, bool sides)
+{
+  struct side
+  {
+    const char* name;
+    int first_bit;
+  };
+  static constexpr side side_names[] = {{"GOOD", 8}, {"NEUT", 16}, {"EVIL", 24}};
+  static constexpr struct
+  {
+    const char* name;
+    uint32_t bits;
+  } aliases[] = {{"HERO", 0x00008000u}, {"HERO_ALLY", 0x00004000u}, {"BOSS", 0x80000000u}, {"SUB_BOSS", 0x40000000u}};
+  for (const auto& a : aliases)
+    if (name == a.name)
+      return a.bits;
+  for (const side& s : side_names)
+  {
+    if (sides && name == s.name)
+      return 0xFFu << s.first_bit;
+    for (int team = 1; team <= 8; ++team)
+      if (name == stringx(stringx::fmtd, "%s_%d", s.name, team))
+        return 1u << (s.first_bit + team - 1);
+  }
+  return 0;
+}
+} // namespace
+
+void ai_interface::read_data(chunk_file& f)
+{
+  using reader = void (*)(ai_interface& ai, chunk_file& f);
+  struct keyword
+  {
+    const char* word;
+    reader read;
+  };
+  static constexpr keyword keywords[] = {
+      {"ai_file", [](ai_interface& ai, chunk_file& f) { ai.read_ai_file(next_word(f)); }},
+      {"goals:", [](ai_interface& ai, chunk_file& f) { ai.read_goals(f); }},
+      {"melee_distance", [](ai_interface& ai, chunk_file& f) { ai.melee_distance = next_float(f); }},
+      {"aimers:", [](ai_interface& ai, chunk_file& f) { ai.read_aimers(f); }},
+      {"voice:",
+       [](ai_interface& ai, chunk_file& f) {
+         stringx label("voice:");
+         ai.voice_box.handle_chunk(f, label);
+       }},
+      {"teams:", [](ai_interface& ai, chunk_file& f) { ai.read_teams(f); }},
+      {"weapons:", [](ai_interface& ai, chunk_file& f) { ai.read_weapons(f); }},
+      {"eyes:", [](ai_interface& ai, chunk_file& f) { ai.eyes.read_data(f); }},
+      {"ears:", [](ai_interface& ai, chunk_file& f) { ai.ears.read_data(f); }},
+      {"threat_freq",
+       [](ai_interface& ai, chunk_file& f) {
+         ai.threat_period = next_float(f);
+         ai.threat_countdown = ai.threat_period * tarnok::random();
+       }},
+      {"combo_file", [](ai_interface& ai, chunk_file& f) { ai.create_combo_data()->read_data(next_word(f), false); }},
+      {"cosmetic", [](ai_interface& ai, chunk_file&) { ai.set_flag(flag_cosmetic, true); }},
+      {"detector", [](ai_interface& ai, chunk_file&) { ai.set_flag(flag_detector, true); }},
+      {"adv_dropshadow", [](ai_interface&, chunk_file&) {}},
+      {"disable_voice", [](ai_interface& ai, chunk_file&) { ai.voice_box.enabled = false; }},
+      {"enable_voice", [](ai_interface& ai, chunk_file&) { ai.voice_box.enabled = true; }},
+      {"disable_radio", [](ai_interface& ai, chunk_file&) { ai.radio.enabled = false; }},
+      {"enable_radio", [](ai_interface& ai, chunk_file&) { ai.radio.enabled = true; }},
+      {"super_col_checks", [](ai_interface& ai, chunk_file&) { ai.flags2 |= flags2_super_col_checks; }},
+      {"normal_col_checks", [](ai_interface& ai, chunk_file&) { ai.flags2 &= ~flags2_super_col_checks; }},
+      {"force_simple_shadow", [](ai_interface& ai, chunk_file&) { ai.flags2 |= flags2_force_simple_shadow; }},
+      {"dropshadow", [](ai_interface& ai, chunk_file& f) { ai.read_drop_shadow(f); }},
+      {"patrol_id",
+       [](ai_interface& ai, chunk_file& f) {
+         int id = 0;
+         serial_in(f, &id);
+         if (ai.locomotion)
+           ai.locomotion->patrol_id = id;
+       }},
+      {"vehicle:", [](ai_interface& ai, chunk_file& f) { ai.read_vehicle(f); }},
+      {"grapple:", [](ai_interface& ai, chunk_file& f) { ai.read_grapple(f); }},
+      {"capsule_alter:", [](ai_interface& ai, chunk_file& f) { ai.create_capsule_alter()->read_data(f); }},
+  };
+  stringx word = next_word(f);
+  while (!at_chunk_end(word))
+  {
+    word.to_lower();
+    // A locomotion block it rejects leaves its next word to this level.
+    if (word == "locomotion:" && read_locomotion(f, word))
+      continue;
+    const auto* k = std::find_if(std::begin(keywords), std::end(keywords),
+                                 [&](const keyword& candidate) { return word == candidate.word; });
+    if (k != std::end(keywords))
+      k->read(*this, f);
+    word = next_word(f);
+  }
+}
+
+void ai_interface::read_ai_file(const stringx& name)
+{
+  const stringx full = name + ".ai";
+  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(full), false))
+  {
+    error("File '%s' not found!", full.c_str());
+    return;
+  }
+  const stringx key = upper(full);
+  if (std::find(ai_files_being_read.begin(), ai_files_being_read.end(), key) != ai_files_being_read.end())
+  {
+    error("AI file '%s' includes itself; it is not read again", full.c_str());
+    return;
+  }
+  if (ai_files_being_read.size() >= max_ai_file_depth)
+  {
+    error("AI file '%s' is nested more than %d AI files deep; it is not read", full.c_str(), max_ai_file_depth);
+    return;
+  }
+  chunk_file f;
+  f.open(full, chunk_file::text_only | 1);
+  ai_files_being_read.push_back(key);
+  read_data(f);
+  ai_files_being_read.pop_back();
+  f.close();
+}
+
+void ai_interface::read_goal_pack(const stringx& name)
+{
+  const stringx full = name + ".gpk";
+  if (!file_manager::instance || !file_manager::instance->file_exists(full.c_str(), "", false))
+  {
+    error("File '%s' not found!", full.c_str());
+    return;
+  }
+  chunk_file f;
+  f.open(full, chunk_file::text_only | 1);
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+    read_goal(f, word);
+  f.close();
+}
+
+void ai_interface::read_goal(chunk_file& f, const stringx& keyword)
+{
+  stringx lower = keyword;
+  lower.to_lower();
+  const goal_keyword_row* row = find_goal_keyword(lower);
+  if (!row)
+  {
+    error("Unknown goal type '%s' for entity '%s' in file '%s'", keyword.c_str(),
+          my_entity ? my_entity->get_name().c_str() : "", f.get_filename().c_str());
+    return;
+  }
+  ai_goal* g = get_goal(pstring(row->lookup));
+  if (!g)
+    g = add_goal(row->make(this));
+  g->read_data(f);
+}
+
+void ai_interface::read_goals(chunk_file& f)
+{
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    if (word == "packages:")
+    {
+      for (stringx pack = next_word(f); !at_chunk_end(pack); pack = next_word(f))
+        read_goal_pack(pack);
+    }
+    else if (word == "force_goal")
+    {
+      const stringx type = upper_word(f);
+      forced_goal = type == "NONE" ? nullptr : get_goal(pstring(type));
+    }
+    else
+      read_goal(f, word);
+  }
+}
+
+void ai_interface::read_aimers(chunk_file& f)
+{
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+    read_aimer(f, word);
+}
+
+void ai_interface::read_aimer(chunk_file& f, const stringx&)
+{
+  const stringx id_text = next_word(f);
+  if (!id_text.length())
+    return;
+  const pstring id(id_text);
+  ai_auto_aim* a = get_aimer(id);
+  if (!a)
+  {
+    a = add_aimer(std::make_unique<ai_auto_aim>(this, id));
+    a->set_active(false);
+  }
+  a->read_data(f);
+}
+
+ai_combo_data* ai_interface::create_combo_data()
+{
+  if (!combo_data)
+    combo_data = std::make_unique<ai_combo_data>();
+  return combo_data.get();
+}
+
+bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
+{
+  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
+  stringx word = next_word(f);
+  word.to_lower();
+  if (word == "type")
+  {
+    const stringx mode = lower_word(f);
+    if (const locomotion_mode_row* row = find_locomotion_mode(mode))
+    {
+      if (!locomotion || locomotion->get_type() != row->kind)
+        locomotion = row->make(this);
+    }
+    else
+      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name.c_str());
+    word = next_word(f);
+  }
+  else if (!locomotion)
+    error("Need to specify a type of locomotion for entity '%s'", entity_name.c_str());
+  if (!locomotion)
+  {
+    left = word;
+    return true;
+  }
+  for (; !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    locomotion->handle_chunk(f, word);
+  }
+  return false;
+}
+
+void ai_interface::read_teams(chunk_file& f)
+{
+  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    if (word == "team")
+    {
+      const stringx name = next_word(f);
+      team &= 0xFFu;
+      const uint32_t bits = team_bits(name, false);
+      team |= bits;
+      if (!bits)
+        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+    }
+    else if (word == "team_id")
+    {
+      unsigned int id = 0;
+      serial_in(f, &id);
+      team |= id & 0xFFu;
+    }
+    else if (word == "enemy:")
+    {
+      enemy_mask &= 0xFFu;
+      for (stringx name = next_word(f); !at_chunk_end(name); name = next_word(f))
+      {
+        const uint32_t bits = team_bits(name, true);
+        enemy_mask |= bits;
+        if (!bits)
+          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+      }
+    }
+  }
+}
+
+void ai_interface::read_weapons(chunk_file& f)
+{
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+    if (word == "weapon:")
+      read_weapon(f);
+}
+
+void ai_interface::read_weapon(chunk_file& f)
+{
+  const stringx file = next_word(f);
+  if (!file.length() || !my_entity)
+    return;
+  const filespec spec(file);
+  const stringx name = upper(spec.name);
+  entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(),
+                                                                             po_identity_matrix, spec.path, 0x81, nullptr)
+                                : nullptr;
+  const char* refusal = !made || made->get_flavor() != ITEM ? "is not an item"
+                        : !made->is_a_handheld_item()        ? "is not an handheld item"
+                                                             : nullptr;
+  if (refusal)
+  {
+    error("AI weapon: entity %s %s", name.c_str(), refusal);
+    // Made but refused: the world lists it, so it leaves through the world.
+    if (made)
+      g_entity_maker->destroy_entity(made);
+    return;
+  }
+  auto* weapon = static_cast<handheld_item*>(made);
+  weapon->set_created_entity_default_active_status();
+  weapon->set_handheld_flag(handheld_item::BRAIN_WEAPON | handheld_item::COMMON_BRAIN_WEAPON, true);
+  my_entity->add_item(weapon);
+  if (g_world_ptr)
+    g_world_ptr->guarantee_active(weapon);
+  weapon->draw(true);
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_upper();
+    if (word == "DRAWN")
+      weapon->draw(true);
+    else if (word == "HOLSTERED")
+      weapon->holster(true);
+    else if (word == "DISABLE_FIRE_SOUND" || word == "ENABLE_FIRE_SOUND")
+      weapon->set_handheld_flag(handheld_item::FIRE_SOUND_OFF, word == "DISABLE_FIRE_SOUND");
+    else if (word == "ORIENTATION:")
+      weapon->read_orientation_chunk(f);
+    else if (word == "AI_INFO:")
+      weapon->read_ai_info_chunk(f);
+    else if (word == "ID")
+      weapon->set_item_id(next_word(f));
+    else if (word == "COUNT")
+    {
+      int count = 0;
+      serial_in(f, &count);
+      if (count != 0 && weapon->is_a_thrown_item())
+        weapon->set_count(count);
+    }
+  }
+  // Applied once more, so that the item ends placed as its drawn flag says.
+  if (weapon->is_drawn())
+  {
+    weapon->holster(true);
+    weapon->draw(true);
+  }
+  else
+  {
+    weapon->draw(true);
+    weapon->holster(true);
+  }
+}
+
+void ai_interface::read_drop_shadow(chunk_file& f)
+{
+  const stringx member = upper_word(f);
+  const float size = next_float(f);
+  if (!my_entity || !my_entity->is_a_conglomerate())
+    return;
+  entity* node = member == "SELF" ? my_entity : static_cast<conglomerate*>(my_entity)->get_member(member);
+  if (node)
+    add_drop_shadow(node, size);
+}
+
+void ai_interface::report_link_refusal(const stringx& name, bool vehicle) const
+{
+  const entity* partner = g_world_ptr ? g_world_ptr->get_entity(name) : nullptr;
+  if (!partner)
+    error(vehicle ? "No vehicle found! '%s'" : "No Slave found! '%s'", name.c_str());
+  else if (!partner->ai_ifc())
+    error(vehicle ? "Vehicle '%s' has no AI" : "Slave '%s' has no AI", name.c_str());
+  else
+    // Carrying and riding come with the links: until then every partner refuses.
+    error(vehicle ? "Vehicle '%s' can not be mounted" : "Slave '%s' can not be carried", name.c_str());
+}
+
+void ai_interface::read_vehicle(chunk_file& f)
+{
+  vehicle_interface* link = create_vehicle_ifc();
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    if (word == "mount")
+      report_link_refusal(upper_word(f), true);
+    else if (word == "name")
+      link->name = upper_word(f);
+    else if (word == "offset:")
+    {
+      const stringx key = upper_word(f);
+      vehicle_offset_info info;
+      for (stringx kw = next_word(f); !at_chunk_end(kw); kw = next_word(f))
+      {
+        kw.to_lower();
+        if (kw == "pos")
+          info.offset = next_vector(f);
+        else if (kw == "node")
+          info.node = next_word(f);
+      }
+      info.defined = true;
+      link->insert_vehicle_offset(key, info);
+    }
+  }
+}
+
+void ai_interface::read_grapple(chunk_file& f)
+{
+  grapple_interface* link = create_grapple_ifc();
+  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
+    word.to_lower();
+    if (word == "carry")
+      report_link_refusal(upper_word(f), false);
+    else if (word == "hack_rotate_deg")
+      // Turns a carried slave; nobody is carried yet, so the angles are only read.
+      next_vector(f);
+    else if (word == "name")
+      link->name = upper_word(f);
+    else if (word == "offset:")
+    {
+      const stringx key = upper_word(f);
+      grapple_offset_info info;
+      read_grapple_offset(f, info);
+      link->insert_grapple_offset(key, info);
+    }
+  }
+}

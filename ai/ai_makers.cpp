@@ -1,0 +1,168 @@
+#include "ai/ai_makers.h"
+
+#include "ai/ai_goal.h"
+#include "ai/ai_locomotion.h"
+#include "ai/placeholder_ai_goal.h"
+#include "core/stringx.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+template <class G>
+std::unique_ptr<ai_goal> make_goal(ai_interface* owner)
+{
+  return std::make_unique<G>(owner);
+}
+
+// The mode's class comes later; until then the base moves it, under the mode's kind.
+ai_locomotion_maker base_locomotion(int kind)
+{
+  return [kind](ai_interface* owner) { return std::make_unique<ai_locomotion>(owner, kind); };
+}
+
+// Rows without a maker belong to the hero's, the enemies' and the bosses' folders.
+std::vector<goal_keyword_row>& goal_rows()
+{
+  static std::vector<goal_keyword_row> rows = {
+      {"idle:", "IDLE", make_goal<idle_ai_goal>},
+      {"guard:", "GUARD", placeholder_goal("GUARD")},
+      {"patrol:", "PATROL", placeholder_goal("PATROL")},
+      {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},
+      {"alarm_pusher:", "ALARM_PUSHER", placeholder_goal("ALARM_PUSHER")},
+      {"follow:", "FOLLOW", placeholder_goal("FOLLOW")},
+      {"death:", "DEATH", placeholder_goal("DEATH")},
+      {"wounded:", "WOUNDED", placeholder_goal("WOUNDED")},
+      {"exploded:", "EXPLODED", placeholder_goal("EXPLODED")},
+      {"falling:", "FALLING", placeholder_goal("FALLING")},
+      {"knockdown:", "KNOCKDOWN", placeholder_goal("KNOCKDOWN")},
+      {"prone:", "PRONE", placeholder_goal("PRONE")},
+      {"coward:", "COWARD", placeholder_goal("COWARD")},
+      {"threaten:", "THREATEN", placeholder_goal("THREATEN")},
+      {"hide:", "HIDE", placeholder_goal("HIDE")},
+      {"tether:", "TETHER", placeholder_goal("TETHER")},
+      {"grapple:", "GRAPPLE", placeholder_goal("GRAPPLE")},
+      {"vehicle:", "VEHICLE", placeholder_goal("VEHICLE")},
+      {"slugger:", "SLUGGER", placeholder_goal("SLUGGER")},
+      {"slugger2:", "SLUGGER2", nullptr},
+      {"moving_shooter:", "MOVING_SHOOTER", placeholder_goal("MOVING_SHOOTER")},
+      {"moving_shooter2:", "MOVING_SHOOTER2", placeholder_goal("MOVING_SHOOTER2")},
+      {"camper:", "CAMPER", placeholder_goal("CAMPER")},
+      {"commando:", "COMMANDO", nullptr},
+      {"nypd_strafe:", "NYPD_STRAFE", nullptr},
+      {"nypd_hover_fire:", "NYPD_HOVER_FIRE", nullptr},
+      {"nypd_hunterkiller:", "NYPD_HUNTERKILLER", nullptr},
+      {"slayer_combat:", "SLAYER_COMBAT", nullptr},
+      {"sentry_combat:", "SENTRY_COMBAT", nullptr},
+      {"light_mech_combat:", "LIGHT_MECH_COMBAT", nullptr},
+      {"supermech_idle:", "SUPERMECH_IDLE", nullptr},
+      {"generic_turret:", "GENERIC_TURRET", nullptr},
+      {"animal_sounds:", "ANIMAL_SOUNDS", nullptr},
+      {"zelbore_rampage:", "ZELBORE_RAMPAGE", nullptr},
+      {"zelbore_battle:", "ZELBORE_BATTLE", nullptr},
+      {"zelbore_destroyer:", "ZELBORE_DESTROYER", nullptr},
+      {"quillane_combat:", "QUILLANE_COMBAT", nullptr},
+      {"quillane_hide:", "QUILLANE_HIDE", nullptr},
+      {"quillane_test:", "QUILLANE_TEST", nullptr},
+      {"bossthug_combat:", "BOSSTHUG_COMBAT", nullptr},
+      {"bossthug_test:", "BOSSTHUG_TEST", nullptr},
+      {"harrake_defensive:", "HARRAKE_DEFENSIVE", nullptr},
+      {"harrake_circle:", "HARRAKE_CIRCLE", nullptr},
+      {"harrake_circle2x:", "HARRAKE_CIRCLE2X", nullptr},
+      {"duskel_melee:", "DUSKEL_MELEE", nullptr},
+      {"duskel_rifle:", "DUSKEL_RIFLE", nullptr},
+      {"grimbo_skirmish:", "GRIMBO_SKIRMISH", nullptr},
+      {"grimbo_miracle:", "GRIMBO_MIRACLE", nullptr},
+      {"grimbo_melee_test:", "GRIMBO_MELEE_TEST", nullptr},
+      {"grimbo_melee:", "GRIMBO_MELEE", nullptr},
+      {"grimbo_hide:", "GRIMBO_HIDE", nullptr},
+      {"razorbat_combat:", "RAZORBAT_COMBAT", nullptr},
+      {"web_trap:", "WEB_TRAP", nullptr},
+      {"web_yank:", "WEB_YANK", nullptr},
+      {"tarnokx:", "TARNOKX", nullptr},
+      {"player_grimbo:", "TARNOKX", nullptr},
+      {"player_zelborethug:", "TARNOKX", nullptr},
+      {"nypd_rocket_test:", "NYPD_ROCKET_TEST", nullptr},
+      {"cover_test:", "COVER_TEST", nullptr},
+      {"movement_test:", "MOVEMENT_TEST", nullptr},
+      {"anim_test:", "ANIM_TEST", nullptr},
+      {"path_test:", "PATH_TEST", nullptr},
+      {"gun_test:", "GUN_TEST", nullptr},
+      {"zip_test:", "ZIP_TEST", nullptr},
+      {"crawl_test:", "CRAWL_TEST", nullptr},
+      {"zelbore_test:", "ZELBORE_TEST", nullptr},
+      {"harrake_test:", "HARRAKE_TEST", nullptr},
+      {"duskel_test:", "DUSKEL_TEST", nullptr},
+      {"user_commando:", "USER_COMMANDO", nullptr},
+      {"drive_test:", "DRIVE_TEST", nullptr},
+  };
+  return rows;
+}
+
+// The hero's mode is made by the hero's folder.
+std::vector<locomotion_mode_row>& locomotion_rows()
+{
+  static std::vector<locomotion_mode_row> rows = {
+      {"direct", ai_locomotion::DIRECT, base_locomotion(ai_locomotion::DIRECT)},
+      {"walk", ai_locomotion::WALK, base_locomotion(ai_locomotion::WALK)},
+      {"winged", ai_locomotion::WINGED, base_locomotion(ai_locomotion::WINGED)},
+      {"helicopter", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
+      {"heli", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
+      {"crawl", ai_locomotion::CRAWL, base_locomotion(ai_locomotion::CRAWL)},
+      {"tarnok", ai_locomotion::HERO, nullptr},
+  };
+  return rows;
+}
+
+goal_keyword_row* goal_row_of(const char* keyword)
+{
+  for (goal_keyword_row& r : goal_rows())
+    if (std::strcmp(r.keyword, keyword) == 0)
+      return &r;
+  return nullptr;
+}
+
+locomotion_mode_row* locomotion_row_of(const char* word)
+{
+  for (locomotion_mode_row& r : locomotion_rows())
+    if (std::strcmp(r.word, word) == 0)
+      return &r;
+  return nullptr;
+}
+} // namespace
+
+ai_goal_maker placeholder_goal(const char* type)
+{
+  return [type](ai_interface* owner) { return std::make_unique<placeholder_ai_goal>(owner, pstring(type)); };
+}
+
+std::span<const goal_keyword_row> goal_keywords() { return goal_rows(); }
+
+const goal_keyword_row* find_goal_keyword(const stringx& keyword)
+{
+  const goal_keyword_row* r = goal_row_of(keyword.c_str());
+  return r && r->make ? r : nullptr;
+}
+
+bool install_goal_maker(const char* keyword, ai_goal_maker make)
+{
+  goal_keyword_row* r = goal_row_of(keyword);
+  if (r)
+    r->make = std::move(make);
+  return r != nullptr;
+}
+
+const locomotion_mode_row* find_locomotion_mode(const stringx& word)
+{
+  const locomotion_mode_row* r = locomotion_row_of(word.c_str());
+  return r && r->make ? r : nullptr;
+}
+
+bool install_locomotion_maker(const char* word, ai_locomotion_maker make)
+{
+  locomotion_mode_row* r = locomotion_row_of(word);
+  if (r)
+    r->make = std::move(make);
+  return r != nullptr;
+}

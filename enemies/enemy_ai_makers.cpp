@@ -1,0 +1,71 @@
+#include "enemies/enemy_ai_makers.h"
+
+#include "ai/ai_makers.h"
+
+namespace
+{
+// Each enemy and boss goal keyword and the type name its goal carries. Their classes come
+// with the enemies' and bosses' behaviours; until then each builds a goal that waits for its
+// class under that type name.
+struct enemy_goal_row
+{
+  const char* keyword;
+  const char* type;
+};
+
+constexpr enemy_goal_row enemy_goal_rows[] = {
+    {"slugger2:", "slugger2"},
+    {"commando:", "COMMANDO"},
+    {"nypd_strafe:", "NYPD_STRAFE"},
+    {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
+    {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
+    {"slayer_combat:", "SLAYER_COMBAT"},
+    {"sentry_combat:", "SENTRY_COMBAT"},
+    {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
+    {"supermech_idle:", "IDLE"},
+    {"generic_turret:", "GENERIC_TURRET"},
+    {"animal_sounds:", "ANIMAL_SOUNDS"},
+    {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
+    {"zelbore_battle:", "ZELBORE_BATTLE"},
+    {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
+    {"quillane_combat:", "QUILLANE_COMBAT"},
+    {"quillane_hide:", "QUILLANE_HIDE"},
+    {"quillane_test:", "QUILLANE_TEST"},
+    {"bossthug_combat:", "BOSSTHUG_COMBAT"},
+    {"bossthug_test:", "BOSSTHUG_TEST"},
+    {"harrake_defensive:", "HARRAKE_DEFENSIVE"},
+    {"harrake_circle:", "HARRAKE_CIRCLE"},
+    {"harrake_circle2x:", "HARRAKE_CIRCLE2X"},
+    {"duskel_melee:", "DUSKEL_MELEE"},
+    {"duskel_rifle:", "DUSKEL_RIFLE"},
+    {"grimbo_skirmish:", "GRIMBO_SKIRMISH"},
+    {"grimbo_miracle:", "NONE"},
+    {"grimbo_melee_test:", "GRIMBO_TEST"},
+    {"grimbo_melee:", "GRIMBO_MELEE"},
+    {"grimbo_hide:", "GRIMBO_HIDE"},
+    {"razorbat_combat:", "RAZORBAT_COMBAT"},
+    {"web_trap:", "web_trap"},
+    {"web_yank:", "WEB_YANK"},
+    {"player_grimbo:", "TARNOKX"},
+    {"player_zelborethug:", "TARNOKX"},
+    {"nypd_rocket_test:", "nypd_rocket_test"},
+    {"cover_test:", "cover_test"},
+    {"movement_test:", "movement_test"},
+    {"anim_test:", "anim_test"},
+    {"path_test:", "path_test"},
+    {"gun_test:", "gun_test"},
+    {"zip_test:", "zip_test"},
+    {"crawl_test:", "crawl_test"},
+    {"zelbore_test:", "ZELBORE_TEST"},
+    {"harrake_test:", "HARRAKE_TEST"},
+    {"duskel_test:", "DUSKEL_TEST"},
+    {"user_commando:", "user_commando"},
+    {"drive_test:", "drive_test"},
+};
+} // namespace
+
+void install_enemy_ai_makers()
+{
+  for (const enemy_goal_row& row : enemy_goal_rows)
+    install_goal_maker(row.keyword, placeholder_goal(row.type));
+}

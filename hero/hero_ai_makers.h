@@ -1,0 +1,5 @@
+#pragma once
+
+// Lets the AI readers build the hero's goal ("tarnokx:") and the hero's locomotion
+// ("tarnok"). Called once at start-up.
+void install_hero_ai_makers();
