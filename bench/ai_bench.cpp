@@ -2,9 +2,13 @@
 // an empty level, each with a locomotion, half of them walking to a far destination and the
 // others turning now and then, and three goals whose priorities change from frame to frame so that the vote
 // sometimes changes its winner. The "per_brain" counter is the time of one brain's frame.
+// `ai_block_read`: a character's AI block (locomotion, teams, senses, voice, two goals and a
+// goal pack, and an included AI file) read into a fresh brain, as a level's characters read
+// theirs; items per second are blocks read per second.
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "bench_disc.h"
+#include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -51,7 +55,19 @@ public:
   {
     root = make_bench_disc();
     write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-    write_file(root / "tk_paths.txt", "[.ENT]\n\\\n[.ENX]\n\\\n");
+    write_file(root / "tk_paths.txt", "[.ENT]\n\\\n[.ENX]\n\\\n[.AI]\n\\\n[.GPK]\n\\\n[.TXT]\n\\\n");
+    write_file(root / "bench_block.txt",
+               "ai_file bench_guard\n"
+               "locomotion: type walk walk_speed 2.5 run_speed 6 turn_rate 4 chunkend\n"
+               "teams: team EVIL_1 team_id 2 enemy: GOOD HERO chunkend chunkend\n"
+               "eyes: min_dist 1 max_dist 25 xz_arc 2 y_arc 1 chunkend\n"
+               "ears: max_dist 15 chunkend\n"
+               "voice: volume 0.8 chunkend\n"
+               "goals: idle: fidget_time 5 chunkend follow: priority_mod 2 chunkend packages: bench_pack chunkend "
+               "chunkend\n"
+               "chunkend\n");
+    write_file(root / "bench_guard.ai", "threat_freq 0.5\nmelee_distance 1.5\nchunkend\n");
+    write_file(root / "bench_pack.gpk", "idle: fidget_vo_time 8 chunkend\nguard: chunkend\n");
     write_file(root / "items" / "entities" / "dropshadow.ent", "NEWENT\nnode dropshadow\nentity\nchunkend\n");
     write_file(root / "fx" / "tkgothitreacta.ent", "NEWENT\nnode hitfx\nentity\nchunkend\n");
     write_file(root / "fx" / "tkgothitreactb.ent", "NEWENT\nnode hitfx\nentity\nchunkend\n");
@@ -107,4 +123,23 @@ void ai_frame(benchmark::State& state)
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ai_frame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void ai_block_read(benchmark::State& state)
+{
+  // One brain stays, so the shared pools and effects are made once.
+  ai_level level(1);
+  entity reader(entity_id::make_unique_id(), EFLAG_VISIBLE);
+  for (auto _ : state)
+  {
+    reader.create_ai_ifc()->set_flag(ai_interface::flag_active, true);
+    chunk_file f;
+    f.open(stringx("bench_block.txt"), chunk_file::text_only | 1);
+    reader.ai_ifc()->read_data(f);
+    f.close();
+    benchmark::DoNotOptimize(reader.ai_ifc()->get_goals().size());
+    reader.destroy_ai_ifc();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ai_block_read)->Unit(benchmark::kMicrosecond);
 } // namespace

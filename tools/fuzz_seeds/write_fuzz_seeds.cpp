@@ -601,6 +601,29 @@ void light_seeds()
   seed("fuzz_lights", "lensflare", selected(2, lensflare_section(flare)));
 }
 
+void ai_file_seeds()
+{
+  seed("fuzz_ai_file", "block.enx",
+       selected(0, "ai:\nlocomotion: type walk walk_speed 3 chunkend\n"
+                   "teams: team EVIL_1 team_id 2 enemy: GOOD HERO chunkend chunkend\n"
+                   "goals: idle: fidget_time 2 chunkend follow: chunkend force_goal idle chunkend\n"
+                   "weapons: weapon: levels\\knife DRAWN ID k COUNT 2 ORIENTATION: drawn_limb HAND chunkend "
+                   "AI_INFO: rifle chunkend chunkend chunkend\n"
+                   "aimers: lead HEAD nodes: neck chunkend chunkend chunkend\n"
+                   "eyes: min_dist 1 max_dist 20 chunkend\nvoice: volume 0.5 chunkend\n"
+                   "vehicle: name bike offset: seat pos 0 1 0 chunkend mount GUARD chunkend\n"
+                   "grapple: carry X offset: o pos 1 2 3 chunkend chunkend\ndropshadow SELF 1\nchunkend\n"));
+  seed("fuzz_ai_file", "guard.ai", selected(1, "cosmetic\nai_file levels\\fuzz\nthreat_freq 0.5\nchunkend\n"));
+  seed("fuzz_ai_file", "pack.gpk",
+       selected(2, "idle: fidget_time 3 chunkend\ntarnokx: chunkend\nplayer_grimbo: chunkend\nbogus: 1 chunkend\n"));
+  chunk_items block;
+  block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
+  block.word("locomotion:").word("type").word("direct").word("run_speed").real(4.0f).word("chunkend");
+  block.word("chunkend");
+  seed("fuzz_ai_file", "binary.enx", selected(0, block.as_binary()));
+  seed("fuzz_ai_file", "binary_items.enx", selected(3, block.as_binary().substr(4)));
+}
+
 void input_file_seeds()
 {
   seed("fuzz_input_file", "pads_and_buttons.txt",
@@ -672,6 +695,7 @@ int main(int argc, char** argv)
   demo_seeds();
   light_seeds();
   input_file_seeds();
+  ai_file_seeds();
   screen_text_seeds();
 
   std::error_code ignored;
