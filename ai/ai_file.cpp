@@ -32,38 +32,38 @@ constexpr int max_ai_file_depth = 8;
 // The AI files being read, outermost first, by upper-case name.
 std::vector<stringx> ai_files_being_read;
 
-stringx lower_word(chunk_file& f)
+stringx ai_lower_word(chunk_file& f)
 {
   stringx w = next_word(f);
   w.to_lower();
   return w;
 }
 
-stringx upper_word(chunk_file& f)
+stringx ai_upper_word(chunk_file& f)
 {
   stringx w = next_word(f);
   w.to_upper();
   return w;
 }
 
-stringx upper(stringx text)
+stringx ai_upper(stringx text)
 {
   text.to_upper();
   return text;
 }
 
-float next_float(chunk_file& f)
+float ai_next_float(chunk_file& f)
 {
   float v = 0.0f;
   serial_in(f, &v);
   return v;
 }
 
-vector3d next_vector(chunk_file& f)
+vector3d ai_next_vector(chunk_file& f)
 {
-  const float x = next_float(f);
-  const float y = next_float(f);
-  const float z = next_float(f);
+  const float x = ai_next_float(f);
+  const float y = ai_next_float(f);
+  const float z = ai_next_float(f);
   return {x, y, z};
 }
 
@@ -89,7 +89,7 @@ void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
   {
     word.to_lower();
     if (word == "pos")
-      info.offset = next_vector(f);
+      info.offset = ai_next_vector(f);
     for (const auto& t : texts)
       if (word == t.word)
         info.*(t.text) = next_word(f);
@@ -136,7 +136,7 @@ void ai_interface::read_data(chunk_file& f)
   static constexpr keyword keywords[] = {
       {"ai_file", [](ai_interface& ai, chunk_file& f) { ai.read_ai_file(next_word(f)); }},
       {"goals:", [](ai_interface& ai, chunk_file& f) { ai.read_goals(f); }},
-      {"melee_distance", [](ai_interface& ai, chunk_file& f) { ai.melee_distance = next_float(f); }},
+      {"melee_distance", [](ai_interface& ai, chunk_file& f) { ai.melee_distance = ai_next_float(f); }},
       {"aimers:", [](ai_interface& ai, chunk_file& f) { ai.read_aimers(f); }},
       {"voice:",
        [](ai_interface& ai, chunk_file& f) {
@@ -149,7 +149,7 @@ void ai_interface::read_data(chunk_file& f)
       {"ears:", [](ai_interface& ai, chunk_file& f) { ai.ears.read_data(f); }},
       {"threat_freq",
        [](ai_interface& ai, chunk_file& f) {
-         ai.threat_period = next_float(f);
+         ai.threat_period = ai_next_float(f);
          ai.threat_countdown = ai.threat_period * tarnok::random();
        }},
       {"combo_file", [](ai_interface& ai, chunk_file& f) { ai.create_combo_data()->read_data(next_word(f), false); }},
@@ -198,7 +198,7 @@ void ai_interface::read_ai_file(const stringx& name)
     error("File '%s' not found!", full.c_str());
     return;
   }
-  const stringx key = upper(full);
+  const stringx key = ai_upper(full);
   if (std::find(ai_files_being_read.begin(), ai_files_being_read.end(), key) != ai_files_being_read.end())
   {
     error("AI file '%s' includes itself; it is not read again", full.c_str());
@@ -260,7 +260,7 @@ void ai_interface::read_goals(chunk_file& f)
     }
     else if (word == "force_goal")
     {
-      const stringx type = upper_word(f);
+      const stringx type = ai_upper_word(f);
       forced_goal = type == "NONE" ? nullptr : get_goal(pstring(type));
     }
     else
@@ -303,7 +303,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
   word.to_lower();
   if (word == "type")
   {
-    const stringx mode = lower_word(f);
+    const stringx mode = ai_lower_word(f);
     if (const locomotion_mode_row* row = find_locomotion_mode(mode))
     {
       if (!locomotion || locomotion->get_type() != row->kind)
@@ -375,7 +375,7 @@ void ai_interface::read_weapon(chunk_file& f)
   if (!file.length() || !my_entity)
     return;
   const filespec spec(file);
-  const stringx name = upper(spec.name);
+  const stringx name = ai_upper(spec.name);
   entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(),
                                                                              po_identity_matrix, spec.path, 0x81, nullptr)
                                 : nullptr;
@@ -435,8 +435,8 @@ void ai_interface::read_weapon(chunk_file& f)
 
 void ai_interface::read_drop_shadow(chunk_file& f)
 {
-  const stringx member = upper_word(f);
-  const float size = next_float(f);
+  const stringx member = ai_upper_word(f);
+  const float size = ai_next_float(f);
   if (!my_entity || !my_entity->is_a_conglomerate())
     return;
   entity* node = member == "SELF" ? my_entity : static_cast<conglomerate*>(my_entity)->get_member(member);
@@ -463,18 +463,18 @@ void ai_interface::read_vehicle(chunk_file& f)
   {
     word.to_lower();
     if (word == "mount")
-      report_link_refusal(upper_word(f), true);
+      report_link_refusal(ai_upper_word(f), true);
     else if (word == "name")
-      link->name = upper_word(f);
+      link->name = ai_upper_word(f);
     else if (word == "offset:")
     {
-      const stringx key = upper_word(f);
+      const stringx key = ai_upper_word(f);
       vehicle_offset_info info;
       for (stringx kw = next_word(f); !at_chunk_end(kw); kw = next_word(f))
       {
         kw.to_lower();
         if (kw == "pos")
-          info.offset = next_vector(f);
+          info.offset = ai_next_vector(f);
         else if (kw == "node")
           info.node = next_word(f);
       }
@@ -491,15 +491,15 @@ void ai_interface::read_grapple(chunk_file& f)
   {
     word.to_lower();
     if (word == "carry")
-      report_link_refusal(upper_word(f), false);
+      report_link_refusal(ai_upper_word(f), false);
     else if (word == "hack_rotate_deg")
       // Turns a carried slave; nobody is carried yet, so the angles are only read.
-      next_vector(f);
+      ai_next_vector(f);
     else if (word == "name")
-      link->name = upper_word(f);
+      link->name = ai_upper_word(f);
     else if (word == "offset:")
     {
-      const stringx key = upper_word(f);
+      const stringx key = ai_upper_word(f);
       grapple_offset_info info;
       read_grapple_offset(f, info);
       link->insert_grapple_offset(key, info);

@@ -11,7 +11,7 @@
 namespace
 {
 template <class G>
-std::unique_ptr<ai_goal> make_goal(ai_interface* owner)
+std::unique_ptr<ai_goal> make_goal_of(ai_interface* owner)
 {
   return std::make_unique<G>(owner);
 }
@@ -26,7 +26,7 @@ ai_locomotion_maker base_locomotion(int kind)
 std::vector<goal_keyword_row>& goal_rows()
 {
   static std::vector<goal_keyword_row> rows = {
-      {"idle:", "IDLE", make_goal<idle_ai_goal>},
+      {"idle:", "IDLE", make_goal_of<idle_ai_goal>},
       {"guard:", "GUARD", placeholder_goal("GUARD")},
       {"patrol:", "PATROL", placeholder_goal("PATROL")},
       {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},

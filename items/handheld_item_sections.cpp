@@ -9,7 +9,7 @@ namespace
 {
 constexpr float limb_degrees_to_radians = 0.017453292f;
 
-struct placement_values
+struct limb_placement_values
 {
   vector3d offset{0.0f, 0.0f, 0.0f};
   vector3d rotation{0.0f, 0.0f, 0.0f};
@@ -18,7 +18,7 @@ struct placement_values
 
 // Identity moved by the offset, then turned about x, y and z in turn and scaled; each step
 // works on the rotation part only.
-po placement_from(const placement_values& v)
+po limb_placement_from(const limb_placement_values& v)
 {
   po p;
   const float angles[3] = {v.rotation.x, v.rotation.y, v.rotation.z};
@@ -38,29 +38,29 @@ po placement_from(const placement_values& v)
   return p;
 }
 
-float read_float(chunk_file& f)
+float limb_read_float(chunk_file& f)
 {
   float v = 0.0f;
   serial_in(f, &v);
   return v;
 }
 
-vector3d read_vector(chunk_file& f)
+vector3d limb_read_vector(chunk_file& f)
 {
-  const float x = read_float(f);
-  const float y = read_float(f);
-  const float z = read_float(f);
+  const float x = limb_read_float(f);
+  const float y = limb_read_float(f);
+  const float z = limb_read_float(f);
   return {x, y, z};
 }
 
 // Sets one bit of a group and clears the group's others.
-void set_one_of(uint32_t& flags, uint32_t group, uint32_t bit) { flags = (flags & ~group) | bit; }
+void set_one_hint_of(uint32_t& flags, uint32_t group, uint32_t bit) { flags = (flags & ~group) | bit; }
 } // namespace
 
 void handheld_item::read_orientation_chunk(chunk_file& f)
 {
-  placement_values drawn;
-  placement_values holstered;
+  limb_placement_values drawn;
+  limb_placement_values holstered;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "render_axis")
@@ -69,11 +69,11 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
     else if (word == "drawn_limb")
       drawn_limb = next_word(f);
     else if (word == "drawn_offset")
-      drawn.offset = read_vector(f);
+      drawn.offset = limb_read_vector(f);
     else if (word == "drawn_rotation")
-      drawn.rotation = read_vector(f);
+      drawn.rotation = limb_read_vector(f);
     else if (word == "drawn_scale")
-      drawn.scale = read_float(f);
+      drawn.scale = limb_read_float(f);
     else if (word == "holster_limb")
     {
       holster_limb = next_word(f);
@@ -81,16 +81,16 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
         holster_limb = stringx();
     }
     else if (word == "holster_offset")
-      holstered.offset = read_vector(f);
+      holstered.offset = limb_read_vector(f);
     else if (word == "holster_rotation")
-      holstered.rotation = read_vector(f);
+      holstered.rotation = limb_read_vector(f);
     else if (word == "holster_scale")
-      holstered.scale = read_float(f);
+      holstered.scale = limb_read_float(f);
     else
       error("%s: unknown keyword '%s' in orientation section", f.get_name().c_str(), word.c_str());
   }
-  drawn_po = placement_from(drawn);
-  holster_po = placement_from(holstered);
+  drawn_po = limb_placement_from(drawn);
+  holster_po = limb_placement_from(holstered);
 }
 
 void handheld_item::read_ai_info_chunk(chunk_file& f)
@@ -136,11 +136,11 @@ void handheld_item::read_ai_info_chunk(chunk_file& f)
       if (word == h.word)
         match = &h;
     if (word == "min_range")
-      min_range = read_float(f);
+      min_range = limb_read_float(f);
     else if (word == "max_range")
-      max_range = read_float(f);
+      max_range = limb_read_float(f);
     else if (match)
-      set_one_of(ai_flags, match->group, match->on ? match->bit : 0);
+      set_one_hint_of(ai_flags, match->group, match->on ? match->bit : 0);
     else
       error("%s: unknown keyword '%s' in ai_info section", f.get_name().c_str(), word.c_str());
   }

@@ -302,8 +302,8 @@ TEST_F(path_level, assignments_give_characters_their_graph)
                                    "entities:\n"
                                    "entity GUARD levels\\guard pos -3 1 0 ai: locomotion: type walk chunkend "
                                    "chunkend chunkend\n"
-                                   "entity STILL levels\\guard pos -3 1 4 ai: chunkend chunkend\n"
                                    "entity CRATE levels\\crate pos -3 1 2 chunkend\n"
+                                   "entity STILL levels\\crate pos -3 1 4 ai: chunkend chunkend\n"
                                    "chunkend\n");
   entity* guard = world->get_entity(stringx("GUARD"));
   ASSERT_TRUE(guard && guard->ai_ifc()) << reports;
