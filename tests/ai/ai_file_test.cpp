@@ -2,8 +2,10 @@
 #include "ai/ai_combo_data.h"
 #include "ai/ai_links.h"
 #include "ai_block_fixture.h"
+#include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "support/fbin_writer.h"
+#include "tools/conglomerate_writer.h"
 #include "world/capsule_alter_sys.h"
 
 #include <gtest/gtest.h>
@@ -245,11 +247,24 @@ TEST_F(ai_file, aimers_are_made_once_by_id_inactive_and_read_past_their_data)
   EXPECT_TRUE(ai->get_aimer(pstring("HEAD"))->is_active()) << "the aimer held reads its data again";
 }
 
-TEST_F(ai_file, drop_shadows_go_under_a_conglomerates_members_only)
+TEST_F(ai_file, drop_shadows_go_under_a_conglomerate_or_its_named_members_only)
 {
   entity* plain = read_character("dropshadow SELF 1.5 chunkend");
   EXPECT_TRUE(plain->ai_ifc()->get_drop_shadows().empty()) << "not a conglomerate: the values are only read";
   EXPECT_EQ(plain->ai_ifc()->melee_distance, 0.0f);
+
+  disc.write("lv\\thug.ent", write_conglomerate_file("thug", "conglom", "", {node_source{"Hat"}}));
+  disc.write("lv\\thug.enx", "ai:\ndropshadow self 1.5\ndropshadow hat 0.5\ndropshadow nose 1\nchunkend\n");
+  entity* thug = maker.create_entity_or_subclass(stringx("lv\\thug"), entity_id("THUG"), po_identity_matrix,
+                                                 stringx(), 0, nullptr);
+  ASSERT_TRUE(thug && thug->is_a_conglomerate() && thug->ai_ifc());
+  const auto& shadows = thug->ai_ifc()->get_drop_shadows();
+  ASSERT_EQ(shadows.size(), 2u) << "no member is named NOSE";
+  EXPECT_EQ(shadows[0].size, 1.5f);
+  EXPECT_EQ(shadows[1].size, 0.5f);
+  EXPECT_EQ(script_handles::find_as<entity>(shadows[0].node), thug);
+  EXPECT_EQ(script_handles::find_as<entity>(shadows[1].node),
+            static_cast<conglomerate*>(thug)->get_member(stringx("HAT")));
 }
 
 TEST_F(ai_file, ai_sections_of_binary_entity_files_and_of_scene_instances_reach_the_brain)
