@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr float ground_probe = 4.0f;
-constexpr unsigned int ground_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
+constexpr float walk_ground_probe = 4.0f;
+constexpr unsigned int walk_ground_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 constexpr float stuck_limit = 0.75f;
 constexpr int path_request_limit = 3;
 // Full opening angles: 100 degrees either side at the start of a walk, 120 once walking.
@@ -27,13 +27,13 @@ ai_locomotion* ai_locomotion_walk::make_copy(ai_interface* to) const
   return l;
 }
 
-bool ai_locomotion_walk::ground_below(float& ground_y, unsigned int query_flags) const
+bool ai_locomotion_walk::ground_below(float& ground_y) const
 {
   entity* e = get_my_entity();
   const vector3d p = e->get_abs_position();
   vector3d hit;
   vector3d normal;
-  if (!find_intersection(p, p - vector3d{0.0f, ground_probe, 0.0f}, e->get_primary_region(), query_flags, &hit,
+  if (!find_intersection(p, p - vector3d{0.0f, walk_ground_probe, 0.0f}, e->get_primary_region(), walk_ground_flags, &hit,
                          &normal, nullptr, nullptr))
     return false;
   ground_y = hit.y;
@@ -51,7 +51,7 @@ void ai_locomotion_walk::going_into_service()
   if (e->physical_ifc() || xz_movement)
     return;
   float ground_y = 0.0f;
-  ground_offset = ground_below(ground_y, ground_flags) ? e->get_abs_position().y - ground_y : 0.0f;
+  ground_offset = ground_below(ground_y) ? e->get_abs_position().y - ground_y : 0.0f;
 }
 
 void ai_locomotion_walk::going_out_of_service()
@@ -120,7 +120,7 @@ void ai_locomotion_walk::snap_to_ground()
   if (!(in_service || driving || jockeying) || e->physical_ifc() || xz_movement)
     return;
   float ground_y = 0.0f;
-  if (!ground_below(ground_y, ground_flags))
+  if (!ground_below(ground_y))
     return;
   vector3d p = e->get_abs_position();
   p.y = ground_y + ground_offset;

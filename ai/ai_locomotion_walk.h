@@ -25,7 +25,7 @@ public:
 
 private:
   // Where the ground lies below the entity, from its primary region.
-  bool ground_below(float& ground_y, unsigned int query_flags) const;
+  bool ground_below(float& ground_y) const;
   // One step toward the target; true when arrived or given up.
   bool walk(float dt);
   // Leaves service to turn first when the target lies too far off the facing.

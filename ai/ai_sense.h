@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ai/ai_cue.h"
+#include "core/vector.h"
 
 class ai_interface;
+class entity;
 
 // A periodic timer's step: the countdown runs down by dt and, at 0 or below, the period is
 // added back until it is above 0 (it stays 0 for a period of 0); a negative period stops it.
@@ -22,6 +24,9 @@ public:
   bool frame_advance_detection(float dt);
   // The settings of another sense of the same kind.
   void copy(const ai_sense& from);
+  // Whether the point lies within the ranges, each widened by `extra`, with nothing but the
+  // ignored entity between the owner's eyes and it. The arcs are not tested yet.
+  virtual bool check_pos(const vector3d& p, float extra, const entity* ignore) const;
 
   float min_range = 0.0f;
   float max_range = 0.0f;
