@@ -82,11 +82,12 @@ inline void give_animations(const disc_fixture& disc, entity* e, const std::vect
   e->create_animation_ifc()->read_anim_info_file(stringx(table.c_str()), false);
 }
 
-// The name of the animation playing in the slot, "" for none.
+// The file name, without its extension, of the animation playing in the slot; "" for none.
 inline std::string playing(const entity* e, int slot)
 {
   const entity_anim_tree* t = e->get_anim_tree(slot);
-  return t ? t->get_name().c_str() : "";
+  const std::string name = t ? t->get_name().c_str() : "";
+  return name.substr(0, name.find('.'));
 }
 
 // A level with the drop-shadow entity and both melee effects on its disc (each can be left
