@@ -127,7 +127,12 @@ class ai_floor : public collision_level
 {
 protected:
   ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n") { write_brain_files(disc); }
-  ~ai_floor() override { ai_interface::reset_disable_all(); }
+  // The brains go before the world that holds their characters.
+  ~ai_floor() override
+  {
+    ai_interface::destroy_all_ai_interfaces();
+    ai_interface::reset_disable_all();
+  }
   void SetUp() override { load(floor_terrain()); }
 
   // A capsule character at the point facing +z with an active brain.

@@ -37,8 +37,9 @@ collision_level::collision_level(const std::string& more_search_paths)
   anim_ids.init();
 }
 
-// The world goes first: its entities hold meshes read from the images kept here.
-collision_level::~collision_level() { world.reset(); }
+// The world goes first, after the entity maker's pools: its entities hold meshes read from
+// the images kept here.
+collision_level::~collision_level() { drop_world(); }
 
 void collision_level::load(const terrain_source& t)
 {
