@@ -98,6 +98,7 @@ public:
   bool is_running() const { return running; }
   bool is_dest_forced() const { return dest_forced; }
   const vector3d& get_destination() const { return destination; }
+  float get_dest_radius() const { return dest_radius; }
   float get_patrol_radius() const { return patrol_radius; }
   // Values at or below 0 are ignored.
   void set_speed_modifier(float value);

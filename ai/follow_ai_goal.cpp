@@ -83,9 +83,14 @@ bool follow_ai_goal::leader_too_far() const
 
 float follow_ai_goal::calculate_priority(float dt)
 {
-  priority = 0.0f;
+  priority = vote(dt);
+  return priority;
+}
+
+float follow_ai_goal::vote(float dt)
+{
   if (owner->get_disable_count() > 0)
-    return priority;
+    return 0.0f;
   if (!get_leader() && leader_name.length() && g_world_ptr)
   {
     leader = script_handles::of(g_world_ptr->get_entity(leader_name));
@@ -93,19 +98,19 @@ float follow_ai_goal::calculate_priority(float dt)
       error("'%s' is not a valid leader entity (follow goal)", leader_name.c_str());
   }
   if (!get_leader())
-    return priority;
+    return 0.0f;
   if (in_service && !owner->reached_dest())
-    return priority = follow_priority;
+    return follow_priority;
+  // This goal's own score, while in service, counts too.
   const ai_goal* current = owner->get_current_goal();
   if (current && current->score() > follow_priority)
-    return priority;
+    return 0.0f;
   check_timer = std::max(check_timer - dt, 0.0f);
   if (check_timer > 0.0f)
-    return priority;
+    return 0.0f;
   const bool wanted = leader_too_far();
   check_timer = next_check_time();
-  priority = wanted ? follow_priority : 0.0f;
-  return priority;
+  return wanted ? follow_priority : 0.0f;
 }
 
 void follow_ai_goal::head_for(const vector3d& p, float dist2, bool visible)

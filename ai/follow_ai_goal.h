@@ -33,6 +33,8 @@ public:
   float max_dist = 6.0f;
 
 private:
+  // The priority this vote gives.
+  float vote(float dt);
   // Where to head for: the leader's position, or for a walker the ground below a leader that
   // does not stand (one unit above it).
   vector3d follow_point(const entity& leader) const;
