@@ -149,11 +149,11 @@ namespace
 {
 constexpr unsigned int idle_anim_flags = 0x10805;
 constexpr unsigned int fidget_anim_flags = 0x8009;
-constexpr unsigned int variant_no_tween = 0x10000000;
-constexpr unsigned int anim_tween = 0x800;
+constexpr unsigned int fidget_variant_no_tween = 0x10000000;
+constexpr unsigned int fidget_tween_flag = 0x800;
 
 // Hanging on a wall or upside down: the up axis leans 0.8 or more from the vertical.
-bool on_wall(const entity& e) { return e.get_abs_po().get_y_facing().y <= 0.8f; }
+bool hangs_on_wall(const entity& e) { return e.get_abs_po().get_y_facing().y <= 0.8f; }
 } // namespace
 
 void idle_ai_goal::reset_idle()
@@ -161,14 +161,14 @@ void idle_ai_goal::reset_idle()
   const entity* e = get_my_entity();
   const bool crouched = owner->get_flag(ai_interface::flag_crouched);
   const bool threat = owner->get_current_threat().get_entity() != nullptr;
-  const bool wall = e && on_wall(*e);
+  const bool wall = e && hangs_on_wall(*e);
   auto attempt = [this](const char* name) { return owner->play_animation(name, 0, idle_anim_flags, nullptr, true); };
   const char* general = threat ? "COMBAT_IDLE" : "IDLE";
   const bool played = (wall && attempt("IDLE_WALL")) || attempt(crouched ? "CROUCH_IDLE" : general);
   if (!played && (crouched || threat) && !attempt(general) && threat)
     attempt("IDLE");
   idle_crouched = crouched;
-  idle_on_wall = e && on_wall(*e);
+  idle_on_wall = e && hangs_on_wall(*e);
   idle_had_threat = owner->get_current_threat().get_entity() != nullptr;
   fidgeting = false;
   reset_fidget();
@@ -186,7 +186,7 @@ void idle_ai_goal::fidget()
       e->animation_ifc()->extract_random_anim_info_id_map_anim(pstring(name), nullptr, nullptr, nullptr, &variant);
   if (!file.length())
     return;
-  const unsigned int flags = fidget_anim_flags | ((variant & variant_no_tween) ? 0u : anim_tween);
+  const unsigned int flags = fidget_anim_flags | ((variant & fidget_variant_no_tween) ? 0u : fidget_tween_flag);
   e->play_anim(0, file, 0.0f, flags, -1);
   fidgeting = true;
 }
@@ -225,7 +225,7 @@ float idle_ai_goal::frame_advance(float dt)
 {
   const entity* e = get_my_entity();
   entity* threat = owner->get_current_threat().get_entity();
-  if (owner->get_flag(ai_interface::flag_crouched) != idle_crouched || (e && on_wall(*e)) != idle_on_wall ||
+  if (owner->get_flag(ai_interface::flag_crouched) != idle_crouched || (e && hangs_on_wall(*e)) != idle_on_wall ||
       (threat != nullptr) != idle_had_threat)
     reset_idle();
   if (fidgeting && e && e->anim_finished(0))

@@ -544,16 +544,16 @@ vehicle_interface* ai_interface::create_vehicle_ifc()
 
 namespace
 {
-ai_interface* brain_of(uint32_t handle)
+ai_interface* linked_brain(uint32_t handle)
 {
   entity* e = entity_of(handle);
   return e ? e->ai_ifc() : nullptr;
 }
 } // namespace
 
-ai_interface* ai_interface::get_grapple_owner() const { return grapple_ifc ? brain_of(grapple_ifc->owner) : nullptr; }
-ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? brain_of(grapple_ifc->slave) : nullptr; }
-ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? brain_of(vehicle_ifc->slave) : nullptr; }
+ai_interface* ai_interface::get_grapple_owner() const { return grapple_ifc ? linked_brain(grapple_ifc->owner) : nullptr; }
+ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? linked_brain(grapple_ifc->slave) : nullptr; }
+ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? linked_brain(vehicle_ifc->slave) : nullptr; }
 
 bool ai_interface::play_animation(const pstring& name, int slot, unsigned int play_flags, int* variant_flags,
                                   bool kill_if_missing)

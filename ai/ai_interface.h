@@ -160,7 +160,7 @@ public:
   bool is_jockeying() const;
   float get_patrol_radius() const;
   float path_distance2(const vector3d& p) const;
-  // Act on this brain's own locomotion, never the ridden one's.
+  // Acts on this brain's own locomotion, never the ridden one's.
   void invalidate_path_cell();
   void end_drive();
   bool is_driving() const;

@@ -386,20 +386,21 @@ entity_anim_tree* ai_locomotion::play_move_anim(const char* prefix)
 void ai_locomotion::turn_while_moving(float dt)
 {
   constexpr float five_degrees = yaw_pi / 36.0f;
-  float a = get_xz_rotation_to_point(cur_target);
+  const float a = get_xz_rotation_to_point(cur_target);
   if (std::fabs(a) <= five_degrees)
     return;
-  const vector3d to_dest = destination - get_my_entity()->get_abs_position();
-  const float room = to_dest.x * to_dest.x + to_dest.z * to_dest.z - dest_radius * dest_radius;
-  // At the arrival radius the turn is not bounded at all.
-  if (room > 0.0f)
+  const float room = (destination - get_my_entity()->get_abs_position()).xz_length2() - dest_radius * dest_radius;
+  // Only a negative radius, which never counts as reached, leaves a mover this close: its turn
+  // is not bounded.
+  if (room <= 0.0f)
   {
-    float step = max_turn_rate * (1.0f + 1.0f / room) * dt;
-    if (!running)
-      step *= 0.75f;
-    a = std::clamp(a, -step, step);
+    apply_rotation(a);
+    return;
   }
-  apply_rotation(a);
+  float step = max_turn_rate * (1.0f + 1.0f / room) * dt;
+  if (!running)
+    step *= 0.75f;
+  apply_rotation(std::clamp(a, -step, step));
 }
 
 vector3d ai_locomotion::movement_direction(bool level) const

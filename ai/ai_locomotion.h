@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/path.h"
-#include "core/vector.h"
-
 #include "core/region_graph.h"
+#include "core/vector.h"
 
 class ai_interface;
 struct po;

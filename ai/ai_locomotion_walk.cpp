@@ -13,11 +13,11 @@ namespace
 {
 constexpr float walk_ground_probe = 4.0f;
 constexpr unsigned int walk_ground_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
-constexpr float stuck_limit = 0.75f;
-constexpr int path_request_limit = 3;
+constexpr float walk_stuck_limit = 0.75f;
+constexpr int walk_path_request_limit = 3;
 // Full opening angles: 100 degrees either side at the start of a walk, 120 once walking.
-constexpr float first_step_tolerance = 3.4906585f;
-constexpr float walking_tolerance = 4.1887903f;
+constexpr float walk_first_step_tolerance = 3.4906585f;
+constexpr float walk_moving_tolerance = 4.1887903f;
 } // namespace
 
 ai_locomotion* ai_locomotion_walk::make_copy(ai_interface* to) const
@@ -80,7 +80,7 @@ bool ai_locomotion_walk::face_first()
     first_step = false;
     return false;
   }
-  if (!xz_facing_point(cur_target, first_step ? first_step_tolerance : walking_tolerance))
+  if (!xz_facing_point(cur_target, first_step ? walk_first_step_tolerance : walk_moving_tolerance))
   {
     going_out_of_service();
     face_before_move = true;
@@ -102,9 +102,9 @@ bool ai_locomotion_walk::stuck(float dt)
     stuck_check_pos = pos;
     stuck_time = 0.0f;
   }
-  if (stuck_time < stuck_limit)
+  if (stuck_time < walk_stuck_limit)
     return false;
-  if (path_requests < path_request_limit)
+  if (path_requests < walk_path_request_limit)
   {
     set_goto_path(0.5f, true);
     stuck_time = 0.0f;

@@ -14,17 +14,10 @@
 namespace
 {
 constexpr float follow_priority = 0.15f;
-constexpr float sight_extra = 9999.0f;
+constexpr float follow_sight_extra = 9999.0f;
 constexpr float leader_ground_probe = 100.0f;
 
-float next_check_time() { return 0.5f + static_cast<float>(tarnok::rand()) / static_cast<float>(tarnok::rand_max); }
-
-float xz_distance2(const vector3d& a, const vector3d& b)
-{
-  const float dx = a.x - b.x;
-  const float dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
+float next_follow_check_time() { return 0.5f + static_cast<float>(tarnok::rand()) / static_cast<float>(tarnok::rand_max); }
 
 struct follow_names
 {
@@ -38,7 +31,7 @@ const follow_names& follow_keys()
 }
 } // namespace
 
-follow_ai_goal::follow_ai_goal(ai_interface* owner_in) : ai_goal(owner_in), check_timer(next_check_time())
+follow_ai_goal::follow_ai_goal(ai_interface* owner_in) : ai_goal(owner_in), check_timer(next_follow_check_time())
 {
   type_name = pstring("FOLLOW");
 }
@@ -69,7 +62,7 @@ vector3d follow_ai_goal::follow_point(const entity& l) const
   return p;
 }
 
-bool follow_ai_goal::can_see(const vector3d& p) const { return owner->get_eyes().check_pos(p, sight_extra, nullptr); }
+bool follow_ai_goal::can_see(const vector3d& p) const { return owner->get_eyes().check_pos(p, follow_sight_extra, nullptr); }
 
 bool follow_ai_goal::leader_too_far() const
 {
@@ -78,7 +71,7 @@ bool follow_ai_goal::leader_too_far() const
   if (!l || !me)
     return false;
   const vector3d p = follow_point(*l);
-  return xz_distance2(me->get_abs_position(), p) > max_dist * max_dist || !can_see(p);
+  return (p - me->get_abs_position()).xz_length2() > max_dist * max_dist || !can_see(p);
 }
 
 float follow_ai_goal::calculate_priority(float dt)
@@ -109,7 +102,7 @@ float follow_ai_goal::vote(float dt)
   if (check_timer > 0.0f)
     return 0.0f;
   const bool wanted = leader_too_far();
-  check_timer = next_check_time();
+  check_timer = next_follow_check_time();
   return wanted ? follow_priority : 0.0f;
 }
 
@@ -138,7 +131,7 @@ float follow_ai_goal::frame_advance(float dt)
   {
     const vector3d p = follow_point(*l);
     const vector3d here = me->get_abs_position();
-    const float d2 = xz_distance2(here, p);
+    const float d2 = (p - here).xz_length2();
     const bool visible = can_see(p);
     if (owner->reached_dest() && (d2 > max_dist * max_dist || !visible))
       head_for(p, d2, visible);
