@@ -121,15 +121,12 @@ TEST_F(ground_modes, a_walker_turns_faster_near_its_destination_and_slower_when_
     bool run;
     float degrees;
     float want;
-    float radius = 1.0f;
   } cases[] = {
       {20.0f, true, 30.0f, 5.0f * (1.0f + 1.0f / (400.0f - 1.0f)) * 0.05f},
       {20.0f, false, 30.0f, 0.75f * 5.0f * (1.0f + 1.0f / (400.0f - 1.0f)) * 0.05f},
       {1.5f, true, 80.0f, 5.0f * (1.0f + 1.0f / (2.25f - 1.0f)) * 0.05f},
       {20.0f, true, 4.0f, 0.0f},
       {20.0f, true, 8.0f, 8.0f * degree},
-      // A negative radius is never reached; this close the turn is whole.
-      {0.5f, true, 80.0f, 80.0f * degree, -1.0f},
   };
   int n = 0;
   for (const turn_case& c : cases)
@@ -137,10 +134,20 @@ TEST_F(ground_modes, a_walker_turns_faster_near_its_destination_and_slower_when_
     const std::string name = "TURNER" + std::to_string(n++);
     auto* l = mover<ai_locomotion_walk>(name.c_str(), {0.0f, 0.0f, 0.0f});
     entity* e = l->get_my_entity();
-    ASSERT_TRUE(e->ai_ifc()->goto_position(toward(c.degrees, c.distance), c.radius, c.run, false, false));
+    ASSERT_TRUE(e->ai_ifc()->goto_position(toward(c.degrees, c.distance), 1.0f, c.run, false, false));
     brain_frame(l, 0.05f);
     EXPECT_NEAR(yaw(e), c.want, 1e-4f) << name;
   }
+
+  // A negative radius is never reached: a mover that has come that close turns whole.
+  auto* l = mover<ai_locomotion_direct>("NEGATIVE", {0.0f, 0.0f, 0.0f});
+  entity* e = l->get_my_entity();
+  ASSERT_TRUE(e->ai_ifc()->goto_position({0.0f, 0.0f, 1.2f}, -1.0f, true, false, false));
+  brain_frame(l, 0.05f);
+  ASSERT_NEAR(e->get_abs_position().z, 0.3f, 1e-5f);
+  face(e, toward(-80.0f, 1.0f));
+  brain_frame(l, 0.05f);
+  EXPECT_NEAR(yaw(e), 0.0f, 1e-4f);
 }
 
 TEST_F(ground_modes, a_walker_without_physics_keeps_its_height_over_the_ground_from_each_restart)
