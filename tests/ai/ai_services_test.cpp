@@ -121,7 +121,9 @@ TEST_F(ai_services, slot_12_blocks_unforced_turns_and_a_ridden_vehicle_is_never_
 {
   entity* e = body("A", false);
   give_animations(disc, e, {{"LOCK", {{1, "lock", {}}}}});
+  EXPECT_FALSE(e->ai_ifc()->has_eligible_animation());
   ASSERT_TRUE(e->ai_ifc()->play_animation("LOCK", 12, 0x4, nullptr, false));
+  EXPECT_TRUE(e->ai_ifc()->has_eligible_animation());
   e->ai_ifc()->apply_rotation(0.5f, false);
   EXPECT_NEAR(yaw(e), 0.0f, 1e-6f);
   e->ai_ifc()->apply_rotation(0.5f, true);
