@@ -5,7 +5,9 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/random.h"
+#include "entity/animation_interface.h"
 #include "entity/entity.h"
+#include "entity/physical_interface.h"
 
 #include <algorithm>
 #include <limits>
@@ -139,7 +141,111 @@ idle_ai_goal::idle_ai_goal(ai_interface* owner_in) : ai_goal(owner_in)
 
 void idle_ai_goal::reset_fidget()
 {
-  fidget_countdown = fidget_time + fidget_time_var * (2.0f * tarnok::random() - 1.0f);
+  if (fidget_time > 0.0f)
+    fidget_countdown = fidget_time + fidget_time_var * (2.0f * tarnok::random() - 1.0f);
+}
+
+namespace
+{
+constexpr unsigned int idle_anim_flags = 0x10805;
+constexpr unsigned int fidget_anim_flags = 0x8009;
+constexpr unsigned int fidget_variant_no_tween = 0x10000000;
+constexpr unsigned int fidget_tween_flag = 0x800;
+
+// Hanging on a wall or upside down: the up axis leans 0.8 or more from the vertical.
+bool hangs_on_wall(const entity& e) { return e.get_abs_po().get_y_facing().y <= 0.8f; }
+} // namespace
+
+void idle_ai_goal::reset_idle()
+{
+  const entity* e = get_my_entity();
+  const bool crouched = owner->get_flag(ai_interface::flag_crouched);
+  const bool threat = owner->get_current_threat().get_entity() != nullptr;
+  const bool wall = e && hangs_on_wall(*e);
+  auto attempt = [this](const char* name) { return owner->play_animation(name, 0, idle_anim_flags, nullptr, true); };
+  const char* general = threat ? "COMBAT_IDLE" : "IDLE";
+  const bool played = (wall && attempt("IDLE_WALL")) || attempt(crouched ? "CROUCH_IDLE" : general);
+  if (!played && (crouched || threat) && !attempt(general) && threat)
+    attempt("IDLE");
+  idle_crouched = crouched;
+  idle_on_wall = e && hangs_on_wall(*e);
+  idle_had_threat = owner->get_current_threat().get_entity() != nullptr;
+  fidgeting = false;
+  reset_fidget();
+}
+
+void idle_ai_goal::fidget()
+{
+  reset_fidget();
+  entity* e = get_my_entity();
+  if (owner->get_grapple_slave() || owner->get_grapple_owner() || !e || !e->animation_ifc())
+    return;
+  const char* name = owner->get_flag(ai_interface::flag_crouched) ? "CROUCH_FIDGET" : "FIDGET";
+  int variant = 0;
+  const stringx file =
+      e->animation_ifc()->extract_random_anim_info_id_map_anim(pstring(name), nullptr, nullptr, nullptr, &variant);
+  if (!file.length())
+    return;
+  const unsigned int flags = fidget_anim_flags | ((variant & fidget_variant_no_tween) ? 0u : fidget_tween_flag);
+  e->play_anim(0, file, 0.0f, flags, -1);
+  fidgeting = true;
+}
+
+void idle_ai_goal::kill_fidget()
+{
+  if (fidgeting)
+    reset_idle();
+}
+
+void idle_ai_goal::going_into_service()
+{
+  in_service = true;
+  owner->set_flag(ai_interface::flag_prone_front | ai_interface::flag_prone_back | ai_interface::flag_knocked_down,
+                  false);
+  owner->flags2 &= ~ai_interface::flags2_item_explosion;
+  entity* e = get_my_entity();
+  if (e && e->physical_ifc() && immobile_idle)
+    e->physical_ifc()->set_flag(physical_interface::IMMOVABLE, true);
+  reset_idle();
+}
+
+void idle_ai_goal::going_out_of_service()
+{
+  if (entity* e = get_my_entity())
+  {
+    if (e->physical_ifc() && immobile_idle)
+      e->physical_ifc()->set_flag(physical_interface::IMMOVABLE, false);
+    if (!e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+      e->kill_anim(0);
+  }
+  ai_goal::going_out_of_service();
+}
+
+float idle_ai_goal::frame_advance(float dt)
+{
+  const entity* e = get_my_entity();
+  entity* threat = owner->get_current_threat().get_entity();
+  if (owner->get_flag(ai_interface::flag_crouched) != idle_crouched || (e && hangs_on_wall(*e)) != idle_on_wall ||
+      (threat != nullptr) != idle_had_threat)
+    reset_idle();
+  if (fidgeting && e && e->anim_finished(0))
+    kill_fidget();
+  if (!fidgeting)
+    fidget_countdown = std::max(fidget_countdown - dt, 0.0f);
+  if (fidget_countdown == 0.0f && fidget_time > 0.0f && !fidgeting)
+    fidget();
+  if (threat)
+    vo_countdown = fidget_vo_time;
+  vo_countdown = std::max(vo_countdown - dt, 0.0f);
+  ai_voice_box& voice = owner->get_voice_box();
+  if (!voice.is_speaking() && vo_countdown == 0.0f && fidget_vo_time > 0.0f)
+  {
+    vo_countdown = fidget_vo_time;
+    voice.say(VOICE_IDLE, 0.01f, 1.0f, -1.0f);
+  }
+  if (face_enemy && threat)
+    owner->face_point(threat->get_abs_position(), 1.0f);
+  return ai_goal::frame_advance(dt);
 }
 
 ai_goal* idle_ai_goal::make_copy(ai_interface* to) const

@@ -75,8 +75,9 @@ protected:
   pstring render_text;
 };
 
-// What a character does when nothing else wants to act. So far only its tuning and its
-// priority; the idle animation and fidgets come with the goal's own behaviour.
+// What a character does when nothing else wants to act: it stands (or hangs on a wall, or
+// crouches) in a looping idle animation, now and then fidgets or says an idle line, and can
+// keep turning toward its threat.
 class idle_ai_goal : public ai_goal
 {
 public:
@@ -85,20 +86,36 @@ public:
   ai_goal* make_copy(ai_interface* owner) const override;
   void copy_data(const idle_ai_goal& from);
   float calculate_priority(float dt) override;
+  void going_into_service() override;
+  void going_out_of_service() override;
+  float frame_advance(float dt) override;
   void handle_chunk(chunk_file& f, stringx& keyword) override;
   bool set_num(const pstring& name, float value) override;
   bool get_num(const pstring& name, float& value) const override;
+  // Starts the idle animation for the present posture, wall state and threat.
+  virtual void reset_idle();
+  // Plays a fidget over the idle, unless the character carries or is carried.
+  virtual void fidget();
+  // Draws the next fidget time (when fidgets are on).
+  virtual void reset_fidget();
+  // Ends a fidget that is playing by starting the idle again.
+  virtual void kill_fidget();
 
+  bool is_fidgeting() const { return fidgeting; }
+
+  float fidget_countdown = 0.0f;
   float fidget_time = 6.0f;
   float fidget_time_var = 3.0f;
-  float fidget_vo_time = 10.0f;
-  float fidget_countdown = 0.0f;
   float vo_countdown = 10.0f;
+  float fidget_vo_time = 10.0f;
   bool immobile_idle = false;
   bool face_enemy = false;
 
-protected:
-  void reset_fidget();
+private:
+  bool fidgeting = false;
+  bool idle_crouched = false;
+  bool idle_on_wall = false;
+  bool idle_had_threat = false;
 };
 
 // The private goal of every brain, element 0 of its goals: it wins the vote while the brain
@@ -113,4 +130,6 @@ public:
   float calculate_priority(float dt) override;
   void going_into_service() override;
   void going_out_of_service() override;
+  // Runs the actions only: a disabled character does not fidget.
+  float frame_advance(float dt) override { return ai_goal::frame_advance(dt); }
 };

@@ -366,63 +366,217 @@ void ai_interface::pop_disable_all(bool include_cosmetic)
   for_each_disabled_brain(include_cosmetic, [](ai_interface& ai) { ai.pop_disable(); });
 }
 
+template <class F>
+ai_interface* ai_interface::riding_chain_end(F&& pass) const
+{
+  // Only the search is const: the brain found serves the request.
+  auto* brain = const_cast<ai_interface*>(this);
+  for (int depth = 0; depth < max_riding_depth; ++depth)
+  {
+    if (!pass(*brain, depth))
+      return nullptr;
+    ai_interface* ridden = brain->get_vehicle_slave();
+    if (!ridden)
+      return brain;
+    brain = ridden;
+  }
+  if (!riding_chain_reported)
+    error("The riding chain of %s is deeper than %d brains or loops back: its movement requests are refused",
+          my_entity ? my_entity->get_name().c_str() : "", max_riding_depth);
+  riding_chain_reported = true;
+  return nullptr;
+}
+
+ai_interface* ai_interface::mover(bool carried_refuses) const
+{
+  return riding_chain_end(
+      [carried_refuses](const ai_interface& brain, int) { return !carried_refuses || !brain.get_grapple_owner(); });
+}
+
 bool ai_interface::goto_position(const vector3d& point, float radius, bool run, bool use_path, bool force)
 {
-  if (my_entity)
-    set_reached_dest((my_entity->get_abs_position() - point).length2() <= radius * radius);
-  return locomotion ? locomotion->set_destination(point, radius, run, use_path, force) : true;
+  ai_interface* last = riding_chain_end([&point, radius](ai_interface& brain, int) {
+    if (brain.get_grapple_owner())
+      return false;
+    if (brain.my_entity)
+      brain.set_reached_dest((brain.my_entity->get_abs_position() - point).length2() <= radius * radius);
+    return true;
+  });
+  if (!last)
+    return false;
+  return last->locomotion ? last->locomotion->set_destination(point, radius, run, use_path, force) : true;
 }
 
 void ai_interface::stop_movement(bool force)
 {
-  if (!locomotion || !my_entity)
+  ai_interface* last = mover(false);
+  if (!last || !last->locomotion || !last->my_entity)
     return;
-  locomotion->set_destination(my_entity->get_abs_position(), 100.0f, locomotion->is_running(), false, force);
-  locomotion->stop_jockey();
+  last->locomotion->set_destination(last->my_entity->get_abs_position(), 100.0f, last->locomotion->is_running(),
+                                    false, force);
+  last->locomotion->stop_jockey();
 }
 
 bool ai_interface::face_point(const vector3d& p, float speed_mod)
 {
-  return locomotion && locomotion->set_facing_point(p, speed_mod);
+  ai_interface* last = mover(true);
+  return last && last->locomotion && last->locomotion->set_facing_point(p, speed_mod);
 }
 
 bool ai_interface::face_dir(const vector3d& dir, float speed_mod)
 {
-  return locomotion && locomotion->set_facing(dir, speed_mod);
+  ai_interface* last = mover(true);
+  return last && last->locomotion && last->locomotion->set_facing(dir, speed_mod);
 }
 
 float ai_interface::get_xz_rotation_to_point(const vector3d& p) const
 {
-  if (locomotion)
-    return locomotion->get_xz_rotation_to_point(p);
-  if (!my_entity)
+  const ai_interface* last = mover(false);
+  if (!last)
+    last = this;
+  if (last->locomotion)
+    return last->locomotion->get_xz_rotation_to_point(p);
+  const entity* e = last->my_entity;
+  if (!e)
     return 0.0f;
-  return wrap_angle(yaw_of(p - my_entity->get_abs_position()) - yaw_of(my_entity->get_abs_po().get_facing()));
+  return wrap_angle(yaw_of(p - e->get_abs_position()) - yaw_of(e->get_abs_po().get_facing()));
 }
 
 bool ai_interface::xz_facing_point(const vector3d& p, float tolerance) const
 {
-  if (locomotion)
-    return locomotion->xz_facing_point(p, tolerance);
-  return std::fabs(get_xz_rotation_to_point(p)) <= 0.5f * tolerance;
+  const ai_interface* last = mover(false);
+  if (last && last->locomotion)
+    return last->locomotion->xz_facing_point(p, tolerance);
+  return std::fabs((last ? last : this)->get_xz_rotation_to_point(p)) <= 0.5f * tolerance;
 }
 
 void ai_interface::apply_rotation(float angle, bool force)
 {
   constexpr int yaw_lock_slot = 12;
-  if (!my_entity || (!force && !my_entity->anim_finished(yaw_lock_slot)))
+  // Only the first brain may be forced: it hands the turn on unforced.
+  ai_interface* last = riding_chain_end([force](const ai_interface& brain, int depth) {
+    return !brain.get_grapple_owner() && brain.my_entity &&
+           ((force && depth == 0) || brain.my_entity->anim_finished(yaw_lock_slot));
+  });
+  if (!last)
     return;
-  if (locomotion)
-    locomotion->apply_rotation(angle);
-  else if (!my_entity->has_parent())
-    rotate_about_vertical(*my_entity, angle);
+  if (last->locomotion)
+    last->locomotion->apply_rotation(angle);
+  else if (!last->my_entity->has_parent())
+    rotate_about_vertical(*last->my_entity, angle);
   else
   {
     po turn;
     turn.set_rotate_y(angle);
-    turn_about_pivot(*my_entity, turn, my_entity->get_abs_position());
+    turn_about_pivot(*last->my_entity, turn, last->my_entity->get_abs_position());
   }
 }
+
+namespace
+{
+// The locomotion of the brain that serves a request that a carried brain may make.
+ai_locomotion* served_locomotion(const ai_interface* last) { return last ? last->get_locomotion() : nullptr; }
+} // namespace
+
+void ai_interface::stop_jockey()
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->stop_jockey();
+}
+
+bool ai_interface::is_jockeying() const
+{
+  const ai_locomotion* l = served_locomotion(mover(false));
+  return l && l->is_jockeying();
+}
+
+float ai_interface::get_patrol_radius() const
+{
+  const ai_locomotion* l = served_locomotion(mover(false));
+  return l ? l->get_patrol_radius() : 0.0f;
+}
+
+float ai_interface::path_distance2(const vector3d& p) const
+{
+  const ai_interface* last = mover(false);
+  if (last && last->locomotion)
+    return last->locomotion->path_distance2(p);
+  const entity* e = (last ? last : this)->my_entity;
+  return e ? (p - e->get_abs_position()).length2() : 0.0f;
+}
+
+void ai_interface::invalidate_path_cell()
+{
+  if (locomotion)
+    locomotion->invalidate_path_cell();
+}
+
+void ai_interface::end_drive()
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->end_drive();
+}
+
+bool ai_interface::is_driving() const
+{
+  const ai_locomotion* l = served_locomotion(mover(false));
+  return l && l->is_driving();
+}
+
+void ai_interface::engage_newtonian_physics(bool on)
+{
+  if (ai_locomotion* l = served_locomotion(mover(true)))
+    l->engage_newtonian_physics(on);
+}
+
+bool ai_interface::newtonian_physics_engaged() const
+{
+  const ai_locomotion* l = served_locomotion(mover(false));
+  return l && l->newtonian_physics_engaged();
+}
+
+void ai_interface::set_thruster(unsigned int id, const vector3d& dir, float force, float time)
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->set_thruster(id, dir, force, time);
+}
+
+void ai_interface::engage_brakes(float brake)
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->engage_brakes(brake);
+}
+
+void ai_interface::disengage_brakes()
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->disengage_brakes();
+}
+
+void ai_interface::kill_loco_velocity()
+{
+  if (ai_locomotion* l = served_locomotion(mover(false)))
+    l->kill_velocity();
+}
+
+float ai_interface::get_velocity() const
+{
+  const ai_locomotion* l = served_locomotion(mover(false));
+  return l ? l->get_velocity() : 0.0f;
+}
+
+namespace
+{
+ai_interface* linked_brain(uint32_t handle)
+{
+  entity* e = entity_of(handle);
+  return e ? e->ai_ifc() : nullptr;
+}
+} // namespace
+
+ai_interface* ai_interface::get_grapple_owner() const { return grapple_ifc ? linked_brain(grapple_ifc->owner) : nullptr; }
+ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? linked_brain(grapple_ifc->slave) : nullptr; }
+ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? linked_brain(vehicle_ifc->slave) : nullptr; }
 
 bool ai_interface::play_animation(const pstring& name, int slot, unsigned int play_flags, int* variant_flags,
                                   bool kill_if_missing)
@@ -448,4 +602,35 @@ bool ai_interface::play_animation(const pstring& name, int slot, unsigned int pl
     play_flags &= ~0x800u;
   my_entity->play_anim(slot, file, 0.0f, play_flags, -1);
   return true;
+}
+
+bool ai_interface::has_eligible_animation() const
+{
+  if (!my_entity || !g_world_ptr)
+    return false;
+  for (int slot = 0; slot <= 14; ++slot)
+    if (g_world_ptr->eligible_for_frame_advance(my_entity->get_anim_tree(slot)))
+      return true;
+  return false;
+}
+
+void ai_interface::set_aimer_active(const pstring& id, bool on)
+{
+  if (ai_auto_aim* a = get_aimer(id))
+    a->set_active(on);
+}
+
+void ai_interface::force_lookat(entity* target, bool cosmetic)
+{
+  if (!target)
+    return;
+  const vector3d p = calculate_chest_pos(target, true);
+  static const pstring head("HEAD");
+  if (ai_auto_aim* a = get_aimer(head))
+  {
+    a->set_active(!get_flag(flag_head_forced_off));
+    a->set_cosmetic(cosmetic);
+    a->set_target(p);
+  }
+  set_flag(flag_head_forced_on, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_cue.h"
+#include "ai/ai_links.h"
 #include "ai/ai_locomotion.h"
 #include "ai/ai_radio.h"
 #include "ai/ai_sense.h"
@@ -47,6 +48,7 @@ public:
   static constexpr uint32_t flag_hit = 0x800;
   static constexpr uint32_t flag_prone_front = 0x4000;
   static constexpr uint32_t flag_prone_back = 0x8000;
+  static constexpr uint32_t flag_knocked_down = 0x10000;
   static constexpr uint32_t flag_head_forced_on = 0x20000;
   static constexpr uint32_t flag_head_forced_off = 0x40000;
   static constexpr uint32_t flag_detector = 0x100000;
@@ -59,6 +61,7 @@ public:
   static constexpr uint32_t flags2_investigate_damage = 0x2;
   static constexpr uint32_t flags2_investigate_pos = 0x4;
   static constexpr uint32_t flags2_keep_damage = 0x8;
+  static constexpr uint32_t flags2_item_explosion = 0x100;
   static constexpr uint32_t flags2_combo_hit = 0x1000;
   // "super_col_checks": the terrain pass collides the character thoroughly.
   static constexpr uint32_t flags2_super_col_checks = 0x8000;
@@ -142,22 +145,61 @@ public:
   static bool is_all_disabled() { return disable_all_count > 0; }
   static void reset_disable_all() { disable_all_count = 0; }
 
-  // Movement services, handed to the locomotion; without one they do what an idle body does.
+  // Movement services. A brain that rides another hands each request down the riding chain
+  // to the brain that moves; one that is carried refuses the requests that would move it
+  // (false). A chain deeper than max_riding_depth, which is how one that loops back shows,
+  // is reported and refuses every request. Without a locomotion the last brain does what an
+  // idle body does.
+  static constexpr int max_riding_depth = 8;
+  // Also updates the reached flag of every brain it passes, before any locomotion is asked.
   bool goto_position(const vector3d& point, float radius, bool run, bool use_path, bool force);
   void stop_movement(bool force);
   bool face_point(const vector3d& p, float speed_mod);
   bool face_dir(const vector3d& dir, float speed_mod);
   float get_xz_rotation_to_point(const vector3d& p) const;
+  // Tolerance is the full opening angle.
   bool xz_facing_point(const vector3d& p, float tolerance) const;
-  // Refused while slot 12 plays unless forced.
+  // Refused while slot 12 plays unless forced; a ridden brain is never forced.
   void apply_rotation(float angle, bool force);
-  bool is_jockeying() const { return locomotion && locomotion->is_jockeying(); }
-  bool is_driving() const { return locomotion && locomotion->is_driving(); }
+  void stop_jockey();
+  bool is_jockeying() const;
+  float get_patrol_radius() const;
+  float path_distance2(const vector3d& p) const;
+  // Acts on this brain's own locomotion, never the ridden one's.
+  void invalidate_path_cell();
+  void end_drive();
+  bool is_driving() const;
+  void engage_newtonian_physics(bool on);
+  bool newtonian_physics_engaged() const;
+  void set_thruster(unsigned int id, const vector3d& dir, float force, float time);
+  void engage_brakes(float brake);
+  void disengage_brakes();
+  void kill_loco_velocity();
+  float get_velocity() const;
+
   // Plays a weighted random variant of the name in the slot, the flags adjusted by its bits;
   // false when the entity's animation table lacks the name (the slot is killed if asked).
   bool play_animation(const pstring& name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing);
+  bool play_animation(const char* name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing)
+  {
+    return play_animation(pstring(name), slot, flags, variant_flags, kill_if_missing);
+  }
+  // Whether one of the slots 0 to 14 holds a tree the world advances this frame.
+  bool has_eligible_animation() const;
   // The first goal of that type name, or null.
   ai_goal* get_goal(const pstring& type) const;
+  // The first aimer with that id, or null.
+  ai_auto_aim* get_aimer(const pstring& id) const;
+  void set_aimer_active(const pstring& id, bool on);
+  // Points the head aimer at the target's chest (left inactive while it is forced off) and
+  // marks the head as forced on.
+  void force_lookat(entity* target, bool cosmetic);
+
+  // The brains the carry and ride links name; a brain without them carries, rides and is
+  // ridden by none.
+  ai_interface* get_grapple_owner() const;
+  ai_interface* get_grapple_slave() const;
+  ai_interface* get_vehicle_slave() const;
 
   ai_locomotion* get_locomotion() const { return locomotion.get(); }
   void set_locomotion(std::unique_ptr<ai_locomotion> l) { locomotion = std::move(l); }
@@ -194,8 +236,6 @@ public:
   // Empty combo tables, made once.
   ai_combo_data* create_combo_data();
   ai_combo_data* get_combo_data() const { return combo_data.get(); }
-  // The first aimer of that id, or null.
-  ai_auto_aim* get_aimer(const pstring& id) const;
 
   // Made for the entity on the first "capsule_alter:" section; the brain owns it.
   capsule_alter_sys* create_capsule_alter();
@@ -289,6 +329,12 @@ private:
   void vote(float dt);
   void run_capsule_alter();
   void update_drop_shadows();
+  // The brain at the end of the riding chain, each brain on the way first shown to `pass`;
+  // null when `pass` refuses one or the chain is too deep.
+  template <class F>
+  ai_interface* riding_chain_end(F&& pass) const;
+  // The brain that serves a request: with `carried_refuses`, null at a carried brain.
+  ai_interface* mover(bool carried_refuses) const;
   // Leaves the attackers of the current threat's brain and forgets the threat.
   void drop_threat();
   // The readers of the AI block's sections. A locomotion block that finds no locomotion
@@ -338,6 +384,7 @@ private:
   std::unique_ptr<ai_combo_data> combo_data;
   std::unique_ptr<grapple_interface> grapple_ifc;
   std::unique_ptr<vehicle_interface> vehicle_ifc;
+  mutable bool riding_chain_reported = false;
   float target_priority = 1.0f;
 };
 

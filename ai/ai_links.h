@@ -3,6 +3,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,24 +78,26 @@ protected:
   shared_offset_table<Info> offsets;
 };
 
-// A brain's carry link: the brain that carries it, the one it carries, its grapple name and
-// its offset table. Carrying itself is not built yet, so nobody carries anybody.
+// A brain's carry link: the brain that carries it and the one it carries, each held through
+// its entity's script handle so that a destroyed one reads as none, its grapple name and its
+// offset table. Carrying itself is not built yet, so nobody carries anybody.
 class grapple_interface : public brain_link<grapple_offset_info>
 {
 public:
-  ai_interface* get_grapple_owner() const { return nullptr; }
-  ai_interface* get_grapple_slave() const { return nullptr; }
+  uint32_t owner = 0;
+  uint32_t slave = 0;
   grapple_offset_info get_grapple_offset(const stringx& key) { return offsets.get(key); }
   void insert_grapple_offset(const stringx& key, const grapple_offset_info& info) { offsets.insert(key, info); }
 };
 
-// A brain's ride link: the brain riding it, the one it rides, its vehicle name and its
-// offset table. Riding itself is not built yet, so nobody rides anybody.
+// A brain's ride link: the brain riding it (its driver) and the one it rides, held the same
+// way, its vehicle name and its offset table. Riding itself is not built yet, so nobody
+// rides anybody.
 class vehicle_interface : public brain_link<vehicle_offset_info>
 {
 public:
-  ai_interface* get_driver() const { return nullptr; }
-  ai_interface* get_vehicle_slave() const { return nullptr; }
+  uint32_t driver = 0;
+  uint32_t slave = 0;
   vehicle_offset_info get_vehicle_offset(const stringx& key) { return offsets.get(key); }
   void insert_vehicle_offset(const stringx& key, const vehicle_offset_info& info) { offsets.insert(key, info); }
 };

@@ -7,7 +7,10 @@
 #include "entity/entity_placement.h"
 #include "entity/target_info.h"
 #include "entity/physical_interface.h"
+#include "world/portal.h"
+#include "world/world_dynamics_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -106,8 +109,7 @@ void ai_locomotion::end_facing()
 
 void ai_locomotion::play_facing_anim()
 {
-  constexpr unsigned int loco_anim_flags = 0x4805;
-  owner->play_animation(pstring("FACING"), facing_slot, loco_anim_flags, nullptr, false);
+  owner->play_animation(pstring("FACING"), facing_slot, anim_flags, nullptr, false);
   facing_anim_playing = true;
 }
 
@@ -234,7 +236,6 @@ void ai_locomotion::set_speed_modifier(float value)
   entity* e = get_my_entity();
   if (!e || (loco_type != WALK && loco_type != CRAWL))
     return;
-  constexpr int jockey_slot = 7;
   for (int slot : {jockey_slot, facing_slot})
     if (!e->anim_finished(slot))
       if (entity_anim_tree* t = e->get_anim_tree(slot))
@@ -313,4 +314,137 @@ void turn_about_pivot(entity& e, const po& turn, const vector3d& pivot)
   p.fixup();
   p.set_position(pivot + turn.non_affine_slow_xform(offset));
   entity_set_abs_po(&e, p);
+}
+
+bool ai_locomotion::set_path(const vector3d&, float, bool)
+{
+  clear_path();
+  dest_reachable = false;
+  return false;
+}
+
+bool ai_locomotion::set_goto_path(float clearance, bool b)
+{
+  clear_path();
+  on_goto_path = set_path(destination, clearance, b);
+  ++path_requests;
+  return on_goto_path;
+}
+
+bool ai_locomotion::crossed_point(vector3d point, const vector3d& pos, const vector3d& prev, float radius,
+                                  bool xz_only) const
+{
+  if (radius < 0.0f)
+    return false;
+  vector3d d1 = point - pos;
+  vector3d d2 = point - prev;
+  if (xz_only || std::fabs(d1.y) < 1.0f)
+    d1.y = d2.y = 0.0f;
+  return d1.length2() <= radius * radius || dot(d1, d2) < 0.0f;
+}
+
+float ai_locomotion::path_distance2(const vector3d& target) const
+{
+  const entity* e = get_my_entity();
+  return e ? (target - e->get_abs_position()).length2() : 0.0f;
+}
+
+void ai_locomotion::conditional_compute_sector(region_node* node, const vector3d& new_pos) const
+{
+  entity* e = get_my_entity();
+  e->set_needs_compute_sector(false);
+  if (!g_world_ptr || !g_world_ptr->get_the_terrain())
+    return;
+  bool near_portal = !node || owner->holds_token();
+  const sphere reach(new_pos, std::max(e->get_radius(), 1.0f));
+  if (node)
+    for (const auto& edge : node->get_edges())
+      near_portal = near_portal || (*edge.get_data())->touches_sphere(reach);
+  if (near_portal)
+    e->compute_sector(*g_world_ptr->get_the_terrain(), false);
+}
+
+bool ai_locomotion::movement_anim_drives() const
+{
+  const entity* e = get_my_entity();
+  entity_anim_tree* t = e->get_anim_tree(jockeying ? jockey_slot : facing_slot);
+  if (!t)
+    return false;
+  constexpr unsigned int rooted_motion = 0x4000;
+  return (g_world_ptr && g_world_ptr->eligible_for_frame_advance(t)) || (t->has(rooted_motion) && t->is_root(e));
+}
+
+entity_anim_tree* ai_locomotion::play_move_anim(const char* prefix)
+{
+  const char* name = running ? "RUN" : "WALK";
+  const bool played = (prefix && owner->play_animation(pstring((stringx(prefix) + name).c_str()), facing_slot,
+                                                        anim_flags, nullptr, true)) ||
+                      owner->play_animation(pstring(name), facing_slot, anim_flags, nullptr, true);
+  return played ? get_my_entity()->get_anim_tree(facing_slot) : nullptr;
+}
+
+void ai_locomotion::turn_while_moving(float dt)
+{
+  constexpr float five_degrees = yaw_pi / 36.0f;
+  const float a = get_xz_rotation_to_point(cur_target);
+  if (std::fabs(a) <= five_degrees)
+    return;
+  const float room = (destination - get_my_entity()->get_abs_position()).xz_length2() - dest_radius * dest_radius;
+  // Only a negative radius, which never counts as reached, leaves a mover this close: its turn
+  // is not bounded.
+  if (room <= 0.0f)
+  {
+    apply_rotation(a);
+    return;
+  }
+  float step = max_turn_rate * (1.0f + 1.0f / room) * dt;
+  if (!running)
+    step *= 0.75f;
+  apply_rotation(std::clamp(a, -step, step));
+}
+
+vector3d ai_locomotion::movement_direction(bool level) const
+{
+  const entity* e = get_my_entity();
+  vector3d dir = driving ? e->get_abs_po().get_facing() : cur_target - e->get_abs_position();
+  if (level)
+  {
+    dir.y = 0.0f;
+    if (driving)
+      dir.normalize();
+  }
+  return dir;
+}
+
+float ai_locomotion::movement_step(float dt, float remaining) const
+{
+  const float step = speed_modifier * (running ? run_speed : walk_speed) * dt;
+  return driving ? step : std::fmin(step, remaining);
+}
+
+void ai_locomotion::move_entity(const vector3d& step, float dt)
+{
+  entity* e = get_my_entity();
+  const vector3d to = e->get_abs_position() + step;
+  entity_set_abs_position(e, to);
+  e->set_frame_delta_trans(step, dt);
+  conditional_compute_sector(e->get_primary_region(), to);
+}
+
+bool ai_locomotion::start_ground_destination(const vector3d& point, float radius, bool run, bool use_path, bool force)
+{
+  if (!ai_locomotion::set_destination(point, radius, run, use_path, force))
+    return false;
+  cur_target = destination;
+  stuck_time = 0.0f;
+  stuck_check_pos = vector3d{0.0f, 0.0f, 0.0f};
+  path_requests = 0;
+  if (use_path)
+    set_goto_path(0.5f, false);
+  else
+  {
+    clear_path();
+    on_goto_path = false;
+  }
+  return true;
 }

@@ -3,12 +3,14 @@
 #include "core/path.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
+#include "core/region_graph.h"
 #include "core/vector.h"
 
 class ai_interface;
 class chunk_file;
 struct po;
 class entity;
+class entity_anim_tree;
 class path_graph;
 
 // The movement controller of one brain and the base of every movement mode. It takes a
@@ -30,6 +32,9 @@ public:
   };
   // Slot of the walking, running and "FACING" animations.
   static constexpr int facing_slot = 2;
+  static constexpr int jockey_slot = 7;
+  // The flags every locomotion animation plays with (looping among them).
+  static constexpr unsigned int anim_flags = 0x4805;
 
   // A mode's constructor passes its kind.
   explicit ai_locomotion(ai_interface* owner, int kind = BASE);
@@ -42,8 +47,11 @@ public:
   // Copies the tuning only: speeds, turn rate, stuck distances, patrol and mesh switches.
   void copy(const ai_locomotion& other);
 
-  // A path to the destination; there is no navigation mesh yet, so none is found.
-  virtual bool set_goto_path(float, bool) { return false; }
+  // A navigation-mesh path to the target into the path being followed; true when one was
+  // found. Levels have no navigation mesh yet, so none is.
+  virtual bool set_path(const vector3d& target, float clearance, bool b);
+  // Asks for a path to the destination (counted in path_requests) and follows it if found.
+  virtual bool set_goto_path(float clearance, bool b);
   virtual void invalidate_path_cell() {}
   virtual void update_path_cell(float) {}
   virtual void going_into_service();
@@ -72,6 +80,20 @@ public:
   virtual bool set_facing_point(const vector3d& point, float turn_mod);
   virtual void end_drive();
   virtual bool is_driving() const { return driving; }
+  // Bodies that fly under thrust have these; the others neither thrust nor brake.
+  virtual void engage_newtonian_physics(bool) {}
+  virtual bool newtonian_physics_engaged() const { return false; }
+  virtual unsigned int set_thruster(unsigned int, const vector3d&, float, float) { return 0; }
+  virtual void engage_brakes(float) {}
+  virtual void disengage_brakes() {}
+  virtual void kill_velocity() {}
+  virtual float get_velocity() const { return 0.0f; }
+  // Whether pos has come within the radius of the point or gone past it since prev; heights
+  // count unless xz_only, and not at all when the point lies within 1 of pos's height.
+  virtual bool crossed_point(vector3d point, const vector3d& pos, const vector3d& prev, float radius,
+                             bool xz_only) const;
+  // Squared distance to the target along the way the character would go; straight here.
+  virtual float path_distance2(const vector3d& target) const;
   // Sets up the default movement animations once; forced, they are set up again.
   virtual void init_default_animations(bool force);
   virtual void process_first_frame() {}
@@ -87,6 +109,7 @@ public:
   bool is_dest_forced() const { return dest_forced; }
   float get_turn_speed_mod() const { return turn_speed_mod; }
   const vector3d& get_destination() const { return destination; }
+  float get_dest_radius() const { return dest_radius; }
   float get_patrol_radius() const { return patrol_radius; }
   // Values at or below 0 are ignored.
   void set_speed_modifier(float value);
@@ -120,6 +143,31 @@ public:
   path_graph* graph = nullptr;
 
 protected:
+  // Whether a drop lies ahead along the direction. Cliffs are tested with the ground routes;
+  // until then none is found.
+  bool check_for_cliff(const vector3d&, const vector3d&, float, bool, vector3d*) const { return false; }
+  // Recomputes the entity's region after code moved it, now for the token holder, otherwise
+  // only when it came near a portal of the region.
+  void conditional_compute_sector(region_node* node, const vector3d& new_pos) const;
+  // Whether the movement animation (the jockey slot's while jockeying, else the walking
+  // slot's) moves the entity, so that code must not.
+  bool movement_anim_drives() const;
+  // Plays "RUN" or "WALK" (prefixed when given, falling back to the plain name) in the
+  // walking slot; the tree playing, or null.
+  entity_anim_tree* play_move_anim(const char* prefix);
+  // The turn toward cur_target while moving: beyond 5 degrees, at most the turn rate, faster
+  // near the destination and slower when walking.
+  void turn_while_moving(float dt);
+  // This frame's distance at walking or running speed, not beyond `remaining` unless driving.
+  float movement_step(float dt, float remaining) const;
+  // Moves the entity by the step, recording it as the frame's movement.
+  void move_entity(const vector3d& step, float dt);
+  // From the entity toward cur_target (the forward axis when driving), level with xz.
+  vector3d movement_direction(bool level) const;
+  // The destination part common to the ground modes: the base's, then a fresh stuck test and
+  // path requests, and a path when asked.
+  bool start_ground_destination(const vector3d& point, float radius, bool run, bool use_path, bool force);
+
   // Uses the world's vertical rather than the entity's own.
   bool is_upright() const;
   void end_facing();
@@ -147,6 +195,12 @@ protected:
   vector3d facing_dir{0.0f, 0.0f, 1.0f};
   float turn_speed_mod = 1.0f;
   bool jockeying = false;
+  vector3d cur_target{0.0f, 0.0f, 0.0f};
+  float stuck_time = 0.0f;
+  vector3d stuck_check_pos{0.0f, 0.0f, 0.0f};
+  bool on_goto_path = false;
+  bool dest_reachable = false;
+  int path_requests = 0;
 };
 
 // The yaw of a direction from the world's +z axis: atan2(-x, z), with the near-vertical cases

@@ -2,6 +2,9 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_locomotion.h"
+#include "ai/ai_locomotion_direct.h"
+#include "ai/ai_locomotion_walk.h"
+#include "ai/follow_ai_goal.h"
 #include "ai/placeholder_ai_goal.h"
 #include "core/stringx.h"
 
@@ -14,6 +17,12 @@ template <class G>
 std::unique_ptr<ai_goal> make_goal_of(ai_interface* owner)
 {
   return std::make_unique<G>(owner);
+}
+
+template <class L>
+std::unique_ptr<ai_locomotion> locomotion_of(ai_interface* owner)
+{
+  return std::make_unique<L>(owner);
 }
 
 // The mode's class comes later; until then the base moves it, under the mode's kind.
@@ -31,7 +40,7 @@ std::vector<goal_keyword_row>& goal_rows()
       {"patrol:", "PATROL", placeholder_goal("PATROL")},
       {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},
       {"alarm_pusher:", "ALARM_PUSHER", placeholder_goal("ALARM_PUSHER")},
-      {"follow:", "FOLLOW", placeholder_goal("FOLLOW")},
+      {"follow:", "FOLLOW", make_goal_of<follow_ai_goal>},
       {"death:", "DEATH", placeholder_goal("DEATH")},
       {"wounded:", "WOUNDED", placeholder_goal("WOUNDED")},
       {"exploded:", "EXPLODED", placeholder_goal("EXPLODED")},
@@ -104,8 +113,8 @@ std::vector<goal_keyword_row>& goal_rows()
 std::vector<locomotion_mode_row>& locomotion_rows()
 {
   static std::vector<locomotion_mode_row> rows = {
-      {"direct", ai_locomotion::DIRECT, base_locomotion(ai_locomotion::DIRECT)},
-      {"walk", ai_locomotion::WALK, base_locomotion(ai_locomotion::WALK)},
+      {"direct", ai_locomotion::DIRECT, locomotion_of<ai_locomotion_direct>},
+      {"walk", ai_locomotion::WALK, locomotion_of<ai_locomotion_walk>},
       {"winged", ai_locomotion::WINGED, base_locomotion(ai_locomotion::WINGED)},
       {"helicopter", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
       {"heli", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},

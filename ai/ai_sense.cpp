@@ -1,6 +1,11 @@
 #include "ai/ai_sense.h"
 
 #include "core/chunk_file.h"
+#include "ai/ai_interface.h"
+#include "entity/entity.h"
+#include "world/intersection_queries.h"
+
+#include <algorithm>
 
 void run_periodic_countdown(float& countdown, float period, float dt)
 {
@@ -55,4 +60,23 @@ void ai_sight_sense::handle_chunk(chunk_file& f, const stringx& keyword)
     serial_in(f, &y_arc);
   else
     ai_sense::handle_chunk(f, keyword);
+}
+
+bool ai_sense::check_pos(const vector3d& p, float extra, const entity* ignore) const
+{
+  const entity* me = owner ? owner->get_my_entity() : nullptr;
+  if (!me)
+    return false;
+  const vector3d eye = calculate_eye_pos(me, true);
+  const float d2 = (p - eye).length2();
+  const float far = max_range + extra;
+  const float near = std::max(min_range - extra, 0.0f);
+  if (d2 > far * far || d2 < near * near)
+    return false;
+  vector3d hit;
+  vector3d normal;
+  entity* blocker = nullptr;
+  return !find_intersection(eye, p, me->get_primary_region(), QUERY_TERRAIN | QUERY_BLOCKS_SIGHT, &hit, &normal,
+                            nullptr, &blocker) ||
+         (blocker && blocker == ignore);
 }

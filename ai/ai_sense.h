@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ai/ai_cue.h"
+#include "core/vector.h"
 
 class ai_interface;
 class chunk_file;
 class stringx;
+class entity;
 
 // A periodic timer's step: the countdown runs down by dt and, at 0 or below, the period is
 // added back until it is above 0 (it stays 0 for a period of 0); a negative period stops it.
@@ -29,6 +31,9 @@ public:
   void read_data(chunk_file& f);
   // One keyword of the block; it reads its value itself, and an unknown one is ignored.
   virtual void handle_chunk(chunk_file& f, const stringx& keyword);
+  // Whether the point lies within the ranges, each widened by `extra`, with nothing but the
+  // ignored entity between the owner's eyes and it. The arcs are not tested yet.
+  virtual bool check_pos(const vector3d& p, float extra, const entity* ignore) const;
 
   float min_range = 0.0f;
   float max_range = 0.0f;

@@ -13,6 +13,7 @@ enum eVoiceCommand : int32_t {
   VOICE_NEW_THREAT_HIGH = 3,
   VOICE_LOST_THREAT = 4,
   VOICE_TAUNT = 11,
+  VOICE_IDLE = 17,
 };
 
 // A character's voice: queues the lines it is told to say. No line is played yet, so a

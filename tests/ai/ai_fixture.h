@@ -4,9 +4,15 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
+#include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
+#include "entity/animation_interface.h"
 #include "support/brain_files.h"
+#include "support/collision_level.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "tools/anim_info_writer.h"
+#include "tools/anim_writer.h"
 
 #include <memory>
 #include <string>
@@ -58,6 +64,32 @@ public:
   int frames = 0;
 };
 
+// Gives the entity an animation table whose entries name still five-second animations, each
+// file written under its name in upper case.
+inline void give_animations(const disc_fixture& disc, entity* e, const std::vector<anim_info_source::anim>& anims)
+{
+  const std::vector<unsigned char> image = write_anim(*parse_anim_desc("duration 5\nnode -\n  position 0 0 0 0\nend\n"));
+  for (const anim_info_source::anim& a : anims)
+    for (const anim_info_source::anim_set& set : a.sets)
+    {
+      std::string file = set.file;
+      for (char& c : file)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      disc.write("anims\\" + file + ".anmb", std::string(image.begin(), image.end()));
+    }
+  const std::string table = "anims\\" + std::string(e->get_name().c_str()) + ".ani";
+  disc.write(table, anim_info_source{"", anims}.text());
+  e->create_animation_ifc()->read_anim_info_file(stringx(table.c_str()), false);
+}
+
+// The file name, without its extension, of the animation playing in the slot; "" for none.
+inline std::string playing(const entity* e, int slot)
+{
+  const entity_anim_tree* t = e->get_anim_tree(slot);
+  const std::string name = t ? t->get_name().c_str() : "";
+  return name.substr(0, name.find('.'));
+}
+
 // A level with the drop-shadow entity and both melee effects on its disc (each can be left
 // out), and characters with active brains.
 class ai_fixture : public level_fixture
@@ -88,4 +120,43 @@ protected:
   }
 
   std::vector<std::unique_ptr<entity>> characters;
+};
+
+// A loaded floor level (open above y = 0) with the brains' files on its disc, and characters
+// standing on it.
+class ai_floor : public collision_level
+{
+protected:
+  ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n") { write_brain_files(disc); }
+  // The brains go before the world that holds their characters.
+  ~ai_floor() override
+  {
+    ai_interface::destroy_all_ai_interfaces();
+    ai_interface::reset_disable_all();
+  }
+  void SetUp() override { load(floor_terrain()); }
+
+  // A capsule character at the point facing +z with an active brain.
+  collision_body* character(const char* name, const vector3d& at)
+  {
+    collision_body* e = add_body(name, at, 0.4f, 1.8f);
+    e->create_ai_ifc()->set_flag(ai_interface::flag_active, true);
+    return e;
+  }
+  // The same with a locomotion of the class.
+  template <class L>
+  L* mover(const char* name, const vector3d& at)
+  {
+    ai_interface* ai = character(name, at)->ai_ifc();
+    ai->set_locomotion(std::make_unique<L>(ai));
+    return static_cast<L*>(ai->get_locomotion());
+  }
+  // Turns the entity to face the direction, in place.
+  void face(entity* e, const vector3d& dir)
+  {
+    e->set_rel_po(po(normalized(dir), {0.0f, 1.0f, 0.0f}, e->get_abs_position()));
+    place(e, e->get_abs_position());
+  }
+
+  ett_manager anim_cache;
 };

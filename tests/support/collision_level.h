@@ -4,6 +4,7 @@
 #include "support/mesh_image.h"
 
 #include <deque>
+#include <string>
 
 #include "entity/entity.h"
 
@@ -29,7 +30,8 @@ private:
 class collision_level : public level_fixture
 {
 protected:
-  collision_level();
+  // More search-path groups may be given for the level's other files.
+  explicit collision_level(const std::string& more_search_paths = "");
   ~collision_level() override;
 
   void load(const terrain_source& t);
