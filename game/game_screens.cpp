@@ -5,6 +5,7 @@
 #include "console/vi.h"
 #include "core/case_compare.h"
 #include "core/developer_options.h"
+#include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/localize_manager.h"
@@ -298,8 +299,13 @@ void game::create_legal_page()
   if (!localize_manager::instance || !file_manager::instance)
     return;
   const stringx legal_file = localize_manager::instance->get_legal_txt_filename();
+  // Traced as the mesh and texture loaders trace a missing file: a disc may well have none.
+  if (!file_manager::instance->file_exists(filespec(legal_file), false)) {
+    vrxPrintf("Screen text '%s' is missing; its screen shows no lines\n", legal_file.c_str());
+    return;
+  }
   std::string text;
-  if (!file_manager::instance->file_exists(filespec(legal_file), false) || !read_whole_file(legal_file, text))
+  if (!read_whole_file(legal_file, text))
     return;
   int n = 0;
   for (const stringx& line : split_text_lines(text.data(), text.size())) {

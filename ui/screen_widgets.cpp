@@ -120,6 +120,15 @@ stringx text_font_name()
   return stringx(japanese ? name : "frontendfont");
 }
 
+std::string_view trim_text_blanks(std::string_view s)
+{
+  constexpr const char* blanks = " \n\t\r";
+  const std::size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos)
+    return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
 block_info_t::block_info_t() : font_name(text_font_name()) {}
 
 text_block_widget::text_block_widget(const char* widget_name, widget* parent, float nx, float ny,

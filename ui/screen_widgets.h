@@ -4,6 +4,7 @@
 #include "ui/widget.h"
 
 #include <cstdint>
+#include <string_view>
 
 class font;
 
@@ -44,6 +45,8 @@ private:
 
 // "frontendfont", with "_jpn" after it in Japanese: the interface's text font.
 stringx text_font_name();
+// The text without the blanks, line feeds, tabs and carriage returns at either end.
+std::string_view trim_text_blanks(std::string_view s);
 
 // The settings of a text block.
 struct block_info_t

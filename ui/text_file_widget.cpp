@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr char line_trim_set[] = " \n\t\r";
-
 bool ends_file_manager_line(char c)
 {
   return c == '\r' || static_cast<unsigned char>(c) == 0xFF;
@@ -35,12 +33,24 @@ char* aligned_buffer(std::vector<char>& storage, int size)
 
 stringx stripped_line(const stringx& line)
 {
-  const std::string_view text(line.c_str(), static_cast<std::size_t>(line.length()));
-  const std::size_t first = text.find_first_not_of(line_trim_set);
-  if (first == std::string_view::npos)
-    return stringx();
-  const std::size_t last = text.find_last_not_of(line_trim_set);
-  return stringx(text.data() + first, static_cast<int>(last - first + 1));
+  const std::string_view kept = trim_text_blanks(std::string_view(line.c_str(), static_cast<std::size_t>(line.length())));
+  return kept.empty() ? stringx() : stringx(kept.data(), static_cast<int>(kept.size()));
+}
+
+// A file's `size` bytes through `read` into `out`; false, with a warning naming the file and
+// `source`, on a short read.
+template <class Read>
+bool read_text_bytes(const stringx& file_name, int size, Read read, const char* source, std::string& out)
+{
+  std::vector<char> storage;
+  char* buffer = aligned_buffer(storage, size);
+  const int got = size > 0 ? read(buffer, size) : 0;
+  if (size < 0 || got != size) {
+    warning("Text file %s: read %d of its %d bytes%s", file_name.c_str(), got, size, source);
+    return false;
+  }
+  out.assign(buffer, static_cast<std::size_t>(size));
+  return true;
 }
 } // namespace
 
@@ -314,16 +324,10 @@ bool read_whole_file(const stringx& file_name, std::string& out)
     return false;
   }
   const int size = files->get_file_size(handle);
-  std::vector<char> storage;
-  char* buffer = aligned_buffer(storage, size);
-  const int got = size > 0 ? files->read_file(handle, buffer, size) : 0;
+  const bool whole =
+      read_text_bytes(file_name, size, [&](char* to, int n) { return files->read_file(handle, to, n); }, "", out);
   files->release_file(handle);
-  if (size < 0 || got != size) {
-    warning("Text file %s: read %d of its %d bytes", file_name.c_str(), got, size);
-    return false;
-  }
-  out.assign(buffer, static_cast<std::size_t>(size));
-  return true;
+  return whole;
 }
 
 bool read_disc_file(const stringx& file_name, std::string& out)
@@ -333,14 +337,6 @@ bool read_disc_file(const stringx& file_name, std::string& out)
     warning("Text file %s cannot be opened on the disc", file_name.c_str());
     return false;
   }
-  const int size = file.get_size();
-  std::vector<char> storage;
-  char* buffer = aligned_buffer(storage, size);
-  const int got = size > 0 ? file.read(buffer, size) : 0;
-  if (size < 0 || got != size) {
-    warning("Text file %s: read %d of its %d bytes from the disc", file_name.c_str(), got, size);
-    return false;
-  }
-  out.assign(buffer, static_cast<std::size_t>(size));
-  return true;
+  return read_text_bytes(file_name, file.get_size(), [&](char* to, int n) { return file.read(to, n); },
+                         " from the disc", out);
 }
