@@ -1,6 +1,7 @@
-// Text on the interface: a text block broken into lines from a paragraph as long as a
-// string holds (1,000 characters of words), and a screen of 28 lines of 60 characters
-// queued and drawn by the software graphics processor.
+// Text on the interface: text blocks broken into lines from a paragraph of 1,000 or 2,000
+// characters of words (a string holds 1,022, so the paragraph goes in pieces of at most
+// 1,000 broken at blanks, a block a piece), and a screen of 28 lines of 60 characters queued
+// and drawn by the software graphics processor.
 #include "bench_disc.h"
 #include "console/os.h"
 #include "platform/gfx/vrx_display.h"
@@ -13,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,19 +75,53 @@ text_screen& screen()
   return s;
 }
 
+// The paragraph in pieces a string holds, broken at the last blank before each piece's end.
+std::vector<std::string> string_pieces(const std::string& text)
+{
+  constexpr std::size_t most = 1000;
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = std::min(text.size(), at + most);
+    if (end < text.size()) {
+      const std::size_t blank = text.rfind(' ', end);
+      end = blank != std::string::npos && blank > at ? blank : end;
+    }
+    pieces.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return pieces;
+}
+
+// A paragraph of state.range(0) characters into text blocks, one a piece, each block placed
+// below the one before.
 void text_block_filled_from_a_paragraph(benchmark::State& state)
 {
   screen();
   block_info_t info;
   info.font_name = stringx("benchfont");
   info.max_width = 0.7f;
-  text_block_widget block("block", nullptr, 0.1f, 0.1f, info);
-  const stringx text(paragraph(1000).c_str());
-  for (auto _ : state)
-    block.set_text(text);
-  state.counters["lines"] = static_cast<double>(block.get_lines_used());
+  std::vector<stringx> texts;
+  for (const std::string& piece : string_pieces(paragraph(static_cast<std::size_t>(state.range(0)))))
+    texts.emplace_back(piece.c_str());
+  std::vector<std::unique_ptr<text_block_widget>> blocks;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    blocks.push_back(std::make_unique<text_block_widget>("block", nullptr, 0.1f, 0.1f, info));
+  for (auto _ : state) {
+    float y = 0.1f;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      blocks[i]->set_text(texts[i]);
+      blocks[i]->move_to(0.1f, y);
+      y += blocks[i]->get_height();
+    }
+  }
+  int lines = 0;
+  for (const auto& b : blocks)
+    lines += b->get_lines_used();
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["pieces"] = static_cast<double>(texts.size());
 }
-BENCHMARK(text_block_filled_from_a_paragraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(text_block_filled_from_a_paragraph)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void text_screen_drawn(benchmark::State& state)
 {

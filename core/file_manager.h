@@ -182,6 +182,8 @@ public:
   const stringx& get_stash_path() const { return stash_path; }
   // The name of the level whose file context is open; empty when none is.
   stringx get_context_name() const { return stringx(level_name.unpack_string()); }
+  // Whether a level's file context is open: level data is then read through the manager.
+  bool has_level_context() const { return get_context_name().length() > 0; }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
 
   // Prefixed to every disc path the manager builds.

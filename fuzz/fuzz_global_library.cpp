@@ -2,7 +2,7 @@
 // argument slots, on first and repeated calls, in a small running level (a game with its
 // world, a one-room terrain, a hero with a capsule and a brain, the HUD and the script widget
 // holder, the input and view managers, and, made again for every input, a plain widget, a
-// widget of each picture class, the handle of one deleted since, and a list of three elements
+// widget of each picture and each text class, the handle of one deleted since, and a list of three elements
 // of each type). Each
 // call checks that the function leaves the stack top exactly where its slots and declared
 // result put it, and never touches the slot below them.
@@ -24,6 +24,10 @@
 #include "script/vm_thread.h"
 #include "tools/library_fuzz_seeds.h"
 #include "ui/picture_widgets.h"
+#include "ui/screen_widgets.h"
+#include "ui/scroll_text_widget.h"
+#include "ui/text_file_widget.h"
+#include "ui/text_with_buttons_widget.h"
 #include "ui/script_widget_holder.h"
 #include "ui/widget.h"
 #include "world/collision_geometry.h"
@@ -56,6 +60,9 @@ struct level
   // class (bitmap, six-tile background, scaling bitmap, shade, fluid bar) and a deleted one.
   std::uint32_t panel = 0;
   std::uint32_t pictures[5] = {};
+  // One of each text class: a button line, a text block, a vibrating block, a blur, a text
+  // file of three lines and a scrolling text of three strings.
+  std::uint32_t texts[6] = {};
   std::uint32_t deleted_widget = 0;
   // Per input: one list of each type, in the order vector3d, num, entity, str, widget, and
   // the handle of a list destroyed since.
@@ -114,6 +121,23 @@ void make_widgets()
     new fluid_bar("BAR", holder, 0.0f, 0.0f, widget::DIR_RIGHT, 40.0f, 10.0f, stringx("gct\\alpha"))};
   for (int i = 0; i < 5; ++i)
     the_level->pictures[i] = pictures[i]->script_handle();
+  block_info_t block;
+  block.text = stringx("two words");
+  auto* file = new text_file_widget("FILE", holder, 0.0f, 0.0f);
+  auto* scroll = new scroll_text_widget("SCROLL", holder);
+  for (const char* line : {"one", "two words", "three"}) {
+    file->add_line(stringx(line));
+    scroll->add_string(line, "frontendfont");
+  }
+  widget* texts[6] = {
+    new text_with_buttons_widget("BUTTONS", holder, 0.0f, 0.0f, stringx("A ~cross B"), stringx("frontendfont"), 0.6f),
+    new text_block_widget("BLOCK", holder, 0.0f, 0.0f, block),
+    new vibe_text_block_widget("VIBE", holder, 0.0f, 0.0f, block),
+    new blur_text_widget("BLUR", holder, 0.0f, 0.0f),
+    file,
+    scroll};
+  for (int i = 0; i < 6; ++i)
+    the_level->texts[i] = texts[i]->script_handle();
   auto* gone = new widget("GONE", holder, 0.0f, 0.0f);
   the_level->deleted_widget = gone->script_handle();
   delete gone;
@@ -185,8 +209,10 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 16)
+  switch (in.byte() % 17)
   {
+  case 16:
+    return the_level->texts[in.byte() % 6];
   case 14:
     return the_level->pictures[in.byte() % 5];
   case 15:

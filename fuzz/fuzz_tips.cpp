@@ -4,6 +4,7 @@
 // split as the legal page splits its text.
 #include "fuzz/fuzz_disc.h"
 #include "ui/screen_widgets.h"
+#include "ui/text_file_widget.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ready;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz_disc::write_file("menu.txt", bytes);
-  text_file_widget tips_file("Tips Text", nullptr);
-  tips_file.load(stringx("menu.txt"));
+  text_file_widget tips_file("Tips Text", nullptr, 0.0f, 0.0f, "menu.txt");
   block_info_t block;
   block.max_width = 0.56f;
   block.line_spacing = 0.06f;
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   block.y_align = 2;
   block.font_name = stringx("ch22");
   std::vector<std::unique_ptr<text_block_widget>> tips;
-  for (int n = 0; n <= tips_file.get_line_num(); ++n) {
-    block.text = tips_file.get_next_line();
+  for (int n = 0; n <= tips_file.get_num_lines(); ++n) {
+    const stringx* line = tips_file.get_next_line();
+    block.text = line ? *line : stringx();
     tips.push_back(std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f, block));
   }
   std::size_t length = 0;

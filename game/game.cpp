@@ -61,6 +61,7 @@
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
 #include "ui/subtitles.h"
+#include "ui/text_file_widget.h"
 #include "ui/ui_hooks.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"

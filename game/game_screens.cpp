@@ -5,6 +5,7 @@
 #include "console/vi.h"
 #include "core/case_compare.h"
 #include "core/developer_options.h"
+#include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/localize_manager.h"
@@ -34,6 +35,7 @@
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
 #include "ui/subtitles.h"
+#include "ui/text_file_widget.h"
 #include "visual/material.h"
 #include "world/region.h"
 #include "world/world_dynamics_system.h"
@@ -294,8 +296,16 @@ void game::create_legal_page()
 {
   legal_page = std::make_unique<background_widget>("legal bg", nullptr, 0.0f, 0.0f, stringx("interface\\gct\\legal_0"));
   legal_page->show();
+  if (!localize_manager::instance || !file_manager::instance)
+    return;
+  const stringx legal_file = localize_manager::instance->get_legal_txt_filename();
+  // Traced as the mesh and texture loaders trace a missing file: a disc may well have none.
+  if (!file_manager::instance->file_exists(filespec(legal_file), false)) {
+    vrxPrintf("Screen text '%s' is missing; its screen shows no lines\n", legal_file.c_str());
+    return;
+  }
   std::string text;
-  if (!localize_manager::instance || !read_whole_file(localize_manager::instance->get_legal_txt_filename(), text))
+  if (!read_whole_file(legal_file, text))
     return;
   int n = 0;
   for (const stringx& line : split_text_lines(text.data(), text.size())) {
@@ -405,23 +415,23 @@ void game::construct_loading_widgets()
   if (!developer_flag(os_developer_options::NO_TIPS) && loading_screen_active && localize_manager::instance) {
     const filespec archive{stringx(g_stash_name)};
     const bool bonus = std::strcmp(archive.path.c_str(), "bonus\\") == 0;
-    tips_file = std::make_unique<text_file_widget>("Tips Text", nullptr);
     bool menu = false;
     // A level without tips of its own shows the menu's, so its file may well be missing.
     const stringx level_tips = localize_manager::instance->get_tips_filename(archive.name, bonus);
-    const bool has_level_tips =
-        file_manager::instance && file_manager::instance->file_exists(filespec(level_tips), false);
-    if (!has_level_tips || !tips_file->load(level_tips)) {
+    if (file_manager::instance && file_manager::instance->file_exists(filespec(level_tips), false))
+      tips_file = std::make_unique<text_file_widget>("Tips Text", nullptr, 0.0f, 0.0f, level_tips.c_str());
+    if (!tips_file || !tips_file->is_file_loaded()) {
       menu = true;
-      tips_file->load(localize_manager::instance->get_tips_filename(archive.path + "menu", false));
+      const stringx menu_tips = localize_manager::instance->get_tips_filename(archive.path + "menu", false);
+      tips_file = std::make_unique<text_file_widget>("Tips Text", nullptr, 0.0f, 0.0f, menu_tips.c_str());
     }
-    const int lines = tips_file->get_line_num() == 0 ? 0 : menu ? max_tips : tips_outside_menu;
+    const int lines = tips_file->get_num_lines() == 0 ? 0 : menu ? max_tips : tips_outside_menu;
     for (int slot = 0; slot < lines; ++slot) {
-      const stringx line = tips_file->get_next_line();
-      if (line.length() <= 1)
+      const stringx* line = tips_file->get_next_line();
+      if (line->length() <= 1)
         continue;
       auto tip = std::make_unique<text_block_widget>("Tips", nullptr, 320.0f, 240.0f,
-                                                     loading_block(0.56f, 0.06f, 2, 2, font_name, line));
+                                                     loading_block(0.56f, 0.06f, 2, 2, font_name, *line));
       tip->set_layer(6);
       tip->set_color(color{1.0f, 1.0f, 1.0f, 1.0f});
       tip->scale_to(1.2f, 1.2f);

@@ -12,6 +12,9 @@ constexpr const char* list_types[] = {"vector3d_list", "num_list", "entity_list"
 // The picture classes in the order of the fuzz target's slot kind 14.
 constexpr const char* picture_types[] = {"bitmap_widget", "bitmap6_widget", "scaling_bitmap_widget", "shade_widget",
                                          "fluid_bar_widget"};
+// The text classes in the order of slot kind 16.
+constexpr const char* text_types[] = {"text_with_buttons_widget", "text_block_widget", "vibe_text_block_widget",
+                                      "blur_text_widget", "text_file_widget", "scroll_text_widget"};
 
 // The list type a type name is, or its iterator is; -1 for another type.
 int list_index(std::string_view type)
@@ -34,6 +37,9 @@ std::string typed_slot(std::string_view type)
   for (int i = 0; i < 5; ++i)
     if (type == picture_types[i])
       return {char(14), char(i)};
+  for (int i = 0; i < 6; ++i)
+    if (type == text_types[i])
+      return {char(16), char(i)};
   const int list = list_index(type);
   if (list >= 5)
     return {char(11), char(list - 5), char(2)};
@@ -86,7 +92,8 @@ std::vector<fuzz_seed> library_fuzz_seeds()
   };
   const variant variants[] = {{"zeros", 0x0b, 0},  {"nan", 0x0b, 3},         {"live_strings", 0x0b, 4},
                               {"hero", 0x0b, 5},   {"full_stack", 0x0f, 0},  {"lists", 0x0b, 10},
-                              {"typed", 0x0b, -1}, {"pictures", 0x0b, 14}, {"deleted_widgets", 0x0b, 15}};
+                              {"typed", 0x0b, -1}, {"pictures", 0x0b, 14}, {"deleted_widgets", 0x0b, 15},
+                              {"texts", 0x0b, 16}};
   std::vector<fuzz_seed> seeds;
   for (const variant& v : variants)
     for (std::size_t first = 0, part = 1; first < declarations.size(); first += library_fuzz_calls, ++part)
@@ -99,8 +106,9 @@ std::vector<fuzz_seed> library_fuzz_seeds()
           calls += typed_slots(declarations[n]);
         else
           for (int i = 0; i < library_call_slots(declarations[n]); ++i)
-            calls += v.kind == 10 || v.kind == 14 ? std::string{char(v.kind), char(n % 5)}
-                                                  : std::string(1, static_cast<char>(v.kind));
+            calls += v.kind == 16                     ? std::string{char(v.kind), char(n % 6)}
+                     : v.kind == 10 || v.kind == 14 ? std::string{char(v.kind), char(n % 5)}
+                                                    : std::string(1, static_cast<char>(v.kind));
       }
       seeds.push_back({std::string(v.name) + "_" + std::to_string(part) + ".bin", calls});
     }

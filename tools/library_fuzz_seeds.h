@@ -13,7 +13,9 @@
 // picks its type: vector3d, num, entity, str, widget), 11 an iterator (the next bytes pick the
 // list and the position, -1 to 4), 12 a destroyed list, 13 a live plain widget, 14 a live
 // widget of a picture class (the next byte picks it: bitmap, six-tile background, scaling
-// bitmap, shade, fluid bar), 15 a deleted widget. Missing bytes read as 0.
+// bitmap, shade, fluid bar), 15 a deleted widget, 16 a live widget of a text class (the next
+// byte picks it: button line, text block, vibrating block, blur, text file, scrolling text).
+// Missing bytes read as 0.
 struct fuzz_seed
 {
   std::string name;

@@ -281,7 +281,7 @@ font* font_mgr::acquire_font(const stringx& font_name)
   }
   auto f = std::make_unique<font>();
   const file_manager* files = file_manager::instance;
-  if (files && files->get_context_name().length() > 0)
+  if (files && files->has_level_context())
     f->load2(font_name);
   else
     f->load1(font_name);

@@ -1,8 +1,6 @@
 #include "ui/screen_widgets.h"
 
 #include "core/error.h"
-#include "core/file_manager.h"
-#include "core/filespec.h"
 #include "core/localize_manager.h"
 #include "core/random.h"
 #include "core/script_handle.h"
@@ -10,8 +8,6 @@
 #include "ui/font_mgr.h"
 
 #include <algorithm>
-#include <cctype>
-#include <memory>
 #include <string>
 
 
@@ -122,6 +118,15 @@ stringx text_font_name()
   const localize_manager* words = localize_manager::instance;
   const bool japanese = words && words->append_japanese_prefix("frontendfont", name, sizeof name);
   return stringx(japanese ? name : "frontendfont");
+}
+
+std::string_view trim_text_blanks(std::string_view s)
+{
+  constexpr const char* blanks = " \n\t\r";
+  const std::size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos)
+    return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
 
 block_info_t::block_info_t() : font_name(text_font_name()) {}
@@ -326,107 +331,5 @@ void blur_text_widget::frame_advance(float)
     const widget* leader = get_slot(k - 1);
     if (follower && leader)
       follower->move_to(leader->get_x() + offset_x, leader->get_y() + offset_y);
-  }
-}
-
-std::vector<stringx> split_text_lines(const char* text, std::size_t size)
-{
-  std::vector<stringx> out;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= size; ++i) {
-    if (i < size && text[i] != '\n' && text[i] != '\r')
-      continue;
-    if (i > start)
-      out.emplace_back(std::string(text + start, i - start).c_str());
-    start = i + 1;
-  }
-  return out;
-}
-
-bool read_whole_file(const stringx& file_name, std::string& out)
-{
-  file_manager* files = file_manager::instance;
-  if (!files || file_name.length() == 0)
-    return false;
-  const int handle = files->acquire_file(filespec(file_name));
-  // A missing file is traced as the mesh and texture loaders trace theirs; a short read is a fault.
-  if (handle < 0) {
-    vrxPrintf("Screen text '%s' is missing; its screen shows no lines\n", file_name.c_str());
-    return false;
-  }
-  const int size = files->get_file_size(handle);
-  // Disc transfers want their buffer on a 32-byte boundary.
-  constexpr std::size_t alignment = 32;
-  std::vector<char> buffer(static_cast<std::size_t>(std::max(size, 0)) + alignment);
-  void* start = buffer.data();
-  std::size_t room = buffer.size();
-  std::align(alignment, static_cast<std::size_t>(std::max(size, 0)), start, room);
-  const int got = size > 0 ? files->read_file(handle, start, size) : 0;
-  files->release_file(handle);
-  if (size < 0 || got != size) {
-    warning("Screen text '%s' read %d of its %d bytes; its screen shows no lines", file_name.c_str(), got, size);
-    return false;
-  }
-  out.assign(static_cast<const char*>(start), static_cast<std::size_t>(size));
-  return true;
-}
-
-bool text_file_widget::load(const stringx& file_name)
-{
-  std::string text;
-  loaded = read_whole_file(file_name, text);
-  lines = loaded ? split_text_lines(text.data(), text.size()) : std::vector<stringx>{};
-  next = 0;
-  return loaded;
-}
-
-stringx text_file_widget::get_next_line()
-{
-  if (lines.empty())
-    return stringx();
-  if (next >= lines.size())
-    next = 0;
-  return lines[next++];
-}
-
-void text_file_widget::add_line(const stringx& s)
-{
-  loaded = true;
-  if (lines.size() >= max_lines) {
-    warning("text_file_widget %s: already holds %zu lines, dropped \"%s\"", get_name().c_str(), max_lines, s.c_str());
-    return;
-  }
-  lines.push_back(s);
-}
-
-void text_file_widget::add_large_line(const stringx& s, int max_len)
-{
-  const std::string text = s.c_str();
-  const auto blank = [&](std::size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
-  const std::size_t room = static_cast<std::size_t>(std::max(max_len, 1));
-  if (text.empty())
-    add_line(s);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.size();
-    std::size_t resume = end;
-    if (text.size() - at > room) {
-      end = at + room;
-      if (!blank(end)) {
-        // Back to the last blank inside the piece, or on past a word wider than the piece.
-        std::size_t b = end;
-        while (b > at + 1 && !blank(b - 1))
-          --b;
-        if (b > at + 1) {
-          end = b - 1;
-        } else {
-          while (end < text.size() && !blank(end))
-            ++end;
-        }
-      }
-      resume = end + 1;
-    }
-    add_line(stringx(text.substr(at, end - at).c_str()));
-    at = resume;
   }
 }

@@ -4,8 +4,7 @@
 #include "ui/widget.h"
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
 
 class font;
 
@@ -46,6 +45,8 @@ private:
 
 // "frontendfont", with "_jpn" after it in Japanese: the interface's text font.
 stringx text_font_name();
+// The text without the blanks, line feeds, tabs and carriage returns at either end.
+std::string_view trim_text_blanks(std::string_view s);
 
 // The settings of a text block.
 struct block_info_t
@@ -146,35 +147,3 @@ private:
   float offset_x = 0.0f;
   float offset_y = 0.0f;
 };
-
-// A text file read whole and handed out a line at a time.
-class text_file_widget : public widget
-{
-public:
-  text_file_widget(const char* name, widget* parent) : widget(name, parent, 0.0f, 0.0f) {}
-  // Reads the file through read_whole_file; false when it cannot be read.
-  bool load(const stringx& file_name);
-  bool is_file_loaded() const { return loaded; }
-  int get_line_num() const { return static_cast<int>(lines.size()); }
-  // The next line, wrapping to the first after the last; empty without lines.
-  stringx get_next_line();
-  // Appends a copy and marks the widget loaded; past max_lines the line is dropped with a warning.
-  void add_line(const stringx& s);
-  // Appends s in pieces of at most max_len characters broken at whitespace (dropped at the
-  // break); a longer word stays whole in a piece of its own. Every other character is kept.
-  void add_large_line(const stringx& s, int max_len);
-
-  static constexpr std::size_t max_lines = 1024;
-
-private:
-  std::vector<stringx> lines;
-  std::size_t next = 0;
-  bool loaded = false;
-};
-
-// The lines of a text: each ends at a line feed, a carriage return or the end; empty
-// lines are dropped.
-std::vector<stringx> split_text_lines(const char* text, std::size_t size);
-// A whole file through the file manager; false when it is missing (traced by name) or not
-// read whole (a warning naming it). Without a file manager or a name, false and nothing said.
-bool read_whole_file(const stringx& file_name, std::string& out);

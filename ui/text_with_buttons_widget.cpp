@@ -31,17 +31,6 @@ const char* button_glyph(const std::string& word)
   return nullptr;
 }
 
-void trim_blanks(std::string& s)
-{
-  const char* blanks = " \n\t\r";
-  const std::size_t first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) {
-    s.clear();
-    return;
-  }
-  s = s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 // The next word up to a single space, taken off the front of the text.
 std::string take_word(std::string& rest)
 {
@@ -49,7 +38,7 @@ std::string take_word(std::string& rest)
   const std::size_t end = std::min(rest.find(' ', start), rest.size());
   std::string word = rest.substr(start, end - start);
   rest.erase(0, end);
-  trim_blanks(rest);
+  rest = std::string(trim_text_blanks(rest));
   return word;
 }
 

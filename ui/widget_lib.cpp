@@ -3,7 +3,6 @@
 #include "script/script_library_class.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
-#include "ui/subtitles.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget_lib_support.h"
 
@@ -240,20 +239,6 @@ struct slf_get_widget_holder_t final : widget_function
 };
 
 // The holder's direct children; the holder itself stays as it is.
-// The subtitle line in a colour of full alpha.
-struct slf_subtitle_t final : widget_function
-{
-  using widget_function::widget_function;
-  bool operator()(vm_stack& stack, entry_t) override
-  {
-    const vector3d rgb = slf::pop_vector(stack);
-    const stringx* text = pop_str(stack);
-    if (text)
-      subtitle(text->c_str(), color(rgb.x, rgb.y, rgb.z, 1.0f));
-    return true;
-  }
-};
-
 struct slf_hide_all_widgets_t final : widget_function
 {
   using widget_function::widget_function;
@@ -335,7 +320,6 @@ const library_entry common_entries[] = {
     {widget_global_type, "delete_widget(widget)", "", make_library_function<slf_delete_widget_t>},
     {widget_global_type, "get_widget_holder()", "widget", make_library_function<slf_get_widget_holder_t>},
     {widget_global_type, "hide_all_widgets()", "", make_library_function<slf_hide_all_widgets_t>},
-    {widget_global_type, "subtitle(str,vector3d)", "", make_library_function<slf_subtitle_t>},
     {widget_global_type, "to_bitmap_widget(widget)", "bitmap_widget", make_library_function<slf_to_bitmap_widget_t>},
     {widget_global_type, "to_text_block_widget(widget)", "text_block_widget", make_library_function<slf_to_text_block_widget_t>},
     {widget_global_type, "get_hero_status_widget_bottom()", "num", make_library_function<slf_get_hero_status_widget_bottom_t>},
@@ -345,13 +329,13 @@ const library_entry common_entries[] = {
     {widget_global_type, "get_screensafe_bottom()", "num", make_library_function<slf_get_screensafe_bottom_t>},
 };
 
-// The common functions, then the picture functions, each type's in its order.
+// The common functions, then those of the pictures and of the texts, each type's in its order.
 const std::vector<library_entry>& all_entries()
 {
   static const std::vector<library_entry> all = [] {
     std::vector<library_entry> out(std::begin(common_entries), std::end(common_entries));
-    for (const library_entry& e : picture_widget_entries())
-      out.push_back(e);
+    for (std::span<const library_entry> family : {picture_widget_entries(), text_widget_entries()})
+      out.insert(out.end(), family.begin(), family.end());
     return out;
   }();
   return all;

@@ -5,30 +5,6 @@ namespace
 {
 constexpr color opaque_black{0.0f, 0.0f, 0.0f, 1.0f};
 
-// Makes a widget under the script widget holder on layer 0 and leaves it; without a holder
-// (no level is loaded) it makes nothing and leaves null.
-class widget_creation : public widget_function
-{
-public:
-  using widget_function::widget_function;
-
-protected:
-  // The holder, or null, reported.
-  widget* parent(vm_stack& stack) const
-  {
-    widget* holder = script_widget_holder();
-    if (!holder)
-      report(stack, "there is no script widget holder: no level is loaded");
-    return holder;
-  }
-  static bool leave(vm_stack& stack, widget* made)
-  {
-    if (made)
-      made->set_layer(0);
-    return stack.push_handle(script_handles::of(made));
-  }
-};
-
 // A bitmap opened from a texture.
 template <class W>
 class bitmap_creation : public widget_creation

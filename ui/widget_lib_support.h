@@ -23,10 +23,16 @@ protected:
   template <class W>
   W* pop_widget(vm_stack& stack) const
   {
+    return pop_widget<W>(stack, wanted_type());
+  }
+  // The same for an argument of the script type `type_name`.
+  template <class W>
+  W* pop_widget(vm_stack& stack, const std::string& type_name) const
+  {
     auto* w = dynamic_cast<widget*>(script_handles::find(stack.pop_handle()));
     W* typed = dynamic_cast<W*>(w);
     if (!typed)
-      report(stack, w ? "the widget is not a " + wanted_type() : std::string("the widget is null, unset or stale"));
+      report(stack, w ? "the widget is not a " + type_name : std::string("the widget is null, unset or stale"));
     return typed;
   }
 
@@ -75,7 +81,56 @@ protected:
   virtual float answer(const W& w) const = 0;
 };
 
-// The functions of the picture, shade and bar widgets, in registration order.
-std::span<const library_entry> picture_widget_entries();
+// A member function of widgets of class W taking one string and leaving nothing.
+template <class W>
+class widget_string_call : public widget_function
+{
+public:
+  using widget_function::widget_function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* text = pop_str(stack);
+    W* w = pop_widget<W>(stack);
+    if (w && text)
+      act(*w, *text);
+    return true;
+  }
+
+protected:
+  virtual void act(W& w, const stringx& text) const = 0;
+};
+
 // The game's script widget holder; null between levels.
 widget* script_widget_holder();
+
+// Makes a widget under the script widget holder and leaves it; without a holder (no level
+// is loaded) it makes nothing and leaves null.
+class widget_creation : public widget_function
+{
+public:
+  using widget_function::widget_function;
+
+protected:
+  // The holder, or null, reported.
+  widget* parent(vm_stack& stack) const
+  {
+    widget* holder = script_widget_holder();
+    if (!holder)
+      report(stack, "there is no script widget holder: no level is loaded");
+    return holder;
+  }
+  // Puts the widget made on layer 0 first.
+  static bool leave(vm_stack& stack, widget* made)
+  {
+    if (made)
+      made->set_layer(0);
+    return leave_as_made(stack, made);
+  }
+  static bool leave_as_made(vm_stack& stack, widget* made) { return stack.push_handle(script_handles::of(made)); }
+};
+
+// The functions of the picture, shade and bar widgets, in registration order.
+std::span<const library_entry> picture_widget_entries();
+// The functions of the text widgets, text files, scrolling texts and the subtitle, in
+// registration order.
+std::span<const library_entry> text_widget_entries();

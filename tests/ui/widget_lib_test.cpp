@@ -1,6 +1,6 @@
 // The widget script library: its types and signatures, its functions called from assembled
 // scripts in a running level with its script widget holder, and the calls it refuses.
-#include "library_fixture.h"
+#include "widget_lib_fixture.h"
 
 #include "script/global_library.h"
 #include "game/library_declarations.h"
@@ -24,39 +24,6 @@
 
 namespace
 {
-// A level's HUD and holder, and the textures its scripts open.
-class widget_functions : public library_fixture
-{
-protected:
-  widget_functions()
-  {
-    disc.write("gct\\gradient.gct", write_texture(gradient_image(64, 32), {}));
-    disc.write("gct\\alpha.gct", write_texture(solid_image(4, 4, {255, 255, 255, 255}), {}));
-    for (int i = 0; i < 6; ++i)
-      disc.write("gct\\tiles" + std::to_string(i) + ".gct", write_texture(solid_image(8, 8, {90, 90, 90, 255}), {}));
-    the_game->hud_init();
-  }
-
-  template <class W = widget>
-  W* widget_at(int offset) const
-  {
-    float f = num(offset);
-    std::uint32_t handle;
-    std::memcpy(&handle, &f, 4);
-    return dynamic_cast<W*>(script_handles::find(handle));
-  }
-  widget& holder() const { return *the_game->get_script_widget_holder(); }
-
-  graphics_started graphics;
-};
-
-std::string push_handle(widget& w)
-{
-  char line[32];
-  std::snprintf(line, sizeof line, "psh imm 0x%08X\n", static_cast<unsigned>(w.script_handle()));
-  return line;
-}
-
 TEST_F(widget_functions, the_twenty_types_come_in_order_with_one_slot_each_and_no_names)
 {
   const char* const names[] = {
@@ -93,8 +60,8 @@ TEST_F(widget_functions, every_signature_is_registered_once_in_its_type)
     ASSERT_NE(d, nullptr) << "the assembler knows it";
     EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
   }
-  // The common functions and the subtitle, and those of the pictures, shades and bars.
-  EXPECT_EQ(seen.size(), 27u + 1u + 10u + 6u + 12u + 2u + 4u + 9u);
+  // The common functions, those of the pictures, shades and bars, and those of the texts.
+  EXPECT_EQ(seen.size(), 27u + 10u + 6u + 12u + 2u + 4u + 9u + 4u + 10u + 12u + 4u + 3u + 2u + 12u + 9u + 1u);
 }
 
 TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)

@@ -25,6 +25,7 @@
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
 #include "tools/text_mesh_writer.h"
+#include "tools/text_file_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
 
@@ -549,6 +550,26 @@ void text_file_seeds()
        "// a comment\nname \"quoted \\\"text\\\"\" 12 -3.25 1e3\n/* block */ next, line\r\nlast");
 }
 
+// The text file widget's: a wanted line and a longest piece, then a file of each line ending.
+void text_file_widget_seeds()
+{
+  const std::vector<std::string> page = {"  Crates break after three hits.", "", "The lever turns once a second.  ",
+                                         "A"};
+  struct ending
+  {
+    const char* name;
+    text_line_end end;
+    bool last;
+  };
+  const ending endings[] = {{"cr_lf.txt", text_line_end::cr_lf, true},  {"lf.txt", text_line_end::lf, true},
+                            {"cr.txt", text_line_end::cr, true},        {"ff.txt", text_line_end::byte_ff, true},
+                            {"no_last_end.txt", text_line_end::cr_lf, false}};
+  for (const ending& e : endings)
+    seed("fuzz_text_file_widget", e.name, std::string{char(3), char(12)} + write_text_file(page, e.end, e.last));
+  seed("fuzz_text_file_widget", "long_line.txt",
+       std::string{char(1), char(40)} + write_text_file({std::string(1100, 'w'), "short"}, text_line_end::cr_lf));
+}
+
 void material_set_seeds()
 {
   seed("fuzz_material_set", "rocks.mts",
@@ -683,6 +704,7 @@ int main(int argc, char** argv)
   scene_seeds();
   builder_seeds();
   text_file_seeds();
+  text_file_widget_seeds();
   path_graph_seeds();
   sound_seeds();
   movie_seeds();
