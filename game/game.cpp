@@ -54,6 +54,7 @@
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
+#include "ui/entity_widget.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
@@ -201,6 +202,11 @@ bool game_keeps_widget(const widget* w)
   return g_game_ptr && g_game_ptr->keeps_widget(w);
 }
 
+float game_frame_time()
+{
+  return g_game_ptr ? g_game_ptr->get_frame_time() : 0.0f;
+}
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -251,7 +257,7 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
-  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time};
+  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time, game_frame_time};
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -1175,6 +1181,7 @@ void game::unload_current_level()
   set_skip_count(app::skip_after_load);
   if (settings)
     settings->release_storage_units();
+  entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;

@@ -8,6 +8,7 @@
 #include "ui/widget_lib_support.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -352,6 +353,8 @@ const std::vector<library_entry>& all_entries()
     std::vector<library_entry> out(std::begin(common_entries), std::end(common_entries));
     for (const library_entry& e : picture_widget_entries())
       out.push_back(e);
+    for (const library_entry& e : menu_widget_entries())
+      out.push_back(e);
     return out;
   }();
   return all;
@@ -362,8 +365,12 @@ widget* script_widget_holder() { return g_ui_hooks.script_widget_holder ? g_ui_h
 
 void register_widget_lib()
 {
-  for (const widget_value_type& t : widget_types)
-    new script_library_class(t.name, 4, t.parent);
+  for (const widget_value_type& t : widget_types) {
+    if (std::string_view(t.name) == "focus_manager")
+      make_focus_manager_type();
+    else
+      new script_library_class(t.name, 4, t.parent);
+  }
   register_library_entries(all_entries());
 }
 

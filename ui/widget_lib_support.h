@@ -11,6 +11,9 @@
 // The type the library's global functions belong to.
 inline constexpr char widget_global_type[] = "_global_slc";
 
+// The game's script widget holder; null between levels.
+widget* script_widget_holder();
+
 // Base of the widget library's functions: widget values read as handles and checked.
 class widget_function : public global_function
 {
@@ -75,7 +78,33 @@ protected:
   virtual float answer(const W& w) const = 0;
 };
 
+// Makes a widget under the script widget holder on layer 0 and leaves it; without a holder
+// (no level is loaded) it makes nothing and leaves null.
+class widget_creation : public widget_function
+{
+public:
+  using widget_function::widget_function;
+
+protected:
+  // The holder, or null, reported.
+  widget* parent(vm_stack& stack) const
+  {
+    widget* holder = script_widget_holder();
+    if (!holder)
+      report(stack, "there is no script widget holder: no level is loaded");
+    return holder;
+  }
+  static bool leave(vm_stack& stack, widget* made)
+  {
+    if (made)
+      made->set_layer(0);
+    return stack.push_handle(script_handles::of(made));
+  }
+};
+
 // The functions of the picture, shade and bar widgets, in registration order.
 std::span<const library_entry> picture_widget_entries();
-// The game's script widget holder; null between levels.
-widget* script_widget_holder();
+// The functions of the menus and focus: entry matrices, focus toggles and focus managers.
+std::span<const library_entry> menu_widget_entries();
+// The "focus_manager" type, which deletes the managers scripts made when it is purged.
+void make_focus_manager_type();
