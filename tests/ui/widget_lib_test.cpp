@@ -93,8 +93,9 @@ TEST_F(widget_functions, every_signature_is_registered_once_in_its_type)
     ASSERT_NE(d, nullptr) << "the assembler knows it";
     EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
   }
-  // The common functions and the subtitle, and those of the pictures, shades and bars.
-  EXPECT_EQ(seen.size(), 27u + 1u + 10u + 6u + 12u + 2u + 4u + 9u);
+  // The common functions and the subtitle, those of the pictures, shades and bars with the
+  // model, and those of the menus and focus.
+  EXPECT_EQ(seen.size(), 27u + 1u + 10u + 6u + 12u + 2u + 4u + 9u + 1u + 3u + 2u + 10u + 11u);
 }
 
 TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)
