@@ -7,7 +7,9 @@
 #include "entity/anim/anim.h"
 #include "entity/anim/anim_maker.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/time_interface.h"
 #include "platform/gfx/vrx_list.h"
 #include "support/anim_fixture.h"
 #include "support/golden_crop.h"
@@ -197,5 +199,51 @@ TEST_F(entity_widgets, an_entity_is_drawn_tinted_and_faded_by_its_widget)
   EXPECT_EQ(settings->color.a, 127);
   EXPECT_FLOAT_EQ(settings->scale.x, 0.5f);
   EXPECT_TRUE(matches_golden_crop(TARNOK_GOLDEN_DIR, "entity_widget", 192, 112, 256, 224));
+}
+} // namespace
+
+namespace
+{
+// Members advance each by its own dilation and are drawn with the conglomerate's colour.
+TEST_F(entity_widgets, a_conglomerates_members_advance_by_their_own_dilation_and_draw)
+{
+  conglomerate whole(entity_id("WHOLE"), EFLAG_VISIBLE);
+  auto* plain = new entity(entity_id("PLAIN"), ENTITY, EFLAG_VISIBLE);
+  auto* quick = new entity(entity_id("QUICK"), ENTITY, EFLAG_VISIBLE);
+  quick->create_time_ifc()->set_time_mode(1);
+  quick->time_ifc()->set_time_dilation(3.0f);
+  whole.add_member(plain, stringx("PLAIN"));
+  whole.add_member(quick, stringx("QUICK"));
+  world->set_global_time_dilation(0.5f);
+  frame_advance_entity(&whole, 2.0f);
+  EXPECT_FLOAT_EQ(whole.get_age(), 1.0f) << "the global dilation";
+  EXPECT_FLOAT_EQ(plain->get_age(), 1.0f);
+  EXPECT_FLOAT_EQ(quick->get_age(), 6.0f) << "its own factor";
+  frame_advance_entity(nullptr, 1.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(entity_widgets, a_conglomerate_shown_in_a_widget_draws_and_advances_its_members)
+{
+  disc.write("interface/entities/group.ent", "NEWENT\nnode group\nconglom\nchunkend\nnode part\n"
+                                             "po 1 0 0 0 0 1 0 0.5 0 0 1 0\nentity\nmeshfile thing\nchunkend\n"
+                                             "chunkend\nchunkend\n");
+  const std::size_t listed = world->get_entities().size();
+  auto* w = new entity_widget("group", &root, 0, 0, "interface\\entities\\group");
+  ASSERT_NE(w->get_entity(), nullptr);
+  ASSERT_TRUE(w->get_entity()->is_a_conglomerate());
+  const auto& members = static_cast<conglomerate*>(w->get_entity())->get_members();
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(world->get_entities().size(), listed);
+  EXPECT_EQ(members[0]->get_anim_owner(), w) << "the members' trees come to the widget too";
+  w->set_color(color{0.5f, 1.0f, 1.0f, 1.0f});
+  root.show();
+  w->frame_advance(0.25f);
+  EXPECT_FLOAT_EQ(members[0]->get_age(), 0.25f);
+  draw_frame(root);
+  ASSERT_NE(members[0]->get_render_settings(), nullptr) << "the member is drawn with the widget's colour";
+  EXPECT_EQ(members[0]->get_render_settings()->color.r, 127);
 }
 } // namespace
