@@ -45,7 +45,6 @@ public:
   void update_rot() override;
   void frame_advance(float dt) override;
   void render() override;
-  bool is_entity() const override { return true; }
 
   entity* get_entity() const { return shown; }
   const std::vector<entity_anim_tree*>& get_anims() const { return anims; }
