@@ -15,6 +15,7 @@
 #include "game/dialog_widget.h"
 #include "game/app.h"
 #include "game/game.h"
+#include "game/global_lib_system.h"
 #include "game/pal_to_ntsc_check.h"
 #include "game/screen_waits.h"
 #include "game/stash_creation.h"
@@ -328,6 +329,11 @@ void print_trigger_entry(signaller* s, const char*)
               who ? escaped(who->get_name().c_str()).c_str() : "nobody");
 }
 
+void print_script_console_line(const char* line)
+{
+  std::printf("tarnok: frame %ld  script: %s\n", level_frame(), escaped(line).c_str());
+}
+
 void listen_to_triggers()
 {
   if (!trigger_manager::inst())
@@ -460,6 +466,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.last_second = 0;
     print_level_loaded();
     listen_to_triggers();
+    set_script_console_listener(print_script_console_line);
   }
   const long second = whole_seconds();
   if (second > run.last_second) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class ai_interface;
+class anim_list_owner;
 class item;
 class animation_interface;
 class box_trigger_interface;
@@ -560,6 +561,10 @@ public:
   // back the channels it had.
   void clear_anim(entity_anim_tree* tree);
   const anim_slot_record* get_anim_slots() const { return adv_ptrs ? adv_ptrs->anim_slots.get() : nullptr; }
+  // What advances the entity's trees in place of the world (the widget that shows it);
+  // null for the world.
+  void set_anim_owner(anim_list_owner* owner) { anim_owner = owner; }
+  anim_list_owner* get_anim_owner() const { return anim_owner; }
 
   // Movement record. A report follows any earlier one of the frame and keeps the last
   // time step; reports with dt <= 0 are ignored.
@@ -880,6 +885,7 @@ protected:
   frame_info info;
   short anim_id = -1;
   entity_pool* owning_pool = nullptr;
+  anim_list_owner* anim_owner = nullptr;
   float last_sector_key = 3.4028235e38f;
 
 private:

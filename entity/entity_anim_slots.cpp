@@ -182,11 +182,11 @@ entity_anim_tree* entity::play_in_slot(int slot, const stringx& name, const enti
       t = take_first_released(record.released);
     }
     if (b)
-      return g_anim_maker->create_anim(t, name, a, *b, weight_a, weight_b, flags, start, slot, loops);
-    return g_anim_maker->create_anim(t, name, a, flags, start, slot, loops);
+      return g_anim_maker->create_anim(t, name, a, *b, weight_a, weight_b, flags, start, slot, loops, anim_owner);
+    return g_anim_maker->create_anim(t, name, a, flags, start, slot, loops, anim_owner);
   }
-  t = b ? g_anim_maker->create_anim(name, a, *b, weight_a, weight_b, this, flags, start, slot, loops)
-        : g_anim_maker->create_anim(name, a, this, flags, start, slot, loops);
+  t = b ? g_anim_maker->create_anim(name, a, *b, weight_a, weight_b, this, flags, start, slot, loops, anim_owner)
+        : g_anim_maker->create_anim(name, a, this, flags, start, slot, loops, anim_owner);
   return t;
 }
 
@@ -199,10 +199,13 @@ entity_anim_tree* entity::get_anim_tree(int slot) const
   return attached(t) ? t : nullptr;
 }
 
-// The world (or, without one, the entity itself) clears the tree into the released list.
+// The tree's owner, or the world (or, without one, the entity itself) clears the tree into
+// the released list.
 void entity::stop_anim_tree(entity_anim_tree* tree)
 {
-  if (g_world_ptr)
+  if (anim_owner)
+    anim_owner->kill_anim(tree);
+  else if (g_world_ptr)
     g_world_ptr->kill_anim(tree);
   clear_anim(tree);
 }
@@ -223,7 +226,7 @@ void entity::kill_anim_slots()
     if (entity_anim_tree* t = get_anim_tree(slot))
       stop_anim_tree(t);
   // Trees left unattached in a slot, or cleared without the world, may still be on its list.
-  if (!g_world_ptr)
+  if (!g_world_ptr || anim_owner)
     return;
   for (entity_anim_tree* t : adv_ptrs->anim_slots->slots)
     if (t)

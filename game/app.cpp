@@ -29,6 +29,7 @@
 #include "platform/storage/storage_unit.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
+#include "ui/focus_manager.h"
 #include "ui/font_mgr.h"
 #include "visual/render_tables.h"
 #include "visual/visual_rep.h"

@@ -56,6 +56,7 @@
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
+#include "ui/entity_widget.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
@@ -204,6 +205,11 @@ bool game_keeps_widget(const widget* w)
   return g_game_ptr && g_game_ptr->keeps_widget(w);
 }
 
+float game_frame_time()
+{
+  return g_game_ptr ? g_game_ptr->get_last_dt() : 0.0f;
+}
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -256,7 +262,7 @@ game::game()
   install_ai_hooks();
   install_hero_ai_makers();
   install_enemy_ai_makers();
-  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time};
+  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time, game_frame_time};
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -587,17 +593,19 @@ vm_thread* game::start_pause_menu_function(const char* name)
 // turning the reconnect message on, which the paused state then holds.
 void game::pause()
 {
-  if (pause_disabled)
+  if (pause_disabled && controller_present)
     return;
-  menu_pause = true;
+  menu_pause = controller_present;
+  if (!controller_present)
+    controller_unplugged_msg = true;
   if (paused) {
     unpause();
     return;
   }
-  render_world = get_instantaneous_fps() >= 13.0f;
+  render_world = !controller_present || get_instantaneous_fps() >= 13.0f;
   saved_blur = blur;
   blur.amount = 0.0f;
-  if (!start_pause_menu_function("activate()"))
+  if (controller_present && !start_pause_menu_function("activate()"))
     return;
   push_process(pause_process);
   soxPauseAllSounds();
@@ -617,8 +625,9 @@ void game::unpause()
   soxUnpauseAllSounds();
   if (get_cur_state() == GAME_STATE_PAUSED) {
     // The instance stays suspended; this one thread runs in the level's next script pass.
-    if (vm_thread* thread = start_pause_menu_function("deactivate()"))
-      thread->set_suspended(false);
+    if (!controller_unplugged_msg)
+      if (vm_thread* thread = start_pause_menu_function("deactivate()"))
+        thread->set_suspended(false);
     go_next_state();
   }
   rumble_manager* rumble = current_rumble();
@@ -886,9 +895,16 @@ void game::handle_start_and_insertion(float dt)
   get_disconnect_state(&disconnect);
   const input_device* main_pad =
       input_mgr::instance ? input_mgr::instance->get_device(input_mgr::instance->get_current_pad()) : nullptr;
-  if (disconnect == 1.0f || !((main_pad && main_pad->is_connected()) || front_end) || !any_controller_connected())
+  // The main controller pulled out pauses the game on the reconnect message.
+  if (disconnect == 1.0f && controller_present) {
+    controller_present = false;
+    pause();
+  }
+  if (controller_present &&
+      (disconnect == 1.0f || !((main_pad && main_pad->is_connected()) || front_end) || !any_controller_connected()))
     return;
   if (disconnect == -1.0f) {
+    controller_present = true;
     reset_control_mappings();
     just_inserted = !menu_pause;
     return;
@@ -1180,6 +1196,7 @@ void game::unload_current_level()
   set_skip_count(app::skip_after_load);
   if (settings)
     settings->release_storage_units();
+  entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;

@@ -451,6 +451,9 @@ private:
   bool single_step = false;
   bool paused = false;
   bool menu_pause = false;
+  // Cleared when the main controller is pulled out, set again when one is put in: a pause
+  // meanwhile is the reconnect message's, not the pause menu's.
+  bool controller_present = true;
   // The vibration that was playing when the pause began.
   rumble_struct saved_rumble;
   bool rumble_saved = false;

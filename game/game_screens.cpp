@@ -30,6 +30,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/system_callbacks.h"
+#include "ui/entity_widget.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
@@ -517,6 +518,13 @@ void game::construct_controller_unplugged_widget()
   for (text_widget* t : {first, second}) {
     t->set_layer(4);
     t->set_color(white);
+  }
+  if (!on_menu_level()) {
+    auto* logo =
+        new entity_widget("disconnect_kivora_overlay", reconnect.get(), 0, 0, "interface\\entities\\Pause_Vessik_Red");
+    logo->set_layer(3);
+    logo->move_to(0.5f, 0.5f);
+    logo->scale_to(1.0f);
   }
   reconnect->set_flag_recursive(widget::flag_hidden_during_pause, false);
   reconnect->show();

@@ -12,14 +12,19 @@
 
 namespace
 {
+void (*console_listener)(const char*) = nullptr;
+
 class slf_add_to_console_t : public global_function
 {
 public:
   using global_function::global_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
-    if (const stringx* text = pop_str(stack))
+    if (const stringx* text = pop_str(stack)) {
       console_log("%s", text->c_str());
+      if (console_listener)
+        console_listener(text->c_str());
+    }
     return true;
   }
 };
@@ -259,5 +264,7 @@ const global_function_entry system_function_entries[] = {
   {"reset_control_mappings()", "", make_global_function<slf_reset_control_mappings_t>},
 };
 } // namespace
+
+void set_script_console_listener(void (*listener)(const char*)) { console_listener = listener; }
 
 std::span<const global_function_entry> global_system_functions() { return system_function_entries; }

@@ -93,10 +93,3 @@ public:
 private:
   std::vector<std::unique_ptr<font>> fonts;
 };
-
-// Focus managers raise no signals until the widget tree exists.
-class focus_manager
-{
-public:
-  static void register_signals() {}
-};

@@ -14,6 +14,8 @@ struct ui_hooks
   bool (*keeps_widget)(const widget* w) = nullptr;
   // Seconds of the level's own clock, which times the subtitles.
   float (*level_time)() = nullptr;
+  // The game's last frame time in seconds, which spins the logo.
+  float (*frame_time)() = nullptr;
 };
 
 extern ui_hooks g_ui_hooks;

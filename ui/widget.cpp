@@ -28,6 +28,13 @@ float screen_fraction_x(float v) { return is_pixels(v) ? v / 640.0f : v; }
 
 float screen_fraction_y(float v) { return is_pixels(v) ? v / 480.0f : v; }
 
+void make_widget_matrix(const widget* w, const matrix4x4& m, matrix4x4* out)
+{
+  matrix4x4 move;
+  move.make_translate({2.0f * (w->get_abs_x() - 0.5f), 2.0f * (0.5f - w->get_abs_y()), w->get_z()});
+  *out = m * move;
+}
+
 widget::widget(const char* name_in, widget* parent_in, float nx, float ny)
     : name(name_in), parent(parent_in), x(screen_fraction_x(nx)), y(screen_fraction_y(ny))
 {

@@ -2,6 +2,7 @@
 
 #include "core/script_handle.h"
 #include "core/stringx.h"
+#include "core/transform.h"
 #include "core/vector.h"
 
 #include <memory>
@@ -200,3 +201,8 @@ private:
 // screen fraction as it stands.
 float screen_fraction_x(float v);
 float screen_fraction_y(float v);
+
+// Places a 3D object on the widget in the interface scene: m followed by the move to the
+// widget's absolute position (x from -1 on the left to 1, y from 1 at the top to -1) and
+// its depth.
+void make_widget_matrix(const widget* w, const matrix4x4& m, matrix4x4* out);

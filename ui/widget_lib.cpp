@@ -7,6 +7,7 @@
 #include "ui/widget_lib_support.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -334,7 +335,8 @@ const std::vector<library_entry>& all_entries()
 {
   static const std::vector<library_entry> all = [] {
     std::vector<library_entry> out(std::begin(common_entries), std::end(common_entries));
-    for (std::span<const library_entry> family : {picture_widget_entries(), text_widget_entries()})
+    for (std::span<const library_entry> family :
+         {picture_widget_entries(), text_widget_entries(), menu_widget_entries()})
       out.insert(out.end(), family.begin(), family.end());
     return out;
   }();
@@ -346,8 +348,12 @@ widget* script_widget_holder() { return g_ui_hooks.script_widget_holder ? g_ui_h
 
 void register_widget_lib()
 {
-  for (const widget_value_type& t : widget_types)
-    new script_library_class(t.name, 4, t.parent);
+  for (const widget_value_type& t : widget_types) {
+    if (std::string_view(t.name) == "focus_manager")
+      make_focus_manager_type();
+    else
+      new script_library_class(t.name, 4, t.parent);
+  }
   register_library_entries(all_entries());
 }
 

@@ -1,4 +1,5 @@
 #include "ui/picture_widgets.h"
+#include "ui/vrep_widget.h"
 #include "ui/widget_lib_support.h"
 
 namespace
@@ -89,6 +90,18 @@ struct slf_create_fluid_bar_widget_t final : widget_creation
     return leave(stack, holder ? new fluid_bar("script fluid_bar widg", holder, 0.0f, 0.0f, dir, 40.0f, 10.0f,
                                                stringx("gct\\alpha"))
                                : nullptr);
+  }
+};
+
+// A model of the named mesh file.
+struct slf_create_vrep_widget_t final : widget_creation
+{
+  using widget_creation::widget_creation;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const stringx* file = pop_str(stack);
+    widget* holder = file ? parent(stack) : nullptr;
+    return leave(stack, holder ? new vrep_widget(file->c_str(), "script vrep widg", holder, 0.0f, 0.0f) : nullptr);
   }
 };
 
@@ -271,6 +284,7 @@ const library_entry picture_entries[] = {
     {widget_global_type, "create_shade_widget()", "shade_widget", make_library_function<slf_create_shade_widget_t>},
     {widget_global_type, "create_fluid_bar_widget(num)", "fluid_bar_widget",
      make_library_function<slf_create_fluid_bar_widget_t>},
+    {widget_global_type, "create_vrep_widget(str)", "vrep_widget", make_library_function<slf_create_vrep_widget_t>},
     {"bitmap_widget", "set_color(vector3d)", "", make_library_function<slf_bitmap_widget_set_color_t>},
     {"bitmap_widget", "flip_horiz()", "", make_library_function<slf_bitmap_widget_flip_horiz_t>},
     {"bitmap_widget", "flip_vert()", "", make_library_function<slf_bitmap_widget_flip_vert_t>},

@@ -11,6 +11,9 @@
 // The type the library's global functions belong to.
 inline constexpr char widget_global_type[] = "_global_slc";
 
+// The game's script widget holder; null between levels.
+widget* script_widget_holder();
+
 // Base of the widget library's functions: widget values read as handles and checked.
 class widget_function : public global_function
 {
@@ -134,3 +137,7 @@ std::span<const library_entry> picture_widget_entries();
 // The functions of the text widgets, text files, scrolling texts and the subtitle, in
 // registration order.
 std::span<const library_entry> text_widget_entries();
+// The functions of the menus and focus: entry matrices, focus toggles and focus managers.
+std::span<const library_entry> menu_widget_entries();
+// The "focus_manager" type, which deletes the managers scripts made when it is purged.
+void make_focus_manager_type();

@@ -13,6 +13,8 @@ class anim_list_owner
 public:
   virtual ~anim_list_owner() = default;
   virtual void add_anim(entity_anim_tree* tree) = 0;
+  // The tree is stopped: it is cleared from its entity and leaves the list.
+  virtual void kill_anim(entity_anim_tree* tree) = 0;
 };
 
 // The one place where animation trees are made (or rebuilt) and handed to whoever advances

@@ -8,7 +8,7 @@ set(out ${WORK}/frame-images)
 file(REMOVE_RECURSE ${out})
 
 function(run_tarnok dir)
-  execute_process(COMMAND ${TARNOK} --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
+  execute_process(COMMAND ${TARNOK} --input ${CMAKE_CURRENT_LIST_DIR}/menu_input.txt ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tarnok ${ARGN} failed with ${rc}:\n${stdout}")
   endif()
@@ -23,7 +23,7 @@ endfunction()
 set(every_a 5)
 set(every_b 3)
 foreach(run a b)
-  run_tarnok(${out}/${run} --frames 240 --dump-every ${every_${run}})
+  run_tarnok(${out}/${run} --frames 330 --dump-every ${every_${run}})
   file(GLOB files_${run} RELATIVE ${out}/${run} ${out}/${run}/*.png)
   foreach(name ${files_${run}})
     string(REGEX REPLACE "^frame_0*([0-9]+)\\.png$" "\\1" number "${name}")
@@ -57,11 +57,12 @@ endif()
 
 # Golden: the loading screen's pictures; the title card fading out over the room, the picture
 # sliding in and the empty bar; the room through the crate scene's camera (crates and lens
-# flares) with the picture on its shade; the crate falling with its trail behind the hero, the
-# web line and the hero from afar, and the hero with its shadow, the web line and the sparks
-# close up, the bar filling.
+# flares) with the picture on its shade; the gate's menu as the first visit opens it, over
+# the gate's subtitle (its ring on its first item, the grid's first letter highlighted, the
+# crate's model turning); the menu worked (the ring on its second item, the grid on "B"
+# with "CA" typed); and the reconnect message with its spinning logo while the pad is out.
 set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
-set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000225.png frame_000240.png frame_000300.png)
+set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000240.png frame_000340.png frame_000450.png)
 set(lines "")
 foreach(name ${chosen})
   if(NOT EXISTS ${out}/a/${name})

@@ -44,7 +44,8 @@ TEST_F(anim_maker_test, a_reversed_tree_starts_counted_back_from_its_end)
 
 TEST_F(anim_maker_test, a_widgets_tree_is_advanced_by_its_widget_never_by_the_world)
 {
-  entity_widget widget;
+  entity_widget widget("widget", nullptr, 0, 0, nullptr);
+  widget.show();
   std::unique_ptr<entity_anim_tree> tree(
     g_anim_maker->create_anim(stringx("run"), two_seconds.tree(), root, 0, 0.0f, 0, -1, &widget));
   g_anim_maker->create_anim(tree.get(), stringx("run"), two_seconds.tree(), 0, 0.0f, 0, -1, &widget);

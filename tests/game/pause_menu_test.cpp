@@ -271,6 +271,29 @@ TEST_F(pause_with_pad, the_reconnect_message_holds_the_pause_menu_until_start)
   EXPECT_EQ(stat(0), 1.0f) << "the menu runs now";
 }
 
+TEST_F(pause_with_pad, pulling_the_pad_out_pauses_on_the_reconnect_message_until_start_on_it_again)
+{
+  frame();
+  console::pad::status gone;
+  gone.err = console::pad::err_no_controller;
+  console::pad::set_status(0, gone);
+  frame();
+  EXPECT_TRUE(the_game.is_paused()) << "the game pauses at once";
+  EXPECT_TRUE(the_game.get_controller_unplugged_msg()) << "on the reconnect message";
+  for (int i = 0; i < 3; ++i)
+    frame();
+  EXPECT_EQ(stat(0), 0.0f) << "the pause menu is not started";
+  press("");
+  frame();
+  EXPECT_TRUE(the_game.get_controller_unplugged_msg()) << "the pad back, the message waits for START";
+  press("START");
+  frame();
+  press("");
+  frame();
+  EXPECT_FALSE(the_game.get_controller_unplugged_msg());
+  EXPECT_FALSE(the_game.is_paused()) << "the game goes on";
+}
+
 TEST_F(pause_with_pad, an_intro_freezes_the_heroes_and_the_unload_lets_go_of_the_level)
 {
   the_game.level_has_intro_scene_anim();

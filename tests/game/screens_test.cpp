@@ -15,6 +15,7 @@
 #include "support/world_fixture.h"
 #include "platform/gfx/vrx_list.h"
 #include "tools/texture_writer.h"
+#include "ui/entity_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "visual/vr_billboard.h"
@@ -274,7 +275,13 @@ TEST_F(screens_test, the_reconnect_message_is_built_at_each_load_and_drawn_only_
   std::vector<std::string> names;
   for (const widget* child : message->get_children())
     names.emplace_back(child->get_name().c_str());
-  EXPECT_EQ(names, (std::vector<std::string>{"disconnect_bkg", "disconnect_text1", "disconnect_text2"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"disconnect_bkg", "disconnect_text1", "disconnect_text2",
+                                             "disconnect_kivora_overlay"}));
+  const auto* logo = dynamic_cast<const entity_widget*>(message->get_children()[3]);
+  ASSERT_NE(logo, nullptr) << "the logo's entity widget";
+  EXPECT_EQ(logo->get_layer(), 3);
+  EXPECT_FLOAT_EQ(logo->get_x(), 0.5f);
+  EXPECT_FLOAT_EQ(logo->get_y(), 0.5f);
   const auto* back = dynamic_cast<const bitmap_widget*>(message->get_children()[0]);
   ASSERT_NE(back, nullptr);
   EXPECT_FLOAT_EQ(back->get_scaled_width(), 1.0f);

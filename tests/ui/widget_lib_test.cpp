@@ -60,8 +60,10 @@ TEST_F(widget_functions, every_signature_is_registered_once_in_its_type)
     ASSERT_NE(d, nullptr) << "the assembler knows it";
     EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
   }
-  // The common functions, those of the pictures, shades and bars, and those of the texts.
-  EXPECT_EQ(seen.size(), 27u + 10u + 6u + 12u + 2u + 4u + 9u + 4u + 10u + 12u + 4u + 3u + 2u + 12u + 9u + 1u);
+  // The common functions, those of the pictures, shades and bars with the model, those of
+  // the texts, and those of the menus and focus.
+  EXPECT_EQ(seen.size(), 27u + 10u + 6u + 12u + 2u + 4u + 9u + 1u + 4u + 10u + 12u + 4u + 3u + 2u + 12u + 9u + 1u + 3u + 2u +
+                             10u + 11u);
 }
 
 TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)
