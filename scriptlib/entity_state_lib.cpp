@@ -65,7 +65,7 @@ public:
   {
     const entity* e = pop_entity_value(stack);
     const region* r = e ? region_of(e->get_primary_region()) : nullptr;
-    push_script_string(stack, r ? r->get_name() : stringx("none"));
+    push_script_string(stack, r ? r->get_name() : stringx(e ? "none" : ""));
     return true;
   }
 };

@@ -2,12 +2,12 @@
 
 #include "core/vector.h"
 #include "script/global_lib_support.h"
+#include "script/vm_stack.h"
 
 #include <cstdint>
 #include <string>
 
 class entity;
-class vm_stack;
 
 // Stack bytes of a vector3d result.
 constexpr int vector_result_bytes = 12;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/input/input_mgr.h"
+#include "platform/input/joypad_device.h"
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"
 
@@ -35,6 +36,7 @@ protected:
   entity* named(const char* name);
 
   slc_manager types;
+  pad_input_mgr pads;
   input_mgr input;
   std::string reports;
 };
