@@ -12,11 +12,14 @@
 #include "entity/sound_interface.h"
 #include "core/error.h"
 #include "script/global_lib_support.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 #include <cstring>
 
 namespace
@@ -250,6 +253,37 @@ public:
     return true;
   }
 };
+
+// Later rows of the first registration, in their order.
+const library_entry later_entries[] = {
+  {"entity", "motion_blur_on(num,num,num)", "", make_library_function<slf_entity_motion_blur_on_t>},
+  {"entity", "motion_blur_off()", "", make_library_function<slf_entity_motion_blur_off_t>},
+  {"entity", "motion_trail_on(entity,entity,vector3d,num,num,num,num)", "",
+   make_library_function<slf_entity_motion_trail_on_t>},
+  {"entity", "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", "",
+   make_library_function<slf_entity_motion_trail_on2_t>},
+  {"entity", "motion_trail_off()", "", make_library_function<slf_entity_motion_trail_off_t>},
+  {"entity", "play_3d_ent_sound_group(str,num,num)", "num", make_library_function<slf_entity_play_3d_ent_sound_group_t>},
+  {"entity", "get_member(str)", "entity", make_library_function<slf_entity_get_member_t>},
+  {"entity", "get_member(num)", "entity", make_library_function<slf_entity_get_nth_member_t>},
+  {"entity", "get_num_members()", "num", make_library_function<slf_entity_get_num_members_t>},
+  {"entity", "load_anim(str)", "", make_library_function<slf_entity_load_anim_t>},
+  {"entity", "play_anim(str)", "anim", make_library_function<slf_entity_play_anim1_t>},
+};
+
+// The whole first registration so far, in order.
+const std::vector<library_entry>& all_entity_entries()
+{
+  static const std::vector<library_entry> all = [] {
+    std::vector<library_entry> out;
+    for (std::span<const library_entry> part :
+         {entity_placement_entries(), entity_motion_entries(), entity_state_entries(),
+          std::span<const library_entry>(later_entries)})
+      out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }();
+  return all;
+}
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -274,20 +308,8 @@ void slc_entity_t::read_value(chunk_file& file, char* dst)
 
 void register_entity_lib()
 {
-  auto* type = new slc_entity_t("entity", 4, "signaller");
-  register_entity_placement_functions(type);
-  register_entity_motion_functions(type);
-  register_entity_state_functions(type);
-  // Later rows, in their order.
-  new slf_entity_motion_blur_on_t(type, "motion_blur_on(num,num,num)", 0);
-  new slf_entity_motion_blur_off_t(type, "motion_blur_off()", 0);
-  new slf_entity_motion_trail_on_t(type, "motion_trail_on(entity,entity,vector3d,num,num,num,num)", 0);
-  new slf_entity_motion_trail_on2_t(type, "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", 0);
-  new slf_entity_motion_trail_off_t(type, "motion_trail_off()", 0);
-  new slf_entity_play_3d_ent_sound_group_t(type, "play_3d_ent_sound_group(str,num,num)", 4);
-  new slf_entity_get_member_t(type, "get_member(str)", 4);
-  new slf_entity_get_nth_member_t(type, "get_member(num)", 4);
-  new slf_entity_get_num_members_t(type, "get_num_members()", 4);
-  new slf_entity_load_anim_t(type, "load_anim(str)", 0);
-  new slf_entity_play_anim1_t(type, "play_anim(str)", 4);
+  new slc_entity_t("entity", 4, "signaller");
+  register_library_entries(all_entity_entries());
 }
+
+std::span<const library_entry> entity_library_entries() { return all_entity_entries(); }

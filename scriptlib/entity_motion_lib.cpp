@@ -1,5 +1,7 @@
 #include "scriptlib/entity_lib_parts.h"
 
+#include "script/global_library.h"
+
 #include "entity/entity.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
@@ -74,7 +76,7 @@ class slf_entity_wait_translate_t : public object_function
 {
 public:
   slf_entity_wait_translate_t(script_library_class* type, const char* signature, motion_style style_in)
-    : object_function(type, signature, 0), style(style_in)
+    : object_function(type, signature), style(style_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t entry) override
@@ -124,7 +126,7 @@ class slf_entity_wait_rotate_WCS_t : public object_function
 {
 public:
   slf_entity_wait_rotate_WCS_t(script_library_class* type, const char* signature, motion_style style_in)
-    : object_function(type, signature, 0), style(style_in)
+    : object_function(type, signature), style(style_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t entry) override
@@ -178,7 +180,7 @@ class slf_entity_wait_rotate_t : public object_function
 {
 public:
   slf_entity_wait_rotate_t(script_library_class* type, const char* signature, bool records_in)
-    : object_function(type, signature, 0), records(records_in)
+    : object_function(type, signature), records(records_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t entry) override
@@ -222,29 +224,36 @@ private:
 
   bool records;
 };
+
+constexpr motion_style pivot{true, true, region_rule::none};
+constexpr motion_style pivot_sector{true, true, region_rule::recompute};
+constexpr motion_style pivot_cosmetic{true, false, region_rule::none};
+constexpr motion_style own{false, true, region_rule::mark};
+constexpr motion_style own_sector{false, true, region_rule::recompute};
+constexpr motion_style parent{true, true, region_rule::mark};
+constexpr motion_style parent_sector{true, true, region_rule::recompute};
+constexpr motion_style parent_cosmetic{true, false, region_rule::mark};
+
+// "wait_translate_cosmetic(vector3d,num)" records the frame's motion too, unlike the other
+// cosmetic motions.
+const library_entry motion_entries[] = {
+  {"entity", "wait_rotate(vector3d,num,num)", "", make_set_function<slf_entity_wait_rotate_t, true>},
+  {"entity", "wait_rotate_cosmetic(vector3d,num,num)", "", make_set_function<slf_entity_wait_rotate_t, false>},
+  {"entity", "wait_rotate_WCS(vector3d,vector3d,num,num)", "", make_set_function<slf_entity_wait_rotate_WCS_t, pivot>},
+  {"entity", "wait_rotate_WCS_with_compute_sector(vector3d,vector3d,num,num)", "",
+   make_set_function<slf_entity_wait_rotate_WCS_t, pivot_sector>},
+  {"entity", "wait_rotate_WCS_cosmetic(vector3d,vector3d,num,num)", "",
+   make_set_function<slf_entity_wait_rotate_WCS_t, pivot_cosmetic>},
+  {"entity", "wait_translate(vector3d,num)", "", make_set_function<slf_entity_wait_translate_t, own>},
+  {"entity", "wait_translate_with_compute_sector(vector3d,num)", "",
+   make_set_function<slf_entity_wait_translate_t, own_sector>},
+  {"entity", "wait_translate_cosmetic(vector3d,num)", "", make_set_function<slf_entity_wait_translate_t, own>},
+  {"entity", "wait_translate_WCS(vector3d,num)", "", make_set_function<slf_entity_wait_translate_t, parent>},
+  {"entity", "wait_translate_WCS_with_compute_sector(vector3d,num)", "",
+   make_set_function<slf_entity_wait_translate_t, parent_sector>},
+  {"entity", "wait_translate_WCS_cosmetic(vector3d,num)", "",
+   make_set_function<slf_entity_wait_translate_t, parent_cosmetic>},
+};
 } // namespace
 
-void register_entity_motion_functions(script_library_class* type)
-{
-  constexpr motion_style pivot{true, true, region_rule::none};
-  constexpr motion_style pivot_sector{true, true, region_rule::recompute};
-  constexpr motion_style pivot_cosmetic{true, false, region_rule::none};
-  constexpr motion_style own{false, true, region_rule::mark};
-  constexpr motion_style own_sector{false, true, region_rule::recompute};
-  constexpr motion_style parent{true, true, region_rule::mark};
-  constexpr motion_style parent_sector{true, true, region_rule::recompute};
-  constexpr motion_style parent_cosmetic{true, false, region_rule::mark};
-  new slf_entity_wait_rotate_t(type, "wait_rotate(vector3d,num,num)", true);
-  new slf_entity_wait_rotate_t(type, "wait_rotate_cosmetic(vector3d,num,num)", false);
-  new slf_entity_wait_rotate_WCS_t(type, "wait_rotate_WCS(vector3d,vector3d,num,num)", pivot);
-  new slf_entity_wait_rotate_WCS_t(type, "wait_rotate_WCS_with_compute_sector(vector3d,vector3d,num,num)",
-                                   pivot_sector);
-  new slf_entity_wait_rotate_WCS_t(type, "wait_rotate_WCS_cosmetic(vector3d,vector3d,num,num)", pivot_cosmetic);
-  new slf_entity_wait_translate_t(type, "wait_translate(vector3d,num)", own);
-  new slf_entity_wait_translate_t(type, "wait_translate_with_compute_sector(vector3d,num)", own_sector);
-  // Unlike the other cosmetic motions, this one records the frame's motion too.
-  new slf_entity_wait_translate_t(type, "wait_translate_cosmetic(vector3d,num)", own);
-  new slf_entity_wait_translate_t(type, "wait_translate_WCS(vector3d,num)", parent);
-  new slf_entity_wait_translate_t(type, "wait_translate_WCS_with_compute_sector(vector3d,num)", parent_sector);
-  new slf_entity_wait_translate_t(type, "wait_translate_WCS_cosmetic(vector3d,num)", parent_cosmetic);
-}
+std::span<const library_entry> entity_motion_entries() { return motion_entries; }

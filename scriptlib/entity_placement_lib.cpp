@@ -1,5 +1,7 @@
 #include "scriptlib/entity_lib_parts.h"
 
+#include "script/global_library.h"
+
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
@@ -28,7 +30,7 @@ class slf_entity_placement_reader_t : public object_function
 {
 public:
   slf_entity_placement_reader_t(script_library_class* type, const char* signature, placement_reading what_in)
-    : object_function(type, signature, vector_result_bytes), what(what_in)
+    : object_function(type, signature), what(what_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -67,7 +69,7 @@ private:
 class slf_entity_compute_sector_t : public object_function
 {
 public:
-  slf_entity_compute_sector_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_compute_sector_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     if (entity* e = pop_entity_value(stack))
@@ -81,7 +83,7 @@ class slf_entity_get_hidey_pos_t : public object_function
 {
 public:
   slf_entity_get_hidey_pos_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, vector_result_bytes)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -107,7 +109,7 @@ public:
 class slf_entity_rel_angle_t : public object_function
 {
 public:
-  slf_entity_rel_angle_t(script_library_class* type, const char* signature) : object_function(type, signature, 4) {}
+  slf_entity_rel_angle_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d p = slf::pop_vector(stack);
@@ -137,7 +139,7 @@ class slf_entity_set_parent_t : public object_function
 {
 public:
   slf_entity_set_parent_t(script_library_class* type, const char* signature, bool region_update_in)
-    : object_function(type, signature, 0), region_update(region_update_in)
+    : object_function(type, signature), region_update(region_update_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -167,7 +169,7 @@ private:
 class slf_entity_set_position_t : public object_function
 {
 public:
-  slf_entity_set_position_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_set_position_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d v = slf::pop_vector(stack);
@@ -190,7 +192,7 @@ public:
 class slf_entity_set_velocity_t : public object_function
 {
 public:
-  slf_entity_set_velocity_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_set_velocity_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d v = slf::pop_vector(stack);
@@ -204,7 +206,7 @@ public:
 class slf_entity_look_at_t : public object_function
 {
 public:
-  slf_entity_look_at_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_look_at_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d p = slf::pop_vector(stack);
@@ -234,7 +236,7 @@ po with_axes(po p, const vector3d& x, const vector3d& y, const vector3d& z)
 class slf_entity_set_facing_t : public object_function
 {
 public:
-  slf_entity_set_facing_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_set_facing_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d up = slf::pop_vector(stack);
@@ -265,7 +267,7 @@ bool upright_facing(const vector3d& d, po& p)
 class slf_entity_set_xz_facing_t : public object_function
 {
 public:
-  slf_entity_set_xz_facing_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_set_xz_facing_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d d = slf::pop_vector(stack);
@@ -284,7 +286,7 @@ class slf_entity_set_abs_xz_facing_t : public object_function
 {
 public:
   slf_entity_set_abs_xz_facing_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, 0)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -305,7 +307,7 @@ public:
 class slf_entity_set_po_facing_t : public object_function
 {
 public:
-  slf_entity_set_po_facing_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_entity_set_po_facing_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d d = normalized(slf::pop_vector(stack));
@@ -319,27 +321,34 @@ public:
     return true;
   }
 };
+
+template <placement_reading R>
+script_library_class::function* make_reader(script_library_class* type, const char* signature)
+{
+  return new slf_entity_placement_reader_t(type, signature, R);
+}
+
+const library_entry placement_entries[] = {
+  {"entity", "get_abs_position()", "vector3d", make_reader<placement_reading::abs_position>},
+  {"entity", "get_detonate_position()", "vector3d", make_reader<placement_reading::detonate_position>},
+  {"entity", "compute_sector()", "", make_library_function<slf_entity_compute_sector_t>},
+  {"entity", "get_facing()", "vector3d", make_reader<placement_reading::facing>},
+  {"entity", "get_x_facing()", "vector3d", make_reader<placement_reading::x_facing>},
+  {"entity", "get_y_facing()", "vector3d", make_reader<placement_reading::y_facing>},
+  {"entity", "get_z_facing()", "vector3d", make_reader<placement_reading::z_facing>},
+  {"entity", "get_rel_position()", "vector3d", make_reader<placement_reading::rel_position>},
+  {"entity", "get_hidey_pos(vector3d,num)", "vector3d", make_library_function<slf_entity_get_hidey_pos_t>},
+  {"entity", "rel_angle(vector3d)", "num", make_library_function<slf_entity_rel_angle_t>},
+  {"entity", "set_parent(entity)", "", make_set_function<slf_entity_set_parent_t, true>},
+  {"entity", "set_parent_rel(entity)", "", make_set_function<slf_entity_set_parent_t, false>},
+  {"entity", "set_rel_position(vector3d)", "", make_library_function<slf_entity_set_position_t>},
+  {"entity", "set_velocity(vector3d)", "", make_library_function<slf_entity_set_velocity_t>},
+  {"entity", "look_at(vector3d)", "", make_library_function<slf_entity_look_at_t>},
+  {"entity", "set_facing(vector3d,vector3d)", "", make_library_function<slf_entity_set_facing_t>},
+  {"entity", "set_xz_facing(vector3d)", "", make_library_function<slf_entity_set_xz_facing_t>},
+  {"entity", "set_abs_xz_facing(vector3d)", "", make_library_function<slf_entity_set_abs_xz_facing_t>},
+  {"entity", "set_po_facing(vector3d)", "", make_library_function<slf_entity_set_po_facing_t>},
+};
 } // namespace
 
-void register_entity_placement_functions(script_library_class* type)
-{
-  new slf_entity_placement_reader_t(type, "get_abs_position()", placement_reading::abs_position);
-  new slf_entity_placement_reader_t(type, "get_detonate_position()", placement_reading::detonate_position);
-  new slf_entity_compute_sector_t(type, "compute_sector()");
-  new slf_entity_placement_reader_t(type, "get_facing()", placement_reading::facing);
-  new slf_entity_placement_reader_t(type, "get_x_facing()", placement_reading::x_facing);
-  new slf_entity_placement_reader_t(type, "get_y_facing()", placement_reading::y_facing);
-  new slf_entity_placement_reader_t(type, "get_z_facing()", placement_reading::z_facing);
-  new slf_entity_placement_reader_t(type, "get_rel_position()", placement_reading::rel_position);
-  new slf_entity_get_hidey_pos_t(type, "get_hidey_pos(vector3d,num)");
-  new slf_entity_rel_angle_t(type, "rel_angle(vector3d)");
-  new slf_entity_set_parent_t(type, "set_parent(entity)", true);
-  new slf_entity_set_parent_t(type, "set_parent_rel(entity)", false);
-  new slf_entity_set_position_t(type, "set_rel_position(vector3d)");
-  new slf_entity_set_velocity_t(type, "set_velocity(vector3d)");
-  new slf_entity_look_at_t(type, "look_at(vector3d)");
-  new slf_entity_set_facing_t(type, "set_facing(vector3d,vector3d)");
-  new slf_entity_set_xz_facing_t(type, "set_xz_facing(vector3d)");
-  new slf_entity_set_abs_xz_facing_t(type, "set_abs_xz_facing(vector3d)");
-  new slf_entity_set_po_facing_t(type, "set_po_facing(vector3d)");
-}
+std::span<const library_entry> entity_placement_entries() { return placement_entries; }

@@ -1,5 +1,7 @@
 #include "scriptlib/entity_lib_parts.h"
 
+#include "script/global_library.h"
+
 #include "core/pstring.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
@@ -17,7 +19,7 @@ class slf_entity_get_rel_velocity_t : public object_function
 {
 public:
   slf_entity_get_rel_velocity_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, vector_result_bytes)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -40,7 +42,7 @@ public:
 class slf_entity_in_sector_t : public object_function
 {
 public:
-  slf_entity_in_sector_t(script_library_class* type, const char* signature) : object_function(type, signature, 4) {}
+  slf_entity_in_sector_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const float limit = stack.pop_num();
@@ -58,7 +60,7 @@ public:
 class slf_entity_get_sector_name_t : public object_function
 {
 public:
-  slf_entity_get_sector_name_t(script_library_class* type, const char* signature) : object_function(type, signature, 4)
+  slf_entity_get_sector_name_t(script_library_class* type, const char* signature) : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -82,7 +84,7 @@ class slf_entity_force_region_t : public object_function
 {
 public:
   slf_entity_force_region_t(script_library_class* type, const char* signature, forcing kind_in)
-    : object_function(type, signature, 0), kind(kind_in)
+    : object_function(type, signature), kind(kind_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -117,7 +119,7 @@ class slf_entity_equal_t : public object_function
 {
 public:
   slf_entity_equal_t(script_library_class* type, const char* signature, bool equal_in)
-    : object_function(type, signature, 4), equal(equal_in)
+    : object_function(type, signature), equal(equal_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -149,7 +151,7 @@ class slf_entity_switch_t : public object_function
 {
 public:
   slf_entity_switch_t(script_library_class* type, const char* signature, entity_switch what_in)
-    : object_function(type, signature, 0), what(what_in)
+    : object_function(type, signature), what(what_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -197,7 +199,7 @@ class slf_entity_raise_generic_signal_t : public object_function
 {
 public:
   slf_entity_raise_generic_signal_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, 0)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -224,7 +226,7 @@ class slf_entity_age_t : public object_function
 {
 public:
   slf_entity_age_t(script_library_class* type, const char* signature, bool rebirth_in)
-    : object_function(type, signature, 0), rebirth(rebirth_in)
+    : object_function(type, signature), rebirth(rebirth_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -253,7 +255,7 @@ class slf_entity_apply_damage_t : public object_function
 {
 public:
   slf_entity_apply_damage_t(script_library_class* type, const char* signature, damage_form form_in)
-    : object_function(type, signature, 0), form(form_in)
+    : object_function(type, signature), form(form_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -298,31 +300,35 @@ private:
 
   damage_form form;
 };
+
+const library_entry state_entries[] = {
+  {"entity", "get_rel_velocity(entity)", "vector3d", make_library_function<slf_entity_get_rel_velocity_t>},
+  {"entity", "in_sector(vector3d,vector3d,num)", "num", make_library_function<slf_entity_in_sector_t>},
+  {"entity", "get_sector_name()", "str", make_library_function<slf_entity_get_sector_name_t>},
+  {"entity", "force_current_region()", "", make_set_function<slf_entity_force_region_t, forcing::current>},
+  {"entity", "force_region(entity)", "", make_set_function<slf_entity_force_region_t, forcing::like_other>},
+  {"entity", "unforce_regions()", "", make_set_function<slf_entity_force_region_t, forcing::release>},
+  {"entity", "operator==(entity)", "num", make_set_function<slf_entity_equal_t, true>},
+  {"entity", "operator!=(entity)", "num", make_set_function<slf_entity_equal_t, false>},
+  {"entity", "set_hires_shadow(num)", "", make_set_function<slf_entity_switch_t, entity_switch::hires_shadow>},
+  {"entity", "set_invulnerable(num)", "", make_set_function<slf_entity_switch_t, entity_switch::invulnerable>},
+  {"entity", "set_targetting(num)", "", make_set_function<slf_entity_switch_t, entity_switch::targetting>},
+  {"entity", "set_visible(num)", "", make_set_function<slf_entity_switch_t, entity_switch::visible>},
+  {"entity", "set_active(num)", "", make_set_function<slf_entity_switch_t, entity_switch::active>},
+  {"entity", "set_physical(num)", "", make_set_function<slf_entity_switch_t, entity_switch::physical>},
+  {"entity", "raise_generic_signal(num)", "", make_library_function<slf_entity_raise_generic_signal_t>},
+  {"entity", "start()", "", make_set_function<slf_entity_age_t, false>},
+  {"entity", "stop()", "", make_set_function<slf_entity_age_t, false>},
+  {"entity", "reset()", "", make_set_function<slf_entity_age_t, true>},
+  {"entity", "apply_damage(num)", "", make_set_function<slf_entity_apply_damage_t, damage_form::plain>},
+  {"entity", "apply_directed_damage(num,vector3d)", "",
+   make_set_function<slf_entity_apply_damage_t, damage_form::directed>},
+  {"entity", "apply_explosive_damage(num,vector3d)", "",
+   make_set_function<slf_entity_apply_damage_t, damage_form::explosive>},
+  {"entity", "apply_explosive_damage(num,vector3d,vector3d)", "",
+   make_set_function<slf_entity_apply_damage_t, damage_form::explosive_with_extra>},
+  {"entity", "seriously_kill()", "", make_set_function<slf_entity_apply_damage_t, damage_form::kill>},
+};
 } // namespace
 
-void register_entity_state_functions(script_library_class* type)
-{
-  new slf_entity_get_rel_velocity_t(type, "get_rel_velocity(entity)");
-  new slf_entity_in_sector_t(type, "in_sector(vector3d,vector3d,num)");
-  new slf_entity_get_sector_name_t(type, "get_sector_name()");
-  new slf_entity_force_region_t(type, "force_current_region()", forcing::current);
-  new slf_entity_force_region_t(type, "force_region(entity)", forcing::like_other);
-  new slf_entity_force_region_t(type, "unforce_regions()", forcing::release);
-  new slf_entity_equal_t(type, "operator==(entity)", true);
-  new slf_entity_equal_t(type, "operator!=(entity)", false);
-  new slf_entity_switch_t(type, "set_hires_shadow(num)", entity_switch::hires_shadow);
-  new slf_entity_switch_t(type, "set_invulnerable(num)", entity_switch::invulnerable);
-  new slf_entity_switch_t(type, "set_targetting(num)", entity_switch::targetting);
-  new slf_entity_switch_t(type, "set_visible(num)", entity_switch::visible);
-  new slf_entity_switch_t(type, "set_active(num)", entity_switch::active);
-  new slf_entity_switch_t(type, "set_physical(num)", entity_switch::physical);
-  new slf_entity_raise_generic_signal_t(type, "raise_generic_signal(num)");
-  new slf_entity_age_t(type, "start()", false);
-  new slf_entity_age_t(type, "stop()", false);
-  new slf_entity_age_t(type, "reset()", true);
-  new slf_entity_apply_damage_t(type, "apply_damage(num)", damage_form::plain);
-  new slf_entity_apply_damage_t(type, "apply_directed_damage(num,vector3d)", damage_form::directed);
-  new slf_entity_apply_damage_t(type, "apply_explosive_damage(num,vector3d)", damage_form::explosive);
-  new slf_entity_apply_damage_t(type, "apply_explosive_damage(num,vector3d,vector3d)", damage_form::explosive_with_extra);
-  new slf_entity_apply_damage_t(type, "seriously_kill()", damage_form::kill);
-}
+std::span<const library_entry> entity_state_entries() { return state_entries; }

@@ -11,17 +11,6 @@
 
 scriptlib_hooks g_scriptlib_hooks;
 
-object_function::object_function(script_library_class* type, const char* signature, int result_bytes)
-  : global_function(type, signature)
-{
-  declare_result_bytes(result_bytes);
-}
-
-object_function::object_function(const char* signature, int result_bytes) : global_function(signature)
-{
-  declare_result_bytes(result_bytes);
-}
-
 entity* object_function::pop_entity_value(vm_stack& stack) const { return entity_of(stack, stack.pop_handle()); }
 
 entity* object_function::entity_of(vm_stack& stack, std::uint32_t handle) const

@@ -9,8 +9,13 @@
 
 class entity;
 
-// Stack bytes of a vector3d result.
-constexpr int vector_result_bytes = 12;
+// Makes a function of class F whose constructor takes one setting after the signature, for
+// the registration tables.
+template <class F, auto setting>
+script_library_class::function* make_set_function(script_library_class* type, const char* signature)
+{
+  return new F(type, signature, setting);
+}
 
 // Base of the functions of the object script libraries. A value or argument that is null,
 // unset, stale or of the wrong kind is reported through the calling thread; the function
@@ -18,10 +23,9 @@ constexpr int vector_result_bytes = 12;
 class object_function : public global_function
 {
 public:
-  // A method of `type`.
-  object_function(script_library_class* type, const char* signature, int result_bytes);
-  // A global function.
-  object_function(const char* signature, int result_bytes);
+  // Registered in `type`, the global type for a global function; the registration declares
+  // the result.
+  using global_function::global_function;
 
 protected:
   // The object of a value of type T; null (reported, naming `kind`) when it is null,

@@ -4,6 +4,7 @@
 #include "entity/generic_interface.h"
 #include "platform/input/input_device.h"
 #include "platform/input/input_mgr.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 #include "scriptlib/scriptlib_hooks.h"
@@ -205,7 +206,7 @@ class slf_controller_question_t : public object_function
 {
 public:
   slf_controller_question_t(script_library_class* type, const char* signature, pad_question what_in)
-    : object_function(type, signature, 4), what(what_in)
+    : object_function(type, signature), what(what_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -238,6 +239,14 @@ private:
 
   pad_question what;
 };
+
+const library_entry controller_entries[] = {
+  {"script_controller", "is_button_pressed(num)", "num", make_set_function<slf_controller_question_t, pad_question::button_pressed>},
+  {"script_controller", "is_up_pressed()", "num", make_set_function<slf_controller_question_t, pad_question::up>},
+  {"script_controller", "is_down_pressed()", "num", make_set_function<slf_controller_question_t, pad_question::down>},
+  {"script_controller", "is_left_pressed()", "num", make_set_function<slf_controller_question_t, pad_question::left>},
+  {"script_controller", "is_right_pressed()", "num", make_set_function<slf_controller_question_t, pad_question::right>},
+};
 } // namespace
 
 script_referent* slc_controller_t::find_instance(const stringx& name) const
@@ -260,10 +269,8 @@ void slc_controller_t::read_value(chunk_file& file, char* dst)
 
 void register_controller_lib()
 {
-  auto* type = new slc_controller_t("script_controller", 4, "signaller");
-  new slf_controller_question_t(type, "is_button_pressed(num)", pad_question::button_pressed);
-  new slf_controller_question_t(type, "is_up_pressed()", pad_question::up);
-  new slf_controller_question_t(type, "is_down_pressed()", pad_question::down);
-  new slf_controller_question_t(type, "is_left_pressed()", pad_question::left);
-  new slf_controller_question_t(type, "is_right_pressed()", pad_question::right);
+  new slc_controller_t("script_controller", 4, "signaller");
+  register_library_entries(controller_entries);
 }
+
+std::span<const library_entry> controller_library_entries() { return controller_entries; }

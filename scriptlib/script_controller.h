@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/signal.h"
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // A signal source that turns the game pad's buttons and directions into 28 press and
 // release signals for scripts. Two exist while the game does ("CONTROLLER_1" and
@@ -41,3 +44,5 @@ public:
 
 // The type and its five functions.
 void register_controller_lib();
+// The functions it registers, in order.
+std::span<const library_entry> controller_library_entries();

@@ -2,6 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "entity/generic_interface.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 
@@ -32,7 +33,7 @@ const std::string& mfg_signal_name(unsigned id)
 class slf_mfg_raise_signal_t : public object_function
 {
 public:
-  slf_mfg_raise_signal_t(script_library_class* type, const char* signature) : object_function(type, signature, 0) {}
+  slf_mfg_raise_signal_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const int n = num_to_int(stack.pop_num());
@@ -41,6 +42,10 @@ public:
       mfg->raise_signal(static_cast<unsigned>(n));
     return true;
   }
+};
+
+const library_entry mfg_entries[] = {
+  {"script_mfg", "raise_signal(num)", "", make_library_function<slf_mfg_raise_signal_t>},
 };
 } // namespace
 
@@ -80,6 +85,8 @@ void slc_mfg_t::read_value(chunk_file& file, char* dst)
 
 void register_mfg_lib()
 {
-  auto* type = new slc_mfg_t("script_mfg", 4, "signaller");
-  new slf_mfg_raise_signal_t(type, "raise_signal(num)");
+  new slc_mfg_t("script_mfg", 4, "signaller");
+  register_library_entries(mfg_entries);
 }
+
+std::span<const library_entry> mfg_library_entries() { return mfg_entries; }

@@ -1,6 +1,7 @@
 #include "scriptlib/signal_lib.h"
 
 #include "core/signal.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 
@@ -12,7 +13,7 @@ class slf_signaller_enable_signals_t : public object_function
 {
 public:
   slf_signaller_enable_signals_t(script_library_class* type, const char* signature, bool enable_in)
-    : object_function(type, signature, 0), enable(enable_in)
+    : object_function(type, signature), enable(enable_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -32,7 +33,7 @@ class slf_signaller_clear_callbacks_t : public object_function
 {
 public:
   slf_signaller_clear_callbacks_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, 0)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -48,7 +49,7 @@ class slf_signaller_clear_callback_t : public object_function
 {
 public:
   slf_signaller_clear_callback_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, 0)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -60,13 +61,19 @@ public:
     return true;
   }
 };
+
+const library_entry signal_entries[] = {
+  {"signaller", "enable_signals()", "", make_set_function<slf_signaller_enable_signals_t, true>},
+  {"signaller", "disable_signals()", "", make_set_function<slf_signaller_enable_signals_t, false>},
+  {"signaller", "clear_callbacks()", "", make_library_function<slf_signaller_clear_callbacks_t>},
+  {"signaller", "clear_callback(str)", "", make_library_function<slf_signaller_clear_callback_t>},
+};
 } // namespace
 
 void register_signal_lib()
 {
-  auto* type = new slc_signaller_t("signaller", 4, nullptr);
-  new slf_signaller_enable_signals_t(type, "enable_signals()", true);
-  new slf_signaller_enable_signals_t(type, "disable_signals()", false);
-  new slf_signaller_clear_callbacks_t(type, "clear_callbacks()");
-  new slf_signaller_clear_callback_t(type, "clear_callback(str)");
+  new slc_signaller_t("signaller", 4, nullptr);
+  register_library_entries(signal_entries);
 }
+
+std::span<const library_entry> signal_library_entries() { return signal_entries; }

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "entity/entity_id.h"
 #include "entity/switch_obj.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
@@ -21,10 +22,7 @@ stringx not_a_switch(const char* what, const entity& e)
 class switch_function : public object_function
 {
 public:
-  switch_function(script_library_class* type, const char* signature, int result_bytes)
-    : object_function(type, signature, result_bytes)
-  {
-  }
+  using object_function::object_function;
 
 protected:
   // The switch of the value; null (reported) when the value is null, stale or no switch.
@@ -41,7 +39,7 @@ protected:
 class slf_switch_get_state_t : public switch_function
 {
 public:
-  slf_switch_get_state_t(script_library_class* type, const char* signature) : switch_function(type, signature, 4) {}
+  slf_switch_get_state_t(script_library_class* type, const char* signature) : switch_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const switch_obj* s = pop_switch(stack);
@@ -54,7 +52,7 @@ public:
 class slf_switch_obj_set_state_t : public switch_function
 {
 public:
-  slf_switch_obj_set_state_t(script_library_class* type, const char* signature) : switch_function(type, signature, 0)
+  slf_switch_obj_set_state_t(script_library_class* type, const char* signature) : switch_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -69,7 +67,7 @@ public:
 class slf_to_switch_t : public object_function
 {
 public:
-  explicit slf_to_switch_t(const char* signature) : object_function(signature, 4) {}
+  slf_to_switch_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     entity* e = pop_entity(stack);
@@ -86,7 +84,7 @@ public:
 class slf_who_pressed_me_t : public object_function
 {
 public:
-  slf_who_pressed_me_t(script_library_class* type, const char* signature) : object_function(type, signature, 4) {}
+  slf_who_pressed_me_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const entity* e = pop_entity_value(stack);
@@ -112,7 +110,7 @@ class slf_switch_setting_t : public switch_function
 {
 public:
   slf_switch_setting_t(script_library_class* type, const char* signature, setting what_in)
-    : switch_function(type, signature, 0), what(what_in)
+    : switch_function(type, signature), what(what_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -132,6 +130,16 @@ public:
 
 private:
   setting what;
+};
+
+const library_entry switch_entries[] = {
+  {"switch_obj", "get_state()", "num", make_library_function<slf_switch_get_state_t>},
+  {"switch_obj", "set_state(num)", "", make_library_function<slf_switch_obj_set_state_t>},
+  {"_global_slc", "to_switch(entity)", "switch_obj", make_library_function<slf_to_switch_t>},
+  {"switch_obj", "who_pressed_me()", "entity", make_library_function<slf_who_pressed_me_t>},
+  {"switch_obj", "set_web_targetable(num)", "", make_set_function<slf_switch_setting_t, setting::web_targetable>},
+  {"switch_obj", "set_alarm(num)", "", make_set_function<slf_switch_setting_t, setting::alarm>},
+  {"switch_obj", "set_single_use(num)", "", make_set_function<slf_switch_setting_t, setting::single_use>},
 };
 } // namespace
 
@@ -157,12 +165,8 @@ void slc_switch_obj_t::read_value(chunk_file& file, char* dst)
 
 void register_switch_lib()
 {
-  auto* type = new slc_switch_obj_t("switch_obj", 4, "signaller");
-  new slf_switch_get_state_t(type, "get_state()");
-  new slf_switch_obj_set_state_t(type, "set_state(num)");
-  new slf_to_switch_t("to_switch(entity)");
-  new slf_who_pressed_me_t(type, "who_pressed_me()");
-  new slf_switch_setting_t(type, "set_web_targetable(num)", setting::web_targetable);
-  new slf_switch_setting_t(type, "set_alarm(num)", setting::alarm);
-  new slf_switch_setting_t(type, "set_single_use(num)", setting::single_use);
+  new slc_switch_obj_t("switch_obj", 4, "signaller");
+  register_library_entries(switch_entries);
 }
+
+std::span<const library_entry> switch_library_entries() { return switch_entries; }

@@ -2,6 +2,7 @@
 
 #include "core/chunk_file.h"
 #include "entity/entity.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 #include "world/trigger.h"
@@ -14,7 +15,7 @@ class slf_trigger_get_triggered_ent_t : public object_function
 {
 public:
   slf_trigger_get_triggered_ent_t(script_library_class* type, const char* signature)
-    : object_function(type, signature, 4)
+    : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -30,7 +31,7 @@ class slf_trigger_contains_t : public object_function
 {
 public:
   slf_trigger_contains_t(script_library_class* type, const char* signature, bool by_volume_in)
-    : object_function(type, signature, 4), by_volume(by_volume_in)
+    : object_function(type, signature), by_volume(by_volume_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -51,7 +52,7 @@ private:
 class slf_trigger_get_position_t : public object_function
 {
 public:
-  slf_trigger_get_position_t(script_library_class* type, const char* signature) : object_function(type, signature, vector_result_bytes)
+  slf_trigger_get_position_t(script_library_class* type, const char* signature) : object_function(type, signature)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -73,7 +74,7 @@ class slf_trigger_setting_t : public object_function
 {
 public:
   slf_trigger_setting_t(script_library_class* type, const char* signature, trigger_setting what_in)
-    : object_function(type, signature, 0), what(what_in)
+    : object_function(type, signature), what(what_in)
   {
   }
   bool operator()(vm_stack& stack, entry_t) override
@@ -98,7 +99,7 @@ private:
 class slf_create_point_trigger_t : public object_function
 {
 public:
-  explicit slf_create_point_trigger_t(const char* signature) : object_function(signature, 4) {}
+  slf_create_point_trigger_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const float radius = stack.pop_num();
@@ -112,7 +113,7 @@ public:
 class slf_create_plane_trigger_t : public object_function
 {
 public:
-  explicit slf_create_plane_trigger_t(const char* signature) : object_function(signature, 4) {}
+  slf_create_plane_trigger_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const vector3d normal = slf::pop_vector(stack);
@@ -126,7 +127,7 @@ public:
 class slf_create_entity_trigger_t : public object_function
 {
 public:
-  explicit slf_create_entity_trigger_t(const char* signature) : object_function(signature, 4) {}
+  slf_create_entity_trigger_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     const float radius = stack.pop_num();
@@ -141,7 +142,7 @@ public:
 class slf_create_box_trigger_t : public object_function
 {
 public:
-  explicit slf_create_box_trigger_t(const char* signature) : object_function(signature, 4) {}
+  slf_create_box_trigger_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
     entity* owner = pop_entity(stack);
@@ -154,6 +155,20 @@ public:
     stack.push_handle(script_handles::of(made));
     return true;
   }
+};
+
+const library_entry trigger_entries[] = {
+  {"trigger", "get_triggered_ent()", "entity", make_library_function<slf_trigger_get_triggered_ent_t>},
+  {"trigger", "contains(entity)", "num", make_set_function<slf_trigger_contains_t, false>},
+  {"trigger", "within(entity)", "num", make_set_function<slf_trigger_contains_t, true>},
+  {"trigger", "get_abs_position()", "vector3d", make_library_function<slf_trigger_get_position_t>},
+  {"trigger", "set_active(num)", "", make_set_function<slf_trigger_setting_t, trigger_setting::active>},
+  {"trigger", "set_use_any_char(num)", "", make_set_function<slf_trigger_setting_t, trigger_setting::use_any_char>},
+  {"trigger", "set_multiple_entrance(num)", "", make_set_function<slf_trigger_setting_t, trigger_setting::multiple_entrance>},
+  {"_global_slc", "create_trigger(vector3d,num)", "trigger", make_library_function<slf_create_point_trigger_t>},
+  {"_global_slc", "create_trigger(vector3d,vector3d)", "trigger", make_library_function<slf_create_plane_trigger_t>},
+  {"_global_slc", "create_trigger(entity,num)", "trigger", make_library_function<slf_create_entity_trigger_t>},
+  {"_global_slc", "create_trigger(entity)", "trigger", make_library_function<slf_create_box_trigger_t>},
 };
 } // namespace
 
@@ -172,16 +187,8 @@ void slc_trigger_t::read_value(chunk_file& file, char* dst)
 
 void register_trigger_lib()
 {
-  auto* type = new slc_trigger_t("trigger", 4, "signaller");
-  new slf_trigger_get_triggered_ent_t(type, "get_triggered_ent()");
-  new slf_trigger_contains_t(type, "contains(entity)", false);
-  new slf_trigger_contains_t(type, "within(entity)", true);
-  new slf_trigger_get_position_t(type, "get_abs_position()");
-  new slf_trigger_setting_t(type, "set_active(num)", trigger_setting::active);
-  new slf_trigger_setting_t(type, "set_use_any_char(num)", trigger_setting::use_any_char);
-  new slf_trigger_setting_t(type, "set_multiple_entrance(num)", trigger_setting::multiple_entrance);
-  new slf_create_point_trigger_t("create_trigger(vector3d,num)");
-  new slf_create_plane_trigger_t("create_trigger(vector3d,vector3d)");
-  new slf_create_entity_trigger_t("create_trigger(entity,num)");
-  new slf_create_box_trigger_t("create_trigger(entity)");
+  new slc_trigger_t("trigger", 4, "signaller");
+  register_library_entries(trigger_entries);
 }
+
+std::span<const library_entry> trigger_library_entries() { return trigger_entries; }

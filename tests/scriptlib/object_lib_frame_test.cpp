@@ -3,16 +3,23 @@
 #include "entity/entity.h"
 #include "entity/switch_obj.h"
 #include "script/script.h"
+#include "scriptlib/entity_lib.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
+#include "scriptlib/signal_lib.h"
+#include "scriptlib/switch_lib.h"
+#include "scriptlib/trigger_lib.h"
 #include "support/world_fixture.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -193,5 +200,52 @@ TEST_F(object_lib_frame, switches_report_their_state_and_presser_and_take_their_
   EXPECT_TRUE(lever->can_be_flipped());
   EXPECT_FALSE(lever->can_web_target());
   EXPECT_TRUE(lever->is_alarm());
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> signatures_of(std::span<const library_entry> entries, std::size_t count)
+{
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < std::min(count, entries.size()); ++i)
+    out.emplace_back(entries[i].signature);
+  return out;
+}
+
+TEST(object_lib_registration, rows_1_to_53_of_the_entity_library_and_the_small_libraries_come_in_order)
+{
+  const std::vector<std::string> entity_rows = {
+    "get_abs_position()", "get_detonate_position()", "compute_sector()", "get_facing()", "get_x_facing()",
+    "get_y_facing()", "get_z_facing()", "get_rel_position()", "get_hidey_pos(vector3d,num)", "rel_angle(vector3d)",
+    "set_parent(entity)", "set_parent_rel(entity)", "set_rel_position(vector3d)", "set_velocity(vector3d)",
+    "look_at(vector3d)", "set_facing(vector3d,vector3d)", "set_xz_facing(vector3d)", "set_abs_xz_facing(vector3d)",
+    "set_po_facing(vector3d)", "wait_rotate(vector3d,num,num)", "wait_rotate_cosmetic(vector3d,num,num)",
+    "wait_rotate_WCS(vector3d,vector3d,num,num)", "wait_rotate_WCS_with_compute_sector(vector3d,vector3d,num,num)",
+    "wait_rotate_WCS_cosmetic(vector3d,vector3d,num,num)", "wait_translate(vector3d,num)",
+    "wait_translate_with_compute_sector(vector3d,num)", "wait_translate_cosmetic(vector3d,num)",
+    "wait_translate_WCS(vector3d,num)", "wait_translate_WCS_with_compute_sector(vector3d,num)",
+    "wait_translate_WCS_cosmetic(vector3d,num)", "get_rel_velocity(entity)", "in_sector(vector3d,vector3d,num)",
+    "get_sector_name()", "force_current_region()", "force_region(entity)", "unforce_regions()",
+    "operator==(entity)", "operator!=(entity)", "set_hires_shadow(num)", "set_invulnerable(num)",
+    "set_targetting(num)", "set_visible(num)", "set_active(num)", "set_physical(num)", "raise_generic_signal(num)",
+    "start()", "stop()", "reset()", "apply_damage(num)", "apply_directed_damage(num,vector3d)",
+    "apply_explosive_damage(num,vector3d)", "apply_explosive_damage(num,vector3d,vector3d)", "seriously_kill()"};
+  EXPECT_EQ(signatures_of(entity_library_entries(), 53), entity_rows);
+  EXPECT_EQ(signatures_of(trigger_library_entries(), 11),
+            (std::vector<std::string>{"get_triggered_ent()", "contains(entity)", "within(entity)", "get_abs_position()",
+                                      "set_active(num)", "set_use_any_char(num)", "set_multiple_entrance(num)",
+                                      "create_trigger(vector3d,num)", "create_trigger(vector3d,vector3d)",
+                                      "create_trigger(entity,num)", "create_trigger(entity)"}));
+  EXPECT_EQ(signatures_of(switch_library_entries(), 7),
+            (std::vector<std::string>{"get_state()", "set_state(num)", "to_switch(entity)", "who_pressed_me()",
+                                      "set_web_targetable(num)", "set_alarm(num)", "set_single_use(num)"}));
+  EXPECT_EQ(signatures_of(signal_library_entries(), 4),
+            (std::vector<std::string>{"enable_signals()", "disable_signals()", "clear_callbacks()",
+                                      "clear_callback(str)"}));
+  EXPECT_EQ(signatures_of(controller_library_entries(), 5),
+            (std::vector<std::string>{"is_button_pressed(num)", "is_up_pressed()", "is_down_pressed()",
+                                      "is_left_pressed()", "is_right_pressed()"}));
+  EXPECT_EQ(signatures_of(mfg_library_entries(), 1), (std::vector<std::string>{"raise_signal(num)"}));
 }
 } // namespace
