@@ -62,13 +62,15 @@ void apply_region_rule(entity& e, region_rule rule)
     e.set_needs_compute_sector(true);
 }
 
-// Pushes the entity handle and the 4-byte slots back, as the waiting call found them.
+// Writes the entity handle and the 4-byte slots back into the argument slots just taken off,
+// where the call's repetition finds them; the stack top stays below them.
 template <std::size_t N>
-void push_slots(vm_stack& stack, std::uint32_t handle, const std::array<float, N>& slots)
+void rewrite_slots(vm_stack& stack, std::uint32_t handle, const std::array<float, N>& slots)
 {
   stack.push_handle(handle);
   for (float f : slots)
     stack.push_num(f);
+  stack.pop(nullptr, static_cast<int>(4 * (N + 1)));
 }
 
 // "wait_translate(vector3d,num)" and its variants: displacement, time.
@@ -81,12 +83,12 @@ public:
   }
   bool operator()(vm_stack& stack, entry_t entry) override
   {
-    // The motion starts with the next frame's repetition of the call.
-    if (!entry)
-      return false;
     const float time_left = stack.pop_num();
     const vector3d amount = slf::pop_vector(stack);
     const std::uint32_t handle = stack.pop_handle();
+    // The motion starts with the next frame's repetition of the call.
+    if (!entry)
+      return false;
     entity* e = entity_of(stack, handle);
     if (!e)
       return true;
@@ -99,7 +101,7 @@ public:
     if (s.remaining == 0.0f)
       return true;
     const vector3d rest = amount - moved;
-    push_slots(stack, handle, std::array<float, 4>{rest.x, rest.y, rest.z, s.remaining});
+    rewrite_slots(stack, handle, std::array<float, 4>{rest.x, rest.y, rest.z, s.remaining});
     return false;
   }
 
@@ -131,13 +133,13 @@ public:
   }
   bool operator()(vm_stack& stack, entry_t entry) override
   {
-    if (!entry)
-      return false;
     const float time_left = stack.pop_num();
     const float angle = stack.pop_num();
     const vector3d axis = slf::pop_vector(stack);
     const vector3d pivot = slf::pop_vector(stack);
     const std::uint32_t handle = stack.pop_handle();
+    if (!entry)
+      return false;
     entity* e = entity_of(stack, handle);
     if (!e)
       return true;
@@ -149,7 +151,7 @@ public:
       turn(*e, pivot, axis, turned, s.step);
     if (s.remaining == 0.0f)
       return true;
-    push_slots(stack, handle,
+    rewrite_slots(stack, handle,
                std::array<float, 8>{pivot.x, pivot.y, pivot.z, axis.x, axis.y, axis.z, angle - turned, s.remaining});
     return false;
   }
@@ -208,7 +210,7 @@ public:
       turn(*e, axis, turned, s.step);
     if (s.remaining == 0.0f)
       return true;
-    push_slots(stack, handle, std::array<float, 5>{axis.x, axis.y, axis.z, angle - turned, s.remaining});
+    rewrite_slots(stack, handle, std::array<float, 5>{axis.x, axis.y, axis.z, angle - turned, s.remaining});
     return false;
   }
 
