@@ -2,6 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
 #include "script/script.h"
 #include "world/world_dynamics_system.h"
 
@@ -160,6 +161,11 @@ psh imm 2
 psh imm 0
 psh imm 3
 bsl entity "set_rel_position(vector3d)"
+psh obj entity FAST
+psh imm 0
+psh imm 0
+psh imm 1
+bsl entity "set_velocity(vector3d)"
 ret
 end
 )sx";
@@ -167,9 +173,10 @@ end
 TEST_F(entity_placement_lib, scripts_set_parents_positions_and_facings)
 {
   std::string lines = scene_entities;
-  for (const char* name : {"DROP", "UP", "DOWN", "ALMOST", "ABOVE", "POINTED", "SKEW", "LOOKER", "MOVED"})
+  for (const char* name : {"DROP", "UP", "DOWN", "ALMOST", "ABOVE", "POINTED", "SKEW", "LOOKER", "MOVED", "FAST"})
     lines += std::string("entity ") + name + " levels\\prop pos 0 1 0 lookat 1 1 0 chunkend\n";
   load(setters_script, lines);
+  physical_interface* fast = named("FAST")->create_physical_ifc();
   frame();
   frame();
   ASSERT_TRUE(script::gso) << reports;
@@ -191,6 +198,7 @@ TEST_F(entity_placement_lib, scripts_set_parents_positions_and_facings)
   expect_near(named("LOOKER")->get_abs_po().get_z_facing(), {0, 0, -1}, "along the world direction");
   expect_near(named("LOOKER")->get_abs_position(), {0, 1, 0}, "in place");
   expect_near(named("MOVED")->get_abs_position(), {2, 0, 3}, "moved");
+  expect_near(fast->get_velocity(), {1, 0, 0}, "the velocity given in its own axes, along its facing");
   EXPECT_EQ(reports.find("null"), std::string::npos) << reports;
 }
 
