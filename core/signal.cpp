@@ -154,6 +154,16 @@ void signal::clear_script_callback(const stringx& signature)
     }
 }
 
+void signal::clear_instance_callback(const stringx& instance_name)
+{
+  for (std::size_t i = 0; i < callbacks.size(); ++i)
+    if (callbacks[i] && callbacks[i]->belongs_to_instance(instance_name))
+    {
+      retire(i);
+      return;
+    }
+}
+
 void signal::drop_outputs()
 {
   for (gated_signal* gate : outputs)
@@ -301,6 +311,15 @@ void signaller::clear_script_callback(const stringx& signature)
   for (auto& s : *signal_list)
     if (s)
       s->clear_script_callback(signature);
+}
+
+void signaller::clear_instance_callback(const stringx& instance_name)
+{
+  if (!signal_list)
+    return;
+  for (auto& s : *signal_list)
+    if (s)
+      s->clear_instance_callback(instance_name);
 }
 
 class signal* signaller::signal_ptr(unsigned id)

@@ -33,6 +33,8 @@ public:
   virtual bool is_script_callback() const { return false; }
   // Whether it starts the script function of that full signature, "name(type,...)".
   virtual bool runs_script_function(const stringx&) const { return false; }
+  // Whether it starts a thread on the script object instance of that name.
+  virtual bool belongs_to_instance(const stringx&) const { return false; }
 
   char* args;
   bool busy = false;
@@ -78,6 +80,8 @@ public:
   void clear_script_callbacks();
   // Deletes the first callback that starts the script function of that full signature.
   void clear_script_callback(const stringx& signature);
+  // Deletes the first callback that starts a thread on the instance of that name.
+  void clear_instance_callback(const stringx& instance_name);
   // Forgets the gates this signal feeds; the gates stay with the manager.
   void drop_outputs();
   void add_output(gated_signal* gate);
@@ -143,6 +147,9 @@ public:
   // On every signal, deletes the first callback that starts the script function of that
   // full signature.
   void clear_script_callback(const stringx& signature);
+  // On every signal, deletes the first callback that starts a thread on the script object
+  // instance of that name.
+  void clear_instance_callback(const stringx& instance_name);
 
   // The signal of the id, made on first need (null with a report for an id out of range).
   class signal* signal_ptr(unsigned id);

@@ -1,5 +1,6 @@
 #include "entity/entity.h"
 
+#include "core/error.h"
 #include "core/script_handle.h"
 
 #include <algorithm>
@@ -14,6 +15,20 @@ motion_trail_info::motion_trail_info(int capacity_in)
 {
 }
 
+namespace
+{
+// The most samples a blur or trail ring keeps; a script asking for more gets this many.
+constexpr int max_motion_samples = 1024;
+
+int motion_ring_size(const entity& e, int count)
+{
+  if (count <= max_motion_samples)
+    return count;
+  warning("%s: a motion effect of %d samples keeps %d", e.get_name().c_str(), count, max_motion_samples);
+  return max_motion_samples;
+}
+} // namespace
+
 entity::motion_effect_struct& entity::motion_effects_record()
 {
   std::unique_ptr<motion_effect_struct>& fx = advanced_ptrs().motion;
@@ -27,8 +42,9 @@ const spline* entity::get_trail_spline(int which)
   return which == 0 ? motion_effect_struct::trail_spline.get() : motion_effect_struct::trail_spline2.get();
 }
 
-void entity::activate_motion_blur(int value, int count, float interval)
+void entity::activate_motion_blur(int value, int count_in, float interval)
 {
+  const int count = motion_ring_size(*this, count_in);
   set_flag(EFLAG_MOTION_BLUR, true);
   motion_effect_struct& fx = motion_effects_record();
   if (!fx.blur)
@@ -54,8 +70,9 @@ void entity::deactivate_motion_blur()
   release_motion_blur();
 }
 
-motion_trail_info& entity::start_motion_trail(int count)
+motion_trail_info& entity::start_motion_trail(int count_in)
 {
+  const int count = motion_ring_size(*this, count_in);
   set_flag(EFLAG_MOTION_TRAIL, true);
   motion_effect_struct& fx = motion_effects_record();
   if (get_flag(EFLAG_MOTION_BLUR) && !fx.blur)

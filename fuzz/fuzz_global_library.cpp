@@ -1,9 +1,11 @@
-// Calls the functions of the global, vector3d and list libraries with arbitrary object and
-// argument slots, on first and repeated calls, in a small running level (a game with its
-// world, a one-room terrain, a hero with a capsule and a brain, the HUD and the script widget
-// holder, the input and view managers, and, made again for every input, a plain widget, a
-// widget of each picture and each text class, the handle of one deleted since, and a list of three elements
-// of each type). Each
+// Calls the functions of the global, vector3d, list and widget libraries and of the object
+// libraries (entity, signaller, switch, trigger, script controller, script signal source) with
+// arbitrary object and argument slots, on first and repeated calls, in a small running level (a
+// game with its world, a one-room terrain, a hero with a capsule and a brain, a trigger, a
+// switch, an entity destroyed since, the scripted camera, the game's two script controllers
+// and its signal source, the HUD and the script widget holder, the input and view managers,
+// and, made again for every input, a plain widget, a widget of each picture and each text
+// class, the handle of one deleted since, and a list of three elements of each type). Each
 // call checks that the function leaves the stack top exactly where its slots and declared
 // result put it, and never touches the slot below them.
 //
@@ -16,6 +18,10 @@
 #include "game/game.h"
 #include "game/library_declarations.h"
 #include "game/script_functions.h"
+#include "entity/switch_obj.h"
+#include "scriptlib/script_controller.h"
+#include "scriptlib/script_mfg.h"
+#include "world/trigger.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/input/input_mgr.h"
 #include "script/list_lib.h"
@@ -68,6 +74,9 @@ struct level
   // the handle of a list destroyed since.
   std::uint32_t lists[5] = {};
   std::uint32_t destroyed_list = 0;
+  std::uint32_t point_trigger = 0;
+  std::uint32_t lever = 0;
+  std::uint32_t destroyed_entity = 0;
 };
 
 level* the_level = nullptr;
@@ -102,6 +111,14 @@ void set_up()
   the_level->hero->compute_sector(*world->get_the_terrain(), false);
   script_string gone(stringx("gone"));
   the_level->stale = gone.script_handle();
+  the_level->point_trigger = trigger_manager::inst()->new_point_trigger({1, 1, 1}, 2.0f)->script_handle();
+  auto* lever = new switch_obj(entity_id("LEVER"), EFLAG_VISIBLE);
+  world->add_to_entities(lever);
+  the_level->lever = lever->script_handle();
+  {
+    entity destroyed(entity_id("DESTROYED"), ENTITY, 0);
+    the_level->destroyed_entity = destroyed.script_handle();
+  }
   g_game_ptr->hud_init();
 }
 
@@ -209,10 +226,22 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 17)
+  switch (in.byte() % 23)
   {
   case 16:
     return the_level->texts[in.byte() % 6];
+  case 17:
+    return the_level->point_trigger;
+  case 18:
+    return the_level->lever;
+  case 19:
+    return script_handles::of(get_script_controller(in.byte() % 2));
+  case 20:
+    return script_handles::of(script_mfg::get_instance());
+  case 21:
+    return the_level->destroyed_entity;
+  case 22:
+    return script_handles::of(g_game_ptr->get_world()->get_jorby_camera_entity());
   case 14:
     return the_level->pictures[in.byte() % 5];
   case 15:
@@ -260,7 +289,7 @@ constexpr std::uint32_t below_mark = 0x5A5A5A5A;
 
 void call(reader& in, vm_thread& thread)
 {
-  const auto& declarations = library_declarations();
+  const auto& declarations = callable_library_declarations();
   const std::uint16_t index = static_cast<std::uint16_t>(in.byte() << 8 | in.byte());
   const library_declaration& d = declarations[index % declarations.size()];
   const std::uint8_t mode = in.byte();

@@ -18,6 +18,7 @@
 #include "world/trigger.h"
 #include "game/demo.h"
 #include "game/game.h"
+#include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
 #include "game/storage_one.h"
 #include "platform/gfx/hw_rasta.h"
@@ -92,6 +93,7 @@ app::app()
   item::register_signals();
   scanner::register_signals();
   switch_obj::register_signals();
+  script_controller::register_signals();
   script_mfg::register_signals();
   focus_manager::register_signals();
   the_game = new game;

@@ -51,6 +51,8 @@
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
 #include "script/vm_thread.h"
+#include "scriptlib/script_controller.h"
+#include "scriptlib/scriptlib_hooks.h"
 #include "visual/material.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
@@ -226,8 +228,28 @@ const char* hero_for_level(const stringx& level_name)
   return "tarnok";
 }
 
+namespace
+{
+bool game_on_menu_level() { return g_game_ptr && g_game_ptr->is_menu_level(); }
+
+// Nothing clears the game's controller-present mark, so only a pause stops the controllers.
+bool game_controllers_may_signal() { return g_game_ptr && !g_game_ptr->is_paused(); }
+
+// A level's end leaves a signal source with no callbacks and nothing raised.
+void clear_signal_source(signaller& s)
+{
+  s.clear_callbacks();
+  s.clear_signals();
+  s.raised[0] = 0;
+  s.raised[1] = 0;
+}
+} // namespace
+
 game::game()
 {
+  construct_script_controllers();
+  g_scriptlib_hooks.menu_level = game_on_menu_level;
+  g_scriptlib_hooks.controllers_may_signal = game_controllers_may_signal;
   g_platform_hooks.level_loaded = [] { return g_game_ptr && g_game_ptr->is_level_loaded(); };
   g_platform_hooks.request_quit = [] {
     if (g_game_ptr)
@@ -288,6 +310,10 @@ game::game()
 
 game::~game()
 {
+  if (g_scriptlib_hooks.menu_level == game_on_menu_level)
+    g_scriptlib_hooks.menu_level = nullptr;
+  if (g_scriptlib_hooks.controllers_may_signal == game_controllers_may_signal)
+    g_scriptlib_hooks.controllers_may_signal = nullptr;
   remove_scene_anim_hooks(*this);
   remove_ai_hooks();
   own_settings.reset();
@@ -318,6 +344,7 @@ game::~game()
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
+  destruct_script_controllers();
 }
 
 void game::frame_advance()
@@ -334,6 +361,7 @@ void game::frame_advance()
 
 void game::frame_advance_level()
 {
+  update_first_script_controller();
   if (input_mgr::instance)
     input_mgr::instance->scan_devices();
   const std::uint64_t stamp = now();
@@ -1210,8 +1238,10 @@ void game::unload_current_level()
   // Triggers go while the regions they sit in still exist.
   if (trigger_manager::inst())
     trigger_manager::inst()->purge();
-  mfg.clear_callbacks();
-  mfg.clear_signals();
+  clear_signal_source(mfg);
+  for (int pad = 0; pad < 2; ++pad)
+    if (script_controller* c = get_script_controller(pad))
+      clear_signal_source(*c);
   if (app::instance) {
     app::instance->clear_callbacks();
     app::instance->clear_signals();

@@ -270,6 +270,9 @@ public:
   const stringx& get_level_name() const { return level_name; }
   // The level is the front-end menu ("m0menu\\menu", any case).
   bool on_menu_level() const;
+  // The loaded level's name holds "menu" (any case): the script controllers listen to
+  // every controller.
+  bool is_menu_level() const;
   const stringx& get_hero_name() const { return hero_name; }
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.

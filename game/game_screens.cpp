@@ -31,6 +31,7 @@
 #include "platform/sound/soxx_wrapper.h"
 #include "platform/system_callbacks.h"
 #include "ui/entity_widget.h"
+#include "scriptlib/script_controller.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
@@ -221,6 +222,7 @@ bool game::skip_button_check()
 {
   if (!input_mgr::instance)
     return false;
+  update_first_script_controller();
   input_mgr::instance->poll_devices();
   return input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f;
@@ -267,6 +269,7 @@ bool game::create_trovash_page()
   for (int i = 0; i < logo_fade_frames && !screens_should_stop(); ++i) {
     fade(i, true);
     if (i < logo_skip_from) {
+      update_first_script_controller();
       if (input_mgr::instance)
         input_mgr::instance->poll_devices();
     } else if (skip_button_check()) {
@@ -546,6 +549,13 @@ void game::destroy_game_widgets()
 bool game::on_menu_level() const
 {
   return stricmp(level_name.c_str(), "m0menu\\menu") == 0;
+}
+
+bool game::is_menu_level() const
+{
+  stringx name = level_name;
+  name.to_lower();
+  return std::strstr(name.c_str(), "menu") != nullptr;
 }
 
 float game::get_instantaneous_fps() const

@@ -1,5 +1,8 @@
 #include "game/script_functions.h"
 
+#include "ai/ai_interface.h"
+#include "ai/ai_point_search.h"
+#include "entity/entity.h"
 #include "game/global_lib_cameras.h"
 #include "game/global_lib_display.h"
 #include "game/global_lib_game.h"
@@ -19,7 +22,9 @@
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/scene_anim_lib.h"
+#include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
+#include "scriptlib/scriptlib_hooks.h"
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/switch_lib.h"
@@ -294,8 +299,28 @@ void register_global_lib()
 
 std::span<const global_function_entry> global_library_entries() { return ordered_entries(); }
 
+namespace
+{
+void invalidate_entity_path_cell(entity* e)
+{
+  if (ai_locomotion* loco = e->ai_ifc() ? e->ai_ifc()->get_locomotion() : nullptr)
+    loco->invalidate_path_cell();
+}
+
+bool find_point_near_character(entity* e, const vector3d& centre, float radius, const vector3d& scale,
+                               vector3d* out)
+{
+  if (!e->ai_ifc())
+    return false;
+  *out = find_point_nearby(centre, radius, scale);
+  return true;
+}
+} // namespace
+
 void register_script_libs()
 {
+  g_scriptlib_hooks.invalidate_path_cell = invalidate_entity_path_cell;
+  g_scriptlib_hooks.find_point_nearby = find_point_near_character;
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
@@ -308,6 +333,7 @@ void register_script_libs()
   register_trigger_lib();
   register_vector3d_lib();
   register_widget_lib();
+  register_controller_lib();
   register_mfg_lib();
   register_list_lib();
   register_polytube_lib();

@@ -25,6 +25,12 @@ bool script_callback::runs_script_function(const stringx& full_name) const
   return executable && executable->get_full_name() == full_name;
 }
 
+bool script_callback::belongs_to_instance(const stringx& instance_name) const
+{
+  const auto* inst = script_handles::find_as<script_object::instance>(instance_handle);
+  return inst && inst->get_name() == instance_name;
+}
+
 void script_callback::spawn(signaller*)
 {
   if (busy)

@@ -17,6 +17,7 @@ public:
   void spawn(signaller* source) override;
   bool is_script_callback() const override { return true; }
   bool runs_script_function(const stringx& full_name) const override;
+  bool belongs_to_instance(const stringx& instance_name) const override;
   const vm_executable* get_executable() const { return executable; }
 
 private:

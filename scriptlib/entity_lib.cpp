@@ -1,5 +1,7 @@
 #include "scriptlib/entity_lib.h"
 
+#include "scriptlib/entity_lib_parts.h"
+
 #include "core/chunk_file.h"
 #include "entity/anim/anim.h"
 #include "entity/conglomerate.h"
@@ -10,11 +12,14 @@
 #include "entity/sound_interface.h"
 #include "core/error.h"
 #include "script/global_lib_support.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 #include <cstring>
 
 namespace
@@ -23,61 +28,6 @@ entity* pop_entity(vm_stack& stack)
 {
   return script_handles::get<entity>(stack.pop_handle());
 }
-
-class slf_entity_get_position_t : public script_library_class::function
-{
-public:
-  using function::function;
-  bool operator()(vm_stack& stack, entry_t) override
-  {
-    entity* e = pop_entity(stack);
-    slf::push_vector(stack, e ? e->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f});
-    return true;
-  }
-};
-
-// Moves the entity within its parent's frame and keeps its region and motion in step.
-class slf_entity_set_position_t : public script_library_class::function
-{
-public:
-  using function::function;
-  bool operator()(vm_stack& stack, entry_t) override
-  {
-    const vector3d v = slf::pop_vector(stack);
-    entity* e = pop_entity(stack);
-    // A stale or null value is refused by the handle lookup, which reports it.
-    if (!e)
-      return true;
-    if (e->has_physical_ifc() && e->has_ai_ifc())
-      e->physical_ifc()->set_control_parent(nullptr);
-    po p = e->get_rel_po();
-    p.set_position(v);
-    e->set_rel_po(p);
-    if (g_world_ptr && g_world_ptr->get_the_terrain())
-      e->compute_sector(*g_world_ptr->get_the_terrain(), false);
-    e->invalidate_frame_delta();
-    return true;
-  }
-};
-
-// Plain damage, from behind the entity; nothing without a damage component.
-class slf_entity_apply_damage_t : public script_library_class::function
-{
-public:
-  using function::function;
-  bool operator()(vm_stack& stack, entry_t) override
-  {
-    const int amount = num_to_int(stack.pop_num());
-    entity* e = pop_entity(stack);
-    if (!e || !e->damage_ifc())
-      return true;
-    const po& at = e->get_abs_po();
-    const vector3d backward{-at.m[2][0], -at.m[2][1], -at.m[2][2]};
-    const vector3d none{0.0f, 0.0f, 0.0f};
-    e->damage_ifc()->apply_damage(nullptr, amount, DAMAGE_PLAIN, none, backward, 0, empty_pstring, none);
-    return true;
-  }
-};
 
 // The next sound of the entity's group; the sound started, or 0.
 class slf_entity_play_3d_ent_sound_group_t : public script_library_class::function
@@ -303,6 +253,37 @@ public:
     return true;
   }
 };
+
+// Later rows of the first registration, in their order.
+const library_entry later_entries[] = {
+  {"entity", "motion_blur_on(num,num,num)", "", make_library_function<slf_entity_motion_blur_on_t>},
+  {"entity", "motion_blur_off()", "", make_library_function<slf_entity_motion_blur_off_t>},
+  {"entity", "motion_trail_on(entity,entity,vector3d,num,num,num,num)", "",
+   make_library_function<slf_entity_motion_trail_on_t>},
+  {"entity", "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", "",
+   make_library_function<slf_entity_motion_trail_on2_t>},
+  {"entity", "motion_trail_off()", "", make_library_function<slf_entity_motion_trail_off_t>},
+  {"entity", "play_3d_ent_sound_group(str,num,num)", "num", make_library_function<slf_entity_play_3d_ent_sound_group_t>},
+  {"entity", "get_member(str)", "entity", make_library_function<slf_entity_get_member_t>},
+  {"entity", "get_member(num)", "entity", make_library_function<slf_entity_get_nth_member_t>},
+  {"entity", "get_num_members()", "num", make_library_function<slf_entity_get_num_members_t>},
+  {"entity", "load_anim(str)", "", make_library_function<slf_entity_load_anim_t>},
+  {"entity", "play_anim(str)", "anim", make_library_function<slf_entity_play_anim1_t>},
+};
+
+// The whole first registration so far, in order.
+const std::vector<library_entry>& all_entity_entries()
+{
+  static const std::vector<library_entry> all = [] {
+    std::vector<library_entry> out;
+    for (std::span<const library_entry> part :
+         {entity_placement_entries(), entity_motion_entries(), entity_state_entries(),
+          std::span<const library_entry>(later_entries)})
+      out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }();
+  return all;
+}
 } // namespace
 
 script_referent* slc_entity_t::find_instance(const stringx& name) const
@@ -327,19 +308,8 @@ void slc_entity_t::read_value(chunk_file& file, char* dst)
 
 void register_entity_lib()
 {
-  auto* type = new slc_entity_t("entity", 4, "signaller");
-  new slf_entity_get_position_t(type, "get_abs_position()", 12);
-  new slf_entity_set_position_t(type, "set_rel_position(vector3d)", 0);
-  new slf_entity_apply_damage_t(type, "apply_damage(num)", 0);
-  new slf_entity_play_3d_ent_sound_group_t(type, "play_3d_ent_sound_group(str,num,num)", 4);
-  new slf_entity_load_anim_t(type, "load_anim(str)", 0);
-  new slf_entity_play_anim1_t(type, "play_anim(str)", 4);
-  new slf_entity_get_member_t(type, "get_member(str)", 4);
-  new slf_entity_get_nth_member_t(type, "get_member(num)", 4);
-  new slf_entity_get_num_members_t(type, "get_num_members()", 4);
-  new slf_entity_motion_blur_on_t(type, "motion_blur_on(num,num,num)", 0);
-  new slf_entity_motion_blur_off_t(type, "motion_blur_off()", 0);
-  new slf_entity_motion_trail_on_t(type, "motion_trail_on(entity,entity,vector3d,num,num,num,num)", 0);
-  new slf_entity_motion_trail_on2_t(type, "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", 0);
-  new slf_entity_motion_trail_off_t(type, "motion_trail_off()", 0);
+  new slc_entity_t("entity", 4, "signaller");
+  register_library_entries(all_entity_entries());
 }
+
+std::span<const library_entry> entity_library_entries() { return all_entity_entries(); }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // "entity": a script value naming an entity of the running level.
 class slc_entity_t : public script_library_class
@@ -14,3 +17,5 @@ public:
 };
 
 void register_entity_lib();
+// The functions it registers, in order.
+std::span<const library_entry> entity_library_entries();

@@ -1,9 +1,11 @@
 #include "scriptlib/script_mfg.h"
 
 #include "core/chunk_file.h"
+#include "entity/generic_interface.h"
+#include "script/global_library.h"
 #include "script/vm_stack.h"
+#include "scriptlib/object_lib_support.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,19 +29,23 @@ const std::string& mfg_signal_name(unsigned id)
   return id < names.size() ? names[id] : none;
 }
 
-class slf_mfg_raise_signal_t : public script_library_class::function
+// Only the 32 numbered signals can be raised; a null value raises nothing.
+class slf_mfg_raise_signal_t : public object_function
 {
 public:
-  using function::function;
+  slf_mfg_raise_signal_t(script_library_class* type, const char* signature) : object_function(type, signature) {}
   bool operator()(vm_stack& stack, entry_t) override
   {
-    const float n = std::trunc(stack.pop_num());
-    // A null value raises nothing.
-    auto* mfg = dynamic_cast<script_mfg*>(script_handles::find(stack.pop_handle()));
-    if (mfg && n >= 0.0f && n < static_cast<float>(script_mfg::numbered_signals))
+    const int n = num_to_int(stack.pop_num());
+    auto* mfg = pop_object<script_mfg>(stack, "script_mfg");
+    if (mfg && n >= 0 && n < static_cast<int>(script_mfg::numbered_signals))
       mfg->raise_signal(static_cast<unsigned>(n));
     return true;
   }
+};
+
+const library_entry mfg_entries[] = {
+  {"script_mfg", "raise_signal(num)", "", make_library_function<slf_mfg_raise_signal_t>},
 };
 } // namespace
 
@@ -79,6 +85,8 @@ void slc_mfg_t::read_value(chunk_file& file, char* dst)
 
 void register_mfg_lib()
 {
-  auto* type = new slc_mfg_t("script_mfg", 4, "signaller");
-  new slf_mfg_raise_signal_t(type, "raise_signal(num)", 0);
+  new slc_mfg_t("script_mfg", 4, "signaller");
+  register_library_entries(mfg_entries);
 }
+
+std::span<const library_entry> mfg_library_entries() { return mfg_entries; }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/signal.h"
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // The game's signal source for scripts: 32 numbered signals that scripts raise and wait
 // on, and two music signals nothing raises. The game owns the one instance; scripts name
@@ -38,3 +41,5 @@ public:
 
 // The type and its one function, "raise_signal(num)".
 void register_mfg_lib();
+// The functions it registers, in order.
+std::span<const library_entry> mfg_library_entries();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // "switch_obj": a script value naming a switch entity, whose state scripts read and set.
 class slc_switch_obj_t : public script_library_class
@@ -14,3 +17,5 @@ public:
 };
 
 void register_switch_lib();
+// The functions it registers, in order.
+std::span<const library_entry> switch_library_entries();

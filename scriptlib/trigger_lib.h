@@ -1,6 +1,9 @@
 #pragma once
 
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // "trigger": a script value naming a trigger of the running level.
 class slc_trigger_t : public script_library_class
@@ -13,3 +16,5 @@ public:
 };
 
 void register_trigger_lib();
+// The functions it registers, in order.
+std::span<const library_entry> trigger_library_entries();

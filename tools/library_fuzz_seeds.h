@@ -5,7 +5,7 @@
 
 // The input of the script library's fuzz target and its seeds. An input is calls one after
 // another. A call is two bytes of function index (high byte first, into
-// library_declarations()), a mode byte (bits 0-1: repeated calls; bit 2: the stack full up to
+// callable_library_declarations()), a mode byte (bits 0-1: repeated calls; bit 2: the stack full up to
 // the slots, so a waiting function has no room for its state; bits 3-4: the frame time of the
 // passes between calls) and one kind byte per slot, the object's first: 0 zero, 1 the unset
 // pattern, 2 a stale handle, 3 NaN, 4 a live string, 5 the hero, 6 four raw bytes that follow,
@@ -14,8 +14,10 @@
 // list and the position, -1 to 4), 12 a destroyed list, 13 a live plain widget, 14 a live
 // widget of a picture class (the next byte picks it: bitmap, six-tile background, scaling
 // bitmap, shade, fluid bar), 15 a deleted widget, 16 a live widget of a text class (the next
-// byte picks it: button line, text block, vibrating block, blur, text file, scrolling text).
-// Missing bytes read as 0.
+// byte picks it: button line, text block, vibrating block, blur, text file, scrolling text),
+// 17 a trigger, 18 a switch, 19 a script controller (the next byte picks the first or the
+// second), 20 the game's script signal source, 21 an entity destroyed since, 22 the scripted
+// camera. Missing bytes read as 0.
 struct fuzz_seed
 {
   std::string name;

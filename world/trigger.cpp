@@ -96,7 +96,7 @@ void trigger::test(entity* e, bool& entered, bool& left)
 
 void trigger::update()
 {
-  if (!active)
+  if (!active || joins_next_frame)
     return;
   bool entered = false;
   bool left = false;
@@ -432,6 +432,7 @@ section_end read_triggers(scene_section& section)
 trigger* trigger_manager::new_point_trigger(const vector3d& centre, float radius)
 {
   trigger* t = new point_trigger(stringx("ANONYMOUS"), centre, radius);
+  t->joins_next_frame = true;
   add(t);
   return t;
 }
@@ -439,6 +440,7 @@ trigger* trigger_manager::new_point_trigger(const vector3d& centre, float radius
 trigger* trigger_manager::new_plane_trigger(const vector3d& point, const vector3d& normal)
 {
   trigger* t = new plane_trigger(stringx("ANONYMOUS"), point, normal);
+  t->joins_next_frame = true;
   add(t);
   return t;
 }
@@ -446,6 +448,7 @@ trigger* trigger_manager::new_plane_trigger(const vector3d& point, const vector3
 trigger* trigger_manager::new_entity_trigger(entity* owner, float radius)
 {
   trigger* t = new entity_trigger(stringx("ANONYMOUS"), owner, radius);
+  t->joins_next_frame = true;
   add(t);
   return t;
 }
@@ -459,8 +462,15 @@ trigger* trigger_manager::new_box_trigger(entity* owner)
     return nullptr;
   }
   trigger* t = new box_trigger(stringx("ANONYMOUS"), owner);
+  t->joins_next_frame = true;
   add(t);
   return t;
+}
+
+void trigger_manager::begin_frame()
+{
+  for (trigger* t = head; t; t = t->next)
+    t->joins_next_frame = false;
 }
 
 void trigger_manager::add(trigger* t)

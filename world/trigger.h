@@ -53,6 +53,8 @@ public:
   trigger* next = nullptr;
   bool use_any_char = false;
   bool multiple_entrance = false;
+  // Made while the frame runs: it takes part in the updates from the next frame on.
+  bool joins_next_frame = false;
 
 protected:
   // Replaces the region set by the manager's scratch list.
@@ -165,6 +167,8 @@ public:
   // Null, with a report, for an owner without a box-trigger component.
   trigger* new_box_trigger(entity* owner);
   void add(trigger* t);
+  // At the start of a world frame: the triggers made in the last one take part from now on.
+  void begin_frame();
   trigger* find_instance(const stringx& name) const;
   trigger* get_head() const { return head; }
   // Drops every reference the triggers hold to an entity that is going away.

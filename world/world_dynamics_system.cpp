@@ -711,6 +711,8 @@ void world_dynamics_system::enable_jorby_cam(bool on, float priority)
   cam.set_priority(on ? priority : jorby_camera::off_priority);
 }
 
+float world_dynamics_system::get_jorby_cam_priority() const { return the_jorby_camera->get_priority(); }
+
 void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)

@@ -297,6 +297,8 @@ public:
   LipSyncMngr& get_lip_sync_manager() const { return *lip_sync; }
   bool is_jorby_cam_on() const { return jorby_cam_on; }
   void enable_jorby_cam(bool on, float priority);
+  // The priority the scripted camera was last switched on with; -1001 while it is off.
+  float get_jorby_cam_priority() const;
   bool is_scene_anim_playing() const;
   // The entity the scripted camera is in scenes: a scene's "CAMERA" track drives it.
   entity* get_jorby_camera_entity() const { return jorby_cam_entity.get(); }

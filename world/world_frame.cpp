@@ -16,6 +16,8 @@
 // The frame runs its steps in this order; each step is one function below.
 void world_dynamics_system::frame_advance(float dt)
 {
+  if (trigger_manager::inst())
+    trigger_manager::inst()->begin_frame();
   frame_poll_style_and_lip_sync(dt);
   frame_advance_clocks(dt);
   frame_expire_time_limited(dt);

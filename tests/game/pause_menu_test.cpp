@@ -12,6 +12,8 @@
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "script/script_object.h"
+#include "scriptlib/script_controller.h"
+#include "scriptlib/script_mfg.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/mesh_writer.h"
@@ -313,3 +315,30 @@ TEST_F(pause_with_pad, an_intro_freezes_the_heroes_and_the_unload_lets_go_of_the
   EXPECT_EQ(dialog_widget::res_background, nullptr) << "the dialogs' archive set-up goes with the level";
   EXPECT_FALSE(inputs.is_scene_vibration_active());
 }
+
+namespace
+{
+int start_heard = 0;
+void hear_start(signaller*, const char*) { ++start_heard; }
+
+TEST_F(pause_with_pad, the_games_frame_updates_the_first_script_controller_and_the_unload_clears_both)
+{
+  script_controller* first = get_script_controller(0);
+  script_controller* second = get_script_controller(1);
+  ASSERT_TRUE(first && second) << "the game makes both";
+  start_heard = 0;
+  first->signal_ptr(24)->add_callback(hear_start, nullptr, false);
+  second->signal_ptr(24)->add_callback(hear_start, nullptr, false);
+  frame();
+  press("START");
+  frame();
+  EXPECT_EQ(start_heard, 1) << "START_PRESSED of the first controller only";
+  EXPECT_TRUE(first->signal_raised(24));
+  script_mfg::get_instance()->raise_signal(3);
+  the_game.unload_current_level();
+  EXPECT_FALSE(first->signal_raised(24)) << "raised signals cleared";
+  EXPECT_FALSE(script_mfg::get_instance()->signal_raised(3));
+  first->raise_signal(24);
+  EXPECT_EQ(start_heard, 1) << "callbacks cleared";
+}
+} // namespace

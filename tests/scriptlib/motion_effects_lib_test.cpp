@@ -176,3 +176,17 @@ TEST_F(motion_effects_lib, blur_takes_its_value_as_a_byte_and_goes_off)
   EXPECT_FLOAT_EQ(blur->get_motion_blur()->interval, 0.1f);
   EXPECT_FALSE(named("BLURRED_OFF")->is_motion_blurred());
 }
+
+TEST_F(motion_effects_lib, a_huge_sample_count_is_cut_to_the_ring_limit_and_reported)
+{
+  entity* prop = named("PROP");
+  ASSERT_NE(prop, nullptr) << reports;
+  prop->deactivate_motion_trail();
+  const std::string out = reports_of([&] {
+    named("TIP")->activate_motion_blur(1, 2000000000, 0.1f);
+    named("BASE")->activate_motion_trail(prop, 0.5f, 0, color32(1, 2, 3, 4), 5, 0.1f, 2000000000, false);
+  });
+  EXPECT_EQ(named("TIP")->get_motion_blur()->capacity, 1024);
+  EXPECT_EQ(named("BASE")->get_motion_trail()->capacity, 1024);
+  EXPECT_NE(out.find("TIP: a motion effect of 2000000000 samples keeps 1024"), std::string::npos) << out;
+}

@@ -3,6 +3,8 @@
 #include "entity/anim/scene_anim.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "entity/switch_obj.h"
+#include "world/trigger.h"
 #include "game/script_functions.h"
 #include "platform/input/input_mgr.h"
 #include "script/script.h"
@@ -135,4 +137,22 @@ TEST_F(sample_scene, the_scene_loads_its_material_set_found_by_name)
   EXPECT_EQ(walls->materials[0]->get_layer_file(0), "levels\\sample\\gct\\room.gct");
   EXPECT_EQ(walls->materials[1]->get_layer_file(0), "levels\\sample\\gct\\crate.gct");
   EXPECT_EQ(world->get_material_set(stringx("walls")), nullptr) << "by the set's name, not its file's";
+}
+
+// The hero sets off the trigger the script makes, whose thread signals the door: it slides
+// and swings open over time, while the lever's state and presser are read each second.
+TEST_F(sample_scene, the_door_opens_once_the_hero_sets_off_the_scripts_trigger)
+{
+  entity* door = world->get_entity(stringx("DOOR"));
+  entity* lever = world->get_entity(stringx("LEVER"));
+  ASSERT_TRUE(door && lever && script::gso) << reports;
+  const vector3d closed_facing = door->get_abs_po().get_z_facing();
+  std::string out;
+  for (int frame = 0; frame < 150; ++frame)
+    out += reports_of([&] { world->frame_advance(1.0f / 60.0f); });
+  EXPECT_NE(script_handles::find_as<trigger>(static_word(340)), nullptr) << "the trigger the script made";
+  EXPECT_FLOAT_EQ(static_num(344), 3.0f) << "open\n" << out;
+  EXPECT_NEAR(dot(door->get_abs_po().get_z_facing(), closed_facing), 0.0f, 1e-4f) << "a quarter turn";
+  EXPECT_FLOAT_EQ(static_num(356), static_cast<float>(dynamic_cast<switch_obj*>(lever)->get_state()));
+  EXPECT_EQ(static_word(360), 0u) << "nobody pressed the lever";
 }

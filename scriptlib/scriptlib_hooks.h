@@ -1,0 +1,23 @@
+#pragma once
+
+class entity;
+struct vector3d;
+
+// The calls the object script libraries make into the game and the AI, which fill them in.
+// An unset call answers as though there were no game or no AI.
+struct scriptlib_hooks
+{
+  // The game: the loaded level is a menu level; unset, none is.
+  bool (*menu_level)() = nullptr;
+  // The game: a controller is present and play is not paused, so the script controllers
+  // may signal; unset, they never do.
+  bool (*controllers_may_signal)() = nullptr;
+  // The entity's AI: its locomotion gives up its navigation cell after a scripted move.
+  void (*invalidate_path_cell)(entity* e) = nullptr;
+  // Through the entity's AI, a random point near the centre, each axis offset by up to the
+  // radius times that component of the scale; false when the entity has no AI.
+  bool (*find_point_nearby)(entity* e, const vector3d& centre, float radius, const vector3d& scale,
+                            vector3d* out) = nullptr;
+};
+
+extern scriptlib_hooks g_scriptlib_hooks;

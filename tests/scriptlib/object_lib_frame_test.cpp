@@ -1,0 +1,251 @@
+#include "object_lib_fixture.h"
+
+#include "entity/entity.h"
+#include "entity/switch_obj.h"
+#include "script/script.h"
+#include "scriptlib/entity_lib.h"
+#include "scriptlib/script_controller.h"
+#include "scriptlib/script_mfg.h"
+#include "scriptlib/signal_lib.h"
+#include "scriptlib/switch_lib.h"
+#include "scriptlib/trigger_lib.h"
+#include "support/world_fixture.h"
+#include "world/trigger.h"
+#include "world/world_dynamics_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace
+{
+class object_lib_frame : public object_lib_level
+{
+};
+
+TEST_F(object_lib_frame, names_resolve_as_the_type_table_says)
+{
+  load("object _objects global\nfunction _objects()\nret\nend\n", "entity LEVER levels\\prop pos 0 1 0 chunkend\n",
+       "NULL point 0 1 0 1\n");
+  construct_script_controllers();
+  script_mfg mfg;
+  script_library_class* switch_type = types.find("switch_obj");
+  script_library_class* controller_type = types.find("script_controller");
+  script_library_class* mfg_type = types.find("script_mfg");
+  script_library_class* trigger_type = types.find("trigger");
+  ASSERT_TRUE(switch_type && controller_type && mfg_type && trigger_type);
+  EXPECT_EQ(controller_type->get_parent(), types.find("signaller"));
+  EXPECT_EQ(mfg_type->get_parent(), types.find("signaller"));
+  std::string quiet = reports_of([&] {
+    EXPECT_EQ(switch_type->find_instance(stringx("NULL")), nullptr);
+    EXPECT_EQ(switch_type->find_instance(stringx("LEVER")), named("LEVER"));
+    EXPECT_EQ(controller_type->find_instance(stringx("CONTROLLER_2")), get_script_controller(1));
+    EXPECT_EQ(controller_type->find_instance(stringx("controller_2")), nullptr) << "as a script names it";
+    EXPECT_EQ(controller_type->find_instance(stringx("NULL")), nullptr);
+    EXPECT_EQ(mfg_type->find_instance(stringx("MFG")), &mfg);
+    EXPECT_EQ(mfg_type->find_instance(stringx("mfg")), nullptr);
+    EXPECT_EQ(trigger_type->find_instance(stringx("NULL")), triggers.find_instance(stringx("NULL")));
+  });
+  EXPECT_EQ(quiet, "");
+  EXPECT_NE(reports_of([&] { switch_type->find_instance(stringx("NOBODY")); }).find("switch_obj NOBODY not found"),
+            std::string::npos);
+  destruct_script_controllers();
+}
+
+TEST_F(object_lib_frame, a_second_function_of_a_signature_leaves_the_first_in_place)
+{
+  script_library_class* entity_type = types.find("entity");
+  ASSERT_NE(entity_type, nullptr);
+  script_library_class::function* first = entity_type->find_function("get_abs_position()");
+  new script_library_class::function(entity_type, "get_abs_position()", 12);
+  EXPECT_EQ(entity_type->find_function("get_abs_position()"), first);
+}
+
+// Bad values: each call reports, takes its arguments and leaves its neutral result, so the
+// statics the script fills stay in step. Statics: 0 get_abs_position() of null; 12 the
+// state of a switch function on a plain entity; 16 to_switch() of it; 20 who_pressed_me()
+// of the lever before any flick; 24 get_sector_name() of a stale entity (poked in); 28 set
+// at the end.
+const char bad_values_script[] = R"sx(object _objects global
+static 32
+function _objects()
+bsl "wait_frame()"
+psh obj entity NULL
+bsl entity "get_abs_position()"
+pop static size 12 _objects 0
+psh obj switch_obj PROP
+bsl switch_obj "get_state()"
+pop static _objects 12
+psh obj entity PROP
+bsl _global_slc "to_switch(entity)"
+pop static _objects 16
+psh obj switch_obj LEVER
+bsl switch_obj "who_pressed_me()"
+pop static _objects 20
+psh static _objects 24
+bsl entity "get_sector_name()"
+pop static _objects 24
+psh obj entity NULL
+psh imm 1
+psh imm 1
+psh imm 1
+psh imm 1
+bsl entity "wait_translate(vector3d,num)"
+psh obj entity PROP
+psh imm 0
+psh imm 0
+psh imm 1
+psh imm nan
+bsl entity "wait_translate(vector3d,num)"
+psh obj entity PROP
+psh imm nan
+bsl entity "raise_generic_signal(num)"
+psh obj script_mfg NULL
+psh imm 3
+bsl script_mfg "raise_signal(num)"
+psh obj trigger nowhere
+psh imm 1
+bsl trigger "set_active(num)"
+psh obj entity PROP
+psh imm 0
+psh imm -1
+psh imm 0
+bsl entity "set_xz_facing(vector3d)"
+psh imm 1
+pop static _objects 28
+ret
+end
+)sx";
+
+TEST_F(object_lib_frame, bad_values_are_reported_and_give_neutral_results)
+{
+  disc.write("levels\\lever.ent", "NEWENT\nnode lever\nswitch\nchunkend\n");
+  load(bad_values_script, "entity PROP levels\\prop pos 0 1 0 chunkend\nentity LEVER levels\\lever pos 1 1 0 chunkend\n");
+  ASSERT_TRUE(script::gso) << reports;
+  {
+    entity gone(entity_id("GONE"), 0);
+    const std::uint32_t stale = script_handles::of(&gone);
+    std::memcpy(script::gso->get_static_block().at(24, 4), &stale, 4);
+  }
+  for (int i = 0; i < 6; ++i)
+    frame();
+  EXPECT_FLOAT_EQ(num(28), 1.0f) << "the thread went on\n" << reports;
+  EXPECT_FLOAT_EQ(vec(0).length(), 0.0f);
+  EXPECT_FLOAT_EQ(num(12), 0.0f);
+  EXPECT_EQ(word(16), 0u);
+  EXPECT_EQ(word(20), 0u) << "nobody flicked the lever";
+  const auto* sector = script_handles::find_as<script_string>(word(24));
+  EXPECT_TRUE(sector && sector->text == stringx("")) << "the empty string";
+  EXPECT_NEAR(named("PROP")->get_abs_position().z, 1.0f, 1e-6f) << "a time that is not a number moves at once";
+  EXPECT_NEAR(named("PROP")->get_abs_po().get_z_facing().z, 1.0f, 1e-6f) << "straight down: facing kept";
+  for (const char* expected :
+       {"entity::get_abs_position(): the entity value is null, unset or stale",
+        "$PROP.get_state(): not a switch (it is a ENTITY)", "to_switch(): PROP is not a switch (it is a ENTITY)",
+        "entity::get_sector_name(): the entity value is null, unset or stale",
+        "entity::wait_translate(vector3d,num): the entity value is null, unset or stale",
+        "$PROP.raise_generic_signal(): nannot supported.  Use 1 to 4.",
+        "script_mfg::raise_signal(num): the script_mfg value is null, unset or stale",
+        "trigger::set_active(num): the trigger value is null, unset or stale"})
+    EXPECT_NE(reports.find(expected), std::string::npos) << expected << "\n" << reports;
+  EXPECT_EQ(reports.find("who_pressed_me"), std::string::npos) << "before any flick: null without a message";
+}
+
+// Statics: 0 the lever's state after the test's flick; 4 who flicked it; 8 whether it can be
+// flipped after set_single_use(1); then set_single_use(0), set_web_targetable(0) and
+// set_alarm(1) follow.
+const char switch_script[] = R"sx(object _objects global
+static 12
+function _objects()
+bsl "wait_frame()"
+psh obj switch_obj LEVER
+bsl switch_obj "get_state()"
+pop static _objects 0
+psh obj switch_obj LEVER
+bsl switch_obj "who_pressed_me()"
+pop static _objects 4
+psh obj switch_obj LEVER
+psh imm 1
+bsl switch_obj "set_single_use(num)"
+bsl "wait_frame()"
+psh obj switch_obj LEVER
+psh imm 0
+bsl switch_obj "set_single_use(num)"
+psh obj switch_obj LEVER
+psh imm 0
+bsl switch_obj "set_web_targetable(num)"
+psh obj switch_obj LEVER
+psh imm 1
+bsl switch_obj "set_alarm(num)"
+ret
+end
+)sx";
+
+TEST_F(object_lib_frame, switches_report_their_state_and_presser_and_take_their_settings)
+{
+  disc.write("levels\\lever.ent", "NEWENT\nnode lever\nswitch\nchunkend\n");
+  load(switch_script, "entity PROP levels\\prop pos 0 1 0 chunkend\nentity LEVER levels\\lever pos 1 1 0 chunkend\n");
+  auto* lever = dynamic_cast<switch_obj*>(named("LEVER"));
+  ASSERT_TRUE(script::gso && lever) << reports;
+  lever->flick(named("PROP"));
+  frame();
+  frame();
+  EXPECT_FLOAT_EQ(num(0), 1.0f) << "the new state";
+  EXPECT_EQ(held(4), named("PROP"));
+  EXPECT_FALSE(lever->can_be_flipped()) << "single use after a flick: no more";
+  frame();
+  EXPECT_TRUE(lever->can_be_flipped());
+  EXPECT_FALSE(lever->can_web_target());
+  EXPECT_TRUE(lever->is_alarm());
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> signatures_of(std::span<const library_entry> entries, std::size_t count)
+{
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < std::min(count, entries.size()); ++i)
+    out.emplace_back(entries[i].signature);
+  return out;
+}
+
+TEST(object_lib_registration, rows_1_to_53_of_the_entity_library_and_the_small_libraries_come_in_order)
+{
+  const std::vector<std::string> entity_rows = {
+    "get_abs_position()", "get_detonate_position()", "compute_sector()", "get_facing()", "get_x_facing()",
+    "get_y_facing()", "get_z_facing()", "get_rel_position()", "get_hidey_pos(vector3d,num)", "rel_angle(vector3d)",
+    "set_parent(entity)", "set_parent_rel(entity)", "set_rel_position(vector3d)", "set_velocity(vector3d)",
+    "look_at(vector3d)", "set_facing(vector3d,vector3d)", "set_xz_facing(vector3d)", "set_abs_xz_facing(vector3d)",
+    "set_po_facing(vector3d)", "wait_rotate(vector3d,num,num)", "wait_rotate_cosmetic(vector3d,num,num)",
+    "wait_rotate_WCS(vector3d,vector3d,num,num)", "wait_rotate_WCS_with_compute_sector(vector3d,vector3d,num,num)",
+    "wait_rotate_WCS_cosmetic(vector3d,vector3d,num,num)", "wait_translate(vector3d,num)",
+    "wait_translate_with_compute_sector(vector3d,num)", "wait_translate_cosmetic(vector3d,num)",
+    "wait_translate_WCS(vector3d,num)", "wait_translate_WCS_with_compute_sector(vector3d,num)",
+    "wait_translate_WCS_cosmetic(vector3d,num)", "get_rel_velocity(entity)", "in_sector(vector3d,vector3d,num)",
+    "get_sector_name()", "force_current_region()", "force_region(entity)", "unforce_regions()",
+    "operator==(entity)", "operator!=(entity)", "set_hires_shadow(num)", "set_invulnerable(num)",
+    "set_targetting(num)", "set_visible(num)", "set_active(num)", "set_physical(num)", "raise_generic_signal(num)",
+    "start()", "stop()", "reset()", "apply_damage(num)", "apply_directed_damage(num,vector3d)",
+    "apply_explosive_damage(num,vector3d)", "apply_explosive_damage(num,vector3d,vector3d)", "seriously_kill()"};
+  EXPECT_EQ(signatures_of(entity_library_entries(), 53), entity_rows);
+  EXPECT_EQ(signatures_of(trigger_library_entries(), 11),
+            (std::vector<std::string>{"get_triggered_ent()", "contains(entity)", "within(entity)", "get_abs_position()",
+                                      "set_active(num)", "set_use_any_char(num)", "set_multiple_entrance(num)",
+                                      "create_trigger(vector3d,num)", "create_trigger(vector3d,vector3d)",
+                                      "create_trigger(entity,num)", "create_trigger(entity)"}));
+  EXPECT_EQ(signatures_of(switch_library_entries(), 7),
+            (std::vector<std::string>{"get_state()", "set_state(num)", "to_switch(entity)", "who_pressed_me()",
+                                      "set_web_targetable(num)", "set_alarm(num)", "set_single_use(num)"}));
+  EXPECT_EQ(signatures_of(signal_library_entries(), 4),
+            (std::vector<std::string>{"enable_signals()", "disable_signals()", "clear_callbacks()",
+                                      "clear_callback(str)"}));
+  EXPECT_EQ(signatures_of(controller_library_entries(), 5),
+            (std::vector<std::string>{"is_button_pressed(num)", "is_up_pressed()", "is_down_pressed()",
+                                      "is_left_pressed()", "is_right_pressed()"}));
+  EXPECT_EQ(signatures_of(mfg_library_entries(), 1), (std::vector<std::string>{"raise_signal(num)"}));
+}
+} // namespace
