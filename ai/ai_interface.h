@@ -312,6 +312,8 @@ public:
   // The bits a team name stands for (the side names "GOOD", "NEUT", "EVIL" only with
   // sides); 0 for none.
   static uint32_t team_bits(const stringx& name, bool sides);
+  // Whether both team words have a bit of one side: GOOD, NEUT or EVIL.
+  static bool on_one_side(uint32_t a, uint32_t b);
   // Side strength: the three side bytes of a team word added, 0 to 765.
   static int side_strength(uint32_t team_word);
 

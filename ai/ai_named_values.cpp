@@ -66,6 +66,9 @@ void append_team_names(stringx& out, uint32_t word, int first)
 }
 
 float flag_value(uint32_t word, uint32_t bit) { return flag_to_num((word & bit) != 0); }
+
+// Any value but 0 sets a switch; NaN counts as 0.
+bool switch_of(float value) { return value != 0.0f && value == value; }
 } // namespace
 
 ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? grapple_ifc->get_grapple_slave() : nullptr; }
@@ -109,9 +112,9 @@ bool ai_interface::set_ifc_num(const pstring& name, float value)
 {
   const ai_value_names& n = ai_names();
   if (name == n.active)
-    set_flag(flag_active, num_to_flag(value));
+    set_flag(flag_active, switch_of(value));
   else if (name == n.cosmetic)
-    set_flag(flag_cosmetic, num_to_flag(value));
+    set_flag(flag_cosmetic, switch_of(value));
   else if (name == n.eye_arc)
     eyes.xz_arc = value;
   else if (name == n.eye_arc_y)
@@ -135,7 +138,7 @@ bool ai_interface::set_ifc_num(const pstring& name, float value)
   else if (name == n.melee_distance)
     melee_distance = value;
   else if (name == n.mission_critical)
-    flags2 = num_to_flag(value) ? (flags2 | flags2_mission_critical) : (flags2 & ~flags2_mission_critical);
+    flags2 = switch_of(value) ? (flags2 | flags2_mission_critical) : (flags2 & ~flags2_mission_critical);
   else
     return false;
   return true;

@@ -19,7 +19,7 @@ bool in_audience(const ai_interface& s, const ai_interface& r, int audience)
   case AUDIENCE_SQUAD:
     return squad;
   case AUDIENCE_ALLIES:
-    return squad || (s.team & r.team & ~0xFFu) != 0;
+    return squad || ai_interface::on_one_side(s.team, r.team);
   case AUDIENCE_ENEMIES:
     return !squad && (s.enemy_mask & r.team & ~0xFFu) != 0;
   default:

@@ -130,13 +130,14 @@ bool ai_sight_sense::seen(const vector3d& p, float extra, float v, const entity*
   region_node* region = e->get_primary_region();
   if (!region)
     return false;
-  if (find_intersection(from, p, region, QUERY_TERRAIN, nullptr, nullptr, nullptr, nullptr))
+  vector3d at;
+  vector3d normal;
+  if (find_intersection(from, p, region, QUERY_TERRAIN, &at, &normal, nullptr, nullptr))
     return false;
   const bool collisions = e->are_collisions_active();
   e->set_collisions_active(false, false);
   entity* hit = nullptr;
-  vector3d at;
-  const bool blocked = find_intersection(from, p, region, QUERY_BLOCKS_SIGHT, &at, nullptr, nullptr, &hit);
+  const bool blocked = find_intersection(from, p, region, QUERY_BLOCKS_SIGHT, &at, &normal, nullptr, &hit);
   e->set_collisions_active(collisions, false);
   return !blocked || (hit && (target ? hit == target : same_point(hit->get_abs_position(), p)));
 }

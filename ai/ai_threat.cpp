@@ -22,18 +22,19 @@ float distance2_between(const entity* a, const entity* b)
 
 bool is_retaliation_type(int type) { return (type >= 1 && type <= 4) || type == 8; }
 
-bool shares_side(uint32_t a, uint32_t b)
-{
-  for (int shift : {8, 16, 24})
-    if (((a >> shift) & 0xFFu) && ((b >> shift) & 0xFFu))
-      return true;
-  return false;
-}
 } // namespace
 
 int ai_interface::side_strength(uint32_t team_word)
 {
   return static_cast<int>(((team_word >> 8) & 0xFFu) + ((team_word >> 16) & 0xFFu) + ((team_word >> 24) & 0xFFu));
+}
+
+bool ai_interface::on_one_side(uint32_t a, uint32_t b)
+{
+  for (int shift : {8, 16, 24})
+    if (((a >> shift) & 0xFFu) && ((b >> shift) & 0xFFu))
+      return true;
+  return false;
 }
 
 int ai_interface::compare_threats(const ai_threat& a, const ai_threat& b)
@@ -306,7 +307,7 @@ void ai_interface::act_on_message(const ai_radio_message& m)
     const ai_interface& s = *m.sender;
     const uint32_t id = team & 0xFFu;
     const entity* se = s.my_entity;
-    const bool near_ally = shares_side(team, s.team) && se &&
+    const bool near_ally = ai_interface::on_one_side(team, s.team) && se &&
                            (se->get_abs_position() - my_entity->get_abs_position()).length2() <
                                ears.max_range * ears.max_range &&
                            se->get_primary_region() == my_entity->get_primary_region();

@@ -32,8 +32,10 @@ vector3d horizontal_unit(vector3d v)
 
 bool explode_ray_hits(const vector3d& from, const vector3d& to, region_node* region)
 {
-  return find_intersection(from, to, region, QUERY_SKIP_CAPSULES | QUERY_TERRAIN | QUERY_ENTITY_COLLISION, nullptr,
-                           nullptr, nullptr, nullptr);
+  vector3d hit;
+  vector3d normal;
+  return find_intersection(from, to, region, QUERY_SKIP_CAPSULES | QUERY_TERRAIN | QUERY_ENTITY_COLLISION, &hit,
+                           &normal, nullptr, nullptr);
 }
 
 void zero_motion(physical_interface& phys)

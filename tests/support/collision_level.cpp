@@ -31,7 +31,11 @@ void collision_body::frame_advance(float dt)
   entity::frame_advance(dt);
 }
 
-collision_level::collision_level() : level_fixture(search_paths) { anim_ids.init(); }
+collision_level::collision_level(const std::string& more_search_paths)
+    : level_fixture(search_paths + more_search_paths)
+{
+  anim_ids.init();
+}
 
 // The world goes first: its entities hold meshes read from the images kept here.
 collision_level::~collision_level() { world.reset(); }

@@ -29,7 +29,8 @@ private:
 class collision_level : public level_fixture
 {
 protected:
-  collision_level();
+  // The search paths of further file kinds the test's disc holds may be added.
+  explicit collision_level(const std::string& more_search_paths = "");
   ~collision_level() override;
 
   void load(const terrain_source& t);
