@@ -29,6 +29,8 @@ public:
   float max_fall_duration = 5.0f;
   stringx launch_anim_front{"EXPLODE_LAUNCH_FRONT"};
   stringx launch_anim_back{"EXPLODE_LAUNCH_BACK"};
+  int get_bounces() const { return bounces; }
+  bool is_exploding() const { return exploding; }
 
 protected:
   // Whether a hit may throw the character now; false skips the rest of the vote.

@@ -2,6 +2,7 @@
 
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
+#include "core/chunk_file.h"
 #include "core/script_handle.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/animation_interface.h"
@@ -9,6 +10,7 @@
 #include "entity/entity.h"
 #include "support/brain_files.h"
 #include "support/collision_level.h"
+#include "support/world_fixture.h"
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
 #include "tools/world_writer.h"
@@ -28,7 +30,7 @@ inline constexpr uint32_t all_evil = 0xFF000000u, all_good = 0xFF00u;
 class brain_level : public collision_level
 {
 protected:
-  brain_level() : collision_level("[.ENT]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n")
+  brain_level() : collision_level("[.ENT]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.TXT]\n\\\n")
   {
     write_brain_files(disc);
     install_ai_hooks();
@@ -57,15 +59,21 @@ protected:
     ai->fear_countdown = 0.0f;
     return e;
   }
-  // Gives the entity hit points.
-  static damage_interface* give_damage(entity* e, int points)
+  // Gives the entity hit points; as a character's, its body stays visible, active and
+  // solid when they run out.
+  damage_interface* give_damage(entity* e, int points)
   {
+    disc.write("damage.txt", "hit_points " + std::to_string(points) + " " + std::to_string(points) +
+                                 "\nremain_visible\nremain_active\nremain_collision\nchunkend\n");
+    chunk_file f;
+    f.open(stringx("damage.txt"), chunk_file::text_only | 1);
+    stringx label("damage_interface:");
     damage_interface* d = e->create_damage_ifc();
-    d->set_max_hit_points(points);
-    d->set_hit_points(points);
+    d->read_enx_data(f, label);
     return d;
   }
-  // An animation table of the named animations, each a file of that many seconds; the
+  // An animation table of the named animations, each a file of that many seconds that moves
+  // nothing; the
   // keywords of a name go with its one set ("knock_down_front", "death_anim", ...).
   void give_animations(entity* e, const std::vector<std::pair<std::string, float>>& anims,
                        const std::vector<std::pair<std::string, std::vector<std::string>>>& keywords = {})
@@ -74,7 +82,7 @@ protected:
     for (const auto& [name, seconds] : anims)
     {
       const std::vector<unsigned char> image = write_anim(*parse_anim_desc(
-          "duration " + std::to_string(seconds) + "\nnode -\n  position 0 0 0 0\nend\n"));
+          "duration " + std::to_string(seconds) + "\nnode -\n  signals\nend\n"));
       disc.write("anims\\" + name + ".anmb", std::string(image.begin(), image.end()));
       anim_info_source::anim_set set{1, name, {}};
       for (const auto& [keyed, words] : keywords)
