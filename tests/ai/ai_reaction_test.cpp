@@ -345,9 +345,21 @@ TEST_F(ai_falls, falls_hurt_by_the_height_dropped_and_the_kill_height_must_be_ab
     EXPECT_EQ(goal_of(e), "disable");
     e->destroy_ai_ifc();
   }
+  entity* tiny = victim({-4, 6, 0}, 1000);
+  give_physics(tiny, true, true);
+  ASSERT_TRUE(tiny->set_ifc_num(pstring("DAMAGE_MOD"), 1e-30f));
+  frames(90, frame);
+  // The amount saturates instead of overflowing; the component's own multiplier leaves 1.
+  EXPECT_EQ(tiny->damage_ifc()->get_hit_points().current, 999);
+
   entity* e = victim();
-  std::string out = reports_of([&] { e->set_ifc_num(pstring("KILL_HEIGHT"), 0.0f); });
-  EXPECT_FALSE(e->ai_ifc()->set_goal_num(pstring("DEATH"), pstring("KILL_HEIGHT"), 1.0f));
+  disc.write("falling.txt", "kill_height 0 max_fall_time 0.5 chunkend\n");
+  chunk_file f;
+  f.open(stringx("falling.txt"), chunk_file::text_only | 1);
+  std::string out = reports_of([&] { falling->read_data(f); });
+  EXPECT_NE(out.find(e->get_name().c_str()), std::string::npos) << out;
+  EXPECT_EQ(falling->get_kill_height(), 20.0f);
+  EXPECT_EQ(falling->max_fall_time, 0.5f) << "the rest of the block is read";
   out = reports_of([&] { EXPECT_TRUE(e->ai_ifc()->set_goal_num(pstring("FALLING"), pstring("KILL_HEIGHT"), -2.0f)); });
   EXPECT_NE(out.find(e->get_name().c_str()), std::string::npos) << out;
   EXPECT_EQ(falling->get_kill_height(), 20.0f) << "the old height stays";
