@@ -372,8 +372,10 @@ private:
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
   void vote(float dt);
-  // The threat's candidate test and score of one other brain; false when it is none.
-  bool threat_candidate(ai_interface* o, const ai_threat* current, bool weighted, bool use_eyes, ai_threat& out) const;
+  // The threat's candidate test and score of one other brain, given the current threat's
+  // entity and the attacker of a hit it may turn on (either may be null); false for none.
+  bool threat_candidate(ai_interface* o, const entity* current, const entity* retaliated, bool weighted,
+                        bool use_eyes, ai_threat& out) const;
   // Acts on the mailbox's message.
   void act_on_message(const ai_radio_message& m);
   // The threat becomes the desired entity, with the full score.

@@ -163,12 +163,15 @@ void ai_interface::threat_assesment(float dt)
     threat_switch_timer = threat_switch_time();
 }
 
-bool ai_interface::threat_candidate(ai_interface* o, const ai_threat* current, bool weighted, bool use_eyes,
-                                    ai_threat& out) const
+bool ai_interface::threat_candidate(ai_interface* o, const entity* current, const entity* retaliated,
+                                    bool weighted, bool use_eyes, ai_threat& out) const
 {
   entity* oe = o->my_entity;
-  const bool is_current = current && oe && current->get_entity() == oe;
-  const bool hit_by_o = threat_switch_timer == 0.0f && get_flag(flag_hit) && oe && last_damage.get_attacker() == oe;
+  if (!is_enemy(o) || !o->is_active() || !oe->is_alive() || !oe->is_visible())
+    return false;
+  const bool is_current = current == oe;
+  const bool hit_by_o = retaliated == oe;
+  const float d2 = distance2_between(my_entity, oe);
   bool forced = false;
   float extra = 0.0f;
   if (threat_locked() && is_current)
@@ -179,13 +182,9 @@ bool ai_interface::threat_candidate(ai_interface* o, const ai_threat* current, b
   {
     const float c = std::clamp(2.0f * eyes.min_range, 3.0f, 6.0f);
     const entity* weapon = last_damage.get_weapon();
-    forced = distance2_between(my_entity, oe) <= c * c && is_retaliation_type(last_damage.type) &&
-             (!weapon || weapon->is_a_melee_item());
+    forced = d2 <= c * c && is_retaliation_type(last_damage.type) && (!weapon || weapon->is_a_melee_item());
     extra = 0.5f * eyes.max_range;
   }
-  if (!is_enemy(o) || !o->is_active() || !oe->is_alive() || !oe->is_visible())
-    return false;
-  const float d2 = distance2_between(my_entity, oe);
   if (use_eyes ? !(forced || eyes.check_ent(oe, extra)) : d2 > eyes.max_range * eyes.max_range)
     return false;
   const int level = side_strength(enemy_mask & o->team);
@@ -216,10 +215,13 @@ int ai_interface::calc_all_threats(float, const ai_threat* current, bool weighte
   if (!my_entity)
     return 0;
   threats.reserve(all_ai_interfaces.size());
+  // The attacker a hit since the last frame lets the brain turn on, unless its threat is new.
+  const entity* retaliated = threat_switch_timer == 0.0f && get_flag(flag_hit) ? last_damage.get_attacker() : nullptr;
+  const entity* current_entity = current ? current->get_entity() : nullptr;
   for (ai_interface* o : all_ai_interfaces)
   {
     ai_threat t;
-    if (o == this || !threat_candidate(o, current, weighted, use_eyes, t))
+    if (o == this || !threat_candidate(o, current_entity, retaliated, weighted, use_eyes, t))
       continue;
     // An insertion by the compare: it needs no strict weak order (close scores count as
     // equal) and gives every run the same order, the earlier brain first among equals.

@@ -339,6 +339,7 @@ void exploded_ai_goal::going_out_of_service()
       zero_motion(*phys);
   }
   force_from_hit = false;
+  // Cleared with the flight, as the goals built on it expect.
   owner->set_flag(0x10000000, false);
   ai_goal::going_out_of_service();
 }

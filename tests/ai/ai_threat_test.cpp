@@ -1,7 +1,6 @@
 #include "brain_level.h"
 
 #include "ai/ai_locomotion.h"
-#include "items/item.h"
 
 #include <gtest/gtest.h>
 
