@@ -300,7 +300,8 @@ TEST_F(ai_threats, new_and_periodic_reports_reach_allies_that_go_or_look)
   entity* a = character("A", {0, 0, -4}, good_1 | 7, all_evil);
   entity* squad = character("SQUAD", {-3, 0, -4}, evil_2 | 7, 0);
   entity* side = character("SIDE", {3, 0, -4}, good_2, 0);
-  entity* other = character("OTHER", {4, 0, -4.5f}, neut_1, 0);
+  entity* other = character("OTHER", {4, 0, -4.5f}, good_2, 0);
+  other->ai_ifc()->get_ears().max_range = 1.0f;
   entity* b = character("B", {0, 0, 0}, evil_1, 0);
   for (entity* e : {squad, side, other})
   {
@@ -313,7 +314,8 @@ TEST_F(ai_threats, new_and_periodic_reports_reach_allies_that_go_or_look)
   const vector3d at = b->get_abs_position();
   EXPECT_EQ(squad->ai_ifc()->get_locomotion()->get_destination().z, at.z) << "the same team id goes";
   EXPECT_EQ(side->ai_ifc()->get_locomotion()->get_destination().z, at.z) << "a near ally of its side goes";
-  EXPECT_NE(other->ai_ifc()->get_locomotion()->get_destination().z, at.z) << "no ally: not reached";
+  EXPECT_NE(other->ai_ifc()->get_locomotion()->get_destination().z, at.z) << "an ally out of earshot stays";
+  EXPECT_TRUE(other->ai_ifc()->get_locomotion()->is_facing()) << "and turns to look where its eyes reach";
 
   a->ai_ifc()->enemy_mask = 0;
   a->ai_ifc()->flags2 |= ai_interface::flags2_report_requested;
