@@ -368,7 +368,9 @@ TEST_F(ai_falls, falls_hurt_by_the_height_dropped_and_the_kill_height_must_be_ab
 TEST_F(ai_reactions, a_dead_character_plays_its_death_fades_and_raises_faded_out)
 {
   entity* e = victim();
+  physical_interface* phys = give_physics(e, true, true);
   death->fade_time = 1.0f;
+  death->non_collision = true;
   signal_count faded(e, entity::FADED_OUT);
   hit(e, nullptr, 100, DAMAGE_GUN, {0, 0, 1});
   frames(1, 0.25f);
@@ -391,6 +393,9 @@ TEST_F(ai_reactions, a_dead_character_plays_its_death_fades_and_raises_faded_out
   }
   EXPECT_EQ(faded.count, 1);
   EXPECT_FALSE(e->is_visible());
+  EXPECT_FALSE(e->are_character_collisions_active());
+  EXPECT_FALSE(e->are_terrain_collisions_active()) << "non_collision";
+  EXPECT_TRUE(phys->is_flagged(physical_interface::IMMOVABLE)) << "the body settled";
   frames(3, 0.25f);
   EXPECT_EQ(faded.count, 1) << "raised once";
 
@@ -400,6 +405,9 @@ TEST_F(ai_reactions, a_dead_character_plays_its_death_fades_and_raises_faded_out
   EXPECT_TRUE(e->is_visible()) << "resurrected";
   EXPECT_EQ(e->get_render_settings()->color.a, 255);
   EXPECT_TRUE(e->are_character_collisions_active());
+  EXPECT_TRUE(e->are_terrain_collisions_active());
+  EXPECT_FALSE(phys->is_flagged(physical_interface::IMMOVABLE));
+  EXPECT_EQ(phys->get_velocity().length2(), 0.0f);
 }
 
 TEST_F(ai_reactions, the_death_animation_follows_the_way_the_character_died)

@@ -108,6 +108,22 @@ TEST_F(ai_threats, a_close_melee_attacker_is_a_candidate_unseen_unless_the_switc
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, true, true), 0) << "beyond twice the eyes' minimum range, 3";
 }
 
+TEST_F(ai_threats, a_locked_threat_stays_a_candidate_unseen)
+{
+  entity* a = character("A", {0, 0, 0}, good_1, all_evil);
+  entity* b = character("B", {0, 0, 3}, evil_1, 0);
+  ai_interface* ai = a->ai_ifc();
+  ai->frame_advance(dt);
+  ASSERT_EQ(threat_of(ai), "B");
+  ai->set_flag(ai_interface::flag_threat_locked, true);
+  b->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 0, -4.5f}));
+  ai->get_eyes().max_range = 2.0f;
+  const ai_interface::ai_threat current = ai->get_current_threat();
+  EXPECT_EQ(ai->calc_all_threats(dt, &current, true, true), 1) << "behind it and out of range, but locked";
+  ai->set_flag(ai_interface::flag_threat_locked, false);
+  EXPECT_EQ(ai->calc_all_threats(dt, &current, true, true), 0);
+}
+
 TEST_F(ai_threats, weights_double_the_current_halve_per_attacker_and_multiply_a_hit)
 {
   entity* a = character("A", {0, 0, -3}, good_1, all_evil);
