@@ -95,9 +95,9 @@ void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
         info.*(t.text) = next_word(f);
   }
 }
+} // namespace
 
-// The team bits a team name stands for; 0 for no team. The side names only with `sides`.
-uint32_t team_bits(const stringx& name, bool sides)
+uint32_t ai_interface::team_bits(const stringx& name, bool sides)
 {
   struct side
   {
@@ -123,7 +123,6 @@ uint32_t team_bits(const stringx& name, bool sides)
   }
   return 0;
 }
-} // namespace
 
 void ai_interface::read_data(chunk_file& f)
 {

@@ -229,7 +229,10 @@ void ai_interface::perceive(float dt)
   set_flag(flag_eligible, true);
   set_flag(flag_eyes_detected, eyes.frame_advance_detection(dt));
   set_flag(flag_ears_detected, ears.frame_advance_detection(dt));
-  // Threat assessment, radio processing and fear come with their own work.
+  process_threat(dt);
+  if (radio.enabled)
+    process_radio(dt);
+  calculate_fear(dt);
   if (voice_box.enabled)
     bark();
   current_cue.frame_advance(dt);

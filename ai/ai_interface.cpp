@@ -314,17 +314,13 @@ void ai_interface::set_current_threat(entity* e)
   drop_threat();
   current_threat.target = script_handles::of(e);
   if (ai_interface* brain = current_threat.get_brain())
-    brain->attackers.push_back(this);
+    brain->add_attacker(this);
 }
 
 void ai_interface::drop_threat()
 {
   if (ai_interface* brain = current_threat.get_brain())
-  {
-    auto it = std::find(brain->attackers.begin(), brain->attackers.end(), this);
-    if (it != brain->attackers.end())
-      brain->attackers.erase(it);
-  }
+    brain->remove_attacker(this);
   current_threat = ai_threat{};
 }
 

@@ -46,6 +46,9 @@ public:
   static constexpr uint32_t flag_hit_reactions = 0x200;
   static constexpr uint32_t flag_new_cue = 0x400;
   static constexpr uint32_t flag_hit = 0x800;
+  // The reaction that laid the character down began while it was already prone.
+  static constexpr uint32_t flag_laid_while_prone = 0x1000;
+  static constexpr uint32_t flag_wound_restart = 0x2000;
   static constexpr uint32_t flag_prone_front = 0x4000;
   static constexpr uint32_t flag_prone_back = 0x8000;
   static constexpr uint32_t flag_knocked_down = 0x10000;
@@ -53,15 +56,27 @@ public:
   static constexpr uint32_t flag_head_forced_off = 0x40000;
   static constexpr uint32_t flag_detector = 0x100000;
   static constexpr uint32_t flag_threat_locked = 0x400000;
+  static constexpr uint32_t flag_threat_in_sight = 0x800000;
   static constexpr uint32_t flag_crouched = 0x1000000;
   static constexpr uint32_t flag_knockdowns = 0x2000000;
   // Eligible for the advanced-processing token: set on every perceiving frame.
   static constexpr uint32_t flag_eligible = 0x4000000;
+  static constexpr uint32_t flag_combo_running = 0x8000000;
+  static constexpr uint32_t flag_prone_time_requested = 0x20000000;
   // Second word: requests and options.
+  static constexpr uint32_t flags2_report_requested = 0x1;
   static constexpr uint32_t flags2_investigate_damage = 0x2;
   static constexpr uint32_t flags2_investigate_pos = 0x4;
   static constexpr uint32_t flags2_keep_damage = 0x8;
+  // Wound reactions are suppressed for this frame.
+  static constexpr uint32_t flags2_no_wound = 0x10;
+  static constexpr uint32_t flags2_wounded = 0x20;
+  // Jumping or dodging: an item's explosion does not throw the character.
+  static constexpr uint32_t flags2_dodging = 0x40;
+  static constexpr uint32_t flags2_exploding = 0x80;
   static constexpr uint32_t flags2_item_explosion = 0x100;
+  static constexpr uint32_t flags2_end_prone = 0x200;
+  static constexpr uint32_t flags2_mission_critical = 0x400;
   static constexpr uint32_t flags2_combo_hit = 0x1000;
   // "super_col_checks": the terrain pass collides the character thoroughly.
   static constexpr uint32_t flags2_super_col_checks = 0x8000;
@@ -104,6 +119,12 @@ public:
   bool is_active() const { return get_flag(flag_active) && my_entity; }
   bool is_cosmetic() const { return get_flag(flag_cosmetic); }
   bool is_prone() const { return get_flag(flag_prone_front | flag_prone_back); }
+  // Lying prone on its front (the front animations) or its back.
+  void lay_prone(bool front)
+  {
+    set_flag(flag_prone_front, front);
+    set_flag(flag_prone_back, !front);
+  }
   bool threat_locked() const { return get_flag(flag_threat_locked); }
   bool holds_token() const { return has_advanced_processing; }
 
@@ -286,6 +307,68 @@ public:
   entity* get_desired_threat() const;
   void set_desired_threat(entity* e);
   const std::vector<ai_interface*>& get_attackers() const { return attackers; }
+  // The candidates of the last assessment, best first.
+  const std::vector<ai_threat>& get_threats() const { return threats; }
+  const vector3d& get_last_threat_pos() const { return last_threat_pos; }
+
+  // The frame's threat update: drops a dead threat, reassesses when due (at once after a hit,
+  // a first sighting or a new desired threat), sets the new, lost and changed flags and raises
+  // AI_NEW_THREAT and AI_LOST_THREAT, then the in-sight flag and the hit's investigation.
+  void process_threat(float dt);
+  // Counts the reassessment down by dt and, when due, picks the threat: the desired one, else
+  // the best candidate. A negative period only takes up or drops the desired threat.
+  void threat_assesment(float dt);
+  // Rebuilds the candidates among the active, living, visible enemies, sensed by the eyes (or
+  // within their maximum range without them), scored by strength, or 1 unweighted; sorted
+  // best first; their number.
+  int calc_all_threats(float dt, const ai_threat* current, bool weighted, bool use_eyes);
+  // The order of candidates: higher score first, scores within 0.001 nearer first.
+  static int compare_threats(const ai_threat& a, const ai_threat& b);
+  // Called on the threat's brain with the brain that now targets it / no longer does.
+  void add_attacker(ai_interface* attacker);
+  void remove_attacker(ai_interface* attacker);
+  // Fear from attackers and the sides' strengths, pain from hits; both decay.
+  void calculate_fear(float dt);
+  // Threat reports to allies and the received message acted on.
+  void process_radio(float dt);
+  bool send_message(ai_interface* to, const ai_radio_message& m) { return radio.send_message(to, m); }
+  int broadcast_message(int audience, const ai_radio_message& m) { return radio.broadcast_message(audience, m); }
+
+  // Named values for scripts and other subsystems; false for a name the brain does not know.
+  bool get_ifc_num(const pstring& name, float& value) override;
+  bool set_ifc_num(const pstring& name, float value) override;
+  bool get_ifc_str(const pstring& name, stringx& value) override;
+  bool set_ifc_str(const pstring& name, const stringx& value) override;
+  // The named values of the first goal of that type name, or of the locomotion; false
+  // without one.
+  bool set_goal_num(const pstring& goal, const pstring& name, float value);
+  bool get_goal_num(const pstring& goal, const pstring& name, float& value) const;
+  bool set_goal_str(const pstring& goal, const pstring& name, const stringx& value);
+  bool get_goal_str(const pstring& goal, const pstring& name, stringx& value) const;
+  bool set_loco_num(const pstring& name, float value);
+  bool get_loco_num(const pstring& name, float& value) const;
+  // The bits a team name stands for (the side names "GOOD", "NEUT", "EVIL" only with
+  // sides); 0 for none.
+  static uint32_t team_bits(const stringx& name, bool sides);
+  // Whether both team words have a bit of one side: GOOD, NEUT or EVIL.
+  static bool on_one_side(uint32_t a, uint32_t b);
+  // Side strength: the three side bytes of a team word added, 0 to 765.
+  static int side_strength(uint32_t team_word);
+
+  // The record of the last hit, for the reaction goals; its direction is normalised by fear.
+  damage_info& get_last_damage() { return last_damage; }
+  // The carried, carrying, ridden and riding brains; none until carrying and riding are built.
+  ai_interface* get_grapple_slave() const;
+  ai_interface* get_grapple_owner() const;
+  ai_interface* get_vehicle_slave() const;
+  ai_interface* get_vehicle_driver() const;
+  // Letting go of the carried character, getting off the ridden one and leaving a crawl
+  // surface do nothing until carrying, riding and crawling are built.
+  void release_grapple_slave(bool, bool) {}
+  void dismount_vehicle() {}
+  void detach_crawl() {}
+  // A prone duration a combo hit asks for, read and cleared by the prone goal.
+  float requested_prone_time = 0.0f;
   entity* get_attack_target() const;
   void set_attack_target(entity* e);
 
@@ -327,6 +410,14 @@ private:
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
   void vote(float dt);
+  // The threat's candidate test and score of one other brain, given the current threat's
+  // entity and the attacker of a hit it may turn on (either may be null); false for none.
+  bool threat_candidate(ai_interface* o, const entity* current, const entity* retaliated, bool weighted,
+                        bool use_eyes, ai_threat& out) const;
+  // Acts on the mailbox's message.
+  void act_on_message(const ai_radio_message& m);
+  // The threat becomes the desired entity, with the full score.
+  void take_desired_threat(entity* desired);
   void run_capsule_alter();
   void update_drop_shadows();
   // The brain at the end of the riding chain, each brain on the way first shown to `pass`;
@@ -377,7 +468,10 @@ private:
   uint32_t attack_target = 0;
   ai_threat current_threat;
   uint32_t desired_threat = 0;
+  vector3d last_threat_pos{0.0f, 0.0f, 0.0f};
+  float radio_report_timer = 0.0f;
   std::vector<ai_interface*> attackers;
+  std::vector<ai_threat> threats;
   damage_info last_damage;
   std::vector<ai_dropshadow> drop_shadows;
   std::unique_ptr<capsule_alter_sys> capsule_alter;

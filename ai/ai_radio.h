@@ -1,20 +1,84 @@
 #pragma once
 
-class ai_interface;
+#include "core/vector.h"
 
-// A brain's radio: its on switch ("disable_radio", "enable_radio"). Messages come with the
-// radio processing.
+#include <cstdint>
+
+class ai_interface;
+class entity;
+
+// What a radio message says, by its number.
+enum eRadioMessage : int32_t {
+  RADIO_THREAT_REPORT = 1,
+  RADIO_WOUNDED = 2,
+  RADIO_DEATH = 3,
+  RADIO_NEW_THREAT = 4,
+  RADIO_HURT = 5,
+  RADIO_COME_HERE = 14,
+  RADIO_ATTACK_THIS = 15,
+};
+
+// Who a broadcast reaches, by the sender's and the receiver's team words.
+enum eRadioAudience : int32_t {
+  AUDIENCE_EVERYONE = -1,
+  AUDIENCE_SQUAD = 1,
+  AUDIENCE_ALLIES = 2,
+  AUDIENCE_ENEMIES = 4,
+};
+
+// One message: its kind, the sending brain, how much it matters, the entity it is about (by
+// script handle, so one destroyed meanwhile reads as none), a number and two positions.
+struct ai_radio_message
+{
+  ai_radio_message() = default;
+  ai_radio_message(ai_interface* sender_in, eRadioMessage kind_in, float priority_in)
+      : kind(kind_in), sender(sender_in), priority(priority_in)
+  {
+  }
+
+  entity* get_sender_entity() const;
+  entity* get_subject() const;
+  void set_subject(entity* e);
+
+  bool pending = false;
+  int32_t kind = 0;
+  ai_interface* sender = nullptr;
+  float priority = 0.0f;
+  int32_t param = 0;
+  vector3d pos1{0.0f, 0.0f, 0.0f};
+  vector3d pos2{0.0f, 0.0f, 0.0f};
+
+private:
+  uint32_t subject = 0;
+};
+
+// A brain's radio: its on switch ("disable_radio", "enable_radio") and a one-message mailbox
+// that its brain reads once a frame and frame_advance then empties. A pending message gives
+// way only to one that matters more.
 class ai_radio
 {
 public:
   explicit ai_radio(ai_interface* owner_in) : owner(owner_in) {}
 
-  void frame_advance(float) {}
+  // Empties the mailbox.
+  void frame_advance(float) { mailbox.pending = false; }
   void copy(const ai_radio& from) { enabled = from.enabled; }
   ai_interface* get_owner() const { return owner; }
+
+  // Into the receiver's mailbox, from this radio's brain; false when either radio is off or
+  // the pending message wins.
+  bool send_message(ai_interface* receiver, const ai_radio_message& m);
+  // Offered to every other brain of the audience; their number.
+  int broadcast_message(int audience, const ai_radio_message& m);
+  // The received message; its pending mark says whether there is one.
+  const ai_radio_message& get_message() const { return mailbox; }
 
   bool enabled = true;
 
 private:
+  // Whether the mailbox takes the message over the one it holds.
+  bool takes(const ai_radio_message& m) const;
+
   ai_interface* owner;
+  ai_radio_message mailbox;
 };

@@ -4,7 +4,16 @@
 
 bool ai_voice_box::say(eVoiceCommand command, float priority, float value, float delay)
 {
-  queue.push_back({command, priority, value, delay});
+  if (command == VOICE_SILENCE)
+    queue.clear();
+  else
+    queue.push_back({command, priority, value, delay, pstring()});
+  return true;
+}
+
+bool ai_voice_box::say(const pstring& group, float priority, float value)
+{
+  queue.push_back({VOICE_SILENCE, priority, value, 0.0f, group});
   return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pstring.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +10,8 @@ class stringx;
 
 // Voice commands, by their number in the voice command table.
 enum eVoiceCommand : int32_t {
+  // Stops the line being said.
+  VOICE_SILENCE = 0,
   VOICE_NEW_THREAT = 1,
   VOICE_NEW_THREAT_MED = 2,
   VOICE_NEW_THREAT_HIGH = 3,
@@ -27,13 +31,17 @@ public:
     float priority;
     float value;
     float delay;
+    // The sound group said as a line; the empty name for a command's line.
+    pstring group;
   };
 
   // Reads the "voice:" block itself, word by word into `token`, up to its "chunkend"; the
   // chances and the volume take a number each, other words are ignored.
   void handle_chunk(chunk_file& f, stringx& token);
-  // True when the line was queued.
+  // True when the line was queued; SILENCE drops the queued lines instead.
   bool say(eVoiceCommand command, float priority, float value, float delay);
+  // A named sound group as a line.
+  bool say(const pstring& group, float priority, float value);
   bool is_speaking() const { return !queue.empty(); }
   const std::vector<line>& get_queue() const { return queue; }
   void frame_advance(float) {}

@@ -18,6 +18,7 @@
 #include "visual/vr_pmesh.h"
 #include "core/error.h"
 #include "script/script.h"
+#include "script/vm_thread.h"
 #include "world/collision_geometry.h"
 #include "world/cg_mesh.h"
 #include "world/region.h"
@@ -579,9 +580,14 @@ float entity::get_time_dilation() const
 
 vm_thread* entity::spawn_entity_script_function(const stringx& name) const
 {
-  if (name.length() == 0 || !script::gso)
+  return name.length() == 0 ? nullptr : start_script_function(name + "(entity)");
+}
+
+vm_thread* entity::start_script_function(const stringx& signature) const
+{
+  if (!script::gso)
     return nullptr;
-  stringx full_name = name + "(entity)";
+  stringx full_name = signature;
   full_name.to_lower();
   const int index = script::find_function(full_name);
   if (index < 0)
@@ -596,6 +602,27 @@ vm_thread* entity::spawn_entity_script_function(const stringx& name) const
   script::push_arg(const_cast<entity*>(this));
   script::exec_thread(false);
   return thread;
+}
+
+uint32_t entity::start_script_thread(const stringx& signature, bool run_now) const
+{
+  const vm_thread* thread = start_script_function(signature);
+  if (!thread)
+    return 0;
+  const uint32_t id = thread->get_id();
+  if (run_now)
+    script::gsoi->run_single_thread(const_cast<vm_thread*>(thread), false);
+  return id;
+}
+
+bool entity::script_thread_running(uint32_t id)
+{
+  if (!script::gsoi || id == 0)
+    return false;
+  for (const auto& t : script::gsoi->get_threads())
+    if (t->get_id() == id)
+      return !t->has_ended();
+  return false;
 }
 
 void entity::acquire(unsigned int new_flags)

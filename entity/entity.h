@@ -174,8 +174,11 @@ public:
     USE_ITEM = 4,
     FOOTSTEP_L = 9,
     FOOTSTEP_R = 10,
+    FADED_OUT = 29,
     SCENE_ANIM_FINISHED = 30,
     SCENE_ANIM_ENDING = 31,
+    AI_NEW_THREAT = 33,
+    AI_LOST_THREAT = 34,
     PICKED_UP = 35,
     PUT_DOWN = 36
   };
@@ -766,6 +769,7 @@ public:
   // Entities this one never collides with; each is listed once.
   void add_collision_ignorance(const entity* e);
   void remove_collision_ignorance(const entity* e);
+  void clear_collision_ignorance();
   bool ignores_collisions_with(const entity* e) const;
 
   // Components, owned by the entity. A new one replaces and frees the former.
@@ -795,6 +799,12 @@ public:
   // Starts the level script's global function "<name>(entity)" (lower case) for this
   // entity; the new thread, or null.
   vm_thread* spawn_entity_script_function(const stringx& name) const;
+  // Starts the level script's function of that full signature ("name(entity)", lower-cased)
+  // with this entity as its argument, at once when asked, else with the next script pass;
+  // the thread's id, 0 when none started (a missing function is reported).
+  uint32_t start_script_thread(const stringx& signature, bool run_now) const;
+  // Whether the level script's thread of that id still runs.
+  static bool script_thread_running(uint32_t id);
 
   // The factor this entity's time runs at: its time component's, else the world's.
   float get_time_dilation() const;
@@ -803,6 +813,7 @@ public:
   static int trail_spline_refs() { return b_spline_ref; }
 
 protected:
+  vm_thread* start_script_function(const stringx& signature) const;
   void _construct(const entity_id& id, entity_flavor_t flavor, short animation_id, unsigned int flags, const po& p);
   void destruct();
   advanced_entity_ptrs& advanced_ptrs();

@@ -206,6 +206,12 @@ void entity::add_collision_ignorance(const entity* e)
     ignored.push_back(e);
 }
 
+void entity::clear_collision_ignorance()
+{
+  if (adv_ptrs)
+    adv_ptrs->collision_ignore.clear();
+}
+
 void entity::remove_collision_ignorance(const entity* e)
 {
   if (!e || !adv_ptrs)

@@ -69,3 +69,13 @@ inline int32_t num_to_int(float value)
     return INT32_MAX;
   return static_cast<int32_t>(value);
 }
+
+// The same for unsigned fields: below 0 and NaN give 0, too large the largest value.
+inline uint32_t num_to_unsigned(float value)
+{
+  if (!(value > 0.0f))
+    return 0;
+  if (value >= 4294967296.0f)
+    return UINT32_MAX;
+  return static_cast<uint32_t>(value);
+}

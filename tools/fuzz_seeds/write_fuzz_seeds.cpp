@@ -637,6 +637,18 @@ void ai_file_seeds()
   seed("fuzz_ai_file", "guard.ai", selected(1, "cosmetic\nai_file levels\\fuzz\nthreat_freq 0.5\nchunkend\n"));
   seed("fuzz_ai_file", "pack.gpk",
        selected(2, "idle: fidget_time 3 chunkend\ntarnokx: chunkend\nplayer_grimbo: chunkend\nbogus: 1 chunkend\n"));
+  seed("fuzz_ai_file", "reactions.gpk",
+       selected(2, "death: no_fade non_collision death_script die resurrect_script rise priority_mod 2 chunkend\n"
+                   "wounded: standing_only ignore_gun_damage handle_directional_damage pain_sound_chance 0.5 "
+                   "vo_cutoff_chance 0.25 chunkend\n"
+                   "exploded: stay_on_vehicle launch_force_mod 1.5 gravity_mod 3 max_fall_duration 2 chunkend\n"
+                   "knockdown: priority_mod 0.5 chunkend\nprone: prone_time 2 prone_time_var 0.5 chunkend\n"
+                   "falling: kill_height 0 max_fall_time 0.5 zero_damage bogus chunkend\n"));
+  seed("fuzz_ai_file", "reactions.enx",
+       selected(0, "ai:\nteams: team HERO enemy: EVIL chunkend\neyes: min_dist 2 max_dist 15 xz_arc 2 y_arc 1 "
+                   "chunkend\ngoals: death: fade chunkend wounded: non_standing_only chunkend exploded: "
+                   "dismount_vehicle chunkend knockdown: chunkend prone: chunkend falling: kill_height -3 "
+                   "non_zero_damage chunkend force_goal prone chunkend\nchunkend\n"));
   chunk_items block;
   block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
   block.word("locomotion:").word("type").word("direct").word("run_speed").real(4.0f).word("chunkend");
