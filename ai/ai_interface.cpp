@@ -573,6 +573,7 @@ ai_interface* linked_brain(uint32_t handle)
 ai_interface* ai_interface::get_grapple_owner() const { return grapple_ifc ? linked_brain(grapple_ifc->owner) : nullptr; }
 ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? linked_brain(grapple_ifc->slave) : nullptr; }
 ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? linked_brain(vehicle_ifc->slave) : nullptr; }
+ai_interface* ai_interface::get_vehicle_driver() const { return vehicle_ifc ? linked_brain(vehicle_ifc->driver) : nullptr; }
 
 bool ai_interface::play_animation(const pstring& name, int slot, unsigned int play_flags, int* variant_flags,
                                   bool kill_if_missing)

@@ -357,10 +357,7 @@ public:
 
   // The record of the last hit, for the reaction goals; its direction is normalised by fear.
   damage_info& get_last_damage() { return last_damage; }
-  // The carried, carrying, ridden and riding brains; none until carrying and riding are built.
-  ai_interface* get_grapple_slave() const;
-  ai_interface* get_grapple_owner() const;
-  ai_interface* get_vehicle_slave() const;
+  // The brain riding this one; none until riding is built.
   ai_interface* get_vehicle_driver() const;
   // Letting go of the carried character, getting off the ridden one and leaving a crawl
   // surface do nothing until carrying, riding and crawling are built.

@@ -2,16 +2,13 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_locomotion.h"
-<<<<<<< HEAD
 #include "ai/ai_locomotion_direct.h"
 #include "ai/ai_locomotion_walk.h"
 #include "ai/follow_ai_goal.h"
-=======
 #include "ai/death_ai_goal.h"
 #include "ai/exploded_ai_goal.h"
 #include "ai/falling_ai_goal.h"
 #include "ai/knockdown_ai_goal.h"
->>>>>>> h50
 #include "ai/placeholder_ai_goal.h"
 #include "ai/prone_ai_goal.h"
 #include "ai/wounded_ai_goal.h"
@@ -49,23 +46,13 @@ std::vector<goal_keyword_row>& goal_rows()
       {"patrol:", "PATROL", placeholder_goal("PATROL")},
       {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},
       {"alarm_pusher:", "ALARM_PUSHER", placeholder_goal("ALARM_PUSHER")},
-<<<<<<< HEAD
       {"follow:", "FOLLOW", make_goal_of<follow_ai_goal>},
-      {"death:", "DEATH", placeholder_goal("DEATH")},
-      {"wounded:", "WOUNDED", placeholder_goal("WOUNDED")},
-      {"exploded:", "EXPLODED", placeholder_goal("EXPLODED")},
-      {"falling:", "FALLING", placeholder_goal("FALLING")},
-      {"knockdown:", "KNOCKDOWN", placeholder_goal("KNOCKDOWN")},
-      {"prone:", "PRONE", placeholder_goal("PRONE")},
-=======
-      {"follow:", "FOLLOW", placeholder_goal("FOLLOW")},
       {"death:", "DEATH", make_goal_of<death_ai_goal>},
       {"wounded:", "WOUNDED", make_goal_of<wounded_ai_goal>},
       {"exploded:", "EXPLODED", make_goal_of<exploded_ai_goal>},
       {"falling:", "FALLING", make_goal_of<falling_ai_goal>},
       {"knockdown:", "KNOCKDOWN", make_goal_of<knockdown_ai_goal>},
       {"prone:", "PRONE", make_goal_of<prone_ai_goal>},
->>>>>>> h50
       {"coward:", "COWARD", placeholder_goal("COWARD")},
       {"threaten:", "THREATEN", placeholder_goal("THREATEN")},
       {"hide:", "HIDE", placeholder_goal("HIDE")},

@@ -71,11 +71,6 @@ float flag_value(uint32_t word, uint32_t bit) { return flag_to_num((word & bit) 
 bool switch_of(float value) { return value != 0.0f && value == value; }
 } // namespace
 
-ai_interface* ai_interface::get_grapple_slave() const { return grapple_ifc ? grapple_ifc->get_grapple_slave() : nullptr; }
-ai_interface* ai_interface::get_grapple_owner() const { return grapple_ifc ? grapple_ifc->get_grapple_owner() : nullptr; }
-ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? vehicle_ifc->get_vehicle_slave() : nullptr; }
-ai_interface* ai_interface::get_vehicle_driver() const { return vehicle_ifc ? vehicle_ifc->get_driver() : nullptr; }
-
 bool ai_interface::get_ifc_num(const pstring& name, float& value)
 {
   const ai_value_names& n = ai_names();
