@@ -232,3 +232,162 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
     return s.x >= lo_x - m && s.x <= hi_x + m && s.z >= lo_z - m && s.z <= hi_z + m;
   });
 }
+
+namespace
+{
+// A box wider than this many cells on x or z is visited always.
+constexpr double widest_bucketed_box = 4.0;
+
+struct box_footprint
+{
+  double lo_x, hi_x, lo_z, hi_z;
+};
+
+// The box's extent on x and z; false when a cell cannot hold it.
+bool footprint_of(const entity* e, box_footprint& out)
+{
+  const entity::bounding_box* b = e->get_bounding_box();
+  if (!b)
+    return false;
+  out = {b->vmin.x, b->vmax.x, b->vmin.z, b->vmax.z};
+  return moderate(out.lo_x) && moderate(out.hi_x) && moderate(out.lo_z) && moderate(out.hi_z) &&
+         out.lo_x <= out.hi_x && out.lo_z <= out.hi_z;
+}
+
+double widest_side(const box_footprint& f) { return std::max(f.hi_x - f.lo_x, f.hi_z - f.lo_z); }
+} // namespace
+
+bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
+{
+  return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
+}
+
+void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
+{
+  pass = pass_in;
+  version = list_version;
+  list_data = list.data();
+  list_size = list.size();
+  anywhere.clear();
+  taken.assign(list.size(), 0);
+  search = 0;
+  std::vector<box_footprint> boxes(list.size());
+  std::vector<int> held;
+  std::vector<double> sides;
+  for (std::size_t i = 0; i < list.size(); ++i)
+  {
+    // An emptied slot stays empty until the list is sorted again.
+    if (!list[i])
+      continue;
+    if (!footprint_of(list[i], boxes[i]))
+      anywhere.push_back(static_cast<int>(i));
+    else
+    {
+      held.push_back(static_cast<int>(i));
+      sides.push_back(widest_side(boxes[i]));
+    }
+  }
+  // Cells as wide as the median box, fewer and wider where the boxes lie sparse.
+  double median_side = 0.0;
+  if (!sides.empty())
+  {
+    std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
+    median_side = sides[sides.size() / 2];
+  }
+  cell_size = std::max(median_side, 0.25);
+  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
+  std::erase_if(held, [&](int i) {
+    const box_footprint& f = boxes[static_cast<std::size_t>(i)];
+    if (widest_side(f) > widest_bucketed_box * cell_size)
+    {
+      anywhere.push_back(i);
+      return true;
+    }
+    lo_x = std::min(lo_x, f.lo_x);
+    hi_x = std::max(hi_x, f.hi_x);
+    lo_z = std::min(lo_z, f.lo_z);
+    hi_z = std::max(hi_z, f.hi_z);
+    return false;
+  });
+  std::sort(anywhere.begin(), anywhere.end());
+  x0 = lo_x;
+  z0 = lo_z;
+  const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
+  for (;;)
+  {
+    columns = lo_x <= hi_x ? static_cast<std::int64_t>((hi_x - lo_x) / cell_size) + 1 : 0;
+    rows = lo_z <= hi_z ? static_cast<std::int64_t>((hi_z - lo_z) / cell_size) + 1 : 0;
+    if (columns * rows <= most)
+      break;
+    cell_size *= 2.0;
+  }
+  starts.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
+  const auto each_cell = [&](int i, const auto& visit) {
+    const box_footprint& f = boxes[static_cast<std::size_t>(i)];
+    std::int64_t c0, c1, r0, r1;
+    bucket_range(f.lo_x, f.hi_x, f.lo_z, f.hi_z, c0, c1, r0, r1);
+    for (std::int64_t r = r0; r <= r1; ++r)
+      for (std::int64_t c = c0; c <= c1; ++c)
+        visit(static_cast<std::size_t>(r * columns + c));
+  };
+  for (int i : held)
+    each_cell(i, [&](std::size_t cell) { ++starts[cell + 1]; });
+  for (std::size_t k = 1; k < starts.size(); ++k)
+    starts[k] += starts[k - 1];
+  entries.assign(static_cast<std::size_t>(starts.back()), 0);
+  std::vector<int> filled(starts.begin(), starts.end() - 1);
+  for (int i : held)
+    each_cell(i, [&](std::size_t cell) { entries[static_cast<std::size_t>(filled[cell]++)] = i; });
+}
+
+// The cells over the box, clamped to the grid; false when none is.
+bool box_grid::bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
+                            std::int64_t& r0, std::int64_t& r1) const
+{
+  c0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor((lo_x - x0) / cell_size)), 0);
+  c1 = std::min(static_cast<std::int64_t>(std::floor((hi_x - x0) / cell_size)), columns - 1);
+  r0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor((lo_z - z0) / cell_size)), 0);
+  r1 = std::min(static_cast<std::int64_t>(std::floor((hi_z - z0) / cell_size)), rows - 1);
+  return c0 <= c1 && r0 <= r1;
+}
+
+bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
+{
+  out.clear();
+  // Padded past any rounding of the float comparisons the exact test makes.
+  const double pad = std::fabs(static_cast<double>(reach)) * 1.001 +
+                     (std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.z))) * 1e-5 + 1e-3;
+  const double lo_x = p.x - pad, hi_x = p.x + pad, lo_z = p.z - pad, hi_z = p.z + pad;
+  if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
+    return false;
+  std::int64_t c0, c1, r0, r1;
+  if (bucket_range(lo_x, hi_x, lo_z, hi_z, c0, c1, r0, r1))
+  {
+    // A search over a good part of the list is quicker as a walk of it.
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
+      return false;
+    if (++search == 0)
+    {
+      std::fill(taken.begin(), taken.end(), 0);
+      search = 1;
+    }
+    for (std::int64_t r = r0; r <= r1; ++r)
+      for (std::int64_t c = c0; c <= c1; ++c)
+      {
+        const std::size_t cell = static_cast<std::size_t>(r * columns + c);
+        for (int k = starts[cell]; k < starts[cell + 1]; ++k)
+        {
+          const int i = entries[static_cast<std::size_t>(k)];
+          if (taken[static_cast<std::size_t>(i)] != search)
+          {
+            taken[static_cast<std::size_t>(i)] = search;
+            out.push_back(i);
+          }
+        }
+      }
+  }
+  std::sort(out.begin(), out.end());
+  out.insert(out.end(), anywhere.begin(), anywhere.end());
+  std::inplace_merge(out.begin(), out.end() - static_cast<std::ptrdiff_t>(anywhere.size()), out.end());
+  return true;
+}

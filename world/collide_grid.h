@@ -78,3 +78,39 @@ private:
   std::unordered_map<const bone*, int> index_of;
   std::vector<int> next_same;
 };
+
+// A region's boxed entities (its x-sorted list) bucketed on a grid over x and z by their
+// boxes, so that a search near a point visits only the boxes near it. Built once a collision
+// pass from the boxes as they are then: boxes hold still while it runs. A search the grid
+// cannot answer gives false, and the caller walks its range of the list.
+class box_grid
+{
+public:
+  // Whether the grid holds `list` (in the version `list_version` of its order) as bucketed
+  // in collision pass `pass`.
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass) const;
+  void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
+  // The list indices, ascending, of every entry whose box may come within `reach` of `p` on
+  // x and on z.
+  bool near_point(const vector3d& p, float reach, std::vector<int>& out);
+
+private:
+  bool bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
+                    std::int64_t& r0, std::int64_t& r1) const;
+
+  unsigned pass = ~0u;
+  std::uint64_t version = 0;
+  const entity* const* list_data = nullptr;
+  std::size_t list_size = 0;
+  // `columns` by `rows` squares of side `cell_size` from (x0, z0); cell k holds the list
+  // indices entries[starts[k]] up to entries[starts[k + 1]].
+  double x0 = 0.0, z0 = 0.0, cell_size = 1.0;
+  std::int64_t columns = 0, rows = 0;
+  std::vector<int> starts;
+  std::vector<int> entries;
+  // Boxes no cell holds: empty, not finite and moderate, or over too many cells.
+  std::vector<int> anywhere;
+  // The search that last took each index, so that a box over several cells is taken once.
+  std::vector<unsigned> taken;
+  unsigned search = 0;
+};
