@@ -4,6 +4,7 @@
 #include "world/collision_geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -16,29 +17,38 @@ constexpr std::int64_t spare_cells = 256;
 
 bool moderate(double v) { return std::isfinite(v) && std::fabs(v) < far_coordinate; }
 
+// The floor of a moderate cell coordinate, without a library call.
+std::int64_t cell_floor(double v)
+{
+  const auto t = static_cast<std::int64_t>(v);
+  return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+
 float extent_of(const entity* e)
 {
   const collision_geometry* g = e->get_colgeom();
   return std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
 }
 
+} // namespace
+
 // A candidate of no extent is visited always: nothing bounds where a segment may hit it.
-bool placeable(const entity* e)
+collide_grid::candidate_place collide_grid::place_of(const entity* e)
 {
   const vector3d& at = e->get_abs_position();
   const float extent = extent_of(e);
-  return moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f;
+  return {at.x, at.z, extent,
+          moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f};
 }
-} // namespace
 
 bool collide_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
 {
   return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
 }
 
-std::int64_t collide_grid::column_of(double x) const { return static_cast<std::int64_t>(std::floor((x - x0) / cell_size)); }
+std::int64_t collide_grid::column_of(double x) const { return cell_floor((x - x0) * per_cell); }
 
-std::int64_t collide_grid::row_of(double z) const { return static_cast<std::int64_t>(std::floor((z - z0) / cell_size)); }
+std::int64_t collide_grid::row_of(double z) const { return cell_floor((z - z0) * per_cell); }
 
 int collide_grid::cell_at(double x, double z) const
 {
@@ -58,9 +68,12 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   slots.assign(list.size(), slot{});
   anywhere.clear();
-  index_of.clear();
+  const std::size_t cells = std::bit_ceil(std::max<std::size_t>(2 * list.size(), 16));
+  index_cells.assign(cells, index_cell{});
+  index_shift = 64 - static_cast<unsigned>(std::countr_zero(cells));
   next_same.assign(list.size(), -1);
   max_extent = 0.0f;
+  places.resize(list.size());
   double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
   for (std::size_t i = list.size(); i-- > 0;)
   {
@@ -68,20 +81,17 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
     slots[i].who = e;
     if (!e)
       continue;
-    auto [it, fresh] = index_of.emplace(e, static_cast<int>(i));
-    if (!fresh)
-    {
-      next_same[i] = it->second;
-      it->second = static_cast<int>(i);
-    }
-    if (!placeable(e))
+    int& first = first_index_slot(e);
+    next_same[i] = first;
+    first = static_cast<int>(i);
+    const candidate_place& where = places[i] = place_of(e);
+    if (!where.placeable)
       continue;
-    const vector3d& at = e->get_abs_position();
-    max_extent = std::max(max_extent, extent_of(e));
-    lo_x = std::min(lo_x, static_cast<double>(at.x));
-    hi_x = std::max(hi_x, static_cast<double>(at.x));
-    lo_z = std::min(lo_z, static_cast<double>(at.z));
-    hi_z = std::max(hi_z, static_cast<double>(at.z));
+    max_extent = std::max(max_extent, where.extent);
+    lo_x = std::min(lo_x, static_cast<double>(where.x));
+    hi_x = std::max(hi_x, static_cast<double>(where.x));
+    lo_z = std::min(lo_z, static_cast<double>(where.z));
+    hi_z = std::max(hi_z, static_cast<double>(where.z));
   }
   // Cells as wide as the largest extent, fewer and wider where the candidates lie sparse.
   cell_size = std::max(static_cast<double>(max_extent), 0.25);
@@ -90,8 +100,9 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
   for (;;)
   {
-    columns = lo_x <= hi_x ? static_cast<std::int64_t>((hi_x - lo_x) / cell_size) + 1 : 0;
-    rows = lo_z <= hi_z ? static_cast<std::int64_t>((hi_z - lo_z) / cell_size) + 1 : 0;
+    per_cell = 1.0 / cell_size;
+    columns = lo_x <= hi_x ? cell_floor((hi_x - lo_x) * per_cell) + 1 : 0;
+    rows = lo_z <= hi_z ? cell_floor((hi_z - lo_z) * per_cell) + 1 : 0;
     if (columns * rows <= most)
       break;
     cell_size *= 2.0;
@@ -99,21 +110,47 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   heads.assign(static_cast<std::size_t>(columns * rows), -1);
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i])
-      place(static_cast<int>(i));
+      place(static_cast<int>(i), places[i]);
 }
 
-void collide_grid::place(int index)
+std::size_t collide_grid::index_home(const bone* b) const
+{
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(b));
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> index_shift);
+}
+
+int collide_grid::first_index(const bone* b) const
+{
+  if (index_cells.empty())
+    return -1;
+  const std::size_t mask = index_cells.size() - 1;
+  for (std::size_t at = index_home(b); index_cells[at].key; at = (at + 1) & mask)
+    if (index_cells[at].key == b)
+      return index_cells[at].first;
+  return -1;
+}
+
+// The table is made at least twice the list's size, so a free cell is always found.
+int& collide_grid::first_index_slot(const bone* b)
+{
+  const std::size_t mask = index_cells.size() - 1;
+  std::size_t at = index_home(b);
+  while (index_cells[at].key && index_cells[at].key != b)
+    at = (at + 1) & mask;
+  index_cells[at].key = b;
+  return index_cells[at].first;
+}
+
+void collide_grid::place(int index, const candidate_place& where)
 {
   slot& s = slots[static_cast<std::size_t>(index)];
-  const entity* e = s.who;
   s.cell = -1;
-  if (placeable(e) && extent_of(e) <= max_extent)
+  if (where.placeable && where.extent <= max_extent)
   {
-    const vector3d& at = e->get_abs_position();
-    s.cell = cell_at(at.x, at.z);
-    s.x = at.x;
-    s.z = at.z;
-    s.extent = extent_of(e);
+    s.cell = cell_at(where.x, where.z);
+    s.x = where.x;
+    s.z = where.z;
+    s.extent = where.extent;
   }
   if (s.cell < 0)
   {
@@ -122,6 +159,18 @@ void collide_grid::place(int index)
   }
   s.next = heads[static_cast<std::size_t>(s.cell)];
   heads[static_cast<std::size_t>(s.cell)] = index;
+}
+
+// A candidate still in its cell keeps its place there; only where it is is noted.
+bool collide_grid::replace_in_cell(int index, const candidate_place& where)
+{
+  slot& s = slots[static_cast<std::size_t>(index)];
+  if (s.cell < 0 || !where.placeable || where.extent > max_extent || cell_at(where.x, where.z) != s.cell)
+    return false;
+  s.x = where.x;
+  s.z = where.z;
+  s.extent = where.extent;
+  return true;
 }
 
 void collide_grid::unplace(int index)
@@ -142,13 +191,14 @@ void collide_grid::catch_up(const std::vector<const bone*>& log)
 {
   for (; log_read < log.size(); ++log_read)
   {
-    const auto found = index_of.find(log[log_read]);
-    if (found == index_of.end())
-      continue;
-    for (int i = found->second; i >= 0; i = next_same[static_cast<std::size_t>(i)])
+    for (int i = first_index(log[log_read]); i >= 0; i = next_same[static_cast<std::size_t>(i)])
     {
-      unplace(i);
-      place(i);
+      const candidate_place where = place_of(slots[static_cast<std::size_t>(i)].who);
+      if (!replace_in_cell(i, where))
+      {
+        unplace(i);
+        place(i, where);
+      }
     }
   }
 }
@@ -202,10 +252,7 @@ void collide_grid::add_moved_near_point(const vector3d& p, float reach, const st
 {
   for (std::size_t k = log_from; k < log.size(); ++k)
   {
-    const auto found = index_of.find(log[k]);
-    if (found == index_of.end())
-      continue;
-    for (int i = found->second; i >= 0; i = next_same[static_cast<std::size_t>(i)])
+    for (int i = first_index(log[k]); i >= 0; i = next_same[static_cast<std::size_t>(i)])
     {
       if (i <= after || !near_point_keeps(slots[static_cast<std::size_t>(i)], p, reach))
         continue;
@@ -315,8 +362,9 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
   const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
   for (;;)
   {
-    columns = lo_x <= hi_x ? static_cast<std::int64_t>((hi_x - lo_x) / cell_size) + 1 : 0;
-    rows = lo_z <= hi_z ? static_cast<std::int64_t>((hi_z - lo_z) / cell_size) + 1 : 0;
+    per_cell = 1.0 / cell_size;
+    columns = lo_x <= hi_x ? cell_floor((hi_x - lo_x) * per_cell) + 1 : 0;
+    rows = lo_z <= hi_z ? cell_floor((hi_z - lo_z) * per_cell) + 1 : 0;
     if (columns * rows <= most)
       break;
     cell_size *= 2.0;
@@ -344,10 +392,10 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
 bool box_grid::bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
                             std::int64_t& r0, std::int64_t& r1) const
 {
-  c0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor((lo_x - x0) / cell_size)), 0);
-  c1 = std::min(static_cast<std::int64_t>(std::floor((hi_x - x0) / cell_size)), columns - 1);
-  r0 = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor((lo_z - z0) / cell_size)), 0);
-  r1 = std::min(static_cast<std::int64_t>(std::floor((hi_z - z0) / cell_size)), rows - 1);
+  c0 = std::max<std::int64_t>(cell_floor((lo_x - x0) * per_cell), 0);
+  c1 = std::min(cell_floor((hi_x - x0) * per_cell), columns - 1);
+  r0 = std::max<std::int64_t>(cell_floor((lo_z - z0) * per_cell), 0);
+  r1 = std::min(cell_floor((hi_z - z0) * per_cell), rows - 1);
   return c0 <= c1 && r0 <= r1;
 }
 

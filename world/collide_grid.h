@@ -3,7 +3,6 @@
 #include "core/vector.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class bone;
@@ -48,11 +47,21 @@ private:
     float x = 0.0f, z = 0.0f, extent = 0.0f;
   };
 
+  // Where a candidate stands and how far it reaches; not placeable when a cell cannot hold
+  // it: a position or extent that is not a finite, moderate number, or an extent of 0.
+  struct candidate_place
+  {
+    float x, z, extent;
+    bool placeable;
+  };
+  static candidate_place place_of(const entity* e);
+
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
   std::int64_t row_of(double z) const;
-  void place(int index);
+  void place(int index, const candidate_place& where);
   void unplace(int index);
+  bool replace_in_cell(int index, const candidate_place& where);
   // The candidates of the cells over the box that `keep` takes, then those no cell holds.
   bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
   template <class Keep>
@@ -63,8 +72,9 @@ private:
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
   std::size_t log_read = 0;
-  // The grid's cells: `columns` by `rows` squares of side `cell_size` from (x0, z0).
-  double x0 = 0.0, z0 = 0.0, cell_size = 1.0;
+  // The grid's cells: `columns` by `rows` squares of side `cell_size` from (x0, z0);
+  // per_cell is 1 / cell_size.
+  double x0 = 0.0, z0 = 0.0, cell_size = 1.0, per_cell = 1.0;
   std::int64_t columns = 0, rows = 0;
   // The largest reach of a candidate's own: its radius or its geometry's, whichever is more.
   float max_extent = 0.0f;
@@ -74,8 +84,21 @@ private:
   // Candidates no cell holds: a position or extent that is not a finite, moderate number,
   // an extent of 0, or a position outside the cells.
   std::vector<int> anywhere;
-  // Each candidate's first list index; further ones of the same candidate follow in next_same.
-  std::unordered_map<const bone*, int> index_of;
+  // The candidates' places as a build reads them.
+  std::vector<candidate_place> places;
+  // Each candidate's first list index, -1 for a bone the list does not hold; further ones of
+  // the same candidate follow in next_same.
+  int first_index(const bone* b) const;
+  int& first_index_slot(const bone* b);
+  std::size_t index_home(const bone* b) const;
+  // Open-addressed by bone: linear probing over a power-of-two table at most half full.
+  struct index_cell
+  {
+    const bone* key = nullptr;
+    int first = -1;
+  };
+  std::vector<index_cell> index_cells;
+  unsigned index_shift = 64;
   std::vector<int> next_same;
 };
 
@@ -102,9 +125,10 @@ private:
   std::uint64_t version = 0;
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
-  // `columns` by `rows` squares of side `cell_size` from (x0, z0); cell k holds the list
+  // `columns` by `rows` squares of side `cell_size` (per_cell its inverse) from (x0, z0);
+  // cell k holds the list
   // indices entries[starts[k]] up to entries[starts[k + 1]].
-  double x0 = 0.0, z0 = 0.0, cell_size = 1.0;
+  double x0 = 0.0, z0 = 0.0, cell_size = 1.0, per_cell = 1.0;
   std::int64_t columns = 0, rows = 0;
   std::vector<int> starts;
   std::vector<int> entries;

@@ -119,16 +119,16 @@ span_box box_around(const vector3d& a, const vector3d& b)
 // gaps that are not finite are never apart.
 bool apart_by(const span_box& a, const span_box& b, float gap)
 {
-  const float all = a.lo.x + a.lo.y + a.lo.z + a.hi.x + a.hi.y + a.hi.z + b.lo.x + b.lo.y + b.lo.z + b.hi.x + b.hi.y +
-                    b.hi.z + gap;
-  if (!(all - all == 0.0f))
-    return false;
   const auto axis = [gap](float lo1, float hi1, float lo2, float hi2) {
-    const float slack = 1e-5f * (std::fabs(lo1) + std::fabs(hi1) + std::fabs(lo2) + std::fabs(hi2) + gap) + 1e-6f;
-    return lo1 - hi2 > gap + slack || lo2 - hi1 > gap + slack;
+    const float d = std::max(lo1 - hi2, lo2 - hi1) - gap;
+    return d > 0.0f && d > 1e-5f * (std::fabs(lo1) + std::fabs(hi1) + std::fabs(lo2) + std::fabs(hi2) + gap) + 1e-6f;
   };
-  return axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) || axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) ||
-         axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z);
+  if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) &&
+      !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
+    return false;
+  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
+                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
+  return all - all == 0.0f;
 }
 
 bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
@@ -156,13 +156,9 @@ capsule world_capsule_of(const collision_geometry* g)
 }
 } // namespace
 
-bool edges_out_of_reach(const vector3d& v0, const vector3d& v1, const vector3d& v2, const vector3d& c0,
-                        const vector3d& c1, float r)
+bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r)
 {
-  span_box triangle = box_around(v0, v1);
-  triangle.lo = {std::min(triangle.lo.x, v2.x), std::min(triangle.lo.y, v2.y), std::min(triangle.lo.z, v2.z)};
-  triangle.hi = {std::max(triangle.hi.x, v2.x), std::max(triangle.hi.y, v2.y), std::max(triangle.hi.z, v2.z)};
-  return apart_by(triangle, box_around(c0, c1), std::fabs(r));
+  return apart_by(box_around(a, b), box_around(c0, c1), std::fabs(r));
 }
 
 // A face whose normal holds up touches only within the core radius of the face itself, or
@@ -254,14 +250,13 @@ bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* f
   const int s2 = sign_of(dot(cross(v0 - v2, p - v0), n));
   if (!(s0 == s1 && s1 == s2))
   {
-    if (edges_out_of_reach(v0, v1, v2, cb, ce, r))
-      return false;
     const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
     bool on_edge = false;
     for (const auto& edge : edges)
     {
       vector3d q;
-      if (collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
+      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
+          collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
       {
         p = q;
         on_edge = true;

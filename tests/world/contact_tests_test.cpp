@@ -250,7 +250,7 @@ std::pair<vector3d, vector3d> drawn_core(float half)
 } // namespace
 
 // The early rejections must only ever skip work: whatever they call out of reach, the face and
-// edge tests themselves find untouched. Near misses are the cases that count, so the shapes
+// segment tests themselves find untouched. Near misses are the cases that count, so the shapes
 // are drawn close together, and both answers must come up often.
 TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
 {
@@ -258,14 +258,12 @@ TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
   int edges_skipped = 0, edges_touched = 0;
   for (int q = 0; q < 20000; ++q)
   {
-    const vector3d v0 = drawn_point(1.0f), v1 = drawn_point(1.0f), v2 = drawn_point(1.0f);
-    const auto [c0, c1] = drawn_core(2.0f);
+    const vector3d a = drawn_point(1.0f), b = a + drawn_point(1.0f);
+    const auto [c0, c1] = drawn_core(1.5f);
     const float r = drawn(0.0f, 0.8f);
-    bool touched = false;
     vector3d at;
-    for (const auto& [a, b] : {std::pair{v0, v1}, std::pair{v1, v2}, std::pair{v2, v0}})
-      touched = collide_segment_capsule(a, b, c0, c1, r, at) || touched;
-    const bool skipped = edges_out_of_reach(v0, v1, v2, c0, c1, r);
+    const bool touched = collide_segment_capsule(a, b, c0, c1, r, at);
+    const bool skipped = segment_out_of_reach(a, b, c0, c1, r);
     EXPECT_FALSE(skipped && touched) << q;
     edges_skipped += skipped;
     edges_touched += touched;
@@ -320,8 +318,9 @@ TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finit
   EXPECT_FALSE(mesh_out_of_reach(far_away.shape, long_normal));
 
   const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
-  EXPECT_TRUE(edges_out_of_reach({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {50, 0, 0}, {50, 1, 0}, 0.4f));
-  EXPECT_FALSE(edges_out_of_reach({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {50, 0, 0}, {50, 1, 0}, nan));
-  EXPECT_FALSE(edges_out_of_reach({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {50, 0, 0}, {inf, 1, 0}, 0.4f));
-  EXPECT_FALSE(edges_out_of_reach({nan, 0, 0}, {1, 0, 0}, {0, 0, 1}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  EXPECT_TRUE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, nan));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {inf, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, inf, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({nan, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
 }
