@@ -32,6 +32,23 @@ float extent_of(const entity* e)
 
 } // namespace
 
+void grid_cells::lay_out(double lo_x, double hi_x, double lo_z, double hi_z, double start_size, std::size_t entries)
+{
+  x0 = lo_x;
+  z0 = lo_z;
+  size = start_size;
+  const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(entries) + spare_cells;
+  for (;;)
+  {
+    per_cell = 1.0 / size;
+    columns = lo_x <= hi_x ? cell_floor((hi_x - lo_x) * per_cell) + 1 : 0;
+    rows = lo_z <= hi_z ? cell_floor((hi_z - lo_z) * per_cell) + 1 : 0;
+    if (columns * rows <= most)
+      return;
+    size *= 2.0;
+  }
+}
+
 // A candidate of no extent is visited always: nothing bounds where a segment may hit it.
 collide_grid::candidate_place collide_grid::place_of(const entity* e)
 {
@@ -46,16 +63,16 @@ bool collide_grid::holds(const std::vector<entity*>& list, std::uint64_t list_ve
   return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
 }
 
-std::int64_t collide_grid::column_of(double x) const { return cell_floor((x - x0) * per_cell); }
+std::int64_t collide_grid::column_of(double x) const { return cell_floor((x - cells.x0) * cells.per_cell); }
 
-std::int64_t collide_grid::row_of(double z) const { return cell_floor((z - z0) * per_cell); }
+std::int64_t collide_grid::row_of(double z) const { return cell_floor((z - cells.z0) * cells.per_cell); }
 
 int collide_grid::cell_at(double x, double z) const
 {
   const std::int64_t c = column_of(x), r = row_of(z);
-  if (c < 0 || r < 0 || c >= columns || r >= rows)
+  if (c < 0 || r < 0 || c >= cells.columns || r >= cells.rows)
     return -1;
-  return static_cast<int>(r * columns + c);
+  return static_cast<int>(r * cells.columns + c);
 }
 
 void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
@@ -68,9 +85,9 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   slots.assign(list.size(), slot{});
   anywhere.clear();
-  const std::size_t cells = std::bit_ceil(std::max<std::size_t>(2 * list.size(), 16));
-  index_cells.assign(cells, index_cell{});
-  index_shift = 64 - static_cast<unsigned>(std::countr_zero(cells));
+  const std::size_t table_size = std::bit_ceil(std::max<std::size_t>(2 * list.size(), 16));
+  index_cells.assign(table_size, index_cell{});
+  index_shift = 64 - static_cast<unsigned>(std::countr_zero(table_size));
   next_same.assign(list.size(), -1);
   max_extent = 0.0f;
   places.resize(list.size());
@@ -94,20 +111,8 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
     hi_z = std::max(hi_z, static_cast<double>(where.z));
   }
   // Cells as wide as the largest extent, fewer and wider where the candidates lie sparse.
-  cell_size = std::max(static_cast<double>(max_extent), 0.25);
-  x0 = lo_x;
-  z0 = lo_z;
-  const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
-  for (;;)
-  {
-    per_cell = 1.0 / cell_size;
-    columns = lo_x <= hi_x ? cell_floor((hi_x - lo_x) * per_cell) + 1 : 0;
-    rows = lo_z <= hi_z ? cell_floor((hi_z - lo_z) * per_cell) + 1 : 0;
-    if (columns * rows <= most)
-      break;
-    cell_size *= 2.0;
-  }
-  heads.assign(static_cast<std::size_t>(columns * rows), -1);
+  cells.lay_out(lo_x, hi_x, lo_z, hi_z, std::max(static_cast<double>(max_extent), 0.25), list.size());
+  heads.assign(static_cast<std::size_t>(cells.columns * cells.rows), -1);
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i])
       place(static_cast<int>(i), places[i]);
@@ -210,16 +215,20 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, st
   out.clear();
   if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
     return false;
-  const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x), 0), c1 = std::min(column_of(hi_x), columns - 1);
-  const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z), 0), r1 = std::min(row_of(hi_z), rows - 1);
+  const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x), 0);
+  const std::int64_t c1 = std::min(column_of(hi_x), cells.columns - 1);
+  const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z), 0), r1 = std::min(row_of(hi_z), cells.rows - 1);
   // A search over a good part of the list is quicker as a walk of it.
   if (c0 <= c1 && r0 <= r1 && (c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
     return false;
   for (std::int64_t r = r0; r <= r1; ++r)
     for (std::int64_t c = c0; c <= c1; ++c)
-      for (int i = heads[static_cast<std::size_t>(r * columns + c)]; i >= 0; i = slots[static_cast<std::size_t>(i)].next)
+    {
+      const std::size_t cell = static_cast<std::size_t>(r * cells.columns + c);
+      for (int i = heads[cell]; i >= 0; i = slots[static_cast<std::size_t>(i)].next)
         if (keep(slots[static_cast<std::size_t>(i)]))
           out.push_back(i);
+    }
   out.insert(out.end(), anywhere.begin(), anywhere.end());
   std::sort(out.begin(), out.end());
   return true;
@@ -341,11 +350,11 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
     std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
     median_side = sides[sides.size() / 2];
   }
-  cell_size = std::max(median_side, 0.25);
+  const double start_size = std::max(median_side, 0.25);
   double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
   std::erase_if(held, [&](int i) {
     const box_footprint& f = boxes[static_cast<std::size_t>(i)];
-    if (widest_side(f) > widest_bucketed_box * cell_size)
+    if (widest_side(f) > widest_bucketed_box * start_size)
     {
       anywhere.push_back(i);
       return true;
@@ -357,26 +366,15 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
     return false;
   });
   std::sort(anywhere.begin(), anywhere.end());
-  x0 = lo_x;
-  z0 = lo_z;
-  const std::int64_t most = cells_per_candidate * static_cast<std::int64_t>(list.size()) + spare_cells;
-  for (;;)
-  {
-    per_cell = 1.0 / cell_size;
-    columns = lo_x <= hi_x ? cell_floor((hi_x - lo_x) * per_cell) + 1 : 0;
-    rows = lo_z <= hi_z ? cell_floor((hi_z - lo_z) * per_cell) + 1 : 0;
-    if (columns * rows <= most)
-      break;
-    cell_size *= 2.0;
-  }
-  starts.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
+  cells.lay_out(lo_x, hi_x, lo_z, hi_z, start_size, list.size());
+  starts.assign(static_cast<std::size_t>(cells.columns * cells.rows) + 1, 0);
   const auto each_cell = [&](int i, const auto& visit) {
     const box_footprint& f = boxes[static_cast<std::size_t>(i)];
     std::int64_t c0, c1, r0, r1;
     bucket_range(f.lo_x, f.hi_x, f.lo_z, f.hi_z, c0, c1, r0, r1);
     for (std::int64_t r = r0; r <= r1; ++r)
       for (std::int64_t c = c0; c <= c1; ++c)
-        visit(static_cast<std::size_t>(r * columns + c));
+        visit(static_cast<std::size_t>(r * cells.columns + c));
   };
   for (int i : held)
     each_cell(i, [&](std::size_t cell) { ++starts[cell + 1]; });
@@ -392,10 +390,10 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
 bool box_grid::bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
                             std::int64_t& r0, std::int64_t& r1) const
 {
-  c0 = std::max<std::int64_t>(cell_floor((lo_x - x0) * per_cell), 0);
-  c1 = std::min(cell_floor((hi_x - x0) * per_cell), columns - 1);
-  r0 = std::max<std::int64_t>(cell_floor((lo_z - z0) * per_cell), 0);
-  r1 = std::min(cell_floor((hi_z - z0) * per_cell), rows - 1);
+  c0 = std::max<std::int64_t>(cell_floor((lo_x - cells.x0) * cells.per_cell), 0);
+  c1 = std::min(cell_floor((hi_x - cells.x0) * cells.per_cell), cells.columns - 1);
+  r0 = std::max<std::int64_t>(cell_floor((lo_z - cells.z0) * cells.per_cell), 0);
+  r1 = std::min(cell_floor((hi_z - cells.z0) * cells.per_cell), cells.rows - 1);
   return c0 <= c1 && r0 <= r1;
 }
 
@@ -422,7 +420,7 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
     for (std::int64_t r = r0; r <= r1; ++r)
       for (std::int64_t c = c0; c <= c1; ++c)
       {
-        const std::size_t cell = static_cast<std::size_t>(r * columns + c);
+        const std::size_t cell = static_cast<std::size_t>(r * cells.columns + c);
         for (int k = starts[cell]; k < starts[cell + 1]; ++k)
         {
           const int i = entries[static_cast<std::size_t>(k)];

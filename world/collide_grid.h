@@ -8,6 +8,16 @@
 class bone;
 class entity;
 
+// Square cells over x and z: `columns` by `rows` of side `size` from (x0, z0); per_cell is
+// 1 / size.
+struct grid_cells
+{
+  double x0 = 0.0, z0 = 0.0, size = 1.0, per_cell = 1.0;
+  std::int64_t columns = 0, rows = 0;
+  // Cells over the bounds from `start_size` up, doubled until there are at most a few per entry.
+  void lay_out(double lo_x, double hi_x, double lo_z, double hi_z, double start_size, std::size_t entries);
+};
+
 // A region's collide list bucketed on a grid over x and z, so that a search near a point or
 // a segment visits only the candidates near enough to touch it instead of the whole list.
 // It is built once a collision pass and kept true while entities move: whatever moves goes
@@ -72,10 +82,7 @@ private:
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
   std::size_t log_read = 0;
-  // The grid's cells: `columns` by `rows` squares of side `cell_size` from (x0, z0);
-  // per_cell is 1 / cell_size.
-  double x0 = 0.0, z0 = 0.0, cell_size = 1.0, per_cell = 1.0;
-  std::int64_t columns = 0, rows = 0;
+  grid_cells cells;
   // The largest reach of a candidate's own: its radius or its geometry's, whichever is more.
   float max_extent = 0.0f;
   std::vector<slot> slots;
@@ -125,11 +132,8 @@ private:
   std::uint64_t version = 0;
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
-  // `columns` by `rows` squares of side `cell_size` (per_cell its inverse) from (x0, z0);
-  // cell k holds the list
-  // indices entries[starts[k]] up to entries[starts[k + 1]].
-  double x0 = 0.0, z0 = 0.0, cell_size = 1.0, per_cell = 1.0;
-  std::int64_t columns = 0, rows = 0;
+  // Cell k holds the list indices entries[starts[k]] up to entries[starts[k + 1]].
+  grid_cells cells;
   std::vector<int> starts;
   std::vector<int> entries;
   // Boxes no cell holds: empty, not finite and moderate, or over too many cells.
