@@ -3,7 +3,6 @@
 #include "console/root_path.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <optional>
 
@@ -13,10 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// ASCII letters only, as the C locale the program runs in folds them.
 void append_folded(std::string& out, std::string_view part)
 {
-  for (unsigned char c : part)
-    out.push_back(static_cast<char>(std::tolower(c)));
+  const std::size_t from = out.size();
+  out.resize(from + part.size());
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    out[from + i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
 }
 
 std::string folded_path(const std::string& folded_dir, std::string_view name)

@@ -16,10 +16,9 @@ bool for_each_console_path_component(std::string_view path, Each each)
   if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
     return false;
   std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos)
-      end = path.size();
+  for (std::size_t end = 0; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/' && path[end] != '\\')
+      continue;
     const std::string_view part = path.substr(start, end - start);
     if (part == "..")
       return false;

@@ -57,7 +57,7 @@ void chunk_file::open(const stringx& name, int flags)
 chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& stripped, bool binary_demanded)
 {
   file_manager& manager = *file_manager::instance;
-  binary_handle = manager.acquire_file(filespec(stripped));
+  binary_handle = manager.acquire_file(stripped);
   if (binary_handle == -1)
   {
     report_missing(name);

@@ -354,17 +354,21 @@ void file_manager::set_search_paths(const char* path_file)
 
 bool file_manager::pack_spec(const filespec& fspec, pstring& packed) const
 {
-  const size_t name_length = std::strlen(fspec.name.c_str());
-  const size_t length = name_length + std::strlen(fspec.ext.c_str());
+  return pack_parts(fspec.name.c_str(), fspec.ext.c_str(), packed);
+}
+
+bool file_manager::pack_parts(const char* name, const char* ext, pstring& packed) const
+{
+  const size_t name_length = std::strlen(name);
+  const size_t length = name_length + std::strlen(ext);
   if (name_length > max_name_length)
   {
-    error("Filename '%s' is longer than %d characters", fspec.name.c_str(), max_name_length);
+    error("Filename '%s' is longer than %d characters", name, max_name_length);
     return false;
   }
-  packed = pstring(fspec.name.c_str());
-  if (!packed.concatinate(fspec.ext.c_str()))
-    error("Filename '%s%s' is > 40 chars long (%d) aka Art Bug", fspec.name.c_str(), fspec.ext.c_str(),
-          static_cast<int>(length));
+  packed = pstring(name);
+  if (!packed.concatinate(ext))
+    error("Filename '%s%s' is > 40 chars long (%d) aka Art Bug", name, ext, static_cast<int>(length));
   return true;
 }
 
@@ -394,6 +398,37 @@ const char* spec_dir(const filespec& fspec)
 {
   return fspec.path.c_str()[0] ? fspec.path.c_str() : nullptr;
 }
+
+// A whole path split as filespec splits it, each part as its own text would read; `fits`
+// is false for a part longer than the fields, which a disc path never has.
+class split_parts
+{
+public:
+  explicit split_parts(const stringx& path)
+  {
+    const path_split at = split_path(path);
+    fits = take(dir, path, 0, at.name_start) && take(name, path, at.name_start, at.ext_start) &&
+           take(ext, path, at.ext_start, path.length());
+  }
+  const char* dir_or_null() const { return dir[0] ? dir : nullptr; }
+
+  char dir[256];
+  char name[256];
+  char ext[256];
+  bool fits = false;
+
+private:
+  template <size_t N>
+  static bool take(char (&field)[N], const stringx& path, int from, int to)
+  {
+    const auto count = static_cast<size_t>(to - from);
+    if (count >= N)
+      return false;
+    std::memcpy(field, path.c_str() + from, count);
+    field[count] = 0;
+    return true;
+  }
+};
 }
 
 int file_manager::acquire_file(const filespec& fspec)
@@ -402,6 +437,17 @@ int file_manager::acquire_file(const filespec& fspec)
   if (!pack_spec(fspec, name))
     return -1;
   return acquire_file(name, spec_dir(fspec));
+}
+
+int file_manager::acquire_file(const stringx& path)
+{
+  const split_parts parts(path);
+  if (!parts.fits)
+    return acquire_file(filespec(path));
+  pstring name;
+  if (!pack_parts(parts.name, parts.ext, name))
+    return -1;
+  return acquire_file(name, parts.dir_or_null());
 }
 
 int file_manager::acquire_file(const pstring& name, const char* dir)
@@ -450,6 +496,17 @@ bool file_manager::file_exists(const filespec& fspec, bool dir_only)
   if (!pack_spec(fspec, name))
     return false;
   return file_exists(name, spec_dir(fspec), dir_only);
+}
+
+bool file_manager::file_exists(const stringx& path, bool dir_only)
+{
+  const split_parts parts(path);
+  if (!parts.fits)
+    return file_exists(filespec(path), dir_only);
+  pstring name;
+  if (!pack_parts(parts.name, parts.ext, name))
+    return false;
+  return file_exists(name, parts.dir_or_null(), dir_only);
 }
 
 bool file_manager::file_exists(const pstring& name, const char* dir, bool dir_only)
@@ -543,6 +600,7 @@ int file_manager::acquire_file_internal(const pstring& name, const char* dir, st
     if (record->find_that_file(*this, &wrapper->file, false))
     {
       wrapper->path = record->found_path(*this);
+      wrapper->name = name;
       handle = add_handle(std::move(wrapper));
       record->handle = handle;
       record->flags |= file_info_node::opened | file_info_node::in_use | file_info_node::used;
@@ -688,20 +746,16 @@ void file_manager::release_file(int handle)
     return;
   }
   auto* disc_file = static_cast<os_file_wrapper*>(wrapper);
-  filespec fspec(disc_file->path);
   disc_file->file.close();
-  pstring name;
-  if (!pack_spec(fspec, name))
-    return;
-  file_info_node* record = find_record(name);
+  file_info_node* record = find_record(disc_file->name);
   if (!record)
   {
-    error("release_file: no record of '%s'", fspec.name_and_ext().c_str());
+    error("release_file: no record of '%s'", disc_file->name.unpack_string());
     return;
   }
   record->flags &= static_cast<unsigned char>(~file_info_node::in_use);
   if (chatty_load())
-    debug_print("Releasing file %s%s%s", fspec.path.c_str(), fspec.name.c_str(), fspec.ext.c_str());
+    debug_print("Releasing file %s", disc_file->path.c_str());
 }
 
 void file_manager::init_level_context(const char* scene_path, const char* archive_path)

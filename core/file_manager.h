@@ -37,6 +37,8 @@ public:
   os_file file;
   // The path the file was opened with.
   stringx path;
+  // The name of the file's record.
+  pstring name;
 };
 
 class stash_file_wrapper : public file_wrapper
@@ -134,11 +136,15 @@ public:
   void set_search_paths(const char* path_file);
 
   int acquire_file(const filespec& fspec);
+  // As for the filespec of the path, without making one.
+  int acquire_file(const stringx& path);
   int acquire_file(const pstring& name, const char* dir);
   int acquire_file(const char* name, const char* dir);
   unsigned char* acquire_memory_image(const filespec& fspec, int* size);
   unsigned char* acquire_memory_image(const char* name, const char* dir, int* size);
   bool file_exists(const filespec& fspec, bool dir_only);
+  // As for the filespec of the path, without making one.
+  bool file_exists(const stringx& path, bool dir_only);
   bool file_exists(const pstring& name, const char* dir, bool dir_only);
   bool file_exists(const char* name, const char* dir, bool dir_only);
 
@@ -193,6 +199,7 @@ private:
   friend class file_info_node;
 
   bool pack_spec(const filespec& fspec, pstring& packed) const;
+  bool pack_parts(const char* name, const char* ext, pstring& packed) const;
   bool pack_name(const char* name, pstring& packed) const;
   bool dir_fits(const char* dir) const;
   file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);

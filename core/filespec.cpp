@@ -9,20 +9,26 @@ filespec::filespec(const stringx& path_text)
   _extract(path_text);
 }
 
-void filespec::_extract(const stringx& path_text)
+path_split split_path(const stringx& path_text)
 {
   const int name_start = path_text.rfind('\\') + 1;
-  path = path_text.substr(0, name_start);
   // A dot inside the directory part is no extension separator.
   const int dot = path_text.rfind('.');
-  if (dot >= name_start)
+  return {name_start, dot >= name_start ? dot : path_text.length()};
+}
+
+void filespec::_extract(const stringx& path_text)
+{
+  const path_split at = split_path(path_text);
+  path = path_text.substr(0, at.name_start);
+  if (at.ext_start < path_text.length())
   {
-    name = path_text.slice(name_start, dot);
-    ext = path_text.substr(dot, -1);
+    name = path_text.slice(at.name_start, at.ext_start);
+    ext = path_text.substr(at.ext_start, -1);
   }
   else
   {
-    name = path_text.substr(name_start, -1);
+    name = path_text.substr(at.name_start, -1);
     ext = stringx();
   }
 }

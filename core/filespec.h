@@ -19,6 +19,15 @@ public:
   stringx fullname() const;
 };
 
+// Where filespec splits a path: the directory ends at name_start (after its last backslash),
+// the name at ext_start (the extension's dot, or the end of the text).
+struct path_split
+{
+  int name_start;
+  int ext_start;
+};
+path_split split_path(const stringx& path_text);
+
 // The extension of a path's file name with its dot, as filespec splits it; "" for none.
 const char* extension_of(const char* path);
 

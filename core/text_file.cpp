@@ -3,7 +3,6 @@
 #include "core/case_compare.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
-#include "core/filespec.h"
 #include "core/memory.h"
 #include "core/error.h"
 
@@ -44,7 +43,7 @@ void text_file::open(const stringx& name, int mode)
   pushback = -1;
   if (mode != 1 || !file_manager::instance || !buffer)
     return;
-  handle = file_manager::instance->acquire_file(filespec(name));
+  handle = file_manager::instance->acquire_file(name);
   if (handle != -1)
     refill_buf();
 }

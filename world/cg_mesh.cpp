@@ -94,6 +94,7 @@ void cg_mesh::load(unsigned char* image, int size, const stringx& name)
   faces = reinterpret_cast<cg_mesh_face*>(image + face_offset);
   sort_faces(!fixed, name);
   compute_radius();
+  compute_vertex_box();
 }
 
 bool cg_mesh::check_header(const unsigned char* image, int size, bool fixed, const stringx& name)
@@ -227,6 +228,46 @@ void cg_mesh::compute_radius()
   for (int i = 0; i < vert_count; ++i)
     best = std::fmax(best, verts[i].position.length2());
   radius = std::sqrt(best);
+}
+
+void cg_mesh::compute_vertex_box()
+{
+  get_min_extent(&vertex_min);
+  get_max_extent(&vertex_max);
+  sound_faces = faces != nullptr;
+  for (int i = 0; sound_faces && i < face_count; ++i)
+    sound_faces = face_holds_up(faces[i]);
+}
+
+// Worked in double, so that only the stored values decide.
+bool cg_mesh::face_holds_up(const cg_mesh_face& f) const
+{
+  struct d3
+  {
+    double x, y, z;
+  };
+  const auto at = [&](int corner) {
+    const vector3d& v = face_vert(f, corner);
+    return d3{v.x, v.y, v.z};
+  };
+  const auto sub = [](const d3& a, const d3& b) { return d3{a.x - b.x, a.y - b.y, a.z - b.z}; };
+  const auto cross_of = [](const d3& a, const d3& b) {
+    return d3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  const auto len = [](const d3& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); };
+  const d3 v[3] = {at(0), at(1), at(2)};
+  const d3 n{f.normal.x, f.normal.y, f.normal.z};
+  if (!std::isfinite(len(n)) || std::fabs(len(n) - 1.0) > 1e-4)
+    return false;
+  // Each corner's angle at least a thousandth of a radian and short of a straight one.
+  for (int k = 0; k < 3; ++k)
+  {
+    const d3 a = sub(v[(k + 1) % 3], v[k]), b = sub(v[(k + 2) % 3], v[k]);
+    if (!(len(cross_of(a, b)) >= 1e-3 * len(a) * len(b)))
+      return false;
+  }
+  const d3 t = cross_of(sub(v[1], v[0]), sub(v[2], v[0]));
+  return len(cross_of(n, t)) <= 1e-4 * len(t);
 }
 
 int cg_mesh::bucket(float x) const

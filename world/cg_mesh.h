@@ -62,6 +62,13 @@ public:
   unsigned int get_flags() const { return flags; }
   void set_flags(unsigned int f) { flags = f; }
 
+  // The box around every vertex, as stored.
+  const vector3d& get_vertex_min() const { return vertex_min; }
+  const vector3d& get_vertex_max() const { return vertex_max; }
+  // Whether every face has a unit normal square to it and no angle too sharp: then a face
+  // test finds contacts only on the face itself.
+  bool faces_hold_up() const { return sound_faces; }
+
   int get_low_index(float x) const;
   int get_high_index(float x) const;
   float get_min_key() const { return min_key; }
@@ -84,6 +91,8 @@ private:
   // The faces of an image fixed up before are already in order.
   void sort_faces(bool sort, const stringx& name);
   void compute_radius();
+  void compute_vertex_box();
+  bool face_holds_up(const cg_mesh_face& f) const;
   int bucket(float x) const;
 
   unsigned char* file_image = nullptr;
@@ -97,6 +106,9 @@ private:
   unsigned int flags = entity_collision;
   int max_bucket_index = -1;
   float radius = 0.0f;
+  vector3d vertex_min{0.0f, 0.0f, 0.0f};
+  vector3d vertex_max{0.0f, 0.0f, 0.0f};
+  bool sound_faces = false;
 };
 
 // Meshes of stationary entities, shared by file name.

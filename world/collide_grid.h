@@ -3,11 +3,20 @@
 #include "core/vector.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class bone;
 class entity;
+
+// Square cells over x and z: `columns` by `rows` of side `size` from (x0, z0); per_cell is
+// 1 / size.
+struct grid_cells
+{
+  double x0 = 0.0, z0 = 0.0, size = 1.0, per_cell = 1.0;
+  std::int64_t columns = 0, rows = 0;
+  // Cells over the bounds from `start_size` up, doubled until there are at most a few per entry.
+  void lay_out(double lo_x, double hi_x, double lo_z, double hi_z, double start_size, std::size_t entries);
+};
 
 // A region's collide list bucketed on a grid over x and z, so that a search near a point or
 // a segment visits only the candidates near enough to touch it instead of the whole list.
@@ -48,11 +57,21 @@ private:
     float x = 0.0f, z = 0.0f, extent = 0.0f;
   };
 
+  // Where a candidate stands and how far it reaches; not placeable when a cell cannot hold
+  // it: a position or extent that is not a finite, moderate number, or an extent of 0.
+  struct candidate_place
+  {
+    float x, z, extent;
+    bool placeable;
+  };
+  static candidate_place place_of(const entity* e);
+
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
   std::int64_t row_of(double z) const;
-  void place(int index);
+  void place(int index, const candidate_place& where);
   void unplace(int index);
+  bool replace_in_cell(int index, const candidate_place& where);
   // The candidates of the cells over the box that `keep` takes, then those no cell holds.
   bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
   template <class Keep>
@@ -63,9 +82,7 @@ private:
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
   std::size_t log_read = 0;
-  // The grid's cells: `columns` by `rows` squares of side `cell_size` from (x0, z0).
-  double x0 = 0.0, z0 = 0.0, cell_size = 1.0;
-  std::int64_t columns = 0, rows = 0;
+  grid_cells cells;
   // The largest reach of a candidate's own: its radius or its geometry's, whichever is more.
   float max_extent = 0.0f;
   std::vector<slot> slots;
@@ -74,7 +91,54 @@ private:
   // Candidates no cell holds: a position or extent that is not a finite, moderate number,
   // an extent of 0, or a position outside the cells.
   std::vector<int> anywhere;
-  // Each candidate's first list index; further ones of the same candidate follow in next_same.
-  std::unordered_map<const bone*, int> index_of;
+  // The candidates' places as a build reads them.
+  std::vector<candidate_place> places;
+  // Each candidate's first list index, -1 for a bone the list does not hold; further ones of
+  // the same candidate follow in next_same.
+  int first_index(const bone* b) const;
+  int& first_index_slot(const bone* b);
+  std::size_t index_home(const bone* b) const;
+  // Open-addressed by bone: linear probing over a power-of-two table at most half full.
+  struct index_cell
+  {
+    const bone* key = nullptr;
+    int first = -1;
+  };
+  std::vector<index_cell> index_cells;
+  unsigned index_shift = 64;
   std::vector<int> next_same;
+};
+
+// A region's boxed entities (its x-sorted list) bucketed on a grid over x and z by their
+// boxes, so that a search near a point visits only the boxes near it. Built once a collision
+// pass from the boxes as they are then: boxes hold still while it runs. A search the grid
+// cannot answer gives false, and the caller walks its range of the list.
+class box_grid
+{
+public:
+  // Whether the grid holds `list` (in the version `list_version` of its order) as bucketed
+  // in collision pass `pass`.
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass) const;
+  void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
+  // The list indices, ascending, of every entry whose box may come within `reach` of `p` on
+  // x and on z.
+  bool near_point(const vector3d& p, float reach, std::vector<int>& out);
+
+private:
+  bool bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
+                    std::int64_t& r0, std::int64_t& r1) const;
+
+  unsigned pass = ~0u;
+  std::uint64_t version = 0;
+  const entity* const* list_data = nullptr;
+  std::size_t list_size = 0;
+  // Cell k holds the list indices entries[starts[k]] up to entries[starts[k + 1]].
+  grid_cells cells;
+  std::vector<int> starts;
+  std::vector<int> entries;
+  // Boxes no cell holds: empty, not finite and moderate, or over too many cells.
+  std::vector<int> anywhere;
+  // The search that last took each index, so that a box over several cells is taken once.
+  std::vector<unsigned> taken;
+  unsigned search = 0;
 };

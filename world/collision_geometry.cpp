@@ -46,6 +46,7 @@ void collision_capsule::compute_dimensions()
   world_base = local.base;
   world_end = local.end;
   core_radius = local.radius;
+  axis_length = (world_end - world_base).length();
 }
 
 collision_geometry* collision_capsule::make_instance(entity* e) const
@@ -63,6 +64,7 @@ void collision_capsule::xform(const po& t)
   world_end = t.slow_xform(local.end);
   core_radius = local.radius;
   trailing = ZEROVEC;
+  axis_length = (world_end - world_base).length();
 }
 
 void collision_capsule::split_xform(const po& newer, const po& older, int)
@@ -84,11 +86,12 @@ void collision_capsule::split_xform(const po& newer, const po& older, int)
     trailing = world_end;
     world_base = newer.slow_xform(local.base);
   }
+  axis_length = (world_end - world_base).length();
 }
 
 float collision_capsule::get_radius() const
 {
-  return (world_end - world_base).length() + core_radius;
+  return axis_length + core_radius;
 }
 
 void collision_capsule::get_closest_point_along_dir(vector3d* out, const vector3d& dir_in) const

@@ -122,6 +122,8 @@ private:
   capsule local{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
   vector3d world_base{0.0f, 0.0f, 0.0f};
   vector3d world_end{0.0f, 0.0f, 0.0f};
+  // The length from world_base to world_end, kept with them.
+  float axis_length = 0.0f;
   float core_radius = 0.0f;
   vector3d trailing{0.0f, 0.0f, 0.0f};
   bool char_collisions = true;

@@ -4,6 +4,7 @@
 #include "world/collision_geometry.h"
 #include "world/collision_tests.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -103,9 +104,38 @@ void closest_points(const capsule& A, const capsule& B, vector3d& pa, vector3d& 
   }
 }
 
+struct span_box
+{
+  vector3d lo, hi;
+};
+
+span_box box_around(const vector3d& a, const vector3d& b)
+{
+  return {{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+          {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+}
+
+// Whether the boxes lie apart on some axis by more than `gap` and any rounding; boxes or
+// gaps that are not finite are never apart.
+bool apart_by(const span_box& a, const span_box& b, float gap)
+{
+  const auto axis = [gap](float lo1, float hi1, float lo2, float hi2) {
+    const float d = std::max(lo1 - hi2, lo2 - hi1) - gap;
+    return d > 0.0f && d > 1e-5f * (std::fabs(lo1) + std::fabs(hi1) + std::fabs(lo2) + std::fabs(hi2) + gap) + 1e-6f;
+  };
+  if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) &&
+      !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
+    return false;
+  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
+                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
+  return all - all == 0.0f;
+}
+
 bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
                   contact_list* normals2, int lo, int hi)
 {
+  if (mesh_out_of_reach(*cap, *mesh))
+    return false;
   const vector3d p = cap->get_abs_position();
   const float R = cap->get_radius();
   bool touched = false;
@@ -125,6 +155,28 @@ capsule world_capsule_of(const collision_geometry* g)
   return static_cast<const collision_capsule*>(g)->get_world_capsule();
 }
 } // namespace
+
+bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r)
+{
+  return apart_by(box_around(a, b), box_around(c0, c1), std::fabs(r));
+}
+
+// A face whose normal holds up touches only within the core radius of the face itself, or
+// within the hundredth the face test allows a core lying along it, both give or take the
+// normal's small tilt.
+bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
+{
+  if (!mesh.faces_hold_up())
+    return false;
+  const vector3d &c0 = cap.get_world_base(), &c1 = cap.get_world_end();
+  const span_box vertices{mesh.get_vertex_min(), mesh.get_vertex_max()};
+  const float scale = 1.0f + std::max({std::fabs(vertices.lo.x), std::fabs(vertices.lo.y), std::fabs(vertices.lo.z),
+                                       std::fabs(vertices.hi.x), std::fabs(vertices.hi.y), std::fabs(vertices.hi.z),
+                                       std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
+                                       std::fabs(c1.y), std::fabs(c1.z)});
+  const float gap = 1.01f * std::max(std::fabs(cap.get_core_radius()), 0.01f) + 4e-3f * scale;
+  return apart_by(vertices, box_around(c0, c1), gap);
+}
 
 bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
                              contact_list* normals2, float& distance, unsigned int, const vector3d&, vector3d* dir)
@@ -203,7 +255,8 @@ bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* f
     for (const auto& edge : edges)
     {
       vector3d q;
-      if (collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
+      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
+          collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
       {
         p = q;
         on_edge = true;

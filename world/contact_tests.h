@@ -39,6 +39,12 @@ bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh
 bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
                              contact_list* hits, contact_list* normals1, contact_list* normals2,
                              const vector3d& relative_velocity);
+// Whether the segment from a to b cannot come within r of the core from c0 to c1, so that
+// the segment's capsule test would find nothing; never for values that are not finite.
+bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r);
+// Whether no face of the mesh can touch the placed capsule, so that the face tests would
+// find nothing; never for a mesh whose faces do not hold up.
+bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh);
 // Without contact_no_cull, faces turned along the relative velocity are skipped.
 bool collide_mesh_mesh(const cg_mesh* m1, const cg_mesh* m2, contact_list* hits, contact_list* normals1,
                        contact_list* normals2, unsigned int flags, const vector3d& relative_velocity);

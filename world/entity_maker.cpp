@@ -101,7 +101,7 @@ void entity_maker::read_meshes(chunk_file& file)
   const stringx dir = file_manager::instance ? file_manager::instance->hack_off_root_dir(entity_file.path)
                                              : entity_file.path;
   const stringx mesh_file = dir + entity_file.name + ".gcmesh";
-  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(mesh_file), true))
+  if (!file_manager::instance || !file_manager::instance->file_exists(mesh_file, true))
     return;
   vrxSetMeshPath(dir.c_str());
   vrxSetTexturePath((dir + "gct\\").c_str());
@@ -398,9 +398,8 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
 
 void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
 {
-  const filespec fspec(file_name);
-  const stringx base = fspec.path + fspec.name;
-  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(base + ".enx"), false))
+  const stringx base = file_name.substr(0, split_path(file_name).ext_start);
+  if (!file_manager::instance || !file_manager::instance->file_exists(base + ".enx", false))
   {
     if (items_need_it && e->get_flavor() == ITEM)
       error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
@@ -473,7 +472,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
         file_manager::instance->file_exists((fspec.name + ".ent").c_str(), char_dir.c_str(), true))
       file_name = char_dir + fspec.name + ".ent";
   }
-  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(file_name), false))
+  if (!file_manager::instance || !file_manager::instance->file_exists(file_name, false))
   {
     error(stringx("Couldn't open '") + file_name + "'.");
     return nullptr;

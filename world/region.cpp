@@ -212,6 +212,7 @@ void region::x_sort_entities_by_bounding_box_info()
 {
   x_sorted.clear();
   xsort.clear();
+  ++x_sort_version;
   for (entity* e : entities)
     if (e && e->get_bounding_box())
       x_sorted.push_back(e);

@@ -174,6 +174,8 @@ public:
   const std::vector<entity*>& get_possible_walkable_entities() const { return poss_walkable; }
   // Slots of entities that left since the last sort are null.
   const std::vector<entity*>& get_x_sorted_entities() const { return x_sorted; }
+  // Changes whenever the x-sorted list is sorted again.
+  std::uint64_t get_x_sort_version() const { return x_sort_version; }
 
   int get_low_xsorted_entity(float x) const { return xsort.get_low(x); }
   int get_high_xsorted_entity(float x) const { return xsort.get_high(x); }
@@ -196,6 +198,7 @@ private:
   std::vector<ai_polypath_cell*> path_cells;
   hull view_hull;
   std::vector<entity*> x_sorted;
+  std::uint64_t x_sort_version = 0;
   xsort_index xsort;
   std::uint16_t flags = 0;
   std::uint32_t visit_stamp = 0;

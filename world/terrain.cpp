@@ -21,7 +21,7 @@ constexpr int default_sectors = 20000;
 
 bool file_on_disc(const stringx& path)
 {
-  return file_manager::instance && file_manager::instance->file_exists(filespec(path), true);
+  return file_manager::instance && file_manager::instance->file_exists(path, true);
 }
 
 stringx terrain_dir(const stringx& name)

@@ -302,6 +302,15 @@ void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
   revert_after_unresolved_attempts(e);
 }
 
+box_grid* world_dynamics_system::current_box_grid(const region& r)
+{
+  const std::vector<entity*>& list = r.get_x_sorted_entities();
+  box_grid& grid = box_grids[&r];
+  if (!grid.holds(list, r.get_x_sort_version(), collision_pass))
+    grid.build(list, r.get_x_sort_version(), collision_pass);
+  return &grid;
+}
+
 bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
 {
   entity* e = scratch.current;
@@ -313,20 +322,32 @@ bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
     return false;
   bool collided = false;
   const std::vector<entity*>& boxed = r->get_x_sorted_entities();
-  for (int i = lo; i <= hi && i < static_cast<int>(boxed.size()); ++i)
-  {
+  const auto test = [&](int i) {
     entity* o = boxed[static_cast<size_t>(i)];
     if (!o || o->search_stamp == entity::visit_key2 || o->visit_stamp == entity::visit_key ||
         !o->are_collisions_active())
-      continue;
+      return;
     o->search_stamp = entity::visit_key2;
     const entity::bounding_box* box = o->get_bounding_box();
     if (!box || !o->get_colgeom() || !cube_overlaps(p, R, *box) || !admitted(e, o, false) ||
         ignoring_each_other(e, o) || !entity_entity_collision(e, o, dt))
-      continue;
+      return;
     collided = true;
     scratch.other = o;
+  };
+  // The boxes too far to overlap only mark themselves searched, which matters for an entity
+  // in several regions alone; elsewhere the grid spares visiting them.
+  const bool bucketed = in_collision_pass && hi - lo + 1 >= static_cast<int>(shortest_bucketed_list) &&
+                        e->get_regions().size() == 1 && current_box_grid(*r)->near_point(p, R, near_boxes);
+  if (bucketed)
+  {
+    for (const int i : near_boxes)
+      if (i >= lo && i <= hi && i < static_cast<int>(boxed.size()))
+        test(i);
+    return collided;
   }
+  for (int i = lo; i <= hi && i < static_cast<int>(boxed.size()); ++i)
+    test(i);
   return collided;
 }
 

@@ -494,14 +494,18 @@ private:
   // The region's grid of the collision pass, caught up with what moved; null outside the pass
   // or for a list too short to bucket.
   collide_grid* current_grid(const region& r);
+  // The region's boxed entities bucketed for the collision pass.
+  box_grid* current_box_grid(const region& r);
   // The regions' collide lists bucketed for the collision pass, the bones' change log they
   // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;
+  std::unordered_map<const region*, box_grid> box_grids;
   std::vector<const bone*> moved_bones;
   bool in_collision_pass = false;
   unsigned collision_pass = 0;
   std::vector<int> near_candidates;
   std::vector<int> near_segment_candidates;
+  std::vector<int> near_boxes;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path

@@ -70,7 +70,7 @@ void place_at(entity* e, const vector3d& p)
 entity* make_effect(const char* name, const char* id, unsigned int status)
 {
   const stringx file = stringx("fx\\") + name;
-  if (!g_entity_maker || !file_manager::instance || !file_manager::instance->file_exists(filespec(file + ".ent"), false))
+  if (!g_entity_maker || !file_manager::instance || !file_manager::instance->file_exists(file + ".ent", false))
     return nullptr;
   entity* e = g_entity_maker->create_entity_or_subclass(file, entity_id(id), po_identity_matrix, stringx("fx\\"),
                                                         status, nullptr);

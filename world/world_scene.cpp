@@ -3,7 +3,6 @@
 #include "core/chunk_file.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
-#include "core/filespec.h"
 #include "entity/entity.h"
 #include "core/error.h"
 #include "script/script_object.h"
@@ -96,7 +95,7 @@ region_node* find_region_or_report(const stringx& name, const char* what)
 stringx world_dynamics_system::wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode)
 {
   const stringx full = name + extension;
-  if (file_manager::instance && file_manager::instance->file_exists(filespec(full), false))
+  if (file_manager::instance && file_manager::instance->file_exists(full, false))
   {
     file.open(full, mode);
     return full;

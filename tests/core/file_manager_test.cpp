@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -126,6 +127,52 @@ TEST_F(file_manager_test, finds_in_the_callers_directory_then_along_the_paths)
   EXPECT_STREQ(record("b.txt")->dir, "levels\\m1\\TEXTURES\\");
   files().release_file(handle);
   files().clear_level_context();
+}
+
+// A name that carries its own directory is found along the paths; releasing its handle must
+// free its record, or the file could never be opened again.
+TEST_F(file_manager_test, a_name_that_carries_its_directory_is_released_for_another_open)
+{
+  disc.write("here\\a.txt", "here");
+  const int before = reported_errors();
+  for (int round = 0; round < 2; ++round)
+  {
+    const int handle = files().acquire_file("here\\a.txt", nullptr);
+    ASSERT_NE(handle, -1) << round;
+    EXPECT_EQ(read_handle(files(), handle), "here");
+    files().release_file(handle);
+    EXPECT_FALSE(record("here\\a.txt")->flags & flag::in_use) << round;
+  }
+  EXPECT_EQ(reported_errors(), before);
+}
+
+// A path given whole is split as its filespec splits it: the same answers, the same reports.
+TEST_F(file_manager_test, a_whole_path_is_taken_as_its_filespec)
+{
+  disc.write("here\\a.txt", "here");
+  disc.write("DATA\\b.txt", "data");
+  const std::string long_dir(300, 'd');
+  const std::string long_name(45, 'n');
+  const char* const cases[] = {"a.txt",       "b.txt",      "here\\a.txt", "nothing.txt",  "here\\",
+                               "dot.ted\\b", "b.",         "\\b.txt",     "DATA\\b.txt"};
+  std::vector<std::string> paths(std::begin(cases), std::end(cases));
+  paths.push_back(long_dir + "\\a.txt");
+  paths.push_back(long_name + ".txt");
+  for (const std::string& path : paths)
+  {
+    SCOPED_TRACE(path);
+    const stringx text(path.c_str());
+    int reports = reported_errors() + reported_warnings();
+    const bool whole = files().file_exists(text, false);
+    const int whole_reports = reported_errors() + reported_warnings() - reports;
+    reports = reported_errors() + reported_warnings();
+    EXPECT_EQ(files().file_exists(filespec(text), false), whole);
+    EXPECT_EQ(reported_errors() + reported_warnings() - reports, whole_reports);
+    const int handle = files().acquire_file(text);
+    EXPECT_EQ(handle != -1, whole);
+    if (handle != -1)
+      files().release_file(handle);
+  }
 }
 
 TEST_F(file_manager_test, records_follow_handles_and_images)

@@ -102,6 +102,46 @@ TEST(cg_mesh, extents_radius_and_closest_point)
   EXPECT_FLOAT_EQ(closest.x, -4.0f);
 }
 
+// Only a mesh whose every face has a unit normal square to it and no sliver shape lets the
+// contact tests skip it when it lies out of reach.
+TEST(cg_mesh, faces_hold_up_with_unit_normals_square_to_fair_triangles)
+{
+  const auto with_normal = [](std::string bytes, int face, const vector3d& n) {
+    char* f = bytes.data() + be_u32(bytes.data() + 20) + 48 * face;
+    put_be_f32(f + 16, n.x);
+    put_be_f32(f + 20, n.y);
+    put_be_f32(f + 24, n.z);
+    return bytes;
+  };
+  const std::string box = write_collision_mesh(box_mesh({-1, 0, -1}, {1, 2, 1}));
+  const vector3d first_normal{be_f32(box.data() + be_u32(box.data() + 20) + 16),
+                              be_f32(box.data() + be_u32(box.data() + 20) + 20),
+                              be_f32(box.data() + be_u32(box.data() + 20) + 24)};
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    bool holds;
+  } cases[] = {
+      {"a box", box, true},
+      {"a floor", write_collision_mesh(floor_quad(0, 0, 4, 4, -2)), true},
+      {"a normal twice as long", with_normal(box, 0, 2.0f * first_normal), false},
+      {"a normal tilted", with_normal(box, 0, normalized(first_normal + vector3d{0.01f, 0.01f, 0.01f})), false},
+      {"a normal of nothing", with_normal(box, 0, {0, 0, 0}), false},
+      {"a normal not a number", with_normal(box, 0, {std::nanf(""), 0, 0}), false},
+      {"a sliver", write_collision_mesh({{{0, 0, 0}, {1, 0, 0}, {0.5f, 1e-5f, 0}}}), false},
+      {"three corners on a line", write_collision_mesh({{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}), false},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    image img(c.bytes);
+    cg_mesh mesh(img.data(), img.size, stringx("m.colb"));
+    ASSERT_GT(mesh.get_num_faces(), 0);
+    EXPECT_EQ(mesh.faces_hold_up(), c.holds);
+  }
+}
+
 TEST(cg_mesh, bad_files_are_reported_and_refused)
 {
   const std::string good = write_collision_mesh(floor_quad(0, 0, 1, 1, 0));

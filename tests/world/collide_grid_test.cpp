@@ -3,6 +3,8 @@
 #include "core/random.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "support/mesh_image.h"
+#include "world/cg_mesh.h"
 #include "world/collision_tests.h"
 #include "world/level_services.h"
 
@@ -177,5 +179,63 @@ TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
   EXPECT_FALSE(grid.near_point({0, 0, 0}, 100, near));
   EXPECT_FALSE(grid.near_point({std::numeric_limits<float>::infinity(), 0, 0}, 1, near));
   EXPECT_FALSE(grid.near_segment({0, 0, 0}, {19, 0, 0}, near));
+}
+
+// Boxes of four sizes, from a tenth of the usual one to a floor slab, some at no finite place,
+// some without a box, and emptied slots: whatever the pass's cube test takes near a point on
+// x and z must be among the found, in list order.
+TEST(box_grid, every_box_the_cube_test_takes_near_a_point_is_found_in_list_order)
+{
+  level_services services;
+  std::vector<mesh_image> shapes;
+  for (const float half : {0.05f, 0.5f, 2.0f, 40.0f})
+    shapes.emplace_back(box_mesh({-half, 0, -half}, {half, 1, half}));
+  std::vector<std::unique_ptr<entity>> owned;
+  std::vector<entity*> list;
+  tarnok::srand(11);
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  for (int i = 0; i < 400; ++i)
+  {
+    owned.push_back(std::make_unique<entity>(entity_id(("B" + std::to_string(i)).c_str()), ENTITY, 0));
+    entity* e = owned.back().get();
+    po where = po_identity_matrix;
+    where.set_position({i % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : spread(60), 0, spread(60)});
+    e->set_rel_po(where);
+    const mesh_image& shape = shapes[i % 50 == 0 ? 3 : static_cast<std::size_t>(tarnok::rand() % 3)];
+    if (i % 61 != 7)
+    {
+      e->set_colgeom(new cg_mesh(*shape.mesh));
+      e->compute_bounding_box();
+    }
+    list.push_back(i % 83 == 3 ? nullptr : e);
+  }
+  box_grid grid;
+  grid.build(list, 0, 1);
+  std::vector<int> near;
+  std::size_t found = 0;
+  for (int q = 0; q < 400; ++q)
+  {
+    const vector3d p{spread(70), 0, spread(70)};
+    const float reach = 0.1f + static_cast<float>(q % 9) * 0.4f;
+    ASSERT_TRUE(grid.near_point(p, reach, near));
+    EXPECT_TRUE(std::is_sorted(near.begin(), near.end()));
+    EXPECT_TRUE(std::adjacent_find(near.begin(), near.end()) == near.end());
+    found += near.size();
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+      const entity::bounding_box* box = list[i] ? list[i]->get_bounding_box() : nullptr;
+      if (box && p.x + reach > box->vmin.x && p.x - reach < box->vmax.x && p.z + reach > box->vmin.z &&
+          p.z - reach < box->vmax.z)
+      {
+        EXPECT_TRUE(std::binary_search(near.begin(), near.end(), static_cast<int>(i))) << q << " " << i;
+      }
+    }
+  }
+  // It spares visiting most of the list.
+  EXPECT_LT(found, 400 * list.size() / 10);
+  EXPECT_TRUE(grid.holds(list, 0, 1));
+  EXPECT_FALSE(grid.holds(list, 1, 1));
+  EXPECT_FALSE(grid.holds(list, 0, 2));
+  EXPECT_FALSE(grid.near_point({std::numeric_limits<float>::infinity(), 0, 0}, 1, near));
 }
 } // namespace

@@ -1,13 +1,22 @@
 #include "world/contact_tests.h"
 
+#include "console/byte_order.h"
+#include "core/random.h"
 #include "entity/entity.h"
 #include "support/mesh_image.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
+#include "world/collision_tests.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -223,4 +232,95 @@ TEST(contact_tests, distance_between_cores_measures_the_cores_of_near_capsules_o
   EXPECT_NEAR(collision_geometry::distance_between_cores(&a.shape, &far.shape, &dir), 10.0f, 1e-4f);
   expect_vec(dir, {-10, 0, 0});
   EXPECT_FLOAT_EQ(collision_geometry::distance_between_cores(&a.shape, nullptr, &dir), 9999.0f);
+}
+
+namespace
+{
+float drawn(float lo, float hi) { return lo + (hi - lo) * tarnok::rand_fraction(); }
+
+vector3d drawn_point(float half) { return {drawn(-half, half), drawn(-half, half), drawn(-half, half)}; }
+
+// A core from a drawn point, of a drawn direction and length (a point now and then).
+std::pair<vector3d, vector3d> drawn_core(float half)
+{
+  const vector3d base = drawn_point(half);
+  const float length = tarnok::rand() % 8 == 0 ? 0.0f : drawn(0.0f, 2.0f);
+  return {base, base + length * normalized(drawn_point(1.0f) + vector3d{0.0f, 1e-3f, 0.0f})};
+}
+} // namespace
+
+// The early rejections must only ever skip work: whatever they call out of reach, the face and
+// segment tests themselves find untouched. Near misses are the cases that count, so the shapes
+// are drawn close together, and both answers must come up often.
+TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
+{
+  tarnok::srand(45);
+  int edges_skipped = 0, edges_touched = 0;
+  for (int q = 0; q < 20000; ++q)
+  {
+    const vector3d a = drawn_point(1.0f), b = a + drawn_point(1.0f);
+    const auto [c0, c1] = drawn_core(1.5f);
+    const float r = drawn(0.0f, 0.8f);
+    vector3d at;
+    const bool touched = collide_segment_capsule(a, b, c0, c1, r, at);
+    const bool skipped = segment_out_of_reach(a, b, c0, c1, r);
+    EXPECT_FALSE(skipped && touched) << q;
+    edges_skipped += skipped;
+    edges_touched += touched;
+  }
+  EXPECT_GT(edges_skipped, 1000);
+  EXPECT_GT(edges_touched, 1000);
+
+  const mesh_image box(box_mesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}));
+  std::vector<colmesh_triangle> fan;
+  for (int k = 0; k < 8; ++k)
+  {
+    const float a = 0.785398f * static_cast<float>(k), b = 0.785398f * static_cast<float>(k + 1);
+    fan.push_back({{0, 0.3f, 0}, {std::cos(a), 0, std::sin(a)}, {std::cos(b), 0, std::sin(b)}});
+  }
+  const mesh_image tent(fan);
+  ASSERT_TRUE(box.mesh->faces_hold_up());
+  ASSERT_TRUE(tent.mesh->faces_hold_up());
+  int meshes_skipped = 0, meshes_touched = 0;
+  for (int q = 0; q < 20000; ++q)
+  {
+    const cg_mesh& mesh = q % 2 ? *box.mesh : *tent.mesh;
+    const auto [c0, c1] = drawn_core(1.6f);
+    placed_capsule cap(c0, c1, drawn(0.0f, 0.6f));
+    contacts out;
+    bool touched = false;
+    for (int i = 0; i < mesh.get_num_faces(); ++i)
+      touched = collide_capsule_polygon(cap.shape, &mesh.get_face(i), &mesh, &out.hits, &out.n1, &out.n2, ZEROVEC) ||
+                touched;
+    const bool skipped = mesh_out_of_reach(cap.shape, mesh);
+    EXPECT_FALSE(skipped && touched) << q;
+    meshes_skipped += skipped;
+    meshes_touched += touched;
+  }
+  EXPECT_GT(meshes_skipped, 1000);
+  EXPECT_GT(meshes_touched, 1000);
+}
+
+// A mesh whose faces do not hold up, or shapes that are not finite, are never skipped.
+TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finite_values)
+{
+  std::string bytes = write_collision_mesh(box_mesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}));
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4 + 1);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  // The first face's normal made twice as long.
+  unsigned char* normal = reinterpret_cast<unsigned char*>(words.data()) + be_u32(bytes.data() + 20) + 16;
+  for (int k = 0; k < 3; ++k)
+    put_be_f32(normal + 4 * k, 2.0f * be_f32(normal + 4 * k));
+  cg_mesh long_normal(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()),
+                      stringx("m.colb"));
+  ASSERT_GT(long_normal.get_num_faces(), 0);
+  placed_capsule far_away({50, 0, 50}, {50, 1, 50}, 0.4f);
+  EXPECT_FALSE(mesh_out_of_reach(far_away.shape, long_normal));
+
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  EXPECT_TRUE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, nan));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {inf, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, inf, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  EXPECT_FALSE(segment_out_of_reach({nan, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
 }
