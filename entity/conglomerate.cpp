@@ -229,7 +229,12 @@ void conglomerate::dispose_members()
     if (m->has_link_ifc())
       m->link_ifc()->clear_parent();
     if (is_bone_member(m))
+    {
+      // A world-kind member on a bone (a scanner, a light) is listed by the world as well.
+      if (g_world_ptr && g_world_ptr->is_entity_valid(m))
+        g_world_ptr->forget(m);
       delete m;
+    }
     else if (!m->get_owning_pool())
     {
       // A world that is going away has let go of its members already.

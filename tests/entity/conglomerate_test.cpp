@@ -738,6 +738,21 @@ TEST_F(conglomerate_test, pooled_conglomerates_move_their_members_through_their_
   EXPECT_FLOAT_EQ(back->get_rel_po().get_position().y, 2.0f) << "the template's transform comes back";
 }
 
+// The level drops its pools before its world: a scanner riding a bone is listed by the
+// world and must leave that list when its pooled conglomerate is deleted.
+TEST_F(conglomerate_test, pools_dropped_before_the_world_take_their_bone_members_out_of_it)
+{
+  write_hero({bone_node("Pelvis", 0, {kind_node("Eye", "scanner", "bone 1 chunkend")})});
+  entity* first = maker.acquire_entity(stringx("lv\\hero"), 0);
+  ASSERT_TRUE(first && first->is_a_conglomerate());
+  const entity* eye = static_cast<conglomerate*>(first)->get_member(stringx("EYE"));
+  ASSERT_NE(eye, nullptr);
+  ASSERT_GE(eye->get_bone_idx(), 0);
+  ASSERT_TRUE(listed_in_world(eye));
+  maker.purge_entity_cache();
+  EXPECT_FALSE(listed_in_world(eye));
+}
+
 TEST_F(conglomerate_test, a_world_that_goes_away_takes_its_conglomerates_and_their_members)
 {
   write_hero(hero_nodes());
