@@ -62,6 +62,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/timer_widget.h"
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "ui/ui_hooks.h"
@@ -1027,7 +1028,7 @@ void game::frame_advance_game_overlays(float dt)
 
 bool game::keeps_widget(const widget* w) const
 {
-  return w && (w == holder.get() || (hud && hud->keeps(w)));
+  return w && (w == holder.get() || (holder && w == &holder->get_timer()) || (hud && hud->keeps(w)));
 }
 
 // The hero of the costume row that is on, rows reached by code looked at before bought ones

@@ -12,6 +12,7 @@
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
 #include "ui/subtitles.h"
+#include "ui/timer_widget.h"
 #include "ui/widget_lib.h"
 
 #include <gtest/gtest.h>
@@ -325,7 +326,8 @@ TEST_F(widget_functions, a_deleted_widget_goes_with_its_subtree_and_its_values_r
 TEST_F(widget_functions, the_game_keeps_its_holder_and_its_hud_from_deletion)
 {
   for (widget* kept : {&holder(), static_cast<widget*>(the_game->get_interface_widget()),
-                       static_cast<widget*>(&the_game->get_interface_widget()->get_score_text())}) {
+                       static_cast<widget*>(&the_game->get_interface_widget()->get_score_text()),
+                       static_cast<widget*>(&the_game->get_script_widget_holder()->get_timer())}) {
     SCOPED_TRACE(kept->get_name().c_str());
     load_g(push_handle(*kept) + "bsl \"delete_widget(widget)\"");
     const std::string reports = pass();
