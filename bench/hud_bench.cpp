@@ -4,6 +4,7 @@
 // with the frame drawn by the software graphics processor.
 #include "sample_level.h"
 
+#include "camera/camera.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"

@@ -246,19 +246,19 @@ bool health_widget::drawing() const { return is_shown() && !(g_ui_hooks.game_pau
 
 float health_widget::armor_fraction() const { return max_armor != 0.0f ? current_armor / max_armor : 0.0f; }
 
-void health_widget::render_health(float x, float y) const
-{
-  float h = 0.0f;
-  if (hit_point_fraction(get_critter(), &h))
-    upper_bar.render_at(x, y, static_cast<float>(direction), h, 0.99f * border->get_z(), COLORSAFE_RED);
-}
-
 void health_widget::render()
 {
   if (!drawing())
     return;
   widget::render();
-  render_health(get_abs_x(), get_abs_y());
+  float h = 0.0f;
+  if (hit_point_fraction(get_critter(), &h))
+    render_bars(h, static_cast<float>(direction));
+}
+
+void health_widget::render_bars(float health, float scale) const
+{
+  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, health, 0.99f * border->get_z(), COLORSAFE_RED);
 }
 
 enemy_health_widget::enemy_health_widget(const char* widget_name, widget* parent, float nx, float ny, entity* who)
@@ -271,16 +271,9 @@ enemy_status_widget::enemy_status_widget(const char* widget_name, widget* parent
 {
 }
 
-void enemy_status_widget::render()
+void enemy_status_widget::render_bars(float health, float scale) const
 {
-  if (!drawing())
-    return;
-  widget::render();
-  float h = 0.0f;
-  if (!hit_point_fraction(get_critter(), &h))
-    return;
-  const float scale = static_cast<float>(direction);
-  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, h, 0.99f * border->get_z(), COLORSAFE_RED);
+  health_widget::render_bars(health, scale);
   lower_bar.render_at(get_abs_x(), get_abs_y(), scale, armor_fraction(), 0.99f * get_z(), COLORSAFE_BLUE);
 }
 
@@ -290,16 +283,9 @@ one_bar_enemy_status_widget::one_bar_enemy_status_widget(const char* widget_name
 {
 }
 
-void one_bar_enemy_status_widget::render()
+void one_bar_enemy_status_widget::render_bars(float health, float scale) const
 {
-  if (!drawing())
-    return;
-  widget::render();
-  float h = 0.0f;
-  if (!hit_point_fraction(get_critter(), &h))
-    return;
-  const float scale = static_cast<float>(direction);
-  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, 0.5f * armor_fraction() + 0.5f * h, 0.99f * border->get_z(),
-                      COLORSAFE_BLUE);
-  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, 0.5f * h, 0.98f * border->get_z(), COLORSAFE_RED);
+  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, 0.5f * armor_fraction() + 0.5f * health,
+                      0.99f * border->get_z(), COLORSAFE_BLUE);
+  upper_bar.render_at(get_abs_x(), get_abs_y(), scale, 0.5f * health, 0.98f * border->get_z(), COLORSAFE_RED);
 }

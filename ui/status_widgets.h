@@ -110,6 +110,7 @@ public:
   float get_width() const override;
   float get_height() const override;
   void frame_advance(float dt) override;
+  // Nothing unless shown and the game runs; the border and icon, then the bars.
   void render() override;
   // The icon two layers above the border; the widget's own layer stays.
   void set_layer(int new_layer) override;
@@ -119,7 +120,9 @@ protected:
   bool drawing() const;
   // The armour share, 0 without a maximum.
   float armor_fraction() const;
-  void render_health(float x, float y) const;
+  // The bars at the widget's place for the health share, mirrored by a negative scale: the
+  // health bar alone here.
+  virtual void render_bars(float health, float scale) const;
 
   std::uint32_t critter = 0;
   float max_armor = 100.0f;
@@ -141,7 +144,9 @@ class enemy_status_widget : public health_widget
 {
 public:
   enemy_status_widget(const char* name, widget* parent, float x, float y, entity* critter);
-  void render() override;
+
+protected:
+  void render_bars(float health, float scale) const override;
 };
 
 // One bar: health fills its first half and armour continues after it.
@@ -149,5 +154,7 @@ class one_bar_enemy_status_widget : public health_widget
 {
 public:
   one_bar_enemy_status_widget(const char* name, widget* parent, float x, float y, entity* critter);
-  void render() override;
+
+protected:
+  void render_bars(float health, float scale) const override;
 };
