@@ -373,6 +373,8 @@ void print_summary()
     std::printf("tarnok: %s\n", lights.c_str());
   if (const std::string ai = ai_line(s); !ai.empty())
     std::printf("tarnok: %s\n", ai.c_str());
+  if (const std::string hud = hud_line(s); !hud.empty())
+    std::printf("tarnok: %s\n", hud.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.

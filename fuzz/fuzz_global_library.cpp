@@ -35,6 +35,7 @@
 #include "ui/text_file_widget.h"
 #include "ui/text_with_buttons_widget.h"
 #include "ui/script_widget_holder.h"
+#include "ui/timer_widget.h"
 #include "ui/widget.h"
 #include "world/collision_geometry.h"
 #include "world/level_services.h"
@@ -122,13 +123,15 @@ void set_up()
   g_game_ptr->hud_init();
 }
 
-// Widgets made by the calls of the last input go with the holder's children; a fresh set is made.
+// Widgets made by the calls of the last input go with the holder's children but its timer; a
+// fresh set is made.
 void make_widgets()
 {
-  widget* holder = g_game_ptr->get_script_widget_holder();
+  script_widget_holder_t* holder = g_game_ptr->get_script_widget_holder();
   holder->show();
   for (widget* child : std::vector<widget*>(holder->get_children()))
-    delete child;
+    if (child != &holder->get_timer())
+      delete child;
   the_level->panel = (new widget("PANEL", holder, 0.0f, 0.0f))->script_handle();
   widget* pictures[5] = {
     new bitmap_widget("BITMAP", holder, 0.0f, 0.0f, 0),

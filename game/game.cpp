@@ -3,6 +3,7 @@
 #include "ai/ai_hooks.h"
 #include "enemies/enemy_ai_makers.h"
 #include "hero/hero_ai_makers.h"
+#include "hero/hero_hud.h"
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -63,6 +64,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/timer_widget.h"
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "ui/ui_hooks.h"
@@ -212,6 +214,26 @@ float game_frame_time()
   return g_game_ptr ? g_game_ptr->get_last_dt() : 0.0f;
 }
 
+hud_placement game_placement(const pstring& name)
+{
+  if (!g_game_ptr)
+    return {};
+  return {g_game_ptr->get_interface_pos_x(name), g_game_ptr->get_interface_pos_y(name),
+          g_game_ptr->get_interface_width(name), g_game_ptr->get_interface_height(name)};
+}
+
+bool game_shows_score() { return show_style_score() && !(g_game_ptr && g_game_ptr->is_demo_playing()); }
+
+void game_freeze_heroes()
+{
+  if (g_game_ptr && !g_game_ptr->is_hero_frozen())
+    g_game_ptr->freeze_hero(true);
+}
+
+interface_widget* game_hud() { return g_game_ptr ? g_game_ptr->get_interface_widget() : nullptr; }
+
+int game_style_score() { return static_cast<int>(style_get_score()); }
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -284,7 +306,10 @@ game::game()
   install_ai_hooks();
   install_hero_ai_makers();
   install_enemy_ai_makers();
-  g_ui_hooks = {game_is_paused, game_script_widget_holder, game_keeps_widget, get_level_time, game_frame_time};
+  g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
+                game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,
+                game_hud,         game_style_score,          style_get_move_name};
+  g_hero_hud = &interface_hero_hud();
   world = new world_dynamics_system;
   g_world_ptr = world;
   own_settings = std::make_unique<game_settings>();
@@ -341,6 +366,8 @@ game::~game()
     g_world_hooks.clean_up_particles = nullptr;
   if (g_ui_hooks.game_paused == game_is_paused)
     g_ui_hooks = {};
+  if (g_hero_hud == &interface_hero_hud())
+    g_hero_hud = nullptr;
   if (level_context_open && file_manager::instance)
     file_manager::instance->clear_level_context();
   message_board_clear();
@@ -998,7 +1025,8 @@ void game::message_board_clear()
 
 void game::hud_init()
 {
-  hud = std::make_unique<interface_widget>();
+  hud = std::make_unique<interface_widget>("interface", nullptr, 0, 0);
+  hud->show();
   holder = std::make_unique<script_widget_holder_t>("script widg holder", nullptr, 0, 0);
   holder->show();
 }
@@ -1007,6 +1035,13 @@ void game::hud_clear()
 {
   hud.reset();
   holder.reset();
+}
+
+void game::read_interface_placement()
+{
+  placements = std::make_unique<interface_placement>();
+  placements->read(stringx("global_widgets"), false);
+  placements->read(filespec(level_name).name, true);
 }
 
 void game::frame_advance_game_overlays(float dt)
@@ -1021,7 +1056,7 @@ void game::frame_advance_game_overlays(float dt)
 
 bool game::keeps_widget(const widget* w) const
 {
-  return w && (w == holder.get() || (hud && hud->keeps(w)));
+  return w && (w == holder.get() || (holder && w == &holder->get_timer()) || (hud && hud->keeps(w)));
 }
 
 // The hero of the costume row that is on, rows reached by code looked at before bought ones
@@ -1139,8 +1174,9 @@ void game::load_this_level()
   interface_material->set_blend_mode(2, 0);
   render_load_meter();
   render_load_meter();
-  hud_init();
+  read_interface_placement();
   subtitles_init();
+  hud_init();
   world->get_render_options().init_defaults();
   vrxPrintf("Pre-load-scene load time: %f seconds\n", seconds_since(load_start_stamp));
   world->load_scene(level_name, hero_name);
@@ -1260,6 +1296,7 @@ void game::unload_current_level()
   world = nullptr;
   hud_clear();
   subtitles_kill();
+  placements.reset();
   dialog_widget::shutdown_for_stash_use();
   maker->purge_entity_cache();
   entity::destroy_static_entity_pointers();
@@ -1399,21 +1436,13 @@ bool game::use_brel_grimbo_as_enemy() const
   return false;
 }
 
-namespace {
-
-const interface_element& placement_of(const interface_placement* table, const pstring& name)
+float game::get_interface_pos_x(const pstring& name) const { return placements ? placements->get_pos_x(name) : 0.0f; }
+float game::get_interface_pos_y(const pstring& name) const { return placements ? placements->get_pos_y(name) : 0.0f; }
+float game::get_interface_width(const pstring& name) const { return placements ? placements->get_width(name) : 0.0f; }
+float game::get_interface_height(const pstring& name) const
 {
-  static const interface_element none;
-  const interface_element* e = table ? table->find(name) : nullptr;
-  return e ? *e : none;
+  return placements ? placements->get_height(name) : 0.0f;
 }
-
-}  // namespace
-
-float game::get_interface_pos_x(const pstring& name) const { return placement_of(placements.get(), name).pos_x; }
-float game::get_interface_pos_y(const pstring& name) const { return placement_of(placements.get(), name).pos_y; }
-float game::get_interface_width(const pstring& name) const { return placement_of(placements.get(), name).width; }
-float game::get_interface_height(const pstring& name) const { return placement_of(placements.get(), name).height; }
-float game::get_interface_scale(const pstring& name) const { return placement_of(placements.get(), name).scale; }
-int game::get_interface_layer(const pstring& name) const { return placement_of(placements.get(), name).layer; }
-int game::get_interface_flags(const pstring& name) const { return placement_of(placements.get(), name).flags; }
+float game::get_interface_scale(const pstring& name) const { return placements ? placements->get_scale(name) : 1.0f; }
+int game::get_interface_layer(const pstring& name) const { return placements ? placements->get_layer(name) : 0; }
+int game::get_interface_flags(const pstring& name) const { return placements ? placements->get_flags(name) : 0; }

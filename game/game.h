@@ -245,6 +245,8 @@ public:
   // The level's HUD and script widget holder, built at level load and deleted at unload.
   void hud_init();
   void hud_clear();
+  // A new placement table from "global_widgets" and the file named like the level's scene.
+  void read_interface_placement();
   // Both advance once a frame while a level is loaded.
   void frame_advance_game_overlays(float dt);
 

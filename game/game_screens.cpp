@@ -36,6 +36,7 @@
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
+#include "ui/status_widgets.h"
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "visual/material.h"
@@ -615,11 +616,14 @@ void game::render_interface()
   {
     widget_view view(0.02f);
     const bool interface_off = developer_flag(os_developer_options::INTERFACE_DISABLE);
-    if (level_loaded && !interface_disabled && !interface_off && !is_letterbox_active()) {
-      if (hud && !controller_unplugged_msg && !intro_pending && !level_complete)
-        hud->render();
-      if (text_block_widget* subtitle_line = get_subtitle_widget())
-        subtitle_line->render();
+    if (level_loaded && !interface_disabled) {
+      if (!interface_off && !is_letterbox_active()) {
+        if (hud && !controller_unplugged_msg && !intro_pending && !level_complete)
+          hud->render();
+        if (text_block_widget* subtitle_line = get_subtitle_widget())
+          subtitle_line->render();
+      } else if (hud && hud->get_status().is_shown())
+        hud->get_status().render();
     }
     if (!interface_off && level_loaded && holder && !controller_unplugged_msg && !intro_pending)
       holder->render();

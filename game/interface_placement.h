@@ -1,13 +1,18 @@
 #pragma once
 
 #include "core/pstring.h"
+#include "core/stringx.h"
 
-#include <utility>
+#include <memory>
 #include <vector>
 
-// The placement of one named interface element.
+// The placement of one named interface element. Positions and sizes are pixels of the
+// 640 x 480 layout; the alignments are kept but nothing asks for them.
 struct interface_element
 {
+  pstring name{"NO_ELEMENT_NAME"};
+  float alignx = 0.0f;
+  float aligny = 0.0f;
   float pos_x = 0.0f;
   float pos_y = 0.0f;
   float width = 0.0f;
@@ -17,16 +22,37 @@ struct interface_element
   int flags = 0;
 };
 
-// The level's table of named interface elements. It is read from the level's ".fe" file,
-// whose reader comes with the interface.
+// The level's table of named interface elements, merged from placement files (".fe").
+// Names are matched in either case. A query of an element the table lacks answers 0, or 1
+// for the scale.
 class interface_placement
 {
 public:
-  // Adds the element, or replaces the one of that name.
-  void set(const pstring& name, const interface_element& element);
-  // The element of that name, or null.
+  // Merges "interface\\" + name + ".fe": an element already named is updated in place, a
+  // new one goes to the end. Each element's position is pulled in from the screen edges
+  // at the end of its chunk. A missing file is not an error; unknown keywords are reported
+  // and skipped. The flag has no effect.
+  void read(const stringx& name, bool unused);
+
+  float get_pos_x(const pstring& name) const;
+  float get_pos_y(const pstring& name) const;
+  float get_width(const pstring& name) const;
+  float get_height(const pstring& name) const;
+  float get_scale(const pstring& name) const;
+  int get_layer(const pstring& name) const;
+  int get_flags(const pstring& name) const;
+
+  // The element of that name, or null; a hit is kept, so that asking again at once does
+  // not search the list.
   const interface_element* find(const pstring& name) const;
+  const std::vector<std::unique_ptr<interface_element>>& get_elements() const { return elements; }
+  // How many times a query has searched the list.
+  int get_searches() const { return searches; }
 
 private:
-  std::vector<std::pair<pstring, interface_element>> elements;
+  void read_widget(const stringx& file_name, class chunk_file& file);
+
+  std::vector<std::unique_ptr<interface_element>> elements;
+  mutable const interface_element* cached = nullptr;
+  mutable int searches = 0;
 };

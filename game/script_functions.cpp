@@ -12,6 +12,7 @@
 #include "game/global_lib_progress.h"
 #include "game/global_lib_saves.h"
 #include "game/global_lib_system.h"
+#include "hero/hero_lib.h"
 #include "script/global_lib_maths.h"
 #include "script/global_lib_strings.h"
 #include "script/global_lib_threads.h"
@@ -335,6 +336,7 @@ void register_script_libs()
   register_widget_lib();
   register_controller_lib();
   register_mfg_lib();
+  register_tarnok_lib();
   register_list_lib();
   register_polytube_lib();
 }

@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "ui/interface_widget.h"
+#include "ui/screen_widgets.h"
 #include "ui/subtitles.h"
 #include "world/world_dynamics_system.h"
 
@@ -85,13 +86,6 @@ void localise_name(style_move& m, const char* key)
   std::snprintf(m.name, sizeof m.name, "%s", text.c_str());
 }
 
-bool show_style_score()
-{
-  float on = 0.0f;
-  return g_game_ptr && g_game_ptr->get_gamefile() &&
-         g_game_ptr->get_gamefile()->get_num(pstring("SHOW_STYLE_SCORE"), on) && on != 0.0f;
-}
-
 // A node's worth: its points times its amount, truncated, at least the minimum.
 long long node_value(const style_node& node)
 {
@@ -101,6 +95,13 @@ long long node_value(const style_node& node)
   return v < static_cast<double>(INT_MAX) ? static_cast<long long>(v) : INT_MAX;
 }
 
+}
+
+bool show_style_score()
+{
+  float on = 0.0f;
+  return g_game_ptr && g_game_ptr->get_gamefile() &&
+         g_game_ptr->get_gamefile()->get_num(pstring("SHOW_STYLE_SCORE"), on) && on != 0.0f;
 }
 
 void style_init()

@@ -25,5 +25,7 @@ int style_evaluate_cur_chain();
 void style_print_cur_chain();
 void style_reset_cur_chain();
 std::uint32_t style_get_score();
+// Whether the game file's "SHOW_STYLE_SCORE" asks for the score on the HUD.
+bool show_style_score();
 // The move's name as shown; null for an index outside the table.
 const char* style_get_move_name(unsigned int move);

@@ -9,6 +9,7 @@
 #include "script/vm_executable.h"
 #include "ui/interface_widget.h"
 #include "ui/script_widget_holder.h"
+#include "ui/timer_widget.h"
 #include "visual/lensflare.h"
 #include "visual/neolight.h"
 #include "world/portal.h"
@@ -134,6 +135,25 @@ void add_brains(fnv1a& hash, world_summary& summary)
 
 }
 
+namespace {
+
+void add_timer(world_summary& summary)
+{
+  const script_widget_holder_t* holder = g_game_ptr ? g_game_ptr->get_script_widget_holder() : nullptr;
+  if (!holder || !holder->get_timer().is_shown())
+    return;
+  const timer_widget& t = holder->get_timer();
+  const int* d = t.get_digits();
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d:%d%d.%d", d[0], d[1], d[2], d[3]);
+  summary.timer_left = t.get_time_left();
+  summary.timer_digits = digits;
+  summary.timer_running = t.running;
+  summary.timer_counting_down = t.counting_down;
+}
+
+}
+
 world_summary summarize_world(world_dynamics_system& world)
 {
   world_summary summary;
@@ -174,6 +194,7 @@ world_summary summarize_world(world_dynamics_system& world)
   summary.hash = hash.get();
   if (g_game_ptr)
     summary.interface = interface_hash(g_game_ptr->get_interface_widget(), g_game_ptr->get_script_widget_holder());
+  add_timer(summary);
   return summary;
 }
 
@@ -194,6 +215,17 @@ std::string ai_line(const world_summary& s)
     return std::string();
   return "ai: brains " + std::to_string(s.brains) + "  token " +
          (s.token_holder.empty() ? std::string("none") : s.token_holder) + "  goals " + s.goals;
+}
+
+std::string hud_line(const world_summary& s)
+{
+  if (s.timer_left < 0.0f)
+    return std::string();
+  char line[96];
+  std::snprintf(line, sizeof line, "hud: timer %s  %.3f s left  %s  %s", s.timer_digits.c_str(),
+                static_cast<double>(s.timer_left), s.timer_counting_down ? "counting down" : "counting up",
+                s.timer_running ? "running" : "frozen");
+  return line;
 }
 
 std::string lights_line(const world_summary& s)

@@ -28,6 +28,12 @@ struct world_summary
   int brains = 0;
   std::string token_holder;
   std::string goals;
+  // The level timer while it is shown: its time left, the digits it shows ("M:SS.t") and
+  // whether it runs and which way; a negative time when it is hidden or there is none.
+  float timer_left = -1.0f;
+  std::string timer_digits;
+  bool timer_running = false;
+  bool timer_counting_down = true;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -44,6 +50,10 @@ std::string summary_line(const world_summary& s, long frame, float level_time, i
 // The AI line of a headless run: the brain count, the token holder and the current goals;
 // empty in a level without brains.
 std::string ai_line(const world_summary& s);
+
+// The HUD's line of a headless run: the shown level timer's digits, time left and state;
+// empty while no timer is shown.
+std::string hud_line(const world_summary& s);
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
 // fade, each when the level has one; empty when it has neither.

@@ -1,6 +1,7 @@
 // The hero's goal and locomotion, and their makers for the AI readers.
 
 #include "ai/ai_makers.h"
+#include "core/chunk_file.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/tarnokx_ai_goal.h"
@@ -28,7 +29,19 @@ ai_locomotion* ai_locomotion_tarnok::make_copy(ai_interface* to) const
 {
   auto* l = new ai_locomotion_tarnok(to);
   l->copy(*this);
+  l->min_height = min_height;
+  l->max_height = max_height;
   return l;
+}
+
+void ai_locomotion_tarnok::handle_chunk(chunk_file& f, const stringx& keyword)
+{
+  if (keyword == "min_height")
+    serial_in(f, &min_height);
+  else if (keyword == "max_height")
+    serial_in(f, &max_height);
+  else
+    ai_locomotion::handle_chunk(f, keyword);
 }
 
 void install_hero_ai_makers()

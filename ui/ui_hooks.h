@@ -1,6 +1,18 @@
 #pragma once
 
+#include "core/pstring.h"
+
+class interface_widget;
 class widget;
+
+// The position and size of an interface element in pixels of the 640 x 480 layout.
+struct hud_placement
+{
+  float pos_x = 0.0f;
+  float pos_y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+};
 
 // What the interface reaches of the game, which sets these when it is made. An unset call
 // answers as if there were no game.
@@ -16,6 +28,17 @@ struct ui_hooks
   float (*level_time)() = nullptr;
   // The game's last frame time in seconds, which spins the logo.
   float (*frame_time)() = nullptr;
+  // The element of that name in the level's placement table; zeros without one.
+  hud_placement (*placement)(const pstring& name) = nullptr;
+  // Whether the HUD shows the style score: the game's option is on and no demo plays.
+  bool (*shows_score)() = nullptr;
+  // Freezes the heroes as the game does, unless it froze them already in this level.
+  void (*freeze_heroes)() = nullptr;
+  // The level's HUD; null between levels.
+  interface_widget* (*hud)() = nullptr;
+  // The style score, and the localisation key of a style move's name (null for none).
+  int (*style_score)() = nullptr;
+  const char* (*style_move_name)(unsigned int move) = nullptr;
 };
 
 extern ui_hooks g_ui_hooks;

@@ -1,7 +1,9 @@
 #include "ui/widget_lib.h"
 
 #include "script/script_library_class.h"
+#include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
+#include "ui/status_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget_lib_support.h"
@@ -282,8 +284,18 @@ struct layout_number : widget_function
   bool operator()(vm_stack& stack, entry_t) override { return stack.push_num(static_cast<float>(value)); }
 };
 
-// The hero's status bar comes with the HUD: until then scripts place their widgets from 0.
-using slf_get_hero_status_widget_bottom_t = layout_number<0>;
+// The bottom of the hero status's backing picture, under which scripts place their widgets;
+// 0 without a HUD. The glider's heat bar, which takes its place while the player plays the
+// villain, comes with the hero's locomotion.
+struct slf_get_hero_status_widget_bottom_t final : widget_function
+{
+  using widget_function::widget_function;
+  bool operator()(vm_stack& stack, entry_t) override
+  {
+    const interface_widget* hud = g_ui_hooks.hud ? g_ui_hooks.hud() : nullptr;
+    return stack.push_num(hud ? hud->get_status().get_backing()->get_bottom() : 0.0f);
+  }
+};
 // The screen-safe margins in pixels of the 640 x 480 interface screen.
 using slf_get_screensafe_left_t = layout_number<45>;
 using slf_get_screensafe_top_t = layout_number<50>;
@@ -336,7 +348,7 @@ const std::vector<library_entry>& all_entries()
   static const std::vector<library_entry> all = [] {
     std::vector<library_entry> out(std::begin(common_entries), std::end(common_entries));
     for (std::span<const library_entry> family :
-         {picture_widget_entries(), text_widget_entries(), menu_widget_entries()})
+         {picture_widget_entries(), text_widget_entries(), menu_widget_entries(), hud_widget_entries()})
       out.insert(out.end(), family.begin(), family.end());
     return out;
   }();

@@ -139,5 +139,8 @@ std::span<const library_entry> picture_widget_entries();
 std::span<const library_entry> text_widget_entries();
 // The functions of the menus and focus: entry matrices, focus toggles and focus managers.
 std::span<const library_entry> menu_widget_entries();
+// The HUD's functions: the timer, health and enemy widgets, the score, the retired ones and
+// the waiting notices.
+std::span<const library_entry> hud_widget_entries();
 // The "focus_manager" type, which deletes the managers scripts made when it is purged.
 void make_focus_manager_type();

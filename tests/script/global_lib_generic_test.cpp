@@ -11,6 +11,7 @@
 #include "platform/console_states.h"
 #include "platform/master_clock.h"
 #include "platform/storage/storage_unit.h"
+#include "tools/placement_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -247,11 +248,19 @@ TEST_F(generic_functions, placements_default_to_0_and_the_scale_to_1)
   read_all("HEALTH_BAR");
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(num(4 * i), i == 4 ? 1.0f : 0.0f) << getters[i] << " without a table";
+  disc.write("interface\\hud.fe", write_placement_file({{"HEALTH_BAR",
+                                                          {{"pos_x", "300"},
+                                                           {"pos_y", "200"},
+                                                           {"width", "0.3"},
+                                                           {"height", "0.4"},
+                                                           {"scale", "2"},
+                                                           {"layer", "5"},
+                                                           {"flags", "9"}}}}));
   auto table = std::make_unique<interface_placement>();
-  table->set(pstring("HEALTH_BAR"), {0.1f, 0.2f, 0.3f, 0.4f, 2.0f, 5, 9});
+  table->read(stringx("hud"), false);
   the_game->set_interface_placement(std::move(table));
   read_all("health_bar");
-  const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 2.0f, 5.0f, 9.0f};
+  const float expected[] = {300.0f, 200.0f, 0.3f, 0.4f, 2.0f, 5.0f, 9.0f};
   for (int i = 0; i < 7; ++i)
     EXPECT_EQ(num(4 * i), expected[i]) << getters[i] << " of a packed name";
   read_all("COMPASS");

@@ -5,6 +5,7 @@
 #include "game/script_functions.h"
 #include "script/global_library.h"
 #include "game/library_declarations.h"
+#include "hero/hero_lib.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
 #include "script/vm_stack.h"
@@ -314,7 +315,8 @@ TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_functi
       ASSERT_NE(d, nullptr);
       EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
     }
-  EXPECT_EQ(library_declarations().size(), 230u + 19u + 82u + widget_library_entries().size());
+  EXPECT_EQ(library_declarations().size(),
+            230u + 19u + 82u + widget_library_entries().size() + tarnok_library_entries().size());
 }
 
 TEST_F(global_library_test, a_script_calling_each_function_links)

@@ -12,6 +12,7 @@
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
 #include "ui/subtitles.h"
+#include "ui/timer_widget.h"
 #include "ui/widget_lib.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,10 @@ TEST_F(widget_functions, every_signature_is_registered_once_in_its_type)
     EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
   }
   // The common functions, those of the pictures, shades and bars with the model, those of
-  // the texts, and those of the menus and focus.
+  // the texts, those of the menus and focus, and the HUD's.
   EXPECT_EQ(seen.size(), 27u + 10u + 6u + 12u + 2u + 4u + 9u + 1u + 4u + 10u + 12u + 4u + 3u + 2u + 12u + 9u + 1u + 3u + 2u +
-                             10u + 11u);
+                             10u + 11u + 13u + 6u + 14u);
+  EXPECT_EQ(seen.size(), 187u);
 }
 
 TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)
@@ -75,8 +77,8 @@ TEST_F(widget_functions, a_signature_that_is_not_registered_fails_to_link)
             "line 4: unknown library function widget move_to(num, num)");
   EXPECT_EQ(assembled("bsl bitmap_widget \"show()\""), "line 4: unknown library function bitmap_widget show()")
       << "a type's functions are its own, not its parent's";
-  const std::string reports = load_g("psh imm 0\nbsl timer_widget \"show()\"");
-  EXPECT_NE(reports.find("library function timer_widget::show() not found"), std::string::npos) << reports;
+  const std::string reports = load_g("psh imm 0\nbsl vrep_widget \"show()\"");
+  EXPECT_NE(reports.find("library function vrep_widget::show() not found"), std::string::npos) << reports;
 }
 
 // Statics: 0 the holder, 4 a bitmap, 8 a rectangle, 12 six tiles, 16 a scaling bitmap, 20 a
@@ -130,7 +132,7 @@ TEST_F(widget_functions, the_creation_functions_build_under_the_holder_on_layer_
     EXPECT_EQ(child->get_parent(), &holder());
     EXPECT_EQ(child->get_layer(), 0);
   }
-  EXPECT_EQ(holder().get_children().size(), 9u);
+  EXPECT_EQ(holder().get_children().size(), 10u) << "nine and the holder's timer";
 }
 
 // Statics: 0 the bitmap, then what its queries answer, each a slot on.
@@ -315,7 +317,7 @@ TEST_F(widget_functions, a_deleted_widget_goes_with_its_subtree_and_its_values_r
          "psh imm 0\nbsl \"delete_widget(widget)\"\n"
          "psh static g 0\nbsl widget \"get_x()\"\npop static g 4");
   const std::string reports = pass();
-  EXPECT_TRUE(holder().get_children().empty());
+  EXPECT_EQ(holder().get_children().size(), 1u) << "only the holder's timer";
   EXPECT_EQ(reports.find("delete_widget"), std::string::npos) << "a null widget is passed over quietly: " << reports;
   EXPECT_NE(reports.find("widget::get_x(): the widget is null, unset or stale"), std::string::npos) << reports;
   EXPECT_EQ(num(4), 0.0f);
@@ -324,14 +326,15 @@ TEST_F(widget_functions, a_deleted_widget_goes_with_its_subtree_and_its_values_r
 TEST_F(widget_functions, the_game_keeps_its_holder_and_its_hud_from_deletion)
 {
   for (widget* kept : {&holder(), static_cast<widget*>(the_game->get_interface_widget()),
-                       static_cast<widget*>(&the_game->get_interface_widget()->get_score_text())}) {
+                       static_cast<widget*>(&the_game->get_interface_widget()->get_score_text()),
+                       static_cast<widget*>(&the_game->get_script_widget_holder()->get_timer())}) {
     SCOPED_TRACE(kept->get_name().c_str());
     load_g(push_handle(*kept) + "bsl \"delete_widget(widget)\"");
     const std::string reports = pass();
     EXPECT_NE(reports.find("delete_widget(widget): the game keeps the widget"), std::string::npos) << reports;
   }
   EXPECT_NE(the_game->get_script_widget_holder(), nullptr);
-  EXPECT_EQ(the_game->get_interface_widget()->get_children().size(), 1u);
+  EXPECT_EQ(the_game->get_interface_widget()->get_children().size(), 6u);
 }
 
 // Bad values of every kind are reported, and the call leaves its neutral result.

@@ -353,7 +353,7 @@ TEST_F(text_functions, a_scrolling_text_takes_its_strings_colour_area_and_speed)
   auto* scroll = widget_at<scroll_text_widget>(0);
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->get_string_count(), 8);
-  EXPECT_EQ(holder().get_children().size(), 9u) << "the blocks live under the holder";
+  EXPECT_EQ(holder().get_children().size(), 10u) << "the blocks live under the holder, beside its timer";
   EXPECT_EQ(scroll->get_slot_string(5), 5);
   EXPECT_NEAR(scroll->get_slot_y(0), 0.04f, 1e-6f) << "a step up and a step down of 0.02";
   EXPECT_NEAR(scroll->get_slot_y(1), -0.05f + 0.04f, 1e-6f);

@@ -22,6 +22,7 @@
 #include "tools/mesh_writer.h"
 #include "tools/material_set_writer.h"
 #include "tools/path_writer.h"
+#include "tools/placement_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
 #include "tools/text_mesh_writer.h"
@@ -670,6 +671,16 @@ void input_file_seeds()
   seed("fuzz_input_file", "reset_press.txt", "5 disc fatal\r\n6 reset down\r\n9 reset up\r\n");
 }
 
+void placement_seeds()
+{
+  seed("fuzz_placement", "hud.fe",
+       write_placement_file({{"INTERFACE-HERO_STATUS", {{"pos_x", "10"}, {"pos_y", "300"}, {"width", "48"}, {"height", "48"}}},
+                             {"interface-compass", {{"pos_x", "600"}, {"scale", "0.5"}, {"layer", "3"}, {"flags", "1"}}},
+                             {"odd", {{"alignx", "1"}, {"colour", "red"}}}}));
+  seed("fuzz_placement", "unfinished.fe",
+       write_placement_file({{"interface-compass", {{"pos_y", "200"}}}, {"cut", {{"pos_x", "5"}}, false}}, false));
+}
+
 void screen_text_seeds()
 {
   seed("fuzz_tips", "menu.txt", "Crates break after three hits.\r\nThe lever turns once a second.\n\n$Press START\n");
@@ -731,6 +742,7 @@ int main(int argc, char** argv)
   input_file_seeds();
   ai_file_seeds();
   screen_text_seeds();
+  placement_seeds();
 
   std::error_code ignored;
   fs::remove_all(work_dir, ignored);
