@@ -180,7 +180,7 @@ void ai_locomotion::adjust_jockey_animation(const vector3d& dir, float dt)
       if (t)
         t->set_timescale_factor(speed_modifier);
       if (d)
-        play_on_driver(pstring(prefixed(vehicle, jockey_anims[winged_jockey_anim])), jockey_slot, t != nullptr);
+        play_on_driver(pstring(jockey_anims[winged_jockey_anim]), jockey_slot, t != nullptr);
     }
   }
   else if (loco_type != DIRECT && loco_type != HELICOPTER)
@@ -226,7 +226,7 @@ void ai_locomotion::adjust_jockey_animation(const vector3d& dir, float dt)
         entity_anim_tree* t = e->play_anim(jockey_slot, primary ? first : second, 0.0f, anim_flags, -1);
         if (t)
           t->set_timescale_factor(speed_modifier);
-        if (d && play_on_driver(pstring(prefixed(vehicle, jockey_anims[chosen])), jockey_slot, t != nullptr))
+        if (d && play_on_driver(pstring(jockey_anims[chosen]), jockey_slot, t != nullptr))
           if (entity_anim_tree* dtree = d->get_anim_tree(jockey_slot))
             dtree->set_timescale_factor(speed_modifier);
       }
