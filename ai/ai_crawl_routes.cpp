@@ -100,7 +100,7 @@ vector3d ai_locomotion_crawl::landing_point(const vector3d& target, const vector
 bool ai_locomotion_crawl::try_zip(const vector3d& from, const vector3d& land_from, const vector3d& land_to)
 {
   entity* e = get_my_entity();
-  if (find_intersection(from, land_from, e->get_primary_region(), route_solid_flags, nullptr, nullptr, nullptr, nullptr))
+  if (ai_segment_blocked(from, land_from, e->get_primary_region(), route_solid_flags))
     return false;
   line_info landing;
   if (!route_probe(landing, land_from, land_to, false))
@@ -140,8 +140,8 @@ bool ai_locomotion_crawl::gap_between(const vector3d& from, const vector3d& to, 
     const vector3d p = from + (to - from) * share;
     const vector3d a = p + up * 0.5f;
     const vector3d b = p - up;
-    if (!find_intersection(a, b, region, QUERY_TERRAIN, nullptr, nullptr, nullptr, nullptr) &&
-        !find_intersection(a, b, region, route_entity_flags, nullptr, nullptr, nullptr, nullptr))
+    if (!ai_segment_blocked(a, b, region, QUERY_TERRAIN) &&
+        !ai_segment_blocked(a, b, region, route_entity_flags))
       return true;
   }
   return false;
@@ -266,8 +266,8 @@ void ai_locomotion_crawl::init_crawl_info()
   {
     region_node* region = e->get_primary_region();
     const bool blocked =
-        find_intersection(start_pos, destination, region, QUERY_TERRAIN, nullptr, nullptr, nullptr, nullptr) ||
-        find_intersection(start_pos, destination, region, route_entity_flags, nullptr, nullptr, nullptr, nullptr);
+        ai_segment_blocked(start_pos, destination, region, QUERY_TERRAIN) ||
+        ai_segment_blocked(start_pos, destination, region, route_entity_flags);
     // The draw comes after the forced switch and before the sight line, as it always has.
     if (force_zip_use_path || zip_draw(calc_zip_percent(0.75f * route_len)) || blocked)
     {
@@ -430,7 +430,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
   bool can_land = false;
   if (allow_zip)
   {
-    if (!find_intersection(start_pos, above, region, route_solid_flags, nullptr, nullptr, nullptr, nullptr))
+    if (!ai_segment_blocked(start_pos, above, region, route_solid_flags))
       can_land = true;
     else
     {
@@ -439,7 +439,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
       if (route_probe(up_line, above, above + vector3d{0.0f, 10000.0f, 0.0f}, false))
       {
         const vector3d q = up_line.hit_point + up_line.hit_normal * 0.5f;
-        if (!find_intersection(start_pos, q, region, route_solid_flags, nullptr, nullptr, nullptr, nullptr))
+        if (!ai_segment_blocked(start_pos, q, region, route_solid_flags))
         {
           zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
           z->setup(up_line, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);

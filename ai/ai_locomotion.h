@@ -283,6 +283,8 @@ protected:
   int path_requests = 0;
 };
 
+// Whether the segment from a to b, cast from the region, hits what the query flags select.
+bool ai_segment_blocked(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags);
 // The yaw of a direction from the world's +z axis: atan2(-x, z), with the near-vertical cases
 // settled as the engine's safe arc tangent does.
 float yaw_of(const vector3d& v);

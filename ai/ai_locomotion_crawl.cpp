@@ -342,7 +342,7 @@ bool ai_locomotion_crawl::crossed_point(vector3d point, const vector3d& cur, con
   if (aligned)
     return true;
   region_node* region = e->get_primary_region();
-  return !find_intersection(cur, point, region, QUERY_TERRAIN, nullptr, nullptr, nullptr, nullptr) &&
+  return !ai_segment_blocked(cur, point, region, QUERY_TERRAIN) &&
          !find_intersection(cur, point, region, QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION, nullptr, nullptr,
                             nullptr, nullptr);
 }

@@ -83,6 +83,8 @@ public:
   void construct_wall_to_wall() { construct_default(); }
 
   const std::list<ai_loco_command*>& get_commands() const { return commands; }
+  // Adds a command at the end of the route; the crawl then owns it.
+  void append(ai_loco_command* c) { commands.push_back(c); }
   entity* get_zip_hook() const;
   mat_fac* get_zip_material() const { return zip_material; }
   const vector3d& get_dest_normal() const { return dest_normal; }
@@ -152,7 +154,6 @@ private:
   void construct_waypoint_legs(std::size_t reached, vector3d leg_start_at);
   // The zip target near q along the line from `from`, placed on what the cast hits.
   vector3d aux_zip_target(const vector3d& from, const vector3d& q, bool shorten, vector3d& normal) const;
-  void append(ai_loco_command* c) { commands.push_back(c); }
 
   std::list<ai_loco_command*> commands;
   bool replan = false;

@@ -55,6 +55,13 @@ void enlarge_member(entity* member)
 }
 } // namespace
 
+bool ai_segment_blocked(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags)
+{
+  vector3d hit;
+  vector3d normal;
+  return find_intersection(a, b, region, flags, &hit, &normal, nullptr, nullptr);
+}
+
 bool ai_locomotion::set_path(const vector3d& target, float, bool)
 {
   clear_path();

@@ -94,7 +94,8 @@ struct solid_block
   vector3d lo, hi;
 };
 // The room "room" of box_room_terrain with solid blocks (disjoint) standing in it: ledges,
-// walls, shelves.
+// walls, shelves. A block standing on the floor should reach below it, so that a segment
+// along the floor meets its faces rather than grazing its bottom.
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks);
 // A region "slope": level at y = 0 for x below 0, from there falling by `grade` per unit of x.
 terrain_source slope_terrain(float grade);

@@ -14,7 +14,7 @@ namespace
 class ai_ledge : public ai_floor
 {
 protected:
-  void SetUp() override { load(blocked_room_terrain({{{1.0f, 0.0f, -5.0f}, {5.0f, 2.5f, 5.0f}}})); }
+  void SetUp() override { load(blocked_room_terrain({{{1.0f, -1.0f, -5.0f}, {5.0f, 2.5f, 5.0f}}})); }
 };
 
 class ai_slope : public ai_floor
