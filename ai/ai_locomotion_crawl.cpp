@@ -600,8 +600,9 @@ bool ai_locomotion_crawl::process_movement(float dt)
   if (phys && phys->is_flagged(physical_interface::ALLOW_MANAGE_STANDING) && !phys->is_effectively_standing() &&
       (commands.empty() || commands.front()->interruptable()))
   {
-    // The support is gone: the character falls.
-    ai_event_line("crawl: %s loses its support and falls", e->get_name().c_str());
+    // The support is gone: the character falls (reported when it gives up a route).
+    if (in_service || !commands.empty())
+      ai_event_line("crawl: %s loses its support and falls", e->get_name().c_str());
     dump_command_list(true);
     replan = false;
     if (in_service)

@@ -4,6 +4,7 @@
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
 
 namespace
 {
@@ -36,6 +37,33 @@ void zip_line_ai_action::going_into_service()
   ai_action::going_into_service();
   if (zip.target)
     entity_set_abs_position(zip.target, landing);
+  entity* e = script_handles::find_as<entity>(zipper);
+  if (!e)
+    return;
+  flying = true;
+  terrain_collisions = e->are_terrain_collisions_active();
+  e->set_terrain_collisions_active(false);
+  if (physical_interface* phys = e->physical_ifc())
+  {
+    managed_standing = phys->is_flagged(physical_interface::ALLOW_MANAGE_STANDING);
+    phys->set_allow_manage_standing(false);
+  }
+}
+
+void zip_line_ai_action::land(entity* e)
+{
+  if (!flying || !e)
+    return;
+  flying = false;
+  e->set_terrain_collisions_active(terrain_collisions);
+  if (physical_interface* phys = e->physical_ifc())
+    phys->set_allow_manage_standing(managed_standing);
+}
+
+void zip_line_ai_action::going_out_of_service()
+{
+  land(script_handles::find_as<entity>(zipper));
+  ai_action::going_out_of_service();
 }
 
 bool zip_line_ai_action::frame_advance(float dt)
@@ -61,7 +89,11 @@ bool zip_line_ai_action::frame_advance(float dt)
     fwd = e->get_abs_po().get_facing() - up * dot(e->get_abs_po().get_facing(), up);
   if (fwd.length2() < 1e-6f)
     fwd = e->get_abs_po().get_x_facing();
-  entity_set_abs_po(e, po(normalized(fwd), up, landing));
+  // Its origin stands its floor offset off the surface, as standing leaves it.
+  physical_interface* phys = e->physical_ifc();
+  const float offset = phys ? phys->get_floor_offset() : 0.0f;
+  entity_set_abs_po(e, po(normalized(fwd), up, landing + up * offset));
   e->invalidate_frame_delta();
+  land(e);
   return true;
 }

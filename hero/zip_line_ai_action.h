@@ -14,7 +14,10 @@ public:
   // The zipper defaults to the goal's character.
   void setup(const line_info& line, entity* zipper, mat_fac* material, entity* target, float zip_speed,
              float line_speed, bool show_line);
+  // The zipper flies free: its physics stops standing it on surfaces and the terrain stops
+  // holding it until it lands (or the zip is cut short).
   void going_into_service() override;
+  void going_out_of_service() override;
   // True once the zipper has reached the landing.
   bool frame_advance(float dt) override;
 
@@ -23,7 +26,13 @@ public:
 private:
   zip_line_setup zip;
   vector3d landing{0.0f, 0.0f, 0.0f};
+  // Puts back what the flight switched off.
+  void land(entity* e);
+
   uint32_t zipper = 0;
+  bool flying = false;
+  bool managed_standing = false;
+  bool terrain_collisions = false;
 };
 
 // The zip-line actions the crawl's zip commands take, through the brains' service hooks.
