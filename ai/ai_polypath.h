@@ -26,6 +26,13 @@ public:
 class ai_polypath_cell
 {
 public:
+  ai_polypath_cell() = default;
+  // A cell of its sphere only.
+  ai_polypath_cell(const vector3d& centre_in, float radius_in, bool active_in)
+      : centre(centre_in), radius(radius_in), active(active_in)
+  {
+  }
+
   enum eCellSide : int
   {
     SIDE_0 = 0,
