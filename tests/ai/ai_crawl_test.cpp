@@ -116,6 +116,8 @@ TEST_F(ai_crawl, each_pair_of_surfaces_has_its_route_pattern)
       {{-3, 0, 0}, east, up, {-4.95f, 2, 2}, true, {"ZIP", "GOTO"}, "floor to wall"},
       {{-3, 4, 0}, east, down, {-4.95f, 2, 2}, true, {"ZIP", "GOTO"}, "ceiling to wall"},
       {{-5, 2, 0}, up, east, {-3, 3.95f, 2}, true, {"ZIP", "GOTO"}, "wall to ceiling"},
+      {{-3, 4, 0}, east, down, {-3, 3.95f, 3}, true, {"GOTO"}, "ceiling to ceiling, near: a walk"},
+      {{-5, 2, 0}, up, east, {-4.95f, 2, 3}, true, {"GOTO"}, "wall to wall, near: a walk"},
       {{-3, 0, 0}, east, up, {-1, 3.95f, 0}, false, {"GOTO"}, "no zips: it walks"},
   };
   for (const pattern_case& c : cases)

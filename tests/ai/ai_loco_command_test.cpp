@@ -196,6 +196,7 @@ TEST_F(ai_commands, a_zip_carries_the_character_to_its_landing_with_an_action_of
 {
   ai_locomotion* l = mover<ai_locomotion>("Z", {0.0f, 2.0f, 0.0f});
   entity* e = l->get_my_entity();
+  g_ai_service_hooks.acquire_zip_line = nullptr;
   zip_ai_loco_command* z = zip_ai_loco_command::acquire(l);
   line_info line;
   line.start = {0.0f, 2.0f, 0.0f};
