@@ -42,13 +42,6 @@ surface_kind kind_of(float up_y)
 
 vector3d tangential(const vector3d& v, const vector3d& n) { return v - n * dot(v, n); }
 
-bool route_probe(line_info& q, const vector3d& from, const vector3d& to, bool allow_reverse)
-{
-  q.clear();
-  q.start = from;
-  q.end = to;
-  return q.check_collision(static_cast<int>(route_solid_flags), allow_reverse);
-}
 } // namespace
 
 bool find_hack_sphere_intersection(const vector3d& c, float radius, region_node* start, unsigned int flags,
@@ -103,7 +96,7 @@ bool ai_locomotion_crawl::try_zip(const vector3d& from, const vector3d& land_fro
   if (ai_segment_blocked(from, land_from, e->get_primary_region(), route_solid_flags))
     return false;
   line_info landing;
-  if (!route_probe(landing, land_from, land_to, false))
+  if (!ai_line_probe(landing, land_from, land_to, false))
     return false;
   zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
   z->setup(landing, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
@@ -436,7 +429,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
     {
       // First up to the surface over the target, then down onto it.
       line_info up_line;
-      if (route_probe(up_line, above, above + vector3d{0.0f, 10000.0f, 0.0f}, false))
+      if (ai_line_probe(up_line, above, above + vector3d{0.0f, 10000.0f, 0.0f}, false))
       {
         const vector3d q = up_line.hit_point + up_line.hit_normal * 0.5f;
         if (!ai_segment_blocked(start_pos, q, region, route_solid_flags))
@@ -452,7 +445,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
   if (can_land)
   {
     line_info landing;
-    if (route_probe(landing, above, above - dest_normal * 10.0f, false))
+    if (ai_line_probe(landing, above, above - dest_normal * 10.0f, false))
     {
       zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
       z->setup(landing, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
@@ -494,7 +487,7 @@ bool ai_locomotion_crawl::calc_crawl_trail(std::vector<crawl_trail_pt>& trail, c
   int budget = trail_budget;
   line_info q;
   bool first = true;
-  while (route_probe(q, cast_from, cast_to, false))
+  while (ai_line_probe(q, cast_from, cast_to, false))
   {
     if (--budget <= 0)
     {
@@ -507,7 +500,7 @@ bool ai_locomotion_crawl::calc_crawl_trail(std::vector<crawl_trail_pt>& trail, c
     const vector3d inner = hit + q_fwd * int_finish_dist + n * floor_offset;
     const float walk = dot(up, n) > 0.99f ? (cast_to - cast_from).length() : (hit - cast_from).length();
     line_info probe;
-    if (!route_probe(probe, inner + n, inner + q_fwd - n, false))
+    if (!ai_line_probe(probe, inner + n, inner + q_fwd - n, false))
     {
       trail.clear();
       return false;
@@ -520,21 +513,21 @@ bool ai_locomotion_crawl::calc_crawl_trail(std::vector<crawl_trail_pt>& trail, c
     for (float remaining = walk - 1.0f; remaining >= 0.0f; remaining -= 1.0f, step_point += fwd)
     {
       const vector3d foot = step_point - up * (0.1f + floor_offset);
-      if (!route_probe(probe, foot + fwd, foot, false))
+      if (!ai_line_probe(probe, foot + fwd, foot, false))
         continue;
       edge = probe.hit_point;
       edge_n = probe.hit_normal;
       line_info check;
-      if (route_probe(check, step_point + up * 0.2f, step_point + up * 0.2f + fwd, true))
+      if (ai_line_probe(check, step_point + up * 0.2f, step_point + up * 0.2f + fwd, true))
       {
         failed = true;
         break;
       }
       const vector3d over = edge + edge_n * 0.1f;
-      if (route_probe(check, over + up * (1.0f + floor_offset), over, false))
+      if (ai_line_probe(check, over + up * (1.0f + floor_offset), over, false))
         continue;
       const vector3d down = edge + edge_n * 0.3f - up;
-      outer = route_probe(check, down, down - edge_n, false);
+      outer = ai_line_probe(check, down, down - edge_n, false);
       break;
     }
     if (failed)

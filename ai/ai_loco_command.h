@@ -92,8 +92,6 @@ public:
                                 const stringx& walk_anim, const stringx& run_wall_anim, const stringx& walk_wall_anim);
 
   const vector3d& get_dest() const { return dest; }
-  float get_radius() const { return radius; }
-  bool is_run() const { return run; }
 
   static inline command_list free_goto_ai_loco_command;
   static inline command_list used_goto_ai_loco_command;

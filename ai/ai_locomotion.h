@@ -12,6 +12,7 @@ class chunk_file;
 struct po;
 class entity;
 class entity_anim_tree;
+class line_info;
 class path_graph;
 
 // The movement controller of one brain and the base of every movement mode. It takes a
@@ -283,6 +284,10 @@ protected:
   int path_requests = 0;
 };
 
+// A line query from `from` to `to` against the terrain and colliding entities (capsules
+// skipped), the results left in q; allow_reverse casts a segment that starts outside the world
+// from its end.
+bool ai_line_probe(line_info& q, const vector3d& from, const vector3d& to, bool allow_reverse);
 // Whether the segment from a to b, cast from the region, hits what the query flags select.
 bool ai_segment_blocked(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags);
 // The yaw of a direction from the world's +z axis: atan2(-x, z), with the near-vertical cases

@@ -28,7 +28,6 @@ constexpr int crawl_move_slot = ai_locomotion::facing_slot;
 constexpr int transition_slot = 9;
 constexpr unsigned int transition_flags = 0xa09;
 constexpr unsigned int settle_flags = 0x201;
-constexpr unsigned int surface_probe_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 constexpr unsigned int zip_hook_flags = 0x81;
 // AI flag word bit: detach lets go even on a floor.
 constexpr uint32_t detach_on_floor_flag = 0x200000;
@@ -36,15 +35,6 @@ constexpr float crawl_five_degrees = 0.0872664600610733f;
 
 vector3d up_of(const entity* e) { return normalized(e->get_abs_po().get_y_facing()); }
 vector3d fwd_of(const entity* e) { return normalized(e->get_abs_po().get_facing()); }
-
-// A surface probe; the hit point and normal are left in the query.
-bool surface_probe(line_info& q, const vector3d& from, const vector3d& to, bool allow_reverse)
-{
-  q.clear();
-  q.start = from;
-  q.end = to;
-  return q.check_collision(static_cast<int>(surface_probe_flags), allow_reverse);
-}
 
 bool is_goto(const ai_loco_command* c)
 {
@@ -192,8 +182,6 @@ void ai_locomotion_crawl::handle_chunk(chunk_file& f, const stringx& keyword)
   else
     ai_locomotion::handle_chunk(f, keyword);
 }
-
-void ai_locomotion_crawl::update_path_cell(float dt) { ai_locomotion::update_path_cell(dt); }
 
 void ai_locomotion_crawl::start_drive_anim()
 {
@@ -469,7 +457,7 @@ void ai_locomotion_crawl::begin_transition(const vector3d& n, const vector3d& fw
 bool ai_locomotion_crawl::start_inner_transition(const vector3d& p0, const vector3d& fwd, const vector3d& up)
 {
   line_info a;
-  if (!surface_probe(a, p0, p0 + fwd * int_start_dist, false))
+  if (!ai_line_probe(a, p0, p0 + fwd * int_start_dist, false))
     return false;
   vector3d hit = a.hit_point;
   vector3d n = a.hit_normal;
@@ -478,7 +466,7 @@ bool ai_locomotion_crawl::start_inner_transition(const vector3d& p0, const vecto
   if (dot(n, fwd) > -0.9f)
   {
     line_info c;
-    if (surface_probe(c, p0, p0 - n * int_start_dist, false))
+    if (ai_line_probe(c, p0, p0 - n * int_start_dist, false))
     {
       hit = c.hit_point;
       n = c.hit_normal;
@@ -486,7 +474,7 @@ bool ai_locomotion_crawl::start_inner_transition(const vector3d& p0, const vecto
   }
   line_info d;
   const vector3d over = hit + n * 0.5f + up * 0.65f;
-  if (!surface_probe(d, over, over - n * 1.5f, false))
+  if (!ai_line_probe(d, over, over - n * 1.5f, false))
   {
     get_my_entity()->cancel_animated_movement(n, 0.0f);
     return true;
@@ -499,17 +487,17 @@ void ai_locomotion_crawl::start_outer_transition(const vector3d& p0, const vecto
 {
   const vector3d under = p0 - up * (0.25f + floor_offset);
   line_info b;
-  if (!surface_probe(b, under, under + fwd * ext_start_dist, true))
+  if (!ai_line_probe(b, under, under + fwd * ext_start_dist, true))
     return;
   const vector3d hit = b.hit_point;
   const vector3d n = b.hit_normal;
   if (dot(up, n) >= 0.5f || dot(n, fwd) <= 0.0f)
     return;
   line_info e_probe;
-  if (surface_probe(e_probe, hit + n * 0.2f + up * 0.65f, hit + n * 0.2f, false))
+  if (ai_line_probe(e_probe, hit + n * 0.2f + up * 0.65f, hit + n * 0.2f, false))
     return;
   const vector3d below = hit + n * 0.5f - up * 0.65f;
-  if (!surface_probe(e_probe, below, below - n * 1.5f, false))
+  if (!ai_line_probe(e_probe, below, below - n * 1.5f, false))
   {
     get_my_entity()->cancel_animated_movement(n, 0.0f);
     return;

@@ -37,7 +37,6 @@ public:
 
   ai_locomotion* make_copy(ai_interface* to) const override;
   bool find_aux_path(const vector3d& dest) override;
-  void update_path_cell(float dt) override;
   void going_into_service() override;
   void going_out_of_service() override;
   void handle_chunk(chunk_file& f, const stringx& keyword) override;

@@ -25,18 +25,9 @@ constexpr float mesh_path_clearance = 2.0f;
 constexpr int mesh_limit_corrections = 5;
 constexpr float cell_probe_depth = 2.0f;
 constexpr float cliff_probe_lift = 0.1f;
-constexpr unsigned int cliff_probe_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
+constexpr unsigned int line_probe_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 
 ai_polypath* level_mesh() { return g_world_ptr ? g_world_ptr->get_polypath() : nullptr; }
-
-// A segment cast through line_info; the hit is left in the query.
-bool probe_hits(line_info& q, const vector3d& from, const vector3d& to)
-{
-  q.clear();
-  q.start = from;
-  q.end = to;
-  return q.check_collision(static_cast<int>(cliff_probe_flags), false);
-}
 
 // Draws the member three times as large, whatever scale it had.
 void enlarge_member(entity* member)
@@ -54,6 +45,14 @@ void enlarge_member(entity* member)
   member->po_changed();
 }
 } // namespace
+
+bool ai_line_probe(line_info& q, const vector3d& from, const vector3d& to, bool allow_reverse)
+{
+  q.clear();
+  q.start = from;
+  q.end = to;
+  return q.check_collision(static_cast<int>(line_probe_flags), allow_reverse);
+}
 
 bool ai_segment_blocked(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags)
 {
@@ -188,19 +187,19 @@ bool ai_locomotion::check_for_cliff(const vector3d& pos, const vector3d& dir, fl
   line_info q;
   // Ground is the terrain or a walkable object; anything else below is a drop. The probe
   // starts a little above the point so that a floor level with it is crossed, not grazed.
-  if (probe_hits(q, ahead + vector3d{0.0f, cliff_probe_lift, 0.0f}, below) &&
+  if (ai_line_probe(q, ahead + vector3d{0.0f, cliff_probe_lift, 0.0f}, below, false) &&
       (!q.hit_entity || q.hit_entity->is_walkable()))
     return false;
   if (!check_slope)
     return true;
-  if (probe_hits(q, below, below - h * (1.1f * dist)))
+  if (ai_line_probe(q, below, below - h * (1.1f * dist), false))
   {
     if (normal)
       *normal = q.hit_normal;
     return dot(q.hit_normal, h) >= 0.89f;
   }
   // Nothing below and nothing behind: a drop, unless a wall blocks the way there.
-  return !probe_hits(q, pos, ahead);
+  return !ai_line_probe(q, pos, ahead, false);
 }
 
 bool ai_locomotion::mesh_path_distance(const vector3d& target, int measure, float& out)
