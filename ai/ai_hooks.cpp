@@ -3,6 +3,23 @@
 #include "ai/ai_interface.h"
 #include "world/world_hooks.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+ai_service_hooks g_ai_service_hooks;
+
+void ai_event_line(const char* format, ...)
+{
+  if (!g_ai_service_hooks.event_line)
+    return;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_ai_service_hooks.event_line(text);
+}
+
 void install_ai_hooks()
 {
   ai_interface::init_static_data();

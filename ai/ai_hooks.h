@@ -1,7 +1,51 @@
 #pragma once
 
+#include "world/intersection_queries.h"
+
+class ai_action;
+class ai_goal;
+class entity;
+class mat_fac;
+class stringx;
+
 // The world's calls into the brains: their frame, their locomotion update and the characters
 // that triggers test. Installed once at start-up with the brains' shared data, removed at
 // shutdown; a call the brains did not install is left alone.
 void install_ai_hooks();
 void remove_ai_hooks();
+
+// What a zip-line action is set up with: the line to the landing (its hit point the
+// landing), the entity that zips, the web line's material, the entity placed at the line's
+// end, the zip and line speeds and whether the line is drawn.
+struct zip_line_setup
+{
+  line_info line;
+  entity* zipper = nullptr;
+  mat_fac* material = nullptr;
+  entity* target = nullptr;
+  float zip_speed = 0.0f;
+  float line_speed = 0.0f;
+  bool show_line = true;
+};
+
+// The brains' calls into higher folders, filled in by them at start-up. An unset call answers
+// as the comment says.
+struct ai_service_hooks
+{
+  // Whether the unlockables row is on; unset, every row is off.
+  bool (*cheat_on)(int row) = nullptr;
+  // A zip line's material from the texture file (blend mode 0), and its deletion; unset,
+  // zips have no material.
+  mat_fac* (*make_zip_material)(const stringx& texture) = nullptr;
+  void (*delete_material)(mat_fac* m) = nullptr;
+  // A pooled zip-line action for the goal, in its used list, set up for the zip; unset, no
+  // zip is made and the zip command ends at once.
+  ai_action* (*acquire_zip_line)(ai_goal* goal, const zip_line_setup& setup) = nullptr;
+  // One event line of the AI (a crawl transition, a zip); unset, nothing is printed.
+  void (*event_line)(const char* text) = nullptr;
+};
+
+// Hands the event line, formatted, to the hook when one is installed.
+void ai_event_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+extern ai_service_hooks g_ai_service_hooks;

@@ -55,7 +55,9 @@ cached_special_effect* make_melee_effect(const char* name, float lifetime, int c
   return fx;
 }
 
-void give_back(entity* e)
+} // namespace
+
+void give_back_entity(entity* e)
 {
   if (!e || !g_world_ptr)
     return;
@@ -65,6 +67,8 @@ void give_back(entity* e)
     g_entity_maker->release_entity(e);
 }
 
+namespace
+{
 entity* acquire_shadow()
 {
   return g_entity_maker && g_world_ptr ? g_entity_maker->acquire_entity(stringx(shadow_entity_name), shadow_flags)
@@ -153,7 +157,7 @@ ai_interface::~ai_interface()
   grapple_ifc.reset();
   vehicle_ifc.reset();
   for (const ai_dropshadow& s : drop_shadows)
-    give_back(entity_of(s.shadow));
+    give_back_entity(entity_of(s.shadow));
   if (all_ai_interfaces.empty())
     release_shared();
 }
@@ -423,6 +427,34 @@ bool ai_interface::face_dir(const vector3d& dir, float speed_mod)
 {
   ai_interface* last = mover(true);
   return last && last->locomotion && last->locomotion->set_facing(dir, speed_mod);
+}
+
+void ai_interface::jockey_to(const vector3d& p)
+{
+  ai_interface* last = mover(true);
+  if (last && last->locomotion)
+    last->locomotion->jockey_to(p);
+}
+
+void ai_interface::jockey_dir_time(const vector3d& dir, float time)
+{
+  ai_interface* last = mover(true);
+  if (last && last->locomotion)
+    last->locomotion->jockey_dir_time(dir, time);
+}
+
+void ai_interface::begin_drive(bool run)
+{
+  ai_interface* last = mover(true);
+  if (last && last->locomotion)
+    last->locomotion->begin_drive(run);
+}
+
+void ai_interface::set_drive_dir(const vector3d& dir)
+{
+  ai_interface* last = mover(false);
+  if (last && last->locomotion)
+    last->locomotion->set_drive_dir(dir);
 }
 
 float ai_interface::get_xz_rotation_to_point(const vector3d& p) const

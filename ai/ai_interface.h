@@ -177,6 +177,10 @@ public:
   void stop_movement(bool force);
   bool face_point(const vector3d& p, float speed_mod);
   bool face_dir(const vector3d& dir, float speed_mod);
+  void jockey_to(const vector3d& p);
+  void jockey_dir_time(const vector3d& dir, float time);
+  void begin_drive(bool run);
+  void set_drive_dir(const vector3d& dir);
   float get_xz_rotation_to_point(const vector3d& p) const;
   // Tolerance is the full opening angle.
   bool xz_facing_point(const vector3d& p, float tolerance) const;
@@ -357,7 +361,7 @@ public:
 
   // The record of the last hit, for the reaction goals; its direction is normalised by fear.
   damage_info& get_last_damage() { return last_damage; }
-  // The brain riding this one; none until riding is built.
+  // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
   // Letting go of the carried character, getting off the ridden one and leaving a crawl
   // surface do nothing until carrying, riding and crawling are built.
@@ -479,6 +483,9 @@ private:
   float target_priority = 1.0f;
 };
 
+// Gives an entity taken from the entity maker back: one of no pool is destroyed, one of a
+// pool released to it unless the pool marks it free already.
+void give_back_entity(entity* e);
 // Where a character's eyes are: the capsule's upper (or front) end, else above the position
 // for a brain; (0, 0, 0) for no entity.
 vector3d calculate_eye_pos(const entity* e, bool use_capsule);

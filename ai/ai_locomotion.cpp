@@ -89,27 +89,50 @@ void ai_locomotion::going_into_service()
   facing_anim_playing = false;
 }
 
-void ai_locomotion::end_drive() { driving = false; }
-
-void ai_locomotion::init_default_animations(bool force)
+entity* ai_locomotion::driver() const
 {
-  if (default_anims_set && !force)
-    return;
-  default_anims_set = true;
+  const ai_interface* d = owner ? owner->get_vehicle_driver() : nullptr;
+  return d ? d->get_my_entity() : nullptr;
+}
+
+bool ai_locomotion::play_on_driver(const pstring& name, int slot, bool owner_played) const
+{
+  entity* d = driver();
+  if (!d)
+    return false;
+  const stringx vehicle = owner->get_vehicle_name();
+  const stringx base = name.unpack_string();
+  const stringx full = vehicle.length() ? vehicle + "_" + base : base;
+  if (!d->ai_ifc()->play_animation(pstring(full), slot, anim_flags, nullptr, false))
+    return false;
+  const entity_anim_tree* mine = get_my_entity()->get_anim_tree(slot);
+  entity_anim_tree* theirs = d->get_anim_tree(slot);
+  if (owner_played && mine && theirs)
+    theirs->set_time(mine->get_control_a().time);
+  return true;
+}
+
+void ai_locomotion::kill_slot(int slot) const
+{
+  if (entity* e = get_my_entity())
+    e->kill_anim(slot);
+  if (entity* d = driver())
+    d->kill_anim(slot);
 }
 
 void ai_locomotion::end_facing()
 {
   facing = false;
   if (facing_anim_playing)
-    if (entity* e = get_my_entity())
-      e->kill_anim(facing_slot);
+    kill_slot(facing_slot);
   facing_anim_playing = false;
 }
 
 void ai_locomotion::play_facing_anim()
 {
-  owner->play_animation(pstring("FACING"), facing_slot, anim_flags, nullptr, false);
+  static const pstring name("FACING");
+  const bool played = owner->play_animation(name, facing_slot, anim_flags, nullptr, false);
+  play_on_driver(name, facing_slot, played);
   facing_anim_playing = true;
 }
 
@@ -128,9 +151,11 @@ bool ai_locomotion::frame_advance(float dt)
     dest_forced = false;
     return true;
   }
+  const bool entry_in_service = in_service;
+  const bool entry_jockeying = jockeying;
   if (!in_service && !facing && facing_anim_playing)
   {
-    e->kill_anim(facing_slot);
+    kill_slot(facing_slot);
     facing_anim_playing = false;
   }
   bool result = process_movement(dt);
@@ -159,6 +184,38 @@ bool ai_locomotion::frame_advance(float dt)
     result = false;
     if (!facing)
       going_into_service();
+  }
+  if (jockeying)
+  {
+    advance_jockey(dt);
+    if (!in_service)
+      result = !jockeying;
+  }
+  else
+    jockey_stuck_time = 0.0f;
+  if (limit_to_path && use_poly_paths && (entry_in_service || entry_jockeying) && e->is_frame_delta_valid() && !driving)
+    limit_to_mesh();
+  if (loco_type == WALK)
+    result = guard_walk_cliffs(result);
+  return result;
+}
+
+bool ai_locomotion::guard_walk_cliffs(bool result)
+{
+  entity* e = get_my_entity();
+  const vector3d pos = e->get_abs_position();
+  if (jockeying)
+  {
+    if (e->is_frame_delta_valid() && check_for_cliff(pos, e->get_frame_delta().get_position(), 0.8f, false, nullptr))
+      stop_jockey();
+    return result;
+  }
+  vector3d normal;
+  if (in_service && !on_goto_path && check_for_cliff(pos, cur_target - pos, 0.8f, true, &normal))
+  {
+    e->cancel_animated_movement(-normal, 0.0f);
+    going_out_of_service();
+    return true;
   }
   return result;
 }
@@ -316,21 +373,6 @@ void turn_about_pivot(entity& e, const po& turn, const vector3d& pivot)
   entity_set_abs_po(&e, p);
 }
 
-bool ai_locomotion::set_path(const vector3d&, float, bool)
-{
-  clear_path();
-  dest_reachable = false;
-  return false;
-}
-
-bool ai_locomotion::set_goto_path(float clearance, bool b)
-{
-  clear_path();
-  on_goto_path = set_path(destination, clearance, b);
-  ++path_requests;
-  return on_goto_path;
-}
-
 bool ai_locomotion::crossed_point(vector3d point, const vector3d& pos, const vector3d& prev, float radius,
                                   bool xz_only) const
 {
@@ -343,26 +385,6 @@ bool ai_locomotion::crossed_point(vector3d point, const vector3d& pos, const vec
   return d1.length2() <= radius * radius || dot(d1, d2) < 0.0f;
 }
 
-float ai_locomotion::path_distance2(const vector3d& target) const
-{
-  const entity* e = get_my_entity();
-  return e ? (target - e->get_abs_position()).length2() : 0.0f;
-}
-
-void ai_locomotion::conditional_compute_sector(region_node* node, const vector3d& new_pos) const
-{
-  entity* e = get_my_entity();
-  e->set_needs_compute_sector(false);
-  if (!g_world_ptr || !g_world_ptr->get_the_terrain())
-    return;
-  bool near_portal = !node || owner->holds_token();
-  const sphere reach(new_pos, std::max(e->get_radius(), 1.0f));
-  if (node)
-    for (const auto& edge : node->get_edges())
-      near_portal = near_portal || (*edge.get_data())->touches_sphere(reach);
-  if (near_portal)
-    e->compute_sector(*g_world_ptr->get_the_terrain(), false);
-}
 
 bool ai_locomotion::movement_anim_drives() const
 {
@@ -377,9 +399,11 @@ bool ai_locomotion::movement_anim_drives() const
 entity_anim_tree* ai_locomotion::play_move_anim(const char* prefix)
 {
   const char* name = running ? "RUN" : "WALK";
-  const bool played = (prefix && owner->play_animation(pstring((stringx(prefix) + name).c_str()), facing_slot,
-                                                        anim_flags, nullptr, true)) ||
-                      owner->play_animation(pstring(name), facing_slot, anim_flags, nullptr, true);
+  const pstring full(prefix ? (stringx(prefix) + name).c_str() : name);
+  const bool prefixed = prefix && owner->play_animation(full, facing_slot, anim_flags, nullptr, true);
+  const bool played = prefixed || owner->play_animation(pstring(name), facing_slot, anim_flags, nullptr, true);
+  if (!play_on_driver(prefixed ? full : pstring(name), facing_slot, played) && prefixed)
+    play_on_driver(pstring(name), facing_slot, played);
   return played ? get_my_entity()->get_anim_tree(facing_slot) : nullptr;
 }
 

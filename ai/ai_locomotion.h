@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ai_polypath.h"
 #include "core/path.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
@@ -11,6 +12,7 @@ class chunk_file;
 struct po;
 class entity;
 class entity_anim_tree;
+class line_info;
 class path_graph;
 
 // The movement controller of one brain and the base of every movement mode. It takes a
@@ -18,6 +20,13 @@ class path_graph;
 // runs the mode's movement every frame and reports arrival as the brain's reached flag.
 class ai_locomotion
 {
+  // The route commands steer through the locomotion's own state.
+  friend class ai_loco_command;
+  friend class goto_ai_loco_command;
+  friend class pathed_goto_ai_loco_command;
+  friend class facing_ai_loco_command;
+  friend class zip_ai_loco_command;
+
 public:
   // Locomotion kinds: the base and flying kinds share 0.
   enum type_t : int
@@ -30,9 +39,14 @@ public:
     CRAWL = 5,
     HERO = 6
   };
-  // Slot of the walking, running and "FACING" animations.
+  // Slot of the walking, running and "FACING" animations (ANIM_PRIMARY_C), of the jockey
+  // steps (ANIM_SECONDARY_C), and the slot cleared with them (ANIM_PRIMARY_D).
   static constexpr int facing_slot = 2;
-  static constexpr int jockey_slot = 7;
+  static constexpr int jockey_slot = 6;
+  static constexpr int primary_d_slot = 3;
+  // The jockey animations by direction, "FLY_IDLE" last; no_jockey_anim is none.
+  static const char* const jockey_anims[9];
+  static constexpr int no_jockey_anim = 9;
   // The flags every locomotion animation plays with (looping among them).
   static constexpr unsigned int anim_flags = 0x4805;
 
@@ -47,13 +61,17 @@ public:
   // Copies the tuning only: speeds, turn rate, stuck distances, patrol and mesh switches.
   void copy(const ai_locomotion& other);
 
-  // A navigation-mesh path to the target into the path being followed; true when one was
-  // found. Levels have no navigation mesh yet, so none is.
+  // A navigation-mesh path to the target into nav_path; true when one was found. False also
+  // when none is needed: dest_reachable tells the target can be walked to straight.
   virtual bool set_path(const vector3d& target, float clearance, bool b);
   // Asks for a path to the destination (counted in path_requests) and follows it if found.
   virtual bool set_goto_path(float clearance, bool b);
-  virtual void invalidate_path_cell() {}
-  virtual void update_path_cell(float) {}
+  // A route over an auxiliary path graph; only the modes that have one find it.
+  virtual bool find_aux_path(const vector3d&) { return false; }
+  virtual void invalidate_path_cell() { cur_cell = nullptr; }
+  // After the world's collisions: with the cheat of the big egos on, the head and feet of a
+  // visible character other than the hero are drawn three times as large.
+  virtual void update_path_cell(float dt);
   virtual void going_into_service();
   virtual void going_out_of_service() { in_service = false; }
   // One keyword of the "locomotion:" block, lower case: a keyword with a value reads one
@@ -78,8 +96,16 @@ public:
   // degrees, nor toward a direction close to the entity's up.
   virtual bool set_facing(const vector3d& dir, float turn_mod);
   virtual bool set_facing_point(const vector3d& point, float turn_mod);
+  // Driving moves along the drive direction instead of toward a destination.
+  virtual void begin_drive(bool run);
   virtual void end_drive();
   virtual bool is_driving() const { return driving; }
+  // A new drive direction, turned to while driving.
+  virtual void set_drive_dir(const vector3d& dir);
+  vector3d get_drive_dir() const { return drive_dir; }
+  // Chooses and plays the jockey animation for the direction and, when no animation moves
+  // the entity, moves it by code.
+  virtual void adjust_jockey_animation(const vector3d& dir, float dt);
   // Bodies that fly under thrust have these; the others neither thrust nor brake.
   virtual void engage_newtonian_physics(bool) {}
   virtual bool newtonian_physics_engaged() const { return false; }
@@ -92,17 +118,48 @@ public:
   // count unless xz_only, and not at all when the point lies within 1 of pos's height.
   virtual bool crossed_point(vector3d point, const vector3d& pos, const vector3d& prev, float radius,
                              bool xz_only) const;
-  // Squared distance to the target along the way the character would go; straight here.
-  virtual float path_distance2(const vector3d& target) const;
-  // Sets up the default movement animations once; forced, they are set up again.
+  // Distance to the target along the way the character would go (squared for the forms
+  // ending in 2); straight here.
+  virtual float path_distance(const vector3d& target);
+  virtual float path_distance2(const vector3d& target);
+  virtual float abs_path_distance(const vector3d& target);
+  virtual float abs_path_distance2(const vector3d& target);
+  // Clears the locomotion's animation slots once; forced, again.
   virtual void init_default_animations(bool force);
+  // After the mesh limit moved the entity back.
+  virtual void correct_limited_movement() {}
+  virtual bool is_transition() const { return false; }
   virtual void process_first_frame() {}
 
   entity* get_my_entity() const;
   int get_type() const { return loco_type; }
-  void clear_path() { cur_path.clear(); }
-  void stop_jockey() { jockeying = false; }
+  // Hands the path-graph path back to its graph (not for the helicopter and the crawl) and
+  // empties it; the mesh path stays.
+  void clear_path();
+  // Patrol points of the path graph for patrol_id; without a graph `out` is the point given
+  // and the answer false.
+  bool get_next_patrol_point(const vector3d& previous, const vector3d& current, vector3d& out) const;
+  bool get_nearest_patrol_point(const vector3d& p, vector3d& out) const;
+  // Brings cur_cell up to date for the present position.
+  void adjust_cur_cell();
+  ai_polypath_cell* get_cur_cell() const { return cur_cell; }
+  const ai_path& get_nav_path() const { return nav_path; }
+  const path& get_cur_path() const { return cur_path; }
+  bool is_on_goto_path() const { return on_goto_path; }
+  bool is_dest_reachable() const { return dest_reachable; }
+  int get_path_requests() const { return path_requests; }
+  // Whether a drop lies ahead along the horizontal part of dir, dist away; with check_slope
+  // a slope down is told from a steep face, whose normal is written.
+  bool check_for_cliff(const vector3d& pos, const vector3d& dir, float dist, bool check_slope,
+                       vector3d* normal) const;
+
+  // Jockey steps: ignored while in service or driving.
+  void jockey_to(const vector3d& point);
+  void jockey_dir_time(const vector3d& dir, float time);
+  void stop_jockey();
   bool is_jockeying() const { return jockeying; }
+  int get_jockey_anim() const { return jockey_anim; }
+  int get_prev_jockey_anim() const { return prev_jockey_anim; }
   bool is_in_service() const { return in_service; }
   bool is_facing() const { return facing; }
   bool is_running() const { return running; }
@@ -142,13 +199,28 @@ public:
   bool limit_to_path = false;
   path_graph* graph = nullptr;
 
-protected:
-  // Whether a drop lies ahead along the direction. Cliffs are tested with the ground routes;
-  // until then none is found.
-  bool check_for_cliff(const vector3d&, const vector3d&, float, bool, vector3d*) const { return false; }
-  // Recomputes the entity's region after code moved it, now for the token holder, otherwise
-  // only when it came near a portal of the region.
+  // Recomputes the entity's region (and the driver's) after code moved it: now for the token
+  // holder or without a region, otherwise only when it came near a portal of the region.
   void conditional_compute_sector(region_node* node, const vector3d& new_pos) const;
+
+protected:
+  // The entity of the brain riding the owner, or null.
+  entity* driver() const;
+  // Plays the name on the driver, prefixed by the owner's vehicle name, through its brain;
+  // in step with the owner's tree in the slot when both play.
+  bool play_on_driver(const pstring& name, int slot, bool owner_played) const;
+  // Kills the slot on the entity and on the driver.
+  void kill_slot(int slot) const;
+  // Keeps the movement inside the navigation mesh, pushing it back along border edges.
+  void limit_to_mesh();
+  // The walk mode's cliff guard after the movement: a jockey step or a walk stopped short of
+  // a drop; the frame's result.
+  bool guard_walk_cliffs(bool result);
+  // One frame of a running jockey step.
+  void advance_jockey(float dt);
+  // The mesh distance to the target by the measure asked for (0: length, 1: length2, 2: abs,
+  // 3: abs2), or false when the straight line serves.
+  bool mesh_path_distance(const vector3d& target, int measure, float& out);
   // Whether the movement animation (the jockey slot's while jockeying, else the walking
   // slot's) moves the entity, so that code must not.
   bool movement_anim_drives() const;
@@ -177,8 +249,10 @@ protected:
 
   ai_interface* owner;
   int loco_type;
+  ai_polypath_cell* cur_cell = nullptr;
   vector3d cell_check_pos;
   path cur_path;
+  ai_path nav_path;
   vector3d leg_start{0.0f, 0.0f, 0.0f};
   vector3d last_pos{0.0f, 0.0f, 0.0f};
   vector3d destination{0.0f, 0.0f, 0.0f};
@@ -195,6 +269,13 @@ protected:
   vector3d facing_dir{0.0f, 0.0f, 1.0f};
   float turn_speed_mod = 1.0f;
   bool jockeying = false;
+  float jockey_time = -1.0f;
+  float jockey_stuck_time = 0.0f;
+  vector3d jockey_stuck_pos{0.0f, 0.0f, 0.0f};
+  vector3d jockey_target{0.0f, 0.0f, 0.0f};
+  vector3d jockey_dir{0.0f, 0.0f, 1.0f};
+  int jockey_anim = no_jockey_anim;
+  int prev_jockey_anim = no_jockey_anim;
   vector3d cur_target{0.0f, 0.0f, 0.0f};
   float stuck_time = 0.0f;
   vector3d stuck_check_pos{0.0f, 0.0f, 0.0f};
@@ -203,6 +284,12 @@ protected:
   int path_requests = 0;
 };
 
+// A line query from `from` to `to` against the terrain and colliding entities (capsules
+// skipped), the results left in q; allow_reverse casts a segment that starts outside the world
+// from its end.
+bool ai_line_probe(line_info& q, const vector3d& from, const vector3d& to, bool allow_reverse);
+// Whether the segment from a to b, cast from the region, hits what the query flags select.
+bool ai_segment_blocked(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags);
 // The yaw of a direction from the world's +z axis: atan2(-x, z), with the near-vertical cases
 // settled as the engine's safe arc tangent does.
 float yaw_of(const vector3d& v);

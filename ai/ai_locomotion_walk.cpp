@@ -6,6 +6,7 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "world/intersection_queries.h"
+#include "world/world_dynamics_system.h"
 
 #include <cmath>
 
@@ -18,6 +19,26 @@ constexpr int walk_path_request_limit = 3;
 // Full opening angles: 100 degrees either side at the start of a walk, 120 once walking.
 constexpr float walk_first_step_tolerance = 3.4906585f;
 constexpr float walk_moving_tolerance = 4.1887903f;
+
+// The cell the line from one point to the other ends in, cell to cell from the first; the
+// cell nearest the end when the line leaves the mesh or does not start in the cell.
+ai_polypath_cell* follow_cells(const ai_polypath& mesh, ai_polypath_cell* cell, const vector3d& from, const vector3d& to,
+                               entity* e)
+{
+  const ai_polypath_line line(from.x, from.z, to.x, to.z);
+  for (std::size_t steps = 0; cell && steps <= mesh.get_cells().size(); ++steps)
+  {
+    ai_polypath_cell* next = nullptr;
+    ai_polypath_cell::eCellSide side = ai_polypath_cell::SIDE_NONE;
+    const int kind = cell->classify_path_to_cell(line, &next, side, nullptr);
+    if (kind == ai_polypath_cell::ENDS_IN_CELL)
+      return cell;
+    if (kind != ai_polypath_cell::LEAVES_CELL)
+      break;
+    cell = next;
+  }
+  return mesh.closest_cell(to, e->get_primary_region(), e);
+}
 } // namespace
 
 ai_locomotion* ai_locomotion_walk::make_copy(ai_interface* to) const
@@ -27,13 +48,13 @@ ai_locomotion* ai_locomotion_walk::make_copy(ai_interface* to) const
   return l;
 }
 
-bool ai_locomotion_walk::ground_below(float& ground_y) const
+bool ai_locomotion_walk::ground_below(float& ground_y, unsigned int flags) const
 {
   entity* e = get_my_entity();
   const vector3d p = e->get_abs_position();
   vector3d hit;
   vector3d normal;
-  if (!find_intersection(p, p - vector3d{0.0f, walk_ground_probe, 0.0f}, e->get_primary_region(), walk_ground_flags, &hit,
+  if (!find_intersection(p, p - vector3d{0.0f, walk_ground_probe, 0.0f}, e->get_primary_region(), flags, &hit,
                          &normal, nullptr, nullptr))
     return false;
   ground_y = hit.y;
@@ -51,7 +72,7 @@ void ai_locomotion_walk::going_into_service()
   if (e->physical_ifc() || xz_movement)
     return;
   float ground_y = 0.0f;
-  ground_offset = ground_below(ground_y) ? e->get_abs_position().y - ground_y : 0.0f;
+  ground_offset = ground_below(ground_y, walk_ground_flags) ? e->get_abs_position().y - ground_y : 0.0f;
 }
 
 void ai_locomotion_walk::going_out_of_service()
@@ -114,13 +135,13 @@ bool ai_locomotion_walk::stuck(float dt)
   return true;
 }
 
-void ai_locomotion_walk::snap_to_ground()
+void ai_locomotion_walk::snap_to_ground(unsigned int flags)
 {
   entity* e = get_my_entity();
-  if (!(in_service || driving || jockeying) || e->physical_ifc() || xz_movement)
+  if (e->physical_ifc() || xz_movement)
     return;
   float ground_y = 0.0f;
-  if (!ground_below(ground_y))
+  if (!ground_below(ground_y, flags))
     return;
   vector3d p = e->get_abs_position();
   p.y = ground_y + ground_offset;
@@ -132,8 +153,16 @@ bool ai_locomotion_walk::walk(float dt)
   entity* e = get_my_entity();
   if (!driving)
   {
-    // Paths over the navigation mesh are followed once levels have one.
     cur_target = destination;
+    if (on_goto_path)
+    {
+      if (!nav_path.get_way_point(e->get_abs_position(), last_pos, cur_target))
+      {
+        on_goto_path = false;
+        cur_target = destination;
+      }
+      leg_start = e->get_abs_position();
+    }
     if (crossed_point(destination, e->get_abs_position(), leg_start, dest_radius, true))
     {
       on_goto_path = false;
@@ -162,6 +191,44 @@ bool ai_locomotion_walk::walk(float dt)
 bool ai_locomotion_walk::process_movement(float dt)
 {
   const bool result = !in_service || walk(dt);
-  snap_to_ground();
+  if (in_service || driving || jockeying)
+    snap_to_ground(walk_ground_flags);
   return result;
 }
+
+void ai_locomotion_walk::correct_limited_movement() { snap_to_ground(QUERY_ENTITY_COLLISION | QUERY_TERRAIN); }
+
+void ai_locomotion_walk::update_path_cell(float dt)
+{
+  ai_polypath* mesh = g_world_ptr ? g_world_ptr->get_polypath() : nullptr;
+  if (path_cache && use_poly_paths && mesh)
+  {
+    entity* e = get_my_entity();
+    const vector3d pos = e->get_abs_position();
+    const physical_interface* phys = e->physical_ifc();
+    if (!phys || !phys->is_effectively_standing())
+      cur_cell = nullptr;
+    else if (!cur_cell)
+      cur_cell = mesh->closest_cell(pos, e->get_primary_region(), e);
+    else if ((pos - cell_check_pos).xz_length2() > 0.0f)
+      cur_cell = follow_cells(*mesh, cur_cell, cell_check_pos, pos, e);
+    cell_check_pos = pos;
+  }
+  ai_locomotion::update_path_cell(dt);
+}
+
+float ai_locomotion_walk::walk_distance(const vector3d& target, int measure, bool squared)
+{
+  float d = 0.0f;
+  if (mesh_path_distance(target, measure, d))
+    return d;
+  const float d2 = (target - get_my_entity()->get_abs_position()).length2();
+  if (squared)
+    return d2;
+  return d2 > 0.0f ? std::sqrt(d2) : 0.0f;
+}
+
+float ai_locomotion_walk::path_distance(const vector3d& target) { return walk_distance(target, 0, false); }
+float ai_locomotion_walk::path_distance2(const vector3d& target) { return walk_distance(target, 1, true); }
+float ai_locomotion_walk::abs_path_distance(const vector3d& target) { return walk_distance(target, 2, false); }
+float ai_locomotion_walk::abs_path_distance2(const vector3d& target) { return walk_distance(target, 3, true); }

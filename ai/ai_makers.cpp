@@ -2,13 +2,16 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_locomotion.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_direct.h"
 #include "ai/ai_locomotion_walk.h"
 #include "ai/follow_ai_goal.h"
 #include "ai/death_ai_goal.h"
 #include "ai/exploded_ai_goal.h"
 #include "ai/falling_ai_goal.h"
+#include "ai/guard_ai_goal.h"
 #include "ai/knockdown_ai_goal.h"
+#include "ai/patrol_ai_goal.h"
 #include "ai/placeholder_ai_goal.h"
 #include "ai/prone_ai_goal.h"
 #include "ai/wounded_ai_goal.h"
@@ -42,8 +45,8 @@ std::vector<goal_keyword_row>& goal_rows()
 {
   static std::vector<goal_keyword_row> rows = {
       {"idle:", "IDLE", make_goal_of<idle_ai_goal>},
-      {"guard:", "GUARD", placeholder_goal("GUARD")},
-      {"patrol:", "PATROL", placeholder_goal("PATROL")},
+      {"guard:", "GUARD", make_goal_of<guard_ai_goal>},
+      {"patrol:", "PATROL", make_goal_of<patrol_ai_goal>},
       {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},
       {"alarm_pusher:", "ALARM_PUSHER", placeholder_goal("ALARM_PUSHER")},
       {"follow:", "FOLLOW", make_goal_of<follow_ai_goal>},
@@ -124,7 +127,7 @@ std::vector<locomotion_mode_row>& locomotion_rows()
       {"winged", ai_locomotion::WINGED, base_locomotion(ai_locomotion::WINGED)},
       {"helicopter", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
       {"heli", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
-      {"crawl", ai_locomotion::CRAWL, base_locomotion(ai_locomotion::CRAWL)},
+      {"crawl", ai_locomotion::CRAWL, locomotion_of<ai_locomotion_crawl>},
       {"tarnok", ai_locomotion::HERO, nullptr},
   };
   return rows;

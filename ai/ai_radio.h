@@ -14,6 +14,7 @@ enum eRadioMessage : int32_t {
   RADIO_DEATH = 3,
   RADIO_NEW_THREAT = 4,
   RADIO_HURT = 5,
+  RADIO_GUARD_POST = 13,  // first position the post, second its facing
   RADIO_COME_HERE = 14,
   RADIO_ATTACK_THIS = 15,
 };

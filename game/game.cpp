@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include "ai/ai_hooks.h"
+#include "game/ai_service_hooks.h"
 #include "enemies/enemy_ai_makers.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
@@ -304,6 +305,7 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
+  install_ai_service_hooks();
   install_hero_ai_makers();
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
@@ -340,6 +342,7 @@ game::~game()
   if (g_scriptlib_hooks.controllers_may_signal == game_controllers_may_signal)
     g_scriptlib_hooks.controllers_may_signal = nullptr;
   remove_scene_anim_hooks(*this);
+  remove_ai_service_hooks();
   remove_ai_hooks();
   own_settings.reset();
   settings = nullptr;

@@ -2,6 +2,8 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_loco_command.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "entity/anim/lip_sync.h"
@@ -113,7 +115,20 @@ std::uint64_t interface_hash(const widget* hud, const widget* script_widgets)
 
 namespace {
 
-// Each brain's disable count, token and current goal.
+// A crawler's route: each command's kind and whether it is in service, and its transition.
+void add_route(fnv1a& hash, const ai_locomotion* loco)
+{
+  if (!loco || loco->get_type() != ai_locomotion::CRAWL)
+    return;
+  const auto* crawl = static_cast<const ai_locomotion_crawl*>(loco);
+  for (const ai_loco_command* c : crawl->get_commands()) {
+    hash.add_text(stringx(c->get_type().unpack_string()));
+    hash.add(c->is_in_service());
+  }
+  hash.add(crawl->is_transition());
+}
+
+// Each brain's disable count, token, current goal and route.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -129,6 +144,7 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add(ai->get_disable_count());
     hash.add(ai->holds_token());
     hash.add_text(goal_name);
+    add_route(hash, ai->get_locomotion());
   }
   hash.add(summary.brains);
 }

@@ -24,7 +24,7 @@ struct world_summary
   std::uint64_t interface = 0;
   // The AI brains, the name of the one holding the advanced-processing token (empty for
   // none) and each brain's current goal as "NAME=GOAL", in brain order. They enter the hash
-  // with every brain's disable count.
+  // with every brain's disable count and every crawler's commands in service.
   int brains = 0;
   std::string token_holder;
   std::string goals;

@@ -5,6 +5,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "hero/zip_line_ai_action.h"
 
 tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves, bool impact_web)
     : ai_goal(owner_in), create_dome(dome), create_gloves(gloves), create_impact_web(impact_web)
@@ -49,4 +50,5 @@ void install_hero_ai_makers()
   install_goal_maker("tarnokx:",
                      [](ai_interface* owner) { return std::make_unique<tarnokX_ai_goal>(owner, true, true, true); });
   install_locomotion_maker("tarnok", [](ai_interface* owner) { return std::make_unique<ai_locomotion_tarnok>(owner); });
+  install_zip_line_hook();
 }

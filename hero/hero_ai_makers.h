@@ -1,5 +1,6 @@
 #pragma once
 
 // Lets the AI readers build the hero's goal ("tarnokx:") and the hero's locomotion
-// ("tarnok"). Called once at start-up.
+// ("tarnok"), and the crawl's zip commands take the hero's zip-line actions. Called once at
+// start-up.
 void install_hero_ai_makers();

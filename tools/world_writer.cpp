@@ -312,6 +312,53 @@ terrain_source box_room_terrain()
   return t;
 }
 
+namespace
+{
+// The open space round blocks i and on as a tree; null for open space named by the parent.
+std::unique_ptr<bsp_plane> carve_blocks(const std::vector<solid_block>& blocks, std::size_t i, const std::string& name)
+{
+  if (i == blocks.size())
+    return nullptr;
+  const solid_block& b = blocks[i];
+  // Outward planes of the block: each front is outside it, the last back is the block itself.
+  const std::pair<vector3d, vector3d> faces[6] = {{b.lo, {-1, 0, 0}}, {b.hi, {1, 0, 0}}, {b.lo, {0, -1, 0}},
+                                                  {b.hi, {0, 1, 0}},  {b.lo, {0, 0, -1}}, {b.hi, {0, 0, 1}}};
+  std::unique_ptr<bsp_plane> inside;
+  for (int f = 5; f >= 0; --f)
+  {
+    auto outside = carve_blocks(blocks, i + 1, name);
+    const std::string sector = outside ? "" : name;
+    inside = make_plane(faces[f].first, faces[f].second, sector, std::move(outside), std::move(inside));
+  }
+  return inside;
+}
+} // namespace
+
+terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks)
+{
+  terrain_source t;
+  t.regions = {"room"};
+  auto inner = carve_blocks(blocks, 0, "room");
+  const std::string sector = inner ? "" : "room";
+  auto north = make_plane({0, 0, 5}, {0, 0, -1}, sector, std::move(inner));
+  auto south = make_plane({0, 0, -5}, {0, 0, 1}, "", std::move(north));
+  auto east = make_plane({5, 0, 0}, {-1, 0, 0}, "", std::move(south));
+  auto west = make_plane({-5, 0, 0}, {1, 0, 0}, "", std::move(east));
+  auto ceiling = make_plane({0, 4, 0}, {0, -1, 0}, "", std::move(west));
+  t.tree = make_plane({0, 0, 0}, {0, 1, 0}, "", std::move(ceiling));
+  return t;
+}
+
+terrain_source slope_terrain(float grade)
+{
+  terrain_source t;
+  t.regions = {"slope"};
+  auto level = make_plane({0, 0, 0}, {0, 1, 0}, "slope");
+  auto down = make_plane({0, 0, 0}, normalized(vector3d{grade, 1, 0}), "slope");
+  t.tree = make_plane({0, 0, 0}, {-1, 0, 0}, "", std::move(level), std::move(down));
+  return t;
+}
+
 terrain_source two_room_terrain()
 {
   terrain_source t;

@@ -88,6 +88,17 @@ std::string write_quad_txtmesh(const vector3d corners[4]);
 terrain_source floor_terrain();
 // One room "room": open inside [-5, 5] x [0, 4] x [-5, 5], solid outside.
 terrain_source box_room_terrain();
+// A solid box standing in a room.
+struct solid_block
+{
+  vector3d lo, hi;
+};
+// The room "room" of box_room_terrain with solid blocks (disjoint) standing in it: ledges,
+// walls, shelves. A block standing on the floor should reach below it, so that a segment
+// along the floor meets its faces rather than grazing its bottom.
+terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks);
+// A region "slope": level at y = 0 for x below 0, from there falling by `grade` per unit of x.
+terrain_source slope_terrain(float grade);
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]
 // in z, joined by the portal "door" filling the wall at x = 0.
 terrain_source two_room_terrain();

@@ -650,6 +650,17 @@ void ai_file_seeds()
                    "chunkend\ngoals: death: fade chunkend wounded: non_standing_only chunkend exploded: "
                    "dismount_vehicle chunkend knockdown: chunkend prone: chunkend falling: kill_height -3 "
                    "non_zero_damage chunkend force_goal prone chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "crawl.enx",
+       selected(0, "ai:\nlocomotion: type crawl zip_attach_node HEAD min_zip_dist 2 max_zip_dist 9 no_zip allow_zip "
+                   "hide_zip_line show_zip_line zip_speed 20 line_speed 10 int_start_dist 1.5 int_finish_dist 0.5 "
+                   "ext_start_dist 1 ext_finish_dist 1 zipline_texture web zip_hook levels\\knife force_zip_use_path "
+                   "unforce_zip_use_path speed_modifier 0 limit_to_path blended_jockey no_45_jockey_anims chunkend\n"
+                   "patrol_id 1\ngoals: guard: priority_mod 2 chunkend patrol: force_walk allow_run force_run allow_walk "
+                   "priority_mod 0.5 fidget_time 1 chunkend chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "crawler.ai",
+       selected(1, "locomotion: type crawl disallow_zip no_zip_line zip_hook levels\\knife chunkend\n"
+                   "locomotion: type walk ignore_cliffs jockey_speed 3 chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   chunk_items block;
   block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
   block.word("locomotion:").word("type").word("direct").word("run_speed").real(4.0f).word("chunkend");

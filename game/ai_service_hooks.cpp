@@ -1,0 +1,46 @@
+#include "game/ai_service_hooks.h"
+
+#include "ai/ai_hooks.h"
+#include "console/debug_output.h"
+#include "core/stringx.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "visual/material.h"
+#include "world/world_dynamics_system.h"
+
+namespace
+{
+bool game_cheat_on(int row)
+{
+  const game_settings* s = g_game_ptr ? g_game_ptr->get_gamefile() : nullptr;
+  return s && s->cheat_get_state(row);
+}
+
+mat_fac* new_zip_material(const stringx& texture)
+{
+  auto* m = new mat_fac;
+  m->load_material(texture);
+  m->set_blend_mode(0, 0);
+  return m;
+}
+
+void free_zip_material(mat_fac* m) { delete m; }
+
+void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
+} // namespace
+
+void install_ai_service_hooks()
+{
+  g_ai_service_hooks.cheat_on = game_cheat_on;
+  g_ai_service_hooks.make_zip_material = new_zip_material;
+  g_ai_service_hooks.delete_material = free_zip_material;
+  g_ai_service_hooks.event_line = print_ai_event;
+}
+
+void remove_ai_service_hooks()
+{
+  g_ai_service_hooks.cheat_on = nullptr;
+  g_ai_service_hooks.make_zip_material = nullptr;
+  g_ai_service_hooks.delete_material = nullptr;
+  g_ai_service_hooks.event_line = nullptr;
+}

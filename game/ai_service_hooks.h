@@ -1,0 +1,6 @@
+#pragma once
+
+// The brains' calls into the game: the cheat rows, the zip lines' material and the AI's
+// event lines. Installed with the game, removed when it goes.
+void install_ai_service_hooks();
+void remove_ai_service_hooks();
