@@ -16,7 +16,8 @@
 namespace
 {
 // A crate is made, destroyed and made again (statics 0, 4), destroyed twice; three bolts are
-// precached (2.5 asked) and made (8, 12, 16); nine nuts are cached; a solo is preloaded (20);
+// precached (2.5 asked) and made (8, 12, 16); nine nuts are cached, screws without end
+// precached; a solo is preloaded (20);
 // a crate lives two seconds (24); a kind with no file is asked for (28); a crate is made in
 // the hero's regions (32). The hero (36, set by the test) is asked to be destroyed and given
 // GEM2. CARRIER takes GEM (3 of them) and JUNK (none left) and PROP, which is no item;
@@ -53,6 +54,9 @@ pop static _objects 16
 psh str "levels\\nut"
 psh imm 9
 bsl _global_slc "cache_entity(str,num)"
+psh str "levels\\screw"
+psh imm 1e30
+bsl _global_slc "precache_entity(str,num)"
 psh str "levels\\solo"
 bsl _global_slc "create_preloaded_static_entity(str)"
 pop static _objects 20
@@ -125,7 +129,7 @@ class entity_creation_lib : public object_lib_level
 protected:
   entity_creation_lib()
   {
-    for (const char* kind : {"crate", "bolt", "nut", "solo"})
+    for (const char* kind : {"crate", "bolt", "nut", "screw", "solo"})
       disc.write(std::string("levels\\") + kind + ".ent", "ENTITY\n");
   }
   entity_pool& pool(const char* key) { return *g_entity_maker->get_pools().find(stringx(key)); }
@@ -163,6 +167,8 @@ TEST_F(entity_creation_lib, pooled_entities_come_back_caches_fill_pools_and_carr
   EXPECT_FALSE(held(8)->is_active()) << "a plain entity is made inactive";
   EXPECT_EQ(pool("NUT").get_entities().size(), 5u) << "caching takes five at most";
   EXPECT_EQ(pool("NUT").get_free_count(), 5u);
+  EXPECT_EQ(pool("SCREW").get_entities().size(), 256u) << "a pool is warmed by 256 at most a call";
+  EXPECT_NE(reports.find("a pool is warmed by at most 256 entities a call"), std::string::npos) << reports;
   EXPECT_EQ(pool("SOLO").get_entities().size(), 1u);
   EXPECT_EQ(held(20)->get_primary_region(), nullptr) << "the only one of its pool leaves the world's processing";
   EXPECT_EQ(held(24), held(0)) << "the free crate again";
