@@ -46,7 +46,9 @@ void publish(const registry& r)
 }
 } // namespace
 
-script_referent::~script_referent()
+script_referent::~script_referent() { drop_script_handle(); }
+
+void script_referent::drop_script_handle()
 {
   if (!handle)
     return;
@@ -56,6 +58,7 @@ script_referent::~script_referent()
   s.generation = (s.generation + 1) & generation_mask;
   r.free_indices.push_back(handle & index_mask);
   --r.live;
+  handle = 0;
 }
 
 std::uint32_t script_referent::script_handle()

@@ -18,6 +18,9 @@ public:
   virtual ~script_referent();
 
   std::uint32_t script_handle();
+  // The handle given out so far goes stale, as though the object had died: for objects that
+  // are used again as something else. The next use makes a new one.
+  void drop_script_handle();
 
 private:
   std::uint32_t handle = 0;

@@ -436,11 +436,13 @@ public:
   virtual bool get_fade_away() const { return false; }
   virtual bool add_position_increment(const vector3d&) { return false; }
   virtual void frame_done() {}
+  // The scripted camera's operations; every other entity ignores them (the slides never
+  // arrive). Slides: position, target, roll, speed; orbits: centre, radius, yaw, pitch.
   virtual void camera_set_target(const vector3d&) {}
   virtual void camera_set_roll(float) {}
   virtual void camera_set_collide_with_world(bool) {}
   virtual bool camera_slide_to(const vector3d&, const vector3d&, float, float) { return false; }
-  virtual bool camera_slide_to_orbit(const vector3d&, float, float, float) { return false; }
+  virtual bool camera_slide_to_orbit(const vector3d&, float, float, float, float) { return false; }
   virtual void camera_orbit(const vector3d&, float, float, float) {}
 
   // Data.
@@ -702,6 +704,13 @@ public:
   // The first hand-held item of that id.
   item* find_item_by_id(const stringx& id) const;
   item* get_last_item_used() const { return has_item_list() ? adv_ptrs->items->last_used : nullptr; }
+  // The same for callers that know items only as entities: the item at the index (null
+  // when it names none), its count (0 then), the first of that name.
+  entity* get_item_entity(unsigned int i) const;
+  int get_item_count(unsigned int i) const;
+  entity* find_item_entity_by_name(const stringx& name) const;
+  // Gives the entity as an item; false when it is none, merged into a like item or was carried.
+  bool add_item_entity(entity* e);
   // Hands each item with a count (or a radio detonator) to the receiver, or drops it
   // around the entity without one; brain weapons and used-up items go back to their pool
   // or are destroyed. The list is left empty.

@@ -100,6 +100,21 @@ item* entity::get_item(unsigned int i) const
   return adv_ptrs->items->items[i];
 }
 
+entity* entity::get_item_entity(unsigned int i) const { return get_item(i); }
+
+int entity::get_item_count(unsigned int i) const
+{
+  const item* it = get_item(i);
+  return it ? it->get_number() : 0;
+}
+
+entity* entity::find_item_entity_by_name(const stringx& name) const { return find_item_by_name(name); }
+
+bool entity::add_item_entity(entity* e)
+{
+  return e && e->is_an_item() && add_item(static_cast<item*>(e));
+}
+
 item* entity::find_like_item(item* it) const
 {
   if (!has_item_list() || !it)

@@ -64,9 +64,11 @@ void shared_sound_group::add_sound_group(const pstring& group, const pstring& so
     g->name = group;
     by_name[group] = g;
   }
+  // A sound named with a directory or an extension goes by its bare name.
+  const stringx bare = filespec(stringx(sound.unpack_string())).name;
   sg_entry e;
-  e.name = sound;
-  e.source = soxxLoadSource(sound.unpack_string());
+  e.name = pstring(bare);
+  e.source = soxxLoadSource(bare.c_str());
   e.freq = weight;
   e.voice = voice ? 1 : 0;
   e.min_dist = min_range;

@@ -23,21 +23,14 @@ namespace
 {
 void ignore(const char*) {}
 
-sound_bank_source tone(const char* name, std::uint32_t flags)
-{
-  sound_bank_source s;
-  s.name = name;
-  s.flags = flags;
-  s.left = make_tone({500.0f}, 0.05f, s.rate, 8000.0f);
-  return s;
-}
-
 void set_up()
 {
   fuzz_disc::set_up("[.ENX]\n\\\n");
   new level_services;
   std::atexit([] { soxShutdown(); });
-  const sound_bank bank = write_sound_bank({tone("HIT", 0), tone("BREAK", 0), tone("HUM", 4)});
+  const sound_bank bank = write_sound_bank({short_tone_source("HIT", 0, 500.0f, 8000.0f),
+                                            short_tone_source("BREAK", 0, 500.0f, 8000.0f),
+                                            short_tone_source("HUM", 4, 500.0f, 8000.0f)});
   fuzz_disc::write_file("gcsound/ENGLISH/level.snd", bank.sound_list);
   fuzz_disc::write_file("gcsound/ENGLISH/level.gsw", bank.audio_image);
   soxSetSystemCallbacks({nullptr, nullptr, ignore, ignore, nullptr, nullptr});

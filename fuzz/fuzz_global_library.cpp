@@ -1,17 +1,23 @@
 // Calls the functions of the global, vector3d, list and widget libraries and of the object
-// libraries (entity, signaller, switch, trigger, script controller, script signal source) with
-// arbitrary object and argument slots, on first and repeated calls, in a small running level (a
-// game with its world, a one-room terrain, a hero with a capsule and a brain, a trigger, a
-// switch, an entity destroyed since, the scripted camera, the game's two script controllers
-// and its signal source, the HUD and the script widget holder, the input and view managers,
-// and, made again for every input, a plain widget, a widget of each picture and each text
-// class, the handle of one deleted since, and a list of three elements of each type). Each
-// call checks that the function leaves the stack top exactly where its slots and declared
-// result put it, and never touches the slot below them.
+// libraries (anim, entity, signaller, sound instance, switch, trigger, script controller,
+// script signal source) with arbitrary object and argument slots, on first and repeated calls,
+// in a small running level (a game with its world, a one-room terrain, a hero with a capsule
+// and a brain, a trigger, a switch, an entity destroyed since, the scripted camera, the
+// game's two script controllers and its signal source, the HUD and the script widget holder,
+// the input and view managers, the sound library with two loaded sources, an animation
+// loaded, and, made again for every input, a plain widget, a widget of each picture and each
+// text class, the handle of one deleted since, a list of three elements of each type, the
+// hero's looping animation and one removed since, a prepared sound and one stopped since).
+// Each call checks that the function leaves the stack top exactly where its slots and
+// declared result put it, and never touches the slot below them; the sound library stopping
+// the program fails the input.
 //
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "camera/geometry_manager.h"
+#include "entity/anim/anim.h"
+#include "entity/anim/entity_anim.h"
+#include "entity/anim/ett_manager.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -24,11 +30,15 @@
 #include "world/trigger.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/input/input_mgr.h"
+#include "platform/sound/sox_sound.h"
+#include "platform/sound/sox_system.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
+#include "tools/anim_writer.h"
 #include "tools/library_fuzz_seeds.h"
+#include "tools/sound_bank_writer.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/scroll_text_widget.h"
@@ -78,15 +88,41 @@ struct level
   std::uint32_t point_trigger = 0;
   std::uint32_t lever = 0;
   std::uint32_t destroyed_entity = 0;
+  // Per input: the hero's looping animation and the handle of a tree removed since; a
+  // prepared sound and one stopped since.
+  std::uint32_t anims[2] = {};
+  std::uint32_t sounds[2] = {};
+  entity* dancer = nullptr;
 };
 
 level* the_level = nullptr;
 level_services* services = nullptr;
 
+void ignore_sound_report(const char*) {}
+void stop_on_fatal_sound_report(const char*) { std::abort(); }
+
+// The level's sound set, "TONE" and the looping "LOOP", both loaded.
+void set_up_sounds()
+{
+  const sound_bank bank = write_sound_bank(
+      {short_tone_source("TONE", 0, 400.0f, 10000.0f), short_tone_source("LOOP", 4, 400.0f, 10000.0f)});
+  fuzz_disc::write_file("ENGLISH/level.snd", bank.sound_list);
+  fuzz_disc::write_file("ENGLISH/level.gsw", bank.audio_image);
+  soxSetSystemCallbacks({nullptr, nullptr, stop_on_fatal_sound_report, ignore_sound_report, nullptr, nullptr,
+                         ignore_sound_report, ignore_sound_report});
+  soxReset("level", SOX_ENGLISH);
+  soxLoadSource("TONE");
+  soxLoadSource("LOOP");
+}
+
 void set_up()
 {
-  fuzz_disc::set_up("[.TERX]\n\\\n");
+  fuzz_disc::set_up("[.TERX]\n\\\n[.ANMB]\n\\\n");
   fuzz_disc::write_file("room.terx", room_terrain);
+  const std::vector<unsigned char> spin =
+      write_anim(*parse_anim_desc("duration 1\nnode -\n  rotation 0 1 0 0 0\n  rotation 1 0 0 1 0\nend\n"));
+  fuzz_disc::write_file("SPIN.anmb", std::string(spin.begin(), spin.end()));
+  set_up_sounds();
   services = new level_services;
   new slc_manager();
   register_script_libs();
@@ -120,7 +156,25 @@ void set_up()
     entity destroyed(entity_id("DESTROYED"), ENTITY, 0);
     the_level->destroyed_entity = destroyed.script_handle();
   }
+  the_level->dancer = new entity(entity_id("DANCER"), ENTITY, EFLAG_VISIBLE);
+  world->add_to_entities(the_level->dancer);
+  ett_manager::instance->load(stringx("spin"));
   g_game_ptr->hud_init();
+}
+
+// The animations and sounds of the last input's calls go; a fresh set is made.
+void make_anims_and_sounds()
+{
+  the_level->hero->play_anim(stringx("spin"), 0.0f, ANIM_LOOPING | 0x80, -1);
+  the_level->anims[0] = script_handles::of(the_level->hero->get_anim_tree(0));
+  the_level->dancer->play_anim(stringx("spin"), 0.0f, ANIM_LOOPING | 0x80, -1);
+  the_level->anims[1] = script_handles::of(the_level->dancer->get_anim_tree(0));
+  the_level->dancer->kill_anim(0);
+  soxReleaseAllSounds();
+  const unsigned int source = soxGetSource("TONE", false);
+  the_level->sounds[0] = soxAddSound(source);
+  the_level->sounds[1] = soxAddSound(source);
+  soxStopSound(the_level->sounds[1]);
 }
 
 // Widgets made by the calls of the last input go with the holder's children but its timer; a
@@ -229,8 +283,12 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 23)
+  switch (in.byte() % 25)
   {
+  case 23:
+    return the_level->anims[in.byte() % 2];
+  case 24:
+    return the_level->sounds[in.byte() % 2];
   case 16:
     return the_level->texts[in.byte() % 6];
   case 17:
@@ -344,6 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader in(data, size);
   make_widgets();
   make_lists();
+  make_anims_and_sounds();
   {
     vm_thread thread(nullptr, nullptr, vm_thread::stack_size);
     for (int n = 0; n < library_fuzz_calls && in.more(); ++n)

@@ -5,10 +5,12 @@
 #include "script/global_library.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
+#include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
 #include "scriptlib/signal_lib.h"
+#include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/trigger_lib.h"
 #include "ui/widget_lib.h"
@@ -35,8 +37,8 @@ const std::vector<library_declaration>& object_library_declarations()
   static const std::vector<library_declaration> all = [] {
     std::vector<library_declaration> out;
     for (std::span<const library_entry> entries :
-         {entity_library_entries(), signal_library_entries(), switch_library_entries(), trigger_library_entries(),
-          controller_library_entries(), mfg_library_entries()})
+         {anim_library_entries(), entity_library_entries(), signal_library_entries(), sound_instance_library_entries(),
+          switch_library_entries(), trigger_library_entries(), controller_library_entries(), mfg_library_entries()})
       for (const library_entry& e : entries)
         out.push_back({e.type, e.signature, e.result});
     return out;

@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_point_search.h"
 #include "entity/entity.h"
+#include "game/game.h"
 #include "game/global_lib_cameras.h"
 #include "game/global_lib_display.h"
 #include "game/global_lib_game.h"
@@ -20,6 +21,7 @@
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "script/vector3d_lib.h"
+#include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/scene_anim_lib.h"
@@ -316,16 +318,42 @@ bool find_point_near_character(entity* e, const vector3d& centre, float radius, 
   *out = find_point_nearby(centre, radius, scale);
   return true;
 }
+
+void set_character_simple_shadow(entity* e, bool on)
+{
+  if (ai_interface* ai = e->ai_ifc())
+    ai->flags2 = on ? ai->flags2 | ai_interface::flags2_force_simple_shadow
+                    : ai->flags2 & ~ai_interface::flags2_force_simple_shadow;
+}
+
+// The music and the speaker mode are the game's; without one there is none.
+void hook_up_game_sound()
+{
+  g_scriptlib_hooks.play_music = [](const pstring& track) {
+    if (g_game_ptr)
+      g_game_ptr->play_music(track);
+  };
+  g_scriptlib_hooks.stop_music = [] {
+    if (g_game_ptr)
+      g_game_ptr->stop_music();
+  };
+  g_scriptlib_hooks.is_music_playing = [] { return g_game_ptr && g_game_ptr->is_music_playing(); };
+  g_scriptlib_hooks.is_music_playing_now = [] { return g_game_ptr && g_game_ptr->is_music_playing_now(); };
+  g_scriptlib_hooks.default_speaker_mode = [] { return g_game_ptr ? g_game_ptr->get_startup_sound_mode() : 1; };
+}
 } // namespace
 
 void register_script_libs()
 {
   g_scriptlib_hooks.invalidate_path_cell = invalidate_entity_path_cell;
   g_scriptlib_hooks.find_point_nearby = find_point_near_character;
+  g_scriptlib_hooks.set_force_simple_shadow = set_character_simple_shadow;
+  hook_up_game_sound();
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
   register_global_lib();
+  register_anim_lib();
   register_entity_lib();
   register_scene_anim_lib();
   register_signal_lib();

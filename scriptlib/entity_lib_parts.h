@@ -11,3 +11,14 @@ std::span<const library_entry> entity_placement_entries();
 std::span<const library_entry> entity_motion_entries();
 // Rows 31 to 53: regions, comparisons, flags, signals and damage.
 std::span<const library_entry> entity_state_entries();
+// Rows 54 to 68: motion effects, snapping and the scripted camera.
+std::span<const library_entry> entity_camera_entries();
+// Rows 69 to 83: light colour and range, entity sounds and shared sound groups.
+std::span<const library_entry> entity_sound_entries();
+// Rows 84 to 99: doors, members, animations, retired effects and lights.
+std::span<const library_entry> entity_member_entries();
+// Rows 100 to 112: creation, caching and carried items.
+std::span<const library_entry> entity_creation_entries();
+// Rows 113 to 134: suspension, proximity and sector waits, items in the world, animated
+// textures and state queries.
+std::span<const library_entry> entity_wait_entries();

@@ -1,9 +1,13 @@
 #include "scriptlib/object_lib_support.h"
 
+#include "core/error.h"
+#include "core/filespec.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "platform/sound/sox_emitter.h"
+#include "platform/sound/sox_system.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/scriptlib_hooks.h"
@@ -37,6 +41,14 @@ void object_function::complain(vm_stack& stack, const entity& e, const std::stri
   const std::string text =
       "$" + std::string(e.get_name().c_str()) + "." + signature.substr(0, signature.find('(')) + "(): " + what;
   report_script_error(stack, stringx(text.c_str()));
+}
+
+bool retired_object_function::operator()(vm_stack& stack, entry_t)
+{
+  stack.pop_handle();
+  error("%s", message);
+  stack.push_handle(0);
+  return true;
 }
 
 bool camera_check_blocks(vm_stack& stack, const entity* e)
@@ -80,3 +92,13 @@ void drop_control_parent(entity& e)
     e.physical_ifc()->set_control_parent(nullptr);
 }
 
+
+void drop_slots(vm_stack& stack, int n)
+{
+  for (int i = 0; i < n; ++i)
+    stack.pop_handle();
+}
+
+stringx sound_bare_name(const stringx* text) { return text ? filespec(*text).name : stringx(); }
+
+unsigned int prepare_named_sound(const stringx& name) { return soxxAddSound(soxGetSource(name.c_str(), false)); }

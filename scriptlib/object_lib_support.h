@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stringx.h"
 #include "core/vector.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
@@ -49,6 +50,23 @@ protected:
   void complain(vm_stack& stack, const entity& e, const std::string& what) const;
 };
 
+// A retired function of one slot (an entity value or argument): reports that it is out of
+// date through `error` and pushes a zero slot.
+class retired_object_function : public object_function
+{
+public:
+  retired_object_function(script_library_class* type, const char* signature, const char* message_in)
+    : object_function(type, signature), message(message_in)
+  {
+  }
+  bool operator()(vm_stack& stack, entry_t) override;
+
+private:
+  const char* message;
+};
+
+inline constexpr char out_of_date[] = "This script function is out of date";
+
 // Whether the scripted-camera check stops a change of `e`: it is the world's scripted
 // camera and the calling thread's camera priority is not the camera's (compared exactly).
 bool camera_check_blocks(vm_stack& stack, const entity* e);
@@ -65,3 +83,11 @@ void move_sound_emitter(entity& e);
 void update_ai_path(entity& e);
 // Before a scripted move: a character stops riding the entity it stood on.
 void drop_control_parent(entity& e);
+
+// Takes `n` slots off, whatever they hold (an empty stack gives none).
+void drop_slots(vm_stack& stack, int n);
+
+// The bare name of a sound name that may carry a directory and an extension; empty for null.
+stringx sound_bare_name(const stringx* text);
+// A sound prepared for the loaded source of that name (any case), or 0.
+unsigned int prepare_named_sound(const stringx& name);

@@ -1,6 +1,7 @@
 #pragma once
 
 class entity;
+class pstring;
 struct vector3d;
 
 // The calls the object script libraries make into the game and the AI, which fill them in.
@@ -18,6 +19,16 @@ struct scriptlib_hooks
   // radius times that component of the scale; false when the entity has no AI.
   bool (*find_point_nearby)(entity* e, const vector3d& centre, float radius, const vector3d& scale,
                             vector3d* out) = nullptr;
+  // The entity's AI: its force-simple-shadow flag; nothing without an AI.
+  void (*set_force_simple_shadow)(entity* e, bool on) = nullptr;
+  // The game's music track: played at once, or after the playing one has faded out; stopped
+  // with a queued one forgotten; whether its sound exists, and whether it plays right now.
+  void (*play_music)(const pstring& track) = nullptr;
+  void (*stop_music)() = nullptr;
+  bool (*is_music_playing)() = nullptr;
+  bool (*is_music_playing_now)() = nullptr;
+  // The game's default speaker mode in the scripts' numbering (0 mono, 1 stereo, 2); unset, 1.
+  int (*default_speaker_mode)() = nullptr;
 };
 
 extern scriptlib_hooks g_scriptlib_hooks;

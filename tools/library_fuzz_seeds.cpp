@@ -48,13 +48,17 @@ std::string typed_slot(std::string_view type)
   if (type == "entity")
     return {char(5)};
   if (type == "trigger" || type == "signaller")
-    return {char(16)};
-  if (type == "switch_obj")
     return {char(17)};
+  if (type == "switch_obj")
+    return {char(18)};
   if (type == "script_controller")
-    return {char(18), char(0)};
+    return {char(19), char(0)};
   if (type == "script_mfg")
-    return {char(19)};
+    return {char(20)};
+  if (type == "anim")
+    return {char(23), char(0)};
+  if (type == "sound_instance")
+    return {char(24), char(0)};
   if (type == "str")
     return {char(4)};
   if (type == "widget")
@@ -102,7 +106,8 @@ std::vector<fuzz_seed> library_fuzz_seeds()
                               {"hero", 0x0b, 5},   {"full_stack", 0x0f, 0},  {"lists", 0x0b, 10},
                               {"typed", 0x0b, -1}, {"pictures", 0x0b, 14}, {"deleted_widgets", 0x0b, 15},
                               {"texts", 0x0b, 16}, {"switches", 0x0b, 18}, {"controllers", 0x0b, 19},
-                              {"destroyed_entities", 0x0b, 21}, {"scripted_camera", 0x0b, 22}, {"infinities", 0x0b, 8}};
+                              {"destroyed_entities", 0x0b, 21}, {"scripted_camera", 0x0b, 22}, {"infinities", 0x0b, 8},
+                              {"anims", 0x0b, 23}, {"sounds", 0x0b, 24}};
   std::vector<fuzz_seed> seeds;
   for (const variant& v : variants)
     for (std::size_t first = 0, part = 1; first < declarations.size(); first += library_fuzz_calls, ++part)
@@ -115,9 +120,10 @@ std::vector<fuzz_seed> library_fuzz_seeds()
           calls += typed_slots(declarations[n]);
         else
           for (int i = 0; i < library_call_slots(declarations[n]); ++i)
-            calls += v.kind == 16                                   ? std::string{char(v.kind), char(n % 6)}
-                     : v.kind == 10 || v.kind == 14 || v.kind == 19 ? std::string{char(v.kind), char(n % 5)}
-                                                                  : std::string(1, static_cast<char>(v.kind));
+            calls += v.kind == 16 ? std::string{char(v.kind), char(n % 6)}
+                     : v.kind == 10 || v.kind == 14 || v.kind == 19 || v.kind == 23 || v.kind == 24
+                         ? std::string{char(v.kind), char(n % 5)}
+                         : std::string(1, static_cast<char>(v.kind));
       }
       seeds.push_back({std::string(v.name) + "_" + std::to_string(part) + ".bin", calls});
     }

@@ -17,7 +17,9 @@
 // byte picks it: button line, text block, vibrating block, blur, text file, scrolling text),
 // 17 a trigger, 18 a switch, 19 a script controller (the next byte picks the first or the
 // second), 20 the game's script signal source, 21 an entity destroyed since, 22 the scripted
-// camera. Missing bytes read as 0.
+// camera, 23 an anim (the next byte picks the hero's looping animation or a tree removed
+// since), 24 a sound instance (the next byte picks a prepared sound or one stopped since).
+// Missing bytes read as 0.
 struct fuzz_seed
 {
   std::string name;

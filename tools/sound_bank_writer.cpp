@@ -260,6 +260,15 @@ std::vector<std::int16_t> make_tone(const std::vector<float>& frequencies, float
   return out;
 }
 
+sound_bank_source short_tone_source(const char* name, std::uint32_t flags, float frequency, float amplitude)
+{
+  sound_bank_source s;
+  s.name = name;
+  s.flags = flags;
+  s.left = make_tone({frequency}, 0.05f, s.rate, amplitude);
+  return s;
+}
+
 namespace {
 
 std::uint32_t le32(const unsigned char* p)

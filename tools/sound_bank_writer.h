@@ -60,6 +60,8 @@ std::string write_stream(const std::vector<std::int16_t>& left, const std::vecto
 
 std::vector<std::int16_t> make_tone(const std::vector<float>& frequencies, float seconds, std::uint32_t rate,
                                     float amplitude, float decay = 0.0f);
+// A source of a twentieth of a second of one tone, at the source's own rate.
+sound_bank_source short_tone_source(const char* name, std::uint32_t flags, float frequency, float amplitude);
 // A 16-bit PCM WAV file; false with the reason in `error`.
 bool read_wav(const std::string& bytes, std::vector<std::int16_t>& left, std::vector<std::int16_t>& right,
               std::uint32_t& rate, std::string& error);

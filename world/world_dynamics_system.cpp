@@ -144,7 +144,7 @@ void compute_sector_in_world(entity& e)
 
 world_dynamics_system::world_dynamics_system()
     : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
-      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera_entity>()),
+      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera_entity>(*the_jorby_camera)),
       proxy_entity(std::make_unique<collision_proxy>()),
       origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
@@ -456,6 +456,15 @@ void world_dynamics_system::add_light_source(light_source* light)
   light_sources.push_back(light);
 }
 
+light_source* world_dynamics_system::add_light_source(const stringx& name, bool invisible, bool may_move,
+                                                     const entity_id& id)
+{
+  auto* light = new light_source(name, id, may_move ? EFLAG_MAY_MOVE : 0u);
+  light->set_visible(!invisible);
+  add_light_source(light);
+  return light;
+}
+
 void world_dynamics_system::remove_light_source(light_source* light)
 {
   std::erase(light_sources, light);
@@ -712,6 +721,8 @@ void world_dynamics_system::enable_jorby_cam(bool on, float priority)
 }
 
 float world_dynamics_system::get_jorby_cam_priority() const { return the_jorby_camera->get_priority(); }
+
+float world_dynamics_system::get_jorby_cam_roll() const { return the_jorby_camera->get_roll(); }
 
 void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
 

@@ -165,6 +165,9 @@ public:
   void add_particle_generator(particle_generator* g);
   // A light made elsewhere (a copy), finished by the entity maker and listed with the lights.
   void add_light_source(light_source* light);
+  // A light of default settings (no file is read for it) under that name's kind, listed
+  // likewise.
+  light_source* add_light_source(const stringx& name, bool invisible, bool may_move, const entity_id& id);
   // Off the light list, then removed from the world and deleted.
   void remove_light_source(light_source* light);
   const std::vector<light_source*>& get_light_sources() const { return light_sources; }
@@ -299,6 +302,7 @@ public:
   void enable_jorby_cam(bool on, float priority);
   // The priority the scripted camera was last switched on with; -1001 while it is off.
   float get_jorby_cam_priority() const;
+  float get_jorby_cam_roll() const;
   bool is_scene_anim_playing() const;
   // The entity the scripted camera is in scenes: a scene's "CAMERA" track drives it.
   entity* get_jorby_camera_entity() const { return jorby_cam_entity.get(); }

@@ -250,6 +250,7 @@ void entity_anim_tree::deconstruct()
       }
   release_trees();
   set_flag(ANIM_ACTIVE, false);
+  drop_script_handle();
 }
 
 void entity_anim_tree::start(const stringx& tree_name, const entity_track_tree& tree, unsigned int new_flags,

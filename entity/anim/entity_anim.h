@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/script_handle.h"
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "entity/anim/anim.h"
@@ -60,7 +61,9 @@ public:
 
 // One playing animation: a track tree, or two blended ones (A and B), bound to the hierarchy
 // of the root entity. Made empty for a root entity, then constructed and advanced every frame.
-class entity_anim_tree : public entity_anim
+// Scripts hold it by handle; a tree that stops (to be used again for another play) takes a new
+// one, so a script's hold on the animation it stopped reads as gone.
+class entity_anim_tree : public entity_anim, public script_referent
 {
 public:
   using entity_anim::frame_advance;

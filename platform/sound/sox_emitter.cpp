@@ -203,7 +203,7 @@ unsigned int soxCreateEmitter(const float (&position)[3])
     if (e.in_use)
       continue;
     _soxClearEmitter(e);
-    e.handle += SOX_HANDLE_STEP;
+    e.handle = _soxNextHandle(e.handle);
     std::copy(position, position + 3, e.position);
     e.in_use = 1;
     ++sox.emitters_in_use;

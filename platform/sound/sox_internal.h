@@ -9,6 +9,14 @@
 extern bool _soxInitializedOnce;
 extern bool _soxInitialized;
 
+// A slot's next handle: a new generation, wrapping round so that handles stay below 2^24,
+// where the scripts' numbers hold them exactly.
+inline std::uint32_t _soxNextHandle(std::uint32_t handle)
+{
+  const std::uint32_t next = handle + SOX_HANDLE_STEP;
+  return next < (1u << 24) ? next : (handle & SOX_HANDLE_INDEX_MASK) + SOX_HANDLE_STEP;
+}
+
 // The slot a handle names while it is current, else null.
 soxSource* _soxFindSource(unsigned int handle);
 soxSound* _soxFindSound(unsigned int handle);

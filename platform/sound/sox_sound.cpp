@@ -287,7 +287,7 @@ unsigned int soxAddSound(unsigned int source)
     if (sound.in_use)
       continue;
     _soxClearSound(sound);
-    sound.handle += SOX_HANDLE_STEP;
+    sound.handle = _soxNextHandle(sound.handle);
     sound.in_use = 1;
     sound.source = src;
     sound.volume = src->volume;

@@ -499,7 +499,7 @@ unsigned int soxLoadSource(const char* name)
     s.max_range = 30.0f;
     s.ready = 1;
     s.in_use = 1;
-    s.handle += SOX_HANDLE_STEP;
+    s.handle = _soxNextHandle(s.handle);
     ++sox.loaded_sources;
     return s.handle;
   }

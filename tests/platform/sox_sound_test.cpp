@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -192,4 +193,29 @@ TEST_F(sox_sound_test, bad_parameters_are_fatal_and_change_nothing)
   const std::vector<std::string> expected = {"soxSetSoundParam: invalid param.\n", "soxGetSoundParam: invalid param.\n",
                                              "soxSetVolume: invalid type.\n", "soxGetVolume: invalid type.\n"};
   EXPECT_EQ(sound.fatals, expected);
+}
+
+// Scripts carry sound handles as numbers: a slot used again and again wraps its handles round
+// below 2^24, where a float holds them exactly, and the handles of its earlier uses stay stale.
+TEST_F(sox_sound_test, handles_stay_below_two_to_the_24_as_a_slot_is_used_again)
+{
+  const unsigned int source = soxLoadSource("TONE");
+  unsigned int first = 0;
+  unsigned int highest = 0;
+  unsigned int last = 0;
+  for (int i = 0; i < 17000; ++i)
+  {
+    last = soxAddSound(source);
+    ASSERT_NE(last, 0u);
+    if (i == 0)
+      first = last;
+    highest = std::max(highest, last);
+    soxStopSound(last);
+  }
+  EXPECT_LT(highest, 1u << 24);
+  EXPECT_LT(last, first + 1024u * 1024u) << "wrapped round";
+  EXPECT_EQ(static_cast<unsigned int>(static_cast<float>(highest)), highest);
+  EXPECT_EQ(soxGetSoundStatus(first), SOX_STATUS_NONE);
+  const unsigned int source_handle = soxLoadSource("HUM");
+  EXPECT_LT(source_handle, 1u << 24);
 }

@@ -17,7 +17,7 @@
 namespace
 {
 const char object_lib_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n"
-                                "[.SX]\n\\\n[.SXB]\n\\\n";
+                                "[.SX]\n\\\n[.SXB]\n\\\n[.ANMB]\n\\\n";
 }
 
 object_lib_level::object_lib_level() : level_fixture(object_lib_paths)

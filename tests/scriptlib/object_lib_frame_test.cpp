@@ -3,10 +3,12 @@
 #include "entity/entity.h"
 #include "entity/switch_obj.h"
 #include "script/script.h"
+#include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
 #include "scriptlib/signal_lib.h"
+#include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/trigger_lib.h"
 #include "support/world_fixture.h"
@@ -247,5 +249,68 @@ TEST(object_lib_registration, rows_1_to_53_of_the_entity_library_and_the_small_l
             (std::vector<std::string>{"is_button_pressed(num)", "is_up_pressed()", "is_down_pressed()",
                                       "is_left_pressed()", "is_right_pressed()"}));
   EXPECT_EQ(signatures_of(mfg_library_entries(), 1), (std::vector<std::string>{"raise_signal(num)"}));
+}
+
+TEST(object_lib_registration, rows_54_to_134_the_anim_and_the_sound_instance_libraries_come_in_order)
+{
+  const std::vector<std::string> later_rows = {
+    "motion_blur_on(num,num,num)", "motion_blur_off()", "motion_trail_on(entity,entity,vector3d,num,num,num,num)",
+    "motion_trail_on(entity,num,num,vector3d,num,num,num,num)", "motion_trail_off()", "is_picked_up()",
+    "snap_to(entity)", "abs_snap_to(entity)", "camera_set_target(vector3d)", "camera_set_roll(num)",
+    "wait_camera_set_roll(num,num)", "camera_set_collide_with_world(num)",
+    "camera_slide_to(vector3d,vector3d,num,num)", "camera_slide_to_orbit(vector3d,num,num,num,num)",
+    "camera_orbit(vector3d,num,num,num)", "add_light_category(num)", "remove_light_category(num)",
+    "wait_change_color(vector3d,vector3d,num)", "wait_change_range(num,num,num)", "play_ent_sound(str)",
+    "play_3d_ent_sound(str,num,num)", "play_3d_ent_sound_group(str,num,num)",
+    "play_3d_ent_sound_group_looped(str,num,num)", "kill_ent_sound(num)", "create_ent_sound(str)",
+    "create_ent_stream(str)", "add_sound_group(str,str,num,num)", "add_sound_group_ranged(str,str,num,num,num,num)",
+    "add_sound_group_pitched(str,str,num,num,num,num,num,num)", "apply_blast(vector3d,num,num)", "portal_open()",
+    "portal_close()", "get_member(str)", "get_member(num)", "get_num_members()", "is_character()",
+    "entity_to_character(entity)", "load_anim(str)", "play_anim(str)", "play_anim(str,num,num)",
+    "wait_play_anim(str)", "wait_play_anim(str,num,num)", "load_effect_visual(str)", "play_effect(str,vector3d,num)",
+    "create_light(str,vector3d)", "kill_light(entity)", "create_entity(str)", "precache_entity(str,num)",
+    "create_entity_in_hero_region(str)", "create_preloaded_static_entity(str)", "cache_entity(str,num)",
+    "destroy_entity(entity)", "create_time_limited_entity(str,num)", "add_item(entity)", "get_num_items()",
+    "get_item(num)", "get_item_by_name(str)", "get_item_quantity(num)", "disgorge_items()",
+    "set_control_active(num)", "suspend()", "unsuspend()", "wait_for_pickup()", "wait_prox(entity,num)",
+    "wait_prox(vector3d,num)", "wait_prox(vector3d,num,vector3d,num)", "wait_prox_minY(vector3d,num,num)",
+    "wait_prox_maxY(vector3d,num,num)", "wait_for_sector(str)", "wait_for_not_sector(str)",
+    "wait_prox_sector(vector3d,num,str)", "remove_item_from_world(num)", "remove_item_entity_from_world(entity)",
+    "ifl_lock(num)", "ifl_pause()", "ifl_play()", "action_activated_by()", "is_suspended()", "is_visible()",
+    "is_active()", "set_force_simple_shadow(num)"};
+  const std::span<const library_entry> entity = entity_library_entries();
+  ASSERT_EQ(entity.size(), 134u);
+  EXPECT_EQ(signatures_of(entity.subspan(53), 81), later_rows);
+  // Rows 90, 96 to 106, 125 and 126 are global.
+  for (std::size_t row = 54; row <= 134; ++row)
+  {
+    const bool global = row == 90 || (row >= 96 && row <= 106) || row == 125 || row == 126;
+    EXPECT_EQ(std::string(entity[row - 1].type), global ? "_global_slc" : "entity") << row;
+  }
+  EXPECT_EQ(signatures_of(anim_library_entries(), 8),
+            (std::vector<std::string>{"pause()", "set_timescale(num)", "set_fade_time(num)", "set_time(num)", "play()",
+                                      "wait_finished()", "kill_anim()", "load_anim(str)"}));
+  const std::vector<std::string> sound_rows = {
+    "release()", "play()", "wait_for_play()", "play_looped()", "queue()", "stop()", "rewind()", "is_playing()",
+    "is_ready()", "is_queuing()", "is_valid()", "set_pos(num)", "get_pos()", "get_scaled_pos()", "set_volume(num)",
+    "get_volume()", "set_pitch(num)", "get_pitch()", "set_ranges(num,num)",
+    "create_line_sound(str,vector3d,vector3d,num,num)", "load_sound(str)", "play_sound(str)",
+    "play_3d_sound(str,vector3d,num,num,num,num)", "create_sound(str)", "create_static_sound(str)",
+    "get_static_sound()", "create_null_sound()", "play_music(str)", "play_music_now(str)", "stop_music()",
+    "stop_all_sounds()", "set_master_volume(num)", "is_music_playing()", "is_music_playing_now()",
+    "is_music_queued()", "undampen_all_instances()", "dampen_all_instances(num)", "set_dampen_value(num)",
+    "set_volume_by_type(str,num)", "get_volume_by_type(str)", "undampen()", "dampen()", "dampen_guard()",
+    "set_sfx_volume(num)", "set_music_volume(num)", "set_movie_volume(num)", "set_voice_volume(num)",
+    "get_sfx_volume()", "get_music_volume()", "get_movie_volume()", "get_voice_volume()", "unpause_all_sounds()",
+    "pause_all_sounds()", "load_sound_ranges(str,num,num)", "set_speaker_mode(num)",
+    "enable_all_sound_interfaces(num)", "get_speaker_mode()", "get_default_speaker_mode()"};
+  const std::span<const library_entry> sounds = sound_instance_library_entries();
+  EXPECT_EQ(signatures_of(sounds, 58), sound_rows);
+  // Rows 1 to 19 and 41 to 43 are on the type.
+  for (std::size_t row = 1; row <= sounds.size(); ++row)
+  {
+    const bool on_type = row <= 19 || (row >= 41 && row <= 43);
+    EXPECT_EQ(std::string(sounds[row - 1].type), on_type ? "sound_instance" : "_global_slc") << row;
+  }
 }
 } // namespace

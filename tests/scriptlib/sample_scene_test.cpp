@@ -11,7 +11,9 @@
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "visual/light_source.h"
 #include "visual/material.h"
+#include "world/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +157,32 @@ TEST_F(sample_scene, the_door_opens_once_the_hero_sets_off_the_scripts_trigger)
   EXPECT_NEAR(dot(door->get_abs_po().get_z_facing(), closed_facing), 0.0f, 1e-4f) << "a quarter turn";
   EXPECT_FLOAT_EQ(static_num(356), static_cast<float>(dynamic_cast<switch_obj*>(lever)->get_state()));
   EXPECT_EQ(static_word(360), 0u) << "nobody pressed the lever";
+}
+
+// Beside the cut scene (which needs the game's scripted camera): the script's light fades to
+// red, the spinner's animation is waited for to its end, a token comes from its pool, goes
+// back and the same one comes again, and the hero nears the marker on his way round.
+TEST_F(sample_scene, the_scripts_light_fades_its_token_comes_from_its_pool_and_the_marker_is_neared)
+{
+  ASSERT_TRUE(script::gso) << reports;
+  EXPECT_EQ(reports.find("ERROR"), std::string::npos) << reports;
+  for (int frame = 0; frame < 300; ++frame)
+    world->frame_advance(1.0f / 60.0f);
+  auto* light = dynamic_cast<light_source*>(script_handles::find_as<entity>(static_word(632)));
+  ASSERT_NE(light, nullptr);
+  EXPECT_FLOAT_EQ(static_num(636), 1.0f) << "the fade ended";
+  EXPECT_FLOAT_EQ(light->get_color().r, 1.0f);
+  EXPECT_FLOAT_EQ(light->get_color().g, 0.3f);
+  EXPECT_FLOAT_EQ(light->get_color().b, 0.1f);
+  EXPECT_FLOAT_EQ(light->get_additive_color().r, 0.1f);
+  EXPECT_GE(static_num(640), 0.0f) << "the wait ended with the tree's run past its end";
+  EXPECT_EQ(world->get_entity(stringx("SPINNER"))->get_anim_tree(0), nullptr) << "the tree went at its end";
+  entity* token = script_handles::find_as<entity>(static_word(644));
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(static_word(648), static_word(644));
+  EXPECT_FLOAT_EQ(static_num(652), 1.0f);
+  const entity_pool& tokens = *maker.get_pools().find(stringx("TOKEN"));
+  EXPECT_EQ(tokens.get_entities().size(), 1u) << "precached at the start, never copied again";
+  EXPECT_EQ(tokens.get_free_count(), 1u) << "back in its pool";
+  EXPECT_FLOAT_EQ(static_num(672), 1.0f) << "the marker neared";
 }
