@@ -202,6 +202,9 @@ public:
   ai_interface* get_vehicle_slave() const;
 
   ai_locomotion* get_locomotion() const { return locomotion.get(); }
+  // A named number of the locomotion; false without a locomotion or for a name it lacks.
+  bool set_loco_num(const pstring& name, float value) { return locomotion && locomotion->set_num(name, value); }
+  bool get_loco_num(const pstring& name, float& value) const { return locomotion && locomotion->get_num(name, value); }
   void set_locomotion(std::unique_ptr<ai_locomotion> l) { locomotion = std::move(l); }
   // Appends a goal the brain then owns; the voting order is the order of adding.
   ai_goal* add_goal(std::unique_ptr<ai_goal> g);

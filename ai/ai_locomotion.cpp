@@ -91,6 +91,13 @@ void ai_locomotion::going_into_service()
 
 void ai_locomotion::end_drive() { driving = false; }
 
+void ai_locomotion::jockey_dir_time(const vector3d& dir, float time)
+{
+  jockeying = true;
+  jockey_dir = dir;
+  jockey_timer = time;
+}
+
 void ai_locomotion::init_default_animations(bool force)
 {
   if (default_anims_set && !force)
@@ -133,6 +140,8 @@ bool ai_locomotion::frame_advance(float dt)
     e->kill_anim(facing_slot);
     facing_anim_playing = false;
   }
+  if (jockeying && (jockey_timer -= dt) <= 0.0f)
+    stop_jockey();
   bool result = process_movement(dt);
   if (result)
   {

@@ -102,6 +102,10 @@ public:
   int get_type() const { return loco_type; }
   void clear_path() { cur_path.clear(); }
   void stop_jockey() { jockeying = false; }
+  // Starts a jockey step along the direction for that time. The step's movement and its
+  // animations come with the ground routes; until then the step only runs its time out.
+  void jockey_dir_time(const vector3d& dir, float time);
+  const vector3d& get_jockey_dir() const { return jockey_dir; }
   bool is_jockeying() const { return jockeying; }
   bool is_in_service() const { return in_service; }
   bool is_facing() const { return facing; }
@@ -195,6 +199,8 @@ protected:
   vector3d facing_dir{0.0f, 0.0f, 1.0f};
   float turn_speed_mod = 1.0f;
   bool jockeying = false;
+  vector3d jockey_dir{0.0f, 0.0f, 0.0f};
+  float jockey_timer = -1.0f;
   vector3d cur_target{0.0f, 0.0f, 0.0f};
   float stuck_time = 0.0f;
   vector3d stuck_check_pos{0.0f, 0.0f, 0.0f};

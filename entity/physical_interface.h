@@ -131,6 +131,7 @@ public:
   float get_volume() const { return volume; }
   void set_volume(float v) { volume = v; }
   float get_gravity_multiplier() const { return gravity_multiplier; }
+  void set_gravity_multiplier(float m) { gravity_multiplier = m; }
   float get_floor_offset_scale() const { return floor_offset_scale; }
   bool get_floor_offset_use_render_scale() const { return floor_offset_use_render_scale != 0; }
   const vector3d& get_bounce_pos() const { return bounce_pos; }

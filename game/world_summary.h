@@ -28,6 +28,10 @@ struct world_summary
   int brains = 0;
   std::string token_holder;
   std::string goals;
+  // The first hero's locomotion mode (empty without a hero locomotion) and the animation in
+  // its slot 2 ("-" for none). The mode, the previous mode and the headings enter the hash.
+  std::string hero_mode;
+  std::string hero_anim;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -44,6 +48,21 @@ std::string summary_line(const world_summary& s, long frame, float level_time, i
 // The AI line of a headless run: the brain count, the token holder and the current goals;
 // empty in a level without brains.
 std::string ai_line(const world_summary& s);
+
+// The hero's line of a headless run: his locomotion mode and his slot-2 animation; empty
+// without a hero locomotion.
+std::string hero_line(const world_summary& s);
+
+// Watches the first hero's locomotion mode: the line naming its change since the last call
+// ("hero mode standing -> falling"), empty when it stayed. The first call only looks.
+class hero_mode_watch
+{
+public:
+  std::string poll(const world_dynamics_system& world);
+
+private:
+  int last = -2;
+};
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
 // fade, each when the level has one; empty when it has neither.
