@@ -739,7 +739,7 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // The other modes' movement comes with their Parts; until then they leave the hero to
+  // The other modes' movement is not built yet; until then they leave the hero to
   // his physics.
   if (mode == LOCO_MODE_STANDING_AND_RUNNING)
     process_movement_standing_and_running(dt);

@@ -434,7 +434,7 @@ private:
   bool look_around_view() const;
   camera* view_camera() const;
 
-  // What the later Parts answer until they are built.
+  // What the modes and services not built yet answer meanwhile.
   bool check_swing_turnaround() const { return false; }
   bool do_hang() const { return false; }
   bool do_zip() const { return button_b.pressed; }

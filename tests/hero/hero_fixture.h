@@ -87,7 +87,7 @@ protected:
         {"IDLE_180_TURN", "duration 0.5\nnode - root_motion\n  rotation 0 1 0 0 0\n  rotation 0.5 0 0 1 0\nend\n"},
         {"RUN_180_TURN", "duration 0.4\nnode - root_motion\n  rotation 0 1 0 0 0\n  rotation 0.4 0 0 1 0\nend\n"},
         {"RUN_180_TURN_TO_IDLE", "duration 0.3\nnode - root_motion\n  position 0 0 0 0\n  position 0.3 0 0 0.3\nend\n"},
-        {"FALLING", "duration 1\nnode - root_motion\n  position 0 0 0 0\n  position 1 0 0 0\nend\n"},
+        {"FALLING", "duration 1\nnode -\nend\n"},
     };
     std::vector<anim_info_source::anim> table;
     for (const source& a : anims)

@@ -1,13 +1,21 @@
 #include "hero_fixture.h"
 
+#include "core/developer_options.h"
 #include "core/error.h"
+#include "core/random.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/joypad_device.h"
 #include "entity/anim/entity_anim.h"
 #include "world/capsule_alter_sys.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -96,6 +104,26 @@ TEST_F(hero_floor, the_ai_file_sets_values_and_flags_and_a_copy_keeps_only_the_c
   EXPECT_FLOAT_EQ(c->zip_length, 40.0f) << "not copied: the default";
   EXPECT_FALSE(c->disable_crawl);
   EXPECT_FLOAT_EQ(c->min_x, -10000.0f);
+}
+
+TEST_F(hero_floor, the_play_area_bounds_hold_their_edges_and_ignore_height)
+{
+  make_hero();
+  hero->min_x = -1.0f;
+  hero->max_x = 2.0f;
+  hero->min_z = -3.0f;
+  hero->max_z = 4.0f;
+  const struct
+  {
+    vector3d p;
+    bool inside;
+  } cases[] = {
+      {{0.0f, 0.0f, 0.0f}, true},   {{-1.0f, 0.0f, -3.0f}, true}, {{2.0f, 0.0f, 4.0f}, true},
+      {{0.0f, 500.0f, 0.0f}, true}, {{-1.01f, 0.0f, 0.0f}, false}, {{2.01f, 0.0f, 0.0f}, false},
+      {{0.0f, 0.0f, -3.01f}, false}, {{0.0f, 0.0f, 4.01f}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(hero->point_within_bounds(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
 TEST_F(hero_floor, a_hero_locomotion_without_physics_is_refused_naming_the_file_and_entity)
@@ -595,4 +623,106 @@ TEST_F(hero_floor, the_capsule_nodes_follow_the_mode_and_a_missing_member_counts
   step();
   EXPECT_EQ(hero->capsule_mode, loco::LOCO_MODE_FALLING);
   EXPECT_FLOAT_EQ(c->get_base_weight(2), 0.5f);
+}
+
+// --- Break-outs and the developer's random input ----------------------------------------------
+
+namespace
+{
+std::map<int, float> held_controls;
+std::map<int, float> control_deltas;
+float held_state(int control) { return held_controls.count(control) ? held_controls[control] : 0.0f; }
+float held_delta(int control) { return control_deltas.count(control) ? control_deltas[control] : 0.0f; }
+
+// The hero with the input manager answering the controls the test presses.
+class hero_pad : public hero_floor
+{
+protected:
+  hero_pad()
+  {
+    input.set_control_state_monkey_callback(held_state);
+    input.set_control_delta_monkey_callback(held_delta);
+    held_controls.clear();
+    control_deltas.clear();
+  }
+  // A press of the control this frame.
+  static void press(int control)
+  {
+    held_controls[control] = 1.0f;
+    control_deltas[control] = 1.0f;
+  }
+
+  pad_input_mgr pads;
+  input_mgr input;
+};
+} // namespace
+
+TEST_F(hero_pad, a_knocked_down_hero_gets_up_on_jump_and_the_pad_with_jump_breaks_out)
+{
+  struct break_out
+  {
+    bool wounded, prone_recoverable, pad_pushed;
+    uint32_t bits;
+  } cases[] = {
+      {true, false, false, 0x10},
+      {false, true, true, 0x10 | 0x40 | 0x200},
+      {false, true, false, 0},
+      {false, false, true, 0},
+  };
+  for (const break_out& c : cases)
+  {
+    const int i = static_cast<int>(&c - cases);
+    make_hero({2.0f * static_cast<float>(i), 0.0f, 0.0f}, ("HERO" + std::to_string(i)).c_str());
+    stand();
+    held_controls.clear();
+    control_deltas.clear();
+    brain->flags2 = (c.wounded ? 0x20u : 0u) | (c.prone_recoverable ? 0x100u : 0u);
+    brain->set_flag(ai_interface::flag_prone_front, c.prone_recoverable);
+    brain->set_flag(ai_interface::flag_knocked_down, c.prone_recoverable);
+    brain->play_animation(pstring("WALK"), 3, 0x209, nullptr, false);
+    press(184);
+    if (c.pad_pushed)
+      hero->alt_x_axis.state = 0.5f;
+    hero->process_movement(frame);
+    const bool broke_out = c.bits != 0;
+    EXPECT_EQ(brain->flags2 & 0x250u, c.bits) << i;
+    if (!broke_out)
+      EXPECT_EQ(hero->mode, loco::LOCO_MODE_DISABLED) << i;
+    else
+    {
+      // On the ground again, the same press is a jump.
+      EXPECT_EQ(hero->prev_mode, loco::LOCO_MODE_STANDING_AND_RUNNING) << i;
+      EXPECT_EQ(hero->mode, loco::LOCO_MODE_JUMPING) << i;
+      EXPECT_EQ(brain->is_prone(), c.prone_recoverable && !c.pad_pushed) << i;
+    }
+    if (c.wounded)
+      EXPECT_EQ(slot(3), "") << "getting up stops the slots";
+  }
+}
+
+TEST_F(hero_pad, the_random_input_draws_from_the_engines_generator_only)
+{
+  os_developer_options options;
+  os_developer_options::instance = &options;
+  options.set_int(os_developer_options::MONKEY_MODE, 1);
+  const auto sticks = [this](const char* name) {
+    make_hero({0.0f, 0.0f, 0.0f}, name);
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+    tarnok::srand(5);
+    std::vector<float> out;
+    for (int i = 0; i < 200; ++i)
+    {
+      hero->update_controller(frame);
+      out.push_back(hero->stick_forward + 4.0f * hero->stick_side);
+    }
+    return out;
+  };
+  std::srand(7);
+  const std::vector<float> first = sticks("HERO");
+  const int c_draw = std::rand();
+  std::srand(7);
+  EXPECT_EQ(c_draw, std::rand()) << "the C library's generator is left alone";
+  EXPECT_EQ(sticks("HERO_TWO"), first);
+  EXPECT_NE(std::count(first.begin(), first.end(), first.front()), 200) << "the stick moves";
+  os_developer_options::instance = nullptr;
 }
