@@ -305,6 +305,16 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
     const stringx mode = ai_lower_word(f);
     if (const locomotion_mode_row* row = find_locomotion_mode(mode))
     {
+      // Every step of the hero locomotion moves the hero's physics.
+      if (row->kind == ai_locomotion::HERO && (!my_entity || !my_entity->physical_ifc()))
+      {
+        error("%s: entity '%s' has no physics component, which locomotion '%s' needs; it gets no locomotion",
+              f.get_filename().c_str(), entity_name.c_str(), mode.c_str());
+        locomotion.reset();
+        while (!at_chunk_end(next_word(f)))
+          continue;
+        return false;
+      }
       if (!locomotion || locomotion->get_type() != row->kind)
         locomotion = row->make(this);
     }

@@ -157,6 +157,7 @@ public:
   void jockey_to(const vector3d& point);
   void jockey_dir_time(const vector3d& dir, float time);
   void stop_jockey();
+  const vector3d& get_jockey_dir() const { return jockey_dir; }
   bool is_jockeying() const { return jockeying; }
   int get_jockey_anim() const { return jockey_anim; }
   int get_prev_jockey_anim() const { return prev_jockey_anim; }

@@ -4,6 +4,7 @@
 #include "ai/anim_ai_action.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"

@@ -21,7 +21,6 @@
 namespace
 {
 constexpr int explode_slot = 9;
-const vector3d world_up{0.0f, 1.0f, 0.0f};
 const vector3d no_vector{0.0f, 0.0f, 0.0f};
 
 vector3d horizontal_unit(vector3d v)
@@ -245,7 +244,7 @@ bool exploded_ai_goal::has_landed(entity& e, const physical_interface& phys) con
   if (landing || phys.is_effectively_standing())
     return true;
   vector3d normal;
-  if (wall_contact(e, phys, normal) && dot(normal, world_up) >= 0.75f)
+  if (wall_contact(e, phys, normal) && dot(normal, YVEC) >= 0.75f)
     return true;
   region_node* region = e.get_primary_region();
   if (!region || phys.get_velocity().y >= 0.0f)
@@ -253,7 +252,7 @@ bool exploded_ai_goal::has_landed(entity& e, const physical_interface& phys) con
   const bool collisions = e.are_collisions_active();
   e.set_collisions_active(false, false);
   const vector3d p = e.get_abs_position();
-  const bool hit = explode_ray_hits(p, p - world_up * 1.5f, region);
+  const bool hit = explode_ray_hits(p, p - YVEC * 1.5f, region);
   e.set_collisions_active(collisions, false);
   return hit;
 }
@@ -281,7 +280,7 @@ float exploded_ai_goal::frame_advance(float dt)
     play("EXPLODE_FLY_FRONT", "EXPLODE_FLY_BACK");
   }
   vector3d normal;
-  if (bounces < 1 && !landing && !landed && wall_contact(e, *phys, normal) && std::fabs(dot(normal, world_up)) < 0.75f)
+  if (bounces < 1 && !landing && !landed && wall_contact(e, *phys, normal) && std::fabs(dot(normal, YVEC)) < 0.75f)
   {
     dump_actions();
     launch_front = dot(normal, e.get_abs_po().get_facing()) > 0.0f;

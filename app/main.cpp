@@ -375,6 +375,8 @@ void print_summary()
     std::printf("tarnok: %s\n", ai.c_str());
   if (const std::string hud = hud_line(s); !hud.empty())
     std::printf("tarnok: %s\n", hud.c_str());
+  if (const std::string hero = hero_line(s); !hero.empty())
+    std::printf("tarnok: %s\n", hero.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.
@@ -450,6 +452,7 @@ struct run_record
   long frames_run() const { return earlier_frames + level_frames + screen_frames_shown(); }
   long last_second = 0;
   long last_printed = -1;
+  hero_mode_watch hero_modes;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -470,6 +473,8 @@ bool watch_pass(run_record& run, long pass, long frames)
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
   }
+  if (const std::string change = run.hero_modes.poll(*g_game_ptr->get_world()); !change.empty())
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), change.c_str());
   const long second = whole_seconds();
   if (second > run.last_second) {
     run.last_second = second;

@@ -47,26 +47,52 @@ void camera::adjust_geometry_pipe(bool) const
 
 void camera::sync(const camera& other) { set_rel_po(other.get_abs_po()); }
 
-tarnok_camera::tarnok_camera(const entity_id& id, entity* hero) : camera(nullptr, id, TARNOK_CAMERA), hero(hero) {}
+namespace
+{
+// The heading of a level direction (0 faces +z).
+float level_heading(const vector3d& v) { return std::atan2(v.x, v.z); }
+} // namespace
+
+tarnok_camera::tarnok_camera(const entity_id& id, entity* hero) : camera(nullptr, id, TARNOK_CAMERA), hero(hero)
+{
+  if (hero)
+    heading = heading_target = level_heading(hero->get_abs_po().get_z_facing());
+}
 
 po tarnok_camera::normal_po() const
 {
   if (!hero)
     return get_rel_po();
   const po& h = hero->get_abs_po();
-  vector3d back = h.get_z_facing();
-  back.y = 0.0f;
-  if (back.length2() < 1e-10f)
-    back = {0.0f, 0.0f, 1.0f};
-  back = back / std::sqrt(back.length2());
+  const vector3d back{std::sin(heading), 0.0f, std::cos(heading)};
   const vector3d up{0.0f, 1.0f, 0.0f};
   const vector3d eye = h.get_position() - back * chase_distance + up * chase_height;
   const vector3d target = h.get_position() + up * look_height;
   return po(target - eye, up, eye);
 }
 
+void tarnok_camera::set_y_euler_angle(float target, float time)
+{
+  constexpr float turn = 6.28318531f;
+  float d = std::remainder(target - heading, turn);
+  heading_target = heading + d;
+  heading_time = std::max(time, 0.0f);
+  if (heading_time <= 0.0f)
+    heading = heading_target;
+}
+
 void tarnok_camera::frame_advance(float dt)
 {
+  if (heading_time > dt)
+  {
+    heading += (heading_target - heading) * (dt / heading_time);
+    heading_time -= dt;
+  }
+  else
+  {
+    heading = heading_target;
+    heading_time = 0.0f;
+  }
   const po goal = normal_po();
   if (!get_blend_from_previous() || blend_left <= dt)
   {
@@ -91,6 +117,9 @@ void tarnok_camera::set_normal_mode(float time, bool) { blend_left = std::max(ti
 
 void tarnok_camera::set_start_position()
 {
+  if (hero)
+    heading = heading_target = level_heading(hero->get_abs_po().get_z_facing());
+  heading_time = 0.0f;
   set_rel_po(normal_po());
   blend_left = 0.0f;
 }

@@ -43,15 +43,18 @@ private:
   bool blend_from_previous = true;
 };
 
-// The hero's chase camera: behind the hero and above it, looking at the hero's head;
-// after a sync or a mode change it moves back there over the blend time.
+// The hero's chase camera: behind the hero and above it along its heading, looking at the
+// hero's head; after a sync or a mode change it moves back there over the blend time. It
+// keeps its heading until it is given another.
 class tarnok_camera : public camera
 {
 public:
   static constexpr float chase_distance = 4.0f;
   static constexpr float chase_height = 2.0f;
   static constexpr float look_height = 1.5f;
+  static constexpr int normal_mode = 0;
 
+  // The heading starts behind the hero as he faces.
   tarnok_camera(const entity_id& id, entity* hero);
 
   bool is_a_game_camera() const override { return true; }
@@ -63,10 +66,20 @@ public:
   // Where the normal mode puts it.
   po normal_po() const;
   float get_blend_left() const { return blend_left; }
+  // The mode number: only the normal mode exists so far.
+  int get_mode() const { return normal_mode; }
+  entity* get_target() const { return hero; }
+  // The heading (0 faces +z, pi/2 faces +x).
+  float get_heading() const { return heading; }
+  // Turns the heading to the target over the time, the shorter way round; at once for 0.
+  void set_y_euler_angle(float target, float time);
 
 private:
   entity* hero;
   float blend_left = 0.0f;
+  float heading = 0.0f;
+  float heading_target = 0.0f;
+  float heading_time = 0.0f;
 };
 
 // The player's other views of the hero: they hold the hero they belong to and stay where

@@ -10,7 +10,6 @@ physics_world* g_physics_world = nullptr;
 
 namespace
 {
-const vector3d world_up{0.0f, 1.0f, 0.0f};
 
 bone* parent_of(const entity& e) { return e.has_parent() ? e.link_ifc()->get_parent() : nullptr; }
 
@@ -287,8 +286,8 @@ void physical_interface::simple_standing_check(const vector3d& p, const vector3d
   }
 
   po placement = my_entity->get_abs_po();
-  if (dot(placement.get_y_facing(), world_up) < 0.9999f)
-    turn_upright(placement, world_up);
+  if (dot(placement.get_y_facing(), YVEC) < 0.9999f)
+    turn_upright(placement, YVEC);
 
   capsule_shape before;
   const bool has_capsule = world.get_capsule(*my_entity, before);
@@ -308,7 +307,7 @@ void physical_interface::ceiling_guard(const capsule_shape& before)
   world.update_colgeom(*my_entity, nullptr);
   capsule_shape after;
   world.get_capsule(*my_entity, after);
-  const vector3d ends[2][2] = {{before.b, after.b + before.r * world_up}, {before.a, after.a + before.r * world_up}};
+  const vector3d ends[2][2] = {{before.b, after.b + before.r * YVEC}, {before.a, after.a + before.r * YVEC}};
   for (const auto& segment : ends)
   {
     segment_hit hit;

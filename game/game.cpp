@@ -5,6 +5,7 @@
 #include "enemies/enemy_ai_makers.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
+#include "hero/hero_hooks.h"
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -235,6 +236,16 @@ interface_widget* game_hud() { return g_game_ptr ? g_game_ptr->get_interface_wid
 
 int game_style_score() { return static_cast<int>(style_get_score()); }
 
+bool game_hero_setting(const pstring& name, float& value)
+{
+  return g_game_ptr && g_game_ptr->get_gamefile() && g_game_ptr->get_gamefile()->get_num(name, value);
+}
+
+bool game_cheat_state(int row)
+{
+  return g_game_ptr && g_game_ptr->get_gamefile() && g_game_ptr->get_gamefile()->cheat_get_state(row);
+}
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -307,6 +318,7 @@ game::game()
   install_ai_hooks();
   install_ai_service_hooks();
   install_hero_ai_makers();
+  g_hero_hooks = {game_hero_setting, game_cheat_state};
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
                 game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,
@@ -344,6 +356,8 @@ game::~game()
   remove_scene_anim_hooks(*this);
   remove_ai_service_hooks();
   remove_ai_hooks();
+  if (g_hero_hooks.get_setting == game_hero_setting)
+    g_hero_hooks = {};
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())

@@ -6,6 +6,8 @@
 #include "ai/ai_locomotion_crawl.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
+#include "hero/ai_locomotion_tarnok.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "script/vm_executable.h"
@@ -149,6 +151,29 @@ void add_brains(fnv1a& hash, world_summary& summary)
   hash.add(summary.brains);
 }
 
+const ai_locomotion_tarnok* hero_locomotion(const world_dynamics_system& world)
+{
+  const entity* hero = world.get_hero_ptr(0);
+  const ai_interface* brain = hero ? hero->ai_ifc() : nullptr;
+  const ai_locomotion* l = brain ? brain->get_locomotion() : nullptr;
+  return l && l->get_type() == ai_locomotion::HERO ? static_cast<const ai_locomotion_tarnok*>(l) : nullptr;
+}
+
+void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& world)
+{
+  const ai_locomotion_tarnok* l = hero_locomotion(world);
+  if (!l)
+    return;
+  summary.hero_mode = loco_mode_name(l->mode);
+  const entity_anim_tree* t = world.get_hero_ptr(0)->get_anim_tree(ai_locomotion_tarnok::loop_slot);
+  const std::string file = t ? t->get_name().c_str() : "";
+  summary.hero_anim = file.empty() ? "-" : file.substr(0, file.find('.'));
+  hash.add(l->mode);
+  hash.add(l->prev_mode);
+  hash.add(l->camera_heading);
+  hash.add(l->get_heading());
+}
+
 }
 
 namespace {
@@ -207,6 +232,7 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(record.get_mouth_restarts());
   }
   add_brains(hash, summary);
+  add_hero(hash, summary, world);
   summary.hash = hash.get();
   if (g_game_ptr)
     summary.interface = interface_hash(g_game_ptr->get_interface_widget(), g_game_ptr->get_script_widget_holder());
@@ -242,6 +268,25 @@ std::string hud_line(const world_summary& s)
                 static_cast<double>(s.timer_left), s.timer_counting_down ? "counting down" : "counting up",
                 s.timer_running ? "running" : "frozen");
   return line;
+}
+
+std::string hero_line(const world_summary& s)
+{
+  if (s.hero_mode.empty())
+    return std::string();
+  return "hero: mode " + s.hero_mode + "  slot 2 " + s.hero_anim;
+}
+
+std::string hero_mode_watch::poll(const world_dynamics_system& world)
+{
+  const ai_locomotion_tarnok* l = hero_locomotion(world);
+  const int now = l ? static_cast<int>(l->mode) : -2;
+  const int before = last;
+  last = now;
+  if (before == -2 || now == -2 || before == now)
+    return std::string();
+  return std::string("hero mode ") + loco_mode_name(static_cast<ai_locomotion_tarnok::eLocoMode>(before)) + " -> " +
+         loco_mode_name(l->mode);
 }
 
 std::string lights_line(const world_summary& s)

@@ -34,6 +34,10 @@ struct world_summary
   std::string timer_digits;
   bool timer_running = false;
   bool timer_counting_down = true;
+  // The first hero's locomotion mode (empty without a hero locomotion) and the animation in
+  // its slot 2 ("-" for none). The mode, the previous mode and the headings enter the hash.
+  std::string hero_mode;
+  std::string hero_anim;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -54,6 +58,20 @@ std::string ai_line(const world_summary& s);
 // The HUD's line of a headless run: the shown level timer's digits, time left and state;
 // empty while no timer is shown.
 std::string hud_line(const world_summary& s);
+// The hero's line of a headless run: his locomotion mode and his slot-2 animation; empty
+// without a hero locomotion.
+std::string hero_line(const world_summary& s);
+
+// Watches the first hero's locomotion mode: the line naming its change since the last call
+// ("hero mode standing -> falling"), empty when it stayed. The first call only looks.
+class hero_mode_watch
+{
+public:
+  std::string poll(const world_dynamics_system& world);
+
+private:
+  int last = -2;
+};
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
 // fade, each when the level has one; empty when it has neither.

@@ -1,7 +1,7 @@
-// The hero's goal and locomotion, and their makers for the AI readers.
+// The hero's goal, and the makers of the goal and the locomotion for the AI readers.
 
+#include "ai/ai_interface.h"
 #include "ai/ai_makers.h"
-#include "core/chunk_file.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/tarnokx_ai_goal.h"
@@ -18,32 +18,47 @@ ai_goal* tarnokX_ai_goal::make_copy(ai_interface* to) const
   return new tarnokX_ai_goal(to, create_dome, create_gloves, create_impact_web);
 }
 
-float tarnokX_ai_goal::calculate_priority(float)
+ai_locomotion_tarnok* tarnokX_ai_goal::get_hero_locomotion() const
 {
-  priority = 0.0f;
+  ai_locomotion* l = owner ? owner->get_locomotion() : nullptr;
+  return l && l->get_type() == ai_locomotion::HERO ? static_cast<ai_locomotion_tarnok*>(l) : nullptr;
+}
+
+float tarnokX_ai_goal::calculate_priority(float dt)
+{
+  critical_processing(dt);
+  priority = 1.0f;
   return priority;
 }
 
-ai_locomotion_tarnok::ai_locomotion_tarnok(ai_interface* owner_in) : ai_locomotion(owner_in, HERO) {}
-
-ai_locomotion* ai_locomotion_tarnok::make_copy(ai_interface* to) const
+void tarnokX_ai_goal::critical_processing(float)
 {
-  auto* l = new ai_locomotion_tarnok(to);
-  l->copy(*this);
-  l->min_height = min_height;
-  l->max_height = max_height;
-  return l;
+  ai_locomotion_tarnok* l = get_hero_locomotion();
+  if (l && l->mode == ai_locomotion_tarnok::LOCO_MODE_DISABLED)
+    l->set_desired_mode(ai_locomotion_tarnok::LOCO_MODE_STANDING_AND_RUNNING, false);
 }
 
-void ai_locomotion_tarnok::handle_chunk(chunk_file& f, const stringx& keyword)
+void tarnokX_ai_goal::going_into_service()
 {
-  if (keyword == "min_height")
-    serial_in(f, &min_height);
-  else if (keyword == "max_height")
-    serial_in(f, &max_height);
-  else
-    ai_locomotion::handle_chunk(f, keyword);
+  ai_goal::going_into_service();
+  if (ai_locomotion_tarnok* l = get_hero_locomotion())
+    l->enable();
 }
+
+void tarnokX_ai_goal::going_out_of_service()
+{
+  ai_goal::going_out_of_service();
+  if (ai_locomotion_tarnok* l = get_hero_locomotion())
+    l->disable();
+}
+
+float tarnokX_ai_goal::frame_advance(float dt)
+{
+  punch_button.update(dt);
+  kick_button.update(dt);
+  return ai_goal::frame_advance(dt);
+}
+
 
 void install_hero_ai_makers()
 {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The hero's game controls: the menu controls 168 to 183 and the configurable controls
-// 184 to 263, all digital.
+// The hero's game controls: the menu controls 168 to 183 (digital) and the hero controls 184
+// to 263, four blocks of 20, one per player: in each, offsets 10 to 17 are analogue, the
+// others digital.
 void register_tarnok_controls();
-// Control 202 on the first controller's START; 203 stays without a device.
+// The first block on the first controller, as the hero's default layout puts it; the other
+// blocks, offsets 6 and 19 and the menu controls stay without a device.
 void map_tarnok_controls();

@@ -127,7 +127,7 @@ protected:
 class ai_floor : public collision_level
 {
 protected:
-  ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.TXT]\n\\\n") { write_brain_files(disc); }
+  ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.AI]\n\\\n[.TXT]\n\\\n") { write_brain_files(disc); }
   // The brains go before the world that holds their characters.
   ~ai_floor() override
   {

@@ -49,7 +49,11 @@ TEST_F(locomotion_block, every_mode_word_builds_its_kind)
                                                {"heli", 4},   {"crawl", 5}, {"tarnok", 6}};
   for (const auto& [word, kind] : modes)
   {
-    read_character(std::string("locomotion: type ") + word + " chunkend chunkend");
+    // The hero's mode moves a body: it is refused on a character without physics.
+    characters.clear();
+    entity* e = character("A");
+    e->create_physical_ifc();
+    read_block(e, std::string("locomotion: type ") + word + " chunkend chunkend");
     ASSERT_NE(loco(), nullptr) << word;
     EXPECT_EQ(loco()->get_type(), kind) << word;
   }

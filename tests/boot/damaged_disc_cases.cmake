@@ -39,7 +39,7 @@ set(damaged_disc_lip_sync        levels/sample/crate.voq       empty   60  answe
 set(damaged_disc_sound_list      gcsound/ENGLISH/sample.snd    cut     60  answer "sample.snd")
 set(damaged_disc_audio_image     gcsound/ENGLISH/sample.gsw    noise   60  answer "sample.gsw")
 set(damaged_disc_music_stream    gcsound/ENGLISH/MUSIC_SAMPLE.adp noise 300 answer "MUSIC_SAMPLE")
-set(damaged_disc_movie           levels/sample/intro.h4m       cut     430 answer "intro.h4m")
+set(damaged_disc_movie           levels/sample/intro.h4m       cut     700 answer "intro.h4m")
 set(damaged_disc_reset_on_the_logo GAME.INI                    intro   0   reset_on_the_logo.txt "the console was reset")
 set(damaged_disc_unanswered_dialog -                           none    0   none   "waiting on an answer to the dialog")
 set(damaged_disc_paused_for_ever   -                           none    0   pause_and_leave.txt "waiting on START to resume the paused game")

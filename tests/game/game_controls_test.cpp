@@ -90,6 +90,10 @@ TEST_F(game_controls_test, registration_types_and_default_mapping)
   const row rows[] = {
     {0, CT_DIGITAL, 1},  {4, CT_DIGITAL, 2}, {8, CT_ANALOG, 1},   {32, CT_ANALOG, 1},  {127, CT_ANALOG, 0},
     {132, CT_DIGITAL, 2}, {134, CT_DIGITAL, 1}, {145, CT_DIGITAL, 0}, {202, CT_DIGITAL, 1}, {263, CT_DIGITAL, 0},
+    // The hero's first block on the pad, its analogue offsets 10 to 17, offset 6 and the
+    // other blocks without a device.
+    {184, CT_DIGITAL, 1}, {188, CT_DIGITAL, 1}, {190, CT_DIGITAL, 0}, {194, CT_ANALOG, 1},  {201, CT_ANALOG, 1},
+    {203, CT_DIGITAL, 0}, {214, CT_ANALOG, 0},  {224, CT_DIGITAL, 0},
   };
   for (const row& r : rows) {
     const game_control* c = manager.get_control(r.control);
@@ -100,6 +104,9 @@ TEST_F(game_controls_test, registration_types_and_default_mapping)
   EXPECT_EQ(manager.get_control(135), nullptr);
   EXPECT_EQ(manager.get_control(0)->axes[0].axis, 10);
   EXPECT_EQ(manager.get_control(202)->axes[0].axis, 20);
+  EXPECT_EQ(manager.get_control(184)->axes[0].axis, 10);
+  EXPECT_EQ(manager.get_control(194)->axes[0].axis, 5);
+  EXPECT_EQ(manager.get_control(195)->axes[0].axis, 4);
 }
 
 TEST_F(game_controls_test, digital_controls_sum_their_axes_and_analog_ones_read_the_value)

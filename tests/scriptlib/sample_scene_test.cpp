@@ -1,5 +1,6 @@
 #include "console/dvd.h"
 #include "ai/ai_interface.h"
+#include "entity/entity_placement.h"
 #include "entity/anim/scene_anim.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
@@ -161,7 +162,7 @@ TEST_F(sample_scene, the_door_opens_once_the_hero_sets_off_the_scripts_trigger)
 
 // Beside the cut scene (which needs the game's scripted camera): the script's light fades to
 // red, the spinner's animation is waited for to its end, a token comes from its pool, goes
-// back and the same one comes again, and the hero nears the marker on his way round.
+// back and the same one comes again, and the hero set down at the marker wakes its watch.
 TEST_F(sample_scene, the_scripts_light_fades_its_token_comes_from_its_pool_and_the_marker_is_neared)
 {
   ASSERT_TRUE(script::gso) << reports;
@@ -184,5 +185,12 @@ TEST_F(sample_scene, the_scripts_light_fades_its_token_comes_from_its_pool_and_t
   const entity_pool& tokens = *maker.get_pools().find(stringx("TOKEN"));
   EXPECT_EQ(tokens.get_entities().size(), 1u) << "precached at the start, never copied again";
   EXPECT_EQ(tokens.get_free_count(), 1u) << "back in its pool";
+  // The pad walks the hero in the game; here he is set down at the marker.
+  EXPECT_FLOAT_EQ(static_num(672), 0.0f) << "the hero stands at his start";
+  entity* hero = world->get_entity(stringx("HERO"));
+  ASSERT_NE(hero, nullptr);
+  entity_set_abs_position(hero, world->get_entity(stringx("WAY_MARK"))->get_abs_position());
+  for (int frame = 0; frame < 5; ++frame)
+    world->frame_advance(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(static_num(672), 1.0f) << "the marker neared";
 }

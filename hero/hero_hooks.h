@@ -1,0 +1,19 @@
+#pragma once
+
+class pstring;
+
+// The hero's calls into the game that holds him: its settings and its unlockables. The game
+// fills them in at start-up; unset, no setting is known and no row is on.
+struct hero_hooks
+{
+  // A game setting by name; false, with the value untouched, for a name the game lacks.
+  bool (*get_setting)(const pstring& name, float& value) = nullptr;
+  // Whether a row of the unlockables table is on.
+  bool (*cheat_state)(int row) = nullptr;
+};
+
+extern hero_hooks g_hero_hooks;
+
+// The setting's value, or the fallback when it is not known.
+float hero_setting(const char* name, float fallback);
+bool hero_cheat_on(int row);
