@@ -82,6 +82,12 @@ void ai_loco_command::reserve_ai_caches()
                                  facing_ai_loco_command::used_facing_ai_loco_command, reserved_facings);
 }
 
+ai_loco_command::command_list::~command_list()
+{
+  for (ai_loco_command* c : *this)
+    delete c;
+}
+
 void ai_loco_command::release_ai_caches()
 {
   if (!ai_interface::get_all().empty())

@@ -51,7 +51,14 @@ public:
   static std::size_t registered_lists() { return ai_caches.size(); }
 
 protected:
-  using command_list = std::list<ai_loco_command*>;
+  // A pool list; the commands it still holds when the program ends go with it.
+  struct command_list : std::list<ai_loco_command*>
+  {
+    command_list() = default;
+    command_list(const command_list&) = delete;
+    command_list& operator=(const command_list&) = delete;
+    ~command_list();
+  };
   // The first free command, else (registering both lists on the class's first use) a new one.
   template <class T>
   static T* acquire_from(command_list& free, command_list& used, ai_locomotion* owner);

@@ -6,6 +6,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_loco_command.h"
 #include "core/chunk_file.h"
+#include "core/error.h"
 #include "core/path_graph.h"
 #include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
@@ -116,8 +117,18 @@ void ai_locomotion_crawl::set_zip_hook(const stringx& file)
   give_back_zip_hook();
   if (!g_world_ptr || !g_entity_maker)
     return;
+  // A hook that is a crawler with a hook of its own would make hooks without end.
+  static bool making_hook = false;
+  if (making_hook)
+  {
+    error("zip hook %s: the hook being made has a zip hook of its own, which is not made", file.c_str());
+    return;
+  }
+  making_hook = true;
   g_world_ptr->create_preloaded_entity_or_subclass(file, stringx(""));
-  if (entity* hook = g_entity_maker->acquire_entity(file, zip_hook_flags))
+  entity* hook = g_entity_maker->acquire_entity(file, zip_hook_flags);
+  making_hook = false;
+  if (hook)
   {
     hook->set_visible(false);
     zip_hook = script_handles::of(hook);

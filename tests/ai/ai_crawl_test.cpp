@@ -329,3 +329,24 @@ TEST_F(ai_crawl, detach_lets_go_of_a_wall_and_leaves_a_floor_alone_unless_the_fl
   EXPECT_TRUE(l->get_commands().empty());
   EXPECT_TRUE(phys->is_flagged(physical_interface::GRAVITY));
 }
+
+// A zip hook read into the entity its own file makes: the hook, copied from that file's
+// template, is a crawler with the same hook, whose hook is refused with a report instead of
+// making hooks without end.
+TEST_F(ai_crawl, a_zip_hook_that_is_a_crawler_with_a_hook_of_its_own_is_made_once)
+{
+  disc.write("lv\\hooky.ent", "NEWENT\nnode hooky\nentity\nchunkend\n");
+  disc.write("lv\\crawl.enx", "ai:\nlocomotion: type crawl zip_hook lv\\hooky chunkend\nchunkend\n");
+  entity* e = maker.create_entity_or_subclass(stringx("lv\\hooky"), entity_id("HOOKY"), po_identity_matrix,
+                                              stringx(), 0, nullptr);
+  ASSERT_NE(e, nullptr);
+  chunk_file f;
+  f.open(stringx("lv\\crawl.enx"), 1);
+  const std::string reports = reports_of([&] { e->read_enx(f); });
+  f.close();
+  EXPECT_NE(reports.find("zip hook lv\\hooky: the hook being made has a zip hook of its own"), std::string::npos)
+      << reports;
+  const auto* l = dynamic_cast<const ai_locomotion_crawl*>(e->ai_ifc() ? e->ai_ifc()->get_locomotion() : nullptr);
+  ASSERT_NE(l, nullptr) << reports;
+  EXPECT_NE(l->get_zip_hook(), nullptr) << reports;
+}
