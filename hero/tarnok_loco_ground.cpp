@@ -2,6 +2,7 @@
 // run, start, stop and turn animations; the stick only chooses which plays.
 
 #include "ai/ai_interface.h"
+#include "camera/camera.h"
 #include "entity/entity.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/entity_placement.h"
