@@ -302,7 +302,8 @@ TEST_F(ai_reactions, the_prone_time_lies_between_its_bounds_and_a_hit_gets_the_c
     frames(1, frame);
     ASSERT_EQ(goal_of(e), "prone");
     EXPECT_EQ(playing(e, 9), "PRONE_FRONT");
-    EXPECT_GE(prone->get_prone_timer(), 1.0f);
+    // Its draw between the bounds, less the frame it has lain.
+    EXPECT_GE(prone->get_prone_timer(), 1.0f - frame);
     EXPECT_LE(prone->get_prone_timer(), 1.5f);
     frames(3, frame);
     EXPECT_TRUE(e->ai_ifc()->is_prone());
