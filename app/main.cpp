@@ -453,6 +453,7 @@ struct run_record
   long last_second = 0;
   long last_printed = -1;
   hero_mode_watch hero_modes;
+  brain_event_watch brain_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -469,12 +470,15 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.reached_running = run.level_running = true;
     run.earlier_frames += run.level_frames;
     run.last_second = 0;
+    run.brain_events = brain_event_watch();
     print_level_loaded();
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
   }
   if (const std::string change = run.hero_modes.poll(*g_game_ptr->get_world()); !change.empty())
     std::printf("tarnok: frame %ld  %s\n", level_frame(), change.c_str());
+  for (const std::string& event : run.brain_events.poll())
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const long second = whole_seconds();
   if (second > run.last_second) {
     run.last_second = second;

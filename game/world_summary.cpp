@@ -130,22 +130,41 @@ void add_route(fnv1a& hash, const ai_locomotion* loco)
   hash.add(crawl->is_transition());
 }
 
-// Each brain's disable count, token, current goal and route.
+std::string brain_name(const ai_interface& ai)
+{
+  const entity* e = ai.get_my_entity();
+  return e ? e->get_name().c_str() : "?";
+}
+
+std::string brain_goal_name(const ai_interface& ai)
+{
+  const ai_goal* goal = ai.get_current_goal();
+  stringx goal_name(goal ? goal->get_type().unpack_string() : "none");
+  goal_name.to_upper();
+  return goal_name.c_str();
+}
+
+std::string brain_threat_name(const ai_interface& ai)
+{
+  const entity* threat = ai.get_current_threat().get_entity();
+  return threat ? threat->get_name().c_str() : "none";
+}
+
+// Each brain's disable count, token, current goal, threat, fear and route.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
-    const entity* e = ai->get_my_entity();
-    const std::string name = e ? e->get_name().c_str() : "?";
-    const ai_goal* goal = ai->get_current_goal();
-    stringx goal_name(goal ? goal->get_type().unpack_string() : "none");
-    goal_name.to_upper();
+    const std::string name = brain_name(*ai);
+    const std::string goal_name = brain_goal_name(*ai);
     ++summary.brains;
     if (ai->holds_token())
       summary.token_holder = name;
-    summary.goals += (summary.goals.empty() ? "" : " ") + name + "=" + goal_name.c_str();
+    summary.goals += (summary.goals.empty() ? "" : " ") + name + "=" + goal_name;
     hash.add(ai->get_disable_count());
     hash.add(ai->holds_token());
-    hash.add_text(goal_name);
+    hash.add_text(stringx(goal_name.c_str()));
+    hash.add_text(stringx(brain_threat_name(*ai).c_str()));
+    hash.add(ai->fear);
     add_route(hash, ai->get_locomotion());
   }
   hash.add(summary.brains);
@@ -287,6 +306,39 @@ std::string hero_mode_watch::poll(const world_dynamics_system& world)
     return std::string();
   return std::string("hero mode ") + loco_mode_name(static_cast<ai_locomotion_tarnok::eLocoMode>(before)) + " -> " +
          loco_mode_name(l->mode);
+}
+
+namespace {
+
+bool is_reaction_goal(const std::string& goal)
+{
+  static const char* const reactions[] = {"DEATH", "WOUNDED", "EXPLODED", "KNOCKDOWN", "PRONE", "FALLING"};
+  for (const char* r : reactions)
+    if (goal == r)
+      return true;
+  return false;
+}
+
+}
+
+std::vector<std::string> brain_event_watch::poll()
+{
+  std::vector<std::string> lines;
+  std::map<std::string, seen> now;
+  for (const ai_interface* ai : ai_interface::get_all()) {
+    const std::string name = brain_name(*ai);
+    const seen state{brain_threat_name(*ai), brain_goal_name(*ai)};
+    const auto before = last.find(name);
+    if (before != last.end()) {
+      if (before->second.threat != state.threat)
+        lines.push_back(name + " threat " + before->second.threat + " -> " + state.threat);
+      if (before->second.goal != state.goal && is_reaction_goal(state.goal))
+        lines.push_back(name + " reacts: " + before->second.goal + " -> " + state.goal);
+    }
+    now.emplace(name, state);
+  }
+  last = std::move(now);
+  return lines;
 }
 
 std::string lights_line(const world_summary& s)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class widget;
 class world_dynamics_system;
@@ -71,6 +73,23 @@ public:
 
 private:
   int last = -2;
+};
+
+// Watches every brain's threat and goal: a line for each threat change since the last call
+// ("GUARD threat none -> HERO") and for each reaction goal taking over ("GUARD reacts:
+// FOLLOW -> EXPLODED"). The first call after a brain appears only looks at it.
+class brain_event_watch
+{
+public:
+  std::vector<std::string> poll();
+
+private:
+  struct seen
+  {
+    std::string threat;
+    std::string goal;
+  };
+  std::map<std::string, seen> last;
 };
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
