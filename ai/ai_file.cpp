@@ -383,10 +383,10 @@ void ai_interface::read_weapon(chunk_file& f)
   const stringx file = next_word(f);
   if (!file.length() || !my_entity)
     return;
-  const filespec spec(file);
-  const stringx name = ai_upper(spec.name);
+  const filespec parts(file);
+  const stringx name = ai_upper(parts.name);
   entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(),
-                                                                             po_identity_matrix, spec.path, 0x81, nullptr)
+                                                                             po_identity_matrix, parts.path, 0x81, nullptr)
                                 : nullptr;
   const char* refusal = !made || made->get_flavor() != ITEM ? "is not an item"
                         : !made->is_a_handheld_item()        ? "is not an handheld item"

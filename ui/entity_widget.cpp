@@ -105,13 +105,13 @@ entity_widget::entity_widget(const char* name, widget* parent, short x, short y,
 {
   if (!file || !*file)
     return;
-  const filespec spec{stringx(file)};
-  stringx base = spec.name;
+  const filespec parts{stringx(file)};
+  stringx base = parts.name;
   base.to_upper();
   if (g_entity_maker) {
     const widget_entity_context context(this);
-    shown = g_entity_maker->create_entity_or_subclass(spec.path + base, entity_id::make_unique_id(),
-                                                      po_identity_matrix, spec.path, widget_entity_status, nullptr);
+    shown = g_entity_maker->create_entity_or_subclass(parts.path + base, entity_id::make_unique_id(),
+                                                      po_identity_matrix, parts.path, widget_entity_status, nullptr);
   }
   if (!shown)
     return;

@@ -313,12 +313,12 @@ bool read_whole_file(const stringx& file_name, std::string& out)
   file_manager* files = file_manager::instance;
   if (!files || file_name.length() == 0)
     return false;
-  const filespec spec(file_name);
-  if (!files->file_exists(spec, false)) {
+  const filespec parts(file_name);
+  if (!files->file_exists(parts, false)) {
     warning("Text file %s is missing", file_name.c_str());
     return false;
   }
-  const int handle = files->acquire_file(spec);
+  const int handle = files->acquire_file(parts);
   if (handle < 0) {
     warning("Text file %s cannot be opened", file_name.c_str());
     return false;
