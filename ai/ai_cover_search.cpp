@@ -33,6 +33,12 @@ cover_pair scored_cover(const vector3d& c, const vector3d& me, const vector3d& t
   return {c, d2, score};
 }
 
+const collision_capsule* capsule_of(const entity& e)
+{
+  const collision_geometry* g = e.get_colgeom();
+  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
+}
+
 // The outward normal of a capsule at a point of its surface. The world's segment test gives
 // the direction back to the segment's start, which for a cast from inside the capsule points
 // into it, and the cover point would land on the threat's side.
@@ -46,11 +52,13 @@ vector3d capsule_surface_normal(const collision_capsule& c, const vector3d& p)
 }
 
 // Where the cast from a cover entity's centre, away from the threat, comes out: one unit off
-// the far surface of the entity or of a sight-blocker behind it. False when it hits nothing
-// or the point has no room in the world.
+// the far surface of the entity or of a sight-blocker behind it. A capsule's centre is the
+// middle of its core, as a capsule entity stands on its base. False when the cast hits
+// nothing or the point has no room in the world.
 bool cover_behind(const entity& e, const vector3d& threat, vector3d& out)
 {
-  const vector3d from = e.get_abs_position();
+  const collision_capsule* cap = capsule_of(e);
+  const vector3d from = cap ? (cap->get_world_base() + cap->get_world_end()) * 0.5f : e.get_abs_position();
   const vector3d dir = normalized(from - threat);
   vector3d hit;
   vector3d normal;
@@ -58,9 +66,8 @@ bool cover_behind(const entity& e, const vector3d& threat, vector3d& out)
   if (!find_intersection(from, from + dir * cover_cast_length, e.get_primary_region(), cover_cast, &hit, &normal,
                          nullptr, &hit_entity))
     return false;
-  const collision_geometry* g = e.get_colgeom();
-  if (hit_entity == &e && g && g->get_type() == collision_geometry::CAPSULE)
-    normal = capsule_surface_normal(*static_cast<const collision_capsule*>(g), hit);
+  if (hit_entity == &e && cap)
+    normal = capsule_surface_normal(*cap, hit);
   out = hit + normal;
   vector3d contact;
   return in_world(out, cover_room, vector3d{0.0f, 0.0f, 0.0f}, e.get_primary_region(), contact, false);

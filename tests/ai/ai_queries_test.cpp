@@ -123,6 +123,11 @@ TEST_F(ai_queries, cover_behind_a_capsule_lies_out_of_its_far_side)
   vector3d out;
   ASSERT_TRUE(me->ai_ifc()->find_cover_pt({0, 1, -4}, out));
   expect_near(out, {0, 1, 3.5f}, "the capsule's outward normal, not the one back along the cast");
+
+  barrel->set_ext_flag(EXFLAG_COVER, false);
+  add_body("STANDING", {2, 0, 2}, 0.4f, 1.8f)->set_ext_flag(EXFLAG_COVER, true);
+  ASSERT_TRUE(me->ai_ifc()->find_cover_pt({2, 0.9f, -4}, out));
+  expect_near(out, {2, 0.9f, 3.4f}, "a capsule standing on its base: cast from the middle of its core");
 }
 
 TEST_F(ai_queries, without_cover_entities_or_a_path_graph_there_is_no_cover_and_out_is_untouched)
