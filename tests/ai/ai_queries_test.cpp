@@ -1,4 +1,4 @@
-#include "brain_level.h"
+#include "behaviour_level.h"
 
 #include "ai/ai_cover.h"
 #include "ai/ai_locomotion_walk.h"
@@ -21,31 +21,15 @@ namespace
 {
 const vector3d horizontal{1.0f, 0.0f, 1.0f};
 
-class ai_queries : public brain_level
+class ai_queries : public behaviour_level
 {
 protected:
-  // The brains go before the graphs their locomotions point at.
-  ~ai_queries() override { ai_interface::destroy_all_ai_interfaces(); }
-
-  entity* cover_box(const char* name, const vector3d& at)
+  // The walking locomotion of the character, given the graph of the text's nodes.
+  void graph_for(entity* e, const std::string& nodes)
   {
-    entity* e = add_prop(name, at, {0.5f, 0.5f, 0.5f});
-    e->set_ext_flag(EXFLAG_COVER, true);
-    return e;
-  }
-  // A graph of the text's nodes, given to the character's walking locomotion.
-  path_graph* give_graph(entity* e, const std::string& nodes)
-  {
-    disc.write("graph.txt", nodes + "chunkend\n");
-    chunk_file f;
-    f.open(stringx("graph.txt"), chunk_file::text_only | 1);
-    graphs.push_back(std::make_unique<path_graph>());
-    stringx label("graph");
-    graphs.back()->read_data(f, label);
     ai_interface* ai = e->ai_ifc();
     ai->set_locomotion(std::make_unique<ai_locomotion_walk>(ai));
-    ai->set_current_path_graph(graphs.back().get());
-    return graphs.back().get();
+    give_graph(e, nodes);
   }
   // The points a query gives over many draws.
   template <class F>
@@ -64,8 +48,6 @@ protected:
     return text;
   }
   static std::string name_of(const ai_interface* ai) { return ai ? ai->get_my_entity()->get_name().c_str() : "none"; }
-
-  std::vector<std::unique_ptr<path_graph>> graphs;
 };
 
 void expect_near(const vector3d& got, const vector3d& want, const char* what, float tolerance = 1e-3f)
@@ -136,7 +118,7 @@ TEST_F(ai_queries, without_cover_entities_or_a_path_graph_there_is_no_cover_and_
   vector3d out{7, 7, 7};
   EXPECT_FALSE(me->ai_ifc()->find_cover_pt({0, 1, -4}, out));
   expect_near(out, {7, 7, 7}, "untouched");
-  give_graph(me, "node 3 1 3 0\n");
+  graph_for(me, "node 3 1 3 0\n");
   EXPECT_FALSE(me->ai_ifc()->find_cover_pt({0, 1, -4}, out)) << "the only node sees the threat";
   expect_near(out, {7, 7, 7}, "untouched");
 }
@@ -181,7 +163,7 @@ TEST_F(ai_queries, without_cover_entities_the_path_nodes_hidden_from_the_threat_
 {
   entity* me = character("ME", {0, 0, 0}, evil_1, all_good);
   add_prop("WALL", {-3, 1, 0}, {1.5f, 1.0f, 0.2f});
-  give_graph(me, "node -3 1 1 0\nnode 3 1 1 0\nnode 0 1 -2 0\n");
+  graph_for(me, "node -3 1 1 0\nnode 3 1 1 0\nnode 0 1 -2 0\n");
   std::set<std::string> seen = outcomes([&] {
     vector3d out;
     EXPECT_TRUE(me->ai_ifc()->find_cover_pt({-3, 1, -3}, out));
@@ -196,7 +178,7 @@ TEST_F(ai_queries, ambush_points_follow_the_flags_orders_and_bounds)
   vector3d out{7, 7, 7};
   EXPECT_FALSE(me->ai_ifc()->find_ambush_pt(0x8, {0, 0, 0}, out, -1, -1)) << "no locomotion, no graph";
   // Nodes at 1, 2, 3, 4 and 4.5 from the character along +x; one more behind a wall.
-  give_graph(me, "node 1 0.5 0 0\nnode 2 0.5 0 0\nnode 3 0.5 0 0\nnode 4 0.5 0 0\nnode 4.5 3.5 0 0\n"
+  graph_for(me, "node 1 0.5 0 0\nnode 2 0.5 0 0\nnode 3 0.5 0 0\nnode 4 0.5 0 0\nnode 4.5 3.5 0 0\n"
                  "node -3 0.5 3 0\n");
   add_prop("WALL", {-2.5f, 1, 1.5f}, {1.5f, 1.5f, 0.2f});
   ai_interface* ai = me->ai_ifc();
