@@ -52,12 +52,13 @@ private:
 };
 
 // The pool of one action class T (constructible from its goal): acquire takes the first free
-// action, else makes one; reserve tops the free list up to `reserved`.
-template <class T, int reserved = 0>
-class pooled_ai_action : public ai_action
+// action, else makes one; reserve tops the free list up to `reserved`. A class that builds on
+// another pooled action names it as Base and still keeps a pool of its own.
+template <class T, int reserved = 0, class Base = ai_action>
+class pooled_ai_action : public Base
 {
 public:
-  using ai_action::ai_action;
+  using Base::Base;
 
   static T* acquire(ai_goal* owner)
   {
@@ -84,7 +85,7 @@ public:
   static std::size_t used_count() { return get_pool().used.size(); }
 
 private:
-  struct pool : cache
+  struct pool : ai_action::cache
   {
     std::list<T*> free;
     std::list<T*> used;
@@ -107,7 +108,7 @@ private:
   {
     static pool* p = [] {
       auto* made = new pool;
-      register_cache(made);
+      ai_action::register_cache(made);
       return made;
     }();
     return *p;

@@ -26,6 +26,19 @@ void ai_goal::retire(ai_action* a)
   a->release();
 }
 
+void ai_goal::stop_slot0_anim() const
+{
+  if (entity* e = get_my_entity(); e && !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+    e->kill_anim(0);
+}
+
+void ai_goal::play_combat_idle() const
+{
+  constexpr unsigned int combat_idle_flags = 0x805;
+  if (!owner->play_animation("COMBAT_IDLE", 0, combat_idle_flags, nullptr, true))
+    owner->play_animation("IDLE", 0, combat_idle_flags, nullptr, true);
+}
+
 float ai_goal::frame_advance(float dt)
 {
   for (auto it = actions.begin(); it != actions.end();)

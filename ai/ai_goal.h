@@ -67,6 +67,10 @@ public:
 protected:
   // The action leaves service when in it and goes back to its pool.
   static void retire(ai_action* a);
+  // Stops the animation in slot 0 unless a scene animation drives the entity.
+  void stop_slot0_anim() const;
+  // "COMBAT_IDLE" in slot 0, or "IDLE" where the character has no combat idle.
+  void play_combat_idle() const;
 
   ai_interface* owner;
   bool in_service = false;

@@ -651,15 +651,35 @@ void ai_interface::set_aimer_active(const pstring& id, bool on)
 
 void ai_interface::force_lookat(entity* target, bool cosmetic)
 {
-  if (!target)
-    return;
-  const vector3d p = calculate_chest_pos(target, true);
+  if (target)
+    force_lookat_point(calculate_chest_pos(target, true), cosmetic);
+}
+
+namespace
+{
+const pstring& head_aimer_id()
+{
   static const pstring head("HEAD");
-  if (ai_auto_aim* a = get_aimer(head))
+  return head;
+}
+} // namespace
+
+void ai_interface::force_lookat_point(const vector3d& p, bool cosmetic)
+{
+  if (ai_auto_aim* a = get_aimer(head_aimer_id()))
   {
     a->set_active(!get_flag(flag_head_forced_off));
     a->set_cosmetic(cosmetic);
     a->set_target(p);
   }
   set_flag(flag_head_forced_on, true);
+}
+
+void ai_interface::end_forced_look()
+{
+  if (!get_flag(flag_head_forced_on))
+    return;
+  if (ai_auto_aim* a = get_aimer(head_aimer_id()))
+    a->set_cosmetic(false);
+  set_flag(flag_head_forced_on, false);
 }

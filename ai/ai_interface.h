@@ -22,6 +22,7 @@ class capsule_alter_sys;
 class chunk_file;
 class disable_ai_goal;
 class grapple_interface;
+class item;
 class path_graph;
 class vehicle_interface;
 
@@ -77,6 +78,8 @@ public:
   static constexpr uint32_t flags2_item_explosion = 0x100;
   static constexpr uint32_t flags2_end_prone = 0x200;
   static constexpr uint32_t flags2_mission_critical = 0x400;
+  // An investigation is under way.
+  static constexpr uint32_t flags2_investigating = 0x800;
   static constexpr uint32_t flags2_combo_hit = 0x1000;
   // "super_col_checks": the terrain pass collides the character thoroughly.
   static constexpr uint32_t flags2_super_col_checks = 0x8000;
@@ -219,6 +222,10 @@ public:
   // Points the head aimer at the target's chest (left inactive while it is forced off) and
   // marks the head as forced on.
   void force_lookat(entity* target, bool cosmetic);
+  // The same at a point.
+  void force_lookat_point(const vector3d& p, bool cosmetic);
+  // Ends a forced look: the head aimer aims for real again and the head is no longer forced.
+  void end_forced_look();
 
   // The brains the carry and ride links name; a brain without them carries, rides and is
   // ridden by none.
@@ -377,6 +384,35 @@ public:
   // a point back along it.
   vector3d calculate_investigate_pos(const damage_info& info) const;
 
+  // Spatial, team and combat queries. None moves anything; each says what it gives when
+  // nothing suits. The cover and ambush searches write `out` only when they answer true.
+  // Cover from the threat behind the "cover" entities of the character's region, else at
+  // its path graph's nodes hidden from the threat: one of the four best, drawn at random.
+  bool find_cover_pt(const vector3d& threat, vector3d& out) const;
+  // One of the three best path nodes in sight of the character (or of the target, flag
+  // 0x40), ordered by the flags' distance key within the bounds (negative: none).
+  bool find_ambush_pt(unsigned flags, const vector3d& target, vector3d& out, float min_dist, float max_dist) const;
+  // Among the active, visible brains whose team word meets the mask's side bits, within the
+  // radius (flags: 0x1 nearer than all before, 0x2 farther, 0x4/0x8 seen by these eyes):
+  // the last that passed every test; this brain is not skipped.
+  ai_interface* find_ai_by_team(unsigned team_mask, unsigned flags, float radius) const;
+  // Every other such brain within the radius (and seen, with 0x4/0x8), in registry order.
+  int find_ais_by_team(std::vector<ai_interface*>* out, unsigned team_mask, unsigned flags, float radius) const;
+  // The brains of the mask within the radius that these eyes see with 1000 more range.
+  int find_num_ais_within_radius(unsigned team_mask, float radius) const;
+  // The last marker that passes the flags' tests (0x1 nearest so far, 0x2 farthest so far,
+  // 0x4 0x8 0x10 0x20 clear lines to the point), its index in `index`; null and -1 for none.
+  static entity* find_marker(vector3d point, const std::vector<entity*>& markers, unsigned flags, int* index);
+  // Where a shot at the aim point lands, spread by the accuracy below 1: from the weapon's
+  // muzzle (the first brain weapon carried when none is given), or the character.
+  bool compute_combat_target(const vector3d& aim, entity** hit_entity, vector3d* hit_pos, vector3d* hit_normal,
+                             item* weapon, float accuracy);
+  // A ballistic launch at the horizontal speed; the zero vector for a speed of 0 or below,
+  // and straight up to the target's height when it stands directly above.
+  vector3d calculate_jump_vector_xzvel(const vector3d& target, float xz_speed) const;
+  // A launch over the ledge between the character and the target; zero when there is none.
+  vector3d calculate_jump_vector(const vector3d& target, float* time) const;
+
   // With pass_on the owner's damage component takes the value too.
   void set_target_priority(float priority, bool pass_on);
   float get_target_priority() const { return target_priority; }
@@ -491,3 +527,6 @@ void give_back_entity(entity* e);
 vector3d calculate_eye_pos(const entity* e, bool use_capsule);
 // Halfway between the capsule's centre and the eyes, else somewhat above the position.
 vector3d calculate_chest_pos(const entity* e, bool use_capsule);
+// The launch of a parabola through the three points, the middle one beside the start
+// horizontally; the flight time in `time` when given; zero when no parabola fits.
+vector3d three_point_parabola_maker(const vector3d& start, vector3d middle, const vector3d& end, float* time);

@@ -1,6 +1,13 @@
 #include "ai/ai_makers.h"
 
 #include "ai/ai_goal.h"
+#include "ai/alarm_pusher_ai_goal.h"
+#include "ai/coward_ai_goal.h"
+#include "ai/hide_ai_goal.h"
+#include "ai/investigate_ai_goal.h"
+#include "ai/retired_ai_goals.h"
+#include "ai/tether_ai_goal.h"
+#include "ai/threaten_ai_goal.h"
 #include "ai/ai_locomotion.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_direct.h"
@@ -47,8 +54,8 @@ std::vector<goal_keyword_row>& goal_rows()
       {"idle:", "IDLE", make_goal_of<idle_ai_goal>},
       {"guard:", "GUARD", make_goal_of<guard_ai_goal>},
       {"patrol:", "PATROL", make_goal_of<patrol_ai_goal>},
-      {"investigate:", "INVESTIGATE", placeholder_goal("INVESTIGATE")},
-      {"alarm_pusher:", "ALARM_PUSHER", placeholder_goal("ALARM_PUSHER")},
+      {"investigate:", "INVESTIGATE", make_goal_of<investigate_ai_goal>},
+      {"alarm_pusher:", "ALARM_PUSHER", make_goal_of<alarm_pusher_ai_goal>},
       {"follow:", "FOLLOW", make_goal_of<follow_ai_goal>},
       {"death:", "DEATH", make_goal_of<death_ai_goal>},
       {"wounded:", "WOUNDED", make_goal_of<wounded_ai_goal>},
@@ -56,17 +63,17 @@ std::vector<goal_keyword_row>& goal_rows()
       {"falling:", "FALLING", make_goal_of<falling_ai_goal>},
       {"knockdown:", "KNOCKDOWN", make_goal_of<knockdown_ai_goal>},
       {"prone:", "PRONE", make_goal_of<prone_ai_goal>},
-      {"coward:", "COWARD", placeholder_goal("COWARD")},
-      {"threaten:", "THREATEN", placeholder_goal("THREATEN")},
-      {"hide:", "HIDE", placeholder_goal("HIDE")},
-      {"tether:", "TETHER", placeholder_goal("TETHER")},
+      {"coward:", "COWARD", make_goal_of<coward_ai_goal>},
+      {"threaten:", "THREATEN", make_goal_of<threaten_ai_goal>},
+      {"hide:", "HIDE", make_goal_of<hide_ai_goal>},
+      {"tether:", "TETHER", make_goal_of<tether_ai_goal>},
       {"grapple:", "GRAPPLE", placeholder_goal("GRAPPLE")},
       {"vehicle:", "VEHICLE", placeholder_goal("VEHICLE")},
-      {"slugger:", "SLUGGER", placeholder_goal("SLUGGER")},
+      {"slugger:", "SLUGGER", make_goal_of<slugger_ai_goal>},
       {"slugger2:", "SLUGGER2", nullptr},
-      {"moving_shooter:", "MOVING_SHOOTER", placeholder_goal("MOVING_SHOOTER")},
-      {"moving_shooter2:", "MOVING_SHOOTER2", placeholder_goal("MOVING_SHOOTER2")},
-      {"camper:", "CAMPER", placeholder_goal("CAMPER")},
+      {"moving_shooter:", "MOVING_SHOOTER", make_goal_of<moving_shooter_ai_goal>},
+      {"moving_shooter2:", "MOVING_SHOOTER2", make_goal_of<moving_shooter2_ai_goal>},
+      {"camper:", "CAMPER", make_goal_of<camper_ai_goal>},
       {"commando:", "COMMANDO", nullptr},
       {"nypd_strafe:", "NYPD_STRAFE", nullptr},
       {"nypd_hover_fire:", "NYPD_HOVER_FIRE", nullptr},

@@ -14,6 +14,8 @@ enum eRadioMessage : int32_t {
   RADIO_DEATH = 3,
   RADIO_NEW_THREAT = 4,
   RADIO_HURT = 5,
+  RADIO_ATTACK_OVER = 9,
+  RADIO_SCRIPTED = 12,  // sent by level scripts
   RADIO_GUARD_POST = 13,  // first position the post, second its facing
   RADIO_COME_HERE = 14,
   RADIO_ATTACK_THIS = 15,

@@ -1,10 +1,15 @@
 #include "ai/anim_ai_action.h"
 
 #include "ai/ai_goal.h"
+#include "ai/ai_interface.h"
+#include "ai/ai_point_search.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/animation_interface.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
+
+#include <cmath>
 
 void anim_ai_action::setup(const stringx& name, int slot, const stringx& sound, bool loop, bool reverse,
                            bool option3_in, bool option4_in, bool option5_in, float scale)
@@ -93,3 +98,71 @@ void script_ai_action::going_into_service()
 }
 
 bool script_ai_action::frame_advance(float) { return !entity::script_thread_running(thread_id); }
+
+namespace
+{
+constexpr unsigned attack_signal = 8;
+constexpr float attack_over_priority = 256.0f;
+constexpr float search_point_radius = 2.0f;
+constexpr float search_arrival = 1.5f;
+
+ai_interface* action_brain_of(const ai_action& a) { return a.get_owner() ? a.get_owner()->get_owner() : nullptr; }
+} // namespace
+
+void attack_ai_action::going_into_service()
+{
+  anim_ai_action::going_into_service();
+  struck = false;
+  if (entity* e = get_owner() ? get_owner()->get_my_entity() : nullptr)
+    e->clear_signal_raised(attack_signal);
+}
+
+bool attack_ai_action::frame_advance(float dt)
+{
+  const bool finished = anim_ai_action::frame_advance(dt);
+  entity* e = get_owner() ? get_owner()->get_my_entity() : nullptr;
+  if (!e || struck || !(finished || e->signal_raised(attack_signal)))
+    return finished;
+  e->clear_signal_raised(attack_signal);
+  struck = true;
+  const ai_interface* ai = action_brain_of(*this);
+  if (entity* target = ai ? ai->get_attack_target() : nullptr)
+    strike(*e, *target);
+  return finished;
+}
+
+void attack_ai_action::strike(entity& me, entity& target) const
+{
+  const vector3d d = target.get_abs_position() - me.get_abs_position();
+  const float dist = d.length();
+  const vector3d forward = me.get_abs_po().get_facing();
+  const vector3d dir = dist < 0.000001f ? forward : d / dist;
+  if (!(dist < reach + me.get_radius() + target.get_radius()) || dot(dir, normalized(forward)) < 0.0f ||
+      !target.damage_ifc())
+    return;
+  target.damage_ifc()->apply_damage(&me, variant_value, static_cast<eDamageType>(damage_type), me.get_abs_position(),
+                                    dir, 0, pstring(""), vector3d{0.0f, 0.0f, 0.0f});
+}
+
+void attack_ai_action::going_out_of_service()
+{
+  anim_ai_action::going_out_of_service();
+  ai_interface* ai = action_brain_of(*this);
+  if (!ai)
+    return;
+  entity* target = ai->get_attack_target();
+  if (ai_interface* victim = target ? target->ai_ifc() : nullptr)
+    ai->send_message(victim, ai_radio_message(ai, RADIO_ATTACK_OVER, attack_over_priority));
+  ai->set_attack_target(nullptr);
+}
+
+bool search_ai_action::frame_advance(float dt)
+{
+  search_time -= dt;
+  ai_interface* ai = action_brain_of(*this);
+  const entity* e = ai ? ai->get_my_entity() : nullptr;
+  if (e && ai->reached_dest())
+    ai->goto_position(find_point_nearby(e->get_abs_position(), search_point_radius, vector3d{1.0f, 0.0f, 1.0f}),
+                      search_arrival, true, true, false);
+  return search_time <= 0.0f;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class entity;
+
 // Plays one animation of the character's table in one slot and finishes when it has ended:
 // a random variant of the name (its values and flag word kept), or with play_direct the
 // file of that name as it is.
@@ -51,4 +53,39 @@ public:
   // The full signature, "name(entity)".
   stringx function_name;
   uint32_t thread_id = 0;
+};
+
+// A melee blow on the brain's attack target: its animation plays (as an anim action's) and
+// once, at the animation's ATTACK signal or else at its end, a target within reach and in
+// front takes the variant's value as damage. Leaving service tells the target's brain that
+// the attack is over and clears the attack target.
+class attack_ai_action : public pooled_ai_action<attack_ai_action, 5, anim_ai_action>
+{
+public:
+  using pooled_ai_action::pooled_ai_action;
+
+  void going_into_service() override;
+  bool frame_advance(float dt) override;
+  void going_out_of_service() override;
+
+  int damage_type = 3;
+  // How far beyond the two characters' radii the blow reaches.
+  float reach = 0.0f;
+
+private:
+  void strike(entity& me, entity& target) const;
+
+  bool struck = false;
+};
+
+// Walks the character to nearby points, a new one at each arrival, until its search time
+// (set by the goal after taking it) has run out.
+class search_ai_action : public pooled_ai_action<search_ai_action>
+{
+public:
+  using pooled_ai_action::pooled_ai_action;
+
+  bool frame_advance(float dt) override;
+
+  float search_time = 0.0f;
 };

@@ -1,6 +1,5 @@
 #include "ai/follow_ai_goal.h"
 
-#include "ai/ai_auto_aim.h"
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
@@ -140,22 +139,13 @@ float follow_ai_goal::frame_advance(float dt)
     owner->force_lookat(l, true);
   }
   else
-    end_forced_look();
+    owner->end_forced_look();
   return ai_goal::frame_advance(dt);
-}
-
-void follow_ai_goal::end_forced_look()
-{
-  if (!owner->get_flag(ai_interface::flag_head_forced_on))
-    return;
-  if (ai_auto_aim* head = owner->get_aimer(pstring("HEAD")))
-    head->set_cosmetic(false);
-  owner->set_flag(ai_interface::flag_head_forced_on, false);
 }
 
 void follow_ai_goal::going_out_of_service()
 {
-  end_forced_look();
+  owner->end_forced_look();
   ai_goal::going_out_of_service();
 }
 

@@ -42,7 +42,6 @@ private:
   // Sends the character toward the point: running at run_dist2 or more, arriving within half
   // the following distance when the leader is seen, within 2 when not.
   void head_for(const vector3d& p, float dist2, bool visible);
-  void end_forced_look();
   bool leader_too_far() const;
 
   uint32_t leader = 0;

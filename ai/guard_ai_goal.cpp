@@ -45,8 +45,7 @@ void guard_ai_goal::going_into_service()
 
 void guard_ai_goal::going_out_of_service()
 {
-  if (entity* e = get_my_entity(); e && !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
-    e->kill_anim(0);
+  stop_slot0_anim();
   ai_goal::going_out_of_service();
 }
 

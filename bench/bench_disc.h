@@ -7,6 +7,7 @@
 #include "console/dvd.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
+#include "tools/world_writer.h"
 #include "entity/entity.h"
 #include "world/level_services.h"
 
@@ -76,3 +77,18 @@ struct bench_engine : level_services
   std::unique_ptr<os_developer_options> options;
   std::unique_ptr<file_manager> files;
 };
+
+// The files of the brains' floor level "bench" on the disc at root: "GAME.INI", the search
+// paths, the open floor's terrain and scene, and the bare drop shadow and hit effects the
+// first brain loads.
+inline void write_brain_floor_level(const std::filesystem::path& root)
+{
+  write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
+  write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n");
+  write_file(root / "bench.terx", floor_terrain().items().as_text());
+  write_file(root / "bench.scn", "bench\nbench.terx\nno_script\n");
+  write_file(root / "bench.sin", "");
+  for (const char* name : {"dropshadow", "tkgothitreacta", "tkgothitreactb"})
+    write_file(root / (name[0] == 'd' ? "items/entities" : "fx") / (std::string(name) + ".ent"),
+               "NEWENT\nnode bare\nentity\nchunkend\n");
+}

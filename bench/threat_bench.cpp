@@ -7,7 +7,6 @@
 #include "ai/ai_interface.h"
 #include "bench_disc.h"
 #include "entity/entity.h"
-#include "tools/world_writer.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -26,14 +25,7 @@ public:
   threat_level()
   {
     root = make_bench_disc();
-    write_file(root / "GAME.INI", "[flags]\nRUN_FROM_STASHES = 0\n");
-    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n");
-    write_file(root / "bench.terx", floor_terrain().items().as_text());
-    write_file(root / "bench.scn", "bench\nbench.terx\nno_script\n");
-    write_file(root / "bench.sin", "");
-    for (const char* name : {"dropshadow", "tkgothitreacta", "tkgothitreactb"})
-      write_file(root / (name[0] == 'd' ? "items/entities" : "fx") / (std::string(name) + ".ent"),
-                 "NEWENT\nnode bare\nentity\nchunkend\n");
+    write_brain_floor_level(root);
     engine.emplace();
     engine->anim_ids.init();
     engine->load_quietly("bench", "hero");

@@ -319,6 +319,16 @@ bool is_reaction_goal(const std::string& goal)
   return false;
 }
 
+bool is_behaviour_goal(const std::string& goal)
+{
+  static const char* const behaviours[] = {"HIDE",        "TETHER",       "COWARD",  "THREATEN",       "INVESTIGATE",
+                                           "ALARM_PUSHER", "SLUGGER",     "CAMPER",  "MOVING_SHOOTER", "MOVING_SHOOTER2"};
+  for (const char* b : behaviours)
+    if (goal == b)
+      return true;
+  return false;
+}
+
 }
 
 std::vector<std::string> brain_event_watch::poll()
@@ -334,6 +344,9 @@ std::vector<std::string> brain_event_watch::poll()
         lines.push_back(name + " threat " + before->second.threat + " -> " + state.threat);
       if (before->second.goal != state.goal && is_reaction_goal(state.goal))
         lines.push_back(name + " reacts: " + before->second.goal + " -> " + state.goal);
+      else if (before->second.goal != state.goal &&
+               (is_behaviour_goal(state.goal) || is_behaviour_goal(before->second.goal)))
+        lines.push_back(name + " goal: " + before->second.goal + " -> " + state.goal);
     }
     now.emplace(name, state);
   }

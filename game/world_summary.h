@@ -76,8 +76,9 @@ private:
 };
 
 // Watches every brain's threat and goal: a line for each threat change since the last call
-// ("GUARD threat none -> HERO") and for each reaction goal taking over ("GUARD reacts:
-// FOLLOW -> EXPLODED"). The first call after a brain appears only looks at it.
+// ("GUARD threat none -> HERO"), for each reaction goal taking over ("GUARD reacts:
+// FOLLOW -> EXPLODED") and for each other change to or from a behaviour goal ("HIDER goal:
+// IDLE -> HIDE"). The first call after a brain appears only looks at it.
 class brain_event_watch
 {
 public:

@@ -1,5 +1,6 @@
 #include "ai/ai_makers.h"
 #include "ai/placeholder_ai_goal.h"
+#include "ai/retired_ai_goals.h"
 #include "ai_block_fixture.h"
 #include "hero/tarnokx_ai_goal.h"
 
@@ -94,19 +95,30 @@ const keyword_case keyword_cases[] = {
     {"user_commando:", "USER_COMMANDO"},
     {"drive_test:", "DRIVE_TEST"},
 };
+
+// The retired goals say once that they are no longer valid.
+std::string report_of(const keyword_case& c)
+{
+  for (const char* retired : {"slugger:", "moving_shooter:", "moving_shooter2:", "camper:"})
+    if (std::string(c.keyword) == retired)
+      return std::string(c.type) + " ai goal is no longer valid, use COMMANDO or ask for new AI\n";
+  return "";
+}
 } // namespace
 
 TEST_F(goal_factory, each_keyword_builds_its_goal_and_a_repeat_retunes_it_unless_its_type_name_differs)
 {
   ASSERT_EQ(std::size(keyword_cases), 70u);
   ASSERT_EQ(goal_keywords().size(), 70u);
+  slugger_ai_goal::warned = moving_shooter_ai_goal::warned = moving_shooter2_ai_goal::warned = false;
+  camper_ai_goal::warned = false;
   for (const keyword_case& c : keyword_cases)
   {
     std::string out;
     read_character(std::string("goals: ") + c.keyword + " priority_mod 2 chunkend " + c.keyword +
                        " chunkend chunkend chunkend",
                    &out);
-    EXPECT_EQ(out, "") << c.keyword;
+    EXPECT_EQ(out, report_of(c)) << c.keyword;
     ASSERT_EQ(goals().size(), c.repeat_builds_another ? 3u : 2u) << c.keyword;
     const ai_goal* g = goals()[1].get();
     EXPECT_EQ(g->get_type(), pstring(c.type)) << c.keyword;

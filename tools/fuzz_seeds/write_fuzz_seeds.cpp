@@ -661,6 +661,18 @@ void ai_file_seeds()
        selected(1, "locomotion: type crawl disallow_zip no_zip_line zip_hook levels\\knife chunkend\n"
                    "locomotion: type walk ignore_cliffs jockey_speed 3 chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
+  seed("fuzz_ai_file", "behaviours.gpk",
+       selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
+                   "coward: min_fear_cower 80 min_fear_run 20 chunkend\n"
+                   "threaten: attack_time 2 attack_time_var 0.5 threaten_time 1 threaten_time_var 0.25 chunkend\n"
+                   "investigate: priority_mod 2 chunkend\nalarm_pusher: switch nobody priority_mod 3 chunkend\n"
+                   "slugger: chunkend\nmoving_shooter: accuracy 0.7 chunkend\nmoving_shooter2: accuracy 0.2 "
+                   "chunkend\ncamper: accuracy 0.9 bogus chunkend\n"));
+  seed("fuzz_ai_file", "behaviours.enx",
+       selected(0, "ai:\nlocomotion: type walk chunkend\nteams: team EVIL_1 team_id 4 enemy: GOOD chunkend chunkend\n"
+                   "eyes: min_dist 0 max_dist 20 chunkend\ngoals: alarm_pusher: switch body chunkend "
+                   "investigate: chunkend hide: chunkend threaten: chunkend coward: chunkend tether: chunkend "
+                   "force_goal investigate chunkend\nchunkend\n"));
   chunk_items block;
   block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
   block.word("locomotion:").word("type").word("direct").word("run_speed").real(4.0f).word("chunkend");
