@@ -2,8 +2,9 @@
 # Runs the fuzz targets of the test build (tools/configure_test_build.sh: clang, the engine
 # instrumented for coverage) one after another, sharing one time budget: TARNOK_FUZZ_BUDGET
 # seconds in all (default 360), split evenly; TARNOK_FUZZ_SECONDS, when set, gives each target
-# that long instead. Each target starts from its seeds in fuzz/seeds/<target>/ and prints one
-# line; libFuzzer's own output goes to a log per target, printed whole when the target fails.
+# that long instead. Each target starts from its seeds in fuzz/seeds/<target>/ and the inputs
+# that once found a fault in fuzz/found/<target>/, and prints one line; libFuzzer's own output
+# goes to a log per target, printed whole when the target fails.
 # Any crash, leak, hang or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,12 +31,14 @@ for source in "${sources[@]}"; do
   corpus="$build/corpus/$name"
   log="$build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$(dirname "$log")"
-  seeds="fuzz/seeds/$name"
-  [ -d "$seeds" ] || seeds=""
+  seeds=()
+  for dir in "fuzz/seeds/$name" "fuzz/found/$name"; do
+    if [ -d "$dir" ]; then seeds+=("$dir"); fi
+  done
   status=0
   # Standard output is closed: only the engine writes there; reports go to standard error.
   "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -close_fd_mask=1 \
-    -artifact_prefix="$build/fuzz-logs/$name-" "$corpus" $seeds >"$log" 2>&1 || status=$?
+    -artifact_prefix="$build/fuzz-logs/$name-" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "$name: FAILED (exit $status); its log:"
     cat "$log"
