@@ -4,7 +4,9 @@
 #include "ai/ai_locomotion.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_direct.h"
+#include "ai/ai_locomotion_helicopter.h"
 #include "ai/ai_locomotion_walk.h"
+#include "ai/ai_locomotion_winged.h"
 #include "ai/follow_ai_goal.h"
 #include "ai/death_ai_goal.h"
 #include "ai/exploded_ai_goal.h"
@@ -32,12 +34,6 @@ template <class L>
 std::unique_ptr<ai_locomotion> locomotion_of(ai_interface* owner)
 {
   return std::make_unique<L>(owner);
-}
-
-// The mode's class comes later; until then the base moves it, under the mode's kind.
-ai_locomotion_maker base_locomotion(int kind)
-{
-  return [kind](ai_interface* owner) { return std::make_unique<ai_locomotion>(owner, kind); };
 }
 
 // Rows without a maker belong to the hero's, the enemies' and the bosses' folders.
@@ -124,9 +120,9 @@ std::vector<locomotion_mode_row>& locomotion_rows()
   static std::vector<locomotion_mode_row> rows = {
       {"direct", ai_locomotion::DIRECT, locomotion_of<ai_locomotion_direct>},
       {"walk", ai_locomotion::WALK, locomotion_of<ai_locomotion_walk>},
-      {"winged", ai_locomotion::WINGED, base_locomotion(ai_locomotion::WINGED)},
-      {"helicopter", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
-      {"heli", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
+      {"winged", ai_locomotion::WINGED, locomotion_of<ai_locomotion_winged>},
+      {"helicopter", ai_locomotion::HELICOPTER, locomotion_of<ai_locomotion_helicopter>},
+      {"heli", ai_locomotion::HELICOPTER, locomotion_of<ai_locomotion_helicopter>},
       {"crawl", ai_locomotion::CRAWL, locomotion_of<ai_locomotion_crawl>},
       {"tarnok", ai_locomotion::HERO, nullptr},
   };
