@@ -13,6 +13,7 @@
 #include "ai/falling_ai_goal.h"
 #include "ai/guard_ai_goal.h"
 #include "ai/knockdown_ai_goal.h"
+#include "ai/link_ai_goals.h"
 #include "ai/patrol_ai_goal.h"
 #include "ai/placeholder_ai_goal.h"
 #include "ai/prone_ai_goal.h"
@@ -56,8 +57,8 @@ std::vector<goal_keyword_row>& goal_rows()
       {"threaten:", "THREATEN", placeholder_goal("THREATEN")},
       {"hide:", "HIDE", placeholder_goal("HIDE")},
       {"tether:", "TETHER", placeholder_goal("TETHER")},
-      {"grapple:", "GRAPPLE", placeholder_goal("GRAPPLE")},
-      {"vehicle:", "VEHICLE", placeholder_goal("VEHICLE")},
+      {"grapple:", "GRAPPLE", make_goal_of<grapple_ai_goal>},
+      {"vehicle:", "VEHICLE", make_goal_of<vehicle_ai_goal>},
       {"slugger:", "SLUGGER", placeholder_goal("SLUGGER")},
       {"slugger2:", "SLUGGER2", nullptr},
       {"moving_shooter:", "MOVING_SHOOTER", placeholder_goal("MOVING_SHOOTER")},
