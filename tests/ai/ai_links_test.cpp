@@ -74,6 +74,10 @@ TEST_F(links, a_pick_up_is_refused_without_a_willing_grapple_goal_and_by_a_full_
   entity* slave = body("SLAVE", {-2.0f, 0.0f, 0.0f});
   entity* other = body("OTHER", {0.0f, 0.0f, 2.0f});
   EXPECT_FALSE(brain(unwilling)->can_be_carried()) << "a priority_mod of 0 forbids it";
+  EXPECT_TRUE(brain(unwilling)->can_be_mounted());
+  brain(unwilling)->get_goal(pstring("VEHICLE"))->priority_mod = 0.0f;
+  EXPECT_FALSE(brain(unwilling)->can_be_mounted());
+  EXPECT_FALSE(brain(slave)->mount_vehicle(brain(unwilling)));
   EXPECT_FALSE(brain(owner)->set_grapple_slave(brain(unwilling), true));
   EXPECT_FALSE(brain(owner)->set_grapple_slave(nullptr, true));
   EXPECT_FALSE(brain(owner)->set_grapple_slave(brain(owner), true)) << "not itself";
@@ -352,7 +356,8 @@ TEST_F(links, ai_file_entries_carry_and_mount_named_characters_and_report_those_
   body("UNWILLING", {0.0f, 0.0f, 3.0f}, 0.0f, 0.0f);
   signal_count picked(slave, entity::PICKED_UP);
   entity* carrier = character("CARRIER", {0.0f, 0.0f, 0.0f}, 0, 0);
-  disc.write("links.txt", "grapple:\n  offset: crateguy\n    pos 0 2 0\n  chunkend\n  carry crateguy\n"
+  disc.write("links.txt", "grapple:\n  offset: crateguy\n    pos 0 2 0\n    owner_putdown_anim drop\n"
+                          "    slave_throw_anim tossed\n  chunkend\n  carry crateguy\n"
                           "  hack_rotate_deg 0 90 0\n  carry nobody\n  carry unwilling\nchunkend\n"
                           "vehicle:\n  name rider\n  offset: mule\n    pos 0 1 0\n  chunkend\n  mount mule\n"
                           "  mount unwilling\n  mount ghost\nchunkend\nchunkend\n");
@@ -364,6 +369,10 @@ TEST_F(links, ai_file_entries_carry_and_mount_named_characters_and_report_those_
   });
   EXPECT_EQ(brain(carrier)->get_grapple_slave(), brain(slave));
   EXPECT_EQ(picked.count, 1);
+  const grapple_offset_info r = brain(carrier)->get_grapple_ifc()->get_grapple_offset("CRATEGUY");
+  EXPECT_EQ(std::string(r.owner_putdown_anim.c_str()), "drop") << "the put-down and throw animations kept";
+  EXPECT_EQ(std::string(r.slave_throw_anim.c_str()), "tossed");
+  EXPECT_EQ(std::string(r.owner_throw_anim.c_str()), "GRAPPLE_THROW");
   EXPECT_NEAR(slave->get_abs_position().y - carrier->get_abs_position().y, 2.0f, 1e-4f) << "at the record's offset";
   EXPECT_NEAR(std::fabs(slave->get_abs_po().get_facing().x), 1.0f, 1e-3f) << "turned by the hack";
   EXPECT_EQ(brain(carrier)->get_vehicle_slave(), brain(mule));
