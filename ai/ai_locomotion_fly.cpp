@@ -129,13 +129,7 @@ void ai_locomotion_fly::going_out_of_service()
 
 void ai_locomotion_fly::handle_chunk(chunk_file& f, const stringx& keyword)
 {
-  struct fly_float
-  {
-    const char* word;
-    float ai_locomotion_fly::* value;
-    float scale;
-  };
-  static constexpr fly_float floats[] = {
+  static constexpr scaled_float_keyword<ai_locomotion_fly> floats[] = {
       {"accel", &ai_locomotion_fly::accel, 1.0f},
       {"decel", &ai_locomotion_fly::decel, 1.0f},
       {"pitch_speed", &ai_locomotion_fly::pitch_speed, 1.0f},
@@ -171,14 +165,8 @@ void ai_locomotion_fly::handle_chunk(chunk_file& f, const stringx& keyword)
       {"force_col_checks", &ai_locomotion_fly::force_col_checks, true},
       {"no_col_checks", &ai_locomotion_fly::force_col_checks, false},
   };
-  for (const fly_float& row : floats)
-    if (keyword == row.word)
-    {
-      float v = 0.0f;
-      serial_in(f, &v);
-      this->*(row.value) = v * row.scale;
-      return;
-    }
+  if (read_scaled_float(*this, f, keyword, floats))
+    return;
   for (const fly_switch& row : switches)
     if (keyword == row.word)
     {

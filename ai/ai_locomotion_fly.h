@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ai/ai_locomotion.h"
+#include "core/chunk_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -162,3 +164,29 @@ protected:
 bool check_vertical(const vector3d& a, const vector3d& p, float step, float max);
 // The value moved toward the goal by at most the step.
 float approach(float from, float to, float step);
+
+// A tuning keyword of the mode L that reads one float into a field, times a scale (degrees
+// to radians, or 1).
+template <class L>
+struct scaled_float_keyword
+{
+  const char* word;
+  float L::* field;
+  float scale;
+};
+
+// Reads the keyword's float into the field of its row; false, reading nothing, for a word no
+// row has.
+template <class L, std::size_t N>
+bool read_scaled_float(L& mode, chunk_file& f, const stringx& keyword, const scaled_float_keyword<L> (&rows)[N])
+{
+  for (const scaled_float_keyword<L>& row : rows)
+    if (keyword == row.word)
+    {
+      float v = 0.0f;
+      serial_in(f, &v);
+      mode.*(row.field) = v * row.scale;
+      return true;
+    }
+  return false;
+}

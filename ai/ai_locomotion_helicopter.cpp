@@ -68,27 +68,14 @@ void ai_locomotion_helicopter::copy(const ai_locomotion_helicopter& from)
 
 void ai_locomotion_helicopter::handle_chunk(chunk_file& f, const stringx& keyword)
 {
-  struct pitch_word
-  {
-    const char* word;
-    float ai_locomotion_helicopter::* value;
-    float scale;
-  };
-  static constexpr pitch_word words[] = {
+  static constexpr scaled_float_keyword<ai_locomotion_helicopter> words[] = {
       {"walk_pitch", &ai_locomotion_helicopter::walk_pitch, 1.0f},
       {"walk_pitch_deg", &ai_locomotion_helicopter::walk_pitch, heli_degree},
       {"run_pitch", &ai_locomotion_helicopter::run_pitch, 1.0f},
       {"run_pitch_deg", &ai_locomotion_helicopter::run_pitch, heli_degree},
   };
-  for (const pitch_word& w : words)
-    if (keyword == w.word)
-    {
-      float v = 0.0f;
-      serial_in(f, &v);
-      this->*(w.value) = v * w.scale;
-      return;
-    }
-  ai_locomotion_fly::handle_chunk(f, keyword);
+  if (!read_scaled_float(*this, f, keyword, words))
+    ai_locomotion_fly::handle_chunk(f, keyword);
 }
 
 bool ai_locomotion_helicopter::set_num(const pstring& name, float value)

@@ -70,26 +70,25 @@ constexpr winged_int winged_ints[] = {
     {"soar_loop_mod", "SOAR_LOOP_MOD", &ai_locomotion_winged::soar_loop_mod},
 };
 
-// The named values' packed names, in the tables' order.
+// The named values' packed names, in the table's order.
+template <class Row, std::size_t N>
+std::vector<pstring> packed_names(const Row (&rows)[N])
+{
+  std::vector<pstring> names;
+  for (const Row& row : rows)
+    names.emplace_back(row.name);
+  return names;
+}
+
 const std::vector<pstring>& winged_float_names()
 {
-  static const std::vector<pstring> names = [] {
-    std::vector<pstring> n;
-    for (const winged_float& f : winged_floats)
-      n.emplace_back(f.name);
-    return n;
-  }();
+  static const std::vector<pstring> names = packed_names(winged_floats);
   return names;
 }
 
 const std::vector<pstring>& winged_int_names()
 {
-  static const std::vector<pstring> names = [] {
-    std::vector<pstring> n;
-    for (const winged_int& f : winged_ints)
-      n.emplace_back(f.name);
-    return n;
-  }();
+  static const std::vector<pstring> names = packed_names(winged_ints);
   return names;
 }
 } // namespace
