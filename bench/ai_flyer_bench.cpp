@@ -1,9 +1,10 @@
 // 50 helicopters and 50 winged flyers in a hall 100 by 30 by 100 with three pillars of
 // terrain and 64 boxed props on its floor. Each flyer goes round its own ring of eight points
-// between 1 and 6 high, taking the next point as soon as it leaves service, so that it keeps
-// turning, banking, climbing and diving among the props; they have no collision geometry, so
-// every move is probed and slid by the flyers themselves, and the brain holding the token
-// also casts against the props. The time is one AI frame of all brains
+// between 1.5 and 4.5 high, taking the next point as soon as it leaves service, so that it
+// keeps turning, banking, climbing and diving among the props (they arrive about once a second
+// each); they keep 1 clear of the floor and have no collision geometry, so every move is
+// probed and slid by the flyers themselves, and the brain holding the token also casts
+// against the props. The time is one AI frame of all brains
 // (`ai_interface::frame_advance_ai_interfaces`); "per_flyer" is one flyer's share.
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion_helicopter.h"
@@ -75,7 +76,10 @@ public:
         winged->turn_factor = 0.5f;
         ai->set_locomotion(std::move(winged));
       }
-      ai->get_locomotion()->walk_speed = 4.0f;
+      auto* fly = static_cast<ai_locomotion_fly*>(ai->get_locomotion());
+      fly->walk_speed = 4.0f;
+      // Low among the props: only the token holder's slides cast against them.
+      fly->avoidance_radius = 1.0f;
       flyers.push_back({ai, centre, 1});
     }
     ai_interface::stagger_ai_interfaces();
@@ -89,11 +93,11 @@ public:
   flying_level(const flying_level&) = delete;
   flying_level& operator=(const flying_level&) = delete;
 
-  // The ring of radius 4 round the centre, its points rising and falling between 1 and 6.
+  // The ring of radius 4 round the centre, its points rising and falling between 1.5 and 4.5.
   static vector3d ring_point(const vector3d& centre, int flyer_index, int k)
   {
     const float a = 6.2831853f * static_cast<float>(k) / ring_points + static_cast<float>(flyer_index);
-    return {centre.x + 4.0f * std::cos(a), 1.0f + 2.5f * (1.0f + std::sin(3.0f * a)), centre.z + 4.0f * std::sin(a)};
+    return {centre.x + 4.0f * std::cos(a), 3.0f + 1.5f * std::sin(3.0f * a), centre.z + 4.0f * std::sin(a)};
   }
   // Flyers out of service go on to their next point.
   void steer()
