@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "items/item.h"
 #include "world/capsule_alter_sys.h"
 #include "world/entity_maker.h"
@@ -453,16 +454,70 @@ void ai_interface::read_drop_shadow(chunk_file& f)
     add_drop_shadow(node, size);
 }
 
-void ai_interface::report_link_refusal(const stringx& name, bool vehicle) const
+ai_interface* ai_interface::link_partner(const stringx& name, bool vehicle) const
 {
-  const entity* partner = g_world_ptr ? g_world_ptr->get_entity(name) : nullptr;
+  entity* partner = g_world_ptr ? g_world_ptr->get_entity(name) : nullptr;
   if (!partner)
     error(vehicle ? "No vehicle found! '%s'" : "No Slave found! '%s'", name.c_str());
   else if (!partner->ai_ifc())
     error(vehicle ? "Vehicle '%s' has no AI" : "Slave '%s' has no AI", name.c_str());
-  else
-    // Carrying and riding come with the links: until then every partner refuses.
+  else if (vehicle ? !partner->ai_ifc()->can_be_mounted() : !partner->ai_ifc()->can_be_carried())
     error(vehicle ? "Vehicle '%s' can not be mounted" : "Slave '%s' can not be carried", name.c_str());
+  else
+    return partner->ai_ifc();
+  return nullptr;
+}
+
+void ai_interface::mount_named(const stringx& name)
+{
+  ai_interface* v = link_partner(name, true);
+  if (!v)
+    return;
+  dismount_vehicle();
+  mount_vehicle(v);
+}
+
+void ai_interface::carry_named(const stringx& name)
+{
+  ai_interface* slave = link_partner(name, false);
+  if (!slave)
+    return;
+  if (ai_interface* old = get_grapple_slave())
+  {
+    old->my_entity->raise_signal(entity::PUT_DOWN);
+    release_grapple_slave(true, true);
+  }
+  if (set_grapple_slave(slave, true))
+    slave->my_entity->raise_signal(entity::PICKED_UP);
+  else
+    error("Slave '%s' can not be carried", name.c_str());
+}
+
+void ai_interface::turn_slave(const vector3d& degrees)
+{
+  ai_interface* slave = get_grapple_slave();
+  if (!slave)
+    return;
+  entity* s = slave->my_entity;
+  constexpr float to_radians = 0.01745329238474369f;
+  for (int axis = 0; axis < 3; ++axis)
+  {
+    po turn;
+    const float angle = (axis == 0 ? degrees.x : axis == 1 ? degrees.y : degrees.z) * to_radians;
+    if (axis == 0)
+      turn.set_rotate_x(angle);
+    else if (axis == 1)
+      turn.set_rotate_y(angle);
+    else
+      turn.set_rotate_z(angle);
+    po p = s->get_abs_po();
+    const vector3d at = p.get_position();
+    p.set_position(vector3d{0.0f, 0.0f, 0.0f});
+    p.add_increment(&turn);
+    p.fixup();
+    p.set_position(at);
+    entity_set_abs_po(s, p);
+  }
 }
 
 void ai_interface::read_vehicle(chunk_file& f)
@@ -472,7 +527,7 @@ void ai_interface::read_vehicle(chunk_file& f)
   {
     word.to_lower();
     if (word == "mount")
-      report_link_refusal(ai_upper_word(f), true);
+      mount_named(ai_upper_word(f));
     else if (word == "name")
       link->name = ai_upper_word(f);
     else if (word == "offset:")
@@ -500,10 +555,9 @@ void ai_interface::read_grapple(chunk_file& f)
   {
     word.to_lower();
     if (word == "carry")
-      report_link_refusal(ai_upper_word(f), false);
+      carry_named(ai_upper_word(f));
     else if (word == "hack_rotate_deg")
-      // Turns a carried slave; nobody is carried yet, so the angles are only read.
-      ai_next_vector(f);
+      turn_slave(ai_next_vector(f));
     else if (word == "name")
       link->name = ai_upper_word(f);
     else if (word == "offset:")

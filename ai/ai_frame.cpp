@@ -159,7 +159,10 @@ const ai_interface* ai_interface::token_holder()
 void ai_interface::frame_advance(float dt)
 {
   entity* e = my_entity;
-  const bool reached = locomotion ? locomotion->frame_advance(dt) : true;
+  bool reached = locomotion ? locomotion->frame_advance(dt) : true;
+  // A rider has arrived when what it rides has.
+  if (const ai_interface* vehicle = get_vehicle_slave())
+    reached = vehicle->reached_dest();
   set_reached_dest(reached);
   if (!aimers.empty() && disable_count <= 0 && e && e->is_alive() && !e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
     run_aimers(dt);

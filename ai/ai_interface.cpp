@@ -142,6 +142,7 @@ ai_interface::ai_interface(entity* owner)
 
 ai_interface::~ai_interface()
 {
+  unlink_partners();
   std::erase(all_ai_interfaces, this);
   // Nobody keeps pointing at a brain that is gone.
   drop_threat();

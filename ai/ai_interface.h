@@ -278,8 +278,7 @@ public:
   void set_current_path_graph(path_graph* g);
   path_graph* get_current_path_graph() const;
 
-  // The carry and ride links, made on their first use. Carrying and riding are not built
-  // yet, so a brain can be neither carried nor mounted.
+  // The carry and ride links, made on their first use.
   grapple_interface* create_grapple_ifc();
   vehicle_interface* create_vehicle_ifc();
   grapple_interface* get_grapple_ifc() const { return grapple_ifc.get(); }
@@ -287,8 +286,24 @@ public:
   // The link's name; empty without the link.
   stringx get_grapple_name() const;
   stringx get_vehicle_name() const;
-  bool can_be_carried() const { return false; }
-  bool can_be_mounted() const { return false; }
+  // With a grapple link carrying and carried by none, and a "GRAPPLE" goal willing.
+  bool can_be_carried() const;
+  // With a vehicle link ridden by none, and a "VEHICLE" goal willing.
+  bool can_be_mounted() const;
+  // Picks the slave up: it stops colliding, cannot be targeted or hurt and stops moving, its
+  // brain held by its grapple goal; with snap it is placed on the carrier's node at once.
+  // False, changing nothing, for a slave that cannot be carried or a carrier already full.
+  bool set_grapple_slave(ai_interface* slave, bool snap);
+  // Lets the slave go and gives back what the pick-up took; nothing without one.
+  void release_grapple_slave(bool kill_extra, bool unparent);
+  // This brain rides the vehicle at the offset its table keeps under the vehicle's name, both
+  // in their riding idles; what rode this brain gets off first. A mount that would close the
+  // riding chain, or the bodies' parents, into a loop is reported and refused.
+  bool mount_vehicle(ai_interface* vehicle);
+  // Gets off what it rides, after whatever rides it; both are restored.
+  void dismount_vehicle();
+  // The offset record chosen at the last mount.
+  const vehicle_offset_info& get_mount_info() const { return mount_info; }
 
   // Team word: bits 0-7 the team id (0 none), above them the side bits, one per team.
   // The other brain is an enemy unless both share a non-zero id, when its side bits
@@ -370,10 +385,7 @@ public:
   damage_info& get_last_damage() { return last_damage; }
   // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
-  // Letting go of the carried character, getting off the ridden one and leaving a crawl
-  // surface do nothing until carrying, riding and crawling are built.
-  void release_grapple_slave(bool, bool) {}
-  void dismount_vehicle() {}
+  // Leaving a crawl surface does nothing until crawling is built.
   void detach_crawl() {}
   // A prone duration a combo hit asks for, read and cleared by the prone goal.
   float requested_prone_time = 0.0f;
@@ -476,9 +488,16 @@ private:
   void read_drop_shadow(chunk_file& f);
   void read_vehicle(chunk_file& f);
   void read_grapple(chunk_file& f);
-  // Reports why the character a "mount" (vehicle) or "carry" entry names cannot be linked:
-  // missing, without a brain, or refusing.
-  void report_link_refusal(const stringx& name, bool vehicle) const;
+  // Before the brain goes: its partners are put down or got off, so none keeps a link to it.
+  void unlink_partners();
+  // The brain of the character a "mount" (vehicle) or "carry" entry names; null, reported,
+  // when it is missing, has no brain or refuses.
+  ai_interface* link_partner(const stringx& name, bool vehicle) const;
+  // The "mount" and "carry" entries: after getting off, or putting the old slave down.
+  void mount_named(const stringx& name);
+  void carry_named(const stringx& name);
+  // "hack_rotate_deg": the carried slave turned about x, then y, then z, in place.
+  void turn_slave(const vector3d& degrees);
 
   static void reserve_shared();
   static void release_shared();
@@ -515,6 +534,7 @@ private:
   std::unique_ptr<ai_combo_data> combo_data;
   std::unique_ptr<grapple_interface> grapple_ifc;
   std::unique_ptr<vehicle_interface> vehicle_ifc;
+  vehicle_offset_info mount_info;
   mutable bool riding_chain_reported = false;
   float target_priority = 1.0f;
 };

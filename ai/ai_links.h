@@ -80,19 +80,21 @@ protected:
 
 // A brain's carry link: the brain that carries it and the one it carries, each held through
 // its entity's script handle so that a destroyed one reads as none, its grapple name and its
-// offset table. Carrying itself is not built yet, so nobody carries anybody.
+// offset table; the carrier keeps what the pick-up changed in the carried character.
 class grapple_interface : public brain_link<grapple_offset_info>
 {
 public:
   uint32_t owner = 0;
   uint32_t slave = 0;
+  bool slave_was_targetable = true;
+  bool slave_was_invulnerable = false;
+  bool slave_collisions_were_active = true;
   grapple_offset_info get_grapple_offset(const stringx& key) { return offsets.get(key); }
   void insert_grapple_offset(const stringx& key, const grapple_offset_info& info) { offsets.insert(key, info); }
 };
 
 // A brain's ride link: the brain riding it (its driver) and the one it rides, held the same
-// way, its vehicle name and its offset table. Riding itself is not built yet, so nobody
-// rides anybody.
+// way, its vehicle name and its offset table.
 class vehicle_interface : public brain_link<vehicle_offset_info>
 {
 public:

@@ -97,19 +97,23 @@ entity* ai_locomotion::driver() const
 
 bool ai_locomotion::play_on_driver(const pstring& name, int slot, bool owner_played) const
 {
-  entity* d = driver();
-  if (!d)
-    return false;
-  const stringx vehicle = owner->get_vehicle_name();
+  const stringx vehicle = owner ? owner->get_vehicle_name() : stringx();
   const stringx base = name.unpack_string();
   const stringx full = vehicle.length() ? vehicle + "_" + base : base;
-  if (!d->ai_ifc()->play_animation(pstring(full), slot, anim_flags, nullptr, false))
-    return false;
+  return play_named_on_driver(pstring(full), slot, anim_flags, false, owner_played) != nullptr;
+}
+
+entity_anim_tree* ai_locomotion::play_named_on_driver(const pstring& name, int slot, unsigned int flags,
+                                                      bool kill_if_missing, bool owner_played) const
+{
+  entity* d = driver();
+  if (!d || !d->ai_ifc()->play_animation(name, slot, flags, nullptr, kill_if_missing))
+    return nullptr;
   const entity_anim_tree* mine = get_my_entity()->get_anim_tree(slot);
   entity_anim_tree* theirs = d->get_anim_tree(slot);
   if (owner_played && mine && theirs)
     theirs->set_time(mine->get_control_a().time);
-  return true;
+  return theirs;
 }
 
 void ai_locomotion::kill_slot(int slot) const

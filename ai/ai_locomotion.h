@@ -130,6 +130,9 @@ public:
   virtual void correct_limited_movement() {}
   virtual bool is_transition() const { return false; }
   virtual void process_first_frame() {}
+  // Notices that the owner has mounted a vehicle or got off it.
+  virtual void loco_mount_vehicle() {}
+  virtual void loco_dismount_vehicle() {}
 
   entity* get_my_entity() const;
   int get_type() const { return loco_type; }
@@ -210,6 +213,10 @@ protected:
   // Plays the name on the driver, prefixed by the owner's vehicle name, through its brain;
   // in step with the owner's tree in the slot when both play.
   bool play_on_driver(const pstring& name, int slot, bool owner_played) const;
+  // Plays the name as given on the driver through its brain with the flags; the driver's tree,
+  // in step with the owner's in the slot when both play, or null.
+  entity_anim_tree* play_named_on_driver(const pstring& name, int slot, unsigned int flags, bool kill_if_missing,
+                                         bool owner_played) const;
   // Kills the slot on the entity and on the driver.
   void kill_slot(int slot) const;
   // Keeps the movement inside the navigation mesh, pushing it back along border edges.

@@ -11,13 +11,16 @@
 #include "ai/ai_locomotion.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_direct.h"
+#include "ai/ai_locomotion_helicopter.h"
 #include "ai/ai_locomotion_walk.h"
+#include "ai/ai_locomotion_winged.h"
 #include "ai/follow_ai_goal.h"
 #include "ai/death_ai_goal.h"
 #include "ai/exploded_ai_goal.h"
 #include "ai/falling_ai_goal.h"
 #include "ai/guard_ai_goal.h"
 #include "ai/knockdown_ai_goal.h"
+#include "ai/link_ai_goals.h"
 #include "ai/patrol_ai_goal.h"
 #include "ai/placeholder_ai_goal.h"
 #include "ai/prone_ai_goal.h"
@@ -41,12 +44,6 @@ std::unique_ptr<ai_locomotion> locomotion_of(ai_interface* owner)
   return std::make_unique<L>(owner);
 }
 
-// The mode's class comes later; until then the base moves it, under the mode's kind.
-ai_locomotion_maker base_locomotion(int kind)
-{
-  return [kind](ai_interface* owner) { return std::make_unique<ai_locomotion>(owner, kind); };
-}
-
 // Rows without a maker belong to the hero's, the enemies' and the bosses' folders.
 std::vector<goal_keyword_row>& goal_rows()
 {
@@ -67,8 +64,8 @@ std::vector<goal_keyword_row>& goal_rows()
       {"threaten:", "THREATEN", make_goal_of<threaten_ai_goal>},
       {"hide:", "HIDE", make_goal_of<hide_ai_goal>},
       {"tether:", "TETHER", make_goal_of<tether_ai_goal>},
-      {"grapple:", "GRAPPLE", placeholder_goal("GRAPPLE")},
-      {"vehicle:", "VEHICLE", placeholder_goal("VEHICLE")},
+      {"grapple:", "GRAPPLE", make_goal_of<grapple_ai_goal>},
+      {"vehicle:", "VEHICLE", make_goal_of<vehicle_ai_goal>},
       {"slugger:", "SLUGGER", make_goal_of<slugger_ai_goal>},
       {"slugger2:", "SLUGGER2", nullptr},
       {"moving_shooter:", "MOVING_SHOOTER", make_goal_of<moving_shooter_ai_goal>},
@@ -131,9 +128,9 @@ std::vector<locomotion_mode_row>& locomotion_rows()
   static std::vector<locomotion_mode_row> rows = {
       {"direct", ai_locomotion::DIRECT, locomotion_of<ai_locomotion_direct>},
       {"walk", ai_locomotion::WALK, locomotion_of<ai_locomotion_walk>},
-      {"winged", ai_locomotion::WINGED, base_locomotion(ai_locomotion::WINGED)},
-      {"helicopter", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
-      {"heli", ai_locomotion::HELICOPTER, base_locomotion(ai_locomotion::HELICOPTER)},
+      {"winged", ai_locomotion::WINGED, locomotion_of<ai_locomotion_winged>},
+      {"helicopter", ai_locomotion::HELICOPTER, locomotion_of<ai_locomotion_helicopter>},
+      {"heli", ai_locomotion::HELICOPTER, locomotion_of<ai_locomotion_helicopter>},
       {"crawl", ai_locomotion::CRAWL, locomotion_of<ai_locomotion_crawl>},
       {"tarnok", ai_locomotion::HERO, nullptr},
   };

@@ -6,6 +6,7 @@
 // more there are; in `collision_pass_spread` the field and its props grow with the bodies,
 // which keeps each body's neighbours and contacts as they are at 100.
 #include "bench_disc.h"
+#include "bench_props.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
@@ -31,13 +32,6 @@
 namespace
 {
 constexpr float frame = 1.0f / 60.0f;
-
-class body : public entity
-{
-public:
-  explicit body(unsigned int flags) : entity(ANONYMOUS, ENTITY, flags) {}
-  using entity::set_colgeom;
-};
 
 // A floor level on a temporary disc, with the registries start-up makes.
 class floor_level
@@ -66,53 +60,18 @@ public:
   std::optional<bench_engine> engine;
 };
 
-// The box image every prop's mesh reads in place, as the shared bank's instances would.
-struct prop_image
-{
-  prop_image()
-  {
-    const std::string bytes = write_collision_mesh(box_mesh({-0.5f, 0, -0.5f}, {0.5f, 1.5f, 0.5f}));
-    words.resize(bytes.size() / 4 + 1);
-    std::memcpy(words.data(), bytes.data(), bytes.size());
-    size = static_cast<int>(bytes.size());
-  }
-  std::vector<std::uint32_t> words;
-  int size = 0;
-};
-
-void place(entity* e, const vector3d& at, world_dynamics_system& world)
-{
-  po where;
-  where.set_position(at);
-  e->set_rel_po(where);
-  e->dirty_family(false);
-  world.add_to_entities(e);
-  e->compute_sector(*world.get_the_terrain(), false);
-}
-
 void add_props(world_dynamics_system& world, prop_image& image, float field, int prop_rows)
 {
+  const float spacing = field / static_cast<float>(prop_rows);
   for (int i = 0; i < prop_rows * prop_rows; ++i)
-  {
-    auto* e = new body(EFLAG_VISIBLE | EFLAG_SHARED_COLMESH);
-    auto* mesh = new cg_mesh(reinterpret_cast<unsigned char*>(image.words.data()), image.size, stringx("prop.colb"));
-    mesh->set_owner(e);
-    e->set_colgeom(mesh);
-    e->set_radius(mesh->get_radius());
-    e->set_collisions_active(true, true);
-    e->set_terrain_collisions_active(true);
-    const float spacing = field / prop_rows;
-    const float x = (static_cast<float>(i % prop_rows) + 0.5f) * spacing;
-    const float z = (static_cast<float>(i / prop_rows) + 0.5f) * spacing;
-    place(e, {x, 0, z}, world);
-    e->compute_bounding_box();
-  }
+    add_box_prop(world, image,
+                 {(static_cast<float>(i % prop_rows) + 0.5f) * spacing, 0, (static_cast<float>(i / prop_rows) + 0.5f) * spacing});
   world.get_the_terrain()->sort_entities_within_each_region();
 }
 
 struct walker
 {
-  body* e;
+  bench_body* e;
   vector3d centre;
   float phase;
 };
@@ -123,7 +82,7 @@ std::vector<walker> add_walkers(world_dynamics_system& world, int count, float f
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
   for (int i = 0; i < count; ++i)
   {
-    auto* e = new body(EFLAG_VISIBLE | EFLAG_MAY_MOVE);
+    auto* e = new bench_body(EFLAG_VISIBLE | EFLAG_MAY_MOVE);
     auto* cap = new collision_capsule(e);
     cap->set_capsule({{0, 0.4f, 0}, {0, 1.4f, 0}, 0.4f});
     e->set_colgeom(cap);
@@ -138,7 +97,7 @@ std::vector<walker> add_walkers(world_dynamics_system& world, int count, float f
     const float spacing = field / static_cast<float>(side);
     const vector3d centre{(static_cast<float>(i % side) + 0.5f) * spacing, 0,
                           (static_cast<float>(i / side) + 0.5f) * spacing};
-    place(e, centre, world);
+    place_in_world(e, centre, world);
     world.guarantee_active(e);
     e->set_frame_delta_trans({0, 0, 0}, frame);
     out.push_back({e, centre, static_cast<float>(i)});

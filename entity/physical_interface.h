@@ -120,6 +120,8 @@ public:
   void set_last_collided_entity(entity* e);
 
   bool is_effectively_standing() const { return effectively_standing != 0; }
+  // Clears both standing records until the physics finds its ground again.
+  void forget_standing() { effectively_standing = was_standing = 0; }
   bool get_was_standing() const { return was_standing != 0; }
   float get_elevation() const { return elevation; }
   float get_previous_elevation() const { return previous_elevation; }

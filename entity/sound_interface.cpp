@@ -216,6 +216,15 @@ sg_entry* sound_interface::play_3d_sound_grp_pos(const pstring& group, const vec
   return entry;
 }
 
+bool sound_interface::sound_exists(unsigned int sound) { return exists(sound); }
+
+void sound_interface::set_sound_volume(unsigned int sound, float volume)
+{
+  soxSetSoundParam(sound, SOX_PARAM_VOLUME, volume);
+}
+
+void sound_interface::stop_sound(unsigned int sound) { soxStopSound(sound); }
+
 sg_entry* sound_interface::play_looping_3d_sound_grp(const pstring& group, float, float)
 {
   sound_group* g = sound_interfaces_enabled ? find_group(group) : nullptr;

@@ -79,6 +79,11 @@ public:
   void add_sound_group(const pstring& group, const pstring& sound, float weight, bool voice, float min_range,
                        float max_range, float pitch_base, float pitch_variation);
   static void enable_all_sound_interfaces(bool on) { sound_interfaces_enabled = on; }
+  // A started sound by its handle, for its player to follow: whether the sound library still
+  // knows it, its volume (0 to 1) and its stop; a handle of no sound is ignored.
+  static bool sound_exists(unsigned int sound);
+  static void set_sound_volume(unsigned int sound, float volume);
+  static void stop_sound(unsigned int sound);
 
   // Reads the "sound_interface:" section.
   void read_enx_data(chunk_file& f, stringx& label);

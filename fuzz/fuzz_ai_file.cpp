@@ -4,7 +4,9 @@
 //   1  the AI file ("fuzz.ai") that a fixed character's "ai:" section includes
 //   2  the goal pack ("fuzz.gpk") that a fixed character's goals name
 //   3  the bytes after "FBIN", as a binary ".enx" read as in 0
-// The character then lives two AI frames, and is destroyed with the level's world.
+// A helicopter "MULE", willing to be carried and ridden, stands in the level first, so that the
+// "carry" and "mount" entries can link to it. The characters then live two AI frames, and
+// are destroyed with the level's world.
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
@@ -42,6 +44,7 @@ void read_enx(entity* e, const char* file)
 
 void run(unsigned choice, const std::string& bytes)
 {
+  make("levels\\mule", "MULE");
   switch (choice % 4)
   {
   case 0:
@@ -73,10 +76,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_disc::set_up("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n[.AI]\nlevels\\\n[.GPK]\nlevels\\\n");
   const char* bare = "NEWENT\nnode bare\nentity\nchunkend\n";
-  for (const char* name : {"levels/body.ent", "levels/guard.ent", "levels/packed.ent", "levels/knife.ent",
+  for (const char* name : {"levels/body.ent", "levels/guard.ent", "levels/packed.ent", "levels/knife.ent", "levels/mule.ent",
                            "items/entities/dropshadow.ent", "fx/tkgothitreacta.ent", "fx/tkgothitreactb.ent"})
     fuzz_disc::write_file(name, bare);
   fuzz_disc::write_file("levels/guard.enx", "ai:\nai_file levels\\fuzz\nchunkend\n");
+  fuzz_disc::write_file("levels/mule.enx", "ai:\nlocomotion: type helicopter chunkend\n"
+                                           "goals: grapple: chunkend vehicle: chunkend chunkend\n"
+                                           "vehicle: name mule chunkend\ngrapple: name mule chunkend\nchunkend\n");
   fuzz_disc::write_file("levels/packed.enx", "ai:\ngoals: packages: fuzz chunkend chunkend\nchunkend\n");
   fuzz_disc::write_file("levels/fuzz.ai", "chunkend\n");
   fuzz_disc::write_file("levels/fuzz.gpk", "chunkend\n");

@@ -4,6 +4,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_loco_command.h"
 #include "ai/ai_locomotion_crawl.h"
+#include "ai/ai_locomotion_fly.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
@@ -151,6 +152,33 @@ std::string brain_threat_name(const ai_interface& ai)
 }
 
 // Each brain's disable count, token, current goal, threat, fear and route.
+// Who carries, is carried by, rides and is ridden by the brain, by name.
+void add_links(fnv1a& hash, const ai_interface& ai)
+{
+  for (const ai_interface* partner :
+       {ai.get_grapple_owner(), ai.get_grapple_slave(), ai.get_vehicle_slave(), ai.get_vehicle_driver()})
+    hash.add_text(stringx(partner ? brain_name(*partner).c_str() : ""));
+}
+
+// A flyer's thrust: its Newtonian switch, thrusters and velocity, and its bank and pitch.
+void add_flight(fnv1a& hash, const ai_locomotion* loco)
+{
+  if (!loco || (loco->get_type() != ai_locomotion::WINGED && loco->get_type() != ai_locomotion::HELICOPTER))
+    return;
+  const auto* fly = static_cast<const ai_locomotion_fly*>(loco);
+  hash.add(fly->newtonian_physics_engaged());
+  hash.add(fly->get_thrusters().size());
+  for (const ai_locomotion_fly::thruster& t : fly->get_thrusters()) {
+    hash.add(t.id);
+    hash.add(t.dir);
+    hash.add(t.force);
+    hash.add(t.time);
+  }
+  hash.add(fly->get_velocity_vec());
+  hash.add(fly->get_bank());
+  hash.add(fly->get_pitch());
+}
+
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -166,6 +194,8 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add_text(stringx(brain_threat_name(*ai).c_str()));
     hash.add(ai->fear);
     add_route(hash, ai->get_locomotion());
+    add_links(hash, *ai);
+    add_flight(hash, ai->get_locomotion());
   }
   hash.add(summary.brains);
 }

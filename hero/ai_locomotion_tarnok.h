@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_locomotion.h"
+#include "core/transform.h"
 #include "items/cached_special_effect.h"
 #include "platform/input/game_button.h"
 #include "world/intersection_queries.h"

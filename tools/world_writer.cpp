@@ -336,16 +336,21 @@ std::unique_ptr<bsp_plane> carve_blocks(const std::vector<solid_block>& blocks, 
 
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks)
 {
+  return hall_terrain({-5, 0, -5}, {5, 4, 5}, blocks);
+}
+
+terrain_source hall_terrain(const vector3d& lo, const vector3d& hi, const std::vector<solid_block>& blocks)
+{
   terrain_source t;
   t.regions = {"room"};
   auto inner = carve_blocks(blocks, 0, "room");
   const std::string sector = inner ? "" : "room";
-  auto north = make_plane({0, 0, 5}, {0, 0, -1}, sector, std::move(inner));
-  auto south = make_plane({0, 0, -5}, {0, 0, 1}, "", std::move(north));
-  auto east = make_plane({5, 0, 0}, {-1, 0, 0}, "", std::move(south));
-  auto west = make_plane({-5, 0, 0}, {1, 0, 0}, "", std::move(east));
-  auto ceiling = make_plane({0, 4, 0}, {0, -1, 0}, "", std::move(west));
-  t.tree = make_plane({0, 0, 0}, {0, 1, 0}, "", std::move(ceiling));
+  auto north = make_plane({0, 0, hi.z}, {0, 0, -1}, sector, std::move(inner));
+  auto south = make_plane({0, 0, lo.z}, {0, 0, 1}, "", std::move(north));
+  auto east = make_plane({hi.x, 0, 0}, {-1, 0, 0}, "", std::move(south));
+  auto west = make_plane({lo.x, 0, 0}, {1, 0, 0}, "", std::move(east));
+  auto ceiling = make_plane({0, hi.y, 0}, {0, -1, 0}, "", std::move(west));
+  t.tree = make_plane({0, lo.y, 0}, {0, 1, 0}, "", std::move(ceiling));
   return t;
 }
 

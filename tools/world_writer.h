@@ -97,6 +97,8 @@ struct solid_block
 // walls, shelves. A block standing on the floor should reach below it, so that a segment
 // along the floor meets its faces rather than grazing its bottom.
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks);
+// The same for a room "room" open inside the box [lo, hi].
+terrain_source hall_terrain(const vector3d& lo, const vector3d& hi, const std::vector<solid_block>& blocks);
 // A region "slope": level at y = 0 for x below 0, from there falling by `grade` per unit of x.
 terrain_source slope_terrain(float grade);
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]

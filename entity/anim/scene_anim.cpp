@@ -223,8 +223,15 @@ entity* scene_target(const std::string& name)
 
 void hand_to_scene(entity& target)
 {
-  if (ai_interface* ai = target.ai_ifc(); ai && ai->is_jockeying())
+  // A rider gets off and on again, which resets both riding idles, and the scene moves it
+  // free of its seat.
+  if (ai_interface* ai = target.ai_ifc(); ai && ai->get_vehicle_slave())
+  {
+    ai_interface* vehicle = ai->get_vehicle_slave();
+    ai->dismount_vehicle();
+    ai->mount_vehicle(vehicle);
     entity_set_abs_parent(&target, nullptr);
+  }
   if (physical_interface* p = target.physical_ifc())
     p->set_control_parent(nullptr);
 }

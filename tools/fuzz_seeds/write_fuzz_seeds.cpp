@@ -673,6 +673,22 @@ void ai_file_seeds()
                    "eyes: min_dist 0 max_dist 20 chunkend\ngoals: alarm_pusher: switch body chunkend "
                    "investigate: chunkend hide: chunkend threaten: chunkend coward: chunkend tether: chunkend "
                    "force_goal investigate chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "helicopter.enx",
+       selected(0, "ai:\nlocomotion: type heli walk_pitch_deg 12 run_pitch 0.4 max_bank_deg 45 pitch_speed_deg 60 "
+                   "bank_speed_deg 40 avoidance_radius 3 accel 4 decel 6 animation_banking no_code_pitching pitch_base_up "
+                   "avoid_entities force_col_checks flying_avoid_rad 1.5 run_speed 8 max_pitch 1 bank_speed 0.5 "
+                   "chunkend\ngoals: patrol: chunkend chunkend\n"
+                   "vehicle: name heli offset: mule pos 0 2 0 node seat chunkend mount MULE mount BODY chunkend\n"
+                   "grapple: name crate offset: MULE pos 0 1 1 parent_node hand owner_carry_anim hold "
+                   "slave_throw_anim toss chunkend carry MULE hack_rotate_deg 0 90 0 carry BODY chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "winged.ai",
+       selected(1, "locomotion: type winged blend_speed 1 air_brakes 0.25 forward_speed 12 backward_speed 4 up_speed 5 "
+                   "down_speed 9 turn_factor 0.2 min_flap_loop 0 flap_loop_mod 0 soar_loop_mod 5 max_bank_deg 30 "
+                   "ignore_entities no_col_checks code_pitching chunkend\n"
+                   "goals: grapple: priority_mod 0 chunkend vehicle: chunkend chunkend\n"
+                   "vehicle: offset: MULE pos 0 1.5 -0.5 chunkend mount MULE chunkend\n"
+                   "grapple: carry MULE chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "links.gpk", selected(2, "grapple: priority_mod 0.5 chunkend\nvehicle: priority_mod 2 chunkend\n"));
   chunk_items block;
   block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
   block.word("locomotion:").word("type").word("direct").word("run_speed").real(4.0f).word("chunkend");
