@@ -288,6 +288,11 @@ public:
   // meet this brain's enemy mask.
   bool is_enemy(const ai_interface* other) const;
   uint32_t get_enemy_team() const { return enemy_mask & ~0xFFu; }
+  // Sight check of find_ais_by_team: the brain's eyes must see the other.
+  static constexpr uint32_t find_in_sight = 8;
+  // Fills the list with the other active, visible brains within the radius whose team bits
+  // meet the mask (with find_in_sight, those its eyes see); their number.
+  int find_ais_by_team(std::vector<ai_interface*>* out, uint32_t mask, uint32_t flags, float radius);
 
   ai_voice_box& get_voice_box() { return voice_box; }
   ai_radio& get_radio() { return radio; }

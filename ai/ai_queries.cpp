@@ -65,3 +65,23 @@ vector3d ai_interface::calculate_investigate_pos(const damage_info& info) const
     return line.hit_point + line.hit_normal * 2.0f;
   return info.point - info.direction * 8.0f;
 }
+
+int ai_interface::find_ais_by_team(std::vector<ai_interface*>* out, uint32_t mask, uint32_t flags, float radius)
+{
+  out->clear();
+  if (!my_entity)
+    return 0;
+  const vector3d at = my_entity->get_abs_position();
+  for (ai_interface* ai : all_ai_interfaces)
+  {
+    const entity* e = ai->my_entity;
+    if (ai == this || !ai->is_active() || !e->is_visible() || !(ai->team & mask))
+      continue;
+    if ((e->get_abs_position() - at).length2() > radius * radius)
+      continue;
+    if ((flags & find_in_sight) && !eyes.check_ent(e, 0.0f))
+      continue;
+    out->push_back(ai);
+  }
+  return static_cast<int>(out->size());
+}
