@@ -332,20 +332,64 @@ std::unique_ptr<bsp_plane> carve_blocks(const std::vector<solid_block>& blocks, 
   }
   return inside;
 }
+
+// The box [lo, hi] open inside, with the inner tree (null: all open, named) within it.
+std::unique_ptr<bsp_plane> bounded_box(const vector3d& lo, const vector3d& hi, const std::string& name,
+                                       std::unique_ptr<bsp_plane> inner)
+{
+  const std::string sector = inner ? "" : name;
+  auto north = make_plane({0, 0, hi.z}, {0, 0, -1}, sector, std::move(inner));
+  auto south = make_plane({0, 0, lo.z}, {0, 0, 1}, "", std::move(north));
+  auto east = make_plane({hi.x, 0, 0}, {-1, 0, 0}, "", std::move(south));
+  auto west = make_plane({lo.x, 0, 0}, {1, 0, 0}, "", std::move(east));
+  auto ceiling = make_plane({0, hi.y, 0}, {0, -1, 0}, "", std::move(west));
+  return make_plane({0, lo.y, 0}, {0, 1, 0}, "", std::move(ceiling));
+}
+
+float axis_of(const vector3d& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+// The open space round the blocks, split first by planes that part them into groups, so
+// that only blocks no plane parts are carved one within another.
+std::unique_ptr<bsp_plane> carve_apart(std::vector<solid_block> blocks, const std::string& name)
+{
+  for (int axis : {0, 2, 1})
+  {
+    std::sort(blocks.begin(), blocks.end(), [axis](const solid_block& a, const solid_block& b) {
+      return axis_of(a.lo, axis) < axis_of(b.lo, axis);
+    });
+    float reach = -3.4e38f;
+    for (std::size_t k = 1; k < blocks.size(); ++k)
+    {
+      reach = std::max(reach, axis_of(blocks[k - 1].hi, axis));
+      if (reach > axis_of(blocks[k].lo, axis))
+        continue;
+      const std::vector<solid_block> below(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(k));
+      const std::vector<solid_block> above(blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
+      vector3d point{0, 0, 0};
+      vector3d normal{0, 0, 0};
+      (axis == 0 ? point.x : (axis == 1 ? point.y : point.z)) = 0.5f * (reach + axis_of(blocks[k].lo, axis));
+      (axis == 0 ? normal.x : (axis == 1 ? normal.y : normal.z)) = 1.0f;
+      return make_plane(point, normal, "", carve_apart(above, name), carve_apart(below, name));
+    }
+  }
+  return carve_blocks(blocks, 0, name);
+}
 } // namespace
 
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks)
 {
   terrain_source t;
   t.regions = {"room"};
-  auto inner = carve_blocks(blocks, 0, "room");
-  const std::string sector = inner ? "" : "room";
-  auto north = make_plane({0, 0, 5}, {0, 0, -1}, sector, std::move(inner));
-  auto south = make_plane({0, 0, -5}, {0, 0, 1}, "", std::move(north));
-  auto east = make_plane({5, 0, 0}, {-1, 0, 0}, "", std::move(south));
-  auto west = make_plane({-5, 0, 0}, {1, 0, 0}, "", std::move(east));
-  auto ceiling = make_plane({0, 4, 0}, {0, -1, 0}, "", std::move(west));
-  t.tree = make_plane({0, 0, 0}, {0, 1, 0}, "", std::move(ceiling));
+  t.tree = bounded_box({-5, 0, -5}, {5, 4, 5}, "room", carve_blocks(blocks, 0, "room"));
+  return t;
+}
+
+terrain_source blocked_hall_terrain(const std::string& name, const vector3d& lo, const vector3d& hi,
+                                    const std::vector<solid_block>& blocks)
+{
+  terrain_source t;
+  t.regions = {name};
+  t.tree = bounded_box(lo, hi, name, blocks.empty() ? nullptr : carve_apart(blocks, name));
   return t;
 }
 

@@ -97,6 +97,11 @@ struct solid_block
 // walls, shelves. A block standing on the floor should reach below it, so that a segment
 // along the floor meets its faces rather than grazing its bottom.
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks);
+// One region of that name, open inside the box [lo, hi], with solid blocks (disjoint)
+// standing in it; blocks that planes can part are kept in apart subtrees, so a hall holds
+// many without its tree growing out of bounds.
+terrain_source blocked_hall_terrain(const std::string& name, const vector3d& lo, const vector3d& hi,
+                                    const std::vector<solid_block>& blocks);
 // A region "slope": level at y = 0 for x below 0, from there falling by `grade` per unit of x.
 terrain_source slope_terrain(float grade);
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]
