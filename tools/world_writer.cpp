@@ -321,10 +321,12 @@ std::unique_ptr<bsp_plane> carve_blocks(const std::vector<solid_block>& blocks, 
     return nullptr;
   const solid_block& b = blocks[i];
   // Outward planes of the block: each front is outside it, the last back is the block itself.
-  const std::pair<vector3d, vector3d> faces[6] = {{b.lo, {-1, 0, 0}}, {b.hi, {1, 0, 0}}, {b.lo, {0, -1, 0}},
-                                                  {b.hi, {0, 1, 0}},  {b.lo, {0, 0, -1}}, {b.hi, {0, 0, 1}}};
+  const std::pair<vector3d, vector3d> faces[7] = {{b.lo, {-1, 0, 0}}, {b.hi, {1, 0, 0}},     {b.lo, {0, -1, 0}},
+                                                  {b.hi, {0, 1, 0}},  {b.lo, {0, 0, -1}},    {b.hi, {0, 0, 1}},
+                                                  {b.cut_point, b.cut_normal}};
+  const bool cut = b.cut_normal.x != 0 || b.cut_normal.y != 0 || b.cut_normal.z != 0;
   std::unique_ptr<bsp_plane> inside;
-  for (int f = 5; f >= 0; --f)
+  for (int f = cut ? 6 : 5; f >= 0; --f)
   {
     auto outside = carve_blocks(blocks, i + 1, name);
     const std::string sector = outside ? "" : name;

@@ -92,6 +92,10 @@ terrain_source box_room_terrain();
 struct solid_block
 {
   vector3d lo, hi;
+  // A further outward face through the point (none while its normal is zero): the box cut
+  // by it, as a ramp is.
+  vector3d cut_point{0, 0, 0};
+  vector3d cut_normal{0, 0, 0};
 };
 // The room "room" of box_room_terrain with solid blocks (disjoint) standing in it: ledges,
 // walls, shelves. A block standing on the floor should reach below it, so that a segment
