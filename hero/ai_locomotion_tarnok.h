@@ -260,6 +260,8 @@ public:
   bool do_swing_turn() const;
   bool do_swing_turn_lockon() const;
   bool swinging() const;
+  // The playable villain on a vehicle of the helicopter kind counts as swinging and zipping.
+  bool villain_on_helicopter() const;
 
   // Zipping.
   void update_mode_zipping(float dt);
@@ -595,6 +597,7 @@ private:
   bool try_ceiling_crawl();
   void land_or_take_ceiling();
   void end_dodge();
+  bool air_turnaround_taken(bool& out_of_bounds);
   bool web_exit_taken(bool out_of_bounds);
   bool wall_grab_taken();
   void take_off_from_ground();
@@ -626,6 +629,9 @@ private:
   void swing_floor_and_ceiling(const vector3d& target, bool floor, bool ceiling);
   // Puts the hero on the surface (up along its normal) for crawling, his standing managed.
   void cling(const vector3d& point, const vector3d& normal, const vector3d& facing_hint);
+  // Crouched on the surface: the crouch pose, the transition given (if any) in slot 9, the
+  // cling and the mode.
+  void crouch_onto(const vector3d& point, const vector3d& normal, const vector3d& facing_hint, const char* transition);
   void fall_off(const vector3d& point, const vector3d& normal, const vector3d& facing_hint);
   void land_from_swing(const vector3d& point, const vector3d& normal);
   bool swing_break_taken(float phase);

@@ -243,28 +243,29 @@ bool ai_locomotion_tarnok::wall_grab_taken()
   }
   if (jump_windup)
     return false;
-  entity* e = get_my_entity();
   kill_air_animations();
   double_jumped = dodging = swing_break_jump = false;
-  prev_mode = mode;
-  mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
   dump_air_action();
-  play("CROUCH_IDLE", loop_slot, 0x205);
-  if (entity_anim_tree* t = e->get_anim_tree(loop_slot))
-    t->frame_advance(0.0f, false);
-  cling(zip_line.hit_point, zip_line.hit_normal, YVEC);
+  crouch_onto(zip_line.hit_point, zip_line.hit_normal, YVEC, nullptr);
   transition_facing = YVEC;
   return true;
 }
 
+bool ai_locomotion_tarnok::air_turnaround_taken(bool& out_of_bounds)
+{
+  out_of_bounds = leaving_bounds();
+  fall_start_y = std::max(fall_start_y, get_my_entity()->get_abs_position().y);
+  if (check_swing_turnaround())
+    return true;
+  owner->flags2 |= ai_interface::flags2_no_wound;
+  return false;
+}
+
 void ai_locomotion_tarnok::update_mode_falling(float)
 {
-  entity* e = get_my_entity();
-  const bool out = leaving_bounds();
-  fall_start_y = std::max(fall_start_y, e->get_abs_position().y);
-  if (check_swing_turnaround())
+  bool out = false;
+  if (air_turnaround_taken(out))
     return;
-  owner->flags2 |= ai_interface::flags2_no_wound;
   if (grounded())
   {
     land();
@@ -301,14 +302,8 @@ bool ai_locomotion_tarnok::try_ceiling_crawl()
   }
   kill_air_animations();
   double_jumped = dodging = swing_break_jump = false;
-  play("CROUCH_IDLE", loop_slot, 0x205);
-  if (entity_anim_tree* t = e->get_anim_tree(loop_slot))
-    t->frame_advance(0.0f, false);
-  play("JUMP_TO_CROUCH_CEILING", traversal_slot, 0x201);
   const vector3d facing = e->get_abs_po().get_z_facing();
-  cling(zip_line.hit_point, zip_line.hit_normal, facing);
-  prev_mode = mode;
-  mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
+  crouch_onto(zip_line.hit_point, zip_line.hit_normal, facing, "JUMP_TO_CROUCH_CEILING");
   in_transition = arrived_from_jump = true;
   transition_facing = facing;
   return true;
@@ -358,12 +353,9 @@ void ai_locomotion_tarnok::end_dodge()
 
 void ai_locomotion_tarnok::update_mode_jumping(float)
 {
-  entity* e = get_my_entity();
-  const bool out = leaving_bounds();
-  fall_start_y = std::max(fall_start_y, e->get_abs_position().y);
-  if (check_swing_turnaround())
+  bool out = false;
+  if (air_turnaround_taken(out))
     return;
-  owner->flags2 |= ai_interface::flags2_no_wound;
   if (dodging)
   {
     owner->flags2 |= ai_interface::flags2_dodging;

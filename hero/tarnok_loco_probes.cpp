@@ -25,25 +25,12 @@ constexpr float fast_swing_web_speed = 6.0f;
 // How much of the way from the anchor to the hand the swing web sags at its middle point.
 constexpr float web_sag = 0.75f;
 
-// The transform turned into a uniform scale of k about its own position, rotation kept.
-po rescaled(po p, float k)
-{
-  const vector3d at = p.get_position();
-  p.set_position(vector3d{0.0f, 0.0f, 0.0f});
-  p.fixup();
-  po scale;
-  scale.set_scale(vector3d{k, k, k});
-  p = p * scale;
-  p.set_position(at);
-  return p;
-}
-
 void rescale_member(entity* body, const char* name, float k)
 {
   if (!body->is_a_conglomerate())
     return;
   if (entity* member = static_cast<conglomerate*>(body)->get_member(stringx(name)))
-    member->set_rel_po(rescaled(member->get_rel_po(), k));
+    member->set_rel_po(scaled_in_place(member->get_rel_po(), k));
 }
 
 // The squared movement of the unit axes under a frame movement.
@@ -288,7 +275,7 @@ void ai_locomotion_tarnok::scale_for_extras()
     if (ai_interface* vehicle = owner->get_vehicle_slave())
       if (entity* v = vehicle->get_my_entity())
       {
-        entity_set_abs_po(v, rescaled(v->get_abs_po(), 0.35f));
-        e->set_rel_po(rescaled(e->get_rel_po(), 2.857142925f));
+        entity_set_abs_po(v, scaled_in_place(v->get_abs_po(), 0.35f));
+        e->set_rel_po(scaled_in_place(e->get_rel_po(), 2.857142925f));
       }
 }

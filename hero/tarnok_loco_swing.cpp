@@ -36,13 +36,27 @@ bool ceiling_contact(const physical_interface* phys)
 }
 } // namespace
 
-bool ai_locomotion_tarnok::swinging() const
+bool ai_locomotion_tarnok::villain_on_helicopter() const
 {
-  if (mode == LOCO_MODE_SWINGING)
-    return true;
   const ai_interface* vehicle = owner->get_vehicle_slave();
   return hero_goal && hero_goal->is_player_grimbo() && vehicle && vehicle->get_locomotion() &&
          vehicle->get_locomotion()->get_type() == HELICOPTER;
+}
+
+bool ai_locomotion_tarnok::swinging() const { return mode == LOCO_MODE_SWINGING || villain_on_helicopter(); }
+
+void ai_locomotion_tarnok::crouch_onto(const vector3d& point, const vector3d& normal, const vector3d& facing_hint,
+                                       const char* transition)
+{
+  entity* e = get_my_entity();
+  play("CROUCH_IDLE", loop_slot, 0x205);
+  if (entity_anim_tree* anim = e->get_anim_tree(loop_slot))
+    anim->frame_advance(0.0f, false);
+  if (transition)
+    play(transition, traversal_slot, 0x201);
+  cling(point, normal, facing_hint);
+  prev_mode = mode;
+  mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
 }
 
 void ai_locomotion_tarnok::cling(const vector3d& point, const vector3d& normal, const vector3d& facing_hint)
@@ -319,14 +333,8 @@ void ai_locomotion_tarnok::hit_wall(const po& rotation)
   }
   if (!(zip_line.kind & LINE_NONCRAWL) && !hero_carries() && point_within_bounds(hit))
   {
-    prev_mode = mode;
-    mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
     stop_slots({loop_slot, one_shot_slot});
-    play("CROUCH_IDLE", loop_slot, 0x205);
-    if (entity_anim_tree* anim = e->get_anim_tree(loop_slot))
-      anim->frame_advance(0.0f, false);
-    play(right_hand ? "R_SWING_TO_CROUCH" : "L_SWING_TO_CROUCH", traversal_slot, 0x201);
-    cling(hit, n, YVEC);
+    crouch_onto(hit, n, YVEC, right_hand ? "R_SWING_TO_CROUCH" : "L_SWING_TO_CROUCH");
     in_transition = crouching_in_place = true;
     transition_facing = YVEC;
   }
@@ -355,14 +363,8 @@ void ai_locomotion_tarnok::swing_floor_and_ceiling(const vector3d& target, bool 
     const vector3d facing = e->get_abs_po().get_z_facing();
     if (!hero_carries() && !(zip_line.kind & LINE_NONCRAWL) && point_within_bounds(zip_line.hit_point))
     {
-      prev_mode = mode;
-      mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
       stop_slots({loop_slot, one_shot_slot});
-      play("CROUCH_IDLE", loop_slot, 0x205);
-      if (entity_anim_tree* anim = e->get_anim_tree(loop_slot))
-        anim->frame_advance(0.0f, false);
-      play(right_hand ? "R_SWING_TO_CROUCH" : "L_SWING_TO_CROUCH", traversal_slot, 0x201);
-      cling(zip_line.hit_point, zip_line.hit_normal, facing);
+      crouch_onto(zip_line.hit_point, zip_line.hit_normal, facing, right_hand ? "R_SWING_TO_CROUCH" : "L_SWING_TO_CROUCH");
       in_transition = crouching_in_place = true;
       right_hand = false;
       transition_facing = facing;
@@ -566,13 +568,7 @@ bool ai_locomotion_tarnok::head_bump()
   if (holds)
   {
     const vector3d facing = e->get_abs_po().get_z_facing();
-    play("CROUCH_IDLE", loop_slot, 0x205);
-    if (entity_anim_tree* anim = e->get_anim_tree(loop_slot))
-      anim->frame_advance(0.0f, false);
-    play("JUMP_TO_CROUCH_CEILING", traversal_slot, 0x201);
-    cling(zip_line.hit_point, zip_line.hit_normal, facing);
-    prev_mode = mode;
-    mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
+    crouch_onto(zip_line.hit_point, zip_line.hit_normal, facing, "JUMP_TO_CROUCH_CEILING");
     in_transition = crouching_in_place = true;
     transition_facing = facing;
     return true;

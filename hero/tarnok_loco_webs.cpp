@@ -59,6 +59,18 @@ void reshape(polytube* tube)
     tube->compute_sector(*g_world_ptr->get_the_terrain(), false);
 }
 
+// Every line of the ring advanced, its tube given the radius.
+template <class Tether>
+void advance_ring(Tether (&ring)[ai_locomotion_tarnok::tether_count], float dt, float radius)
+{
+  for (Tether& t : ring)
+    if (t.tube)
+    {
+      t.frame_advance(dt);
+      t.tube->set_tube_radius(radius);
+    }
+}
+
 // The entity behind the handle while it is in the world.
 entity* live_target(uint32_t handle) { return handle ? script_handles::find_as<entity>(handle) : nullptr; }
 
@@ -183,27 +195,9 @@ void ai_locomotion_tarnok::start_tie_web(entity* target, bool use_right_hand)
     t.init(target, use_right_hand);
 }
 
-void ai_locomotion_tarnok::update_yank_webs(float dt)
-{
-  const float radius = 0.05f * body_scale().y;
-  for (TarnokLocoYankWeb& t : yank_webs)
-    if (t.tube)
-    {
-      t.frame_advance(dt);
-      t.tube->set_tube_radius(radius);
-    }
-}
+void ai_locomotion_tarnok::update_yank_webs(float dt) { advance_ring(yank_webs, dt, 0.05f * body_scale().y); }
 
-void ai_locomotion_tarnok::update_tie_webs(float dt)
-{
-  const float radius = 0.05f * body_scale().y;
-  for (TarnokLocoTieWeb& t : tie_webs)
-    if (t.tube)
-    {
-      t.frame_advance(dt);
-      t.tube->set_tube_radius(radius);
-    }
-}
+void ai_locomotion_tarnok::update_tie_webs(float dt) { advance_ring(tie_webs, dt, 0.05f * body_scale().y); }
 
 // --- Swing-backs ----------------------------------------------------------------------------
 

@@ -51,14 +51,7 @@ void pose_now(entity* e, int slot)
 }
 } // namespace
 
-bool ai_locomotion_tarnok::zipping() const
-{
-  if (mode == LOCO_MODE_ZIPPING)
-    return true;
-  const ai_interface* vehicle = owner->get_vehicle_slave();
-  return hero_goal && hero_goal->is_player_grimbo() && vehicle && vehicle->get_locomotion() &&
-         vehicle->get_locomotion()->get_type() == HELICOPTER;
-}
+bool ai_locomotion_tarnok::zipping() const { return mode == LOCO_MODE_ZIPPING || villain_on_helicopter(); }
 
 // The kind's animation: its family followed by the step ("_ZIP_LAUNCH"...), the quick grapple
 // by the hand.
