@@ -310,6 +310,8 @@ public:
   // meet this brain's enemy mask.
   bool is_enemy(const ai_interface* other) const;
   uint32_t get_enemy_team() const { return enemy_mask & ~0xFFu; }
+  // The team searches' sight flag: the brain's eyes must see the other.
+  static constexpr unsigned find_in_sight = 0x4;
 
   ai_voice_box& get_voice_box() { return voice_box; }
   ai_radio& get_radio() { return radio; }

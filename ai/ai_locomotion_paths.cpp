@@ -32,15 +32,7 @@ ai_polypath* level_mesh() { return g_world_ptr ? g_world_ptr->get_polypath() : n
 // Draws the member three times as large, whatever scale it had.
 void enlarge_member(entity* member)
 {
-  po p = member->get_rel_po();
-  const vector3d at = p.get_position();
-  p.set_position(vector3d{0.0f, 0.0f, 0.0f});
-  p.fixup();
-  po scale;
-  scale.set_scale(vector3d{big_ego_scale, big_ego_scale, big_ego_scale});
-  p = p * scale;
-  p.set_position(at);
-  member->set_rel_po(p);
+  member->set_rel_po(scaled_in_place(member->get_rel_po(), big_ego_scale));
   member->dirty_family(false);
   member->po_changed();
 }

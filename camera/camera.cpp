@@ -57,6 +57,55 @@ tarnok_camera::tarnok_camera(const entity_id& id, entity* hero) : camera(nullptr
 {
   if (hero)
     heading = heading_target = level_heading(hero->get_abs_po().get_z_facing());
+  if (!jolted)
+    jolted = this;
+}
+
+tarnok_camera::~tarnok_camera()
+{
+  if (jolted == this)
+    jolted = nullptr;
+}
+
+void tarnok_camera::start_jolt(float amount, int count, float decay)
+{
+  jolt_decay = decay;
+  jolt_period = 0.15f;
+  jolt_up_until = 0.8f * 0.15f;
+  jolt_down_until = 0.3f * 0.15f;
+  jolt_timer = 0.0f;
+  jolt_count = count;
+  jolt_up_speed = 5.5f * amount;
+  jolt_down_speed = 4.0f * amount;
+}
+
+void tarnok_camera::jolt_this_position_up(float dt, vector3d& p)
+{
+  if (jolt_count < 0)
+    return;
+  if (jolt_timer <= 0.0f)
+  {
+    jolt_timer = jolt_period * jolt_decay;
+    jolt_offset = vector3d{0.0f, 0.0f, 0.0f};
+    jolt_up_speed *= jolt_decay;
+    jolt_down_speed *= jolt_decay;
+    --jolt_count;
+    return;
+  }
+  if (jolt_timer > jolt_up_until)
+    jolt_offset.y += jolt_up_speed * dt;
+  else if (jolt_timer > jolt_down_until)
+    jolt_offset.y -= jolt_down_speed * dt;
+  else
+    jolt_offset *= 18.0f * dt;
+  jolt_timer = std::max(0.0f, jolt_timer - dt);
+  p += jolt_offset;
+}
+
+void jolt_camera(float amount, int count, float decay)
+{
+  if (tarnok_camera* c = tarnok_camera::get_jolted())
+    c->start_jolt(amount, count, decay);
 }
 
 po tarnok_camera::normal_po() const
@@ -93,7 +142,13 @@ void tarnok_camera::frame_advance(float dt)
     heading = heading_target;
     heading_time = 0.0f;
   }
-  const po goal = normal_po();
+  po goal = normal_po();
+  if (jolting())
+  {
+    vector3d eye = goal.get_position();
+    jolt_this_position_up(dt, eye);
+    goal.set_position(eye);
+  }
   if (!get_blend_from_previous() || blend_left <= dt)
   {
     set_rel_po(goal);

@@ -73,9 +73,29 @@ public:
   float get_heading() const { return heading; }
   // Turns the heading to the target over the time, the shorter way round; at once for 0.
   void set_y_euler_angle(float target, float time);
+  // A short vertical bounce, count times, each weaker by the decay; a negative count is none.
+  void start_jolt(float amount, int count, float decay);
+  bool jolting() const { return jolt_count >= 0; }
+  const vector3d& get_jolt_offset() const { return jolt_offset; }
+  // The first hero camera made and still alive: the world's, which jolts act on.
+  static tarnok_camera* get_jolted() { return jolted; }
+  ~tarnok_camera() override;
 
 private:
+  // Adds the jolt's offset to the place the camera is about to take.
+  void jolt_this_position_up(float dt, vector3d& p);
+
+  static inline tarnok_camera* jolted = nullptr;
   entity* hero;
+  float jolt_decay = 0.7f;
+  float jolt_period = 0.15f;
+  float jolt_up_until = 0.12f;
+  float jolt_down_until = 0.045f;
+  float jolt_timer = 0.0f;
+  vector3d jolt_offset{0.0f, 0.0f, 0.0f};
+  int jolt_count = -1;
+  float jolt_up_speed = 5.5f;
+  float jolt_down_speed = 4.0f;
   float blend_left = 0.0f;
   float heading = 0.0f;
   float heading_target = 0.0f;
@@ -112,6 +132,9 @@ class sniper_camera : public hero_view_camera
 public:
   using hero_view_camera::hero_view_camera;
 };
+
+// Starts a jolt of the world's hero camera (amount, bounces, decay); nothing without one.
+void jolt_camera(float amount, int count, float decay);
 
 // A camera fixed in the level.
 class station_camera : public camera

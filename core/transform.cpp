@@ -528,3 +528,15 @@ void po::set_rows(const vector3d& x_axis, const vector3d& y_axis, const vector3d
   m[1][3] = 0.0f;
   m[2][3] = 0.0f;
 }
+
+po scaled_in_place(po p, float k)
+{
+  const vector3d at = p.get_position();
+  p.set_position(vector3d{0.0f, 0.0f, 0.0f});
+  p.fixup();
+  po scale;
+  scale.set_scale(vector3d{k, k, k});
+  p = p * scale;
+  p.set_position(at);
+  return p;
+}

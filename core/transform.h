@@ -143,3 +143,6 @@ inline constexpr po po_identity_matrix{};
 
 // out = a * b; out may be a or b.
 void fast_po_mul(po& out, const po& a, const po& b);
+// The transform with its rotation re-orthonormalised and scaled uniformly by k about its own
+// position, which stays.
+po scaled_in_place(po p, float k);

@@ -11,6 +11,7 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
+#include "entity/polytube.h"
 #include "script/vm_executable.h"
 #include "ui/interface_widget.h"
 #include "ui/script_widget_holder.h"
@@ -200,6 +201,18 @@ void add_brains(fnv1a& hash, world_summary& summary)
   hash.add(summary.brains);
 }
 
+// The control points of the hero's web lines that show.
+void add_web_lines(fnv1a& hash, const ai_locomotion_tarnok& l)
+{
+  std::vector<const polytube*> tubes{l.web_line, l.swing_web_line};
+  for (int i = 0; i < ai_locomotion_tarnok::tether_count; ++i)
+    tubes.insert(tubes.end(), {l.swing_backs[i].tube, l.yank_webs[i].tube, l.tie_webs[i].tube});
+  for (const polytube* tube : tubes)
+    if (tube && tube->is_visible())
+      for (const vector3d& p : tube->get_curve().control_pts)
+        hash.add(p);
+}
+
 const ai_locomotion_tarnok* hero_locomotion(const world_dynamics_system& world)
 {
   const entity* hero = world.get_hero_ptr(0);
@@ -221,6 +234,7 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   hash.add(l->prev_mode);
   hash.add(l->camera_heading);
   hash.add(l->get_heading());
+  add_web_lines(hash, *l);
 }
 
 }

@@ -12,6 +12,7 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/polytube.h"
+#include "entity/sound_interface.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "visual/material.h"
@@ -315,6 +316,30 @@ bool ai_locomotion_tarnok::grounded() const
   return phys && phys->is_effectively_standing();
 }
 
+void ai_locomotion_tarnok::stop_slots(std::initializer_list<int> slots)
+{
+  entity* e = get_my_entity();
+  for (int slot : slots)
+    e->kill_anim(slot);
+}
+
+void ai_locomotion_tarnok::zero_motion()
+{
+  if (physical_interface* phys = get_my_entity()->physical_ifc())
+  {
+    phys->set_velocity(ZEROVEC);
+    phys->set_acceleration_factor(ZEROVEC);
+    phys->set_acceleration_correction_factor(ZEROVEC, 0);
+    phys->set_last_acceleration_correction_factor(ZEROVEC);
+  }
+}
+
+void ai_locomotion_tarnok::play_sound_group(entity* on, const char* group) const
+{
+  if (sound_interface* sound = on ? on->sound_ifc() : nullptr)
+    sound->play_3d_sound_grp(pstring(group), 1.0f, 1.0f);
+}
+
 void ai_locomotion_tarnok::stand_upright()
 {
   entity* e = get_my_entity();
@@ -360,16 +385,17 @@ void ai_locomotion_tarnok::update_mode(float dt)
   case LOCO_MODE_STANDING_AND_RUNNING:
     update_mode_standing_and_running(dt);
     break;
+  case LOCO_MODE_SWINGING:
+    update_mode_swinging(dt);
+    break;
+  case LOCO_MODE_ZIPPING:
+    update_mode_zipping(dt);
+    break;
   case LOCO_MODE_FALLING:
+    update_mode_falling(dt);
+    break;
   case LOCO_MODE_JUMPING:
-    // Until the air modes arrive the hero lands as soon as he has ground under him.
-    if (grounded())
-    {
-      prev_mode = mode;
-      mode = LOCO_MODE_STANDING_AND_RUNNING;
-      get_my_entity()->kill_anim(loop_slot);
-      mode_changed = true;
-    }
+    update_mode_jumping(dt);
     break;
   default:
     break;
@@ -662,7 +688,10 @@ bool ai_locomotion_tarnok::process_movement(float dt)
   }
   for (TarnokLocoSwingBack& t : swing_backs)
     if (t.tube)
+    {
+      t.frame_advance(dt);
       t.tube->set_tube_radius(0.05f * e->get_render_scale().y);
+    }
   web_splat_cache.frame_advance(dt);
   if (phys)
     phys->set_flag(physical_interface::ALLOW_MANAGE_STANDING,
@@ -738,10 +767,28 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // The other modes' movement is not built yet; until then they leave the hero to
-  // his physics.
-  if (mode == LOCO_MODE_STANDING_AND_RUNNING)
+  // Crawling, riding and hanging are not built yet; until then they leave the hero to his
+  // physics.
+  switch (mode)
+  {
+  case LOCO_MODE_STANDING_AND_RUNNING:
     process_movement_standing_and_running(dt);
+    break;
+  case LOCO_MODE_SWINGING:
+    process_movement_swinging(dt);
+    break;
+  case LOCO_MODE_ZIPPING:
+    process_movement_zipping(dt);
+    break;
+  case LOCO_MODE_FALLING:
+    process_movement_falling(dt);
+    break;
+  case LOCO_MODE_JUMPING:
+    process_movement_jumping(dt);
+    break;
+  default:
+    break;
+  }
 }
 
 void ai_locomotion_tarnok::keep_gravity(float dt)

@@ -7,6 +7,8 @@
 #include "world/intersection_queries.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 class ai_interface;
@@ -55,22 +57,69 @@ public:
   };
 
   // The web lines drawn from the hero's hand: released lines springing back, yank lines
-  // and tie lines, each with its own tube.
+  // and tie lines, each with its own tube. Targets are held by script handle, so one that
+  // leaves the world is forgotten and its line keeps its last point and fades.
   struct TarnokLocoSwingBack
   {
-    ai_locomotion_tarnok* owner = nullptr;
+    float rate = 1.0f;
+    float time_left = 0.0f;
+    // Per joint from the hand end: the angular speed (radians per second) and the axis.
+    std::vector<float> bend_speeds;
+    std::vector<vector3d> bend_axes;
+    float start_alpha = 0.0f;
     polytube* tube = nullptr;
+    ai_locomotion_tarnok* owner = nullptr;
+
+    // A copy of the source line that bends down from its hand end and fades over the duration.
+    void init(const polytube* source, float duration);
+    void frame_advance(float dt);
   };
   struct TarnokLocoYankWeb
   {
-    ai_locomotion_tarnok* owner = nullptr;
-    polytube* tube = nullptr;
+    float rate = 1.0f;
+    float duration = 1.0f;
+    float time_left = 0.0f;
+    eTarnokLocoDir dir = LOCO_DIR_NONE;
+    vector3d pull{0.0f, 1.0f, 0.0f};
+    uint32_t target = 0;
+    bool follow_target = false;
+    vector3d end_point{0.0f, 0.0f, 0.0f};
     float point_step = 0.0f;
+    float length = 0.0f;
+    polytube* tube = nullptr;
+    // Time counts down while running; a held line is drawn taut and opaque.
+    bool running = true;
+    bool held = false;
+    ai_locomotion_tarnok* owner = nullptr;
+
+    // A line from the left hand to the point (the target's point when it follows the target).
+    void init(entity* target, const vector3d& point, const vector3d& pull, eTarnokLocoDir dir, bool follow_target,
+              float duration);
+    void frame_advance(float dt);
   };
   struct TarnokLocoTieWeb
   {
-    ai_locomotion_tarnok* owner = nullptr;
+    float rate = 1.0f;
+    float duration = 1.0f;
+    float time_left = 0.0f;
+    float length = 0.0f;
+    vector3d end_point{0.0f, 0.0f, 0.0f};
+    float quiver_timer = 0.0f;
+    std::vector<vector3d> quiver_dirs;
+    std::vector<vector3d> rest_points;
+    std::vector<float> quiver_speeds;
+    uint32_t target = 0;
     polytube* tube = nullptr;
+    ai_locomotion_tarnok* owner = nullptr;
+    bool attached = false;
+    bool use_right_hand = true;
+
+    // A line from the hand to the target, or to what a shot along the hero's facing hits
+    // (with a splat there), within 300.
+    void init(entity* target, bool right_hand);
+    // Lets the line go: it fades over the time.
+    void kill(float fade_time);
+    void frame_advance(float dt);
   };
 
   // The swing state, as construction leaves it.
@@ -87,7 +136,8 @@ public:
     vector3d hand_offset{0.0f, 0.0f, 0.0f};
     float web_shot_progress = 0.0f;
     int32_t web_count = -1;
-    int32_t swing_phase = 4096;
+    // 2048 when a web attaches, 4096 at the end of its arc.
+    float swing_phase = 4096.0f;
     float swing_rate = 0.0f;
     float swing_yaw = 0.0f;
     float prev_swing_yaw = 0.0f;
@@ -100,11 +150,20 @@ public:
   };
 
   static constexpr int tether_count = 4;
+  // Surface classes: an up axis or a normal with y above floor_limit is a floor, below
+  // ceiling_limit a ceiling, a wall in between.
+  static constexpr float floor_limit = 0.634765625f;
+  static constexpr float ceiling_limit = -0.830078125f;
+  // The physics' contact bits, set by the collision step.
+  static constexpr unsigned int contact_bits = 0x20 | 0x40;
+  // The entity signal an animation raises at its action moment.
+  static constexpr unsigned anim_action_signal = 5;
   // The animation slots the hero's modes use.
   static constexpr int base_slot = 0;
   static constexpr int loop_slot = 2;
   static constexpr int one_shot_slot = 3;
   static constexpr int jockey_anim_slot = 6;
+  static constexpr int overlay_slot = 7;
   static constexpr int traversal_slot = 9;
   static constexpr int vehicle_break_slot = 10;
 
@@ -169,6 +228,68 @@ public:
   bool falling() const { return mode == LOCO_MODE_FALLING; }
   bool jumping() const { return mode == LOCO_MODE_JUMPING; }
   bool hanging() const { return mode == LOCO_MODE_HANGING; }
+
+  // After the world's collisions: keeps the hero inside the terrain, runs the wall-push and
+  // vault probes, keeps the web lines on the hand, advances the yank and tie lines and
+  // scales the body for the extras.
+  void update_path_cell(float dt) override;
+
+  // Falling and jumping.
+  void update_mode_falling(float dt);
+  void update_mode_jumping(float dt);
+  void process_movement_falling(float dt);
+  void process_movement_jumping(float dt);
+
+  // The animation family of a zip kind ("VERT", "FRONT", "GRAPPLE_QUICK"...).
+  static const char* zip_family(int kind);
+  // Zip targeting. On true zip_line holds the target and zip_kind its animation family; it
+  // costs no web fluid.
+  bool calc_zip(bool force_vertical);
+  // Slides the line's hit point clear of walls within 0.5 along its surface; false when the
+  // point cannot be used (no hit, too low, squeezed, or pushed off its surface).
+  bool correct_zip_target_pos(line_info* line);
+  // Zipping with a grapple kind (6 and above).
+  bool grapple_zip() const;
+
+  // Swinging.
+  void update_mode_swinging(float dt);
+  void process_movement_swinging(float dt);
+  // Starts a turnaround swing when the hero leaves the play area facing out; true when it did.
+  bool check_swing_turnaround();
+  // Shoots the web again to swing toward the direction.
+  void exec_swing_turn(const vector3d& dir);
+  bool do_swing_turn() const;
+  bool do_swing_turn_lockon() const;
+  bool swinging() const;
+  // The playable villain on a vehicle of the helicopter kind counts as swinging and zipping.
+  bool villain_on_helicopter() const;
+
+  // Zipping.
+  void update_mode_zipping(float dt);
+  void process_movement_zipping(float dt);
+  bool do_zip() const { return button_b.pressed; }
+  // Ends a running zip-line attack and tells the level script whether it landed.
+  void kill_zip_attack(bool landed);
+  bool zipping() const;
+
+  // Webs. Lets go of the line that holds the hero (a swing, a zip in flight, a hang) into a
+  // jump; momentum matters only for a swing.
+  void break_web(bool with_momentum);
+  void add_web_splat(const line_info& line);
+  void add_web_splat(const vector3d& point, const vector3d& normal, entity* on);
+  // The next slot of each ring of tethers, started on the line given or by the actions.
+  void start_swing_back(const polytube* source, float duration);
+  void start_yank_web(entity* target, const vector3d& point, const vector3d& pull, eTarnokLocoDir dir,
+                      bool follow_target, float duration);
+  void start_tie_web(entity* target, bool right_hand);
+  void update_yank_webs(float dt);
+  void update_tie_webs(float dt);
+  // A member's position with the hero's render scale applied in his own frame; the hero's
+  // position when he lacks the member.
+  vector3d scaled_member_position(const char* member) const;
+  vector3d scaled_position(const entity* member) const;
+  // The hero's member of that name, or null.
+  entity* hero_member(const char* name) const;
 
   // Mode machine.
   eLocoMode mode = LOCO_MODE_DISABLED;
@@ -346,15 +467,40 @@ public:
 
   // Swinging and zipping.
   float swing_length_mod = 1.0f;
+  int32_t zip_kind = 1;
   int32_t zip_phase = 0;
+  bool zip_to_ledge_top = false;
+  bool web_attached = false;
   bool swing_entry_no_gravity = false;
   bool swing_entry_from_ground = false;
+  bool fast_swing = false;
   bool swing_turnaround = false;
   bool keep_swing_length_mod = false;
   float zip_stuck_timer = 0.0f;
+  float zip_turn_rate = 0.0f;
+  vector3d zip_stuck_point{0.0f, 0.0f, 0.0f};
+  // The zip target's entity, by script handle, beside the raw one of zip_line.
+  uint32_t zip_target = 0;
+  // The characters the running zip-line attack has hit, by script handle.
+  std::vector<uint32_t> zip_attack_victims;
+  // Where a cling or a ledge climb leaves the hero facing.
+  vector3d transition_facing{0.0f, 0.0f, 0.0f};
+  bool crouching_in_place = false;
+  bool arrived_from_jump = false;
 
   // Falling and jumping.
   float fall_start_y = -5000.0f;
+  // Drop heights from which a landing rumbles and jolts the camera, lightly and strongly.
+  float fall_height_medium = 15.0f;
+  float fall_height_long = 40.0f;
+  float jump_force_mod = 1.0f;
+  float double_jump_force_mod = 1.0f;
+  float jump_xz_speed_mod = 1.0f;
+  float double_jump_xz_speed_mod = 1.0f;
+  vector3d swing_break_velocity{0.0f, 0.0f, 0.0f};
+  float last_vertical_speed = -1.0f;
+  bool jump_windup = false;
+  bool swing_break_flip = false;
   bool jump_attack_landing = false;
   bool swing_break_jump = false;
   bool double_jumped = false;
@@ -435,14 +581,96 @@ private:
   bool look_around_view() const;
   camera* view_camera() const;
 
-  // What the modes and services not built yet answer meanwhile.
-  bool check_swing_turnaround() const { return false; }
+  // Probe steps.
+  // How far above his origin, along his up, the terrain safety looks for a sector.
+  static constexpr float sector_test_lift = 0.05f;
+  void keep_inside_terrain();
+  void probe_wall_push(float dt);
+  void probe_vault(float dt);
+  void probe_air_wall(float dt);
+  void keep_swing_web_on_hand(float dt);
+  void keep_web_line_on_hand();
+  void scale_for_extras();
+  // The scale factor of the hero's render scale in his own frame (1 without one).
+  vector3d body_scale() const;
+
+  // Air steps.
+  void land();
+  void landing_feedback(float drop);
+  bool try_ceiling_crawl();
+  void land_or_take_ceiling();
+  void end_dodge();
+  bool air_turnaround_taken(bool& out_of_bounds);
+  bool web_exit_taken(bool out_of_bounds);
+  bool wall_grab_taken();
+  void take_off_from_ground();
+  void take_off_from_vehicle();
+  void take_off_from_swing();
+  void fly(float dt);
+  void impulse(bool vehicle_rule);
+  void slide_along_wall(vector3d& v) const;
+  bool leaving_bounds() const;
+  void kill_air_animations();
+  void dump_air_action();
+  void say_launch_line();
+
+  // Zip targeting steps.
+  bool vertical_zip_search();
+  bool grapple_zip_search();
+  bool directed_zip_search();
+  // Records the accepted line's entity by handle; the result passes through.
+  bool accept_zip(bool found);
+  // False (after breaking the web) when the zip target left the world.
+  bool zip_target_alive();
+
+  // Swing steps.
+  bool swing_entry();
+  void attach_swing_web(bool after_entry);
+  vector3d swing_step(float dt, po& rotation);
+  void swing_collisions(const vector3d& from, const vector3d& target, const po& rotation);
+  void hit_wall(const po& rotation);
+  void swing_floor_and_ceiling(const vector3d& target, bool floor, bool ceiling);
+  // Puts the hero on the surface (up along its normal) for crawling, his standing managed.
+  void cling(const vector3d& point, const vector3d& normal, const vector3d& facing_hint);
+  // Crouched on the surface: the crouch pose, the transition given (if any) in slot 9, the
+  // cling and the mode.
+  void crouch_onto(const vector3d& point, const vector3d& normal, const vector3d& facing_hint, const char* transition);
+  void fall_off(const vector3d& point, const vector3d& normal, const vector3d& facing_hint);
+  void land_from_swing(const vector3d& point, const vector3d& normal);
+  bool swing_break_taken(float phase);
+  bool swing_web_exit_taken();
+  bool head_bump();
+  void hide_swing_web_springing_back();
+
+  // Zip steps.
+  std::string zip_anim(const char* step) const;
+  // Turns the hero to the up axis, facing the hint (his up axis, then his facing, when the
+  // hint runs along it).
+  void reorient(const vector3d& up, vector3d facing);
+  void start_zip_phase();
+  void launch_zip(float dt);
+  void fly_zip(float dt);
+  void arrive_from_zip();
+  void draw_zip_web();
+  void run_zip_attack();
+  bool zip_exit_taken();
+  bool room_to_let_go() const;
+  void climb_onto_ledge();
+
+  // What the modes and services not built yet answer meanwhile: no hanging and nothing
+  // drawing the hero toward a vehicle.
   bool do_hang() const { return false; }
-  bool do_zip() const { return button_b.pressed; }
-  bool calc_zip(bool) const { return false; }
+  vector3d process_vehicle_suckin(float) const { return vector3d{0.0f, 0.0f, 0.0f}; }
   void update_camera(float) {}
   void finished_auto_correct();
-  void kill_zip_attack(bool) { zip_attack_active = false; }
+
+  // The vector flattened onto the ground plane, of unit length unless it has none.
+  static vector3d flat_unit(vector3d v);
+  void stop_slots(std::initializer_list<int> slots);
+  void zero_motion();
+  void play_sound_group(entity* on, const char* group) const;
+  bool hero_carries() const { return grappling(); }
+  bool combo_running() const;
 
   void play(const char* anim, int slot, unsigned int flags);
   bool slot_finished(int slot) const;
@@ -457,6 +685,13 @@ private:
   float monkey_forward = 0.0f;
   float monkey_side = 0.0f;
 };
+
+// Whether the two entities (either may be null) move against each other this frame.
+bool have_relative_movement(const entity* a, const entity* b);
+// How far along the axis the point must move to keep `reach` from a wall on one side; the
+// delta is left alone when no wall is near, and false when walls lie near on both sides.
+bool get_axis_correction_delta(const vector3d& point, const vector3d& axis, region_node* region, float reach,
+                               vector3d& delta);
 
 // The mode's name, for event lines ("standing", "falling"...).
 const char* loco_mode_name(ai_locomotion_tarnok::eLocoMode m);

@@ -7,6 +7,8 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "hero/zip_line_ai_action.h"
 
+#include <algorithm>
+
 tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves, bool impact_web)
     : ai_goal(owner_in), create_dome(dome), create_gloves(gloves), create_impact_web(impact_web)
 {
@@ -52,8 +54,14 @@ void tarnokX_ai_goal::going_out_of_service()
     l->disable();
 }
 
+void tarnokX_ai_goal::dec_webbing(float amount)
+{
+  webbing = std::max(min_webbing, std::min(max_webbing, webbing - amount));
+}
+
 float tarnokX_ai_goal::frame_advance(float dt)
 {
+  web_button.update(dt);
   punch_button.update(dt);
   kick_button.update(dt);
   return ai_goal::frame_advance(dt);

@@ -182,10 +182,7 @@ bool ai_locomotion_tarnok::ground_exit_taken(float)
     return leave(LOCO_MODE_ZIPPING);
   const po& at = e->get_abs_po();
   const vector3d p = at.get_position();
-  const vector3d z = at.get_z_facing();
-  const bool leaving_bounds = (p.x < min_x && z.x < 0.0f) || (p.x > max_x && z.x > 0.0f) ||
-                              (p.z < min_z && z.z < 0.0f) || (p.z > max_z && z.z > 0.0f);
-  if (!in_transition && button_d.pressed && p.y < max_height && !leaving_bounds && !held)
+  if (!in_transition && button_d.pressed && p.y < max_height && !leaving_bounds() && !held)
   {
     prev_mode = mode;
     mode = LOCO_MODE_SWINGING;

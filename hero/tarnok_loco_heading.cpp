@@ -8,6 +8,7 @@
 #include "entity/physical_interface.h"
 #include "entity/target_info.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/tarnokx_ai_goal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,9 +263,11 @@ float ai_locomotion_tarnok::steer_swing(float dt)
     s.forward_lean = 0.0f;
   if (y <= min_height + 2.0f && s.forward_lean > 0.0f)
     s.forward_lean = 0.0f;
+  // A longest web of 1 or less leaves nothing to divide by: the swing steers as the shortest.
   float k = spread > 0.0f ? 1.0f - (swing_length_mod - 1.0f) / spread : 1.0f;
   s.rope_length += (0.5f * k + 0.5f) * dt * s.forward_lean * s.climb_speed;
-  // The hero goal's swing attack halves the yaw steering once it is built.
+  if (hero_goal && hero_goal->swing_attack_active)
+    k = 0.0f;
   s.swing_yaw += (0.5f * k + 0.5f) * dt * s.side_lean * s.yaw_speed;
   return 0.0f;
 }

@@ -8,7 +8,7 @@ class ai_locomotion_tarnok;
 
 // The hero's goal. So far the least the hero locomotion and the HUD need of it: it switches
 // the locomotion on while in service and off when it leaves, asks for the ground while the
-// locomotion is off, keeps its punch and kick buttons and the web fluid the HUD shows; it
+// locomotion is off, keeps its web, punch and kick buttons, the web fluid and its costs; it
 // takes no actions yet.
 class tarnokX_ai_goal : public ai_goal
 {
@@ -31,20 +31,37 @@ public:
   // picked up yet, so he carries none.
   entity* get_held_object() const { return nullptr; }
   bool held_object_allows_moving() const { return true; }
-  // The action that plays the hero's melee combo; none until combos are built.
+  // The action that plays the hero's melee combo, and the one of an air attack; none until
+  // combos are built.
   ai_action* get_combo_action() const { return nullptr; }
+  ai_action* get_air_action() const { return nullptr; }
+  // The character a combo attack is aimed at; none until combos are built.
+  entity* get_combo_attack_target() const { return nullptr; }
+  // Uses up web fluid, kept within its bounds.
+  void dec_webbing(float amount);
   bool punch_or_kick_down() const { return punch_button.down || kick_button.down; }
   ai_locomotion_tarnok* get_hero_locomotion() const;
 
   const bool create_dome;
   const bool create_gloves;
   const bool create_impact_web;
-  // The web fluid and its bounds.
+  // The web fluid and its bounds; every web use costs its cost times web_cost_mod.
   float webbing = 100.0f;
   float min_webbing = 0.0f;
   float max_webbing = 100.0f;
+  float web_cost_mod = 1.0f;
+  float web_swing_cost = 0.0f;
+  float web_zip_cost = 0.0f;
+  game_button web_button{187};
   game_button punch_button{186};
   game_button kick_button{185};
-  // Set by the hero locomotion when it starts hanging.
+  // Set while a swing attack runs; it halves the swing's yaw steering.
+  bool swing_attack_active = false;
+  // Set by the hero locomotion when it starts hanging; the hang shot tells the web shot that
+  // it is for a hang.
   bool hang_started = false;
+  bool hang_shot = false;
+  // The aiming line of look-around, from the first point toward the second.
+  vector3d look_around_from{0.0f, 0.0f, 0.0f};
+  vector3d look_around_to{0.0f, 0.0f, 1.0f};
 };

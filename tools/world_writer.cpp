@@ -321,16 +321,60 @@ std::unique_ptr<bsp_plane> carve_blocks(const std::vector<solid_block>& blocks, 
     return nullptr;
   const solid_block& b = blocks[i];
   // Outward planes of the block: each front is outside it, the last back is the block itself.
-  const std::pair<vector3d, vector3d> faces[6] = {{b.lo, {-1, 0, 0}}, {b.hi, {1, 0, 0}}, {b.lo, {0, -1, 0}},
-                                                  {b.hi, {0, 1, 0}},  {b.lo, {0, 0, -1}}, {b.hi, {0, 0, 1}}};
+  const std::pair<vector3d, vector3d> faces[7] = {{b.lo, {-1, 0, 0}}, {b.hi, {1, 0, 0}},     {b.lo, {0, -1, 0}},
+                                                  {b.hi, {0, 1, 0}},  {b.lo, {0, 0, -1}},    {b.hi, {0, 0, 1}},
+                                                  {b.cut_point, b.cut_normal}};
+  const bool cut = b.cut_normal.x != 0 || b.cut_normal.y != 0 || b.cut_normal.z != 0;
   std::unique_ptr<bsp_plane> inside;
-  for (int f = 5; f >= 0; --f)
+  for (int f = cut ? 6 : 5; f >= 0; --f)
   {
     auto outside = carve_blocks(blocks, i + 1, name);
     const std::string sector = outside ? "" : name;
     inside = make_plane(faces[f].first, faces[f].second, sector, std::move(outside), std::move(inside));
   }
   return inside;
+}
+
+// The box [lo, hi] open inside, with the inner tree (null: all open, named) within it.
+std::unique_ptr<bsp_plane> bounded_box(const vector3d& lo, const vector3d& hi, const std::string& name,
+                                       std::unique_ptr<bsp_plane> inner)
+{
+  const std::string sector = inner ? "" : name;
+  auto north = make_plane({0, 0, hi.z}, {0, 0, -1}, sector, std::move(inner));
+  auto south = make_plane({0, 0, lo.z}, {0, 0, 1}, "", std::move(north));
+  auto east = make_plane({hi.x, 0, 0}, {-1, 0, 0}, "", std::move(south));
+  auto west = make_plane({lo.x, 0, 0}, {1, 0, 0}, "", std::move(east));
+  auto ceiling = make_plane({0, hi.y, 0}, {0, -1, 0}, "", std::move(west));
+  return make_plane({0, lo.y, 0}, {0, 1, 0}, "", std::move(ceiling));
+}
+
+float axis_of(const vector3d& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+// The open space round the blocks, split first by planes that part them into groups, so
+// that only blocks no plane parts are carved one within another.
+std::unique_ptr<bsp_plane> carve_apart(std::vector<solid_block> blocks, const std::string& name)
+{
+  for (int axis : {0, 2, 1})
+  {
+    std::sort(blocks.begin(), blocks.end(), [axis](const solid_block& a, const solid_block& b) {
+      return axis_of(a.lo, axis) < axis_of(b.lo, axis);
+    });
+    float reach = -3.4e38f;
+    for (std::size_t k = 1; k < blocks.size(); ++k)
+    {
+      reach = std::max(reach, axis_of(blocks[k - 1].hi, axis));
+      if (reach > axis_of(blocks[k].lo, axis))
+        continue;
+      const std::vector<solid_block> below(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(k));
+      const std::vector<solid_block> above(blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
+      vector3d point{0, 0, 0};
+      vector3d normal{0, 0, 0};
+      (axis == 0 ? point.x : (axis == 1 ? point.y : point.z)) = 0.5f * (reach + axis_of(blocks[k].lo, axis));
+      (axis == 0 ? normal.x : (axis == 1 ? normal.y : normal.z)) = 1.0f;
+      return make_plane(point, normal, "", carve_apart(above, name), carve_apart(below, name));
+    }
+  }
+  return carve_blocks(blocks, 0, name);
 }
 } // namespace
 
@@ -343,14 +387,16 @@ terrain_source hall_terrain(const vector3d& lo, const vector3d& hi, const std::v
 {
   terrain_source t;
   t.regions = {"room"};
-  auto inner = carve_blocks(blocks, 0, "room");
-  const std::string sector = inner ? "" : "room";
-  auto north = make_plane({0, 0, hi.z}, {0, 0, -1}, sector, std::move(inner));
-  auto south = make_plane({0, 0, lo.z}, {0, 0, 1}, "", std::move(north));
-  auto east = make_plane({hi.x, 0, 0}, {-1, 0, 0}, "", std::move(south));
-  auto west = make_plane({lo.x, 0, 0}, {1, 0, 0}, "", std::move(east));
-  auto ceiling = make_plane({0, hi.y, 0}, {0, -1, 0}, "", std::move(west));
-  t.tree = make_plane({0, lo.y, 0}, {0, 1, 0}, "", std::move(ceiling));
+  t.tree = bounded_box(lo, hi, "room", carve_blocks(blocks, 0, "room"));
+  return t;
+}
+
+terrain_source blocked_hall_terrain(const std::string& name, const vector3d& lo, const vector3d& hi,
+                                    const std::vector<solid_block>& blocks)
+{
+  terrain_source t;
+  t.regions = {name};
+  t.tree = bounded_box(lo, hi, name, blocks.empty() ? nullptr : carve_apart(blocks, name));
   return t;
 }
 

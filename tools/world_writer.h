@@ -92,6 +92,10 @@ terrain_source box_room_terrain();
 struct solid_block
 {
   vector3d lo, hi;
+  // A further outward face through the point (none while its normal is zero): the box cut
+  // by it, as a ramp is.
+  vector3d cut_point{0, 0, 0};
+  vector3d cut_normal{0, 0, 0};
 };
 // The room "room" of box_room_terrain with solid blocks (disjoint) standing in it: ledges,
 // walls, shelves. A block standing on the floor should reach below it, so that a segment
@@ -99,6 +103,11 @@ struct solid_block
 terrain_source blocked_room_terrain(const std::vector<solid_block>& blocks);
 // The same for a room "room" open inside the box [lo, hi].
 terrain_source hall_terrain(const vector3d& lo, const vector3d& hi, const std::vector<solid_block>& blocks);
+// One region of that name, open inside the box [lo, hi], with solid blocks (disjoint)
+// standing in it; blocks that planes can part are kept in apart subtrees, so a hall holds
+// many without its tree growing out of bounds.
+terrain_source blocked_hall_terrain(const std::string& name, const vector3d& lo, const vector3d& hi,
+                                    const std::vector<solid_block>& blocks);
 // A region "slope": level at y = 0 for x below 0, from there falling by `grade` per unit of x.
 terrain_source slope_terrain(float grade);
 // Rooms "west" (x in [-5, 0]) and "east" (x in [0, 5]), both [0, 4] in y and [-5, 5]

@@ -2,6 +2,7 @@
 #include "behaviour_level.h"
 
 #include "ai/anim_ai_action.h"
+#include "core/random.h"
 #include "entity/damage_interface.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,8 @@ TEST_F(ai_blows, a_search_walks_to_nearby_points_until_its_time_is_up)
 {
   ai_goal* g = puncher("P", {0, 0, 0});
   ai_interface* ai = g->get_owner();
+  // A draw that sends it farther than its arrival radius (a nearer one counts as arrived).
+  tarnok::srand(3);
   search_ai_action* s = search_ai_action::acquire(g);
   s->search_time = 0.45f;
   g->add_action(s);

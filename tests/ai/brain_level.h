@@ -3,6 +3,7 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
+#include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/animation_interface.h"
@@ -32,6 +33,9 @@ class brain_level : public collision_level
 protected:
   brain_level() : collision_level("[.ENT]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.TXT]\n\\\n")
   {
+    // Brains draw from the program's generator: each case starts from its first draw, so
+    // that no case depends on the ones shuffled before it.
+    tarnok::srand(1);
     write_brain_files(disc);
     install_ai_hooks();
   }

@@ -3,6 +3,7 @@
 # pixels of the frames it dumps alone), and the chosen frames match the hashes in
 # sample_frames.golden. When a change of picture is meant, regenerate that file with
 #   TARNOK_UPDATE_GOLDEN=1 ctest --test-dir build-test -R tarnok_frame_images
+include(${CMAKE_CURRENT_LIST_DIR}/golden_frames.cmake)
 set(out ${WORK}/frame-images)
 
 file(REMOVE_RECURSE ${out})
@@ -66,20 +67,5 @@ endif()
 # beside them, the timer counting down at the top, and from 180 on the new-power notice.
 set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
 set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000240.png frame_000340.png frame_000450.png)
-set(lines "")
-foreach(name ${chosen})
-  if(NOT EXISTS ${out}/a/${name})
-    message(FATAL_ERROR "the run wrote no ${name}")
-  endif()
-  file(SHA256 ${out}/a/${name} hash)
-  string(APPEND lines "${name} ${hash}\n")
-endforeach()
-if("$ENV{TARNOK_UPDATE_GOLDEN}" STREQUAL "1")
-  file(WRITE ${golden} "${lines}")
-else()
-  file(READ ${golden} expected)
-  if(NOT expected STREQUAL lines)
-    message(FATAL_ERROR "the chosen frames differ from ${golden}:\n${lines}expected:\n${expected}")
-  endif()
-endif()
+match_golden_frames(${out}/a ${golden} ${chosen})
 file(REMOVE_RECURSE ${out})

@@ -2,10 +2,13 @@
 # names one), the second time dumping a frame a second into WORK: the summaries, world and
 # interface hashes and lights alike, must agree line for line, whether pixels are filled or
 # not, and the world must change while the level runs.
-# Without one, a pad answers the start-up card check.
+# Without one, a pad answers the start-up card check. DISC, when given, names the disc.
 set(input_option --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt)
 if(INPUT)
   set(input_option --input ${INPUT})
+endif()
+if(DISC)
+  list(APPEND input_option --disc ${DISC})
 endif()
 set(dump_1 "")
 set(dump_2 --dump-frames ${WORK}/same-hashes-frames --dump-every 50)

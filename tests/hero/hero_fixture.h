@@ -70,13 +70,15 @@ protected:
     return hero;
   }
 
-  void give_hero_animations()
+  struct anim_source
   {
-    struct source
-    {
-      const char* id;
-      const char* text;
-    };
+    const char* id;
+    const char* text;
+  };
+  // The ground animations, and the extra ones given.
+  void give_hero_animations(const std::vector<anim_source>& extra = {})
+  {
+    using source = anim_source;
     static const source anims[] = {
         {"WALK", "duration 1\nnode - root_motion\n  position 0 0 0 0\n  position 1 0 0 1.5\nend\n"},
         {"RUN", "duration 0.8\nnode - root_motion\n  position 0 0 0 0\n  position 0.8 0 0 4\nend\n"},
@@ -89,8 +91,10 @@ protected:
         {"RUN_180_TURN_TO_IDLE", "duration 0.3\nnode - root_motion\n  position 0 0 0 0\n  position 0.3 0 0 0.3\nend\n"},
         {"FALLING", "duration 1\nnode -\nend\n"},
     };
+    std::vector<source> all(std::begin(anims), std::end(anims));
+    all.insert(all.end(), extra.begin(), extra.end());
     std::vector<anim_info_source::anim> table;
-    for (const source& a : anims)
+    for (const source& a : all)
     {
       if (!with_run_turn && std::string(a.id) == "RUN_180_TURN")
         continue;

@@ -1,0 +1,21 @@
+# match_golden_frames(DIR GOLDEN NAME...): the frame images NAME... in DIR must be there and
+# their hashes must be the lines of GOLDEN; with TARNOK_UPDATE_GOLDEN=1 in the environment
+# the lines are written to GOLDEN instead.
+function(match_golden_frames dir golden)
+  set(lines "")
+  foreach(name ${ARGN})
+    if(NOT EXISTS ${dir}/${name})
+      message(FATAL_ERROR "the run wrote no ${name}")
+    endif()
+    file(SHA256 ${dir}/${name} hash)
+    string(APPEND lines "${name} ${hash}\n")
+  endforeach()
+  if("$ENV{TARNOK_UPDATE_GOLDEN}" STREQUAL "1")
+    file(WRITE ${golden} "${lines}")
+  else()
+    file(READ ${golden} expected)
+    if(NOT expected STREQUAL lines)
+      message(FATAL_ERROR "the chosen frames differ from ${golden}:\n${lines}expected:\n${expected}")
+    endif()
+  endif()
+endfunction()
