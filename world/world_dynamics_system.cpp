@@ -25,6 +25,7 @@
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
 #include "world/region_queries.h"
+#include "world/running_world.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "visual/debug_draw.h"

@@ -330,5 +330,3 @@ extern world_dynamics_system* g_world_ptr;
 extern float g_level_time;
 extern unsigned int global_frame_counter;
 float get_level_time();
-// Warns about scaling the engine does not support on the entity.
-void check_po(entity* e);

@@ -59,6 +59,8 @@ struct camera_box
 extern bool terrain_collision;
 extern vector3d abs_base_point;
 
+// The running level behind its face: its lists, terrain, scripts, cameras and collision
+// pass, and the steps that work on them; the face's calls reach it through `world`.
 struct world_state
 {
   explicit world_state(world_dynamics_system& owner);
