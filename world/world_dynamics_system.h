@@ -61,6 +61,7 @@ struct RenderOptimizations
   bool get_num(const pstring& name, float& out) const;
 };
 
+// An entity on a time limit and the time it has left, counted down at its own dilation.
 struct ent_time_limit
 {
   entity* ent;
