@@ -16,7 +16,7 @@
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <cmath>
 
@@ -136,26 +136,26 @@ entity* make_particle_member(chunk_file& f, const entity_id& id, unsigned int fl
     error(f.get_name() + ": unexpected chunk '" + label + "' in particle_system node");
     skip_open_sections(f, opens_body_section(label) ? 2 : 1);
   }
-  return g_world_ptr->add_particle_generator(name, id, flags);
+  return running_world::add_particle_generator(name, id, flags);
 }
 
 entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& id, unsigned int flags)
 {
   if (kind == "scanner")
-    return g_world_ptr->add_scanner(f, id, flags);
+    return running_world::add_scanner(f, id, flags);
   if (kind == "light")
-    return g_world_ptr->add_light_source(f, id, flags);
+    return running_world::add_light_source(f, id, flags);
   if (kind == "neolight")
-    return g_world_ptr->add_neolight(f, id, flags);
+    return running_world::add_neolight(f, id, flags);
   if (kind == "lensflare")
-    return g_world_ptr->add_lensflare(f, id, flags);
+    return running_world::add_lensflare(f, id, flags);
   if (kind == "partsys")
     return make_particle_member(f, id, flags);
   if (kind == "polytube")
-    return g_world_ptr->add_polytube(f, id, flags);
+    return running_world::add_polytube(f, id, flags);
   stringx name;
   serial_in(f, &name);
-  return g_world_ptr->add_lensflare(name, id, flags);
+  return running_world::add_lensflare(name, id, flags);
 }
 
 void set_default_physics(entity& e)
@@ -231,14 +231,14 @@ void conglomerate::dispose_members()
     if (is_bone_member(m))
     {
       // A world-kind member on a bone (a scanner, a light) is listed by the world as well.
-      if (g_world_ptr && g_world_ptr->is_entity_valid(m))
-        g_world_ptr->forget(m);
+      if (running_world::is_entity_valid(m))
+        running_world::forget(m);
       delete m;
     }
     else if (!m->get_owning_pool())
     {
       // A world that is going away has let go of its members already.
-      if (g_entity_maker && g_world_ptr && g_world_ptr->is_entity_valid(m))
+      if (g_entity_maker && running_world::is_entity_valid(m))
         g_entity_maker->destroy_entity(m);
       else
         delete m;
@@ -278,11 +278,11 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
       return g_entity_maker->create_entity(f, member_id, get_flags(), false);
     return new entity(f, member_id, ENTITY, get_flags());
   }
-  if (kind == "switch" && g_world_ptr)
-    return g_world_ptr->add_switch_obj(f, member_id, get_flags());
+  if (kind == "switch" && running_world::exists())
+    return running_world::add_switch_obj(f, member_id, get_flags());
   if (is_world_kind(kind))
   {
-    if (g_world_ptr)
+    if (running_world::exists())
       return make_world_member(f, kind, member_id, get_flags());
     error(f.get_name() + ": " + kind + " node " + member_id.get_val() + " needs a world; no member is made");
     skip_kind_body(f, kind);
@@ -307,12 +307,12 @@ entity* conglomerate::make_member(chunk_file& f, const stringx& kind, const enti
         box = empty_box();
         serial_in(f, &box);
       }
-    if (!g_world_ptr || !g_entity_maker)
+    if (!running_world::exists() || !g_entity_maker)
     {
       error(f.get_name() + ": trigger node " + member_id.get_val() + " needs a world; no member is made");
       return nullptr;
     }
-    return g_world_ptr->add_box_trigger(member_id, where, box, nullptr, 1);
+    return running_world::add_box_trigger(member_id, where, box, 1);
   }
   // "physical" makes nothing, by design, and says nothing.
   if (kind != "physical")
@@ -509,16 +509,13 @@ void conglomerate::copy_instance_data(const conglomerate& from)
         g_entity_maker->create_entity(copy);
       break;
     case LIGHT_SOURCE:
-      if (g_world_ptr)
-        g_world_ptr->add_light_source(static_cast<light_source*>(copy));
+      running_world::add_light_source(static_cast<light_source*>(copy));
       break;
     case SCANNER:
-      if (g_world_ptr)
-        g_world_ptr->add_scanner(static_cast<scanner*>(copy));
+      running_world::add_scanner(static_cast<scanner*>(copy));
       break;
     case PARTICLE:
-      if (g_world_ptr)
-        g_world_ptr->add_particle_generator(static_cast<particle_generator*>(copy));
+      running_world::add_particle_generator(static_cast<particle_generator*>(copy));
       break;
     default:
       break;
@@ -748,7 +745,7 @@ void conglomerate::compute_sector(terrain& t, bool precise)
 
 void conglomerate::force_region(region_node* node)
 {
-  if (!are_regions_forced() && g_world_ptr)
+  if (!are_regions_forced() && running_world::exists())
     remove_from_regions();
   _set_region_forced_status();
   add_region(node);

@@ -22,7 +22,7 @@
 #include "scriptlib/console_log.h"
 #include "world/region_queries.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -213,7 +213,7 @@ void damage_interface::read_enx_data(chunk_file& f, stringx&)
     if (!read_keyword(f, label))
       error(f.get_name() + ": unknown keyword '" + label + "' in damage_interface section");
   }
-  if (is_flagged(EFFECT) && g_world_ptr && !g_world_ptr->create_preloaded_entity_or_subclass(effect_name, stringx()))
+  if (is_flagged(EFFECT) && running_world::exists() && !running_world::create_preloaded_entity_or_subclass(effect_name))
     error(who() + ": destruction effect '" + effect_name + "' could not be loaded");
 }
 
@@ -385,7 +385,7 @@ void damage_interface::apply_destruction_fx()
   if (is_flagged(EFFECT)) {
     po where = po_identity_matrix;
     where.set_position(my_entity->get_abs_position());
-    if (!g_world_ptr || !g_world_ptr->add_time_limited_effect(effect_name.c_str(), where, effect_lifetime))
+    if (!running_world::add_time_limited_effect(effect_name.c_str(), where, effect_lifetime))
       error(who() + ": destruction effect '" + effect_name + "' could not be made");
   }
   if (is_flagged(SCRIPT))
@@ -453,8 +453,8 @@ int damage_interface::find_damageable(const vector3d& center, float radius, unsi
     return 0;
   std::vector<region_node*> reached;
   region_node* start = nullptr;
-  if (region_flag && g_world_ptr && g_world_ptr->get_the_terrain()) {
-    const sector* s = g_world_ptr->get_the_terrain()->find_sector(center);
+  if (region_flag && running_world::get_the_terrain()) {
+    const sector* s = running_world::get_the_terrain()->find_sector(center);
     start = s ? s->node : nullptr;
     build_region_list_radius(&reached, start, center, radius, true, nullptr);
   }

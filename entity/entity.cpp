@@ -22,7 +22,7 @@
 #include "world/collision_geometry.h"
 #include "world/cg_mesh.h"
 #include "world/region.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -575,7 +575,7 @@ float entity::get_time_dilation() const
 {
   if (time)
     return time->calc_time_dilation();
-  return g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
+  return running_world::get_global_time_dilation();
 }
 
 vm_thread* entity::spawn_entity_script_function(const stringx& name) const

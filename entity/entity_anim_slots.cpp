@@ -6,7 +6,7 @@
 #include "entity/anim/anim_maker.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <algorithm>
 
@@ -205,8 +205,8 @@ void entity::stop_anim_tree(entity_anim_tree* tree)
 {
   if (anim_owner)
     anim_owner->kill_anim(tree);
-  else if (g_world_ptr)
-    g_world_ptr->kill_anim(tree);
+  else
+    running_world::kill_anim(tree);
   clear_anim(tree);
 }
 
@@ -226,13 +226,13 @@ void entity::kill_anim_slots()
     if (entity_anim_tree* t = get_anim_tree(slot))
       stop_anim_tree(t);
   // Trees left unattached in a slot, or cleared without the world, may still be on its list.
-  if (!g_world_ptr || anim_owner)
+  if (!running_world::exists() || anim_owner)
     return;
   for (entity_anim_tree* t : adv_ptrs->anim_slots->slots)
     if (t)
-      g_world_ptr->kill_anim(t);
+      running_world::kill_anim(t);
   for (entity_anim_tree* t : adv_ptrs->anim_slots->released)
-    g_world_ptr->kill_anim(t);
+    running_world::kill_anim(t);
 }
 
 bool entity::anim_finished(int slot) const

@@ -22,7 +22,7 @@
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <cstdlib>
 
@@ -663,8 +663,8 @@ void entity::add_weapon(entity* made, const stringx& name, const char* what, con
   }
   weapon->draw(true);
   weapon->hide();
-  if (g_world_ptr && (!common || weapon->is_a_gun()))
-    g_world_ptr->guarantee_active(weapon);
+  if (!common || weapon->is_a_gun())
+    running_world::guarantee_active(weapon);
 }
 
 void entity::read_non_ai_weapons(chunk_file& f)
@@ -835,8 +835,7 @@ void entity::copy_items(const entity& from)
     if (is_an_item() ? !source->is_linked_item() : !brain_weapon)
       continue;
     auto* copy = static_cast<item*>(source->make_instance(entity_id::make_unique_id(), 0));
-    if (g_world_ptr)
-      g_world_ptr->add_item(copy);
+    running_world::add_item(copy);
     if (!add_item(copy))
     {
       delete copy;
@@ -849,7 +848,6 @@ void entity::copy_items(const entity& from)
       weapon->draw(true);
     else
       weapon->holster(true);
-    if (g_world_ptr)
-      g_world_ptr->guarantee_active(weapon);
+    running_world::guarantee_active(weapon);
   }
 }

@@ -8,7 +8,7 @@
 #include "world/collision_geometry.h"
 #include "world/portal.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <cmath>
 
@@ -117,7 +117,7 @@ void entity::remove_me_from_region(region* r)
 
 void entity::remove_from_regions()
 {
-  if (g_world_ptr)
+  if (running_world::exists())
     for (region_node* node : regions)
       remove_me_from_region(region_of(node));
   regions.clear();
@@ -180,7 +180,7 @@ region_node* entity::update_region(bool parent_current)
     return primary_region;
   entity* parent = static_cast<entity*>(parent_bone);
   region_node* r = parent_current ? parent->get_primary_region() : parent->update_region(false);
-  terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  terrain* t = running_world::get_the_terrain();
   if (get_primary_region() != r && t)
     compute_sector(*t, false);
   return get_primary_region();

@@ -14,7 +14,7 @@
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 #include <algorithm>
 
@@ -31,8 +31,7 @@ void discard_item(item* it)
       g_entity_maker->release_entity(it);
     return;
   }
-  if (g_world_ptr)
-    g_world_ptr->forget(it);
+  running_world::forget(it);
   delete it;
 }
 
@@ -55,7 +54,7 @@ void set_mesh_flag(cg_mesh& m, unsigned int bits, bool on)
 
 region_node* region_at(const vector3d& p)
 {
-  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  const terrain* t = running_world::get_the_terrain();
   const sector* s = t ? t->find_sector(p) : nullptr;
   return s ? s->node : nullptr;
 }
@@ -166,8 +165,7 @@ bool entity::add_item(item* it)
     return false;
   }
   items.push_back(it);
-  if (g_world_ptr)
-    g_world_ptr->remove_item(it);
+  running_world::remove_item(it);
   it->set_visible(false);
   if (it->is_a_handheld_item())
   {
@@ -214,12 +212,9 @@ void entity::drop_item(item* it)
   it->set_rel_po(where);
   it->set_pickup_delay(0.5f);
   // Back on the world's list, where pickups look for items and the level frees them.
-  if (g_world_ptr)
-  {
-    g_world_ptr->add_item(it);
-    if (terrain* t = g_world_ptr->get_the_terrain())
-      it->compute_sector(*t, false);
-  }
+  running_world::add_item(it);
+  if (terrain* t = running_world::get_the_terrain())
+    it->compute_sector(*t, false);
   it->raise_signal(item::SCHWING);
 }
 
@@ -274,7 +269,7 @@ bool entity::test_combat_target(const vector3d& p0, const vector3d& p1, vector3d
   return true;
 }
 
-bool entity::is_hero() const { return g_world_ptr && g_world_ptr->is_hero(this); }
+bool entity::is_hero() const { return running_world::is_hero(this); }
 
 void entity::process_extra_scene_flags(unsigned int status)
 {
@@ -421,10 +416,9 @@ int entity::find_entities(int search_flags)
   if (!found_entities)
     found_entities = std::make_unique<std::vector<entity*>>();
   found_entities->clear();
-  if (g_world_ptr)
-    for (entity* e : g_world_ptr->get_entities())
-      if (e && e->match_search_flags(search_flags))
-        found_entities->push_back(e);
+  for (entity* e : running_world::get_entities())
+    if (e && e->match_search_flags(search_flags))
+      found_entities->push_back(e);
   return static_cast<int>(found_entities->size());
 }
 

@@ -13,7 +13,7 @@
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 #include "world/world_hooks.h"
 
 #include <cmath>
@@ -140,16 +140,16 @@ bool manip_obj::handle_enx_chunk(chunk_file& f, stringx& label)
   if (label != "manip_obj:")
     return entity::handle_enx_chunk(f, label);
   read_section(f);
-  if (smash_effect.effect_name.length() && g_world_ptr && g_entity_maker)
+  if (smash_effect.effect_name.length() && running_world::exists() && g_entity_maker)
   {
-    g_world_ptr->create_preloaded_entity_or_subclass(smash_effect.effect_name, stringx());
+    running_world::create_preloaded_entity_or_subclass(smash_effect.effect_name);
     if (entity* fx = g_entity_maker->acquire_entity(smash_effect.effect_name, 0x81))
     {
       const entity_pool* pool = fx->get_owning_pool();
       if (pool && pool->get_entities().size() > 1)
         g_entity_maker->release_entity(fx);
       else
-        g_world_ptr->remove_entity_from_world_processing(fx);
+        running_world::remove_entity_from_world_processing(fx);
       fx->set_visible(false);
     }
   }
@@ -239,8 +239,8 @@ void manip_obj::frame_advance(float dt)
         smash(hit, true, true);
     }
   }
-  if (is_visible() && (carrier || flying) && g_world_ptr && g_world_ptr->get_the_terrain())
-    compute_sector(*g_world_ptr->get_the_terrain(), false);
+  if (is_visible() && (carrier || flying) && running_world::get_the_terrain())
+    compute_sector(*running_world::get_the_terrain(), false);
 }
 
 entity* manip_obj::find_flight_hit()
@@ -282,7 +282,7 @@ int manip_obj::hurt(entity* e, int amount, int type)
 
 void manip_obj::maybe_slow_motion(float chance, float duration)
 {
-  if (tarnok::rand_fraction() >= chance || !g_matrix_emulator.cheat_enabled() || !g_world_ptr ||
+  if (tarnok::rand_fraction() >= chance || !g_matrix_emulator.cheat_enabled() || !running_world::exists() ||
       !g_world_hooks.current_view_camera)
     return;
   const entity* camera = g_world_hooks.current_view_camera(0);

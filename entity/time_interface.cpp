@@ -1,6 +1,6 @@
 #include "entity/time_interface.h"
 
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 matrix_emulator g_matrix_emulator;
 
@@ -53,7 +53,7 @@ bool time_interface::set_ifc_num(const pstring& name, float value)
 
 float time_interface::calc_time_dilation() const
 {
-  const float global = g_world_ptr ? g_world_ptr->get_global_time_dilation() : 1.0f;
+  const float global = running_world::get_global_time_dilation();
   switch (time_mode)
   {
   case GLOBAL_ONLY:
@@ -69,10 +69,10 @@ float time_interface::calc_time_dilation() const
 
 void matrix_emulator::enter_the_matrix(float duration, float dilation)
 {
-  if (!matrix_cheat_on() || !g_world_ptr)
+  if (!matrix_cheat_on() || !running_world::exists())
     return;
   remaining_time = duration;
-  g_world_ptr->set_global_time_dilation(dilation);
+  running_world::set_global_time_dilation(dilation);
 }
 
 void matrix_emulator::exit_the_matrix()
@@ -93,6 +93,5 @@ void matrix_emulator::frame_advance(float dt)
 void matrix_emulator::restore_time()
 {
   remaining_time = -1.0f;
-  if (g_world_ptr)
-    g_world_ptr->set_global_time_dilation(1.0f);
+  running_world::set_global_time_dilation(1.0f);
 }

@@ -25,6 +25,7 @@
 #include "game/library_declarations.h"
 #include "game/script_functions.h"
 #include "entity/switch_obj.h"
+#include "script/script_manager.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
 #include "world/trigger.h"

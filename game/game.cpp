@@ -53,6 +53,7 @@
 #include "platform/gfx/vrx_list.h"
 #include "platform/system_callbacks.h"
 #include "script/script_library_class.h"
+#include "script/script_manager.h"
 #include "script/vm_thread.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/scriptlib_hooks.h"

@@ -32,6 +32,11 @@ done
 found=$(grep -rnE '^#include "app/' tools)
 [ -z "$found" ] || fail "tools/ includes from app/:"$'\n'"$found"
 
+# The world's insides are included only by world/ and the world's own tests.
+found=$(grep -rnE '^#include "world/(world_state|world_internal)\.h"' --include='*.h' --include='*.cpp' \
+  --exclude-dir='build*' --exclude-dir=.git . | grep -vE '^\./(world|tests/world)/')
+[ -z "$found" ] || fail "the world's insides are included outside world/ and tests/world/:"$'\n'"$found"
+
 floors=$(echo "$rows" | awk -F'|' '{ gsub(/[ `\/]/, "", $2); gsub(/ /, "", $3); if ($3 != "") print $3, $2 }')
 game_floor=$(echo "$floors" | awk '$2 == "game" { print $1 }')
 below_game=$(echo "$floors" | awk -v top="$game_floor" '$1 < top { print $2 }')

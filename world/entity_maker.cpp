@@ -18,9 +18,10 @@
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "world/marker.h"
+#include "world/running_world.h"
 #include "world/sky.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include <cstring>
 
@@ -62,7 +63,7 @@ const char* const empty_kinds[] = {"physical", "ladder", "crate"};
 void add_preload_script(entity* e, const stringx& name)
 {
   if (g_world_ptr)
-    g_world_ptr->add_entity_preload_script(e, name);
+    g_world_ptr->internals().add_entity_preload_script(e, name);
 }
 } // namespace
 
@@ -432,7 +433,7 @@ void entity_maker::register_entity(entity* e, const stringx& name, const po& whe
       e->force_region(n);
   }
   else if (g_world_ptr && g_world_ptr->get_the_terrain())
-    e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->is_loading_from_scn_file());
+    e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->internals().loading_from_scn_file);
   add_preload_script(e, name);
   e->add_signal_callbacks();
 }
@@ -497,7 +498,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     return nullptr;
   attach_extension_file(e, file_name, header == "NEWENT");
   if (!owner_widget)
-    g_world_ptr->insert_entfile({key, e});
+    g_world_ptr->internals().templates.insert({key, e});
   register_entity(e, name, where, status, forced_regions);
   return e;
 }

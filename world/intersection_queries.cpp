@@ -8,7 +8,7 @@
 #include "world/portal.h"
 #include "world/region.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_hooks.h"
 
 #include <cmath>
@@ -130,7 +130,7 @@ bool find_intersection_with_entities(const vector3d& a, const vector3d& b, regio
   // as far from the same segment.
   const std::vector<int>* near = nullptr;
   if ((flags & QUERY_SKIP_CAPSULES) && !(flags & (QUERY_CAMERA_COLLISION | QUERY_FOLLOW_FRAME_DELTA)) && g_world_ptr)
-    near = g_world_ptr->collide_candidates_near_segment(*r, a, b);
+    near = g_world_ptr->internals().collide_candidates_near_segment(*r, a, b);
   const std::size_t count = near ? near->size() : list.size();
   for (std::size_t k = 0; k < count; ++k)
   {

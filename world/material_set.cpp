@@ -3,7 +3,7 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "visual/material.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_internal.h"
 
 namespace {
@@ -53,7 +53,7 @@ stringx material_set_texture_folder(const stringx& set_name)
 void world_dynamics_system::add_material_set(const stringx& name)
 {
   chunk_file file;
-  if (!wds_open(file, name, stringx(".mts"), 0x101).length())
+  if (!d->wds_open(file, name, stringx(".mts"), 0x101).length())
     return;
   stringx set_name;
   if (!read_material_set_name(file, set_name)) {
@@ -66,7 +66,7 @@ void world_dynamics_system::add_material_set(const stringx& name)
   auto set = std::make_unique<material_set>();
   set->name = set_name;
   read_material_set_entries(file, material_set_texture_folder(name), *set);
-  material_sets.push_back(std::move(set));
+  d->material_sets.push_back(std::move(set));
 }
 
 section_end read_material_groups(scene_section& section)
@@ -78,7 +78,7 @@ section_end read_material_groups(scene_section& section)
 
 material_set* world_dynamics_system::get_material_set(const stringx& name) const
 {
-  for (const std::unique_ptr<material_set>& set : material_sets)
+  for (const std::unique_ptr<material_set>& set : d->material_sets)
     if (set->name == name)
       return set.get();
   return nullptr;
@@ -86,9 +86,9 @@ material_set* world_dynamics_system::get_material_set(const stringx& name) const
 
 void world_dynamics_system::delete_material_set(material_set* set)
 {
-  for (auto it = material_sets.begin(); it != material_sets.end(); ++it)
+  for (auto it = d->material_sets.begin(); it != d->material_sets.end(); ++it)
     if (it->get() == set) {
-      material_sets.erase(it);
+      d->material_sets.erase(it);
       return;
     }
 }

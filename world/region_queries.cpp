@@ -7,7 +7,7 @@
 #include "world/intersection_queries.h"
 #include "world/portal.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,9 +125,9 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
   auto within = [&](const entity& e) { return (e.get_abs_position() - centre).length2() <= radius * radius; };
   if (heroes_only)
   {
-    for (int i = 0; i < num_players; ++i)
+    for (int i = 0; i < d->num_players; ++i)
     {
-      entity* hero = heroes[i];
+      entity* hero = d->heroes[i];
       if (!hero || !within(*hero) || !hero->damage_ifc())
         continue;
       if (hero->sound_ifc())
@@ -136,7 +136,7 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
     }
     return;
   }
-  const sector* s = the_terrain ? the_terrain->find_sector(centre) : nullptr;
+  const sector* s = d->the_terrain ? d->the_terrain->find_sector(centre) : nullptr;
   if (!s || !s->node || !*s->node->get_data())
     return;
   std::vector<region_node*> reached;

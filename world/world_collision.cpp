@@ -2,7 +2,7 @@
 // other colliding entities of their regions, then every moving candidate's frame
 // movement cast through the level.
 
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
@@ -204,7 +204,7 @@ private:
 };
 } // namespace
 
-collide_grid* world_dynamics_system::current_grid(const region& r)
+collide_grid* world_state::current_grid(const region& r)
 {
   const std::vector<entity*>& list = r.get_possible_collide_entities();
   if (!in_collision_pass || list.size() < shortest_bucketed_list)
@@ -217,8 +217,8 @@ collide_grid* world_dynamics_system::current_grid(const region& r)
   return &grid;
 }
 
-const std::vector<int>* world_dynamics_system::collide_candidates_near_segment(const region& r, const vector3d& a,
-                                                                              const vector3d& b)
+const std::vector<int>* world_state::collide_candidates_near_segment(const region& r, const vector3d& a,
+                                                                    const vector3d& b)
 {
   collide_grid* grid = current_grid(r);
   return grid && grid->near_segment(a, b, near_segment_candidates) ? &near_segment_candidates : nullptr;
@@ -226,9 +226,9 @@ const std::vector<int>* world_dynamics_system::collide_candidates_near_segment(c
 
 void world_dynamics_system::do_all_collisions(float dt)
 {
-  ++collision_pass;
-  const change_log_scope logging(moved_bones, in_collision_pass);
-  for (entity* e : active_entities)
+  ++d->collision_pass;
+  const change_log_scope logging(d->moved_bones, d->in_collision_pass);
+  for (entity* e : d->active_entities)
   {
     if (!e || !is_capsule(e) || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
       continue;
@@ -237,9 +237,9 @@ void world_dynamics_system::do_all_collisions(float dt)
     if (p && p->is_enabled() && !p->is_suspended())
       p->manage_standing(false);
   }
-  do_entity_to_entity_collisions(dt);
-  do_entity_to_bsp_collisions(dt);
-  for (entity* e : active_entities)
+  d->do_entity_to_entity_collisions(dt);
+  d->do_entity_to_bsp_collisions(dt);
+  for (entity* e : d->active_entities)
   {
     physical_interface* p = e ? e->physical_ifc() : nullptr;
     if (!p || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) || p->is_flagged(physical_interface::KEEP_HORIZONTAL_VELOCITY))
@@ -251,7 +251,7 @@ void world_dynamics_system::do_all_collisions(float dt)
   }
 }
 
-void world_dynamics_system::do_entity_to_entity_collisions(float dt)
+void world_state::do_entity_to_entity_collisions(float dt)
 {
   for (int pass = 0; pass < 2; ++pass)
   {
@@ -267,7 +267,7 @@ void world_dynamics_system::do_entity_to_entity_collisions(float dt)
       vector3d v;
       e->get_velocity(&v);
       const float speed = v.length();
-      if (e->ai_ifc() && !is_hero(e) && (speed < 0.0001f || !e->is_visible()))
+      if (e->ai_ifc() && !world.is_hero(e) && (speed < 0.0001f || !e->is_visible()))
         continue;
       scratch.search_radius = e->get_radius() + speed * frame_time;
       collide_with_regions(e, pass, dt);
@@ -275,10 +275,10 @@ void world_dynamics_system::do_entity_to_entity_collisions(float dt)
   }
 }
 
-void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
+void world_state::collide_with_regions(entity* e, int pass, float dt)
 {
   e->visit_stamp = entity::visit_key;
-  const int attempts = is_hero(e) ? hero_entity_attempts : entity_attempts;
+  const int attempts = world.is_hero(e) ? hero_entity_attempts : entity_attempts;
   scratch.other = nullptr;
   for (int attempt = 0; attempt < attempts; ++attempt)
   {
@@ -302,7 +302,7 @@ void world_dynamics_system::collide_with_regions(entity* e, int pass, float dt)
   revert_after_unresolved_attempts(e);
 }
 
-box_grid* world_dynamics_system::current_box_grid(const region& r)
+box_grid* world_state::current_box_grid(const region& r)
 {
   const std::vector<entity*>& list = r.get_x_sorted_entities();
   box_grid& grid = box_grids[&r];
@@ -311,7 +311,7 @@ box_grid* world_dynamics_system::current_box_grid(const region& r)
   return &grid;
 }
 
-bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
+bool world_state::do_entity_to_entity_collisions_world_phase(float dt)
 {
   entity* e = scratch.current;
   const region* r = scratch.current_region;
@@ -330,7 +330,7 @@ bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
     o->search_stamp = entity::visit_key2;
     const entity::bounding_box* box = o->get_bounding_box();
     if (!box || !o->get_colgeom() || !cube_overlaps(p, R, *box) || !admitted(e, o, false) ||
-        ignoring_each_other(e, o) || !entity_entity_collision(e, o, dt))
+        ignoring_each_other(e, o) || !world.entity_entity_collision(e, o, dt))
       return;
     collided = true;
     scratch.other = o;
@@ -351,7 +351,7 @@ bool world_dynamics_system::do_entity_to_entity_collisions_world_phase(float dt)
   return collided;
 }
 
-bool world_dynamics_system::do_entity_to_entity_collisions_entity_phase(float dt)
+bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
 {
   entity* e = scratch.current;
   const std::vector<entity*>& list = scratch.current_region->get_possible_collide_entities();
@@ -373,7 +373,7 @@ bool world_dynamics_system::do_entity_to_entity_collisions_entity_phase(float dt
         !admitted(e, o, true) || ignoring_each_other(e, o))
       return;
     // A mesh is resolved at once and asks for no further attempt.
-    if (entity_entity_collision(e, o, dt) && capsules)
+    if (world.entity_entity_collision(e, o, dt) && capsules)
     {
       collided = true;
       scratch.other = o;
@@ -417,13 +417,13 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   std::optional<frame_trick> trick;
   if (shared1 && e2->get_colgeom())
   {
-    trick.emplace(*proxy_entity, *origin_entity, e1, e2);
-    b = proxy_entity.get();
+    trick.emplace(*d->proxy_entity, *d->origin_entity, e1, e2);
+    b = d->proxy_entity.get();
   }
   else if (shared2 && e1->get_colgeom())
   {
-    trick.emplace(*proxy_entity, *origin_entity, e2, e1);
-    a = proxy_entity.get();
+    trick.emplace(*d->proxy_entity, *d->origin_entity, e2, e1);
+    a = d->proxy_entity.get();
   }
 
   // The velocities scale a capsule against a shared mesh, and the contact tests read them;
@@ -512,7 +512,7 @@ bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, floa
   return responded;
 }
 
-void world_dynamics_system::revert_after_unresolved_attempts(entity* e)
+void world_state::revert_after_unresolved_attempts(entity* e)
 {
   const vector3d c = e->get_abs_position();
   const vector3d target = standing_corrected(e, c, e->get_last_position());
@@ -536,7 +536,7 @@ void world_dynamics_system::revert_after_unresolved_attempts(entity* e)
   p->set_flag(physical_interface::EXT_COLLIDED_LAST_FRAME, true);
 }
 
-void world_dynamics_system::do_entity_to_bsp_collisions(float)
+void world_state::do_entity_to_bsp_collisions(float)
 {
   for (size_t i = 0; i < collision_candidates.size(); ++i)
     if (entity* e = collision_candidates[i])
@@ -607,7 +607,7 @@ bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
 }
 } // namespace
 
-void world_dynamics_system::collide_with_terrain(entity* e)
+void world_state::collide_with_terrain(entity* e)
 {
   physical_interface* phys = e->physical_ifc();
   if (!phys || !e->are_collisions_active() || !e->are_terrain_collisions_active() ||
@@ -618,7 +618,7 @@ void world_dynamics_system::collide_with_terrain(entity* e)
   const collision_capsule* cap = capsule_of(e);
   const float r = cap ? cap->get_core_radius() : 0.0f;
   const ai_interface* ai = e->ai_ifc();
-  const bool special = is_hero(e) || (ai && (ai->flags2 & ai_interface::flags2_super_collisions));
+  const bool special = world.is_hero(e) || (ai && (ai->flags2 & ai_interface::flags2_super_collisions));
   const int attempts = special ? special_terrain_attempts : terrain_attempts;
 
   bool entities = special || !ai || ai->holds_token();

@@ -25,6 +25,7 @@
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
 #include "world/region_queries.h"
+#include "world/running_world.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
 #include "visual/debug_draw.h"
@@ -34,6 +35,7 @@
 #include "visual/particle_generator.h"
 #include "world/world_hooks.h"
 #include "world/world_internal.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,90 +144,100 @@ void compute_sector_in_world(entity& e)
 }
 } // namespace
 
-world_dynamics_system::world_dynamics_system()
-    : anim_track_manager(std::make_unique<ett_manager>()), the_jorby_camera(std::make_unique<jorby_camera>()),
-      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera_entity>(*the_jorby_camera)),
-      proxy_entity(std::make_unique<collision_proxy>()),
-      origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
+world_state::world_state(world_dynamics_system& owner)
+    : world(owner), anim_track_manager(std::make_unique<ett_manager>()),
+      the_jorby_camera(std::make_unique<jorby_camera>()), lip_sync(std::make_unique<LipSyncMngr>()),
+      jorby_cam_entity(std::make_unique<jorby_camera_entity>(*the_jorby_camera)),
+      proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
+{
+}
+
+world_state::~world_state() = default;
+
+world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
 {
   g_level_time = 0.0f;
-  rdata.regions.reserve(8);
-  rdata.entities.reserve(256);
-  g_physics_world = &physics;
-  start_path_graphs();
+  d->rdata.regions.reserve(8);
+  d->rdata.entities.reserve(256);
+  g_physics_world = &d->physics;
+  d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
 
 world_dynamics_system::~world_dynamics_system()
 {
   debug_render_done();
-  particles.clean_up_all_particles();
-  for (scene_anims_info& r : scene_anims_playing)
+  d->particles.clean_up_all_particles();
+  for (scene_anims_info& r : d->scene_anims_playing)
     if (r.get_entity())
     {
       ai_interface::pop_disable_all(false);
       break;
     }
-  for (auto& [name, scene] : scene_anims)
-    free_scene_anim(*scene);
-  scene_anims.clear();
+  for (auto& [name, scene] : d->scene_anims)
+    d->free_scene_anim(*scene);
+  d->scene_anims.clear();
   ai_interface::destroy_all_ai_interfaces();
-  scene_anims_playing.clear();
-  jorby_cam_entity.reset();
-  lip_sync.reset();
+  d->scene_anims_playing.clear();
+  d->jorby_cam_entity.reset();
+  d->lip_sync.reset();
   destroy_script_lists();
-  if (script::gso && script::gso->get_manager() == &scripts)
+  if (script::gso && script::gso->get_manager() == &d->scripts)
   {
     script::gso = nullptr;
     script::gsoi = nullptr;
   }
   anim_compute_sector = nullptr;
-  if (g_physics_world == &physics)
+  if (g_physics_world == &d->physics)
     g_physics_world = nullptr;
-  generators.clear();
-  active_entities.clear();
-  collision_candidates.clear();
-  guaranteed_active.clear();
-  child_entities.clear();
-  templates.clear();
-  for (std::size_t i = 0; i < entities.size(); ++i)
-    if (entity* c = entities.at(i); c && c->is_a_conglomerate())
+  d->generators.clear();
+  d->active_entities.clear();
+  d->collision_candidates.clear();
+  d->guaranteed_active.clear();
+  d->child_entities.clear();
+  d->templates.clear();
+  for (std::size_t i = 0; i < d->entities.size(); ++i)
+    if (entity* c = d->entities.at(i); c && c->is_a_conglomerate())
     {
-      entities.remove(c);
+      d->entities.remove(c);
       // Its members go with it; none may stay listed here.
       for (entity* m : static_cast<conglomerate*>(c)->get_members())
         if (!c->get_owning_pool() && !m->get_owning_pool())
           forget(m);
-      delete_or_release(c);
+      d->delete_or_release(c);
     }
-  for (std::size_t i = 0; i < entities.size(); ++i)
-    if (entity* c = entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
+  for (std::size_t i = 0; i < d->entities.size(); ++i)
+    if (entity* c = d->entities.at(i); c && !c->is_an_item() && !c->is_a_limb_body() && !c->is_conglom_member())
     {
-      entities.remove(c);
-      delete_or_release(c);
+      d->entities.remove(c);
+      d->delete_or_release(c);
     }
-  entities.clear();
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (entity* c = items.at(i))
+  d->entities.clear();
+  for (std::size_t i = 0; i < d->items.size(); ++i)
+    if (entity* c = d->items.at(i))
     {
-      items.remove(c);
-      delete_or_release(c);
+      d->items.remove(c);
+      d->delete_or_release(c);
     }
-  items.clear();
-  for (crawl_box* b : crawl_boxes)
+  d->items.clear();
+  for (crawl_box* b : d->crawl_boxes)
     delete b;
-  for (camera_box* b : camera_boxes)
+  for (camera_box* b : d->camera_boxes)
     delete b;
-  end_path_graphs();
-  the_terrain.reset();
-  for (entity*& h : heroes)
+  d->end_path_graphs();
+  d->the_terrain.reset();
+  for (entity*& h : d->heroes)
     h = nullptr;
-  num_players = 0;
-  anim_track_manager.reset();
+  d->num_players = 0;
+  d->anim_track_manager.reset();
+  // Last, while the world still reaches its state: entities going with it ask it to forget them.
+  delete d;
 }
 
+world_state& world_dynamics_system::internals() { return *d; }
+
 // A pooled entity goes back to its pool (unless already free there); any other is deleted.
-void world_dynamics_system::delete_or_release(entity* e)
+void world_state::delete_or_release(entity* e)
 {
   if (e->get_owning_pool())
   {
@@ -233,18 +245,18 @@ void world_dynamics_system::delete_or_release(entity* e)
       g_entity_maker->release_entity(e);
     return;
   }
-  forget(e);
+  world.forget(e);
   delete e;
 }
 
-void world_dynamics_system::add_to_entities(entity* e) { entities.put(e); }
+void world_dynamics_system::add_to_entities(entity* e) { d->entities.put(e); }
 
 void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 {
   add_to_entities(e);
   check_po(e);
-  if (the_terrain)
-    e->compute_sector(*the_terrain, loading_from_scn_file);
+  if (d->the_terrain)
+    e->compute_sector(*d->the_terrain, d->loading_from_scn_file);
   switch (e->get_flavor())
   {
   case ENTITY:
@@ -263,7 +275,7 @@ void world_dynamics_system::add_dynamic_instanced_entity(entity* e)
 
 bool world_dynamics_system::is_entity_valid(entity* e) const
 {
-  return e && entities.contains(e);
+  return e && d->entities.contains(e);
 }
 
 entity* world_dynamics_system::get_entity(const stringx& name) const
@@ -274,25 +286,25 @@ entity* world_dynamics_system::get_entity(const stringx& name) const
 
 void world_dynamics_system::guarantee_active(entity* e)
 {
-  if (e && std::find(guaranteed_active.begin(), guaranteed_active.end(), e) == guaranteed_active.end())
-    list_put(guaranteed_active, e);
+  if (e && std::find(d->guaranteed_active.begin(), d->guaranteed_active.end(), e) == d->guaranteed_active.end())
+    list_put(d->guaranteed_active, e);
 }
 
 void world_dynamics_system::remove_entity_from_misc_lists(entity* e)
 {
-  list_remove(active_entities, e);
-  list_remove(guaranteed_active, e);
-  list_remove(child_entities, e);
+  list_remove(d->active_entities, e);
+  list_remove(d->guaranteed_active, e);
+  list_remove(d->child_entities, e);
 }
 
 bool world_dynamics_system::remove_entity(entity* e)
 {
-  const bool found = entities.remove(e);
+  const bool found = d->entities.remove(e);
   remove_entity_from_misc_lists(e);
-  for (auto it = templates.begin(); it != templates.end(); ++it)
+  for (auto it = d->templates.begin(); it != d->templates.end(); ++it)
     if (it->second == e)
     {
-      templates.erase(it);
+      d->templates.erase(it);
       break;
     }
   return found;
@@ -335,7 +347,7 @@ void world_dynamics_system::destroy_entity(entity* e)
 
 void world_dynamics_system::add_item(entity* it)
 {
-  items.append(it);
+  d->items.append(it);
   if (it->is_a_handheld_item())
     guarantee_active(it);
   it->frame_done();
@@ -343,32 +355,32 @@ void world_dynamics_system::add_item(entity* it)
 
 bool world_dynamics_system::remove_item(entity* it)
 {
-  const bool found = items.remove(it);
+  const bool found = d->items.remove(it);
   remove_entity_from_misc_lists(it);
   return found;
 }
 
 void world_dynamics_system::remove_item(unsigned int index)
 {
-  items.clear_slot(index);
+  d->items.clear_slot(index);
 }
 
 // A tree rebuilt in place is registered again: it is listed once all the same.
-void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_add(anim_trees, tree); }
+void world_dynamics_system::add_anim(entity_anim_tree* tree) { list_add(d->anim_trees, tree); }
 
 void world_dynamics_system::kill_anim(entity_anim_tree* tree)
 {
-  if (!tree || !list_remove(anim_trees, tree))
+  if (!tree || !list_remove(d->anim_trees, tree))
     return;
   if (entity* root = tree->get_root())
     root->clear_anim(tree);
 }
 
-void world_dynamics_system::add_generator(force_generator* g) { generators.emplace_back(g); }
+void world_dynamics_system::add_generator(force_generator* g) { d->generators.emplace_back(g); }
 
 void world_dynamics_system::make_time_limited(entity* e, float lifetime)
 {
-  time_limited.push_back({e, lifetime});
+  d->time_limited.push_back({e, lifetime});
   e->set_time_limited(true);
 }
 
@@ -380,7 +392,7 @@ entity* world_dynamics_system::add_time_limited_effect(const char* name, const p
                              : nullptr;
   if (!e)
     return nullptr;
-  time_limited.push_back({e, lifetime});
+  d->time_limited.push_back({e, lifetime});
   e->set_time_limited(true);
   e->frame_done();
   return e;
@@ -388,23 +400,23 @@ entity* world_dynamics_system::add_time_limited_effect(const char* name, const p
 
 void world_dynamics_system::forget(entity* e)
 {
-  entities.remove(e);
-  items.remove(e);
-  std::erase_if(light_sources, [e](const light_source* l) { return l == e; });
+  d->entities.remove(e);
+  d->items.remove(e);
+  std::erase_if(d->light_sources, [e](const light_source* l) { return l == e; });
   remove_entity_from_misc_lists(e);
-  forget_in_collisions(e);
-  std::erase_if(time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
-  for (entity*& h : heroes)
+  d->forget_in_collisions(e);
+  std::erase_if(d->time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
+  for (entity*& h : d->heroes)
     if (h == e)
       h = nullptr;
-  forget_camera(e);
+  d->forget_camera(e);
   if (trigger_manager::inst())
     trigger_manager::inst()->forget(e);
 }
 
 // Nothing the collision pass keeps may point at an entity that is going away; physics
 // components hold the entity they last touched by handle, which dies with it.
-void world_dynamics_system::forget_in_collisions(entity* e)
+void world_state::forget_in_collisions(entity* e)
 {
   list_remove(collision_candidates, e);
   if (scratch.current == e)
@@ -416,14 +428,14 @@ void world_dynamics_system::forget_in_collisions(entity* e)
 entity* world_dynamics_system::add_switch_obj(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new switch_obj(file, id, SWITCH, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
 entity* world_dynamics_system::add_manip_obj(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new manip_obj(file, id, MANIP, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
@@ -437,7 +449,7 @@ entity* world_dynamics_system::add_light_source(chunk_file& file, const entity_i
 entity* world_dynamics_system::add_polytube(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new polytube(file, id, POLYTUBE, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
@@ -448,12 +460,12 @@ polytube* world_dynamics_system::add_polytube(const entity_id& id, unsigned int 
   return tube;
 }
 
-void world_dynamics_system::add_polytube(polytube* tube) { finish_built(tube); }
+void world_dynamics_system::add_polytube(polytube* tube) { d->finish_built(tube); }
 
 void world_dynamics_system::add_light_source(light_source* light)
 {
-  finish_built(light);
-  light_sources.push_back(light);
+  d->finish_built(light);
+  d->light_sources.push_back(light);
 }
 
 light_source* world_dynamics_system::add_light_source(const stringx& name, bool invisible, bool may_move,
@@ -467,7 +479,7 @@ light_source* world_dynamics_system::add_light_source(const stringx& name, bool 
 
 void world_dynamics_system::remove_light_source(light_source* light)
 {
-  std::erase(light_sources, light);
+  std::erase(d->light_sources, light);
   if (remove_entity(light))
   {
     forget(light);
@@ -475,52 +487,52 @@ void world_dynamics_system::remove_light_source(light_source* light)
   }
 }
 
-void world_dynamics_system::finish_built(entity* e)
+void world_state::finish_built(entity* e)
 {
   if (g_entity_maker)
     g_entity_maker->create_entity(e);
   else
-    add_to_entities(e);
+    world.add_to_entities(e);
 }
 
 entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new scanner(file, id, SCANNER, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
-void world_dynamics_system::add_scanner(scanner* s) { finish_built(s); }
+void world_dynamics_system::add_scanner(scanner* s) { d->finish_built(s); }
 
 entity* world_dynamics_system::add_neolight(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   entity* e = new neolight(file, id, NEOLIGHT, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
 entity* world_dynamics_system::add_lensflare(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   entity* e = new lensflare(file, id, LENSFLARE, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
 entity* world_dynamics_system::add_lensflare(const stringx& file_name, const entity_id& id, unsigned int flags)
 {
   entity* e = new lensflare(file_name, id, LENSFLARE, flags);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
 entity* world_dynamics_system::add_particle_generator(const stringx& name, const entity_id& id, unsigned int flags)
 {
   entity* e = new particle_generator(name, id, PARTICLE, flags | EFLAG_MAY_MOVE);
-  finish_built(e);
+  d->finish_built(e);
   return e;
 }
 
-void world_dynamics_system::add_particle_generator(particle_generator* g) { finish_built(g); }
+void world_dynamics_system::add_particle_generator(particle_generator* g) { d->finish_built(g); }
 
 entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& where, const convex_box& box,
                                                const std::vector<region_node*>* regions, unsigned int status)
@@ -540,8 +552,8 @@ entity* world_dynamics_system::add_box_trigger(const entity_id& id, const po& wh
     for (region_node* n : *regions)
       e->force_region(n);
   }
-  else if (the_terrain)
-    e->compute_sector(*the_terrain, false);
+  else if (d->the_terrain)
+    e->compute_sector(*d->the_terrain, false);
   e->frame_done();
   return e;
 }
@@ -568,8 +580,8 @@ void world_dynamics_system::add_marker(entity* e) { g_entity_maker->create_entit
 
 entity* world_dynamics_system::find_template(const stringx& key) const
 {
-  auto it = templates.find(key);
-  return it == templates.end() ? nullptr : it->second;
+  auto it = d->templates.find(key);
+  return it == d->templates.end() ? nullptr : it->second;
 }
 
 entity* world_dynamics_system::create_preloaded_entity_or_subclass(const stringx& name, const stringx&)
@@ -588,8 +600,8 @@ entity* world_dynamics_system::create_preloaded_entity_or_subclass(const stringx
 void world_dynamics_system::add_crawl_box(int type, bool forced, const vector3d& pos, const convex_box& box)
 {
   auto* b = new crawl_box{type, pos, box, forced};
-  crawl_boxes.push_back(b);
-  const sector* s = the_terrain ? the_terrain->find_sector(pos) : nullptr;
+  d->crawl_boxes.push_back(b);
+  const sector* s = d->the_terrain ? d->the_terrain->find_sector(pos) : nullptr;
   if (s && s->node && *s->node->get_data())
     (*s->node->get_data())->add(b);
   else
@@ -630,7 +642,7 @@ section_end read_crawl_boxes(scene_section& section)
 void world_dynamics_system::add_camera_box(const convex_box& box, const vector3d& pos,
                                            const std::vector<region_node*>& regions)
 {
-  camera_boxes.push_back(new camera_box{pos, box, regions, true});
+  d->camera_boxes.push_back(new camera_box{pos, box, regions, true});
 }
 
 section_end read_camera_boxes(scene_section& section)
@@ -666,7 +678,7 @@ section_end read_camera_boxes(scene_section& section)
 
 void world_dynamics_system::add_region_ambient_sound(const stringx& region_name, const stringx& sound, float volume)
 {
-  region_node* n = the_terrain ? the_terrain->find_region(region_name) : nullptr;
+  region_node* n = d->the_terrain ? d->the_terrain->find_region(region_name) : nullptr;
   if (!n || !*n->get_data())
     return;
   (*n->get_data())->set_region_ambient_sound(sound);
@@ -688,21 +700,21 @@ section_end read_region_ambient_sounds(scene_section& section)
 
 void world_dynamics_system::recompute_all_sectors()
 {
-  if (!the_terrain)
+  if (!d->the_terrain)
     return;
-  for (entity* e : entities.items())
+  for (entity* e : d->entities.items())
     if (e)
-      e->compute_sector(*the_terrain, true);
+      e->compute_sector(*d->the_terrain, true);
 }
 
-void world_dynamics_system::set_global_time_dilation(float d)
+void world_dynamics_system::set_global_time_dilation(float dilation)
 {
   if (is_scene_anim_playing())
   {
     error("Cannot set time dilation during a scene anim.");
     return;
   }
-  global_time_dilation = d;
+  d->global_time_dilation = dilation;
 }
 
 bool world_dynamics_system::is_scene_anim_playing() const
@@ -712,55 +724,142 @@ bool world_dynamics_system::is_scene_anim_playing() const
 
 void world_dynamics_system::enable_jorby_cam(bool on, float priority)
 {
-  jorby_camera& cam = *the_jorby_camera;
+  jorby_camera& cam = *d->the_jorby_camera;
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
-  jorby_cam_on = on;
+  d->jorby_cam_on = on;
   cam.camera_set_roll(0.0f);
   cam.set_priority(on ? priority : jorby_camera::off_priority);
 }
 
-float world_dynamics_system::get_jorby_cam_priority() const { return the_jorby_camera->get_priority(); }
+float world_dynamics_system::get_jorby_cam_priority() const { return d->the_jorby_camera->get_priority(); }
 
-float world_dynamics_system::get_jorby_cam_roll() const { return the_jorby_camera->get_roll(); }
+float world_dynamics_system::get_jorby_cam_roll() const { return d->the_jorby_camera->get_roll(); }
 
-void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { polypath = std::move(mesh); }
+void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { d->polypath = std::move(mesh); }
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {
-  if (near_d == fog_near && far_d == fog_far)
+  if (near_d == d->fog_near && far_d == d->fog_far)
     return;
-  fog_near = near_d;
-  fog_far = far_d;
+  d->fog_near = near_d;
+  d->fog_far = far_d;
   PROJ_FAR_PLANE_D = far_d;
 }
 
 void world_dynamics_system::send_fog() const
 {
-  vrxSetFogColor(fog_color.x, fog_color.y, fog_color.z);
-  vrxSetFogRange(fog_near, fog_far, fog_range_low, fog_range_high);
+  vrxSetFogColor(d->fog_color.x, d->fog_color.y, d->fog_color.z);
+  vrxSetFogRange(d->fog_near, d->fog_far, d->fog_range_low, d->fog_range_high);
 }
 
 void world_dynamics_system::set_fog_range(float low, float high)
 {
-  fog_range_low = low;
-  fog_range_high = high;
+  d->fog_range_low = low;
+  d->fog_range_high = high;
 }
 
 void world_dynamics_system::set_hero(int i, entity* e)
 {
   if (i < 0 || i >= max_players)
     return;
-  heroes[i] = e;
-  num_players = std::max(num_players, i + 1);
+  d->heroes[i] = e;
+  d->num_players = std::max(d->num_players, i + 1);
 }
 
 bool world_dynamics_system::is_hero(const entity* e) const
 {
-  for (int i = 0; i < num_players; ++i)
-    if (e && heroes[i] == e)
+  for (int i = 0; i < d->num_players; ++i)
+    if (e && d->heroes[i] == e)
       return true;
   return false;
 }
 
-void world_dynamics_system::set_the_terrain(std::unique_ptr<terrain> t) { the_terrain = std::move(t); }
+void world_dynamics_system::set_the_terrain(std::unique_ptr<terrain> t) { d->the_terrain = std::move(t); }
+
+void world_dynamics_system::add_mcs(motion_control_system* m) { d->motion_controls.emplace_back(m); }
+
+void world_dynamics_system::add_controller(controller* c) { d->controllers.emplace_back(c); }
+
+const std::vector<std::unique_ptr<motion_control_system>>& world_dynamics_system::get_motion_controls() const
+{
+  return d->motion_controls;
+}
+
+const std::vector<std::unique_ptr<controller>>& world_dynamics_system::get_controllers() const
+{
+  return d->controllers;
+}
+
+const std::vector<light_source*>& world_dynamics_system::get_light_sources() const { return d->light_sources; }
+
+const std::vector<std::unique_ptr<material_set>>& world_dynamics_system::get_material_sets() const
+{
+  return d->material_sets;
+}
+
+const render_data& world_dynamics_system::get_render_data() const { return d->rdata; }
+
+ai_polypath* world_dynamics_system::get_polypath() const { return d->polypath.get(); }
+
+jorby_camera* world_dynamics_system::get_jorby_camera() const { return d->the_jorby_camera.get(); }
+
+LipSyncMngr& world_dynamics_system::get_lip_sync_manager() const { return *d->lip_sync; }
+
+bool world_dynamics_system::is_jorby_cam_on() const { return d->jorby_cam_on; }
+
+entity* world_dynamics_system::get_jorby_camera_entity() const { return d->jorby_cam_entity.get(); }
+
+float world_dynamics_system::get_global_time_dilation() const { return d->global_time_dilation; }
+
+void world_dynamics_system::set_fog_color(const vector4d& c) { d->fog_color = c; }
+
+const vector4d& world_dynamics_system::get_fog_color() const { return d->fog_color; }
+
+float world_dynamics_system::get_fog_start_distance() const { return d->fog_near; }
+
+float world_dynamics_system::get_fog_end_distance() const { return d->fog_far; }
+
+RenderOptimizations& world_dynamics_system::get_render_options() { return d->render_options; }
+
+int world_dynamics_system::get_num_heroes() const { return d->num_players; }
+
+entity* world_dynamics_system::get_hero_ptr(int i) const { return i >= 0 && i < max_players ? d->heroes[i] : nullptr; }
+
+terrain* world_dynamics_system::get_the_terrain() const { return d->the_terrain.get(); }
+
+script_manager& world_dynamics_system::get_script_manager() { return d->scripts; }
+
+const stringx& world_dynamics_system::get_script_file_name() const { return d->script_file_name; }
+
+float world_dynamics_system::get_frame_time() const { return d->frame_time; }
+
+const std::vector<entity*>& world_dynamics_system::get_entities() const { return d->entities.items(); }
+
+const std::vector<entity*>& world_dynamics_system::get_active_entities() const { return d->active_entities; }
+
+const std::vector<entity*>& world_dynamics_system::get_child_entities() const { return d->child_entities; }
+
+const std::vector<entity*>& world_dynamics_system::get_collision_candidates() const
+{
+  return d->collision_candidates;
+}
+
+const std::vector<entity*>& world_dynamics_system::get_guaranteed_active() const { return d->guaranteed_active; }
+
+const std::vector<entity*>& world_dynamics_system::get_items() const { return d->items.items(); }
+
+const std::vector<ent_time_limit>& world_dynamics_system::get_time_limited() const { return d->time_limited; }
+
+const std::vector<crawl_box*>& world_dynamics_system::get_crawl_boxes() const { return d->crawl_boxes; }
+
+const std::vector<camera_box*>& world_dynamics_system::get_camera_boxes() const { return d->camera_boxes; }
+
+const std::vector<std::unique_ptr<force_generator>>& world_dynamics_system::get_generators() const
+{
+  return d->generators;
+}
+
+particle_cleaner& world_dynamics_system::get_particle_cleaner() { return d->particles; }
+
+const std::map<int, surface_type_info>& world_dynamics_system::get_surface_types() const { return d->surface_types; }

@@ -8,7 +8,7 @@
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/trigger.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -18,31 +18,31 @@ void world_dynamics_system::frame_advance(float dt)
 {
   if (trigger_manager::inst())
     trigger_manager::inst()->begin_frame();
-  frame_poll_style_and_lip_sync(dt);
-  frame_advance_clocks(dt);
-  frame_expire_time_limited(dt);
-  frame_clear_lists();
-  frame_collect_guaranteed_active();
-  frame_collect_region_entities(dt);
-  frame_run_scripts(dt);
-  frame_advance_controllers(dt);
-  frame_advance_anim_trees(dt);
-  frame_advance_ai(dt);
-  if (!scene_anims_playing.empty())
-    update_entities();
-  frame_advance_generators(dt);
-  frame_advance_entities(dt);
-  frame_advance_motion_controls(dt);
+  d->frame_poll_style_and_lip_sync(dt);
+  d->frame_advance_clocks(dt);
+  d->frame_expire_time_limited(dt);
+  d->frame_clear_lists();
+  d->frame_collect_guaranteed_active();
+  d->frame_collect_region_entities(dt);
+  d->frame_run_scripts(dt);
+  d->frame_advance_controllers(dt);
+  d->frame_advance_anim_trees(dt);
+  d->frame_advance_ai(dt);
+  if (!d->scene_anims_playing.empty())
+    d->update_entities();
+  d->frame_advance_generators(dt);
+  d->frame_advance_entities(dt);
+  d->frame_advance_motion_controls(dt);
   do_all_collisions(dt);
-  frame_check_item_pickups();
-  frame_done_entities();
-  frame_update_triggers();
-  frame_update_child_regions();
-  frame_switch_camera_boxes();
-  frame_update_ai_paths_and_particles(dt);
+  d->frame_check_item_pickups();
+  d->frame_done_entities();
+  d->frame_update_triggers();
+  d->frame_update_child_regions();
+  d->frame_switch_camera_boxes();
+  d->frame_update_ai_paths_and_particles(dt);
 }
 
-void world_dynamics_system::frame_poll_style_and_lip_sync(float dt)
+void world_state::frame_poll_style_and_lip_sync(float dt)
 {
   if (g_world_hooks.style_poll)
     g_world_hooks.style_poll();
@@ -50,7 +50,7 @@ void world_dynamics_system::frame_poll_style_and_lip_sync(float dt)
   lip_sync->frame_advance(dt);
 }
 
-void world_dynamics_system::frame_advance_clocks(float dt)
+void world_state::frame_advance_clocks(float dt)
 {
   ++global_frame_counter;
   frame_time = dt;
@@ -58,7 +58,7 @@ void world_dynamics_system::frame_advance_clocks(float dt)
   g_level_time += dt;
 }
 
-void world_dynamics_system::frame_expire_time_limited(float dt)
+void world_state::frame_expire_time_limited(float dt)
 {
   for (auto it = time_limited.begin(); it != time_limited.end();)
   {
@@ -77,20 +77,20 @@ void world_dynamics_system::frame_expire_time_limited(float dt)
     }
     it = time_limited.erase(it);
     if (!e->get_owning_pool())
-      destroy_entity(e);
+      world.destroy_entity(e);
     else if (!e->get_ext_flag(EXFLAG_POOL_FREE))
       g_entity_maker->release_entity(e);
   }
 }
 
-void world_dynamics_system::frame_clear_lists()
+void world_state::frame_clear_lists()
 {
   active_entities.clear();
   collision_candidates.clear();
   child_entities.clear();
 }
 
-void world_dynamics_system::frame_collect_guaranteed_active()
+void world_state::frame_collect_guaranteed_active()
 {
   ++entity::visit_key;
   for (entity* e : guaranteed_active)
@@ -106,7 +106,7 @@ void world_dynamics_system::frame_collect_guaranteed_active()
   }
 }
 
-void world_dynamics_system::frame_collect_region_entities(float dt)
+void world_state::frame_collect_region_entities(float dt)
 {
   if (!the_terrain)
     return;
@@ -134,7 +134,7 @@ namespace
 bool physics_enabled(const entity* e) { return e->physical_ifc() && e->physical_ifc()->is_enabled(); }
 } // namespace
 
-void world_dynamics_system::sort_region_entity(entity* e, float dt)
+void world_state::sort_region_entity(entity* e, float dt)
 {
   const bool rendered = e->get_flag(EFLAG_RENDERED);
   if (e->get_flavor() == PHYSICAL && !rendered && !e->is_active() && e->is_stationary() && e->is_visible())
@@ -188,23 +188,23 @@ void world_dynamics_system::sort_region_entity(entity* e, float dt)
     e->advance_age(dilated);
 }
 
-void world_dynamics_system::frame_run_scripts(float dt) { scripts.run(dt, false); }
+void world_state::frame_run_scripts(float dt) { scripts.run(dt, false); }
 
-void world_dynamics_system::frame_advance_anim_trees(float dt)
+void world_state::frame_advance_anim_trees(float dt)
 {
   for (size_t i = 0; i < anim_trees.size(); ++i)
   {
     entity_anim_tree* tree = anim_trees[i];
     if (!tree)
       continue;
-    const bool eligible = eligible_for_frame_advance(tree);
+    const bool eligible = world.eligible_for_frame_advance(tree);
     if (tree->has(ANIM_ACTIVE) && tree->has(ANIM_ROOT_MOTION))
       tree->reset_root_position();
     const entity* root = tree->get_root();
     tree->frame_advance(dt * (root ? root->get_time_dilation() : global_time_dilation), !eligible);
     // A signal raised by the tree may have taken it off the list already.
     if (anim_trees[i] == tree && tree->get_control_a().has(ANIM_AUTOKILL) && tree->is_finished())
-      kill_anim(tree);
+      world.kill_anim(tree);
   }
 }
 
@@ -233,8 +233,8 @@ bool world_dynamics_system::eligible_for_frame_advance(entity_anim_tree* tree) c
     return false;
   if (hero || tree->has(anim_never_culled) || !moves_root || !g_world_hooks.current_view_camera)
     return true;
-  const float reach = render_options.animation_cull_dist;
-  for (int i = 0; i < num_players; ++i)
+  const float reach = d->render_options.animation_cull_dist;
+  for (int i = 0; i < d->num_players; ++i)
   {
     const entity* camera = g_world_hooks.current_view_camera(i);
     if (camera && (camera->get_abs_position() - e->get_abs_position()).length2() <= reach * reach)
@@ -243,7 +243,7 @@ bool world_dynamics_system::eligible_for_frame_advance(entity_anim_tree* tree) c
   return false;
 }
 
-void world_dynamics_system::frame_advance_ai(float dt)
+void world_state::frame_advance_ai(float dt)
 {
   if (g_world_hooks.ai_advance)
     g_world_hooks.ai_advance(dt);
@@ -251,28 +251,28 @@ void world_dynamics_system::frame_advance_ai(float dt)
     g_world_hooks.cue_manager_advance(dt * global_time_dilation);
 }
 
-void world_dynamics_system::frame_advance_generators(float dt)
+void world_state::frame_advance_generators(float dt)
 {
   for (const std::unique_ptr<force_generator>& g : generators)
     if (g->is_active())
       g->frame_advance(dt);
 }
 
-void world_dynamics_system::frame_advance_controllers(float dt)
+void world_state::frame_advance_controllers(float dt)
 {
   for (const std::unique_ptr<controller>& c : controllers)
     if (c->is_alive())
       c->frame_advance(dt);
 }
 
-void world_dynamics_system::frame_advance_motion_controls(float dt)
+void world_state::frame_advance_motion_controls(float dt)
 {
   for (const std::unique_ptr<motion_control_system>& m : motion_controls)
     if (m->is_active())
       m->frame_advance(dt);
 }
 
-void world_dynamics_system::frame_advance_entities(float dt)
+void world_state::frame_advance_entities(float dt)
 {
   for (size_t i = 0; i < active_entities.size(); ++i)
   {
@@ -298,7 +298,7 @@ void world_dynamics_system::frame_advance_entities(float dt)
   }
 }
 
-void world_dynamics_system::frame_check_item_pickups()
+void world_state::frame_check_item_pickups()
 {
   const bool allowed =
       !os_developer_options::instance || os_developer_options::instance->get_flag(os_developer_options::ALLOW_ITEM_PICKUP);
@@ -306,14 +306,14 @@ void world_dynamics_system::frame_check_item_pickups()
     g_world_hooks.check_item_pickups();
 }
 
-void world_dynamics_system::frame_done_entities()
+void world_state::frame_done_entities()
 {
   for (size_t i = 0; i < active_entities.size(); ++i)
     if (entity* e = active_entities[i])
       e->frame_done();
 }
 
-void world_dynamics_system::frame_update_triggers()
+void world_state::frame_update_triggers()
 {
   if (!trigger_manager::inst())
     return;
@@ -321,14 +321,14 @@ void world_dynamics_system::frame_update_triggers()
     t->update();
 }
 
-void world_dynamics_system::frame_update_child_regions()
+void world_state::frame_update_child_regions()
 {
   for (size_t i = 0; i < child_entities.size(); ++i)
     if (entity* e = child_entities[i])
       e->update_region(false);
 }
 
-void world_dynamics_system::frame_switch_camera_boxes()
+void world_state::frame_switch_camera_boxes()
 {
   entity* hero = heroes[0];
   region_node* primary = hero ? hero->get_primary_region() : nullptr;
@@ -337,7 +337,7 @@ void world_dynamics_system::frame_switch_camera_boxes()
       b->enabled = primary && std::find(b->regions.begin(), b->regions.end(), primary) != b->regions.end();
 }
 
-void world_dynamics_system::frame_update_ai_paths_and_particles(float dt)
+void world_state::frame_update_ai_paths_and_particles(float dt)
 {
   if (g_world_hooks.ai_update_locomotion)
     g_world_hooks.ai_update_locomotion(dt);

@@ -1,4 +1,4 @@
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -91,7 +91,7 @@ template <class C> C* add_camera(C* cam)
 }
 } // namespace
 
-void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
+void world_state::load_hero_and_so_forth(const stringx& hero_name)
 {
   const po start = hero_start();
   meter_step();
@@ -103,11 +103,11 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
                                 : nullptr;
   if (hero)
   {
-    set_hero(0, hero);
+    world.set_hero(0, hero);
     place_at(hero, hero->get_rel_po().get_position() + vector3d{0.0f, 1.0f, 0.0f});
     hero->set_max_lights(3);
     meter_step();
-    guarantee_active(hero);
+    world.guarantee_active(hero);
     if (ai_interface* brain = hero->ai_ifc())
     {
       brain->team |= 0x8000;
@@ -118,7 +118,7 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
   else
     meter_step();
   meter_step();
-  setup_camera();
+  world.setup_camera();
   num_players = 1;
   meter_step();
   link_level_scripts();
@@ -126,28 +126,28 @@ void world_dynamics_system::load_hero_and_so_forth(const stringx& hero_name)
     file_manager::instance->clear_aux_stash_context(stash::aux_stash_hero, 0);
   start_pause_menu();
   meter_step();
-  for (entity* e : get_entities())
+  for (entity* e : world.get_entities())
     if (e)
       e->initialize();
   meter_step();
-  for (entity* e : get_entities())
+  for (entity* e : world.get_entities())
   {
     if (!e)
       continue;
     e->optimize();
-    if (e->has_ai_ifc() && (is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
-      guarantee_active(e);
+    if (e->has_ai_ifc() && (world.is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
+      world.guarantee_active(e);
   }
   if (the_terrain)
     the_terrain->optimize();
   meter_step();
-  for (entity* it : get_items())
+  for (entity* it : world.get_items())
     if (it)
       it->initialize();
   meter_step();
 }
 
-void world_dynamics_system::link_level_scripts()
+void world_state::link_level_scripts()
 {
   scripts.link();
   if (script_file_name == "no script file")
@@ -168,7 +168,7 @@ void world_dynamics_system::link_level_scripts()
   spawn_hero_preload_scripts();
 }
 
-void world_dynamics_system::start_pause_menu()
+void world_state::start_pause_menu()
 {
   pause_menu_object = script::gso ? scripts.find_object(stringx("pause_menu")) : nullptr;
   if (!pause_menu_object)
@@ -185,9 +185,9 @@ void world_dynamics_system::start_pause_menu()
 
 void world_dynamics_system::setup_camera()
 {
-  entity* hero = heroes[0];
+  entity* hero = d->heroes[0];
   const vector3d hero_at = hero ? hero->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
-  user_camera_set = make_free_camera_set("USER_CAM", hero_at);
+  d->user_camera_set = d->make_free_camera_set("USER_CAM", hero_at);
 
   make_effect("spraytesta", "SPACE_FILLER", 0x81);
   const std::pair<const char*, const char*> markers[] = {{"tool_marker_fx", "TOOL_MARKER_FX"},
@@ -199,38 +199,40 @@ void world_dynamics_system::setup_camera()
 
   if (g_entity_maker)
     g_entity_maker->create_entity(new mic(hero, entity_id("BOOM_MIC"), MIC));
-  player_cameras[0] = add_camera(new tarnok_camera(entity_id("CHASE_CAM"), hero));
-  mouselook_cam = add_camera(new mouselook_camera(entity_id("MOUSE_CAM"), hero, MOUSELOOK_CAMERA));
-  ai_cam = add_camera(new ai_camera(entity_id("AI_CAM"), hero, AI_CAMERA));
-  sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));
+  d->player_cameras[0] = add_camera(new tarnok_camera(entity_id("CHASE_CAM"), hero));
+  d->mouselook_cam = add_camera(new mouselook_camera(entity_id("MOUSE_CAM"), hero, MOUSELOOK_CAMERA));
+  d->ai_cam = add_camera(new ai_camera(entity_id("AI_CAM"), hero, AI_CAMERA));
+  d->sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));
   add_camera(new station_camera(nullptr, entity_id("STATION_CAM"), CAMERA));
   meter_step();
-  scene_analyzer_camera_set = make_free_camera_set("SCENE_ANALYZER_CAM", hero_at);
+  d->scene_analyzer_camera_set = d->make_free_camera_set("SCENE_ANALYZER_CAM", hero_at);
 }
 
-world_dynamics_system::free_camera_set world_dynamics_system::make_free_camera_set(const char* id,
-                                                                                   const vector3d& where)
+world_state::free_camera_set world_state::make_free_camera_set(const char* id, const vector3d& where)
 {
   camera* cam = add_camera(new camera(nullptr, entity_id(id), CAMERA));
   place_at(cam, where);
   auto* turn = new theta_and_psi_mcs(cam, 0.0f, 0.0f);
-  add_mcs(turn);
+  world.add_mcs(turn);
   auto* move = new dolly_and_strafe_mcs(cam);
-  add_mcs(move);
+  world.add_mcs(move);
   auto* control = new mouselook_controller(move, turn);
-  add_controller(control);
+  world.add_controller(control);
   return {cam, turn, move, control};
 }
 
-void world_dynamics_system::usercam_frame_advance(float dt) { advance_free_camera_set(user_camera_set, dt); }
+void world_dynamics_system::usercam_frame_advance(float dt)
+{
+  world_state::advance_free_camera_set(d->user_camera_set, dt);
+}
 
 void world_dynamics_system::scene_analyzer_frame_advance(float dt)
 {
   if (geometry_manager::instance && geometry_manager::instance->is_scene_analyzer_on())
-    advance_free_camera_set(scene_analyzer_camera_set, dt);
+    world_state::advance_free_camera_set(d->scene_analyzer_camera_set, dt);
 }
 
-void world_dynamics_system::advance_free_camera_set(const free_camera_set& set, float dt)
+void world_state::advance_free_camera_set(const free_camera_set& set, float dt)
 {
   if (set.control)
     set.control->frame_advance(dt);
@@ -242,7 +244,7 @@ void world_dynamics_system::advance_free_camera_set(const free_camera_set& set, 
     set.move->frame_advance(dt);
 }
 
-void world_dynamics_system::forget_camera(entity* e)
+void world_state::forget_camera(entity* e)
 {
   for (camera*& c : player_cameras)
     if (c == e)
@@ -253,7 +255,7 @@ void world_dynamics_system::forget_camera(entity* e)
   std::erase_if(preload_queue, [e](const entity_preload_pair& p) { return p.ent == e; });
 }
 
-void world_dynamics_system::add_entity_preload_script(entity* e, const stringx& file)
+void world_state::add_entity_preload_script(entity* e, const stringx& file)
 {
   switch (e->get_flavor())
   {
@@ -273,7 +275,7 @@ void world_dynamics_system::add_entity_preload_script(entity* e, const stringx& 
   preload_queue.push_back({e, filespec(lower).name});
 }
 
-void world_dynamics_system::run_preload_pair(const entity_preload_pair& pair)
+void world_state::run_preload_pair(const entity_preload_pair& pair)
 {
   if (!script::gso || !script::gsoi)
     return;
@@ -288,7 +290,7 @@ void world_dynamics_system::run_preload_pair(const entity_preload_pair& pair)
   script::gsoi->run_single_thread(thread, false);
 }
 
-void world_dynamics_system::spawn_hero_preload_scripts()
+void world_state::spawn_hero_preload_scripts()
 {
   for (auto it = preload_queue.begin(); it != preload_queue.end(); ++it)
     if (it->ent && it->ent->is_hero())
@@ -302,12 +304,42 @@ void world_dynamics_system::spawn_hero_preload_scripts()
 
 void world_dynamics_system::spawn_misc_preload_scripts()
 {
-  while (!preload_queue.empty())
+  while (!d->preload_queue.empty())
   {
-    const entity_preload_pair pair = preload_queue.front();
-    preload_queue.erase(preload_queue.begin());
-    run_preload_pair(pair);
+    const entity_preload_pair pair = d->preload_queue.front();
+    d->preload_queue.erase(d->preload_queue.begin());
+    d->run_preload_pair(pair);
   }
-  preload_queue.shrink_to_fit();
+  d->preload_queue.shrink_to_fit();
 }
 
+
+camera* world_dynamics_system::get_player_camera(int i) const
+{
+  return i >= 0 && i < max_players ? d->player_cameras[i] : nullptr;
+}
+
+const world_dynamics_system::free_camera_set& world_dynamics_system::get_user_camera_set() const
+{
+  return d->user_camera_set;
+}
+
+const world_dynamics_system::free_camera_set& world_dynamics_system::get_scene_analyzer_camera_set() const
+{
+  return d->scene_analyzer_camera_set;
+}
+
+camera* world_dynamics_system::get_mouselook_camera() const { return d->mouselook_cam; }
+
+camera* world_dynamics_system::get_ai_camera() const { return d->ai_cam; }
+
+camera* world_dynamics_system::get_sniper_camera() const { return d->sniper_cam; }
+
+const std::vector<world_dynamics_system::entity_preload_pair>& world_dynamics_system::get_preload_queue() const
+{
+  return d->preload_queue;
+}
+
+script_object* world_dynamics_system::get_pause_menu_object() const { return d->pause_menu_object; }
+
+script_object::instance* world_dynamics_system::get_pause_menu_instance() const { return d->pause_menu_instance; }

@@ -8,7 +8,7 @@
 #include "entity/polytube.h"
 #include "visual/debug_draw.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_internal.h"
 
 namespace
@@ -83,7 +83,7 @@ void print_load_line(const char* kind, const path_graph& g)
 }
 } // namespace
 
-void world_dynamics_system::start_path_graphs()
+void world_state::start_path_graphs()
 {
   path_graph_system_construct();
   g_path_graph_hooks.find_region = find_region_in_world;
@@ -93,7 +93,7 @@ void world_dynamics_system::start_path_graphs()
   g_path_graph_hooks.render_tube = render_debug_tube;
 }
 
-void world_dynamics_system::end_path_graphs()
+void world_state::end_path_graphs()
 {
   path_graphs.clear();
   camera_path_graphs.clear();
@@ -102,22 +102,40 @@ void world_dynamics_system::end_path_graphs()
   path_graph_system_destruct();
 }
 
-path_graph* world_dynamics_system::get_path_graph(const stringx& name) const { return find_graph(path_graphs, name); }
+path_graph* world_dynamics_system::get_path_graph(const stringx& name) const
+{
+  return find_graph(d->path_graphs, name);
+}
 
 path_graph* world_dynamics_system::get_camera_path_graph(const stringx& name) const
 {
-  return find_graph(camera_path_graphs, name);
+  return find_graph(d->camera_path_graphs, name);
 }
 
-bool world_dynamics_system::add_path_graph(path_graph* g) { return add_graph(path_graphs, g); }
+bool world_dynamics_system::add_path_graph(path_graph* g) { return add_graph(d->path_graphs, g); }
 
-bool world_dynamics_system::add_camera_path_graph(path_graph* g) { return add_graph(camera_path_graphs, g); }
+bool world_dynamics_system::add_camera_path_graph(path_graph* g) { return add_graph(d->camera_path_graphs, g); }
+
+path_graph* world_dynamics_system::get_aux_fly_path() const { return d->aux_fly.graph; }
+
+path_graph* world_dynamics_system::get_aux_crawl_path() const { return d->aux_crawl.graph; }
+
+const std::vector<std::unique_ptr<path_graph>>& world_dynamics_system::get_path_graphs() const
+{
+  return d->path_graphs;
+}
+
+const std::vector<std::unique_ptr<path_graph>>& world_dynamics_system::get_camera_path_graphs() const
+{
+  return d->camera_path_graphs;
+}
 
 // Every graph the world points to is owned by it; one it cannot list is dropped.
 void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
 {
   const stringx& name = g->get_name();
-  aux_path* aux = name == "AUX_FLY_PATH" ? &aux_fly : name == "AUX_CRAWL_PATH" ? &aux_crawl : nullptr;
+  world_state::aux_path* aux =
+      name == "AUX_FLY_PATH" ? &d->aux_fly : name == "AUX_CRAWL_PATH" ? &d->aux_crawl : nullptr;
   if (aux)
   {
     if (aux->graph)

@@ -1,4 +1,4 @@
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
@@ -155,7 +155,7 @@ bool reaches(const light_source& l, const sphere& s)
 }
 } // namespace
 
-render_data::region_info& world_dynamics_system::arrive(render_data& data, region_node* node, const rectf& rect)
+render_data::region_info& world_state::arrive(render_data& data, region_node* node, const rectf& rect)
 {
   render_data::region_info* record = data.find(node);
   if (!record)
@@ -168,8 +168,8 @@ render_data::region_info& world_dynamics_system::arrive(render_data& data, regio
   return *record;
 }
 
-void world_dynamics_system::_build_render_data_regions(render_data& data, region_node* node, const rectf& rect,
-                                                       camera& cam, int player)
+void world_state::_build_render_data_regions(render_data& data, region_node* node, const rectf& rect, camera& cam,
+                                             int player)
 {
   region* r = region_of(node);
   r->visit();
@@ -198,8 +198,8 @@ void world_dynamics_system::_build_render_data_regions(render_data& data, region
   r->unvisit();
 }
 
-void world_dynamics_system::_build_render_data_regions_fast(render_data& data, region_node* node, const rectf& rect,
-                                                            camera& cam, int player)
+void world_state::_build_render_data_regions_fast(render_data& data, region_node* node, const rectf& rect,
+                                                  camera& cam, int player)
 {
   region* r = region_of(node);
   r->visit();
@@ -229,11 +229,11 @@ void world_dynamics_system::_build_render_data_regions_fast(render_data& data, r
   r->unvisit();
 }
 
-void world_dynamics_system::_determine_visible_entities(render_data& data, region_node* node, const po& cam_po, camera&,
-                                                        int player)
+void world_state::_determine_visible_entities(render_data& data, region_node* node, const po& cam_po, camera&,
+                                              int player)
 {
   region* r = region_of(node);
-  const entity* hero = get_hero_ptr(player);
+  const entity* hero = world.get_hero_ptr(player);
   const region_node* hero_region = hero ? hero->get_primary_region() : nullptr;
   for (entity* e : r->get_possible_render_entities())
   {
@@ -275,7 +275,7 @@ void world_dynamics_system::_determine_visible_entities(render_data& data, regio
   }
 }
 
-void world_dynamics_system::_build_render_data_ents(render_data& data, camera& cam, int player)
+void world_state::_build_render_data_ents(render_data& data, camera& cam, int player)
 {
   const po cam_po = cam.get_abs_po();
   // Picking appends no regions, but the list is read by index to stay safe if it did.
@@ -283,7 +283,7 @@ void world_dynamics_system::_build_render_data_ents(render_data& data, camera& c
     _determine_visible_entities(data, data.regions[i].node, cam_po, cam, player);
 }
 
-void world_dynamics_system::clear_rendered_marks()
+void world_state::clear_rendered_marks()
 {
   if (!rdata.entities.empty())
   {
@@ -303,21 +303,21 @@ void world_dynamics_system::clear_rendered_marks()
   rdata.lights.clear();
 }
 
-region_node* world_dynamics_system::render_start_region(const camera& cam, int player) const
+region_node* world_state::render_start_region(const camera& cam, int player) const
 {
   const sector* s = the_terrain->find_sector(cam.get_abs_position());
   if (s && s->node && s->node == cam.get_region())
     return cam.get_region();
-  const entity* hero = get_hero_ptr(player);
+  const entity* hero = world.get_hero_ptr(player);
   return hero ? hero->get_region() : nullptr;
 }
 
-void world_dynamics_system::spray_paint(int player)
+void world_state::spray_paint(int player)
 {
   entity* filler = entity_manager::instance
                        ? entity_manager::instance->find_entity(entity_id("SPACE_FILLER"), IGNORE_FLAVOR, false)
                        : nullptr;
-  const entity* hero = get_hero_ptr(player);
+  const entity* hero = world.get_hero_ptr(player);
   if (!filler || !hero)
     return;
   po at = filler->get_rel_po();
@@ -330,17 +330,17 @@ void world_dynamics_system::spray_paint(int player)
   filler->set_visible(true);
 }
 
-entity* world_dynamics_system::lighting_entity() const
+entity* world_state::lighting_entity() const
 {
   if (render_options.force_view_camera_lighting && g_world_hooks.current_view_camera)
     if (entity* view_cam = g_world_hooks.current_view_camera(0))
       return view_cam;
   if (jorby_cam_on && jorby_cam_entity)
     return jorby_cam_entity.get();
-  return get_hero_ptr(0);
+  return world.get_hero_ptr(0);
 }
 
-void world_dynamics_system::queue_region_meshes()
+void world_state::queue_region_meshes()
 {
   for (const render_data::region_info& info : rdata.regions)
   {
@@ -358,7 +358,7 @@ void world_dynamics_system::queue_region_meshes()
   }
 }
 
-void world_dynamics_system::queue_region_lights()
+void world_state::queue_region_lights()
 {
   ++entity::visit_key;
   const entity* lighter = lighting_entity();
@@ -376,7 +376,7 @@ void world_dynamics_system::queue_region_lights()
     }
 }
 
-void world_dynamics_system::choose_lights(entity& e)
+void world_state::choose_lights(entity& e)
 {
   light_manager* set = e.get_light_set();
   if (!set)
@@ -407,36 +407,36 @@ void world_dynamics_system::render(camera& cam, int player)
   g_environment_maps_enabled = !developer_flag(os_developer_options::DISABLE_ENV_PASS);
   g_decal_maps_enabled = !developer_flag(os_developer_options::DISABLE_DECAL_PASS);
   g_detail_maps_enabled = !developer_flag(os_developer_options::DISABLE_DETAIL_PASS);
-  clear_rendered_marks();
-  if (!the_terrain || !geometry_manager::instance)
+  d->clear_rendered_marks();
+  if (!d->the_terrain || !geometry_manager::instance)
     return;
-  cam.compute_sector(*the_terrain, false);
+  cam.compute_sector(*d->the_terrain, false);
   if (developer_flag(os_developer_options::BSP_SPRAY_PAINT))
-    spray_paint(player);
-  region_node* start = render_start_region(cam, player);
+    d->spray_paint(player);
+  region_node* start = d->render_start_region(cam, player);
   if (!start || !region_of(start))
     return;
   vrxSetWorldToViewMatrix(geometry_manager::instance->get_xform(geometry_manager::WORLD_TO_VIEW).m);
-  for (region* r : the_terrain->get_regions())
+  for (region* r : d->the_terrain->get_regions())
     if (r)
       r->set_active(false);
   ++region::visit_key;
-  rdata.regions.reserve(the_terrain->get_regions().size() + 1);
+  d->rdata.regions.reserve(d->the_terrain->get_regions().size() + 1);
   const rectf screen{-1.0f, -1.0f, 1.0f, 1.0f};
-  if (render_options.portal_view_culling)
-    _build_render_data_regions(rdata, start, screen, cam, player);
+  if (d->render_options.portal_view_culling)
+    d->_build_render_data_regions(d->rdata, start, screen, cam, player);
   else
-    _build_render_data_regions_fast(rdata, start, screen, cam, player);
-  _build_render_data_ents(rdata, cam, player);
+    d->_build_render_data_regions_fast(d->rdata, start, screen, cam, player);
+  d->_build_render_data_ents(d->rdata, cam, player);
   vector3d out;
   g_camera_out_of_world = !in_world(cam.get_abs_position(), 0.25f, ZEROVEC, cam.get_region(), out, false);
-  queue_region_meshes();
+  d->queue_region_meshes();
   setup_particles();
-  for (const render_data::entity_info& info : rdata.entities)
+  for (const render_data::entity_info& info : d->rdata.entities)
     if (info.ent)
     {
-      choose_lights(*info.ent);
+      d->choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
     }
-  queue_region_lights();
+  d->queue_region_lights();
 }

@@ -10,7 +10,7 @@
 #include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/world_hooks.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_internal.h"
 
 #include "visual/debug_draw.h"
@@ -92,7 +92,7 @@ region_node* find_region_or_report(const stringx& name, const char* what)
   return n;
 }
 
-stringx world_dynamics_system::wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode)
+stringx world_state::wds_open(chunk_file& file, const stringx& name, const stringx& extension, int mode)
 {
   const stringx full = name + extension;
   if (file_manager::instance && file_manager::instance->file_exists(full, false))
@@ -121,13 +121,13 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     base = level_path.substr(slash + 1);
   }
 
-  loading_from_scn_file = true;
+  d->loading_from_scn_file = true;
   chunk_file scene;
-  wds_open(scene, folder + base, stringx(".scn"), 1);
+  d->wds_open(scene, folder + base, stringx(".scn"), 1);
   if (!scene.get_mode())
   {
     // A level whose scene is missing is not loaded at all; the message above names it.
-    loading_from_scn_file = false;
+    d->loading_from_scn_file = false;
     return;
   }
   PROJ_ZOOM = 1.0f;
@@ -137,41 +137,41 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   next_word(scene);
   const stringx terrain_name = next_word(scene);
   const stringx item3 = next_word(scene);
-  script_file_name = stringx("no script file");
+  d->script_file_name = stringx("no script file");
   if (item3 == "script_file:")
-    script_file_name = next_word(scene);
+    d->script_file_name = next_word(scene);
   if (scene.read_past_end())
   {
     error("%s: the file ends early, in its header (terrain and script file)", scene.get_name().c_str());
-    loading_from_scn_file = false;
+    d->loading_from_scn_file = false;
     return;
   }
-  the_terrain = std::make_unique<terrain>(folder + terrain_name);
+  d->the_terrain = std::make_unique<terrain>(folder + terrain_name);
   auto* gravity = new gravity_generator();
   gravity->set_active(true);
   add_generator(gravity);
 
-  scripts.clear();
+  d->scripts.clear();
   if (item3 == "script_file:")
-    scripts.load((folder + script_file_name).c_str());
-  parse_scene(scene, folder, false);
-  loading_from_scn_file = false;
+    d->scripts.load((folder + d->script_file_name).c_str());
+  d->parse_scene(scene, folder, false);
+  d->loading_from_scn_file = false;
 
   if (file_manager::instance && file_manager::instance->file_exists((base + ".sin").c_str(), folder.c_str(), true))
   {
     chunk_file companion;
-    wds_open(companion, folder + base, stringx(".sin"), 0x101);
+    d->wds_open(companion, folder + base, stringx(".sin"), 0x101);
     if (companion.get_mode())
-      parse_scene(companion, folder, true);
+      d->parse_scene(companion, folder, true);
   }
   else
     error("SIN file '%s' not found!", (base + ".sin").c_str());
-  the_terrain->sort_entities_within_each_region();
-  load_hero_and_so_forth(hero_name);
+  d->the_terrain->sort_entities_within_each_region();
+  d->load_hero_and_so_forth(hero_name);
   ai_interface::stagger_ai_interfaces();
 }
 
-void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)
+void world_state::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)
 {
   stringx word = next_word(file);
   context_entry file_context(file.get_name());
@@ -180,7 +180,7 @@ void world_dynamics_system::parse_scene(chunk_file& file, const stringx& folder,
   // A read past the end inside a section means the file was cut there; only the word
   // after the last section may be missing.
   const char* cut_in = nullptr;
-  scene_section section{file, word, folder, is_companion, *this};
+  scene_section section{file, word, folder, is_companion, world};
   for (const section_row& row : scene_sections)
   {
     if (!row.read || word != row.label)
@@ -231,7 +231,7 @@ section_end read_surface_types(scene_section& section)
     const int number = std::atoi(word.c_str());
     if (number < 0 || number > 7)
       error("surface_type %d out of range (0 to 7)", number);
-    surface_type_info& info = section.world.surface_type(number);
+    surface_type_info& info = section.world.internals().surface_types[number];
     info.name = next_word(file);
     const stringx groups = next_word(file);
     if (groups == "sound_groups:")
@@ -249,7 +249,7 @@ section_end read_surface_types(scene_section& section)
 
 sound_group* world_dynamics_system::find_sound_group(const pstring& name)
 {
-  for (auto& [number, info] : surface_types)
+  for (auto& [number, info] : d->surface_types)
     for (sound_group& g : info.sound_groups)
       if (g.name == name)
         return &g;

@@ -9,10 +9,10 @@
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
 #include "world/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 #include "world/world_hooks.h"
 
-float world_dynamics_system::s_saved_time_dilation = 1.0f;
+float world_state::s_saved_time_dilation = 1.0f;
 
 namespace
 {
@@ -22,12 +22,12 @@ constexpr unsigned int looping_flag = 0x4;
 
 scene_anim* world_dynamics_system::get_scene_anim(const stringx& name) const
 {
-  auto found = scene_anims.find(name.c_str());
-  return found == scene_anims.end() ? nullptr : found->second.get();
+  auto found = d->scene_anims.find(name.c_str());
+  return found == d->scene_anims.end() ? nullptr : found->second.get();
 }
 
 // Entities still on the scene's tracks stop now; the next update hands them back.
-void world_dynamics_system::free_scene_anim(scene_anim& s)
+void world_state::free_scene_anim(scene_anim& s)
 {
   for (scene_anims_info& r : scene_anims_playing)
     if (entity* e = r.get_entity())
@@ -39,9 +39,9 @@ void world_dynamics_system::load_scene_anim(const stringx& name)
 {
   auto fresh = std::make_unique<scene_anim>();
   fresh->load(name);
-  std::unique_ptr<scene_anim>& slot = scene_anims[name.c_str()];
+  std::unique_ptr<scene_anim>& slot = d->scene_anims[name.c_str()];
   if (slot)
-    free_scene_anim(*slot);
+    d->free_scene_anim(*slot);
   slot = std::move(fresh);
 }
 
@@ -51,34 +51,35 @@ unsigned int world_dynamics_system::play_scene_anim(const stringx& name, unsigne
   if (!s)
   {
     error("world_dynamics_system::play_scene_anim() : Invalid filename");
-    return scene_anim_play_counter;
+    return d->scene_anim_play_counter;
   }
   // Saved only by the first of overlapping scenes: a later one would save the 1 the first set,
   // and the dilation in force before the scenes would never come back.
   bool playing = false;
-  for (scene_anims_info& r : scene_anims_playing)
+  for (scene_anims_info& r : d->scene_anims_playing)
     playing = playing || r.get_entity();
-  const float dilation = global_time_dilation;
+  const float dilation = d->global_time_dilation;
   if (!playing)
-    s_saved_time_dilation = dilation;
-  global_time_dilation = 1.0f;
-  ++scene_anim_play_counter;
-  s->play(scene_anims_playing, scene_anim_play_counter, flags);
+    world_state::s_saved_time_dilation = dilation;
+  d->global_time_dilation = 1.0f;
+  ++d->scene_anim_play_counter;
+  s->play(d->scene_anims_playing, d->scene_anim_play_counter, flags);
   int started = 0;
-  for (scene_anims_info& r : scene_anims_playing)
-    started += r.get_entity() && r.play_id == scene_anim_play_counter;
+  for (scene_anims_info& r : d->scene_anims_playing)
+    started += r.get_entity() && r.play_id == d->scene_anim_play_counter;
   if (started == 0)
-    global_time_dilation = dilation;
+    d->global_time_dilation = dilation;
   else
-    vrxPrintf("scene animation %s started (play %u, %d entities)\n", name.c_str(), scene_anim_play_counter, started);
+    vrxPrintf("scene animation %s started (play %u, %d entities)\n", name.c_str(), d->scene_anim_play_counter,
+              started);
   if (g_world_hooks.scene_anim_started)
     g_world_hooks.scene_anim_started();
-  return scene_anim_play_counter;
+  return d->scene_anim_play_counter;
 }
 
 void world_dynamics_system::set_scene_anim_timescale_factor(unsigned int play_id, float factor)
 {
-  for (scene_anims_info& r : scene_anims_playing)
+  for (scene_anims_info& r : d->scene_anims_playing)
     if (entity* e = r.get_entity(); e && r.play_id == play_id)
       if (entity_anim_tree* t = e->get_anim_tree(scene_slot))
         t->set_timescale_factor(factor);
@@ -86,7 +87,7 @@ void world_dynamics_system::set_scene_anim_timescale_factor(unsigned int play_id
 
 void world_dynamics_system::kill_scene_anim(unsigned int play_id, bool reverse)
 {
-  for (scene_anims_info& r : scene_anims_playing)
+  for (scene_anims_info& r : d->scene_anims_playing)
   {
     entity* e = r.get_entity();
     entity_anim_tree* t = e && r.play_id == play_id ? e->get_anim_tree(scene_slot) : nullptr;
@@ -99,10 +100,10 @@ void world_dynamics_system::kill_scene_anim(unsigned int play_id, bool reverse)
     t->skip_passed_signals();
     t->frame_advance(0.002f, false);
   }
-  update_entities();
+  d->update_entities();
 }
 
-void world_dynamics_system::hand_back(scene_anims_info& record)
+void world_state::hand_back(scene_anims_info& record)
 {
   entity* e = record.ent;
   e->kill_anim(scene_slot);
@@ -126,7 +127,7 @@ void world_dynamics_system::hand_back(scene_anims_info& record)
     if (g_world_hooks.enable_jorby_cam)
       g_world_hooks.enable_jorby_cam(false, true, -1000.0f, 0.0f);
     else
-      enable_jorby_cam(false, -1000.0f);
+      world.enable_jorby_cam(false, -1000.0f);
     e->set_flag(EFLAG_EXTERNALLY_CONTROLLED, false);
     if (g_world_hooks.camera_handed_back)
       g_world_hooks.camera_handed_back(*e);
@@ -141,7 +142,7 @@ void world_dynamics_system::hand_back(scene_anims_info& record)
 
 // Raising a signal runs script callbacks, which may destroy the entity or start another
 // scene: each record is fetched again by index, and its entity by handle.
-void world_dynamics_system::update_entities()
+void world_state::update_entities()
 {
   bool any = false;
   for (std::size_t i = 0; i < scene_anims_playing.size(); ++i)
@@ -166,3 +167,10 @@ void world_dynamics_system::update_entities()
   if (!any)
     scene_anims_playing.clear();
 }
+
+const std::vector<scene_anims_info>& world_dynamics_system::get_scene_anims_playing() const
+{
+  return d->scene_anims_playing;
+}
+
+unsigned int world_dynamics_system::get_scene_anim_play_counter() const { return d->scene_anim_play_counter; }

@@ -1,7 +1,7 @@
 #include "entity/anim/anim_maker.h"
 
 #include "entity/anim/entity_anim.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 
 namespace
 {
@@ -16,8 +16,8 @@ entity_anim_tree* hand_over(entity_anim_tree* tree, anim_list_owner* widget)
 {
   if (widget)
     widget->add_anim(tree);
-  else if (g_world_ptr)
-    g_world_ptr->add_anim(tree);
+  else
+    running_world::add_anim(tree);
   return tree;
 }
 } // namespace

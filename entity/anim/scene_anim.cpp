@@ -16,7 +16,7 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
-#include "world/world_dynamics_system.h"
+#include "world/running_world.h"
 #include "world/world_hooks.h"
 
 #include <cctype>
@@ -206,13 +206,13 @@ entity* scene_target(const std::string& name)
   const std::string id = upper(name);
   if (id == "CAMERA")
   {
-    if (!g_world_ptr)
+    if (!running_world::exists())
       return nullptr;
     if (g_world_hooks.enable_jorby_cam)
       g_world_hooks.enable_jorby_cam(true, true, -1000.0f, 0.0f);
     else
-      g_world_ptr->enable_jorby_cam(true, -1000.0f);
-    entity* cam = g_world_ptr->get_jorby_camera_entity();
+      running_world::enable_jorby_cam(true, -1000.0f);
+    entity* cam = running_world::get_jorby_camera_entity();
     cam->set_flag(EFLAG_EXTERNALLY_CONTROLLED, true);
     return cam;
   }

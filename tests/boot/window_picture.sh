@@ -60,6 +60,8 @@ fi
 if [ "$shown" -ne 1 ]; then
   echo "FAIL: no screenshot of the window showed the headless run's $held_frame; the last check said:"
   cat "$work/check.out"
+  echo "the window run printed:"
+  cat "$work/window.out" "$work/window.err"
   exit 1
 fi
 grep -o 'world [0-9a-f]*' "$work/headless.out" >"$work/headless.hashes"

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/joypad_device.h"
+#include "world/motion_object.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
 

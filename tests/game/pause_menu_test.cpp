@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
+#include "script/script_manager.h"
 #include "script/script_object.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"

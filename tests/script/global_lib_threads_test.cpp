@@ -2,6 +2,7 @@
 #include "library_fixture.h"
 
 #include "platform/gfx/hw_rasta.h"
+#include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/vm_thread.h"
 #include "world/region.h"

@@ -7,6 +7,7 @@
 #include "game/library_declarations.h"
 #include "hero/hero_lib.h"
 #include "script/list_lib.h"
+#include "script/script_manager.h"
 #include "script/vector3d_lib.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"

@@ -5,6 +5,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/switch_obj.h"
+#include "world/material_set.h"
 #include "world/trigger.h"
 #include "game/script_functions.h"
 #include "platform/input/input_mgr.h"

@@ -3,6 +3,7 @@
 #include "hud_fixture.h"
 
 #include "script/script.h"
+#include "script/script_manager.h"
 #include "support/golden_crop.h"
 #include "support/world_fixture.h"
 #include "ui/picture_widgets.h"

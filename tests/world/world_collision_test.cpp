@@ -1,4 +1,5 @@
 #include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include "entity/entity.h"
 #include "entity/physical_interface.h"

@@ -19,6 +19,7 @@
 #include "visual/particle_generator.h"
 #include "world/sky.h"
 #include "world/portal.h"
+#include "world/render_data.h"
 #include "world/terrain.h"
 #include "world/world_hooks.h"
 

@@ -1,4 +1,5 @@
 #include "world/world_dynamics_system.h"
+#include "world/world_state.h"
 
 #include "core/chunk_file.h"
 #include "core/signal.h"
