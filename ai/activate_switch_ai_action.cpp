@@ -1,8 +1,8 @@
 #include "ai/activate_switch_ai_action.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "core/script_handle.h"
-#include "entity/anim/ett_manager.h"
 #include "entity/entity.h"
 #include "entity/switch_obj.h"
 #include "world/world_dynamics_system.h"
@@ -10,43 +10,48 @@
 namespace
 {
 constexpr unsigned anim_action_signal = 5;
-} // namespace
 
-activate_switch_ai_action::activate_switch_ai_action(entity* worker_in, const stringx& anim_in, int slot_in)
-    : worker(script_handles::of(worker_in)), anim(anim_in), slot(slot_in)
+void hold_hero_controls(ai_interface* ai, bool on)
 {
+  ai_locomotion* l = ai ? ai->get_locomotion() : nullptr;
+  if (l && l->get_type() == ai_locomotion::HERO)
+    l->set_action_holds_controls(on);
 }
+} // namespace
 
 void activate_switch_ai_action::set_switch(switch_obj* s) { switch_entity = script_handles::of(s); }
 
+switch_obj* activate_switch_ai_action::get_switch() const { return script_handles::find_as<switch_obj>(switch_entity); }
+
+bool activate_switch_ai_action::is_hero() const
+{
+  const entity* e = get_my_entity();
+  return e && g_world_ptr && g_world_ptr->is_hero(e);
+}
+
 void activate_switch_ai_action::going_into_service()
 {
-  flicked = false;
-  entity* e = script_handles::find_as<entity>(worker);
-  if (!e)
-    return;
-  if (ett_manager::instance && ett_manager::instance->find(anim))
-    e->play_anim(slot, anim, 0.0f, 0, 1);
-  else
-    e->kill_anim(slot);
-  hero = g_world_ptr && g_world_ptr->is_hero(e);
-  ai_interface* ai = e->ai_ifc();
-  if (hero && ai)
+  anim_ai_action::going_into_service();
+  ai_interface* ai = get_ai_interface();
+  hold_hero_controls(ai, true);
+  if (ai && is_hero())
   {
     saved_knockdown_flag = ai->get_flag(knockdown_flag);
-    saved_wound_flag = ai->get_flag(wound_reaction_flag);
     ai->set_flag(knockdown_flag, false);
+    saved_wound_flag = ai->get_flag(wound_reaction_flag);
     ai->set_flag(wound_reaction_flag, false);
   }
+  flicked = false;
 }
 
 bool activate_switch_ai_action::frame_advance(float)
 {
-  entity* e = script_handles::find_as<entity>(worker);
+  entity* e = get_my_entity();
   if (!e)
     return true;
-  const bool finished = e->anim_finished(slot);
-  switch_obj* s = script_handles::find_as<switch_obj>(switch_entity);
+  keep_in_world(*e);
+  const bool finished = anim_done();
+  switch_obj* s = get_switch();
   if (s && !flicked && (finished || e->signal_raised(anim_action_signal)))
   {
     e->clear_signal_raised(anim_action_signal);
@@ -58,14 +63,12 @@ bool activate_switch_ai_action::frame_advance(float)
 
 void activate_switch_ai_action::going_out_of_service()
 {
-  entity* e = script_handles::find_as<entity>(worker);
-  if (!e)
-    return;
-  ai_interface* ai = e->ai_ifc();
-  if (hero && ai)
+  ai_interface* ai = get_ai_interface();
+  hold_hero_controls(ai, false);
+  if (ai && is_hero())
   {
     ai->set_flag(knockdown_flag, saved_knockdown_flag);
     ai->set_flag(wound_reaction_flag, saved_wound_flag);
   }
-  e->kill_anim(slot);
+  anim_ai_action::going_out_of_service();
 }

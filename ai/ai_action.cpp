@@ -1,27 +1,23 @@
 #include "ai/ai_action.h"
 
-namespace
-{
-uint32_t next_action_id = 0;
-}
+#include "ai/activate_switch_ai_action.h"
+#include "ai/ai_goal.h"
+#include "ai/ai_interface.h"
+#include "ai/anim_ai_action.h"
 
-ai_action::ai_action(ai_goal* owner_in) : owner(owner_in), id(++next_action_id) {}
+ai_action::ai_action(ai_goal* owner_in) : owner(owner_in), id(++action_id_counter) {}
 
-std::vector<ai_action::cache*>& ai_action::ai_caches()
-{
-  // Pools live as long as the program: a class's pool is made once, on its first use.
-  static std::vector<cache*> caches;
-  return caches;
-}
+ai_interface* ai_action::get_ai_interface() const { return owner ? owner->get_owner() : nullptr; }
+
+entity* ai_action::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
 
 void ai_action::reserve_ai_caches()
 {
-  for (cache* c : ai_caches())
-    c->reserve();
+  anim_ai_action::reserve(5);
+  attack_ai_action::reserve(5);
+  activate_switch_ai_action::reserve(2);
 }
 
-void ai_action::release_ai_caches()
-{
-  for (cache* c : ai_caches())
-    c->release_all();
-}
+void ai_action::release_ai_caches() { ai_pool::release_all(ai_caches); }
+
+std::size_t ai_action::in_use_count() { return ai_pool::used_count(ai_caches); }

@@ -33,12 +33,6 @@ cover_pair scored_cover(const vector3d& c, const vector3d& me, const vector3d& t
   return {c, d2, score};
 }
 
-const collision_capsule* capsule_of(const entity& e)
-{
-  const collision_geometry* g = e.get_colgeom();
-  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
-}
-
 // The outward normal of a capsule at a point of its surface. The world's segment test gives
 // the direction back to the segment's start, which for a cast from inside the capsule points
 // into it, and the cover point would land on the threat's side.
@@ -57,7 +51,7 @@ vector3d capsule_surface_normal(const collision_capsule& c, const vector3d& p)
 // nothing or the point has no room in the world.
 bool cover_behind(const entity& e, const vector3d& threat, vector3d& out)
 {
-  const collision_capsule* cap = capsule_of(e);
+  const collision_capsule* cap = capsule_of(&e);
   const vector3d from = cap ? (cap->get_world_base() + cap->get_world_end()) * 0.5f : e.get_abs_position();
   const vector3d dir = normalized(from - threat);
   vector3d hit;

@@ -32,8 +32,8 @@ const ai_cue& damage_cue()
 {
   static const ai_cue cue = [] {
     ai_cue c;
-    c.kind = 6;
-    c.range = 1000.0f;
+    c.flags = 6;
+    c.radius = 1000.0f;
     c.intensity = 100.0f;
     c.decay = 10.0f;
     c.lifetime = 10.0f;
@@ -111,8 +111,8 @@ void ai_interface::stagger_ai_interfaces()
     {
       ++n;
       threat_sum += ai->threat_period;
-      eye_sum += ai->eyes.detection_period;
-      ear_sum += ai->ears.detection_period;
+      eye_sum += ai->eyes.update_freq;
+      ear_sum += ai->ears.update_freq;
     }
   if (n == 0)
     return;
@@ -124,8 +124,8 @@ void ai_interface::stagger_ai_interfaces()
       const float share = static_cast<float>(i++) / count;
       ai->fear_countdown = fear_period * share;
       ai->threat_countdown = threat_sum / count * share;
-      ai->eyes.detection_countdown = eye_sum / count * share;
-      ai->ears.detection_countdown = ear_sum / count * share;
+      ai->eyes.update_timer = eye_sum / count * share;
+      ai->ears.update_timer = ear_sum / count * share;
     }
 }
 
@@ -173,7 +173,7 @@ void ai_interface::frame_advance(float dt)
     stop_perceiving();
   keep_timers_in_phase(dt);
   vote(dt);
-  if (radio.enabled)
+  if (radio.on)
     radio.frame_advance(dt);
   if (voice_box.enabled)
     voice_box.frame_advance(dt);
@@ -233,20 +233,20 @@ void ai_interface::perceive(float dt)
   set_flag(flag_eyes_detected, eyes.frame_advance_detection(dt));
   set_flag(flag_ears_detected, ears.frame_advance_detection(dt));
   process_threat(dt);
-  if (radio.enabled)
+  if (radio.on)
     process_radio(dt);
   calculate_fear(dt);
   if (voice_box.enabled)
     bark();
   current_cue.frame_advance(dt);
-  if (get_flag(flag_eyes_detected) && eyes.detected_cue.intensity > current_cue.intensity)
+  if (get_flag(flag_eyes_detected) && eyes.cue.intensity > current_cue.intensity)
   {
-    current_cue = eyes.detected_cue;
+    current_cue = eyes.cue;
     set_flag(flag_new_cue, true);
   }
-  if (get_flag(flag_ears_detected) && ears.detected_cue.intensity > current_cue.intensity)
+  if (get_flag(flag_ears_detected) && ears.cue.intensity > current_cue.intensity)
   {
-    current_cue = ears.detected_cue;
+    current_cue = ears.cue;
     set_flag(flag_new_cue, true);
   }
   take_investigation_request();
@@ -311,8 +311,8 @@ void ai_interface::stop_perceiving()
                flag_new_cue,
            false);
   current_cue.kill();
-  eyes.detected_cue.kill();
-  ears.detected_cue.kill();
+  eyes.cue.kill();
+  ears.cue.kill();
   if (!my_entity->is_alive())
   {
     desired_threat = 0;
@@ -325,8 +325,8 @@ void ai_interface::keep_timers_in_phase(float dt)
 {
   if ((get_flag(flag_eligible) && my_entity) || is_cosmetic())
     return;
-  eyes.frame_advance_detection(dt);
-  ears.frame_advance_detection(dt);
+  eyes.keep_timer(dt);
+  ears.keep_timer(dt);
   if (threat_period >= 0.0f)
   {
     threat_switch_timer = 0.0f;

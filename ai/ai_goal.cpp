@@ -1,6 +1,7 @@
 #include "ai/ai_goal.h"
 
 #include "ai/ai_action.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
@@ -9,8 +10,13 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <typeinfo>
 
 ai_goal::ai_goal(ai_interface* owner_in) : owner(owner_in), type_name("NONE"), render_text(" ") {}
 
@@ -19,10 +25,29 @@ ai_goal::~ai_goal() { dump_actions(); }
 
 entity* ai_goal::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
 
+namespace
+{
+// "anim_ai_action into service for GUARD": the action's class and its character.
+void service_line(const ai_action& a, const char* change)
+{
+  if (!g_ai_service_hooks.event_line)
+    return;
+  const entity* e = a.get_my_entity();
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(a).name(), nullptr, nullptr, &status);
+  const std::string who = e ? e->get_name().c_str() : "none";
+  ai_event_line("%s %s for %s", status == 0 && name ? name : typeid(a).name(), change, who.c_str());
+  std::free(name);
+}
+} // namespace
+
 void ai_goal::retire(ai_action* a)
 {
   if (a->is_in_service())
+  {
     a->going_out_of_service();
+    service_line(*a, "out of service");
+  }
   a->release();
 }
 
@@ -102,6 +127,7 @@ uint32_t ai_goal::add_action(ai_action* a)
   if (!a)
     return 0;
   a->going_into_service();
+  service_line(*a, "into service");
   actions.push_back(a);
   return a->get_id();
 }

@@ -1,5 +1,6 @@
 #include "ai/ai_hooks.h"
 
+#include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
 #include "world/world_hooks.h"
 
@@ -26,6 +27,9 @@ void install_ai_hooks()
   g_world_hooks.ai_advance = ai_interface::frame_advance_ai_interfaces;
   g_world_hooks.ai_update_locomotion = ai_interface::update_locomotion;
   g_world_hooks.trigger_characters = ai_interface::active_characters;
+  g_world_hooks.cue_manager_advance = ai_cue_manager::advance_for_world;
+  g_world_hooks.cue_manager_create = ai_cue_manager::create_for_world;
+  g_world_hooks.cue_manager_destroy = ai_cue_manager::destroy_for_world;
 }
 
 void remove_ai_hooks()
@@ -36,5 +40,15 @@ void remove_ai_hooks()
     g_world_hooks.ai_update_locomotion = nullptr;
   if (g_world_hooks.trigger_characters == ai_interface::active_characters)
     g_world_hooks.trigger_characters = nullptr;
+  if (g_world_hooks.cue_manager_advance == ai_cue_manager::advance_for_world)
+    g_world_hooks.cue_manager_advance = nullptr;
+  if (g_world_hooks.cue_manager_create == ai_cue_manager::create_for_world)
+    g_world_hooks.cue_manager_create = nullptr;
+  // A world that outlives the hooks could no longer delete its cue manager.
+  if (g_world_hooks.cue_manager_destroy == ai_cue_manager::destroy_for_world)
+  {
+    g_world_hooks.cue_manager_destroy = nullptr;
+    ai_cue_manager::destroy_for_world();
+  }
   ai_interface::destroy_static_data();
 }

@@ -2,6 +2,9 @@
 
 #include "world/intersection_queries.h"
 
+#include <cstdint>
+#include <vector>
+
 class ai_action;
 class ai_goal;
 class entity;
@@ -28,6 +31,22 @@ struct zip_line_setup
   bool show_line = true;
 };
 
+// One argument of a level-script call: an entity by script handle (0 for none), a number or
+// a vector.
+struct script_call_arg
+{
+  enum kind_t
+  {
+    ENTITY,
+    NUM,
+    VECTOR
+  };
+  kind_t kind = NUM;
+  uint32_t entity = 0;
+  float num = 0.0f;
+  vector3d vec{0.0f, 0.0f, 0.0f};
+};
+
 // The brains' calls into higher folders, filled in by them at start-up. An unset call answers
 // as the comment says.
 struct ai_service_hooks
@@ -41,6 +60,10 @@ struct ai_service_hooks
   // A pooled zip-line action for the goal, in its used list, set up for the zip; unset, no
   // zip is made and the zip command ends at once.
   ai_action* (*acquire_zip_line)(ai_goal* goal, const zip_line_setup& setup) = nullptr;
+  // Starts the level script's function of that full signature in a new thread with the
+  // arguments pushed in order, first run at the next script pass; the thread's id, 0 when
+  // none could be started. Unset, none is.
+  uint32_t (*start_script_function)(const stringx& signature, const std::vector<script_call_arg>& args) = nullptr;
   // One event line of the AI (a crawl transition, a zip); unset, nothing is printed.
   void (*event_line)(const char* text) = nullptr;
 };

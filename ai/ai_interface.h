@@ -55,6 +55,8 @@ public:
   static constexpr uint32_t flag_knocked_down = 0x10000;
   static constexpr uint32_t flag_head_forced_on = 0x20000;
   static constexpr uint32_t flag_head_forced_off = 0x40000;
+  // An attack action holds the head aimer off while it runs.
+  static constexpr uint32_t flag_attacking = flag_head_forced_off;
   static constexpr uint32_t flag_detector = 0x100000;
   static constexpr uint32_t flag_threat_locked = 0x400000;
   static constexpr uint32_t flag_threat_in_sight = 0x800000;
@@ -318,6 +320,7 @@ public:
   ai_sight_sense& get_eyes() { return eyes; }
   ai_sound_sense& get_ears() { return ears; }
   ai_cue& get_current_cue() { return current_cue; }
+  const ai_cue& get_current_cue() const { return current_cue; }
 
   // A hit the brain reacts to: its record, and the hit flag.
   void receive_hit(const damage_info& hit)

@@ -25,84 +25,19 @@ bool same_type(const ai_loco_command* a, const ai_loco_command* b) { return a &&
 bool stands_upright(const entity* e) { return dot(e->get_abs_po().get_y_facing(), YVEC) > 0.8f; }
 } // namespace
 
-template <class T>
-T* ai_loco_command::acquire_from(command_list& free, command_list& used, ai_locomotion* o)
-{
-  T* c = nullptr;
-  if (!free.empty())
-  {
-    c = static_cast<T*>(free.front());
-    free.pop_front();
-  }
-  else
-  {
-    if (used.empty())
-    {
-      ai_caches.insert(ai_caches.begin(), &used);
-      ai_caches.insert(ai_caches.begin(), &free);
-    }
-    c = new T(o);
-  }
-  c->set_owner(o);
-  used.push_front(c);
-  return c;
-}
-
-void ai_loco_command::release_to(ai_loco_command* c, command_list& free, command_list& used)
-{
-  for (auto it = used.begin(); it != used.end(); ++it)
-    if (*it == c)
-    {
-      used.erase(it);
-      free.push_front(c);
-      return;
-    }
-  error("Tried to release an unused ai_action");
-}
-
-template <class T>
-void ai_loco_command::top_up(command_list& free, command_list& used, std::size_t count)
-{
-  if (free.size() + used.size() >= count)
-    return;
-  T* first = acquire_from<T>(free, used, nullptr);
-  release_to(first, free, used);
-  while (free.size() + used.size() < count)
-    free.push_back(new T(nullptr));
-}
-
 void ai_loco_command::reserve_ai_caches()
 {
-  top_up<goto_ai_loco_command>(goto_ai_loco_command::free_goto_ai_loco_command,
-                               goto_ai_loco_command::used_goto_ai_loco_command, reserved_gotos);
-  top_up<pathed_goto_ai_loco_command>(pathed_goto_ai_loco_command::free_pathed_goto_ai_loco_command,
-                                      pathed_goto_ai_loco_command::used_pathed_goto_ai_loco_command,
-                                      reserved_pathed_gotos);
-  top_up<facing_ai_loco_command>(facing_ai_loco_command::free_facing_ai_loco_command,
-                                 facing_ai_loco_command::used_facing_ai_loco_command, reserved_facings);
+  ai_pool::top_up<goto_ai_loco_command>(ai_caches, goto_ai_loco_command::free_goto_ai_loco_command,
+                                        goto_ai_loco_command::used_goto_ai_loco_command, reserved_gotos);
+  ai_pool::top_up<pathed_goto_ai_loco_command>(ai_caches,
+                                               pathed_goto_ai_loco_command::free_pathed_goto_ai_loco_command,
+                                               pathed_goto_ai_loco_command::used_pathed_goto_ai_loco_command,
+                                               reserved_pathed_gotos);
+  ai_pool::top_up<facing_ai_loco_command>(ai_caches, facing_ai_loco_command::free_facing_ai_loco_command,
+                                          facing_ai_loco_command::used_facing_ai_loco_command, reserved_facings);
 }
 
-ai_loco_command::command_list::~command_list()
-{
-  for (ai_loco_command* c : *this)
-    delete c;
-}
-
-void ai_loco_command::release_ai_caches()
-{
-  if (!ai_interface::get_all().empty())
-  {
-    error("Tried to release AI caches when there are AI's still about!");
-    return;
-  }
-  for (command_list* list : ai_caches)
-  {
-    for (ai_loco_command* c : *list)
-      delete c;
-    list->clear();
-  }
-  ai_caches.clear();
-}
+void ai_loco_command::release_ai_caches() { ai_pool::release_all(ai_caches); }
 
 entity* ai_loco_command::character() const { return owner ? owner->get_my_entity() : nullptr; }
 

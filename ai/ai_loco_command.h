@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_hooks.h"
+#include "ai/ai_pool.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
 #include "core/vector.h"
@@ -51,20 +52,17 @@ public:
   static std::size_t registered_lists() { return ai_caches.size(); }
 
 protected:
-  // A pool list; the commands it still holds when the program ends go with it.
-  struct command_list : std::list<ai_loco_command*>
-  {
-    command_list() = default;
-    command_list(const command_list&) = delete;
-    command_list& operator=(const command_list&) = delete;
-    ~command_list();
-  };
+  using command_list = ai_pool_list<ai_loco_command>;
   // The first free command, else (registering both lists on the class's first use) a new one.
   template <class T>
-  static T* acquire_from(command_list& free, command_list& used, ai_locomotion* owner);
-  static void release_to(ai_loco_command* c, command_list& free, command_list& used);
-  template <class T>
-  static void top_up(command_list& free, command_list& used, std::size_t count);
+  static T* acquire_from(command_list& free, command_list& used, ai_locomotion* owner)
+  {
+    return ai_pool::acquire<T>(ai_caches, free, used, owner);
+  }
+  static void release_to(ai_loco_command* c, command_list& free, command_list& used)
+  {
+    ai_pool::release(c, free, used);
+  }
   // Plays the animation in the walking slot on the character and, prefixed, on its rider,
   // the rider's tree in step when both play; whether the character's played.
   static bool play_command_anim(ai_locomotion* owner, const stringx& name);
@@ -75,7 +73,7 @@ protected:
   bool in_service = false;
   pstring type_name{"BASE"};
 
-  static inline std::vector<command_list*> ai_caches;
+  static inline ai_pool_registry<ai_loco_command> ai_caches;
 };
 
 // Walks or runs to a point with the floor's or the wall's animation, steering toward it; the

@@ -133,6 +133,8 @@ public:
   // Notices that the owner has mounted a vehicle or got off it.
   virtual void loco_mount_vehicle() {}
   virtual void loco_dismount_vehicle() {}
+  // Only the hero's locomotion reads action buttons; an action in progress holds them.
+  virtual void set_action_holds_controls(bool) {}
 
   entity* get_my_entity() const;
   int get_type() const { return loco_type; }

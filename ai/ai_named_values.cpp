@@ -79,11 +79,11 @@ bool ai_interface::get_ifc_num(const pstring& name, float& value)
       {n.cosmetic, flag_value(flags, flag_cosmetic)},
       {n.eye_arc, eyes.xz_arc},
       {n.eye_arc_y, eyes.y_arc},
-      {n.eye_min, eyes.min_range},
-      {n.eye_max, eyes.max_range},
+      {n.eye_min, eyes.min_dist},
+      {n.eye_max, eyes.max_dist},
       {n.ear_arc, ears.xz_arc},
-      {n.ear_min, ears.min_range},
-      {n.ear_max, ears.max_range},
+      {n.ear_min, ears.min_dist},
+      {n.ear_max, ears.max_dist},
       {n.reached_dest, flag_value(flags, flag_reached_dest)},
       {n.has_driver, flag_to_num(get_vehicle_driver() != nullptr)},
       {n.has_vehicle, flag_to_num(get_vehicle_slave() != nullptr)},
@@ -115,15 +115,15 @@ bool ai_interface::set_ifc_num(const pstring& name, float value)
   else if (name == n.eye_arc_y)
     eyes.y_arc = value;
   else if (name == n.eye_min)
-    eyes.min_range = value;
+    eyes.min_dist = value;
   else if (name == n.eye_max)
-    eyes.max_range = value;
+    eyes.max_dist = value;
   else if (name == n.ear_arc)
     ears.xz_arc = value;
   else if (name == n.ear_min)
-    ears.min_range = value;
+    ears.min_dist = value;
   else if (name == n.ear_max)
-    ears.max_range = value;
+    ears.max_dist = value;
   else if (name == n.visibility_factor)
     visibility_factor = value < 0.0f ? 0.0f : value;
   else if (name == n.target_priority)

@@ -177,15 +177,15 @@ bool ai_interface::threat_candidate(ai_interface* o, const entity* current, cons
   if (threat_locked() && is_current)
     forced = true;
   else if (is_current)
-    extra = eyes.max_range;
+    extra = eyes.max_dist;
   else if (hit_by_o)
   {
-    const float c = std::clamp(2.0f * eyes.min_range, 3.0f, 6.0f);
+    const float c = std::clamp(2.0f * eyes.min_dist, 3.0f, 6.0f);
     const entity* weapon = last_damage.get_weapon();
     forced = d2 <= c * c && is_retaliation_type(last_damage.type) && (!weapon || weapon->is_a_melee_item());
-    extra = 0.5f * eyes.max_range;
+    extra = 0.5f * eyes.max_dist;
   }
-  if (use_eyes ? !(forced || eyes.check_ent(oe, extra)) : d2 > eyes.max_range * eyes.max_range)
+  if (use_eyes ? !(forced || eyes.check_ent(oe, extra)) : d2 > eyes.max_dist * eyes.max_dist)
     return false;
   const int level = side_strength(enemy_mask & o->team);
   if (level == 0)
@@ -299,23 +299,24 @@ void ai_interface::process_radio(float dt)
 void ai_interface::act_on_message(const ai_radio_message& m)
 {
   const bool ridden = get_vehicle_driver() != nullptr;
-  const bool from_mount = m.sender && m.sender == get_vehicle_slave();
+  const ai_interface* sender = m.get_sender();
+  const bool from_mount = sender && sender == get_vehicle_slave();
   switch (m.kind)
   {
   case RADIO_THREAT_REPORT:
   case RADIO_NEW_THREAT: {
-    if (current_threat.get_entity() || ridden || from_mount || !m.sender || !my_entity)
+    if (current_threat.get_entity() || ridden || from_mount || !sender || !my_entity)
       return;
-    const ai_interface& s = *m.sender;
+    const ai_interface& s = *sender;
     const uint32_t id = team & 0xFFu;
     const entity* se = s.my_entity;
     const bool near_ally = ai_interface::on_one_side(team, s.team) && se &&
                            (se->get_abs_position() - my_entity->get_abs_position()).length2() <
-                               ears.max_range * ears.max_range &&
+                               ears.max_dist * ears.max_dist &&
                            se->get_primary_region() == my_entity->get_primary_region();
     if ((id != 0 && id == (s.team & 0xFFu)) || near_ally)
       goto_position(m.pos1, 3.0f, true, true, false);
-    else if (eyes.check_pos(m.pos1, eyes.max_range, nullptr))
+    else if (eyes.check_pos(m.pos1, eyes.max_dist, nullptr))
       face_point(m.pos1, 1.0f);
     return;
   }

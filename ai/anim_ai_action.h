@@ -2,6 +2,7 @@
 
 #include "ai/ai_action.h"
 #include "core/stringx.h"
+#include "core/vector.h"
 
 #include <cstdint>
 
@@ -9,19 +10,24 @@ class entity;
 
 // Plays one animation of the character's table in one slot and finishes when it has ended:
 // a random variant of the name (its values and flag word kept), or with play_direct the
-// file of that name as it is.
-class anim_ai_action : public pooled_ai_action<anim_ai_action, 8>
+// file of that name as it is. With stay_in_world the character is put back where it last
+// stood inside the world whenever the animation carries it out.
+class anim_ai_action : public pooled_ai_action<anim_ai_action>
 {
 public:
   using pooled_ai_action::pooled_ai_action;
 
-  // Options: loop, reverse, then three play-flag switches (0x200, 0x800, 0x20). Clears
-  // play_direct and the variant's values.
+  // Options: loop, reverse, then three play-flag switches (0x200, 0x800, 0x20); the sound
+  // group plays on the character as the animation starts (none when empty). Clears
+  // play_direct, stay_in_world and the variant's values.
   void setup(const stringx& name, int slot, const stringx& sound, bool loop, bool reverse, bool option3,
              bool option4, bool option5, float scale);
   void going_into_service() override;
   bool frame_advance(float dt) override;
   void going_out_of_service() override;
+
+  // The play flags the options give, before the variant's bits adjust them.
+  unsigned int play_flags() const;
 
   stringx anim_name;
   stringx sound_name;
@@ -30,36 +36,27 @@ public:
   bool option2 = false;
   bool option3 = false;
   bool option4 = false;
-  bool option5 = false;
   bool play_direct = false;
+  bool option5 = false;
+  // The chosen variant's integer (an attack's damage), floats and flag word.
   int variant_value = 0;
+  float variant_a = 0.0f;
+  float variant_b = 0.0f;
   uint32_t variant_bits = 0;
   float time_scale = 1.0f;
+  vector3d last_in_world_position{0.0f, 0.0f, 0.0f};
+  bool stay_in_world = false;
 
-private:
-  unsigned int play_flags() const;
+protected:
+  // The stay-in-world step: records the position while inside, else puts the entity back.
+  void keep_in_world(entity& e);
+  bool anim_done() const;
 };
 
-// Starts a function of the level script with the character's entity as its argument and
-// finishes when that thread has ended (at once when none could be started).
-class script_ai_action : public pooled_ai_action<script_ai_action, 2>
-{
-public:
-  using pooled_ai_action::pooled_ai_action;
-
-  void going_into_service() override;
-  bool frame_advance(float dt) override;
-
-  // The full signature, "name(entity)".
-  stringx function_name;
-  uint32_t thread_id = 0;
-};
-
-// A melee blow on the brain's attack target: its animation plays (as an anim action's) and
-// once, at the animation's ATTACK signal or else at its end, a target within reach and in
-// front takes the variant's value as damage. Leaving service tells the target's brain that
-// the attack is over and clears the attack target.
-class attack_ai_action : public pooled_ai_action<attack_ai_action, 5, anim_ai_action>
+// A melee blow on the brain's melee target: its animation plays as an animation action's,
+// and each raise of the character's ATTACK signal during the run strikes a target within
+// reach and in front. Its run tells the target's brain when the attack begins and ends.
+class attack_ai_action : public pooled_ai_action<attack_ai_action, anim_ai_action>
 {
 public:
   using pooled_ai_action::pooled_ai_action;
@@ -73,13 +70,39 @@ public:
   float reach = 0.0f;
 
 private:
-  void strike(entity& me, entity& target) const;
-
-  bool struck = false;
+  void strike(entity& me, entity& target);
 };
 
-// Walks the character to nearby points, a new one at each arrival, until its search time
-// (set by the goal after taking it) has run out.
+// Starts a function of the level's global script object in a new thread with the arguments
+// its kind names, first run at the next script pass, and finishes when that thread has ended
+// (at once when none could be started). Entities are held and pushed as script handles.
+class script_ai_action : public pooled_ai_action<script_ai_action>
+{
+public:
+  using pooled_ai_action::pooled_ai_action;
+
+  void going_into_service() override;
+  bool frame_advance(float dt) override;
+
+  void set_entity_arg(int index, entity* e);
+  entity* get_entity_arg(int index) const;
+
+  // 0 none, 1 e1, 2 f, 3 v1, 4 e1 e2, 5 e1 e2 e3, 6 e1 f, 7 e1 e2 f, 8 e1 v1, 9 e1 v1 v2,
+  // 10 e1 e2 v1 v2, 11 e1 v1 f; any other kind pushes nothing.
+  int arg_kind = 0;
+  // The full signature, such as "name(entity,num)".
+  stringx function_name;
+  float float_arg = 0.0f;
+  vector3d vector_args[3] = {};
+  // The started thread's id; 0 when none could be started.
+  uint32_t thread_id = 0;
+
+private:
+  uint32_t entity_args[3] = {0, 0, 0};
+};
+
+// Walks the character to random points clear of walls around it, a new one at each arrival,
+// until its search time (set by the goal after taking it) has run out.
 class search_ai_action : public pooled_ai_action<search_ai_action>
 {
 public:
@@ -88,4 +111,7 @@ public:
   bool frame_advance(float dt) override;
 
   float search_time = 0.0f;
+
+private:
+  void go_to_next_point(ai_interface& ai, entity& e) const;
 };

@@ -107,6 +107,8 @@ void death_ai_goal::going_into_service()
     owner->play_animation(pstring("DEATH"), death_slot, death_flags, nullptr, true);
     script_ai_action* a = script_ai_action::acquire(this);
     a->function_name = death_script + "(entity)";
+    a->arg_kind = 1;
+    a->set_entity_arg(0, &e);
     add_action(a);
   }
   else

@@ -32,7 +32,7 @@ ai_goal* investigate_ai_goal::make_copy(ai_interface* to) const { return new inv
 bool investigate_ai_goal::from_teammate(const ai_radio_message& m) const
 {
   const uint32_t id = owner->team & 0xFFu;
-  return m.sender && id != 0 && (m.sender->team & 0xFFu) == id;
+  return m.get_sender() && id != 0 && (m.get_sender()->team & 0xFFu) == id;
 }
 
 bool investigate_ai_goal::report_waiting(bool restarting) const
@@ -75,12 +75,12 @@ bool investigate_ai_goal::choose_point()
   else if (owner->get_flag(ai_interface::flag_new_cue))
   {
     owner->set_flag(ai_interface::flag_new_cue, false);
-    if (cue.kind & ai_cue::kind_seen)
+    if (cue.flags & ai_cue::flag_visible)
       owner->get_voice_box().say(VOICE_NEW_CUE_VIS, 1.0f, 1.0f, -1.0f);
-    else if (cue.kind & ai_cue::kind_heard)
+    else if (cue.flags & ai_cue::flag_audible)
       owner->get_voice_box().say(VOICE_NEW_CUE_AUD, 1.0f, 1.0f, -1.0f);
     investigate_point = cue.position;
-    search_on_arrival = (cue.kind & ai_cue::kind_search_on_arrival) != 0;
+    search_on_arrival = (cue.flags & ai_cue::flag_search_on_arrival) != 0;
     reason = NEW_CUE;
   }
   else if (const entity* threat = owner->get_current_threat().get_entity())

@@ -3,7 +3,7 @@
 #include "ai/ai_goal.h"
 #include "core/vector.h"
 
-struct ai_radio_message;
+class ai_radio_message;
 
 // Looks into what the character was told about or noticed: a teammate's or a script's radio
 // report, where its threat was last seen, a new cue, or its threat. It runs to a point on

@@ -85,7 +85,7 @@ public:
     ai->set_flag(ai_interface::flag_active, true);
     ai->team = team;
     ai->enemy_mask = enemies;
-    ai->get_eyes().max_range = 30.0f;
+    ai->get_eyes().max_dist = 30.0f;
     ai->get_eyes().xz_arc = 3.0f;
     return e;
   }

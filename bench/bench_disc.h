@@ -3,6 +3,7 @@
 // A temporary disc for the benchmarks' levels and scripts, and the start-up state their
 // levels need.
 
+#include "ai/ai_interface.h"
 #include "console/debug_output.h"
 #include "console/dvd.h"
 #include "core/developer_options.h"
@@ -10,6 +11,8 @@
 #include "tools/world_writer.h"
 #include "entity/entity.h"
 #include "world/level_services.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,4 +94,21 @@ inline void write_brain_floor_level(const std::filesystem::path& root)
   for (const char* name : {"dropshadow", "tkgothitreacta", "tkgothitreactb"})
     write_file(root / (name[0] == 'd' ? "items/entities" : "fx") / (std::string(name) + ".ent"),
                "NEWENT\nnode bare\nentity\nchunkend\n");
+}
+
+// A character of the world facing the way given, with an active brain on one of two teams:
+// evil with the good side as its enemies, or the other way round.
+inline ai_interface* add_team_brain(world_dynamics_system& world, const vector3d& at, const vector3d& facing,
+                                    bool evil)
+{
+  auto* e = new entity(entity_id::make_unique_id(), EFLAG_VISIBLE);
+  e->set_rel_po(po(facing, {0.0f, 1.0f, 0.0f}, at));
+  e->dirty_family(false);
+  world.add_to_entities(e);
+  e->compute_sector(*world.get_the_terrain(), false);
+  ai_interface* ai = e->create_ai_ifc();
+  ai->set_flag(ai_interface::flag_active, true);
+  ai->team = evil ? 0x1000000u : 0x100u;
+  ai->enemy_mask = evil ? 0xFF00u : 0xFF000000u;
+  return ai;
 }

@@ -33,17 +33,10 @@ public:
     for (int i = 0; i < 2 * team_size; ++i)
     {
       const bool evil = i % 2 == 0;
-      auto* e = new entity(entity_id::make_unique_id(), EFLAG_VISIBLE);
       const float x = static_cast<float>(i / 2) * 0.8f - 20.0f;
-      e->set_rel_po(po({0.0f, 0.0f, evil ? 1.0f : -1.0f}, {0.0f, 1.0f, 0.0f}, {x, 0.0f, evil ? 0.0f : 10.0f}));
-      e->dirty_family(false);
-      world.add_to_entities(e);
-      e->compute_sector(*world.get_the_terrain(), false);
-      ai_interface* ai = e->create_ai_ifc();
-      ai->set_flag(ai_interface::flag_active, true);
-      ai->team = evil ? 0x1000000u : 0x100u;
-      ai->enemy_mask = evil ? 0xFF00u : 0xFF000000u;
-      ai->get_eyes().max_range = 40.0f;
+      ai_interface* ai =
+          add_team_brain(world, {x, 0.0f, evil ? 0.0f : 10.0f}, {0.0f, 0.0f, evil ? 1.0f : -1.0f}, evil);
+      ai->get_eyes().max_dist = 40.0f;
       ai->get_eyes().xz_arc = 3.0f;
     }
     ai_interface::stagger_ai_interfaces();

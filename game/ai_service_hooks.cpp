@@ -5,6 +5,7 @@
 #include "core/stringx.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "script/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 
@@ -35,6 +36,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.make_zip_material = new_zip_material;
   g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
+  g_ai_service_hooks.start_script_function = start_ai_script_function;
 }
 
 void remove_ai_service_hooks()
@@ -43,4 +45,5 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.make_zip_material = nullptr;
   g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
+  g_ai_service_hooks.start_script_function = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "game/script_functions.h"
 #include "hero/hero_lib.h"
+#include "script/ai_lib.h"
 #include "script/global_library.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
@@ -24,7 +25,8 @@ const std::vector<library_declaration>& library_declarations()
     for (const global_function_entry& e : global_library_entries())
       out.push_back({"_global_slc", e.signature, e.result});
     for (std::span<const library_entry> entries :
-         {vector3d_library_entries(), list_library_entries(), widget_library_entries(), tarnok_library_entries()})
+         {vector3d_library_entries(), list_library_entries(), widget_library_entries(), tarnok_library_entries(),
+          ai_library_entries()})
       for (const library_entry& e : entries)
         out.push_back({e.type, e.signature, e.result});
     return out;

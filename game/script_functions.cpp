@@ -14,6 +14,7 @@
 #include "game/global_lib_saves.h"
 #include "game/global_lib_system.h"
 #include "hero/hero_lib.h"
+#include "script/ai_lib.h"
 #include "script/global_lib_maths.h"
 #include "script/global_lib_strings.h"
 #include "script/global_lib_threads.h"
@@ -367,4 +368,5 @@ void register_script_libs()
   register_tarnok_lib();
   register_list_lib();
   register_polytube_lib();
+  register_ai_lib();
 }

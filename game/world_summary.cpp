@@ -1,5 +1,7 @@
 #include "game/world_summary.h"
 
+#include "ai/ai_action.h"
+#include "ai/ai_cue.h"
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_loco_command.h"
@@ -154,7 +156,6 @@ std::string brain_threat_name(const ai_interface& ai)
   return threat ? threat->get_name().c_str() : "none";
 }
 
-// Each brain's disable count, token, current goal, threat, fear and route.
 // Who carries, is carried by, rides and is ridden by the brain, by name.
 void add_links(fnv1a& hash, const ai_interface& ai)
 {
@@ -182,6 +183,16 @@ void add_flight(fnv1a& hash, const ai_locomotion* loco)
   hash.add(fly->get_pitch());
 }
 
+void add_cue(fnv1a& hash, const ai_cue& c)
+{
+  hash.add(c.id);
+  hash.add(c.flags);
+  hash.add(c.position);
+  hash.add(c.intensity);
+  hash.add(c.get_source_handle());
+}
+
+// Each brain's disable count, token, current goal, threat, fear, flags, cue, route, links and flight.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -196,11 +207,17 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add_text(stringx(goal_name.c_str()));
     hash.add_text(stringx(brain_threat_name(*ai).c_str()));
     hash.add(ai->fear);
+    hash.add(ai->flags);
+    add_cue(hash, ai->get_current_cue());
     add_route(hash, ai->get_locomotion());
     add_links(hash, *ai);
     add_flight(hash, ai->get_locomotion());
   }
   hash.add(summary.brains);
+  summary.actions = static_cast<int>(ai_action::in_use_count());
+  if (const ai_cue_manager* cues = ai_cue_manager::instance)
+    summary.cues = cues->live_count();
+  hash.add(summary.cues);
 }
 
 // The control points of the hero's web lines that show.
@@ -321,7 +338,8 @@ std::string ai_line(const world_summary& s)
   if (s.brains == 0)
     return std::string();
   return "ai: brains " + std::to_string(s.brains) + "  token " +
-         (s.token_holder.empty() ? std::string("none") : s.token_holder) + "  goals " + s.goals;
+         (s.token_holder.empty() ? std::string("none") : s.token_holder) + "  cues " + std::to_string(s.cues) +
+         "  actions " + std::to_string(s.actions) + "  goals " + s.goals;
 }
 
 std::string hud_line(const world_summary& s)
@@ -367,8 +385,9 @@ bool is_reaction_goal(const std::string& goal)
 
 bool is_behaviour_goal(const std::string& goal)
 {
-  static const char* const behaviours[] = {"HIDE",        "TETHER",       "COWARD",  "THREATEN",       "INVESTIGATE",
-                                           "ALARM_PUSHER", "SLUGGER",     "CAMPER",  "MOVING_SHOOTER", "MOVING_SHOOTER2"};
+  static const char* const behaviours[] = {"FOLLOW",       "HIDE",    "TETHER", "COWARD",         "THREATEN",
+                                           "INVESTIGATE",  "ALARM_PUSHER", "SLUGGER", "CAMPER", "MOVING_SHOOTER",
+                                           "MOVING_SHOOTER2"};
   for (const char* b : behaviours)
     if (goal == b)
       return true;

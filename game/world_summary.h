@@ -30,6 +30,10 @@ struct world_summary
   int brains = 0;
   std::string token_holder;
   std::string goals;
+  // The level's live cues and the AI actions running; every brain's flags and current cue
+  // enter the hash too.
+  int cues = 0;
+  int actions = 0;
   // The level timer while it is shown: its time left, the digits it shows ("M:SS.t") and
   // whether it runs and which way; a negative time when it is hidden or there is none.
   float timer_left = -1.0f;
@@ -53,8 +57,8 @@ std::uint64_t interface_hash(const widget* hud, const widget* script_widgets);
 // playing voices, live particles, the world hash and the interface hash.
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
 
-// The AI line of a headless run: the brain count, the token holder and the current goals;
-// empty in a level without brains.
+// The AI line of a headless run: the brain count, the token holder, the live cues, the
+// running actions and the current goals; empty in a level without brains.
 std::string ai_line(const world_summary& s);
 
 // The HUD's line of a headless run: the shown level timer's digits, time left and state;

@@ -187,6 +187,7 @@ public:
   void update_mode(float dt);
   void choose_start_mode(float dt);
   bool is_transition() const override { return in_transition; }
+  void set_action_holds_controls(bool on) override { action_holds_controls = on; }
 
   bool frame_advance(float dt) override;
   // True while disabled, otherwise whether the slot-2 animation has finished.

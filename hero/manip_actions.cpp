@@ -87,15 +87,14 @@ vector3d manip_throw_velocity(const vector3d& from, const vector3d& aim)
   return u * throw_speed + vector3d(0.0f, up, 0.0f);
 }
 
-manip_pickup_ai_action::manip_pickup_ai_action(entity* hero_in) : hero(script_handles::of(hero_in)) {}
-
 void manip_pickup_ai_action::setup(manip_obj* object_in) { object = script_handles::of(object_in); }
 
 manip_obj* manip_pickup_ai_action::get_object() const { return script_handles::find_as<manip_obj>(object); }
 
 void manip_pickup_ai_action::going_into_service()
 {
-  entity* h = script_handles::find_as<entity>(hero);
+  ai_action::going_into_service();
+  entity* h = get_my_entity();
   if (!h)
     return;
   if (manip_obj* m = get_object())
@@ -110,7 +109,7 @@ void manip_pickup_ai_action::going_into_service()
 
 bool manip_pickup_ai_action::frame_advance(float dt)
 {
-  entity* h = script_handles::find_as<entity>(hero);
+  entity* h = get_my_entity();
   if (!h)
     return true;
   manip_obj* m = get_object();
@@ -129,14 +128,13 @@ bool manip_pickup_ai_action::frame_advance(float dt)
 
 void manip_pickup_ai_action::going_out_of_service()
 {
-  if (entity* h = script_handles::find_as<entity>(hero))
+  if (entity* h = get_my_entity())
     end_handling_anim(*h);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;
+  ai_action::going_out_of_service();
 }
-
-manip_throw_ai_action::manip_throw_ai_action(entity* hero_in) : hero(script_handles::of(hero_in)) {}
 
 void manip_throw_ai_action::setup(entity* target_in, manip_obj* object_in, bool fast_in)
 {
@@ -149,7 +147,10 @@ manip_obj* manip_throw_ai_action::get_object() const { return script_handles::fi
 
 void manip_throw_ai_action::going_into_service()
 {
-  entity* h = script_handles::find_as<entity>(hero);
+  ai_action::going_into_service();
+  thrown = false;
+  time_since_throw = 0.0f;
+  entity* h = get_my_entity();
   manip_obj* m = get_object();
   if (!h || !m)
     return;
@@ -165,12 +166,11 @@ void manip_throw_ai_action::going_into_service()
   m->set_ext_flag(EXFLAG_INVULNERABLE, true);
   m->set_collisions_active(false, true);
   m->orient(0.0f);
-  thrown = false;
 }
 
 bool manip_throw_ai_action::frame_advance(float dt)
 {
-  entity* h = script_handles::find_as<entity>(hero);
+  entity* h = get_my_entity();
   if (!h)
     return true;
   if (manip_obj* m = get_object())
@@ -180,7 +180,7 @@ bool manip_throw_ai_action::frame_advance(float dt)
     {
       h->set_anim_event(0, false);
       h->set_anim_event(1, false);
-      release();
+      let_go(h, m);
     }
   }
   else if (thrown)
@@ -188,10 +188,8 @@ bool manip_throw_ai_action::frame_advance(float dt)
   return h->anim_finished(handling_slot);
 }
 
-void manip_throw_ai_action::release()
+void manip_throw_ai_action::let_go(entity* h, manip_obj* m)
 {
-  entity* h = script_handles::find_as<entity>(hero);
-  manip_obj* m = get_object();
   thrown = true;
   time_since_throw = 0.0f;
   entity_set_abs_parent(m, nullptr);
@@ -238,9 +236,10 @@ void manip_throw_ai_action::release()
 
 void manip_throw_ai_action::going_out_of_service()
 {
-  if (entity* h = script_handles::find_as<entity>(hero))
+  if (entity* h = get_my_entity())
     end_handling_anim(*h);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;
+  ai_action::going_out_of_service();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ai_action.h"
 #include "core/vector.h"
 
 #include <cstdint>
@@ -7,30 +8,28 @@
 class entity;
 class manip_obj;
 
-// The hero's handling of manipulable objects. Each action runs as going_into_service,
-// frame_advance until it answers true, then going_out_of_service. The hero and the
-// object are held by script handle, so either may leave the world while it runs. The
-// actions play their animations on slot 12 when the level's animation cache holds them;
-// without one the action acts on its first frame.
+// The hero's handling of manipulable objects, pooled actions of the hero's goal: the hero is
+// the goal's character. The object and the target are held by script handle, so either may
+// leave the world while the action runs. The actions play their animations on slot 12 when
+// the level's animation cache holds them; without one the action acts on its first frame.
 
 // Lifts an object: at the animation's event point (event flag 0) or its end the object
 // goes into the hero's right hand. An object not in the hand by the end is smashed.
-class manip_pickup_ai_action
+class manip_pickup_ai_action : public pooled_ai_action<manip_pickup_ai_action>
 {
 public:
-  explicit manip_pickup_ai_action(entity* hero);
+  using pooled_ai_action::pooled_ai_action;
 
   void setup(manip_obj* object);
-  void going_into_service();
+  void going_into_service() override;
   // True once the pickup animation has finished.
-  bool frame_advance(float dt);
-  void going_out_of_service();
+  bool frame_advance(float dt) override;
+  void going_out_of_service() override;
 
   // The object while it is still on its way to the hand.
   manip_obj* get_object() const;
 
 private:
-  uint32_t hero = 0;
   uint32_t object = 0;
 };
 
@@ -38,25 +37,25 @@ private:
 // object leaves the hand on an arc toward the target, or 5 ahead of the hero without one.
 // A fast throw picks the object up in the same movement. An object still held by the end
 // is smashed; one released inside a wall is smashed there.
-class manip_throw_ai_action
+class manip_throw_ai_action : public pooled_ai_action<manip_throw_ai_action>
 {
 public:
-  explicit manip_throw_ai_action(entity* hero);
+  using pooled_ai_action::pooled_ai_action;
 
   void setup(entity* target, manip_obj* object, bool fast);
-  void going_into_service();
+  void going_into_service() override;
   // True once the throw animation has finished.
-  bool frame_advance(float dt);
-  void going_out_of_service();
+  bool frame_advance(float dt) override;
+  void going_out_of_service() override;
 
   manip_obj* get_object() const;
   bool is_thrown() const { return thrown; }
   float get_time_since_throw() const { return time_since_throw; }
 
 private:
-  void release();
+  // The object leaves the hand.
+  void let_go(entity* h, manip_obj* m);
 
-  uint32_t hero = 0;
   uint32_t target = 0;
   uint32_t object = 0;
   bool fast = false;

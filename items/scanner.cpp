@@ -294,9 +294,16 @@ void scanner::set_visible(bool on)
 
 void scanner::follow_owner()
 {
-  const ai_interface* brain = get_ai_owner();
+  ai_interface* brain = get_ai_owner();
   const entity* body = brain ? brain->get_my_entity() : nullptr;
   set_active(body && body->is_alive() && brain->is_active());
+  if (!is_active() || brain->get_flag(ai_interface::flag_detector))
+    return;
+  const ai_sight_sense& eyes = brain->get_eyes();
+  lookat = body->get_abs_po().slow_xform(eyes.scanner_lookat);
+  po p = get_rel_po();
+  p.set_position(body->get_abs_position() + eyes.scanner_offset);
+  set_rel_po(p);
 }
 
 void scanner::advance_phase(float t)
@@ -371,7 +378,7 @@ bool scanner::check_scan_collisions(const po& inverse, float half, float e_y, fl
 {
   target = 0;
   entity* found = nullptr;
-  if (const ai_interface* brain = owner ? get_ai_owner() : nullptr)
+  if (ai_interface* brain = owner ? get_ai_owner() : nullptr)
   {
     int best = -1;
     for (const ai_interface* other : ai_interface::get_all())
@@ -385,6 +392,14 @@ bool scanner::check_scan_collisions(const po& inverse, float half, float e_y, fl
         found = other->get_my_entity();
         best = score;
       }
+    }
+    // Every frame the target stays in the beam the owner's allies hear of it.
+    if (found)
+    {
+      ai_radio_message m(brain, RADIO_NEW_THREAT, static_cast<float>(best));
+      m.set_subject(found);
+      m.pos1 = found->get_abs_position();
+      brain->broadcast_message(AUDIENCE_ALLIES, m);
     }
   }
   else if (!owner && g_world_ptr)

@@ -17,7 +17,8 @@ bool intersect_yz_segment(const vector3d& a1, const vector3d& a2, const vector3d
 // A fan-shaped detection beam swept back and forth (security beams, search lights, robot
 // eyes). It locks onto the first target the beam touches ("scanner::ENTER") and sweeps
 // again once it has lost it ("scanner::LEAVE"). Placed alone it watches the heroes; as an
-// AI's radar it looks for that AI's enemies.
+// AI's radar it follows that AI's eyes, looks for its enemies and tells its allies by radio
+// of the one it holds.
 class scanner : public entity
 {
 public:

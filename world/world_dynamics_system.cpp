@@ -178,6 +178,8 @@ world_dynamics_system::~world_dynamics_system()
     d->free_scene_anim(*scene);
   d->scene_anims.clear();
   ai_interface::destroy_all_ai_interfaces();
+  if (g_world_hooks.cue_manager_destroy)
+    g_world_hooks.cue_manager_destroy();
   d->scene_anims_playing.clear();
   d->jorby_cam_entity.reset();
   d->lip_sync.reset();

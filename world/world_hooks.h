@@ -18,6 +18,10 @@ struct world_hooks
   entity* (*current_view_camera)(int player) = nullptr;
   void (*ai_advance)(float dt) = nullptr;
   void (*cue_manager_advance)(float dt) = nullptr;
+  // The level's cue manager: made as the world parses a scene (when there is none yet),
+  // deleted with the world.
+  void (*cue_manager_create)() = nullptr;
+  void (*cue_manager_destroy)() = nullptr;
   void (*check_item_pickups)() = nullptr;
   void (*ai_update_locomotion)(float dt) = nullptr;
   void (*clean_up_particles)() = nullptr;

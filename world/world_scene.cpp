@@ -173,6 +173,8 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
 
 void world_state::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)
 {
+  if (g_world_hooks.cue_manager_create)
+    g_world_hooks.cue_manager_create();
   stringx word = next_word(file);
   context_entry file_context(file.get_name());
   context_entry word_context(word);

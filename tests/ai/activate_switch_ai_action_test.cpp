@@ -2,6 +2,8 @@
 
 #include "ai/ai_interface.h"
 #include "entity/switch_obj.h"
+#include "support/brain_files.h"
+#include "support/goal_fixture.h"
 #include "support/level_fixture.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ class activate_switch_test : public level_fixture
 protected:
   activate_switch_test() : level_fixture("[.ENT]\n\\\n[.ENX]\n\\\n")
   {
+    write_brain_files(disc);
     disc.write("lv\\lever.ent", "NEWENT\nnode lever\nswitch\nchunkend\n");
     entity* e = maker.create_entity_or_subclass(stringx("lv\\lever"), entity_id("LEVER"), po_identity_matrix,
                                                 stringx(), 0, nullptr);
@@ -39,6 +42,15 @@ protected:
            e.ai_ifc()->get_flag(activate_switch_ai_action::wound_reaction_flag);
   }
 
+  // A switch action of the goal, set up as the hero's: slot 7, option 4.
+  static activate_switch_ai_action* take(goal_driver& g, switch_obj* s)
+  {
+    activate_switch_ai_action* a = g.take<activate_switch_ai_action>();
+    a->setup(stringx("SWITCH_PUSH"), 7, stringx(), false, false, false, true, false, 1.0f);
+    a->set_switch(s);
+    return a;
+  }
+
   switch_obj* lever = nullptr;
 };
 } // namespace
@@ -51,24 +63,24 @@ TEST_F(activate_switch_test, the_switch_is_flicked_once_by_the_worker)
   auto hero = character("HERO");
   world->set_hero(0, hero.get());
   hero->raise_signal(5);
-  activate_switch_ai_action action(hero.get(), stringx("SWITCH_PUSH"), 7);
-  action.set_switch(lever);
-  action.going_into_service();
+  goal_driver g(hero.get());
+  const std::size_t pooled = activate_switch_ai_action::free_count();
+  EXPECT_GE(pooled, 2u) << "the first brain reserved switch actions";
+  activate_switch_ai_action* action = take(g, lever);
+  g.start(action);
   EXPECT_FALSE(hero->ai_ifc()->get_flag(both_flags)) << "the hero is not knocked down or wounded meanwhile";
-  EXPECT_TRUE(action.frame_advance(0.1f));
-  EXPECT_TRUE(action.has_flicked());
+  EXPECT_TRUE(g.step(0.1f)) << "without its animation it finishes on its first step";
   EXPECT_EQ(lever->get_state(), 1);
   EXPECT_EQ(lever->get_flicked_by(), hero.get());
   EXPECT_FALSE(hero->signal_raised(5)) << "the action moment is taken";
-  action.frame_advance(0.1f);
-  EXPECT_EQ(lever->get_state(), 1) << "once a run";
-  action.going_out_of_service();
   EXPECT_TRUE(keeps_both(*hero)) << "restored";
+  EXPECT_EQ(activate_switch_ai_action::free_count(), pooled) << "back in its pool";
 
-  action.going_into_service();
-  action.frame_advance(0.1f);
+  activate_switch_ai_action* again = take(g, lever);
+  EXPECT_EQ(again, action) << "the one released last";
+  g.start(again);
+  g.step(0.1f);
   EXPECT_EQ(lever->get_state(), 0) << "a new run flicks again";
-  action.going_out_of_service();
   world->set_hero(0, nullptr);
 }
 
@@ -76,19 +88,17 @@ TEST_F(activate_switch_test, others_keep_their_flags_and_no_switch_works_nothing
 {
   ASSERT_NE(lever, nullptr);
   auto guard = character("GUARD");
-  activate_switch_ai_action action(guard.get(), stringx("SWITCH_PUSH"), 7);
-  action.going_into_service();
+  goal_driver g(guard.get());
+  activate_switch_ai_action* a = take(g, nullptr);
+  g.start(a);
   EXPECT_TRUE(keeps_both(*guard));
-  EXPECT_TRUE(action.frame_advance(0.1f));
-  EXPECT_FALSE(action.has_flicked());
-  action.going_out_of_service();
+  EXPECT_TRUE(g.step(0.1f));
+  EXPECT_FALSE(a->has_flicked());
 
-  action.set_switch(lever);
-  action.going_into_service();
+  g.start(take(g, lever));
   EXPECT_TRUE(keeps_both(*guard)) << "only the hero gives them up";
-  action.frame_advance(0.1f);
+  g.step(0.1f);
   EXPECT_EQ(lever->get_flicked_by(), guard.get());
-  action.going_out_of_service();
 
   guard.reset();
   EXPECT_EQ(lever->get_flicked_by(), nullptr) << "a worker that is gone is forgotten";

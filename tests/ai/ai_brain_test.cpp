@@ -1,4 +1,5 @@
 #include "ai/ai_loco_command.h"
+#include "ai/anim_ai_action.h"
 #include "ai_fixture.h"
 #include "core/chunk_file.h"
 
@@ -20,14 +21,14 @@ protected:
 TEST_F(ai_brain, the_first_brain_reserves_the_shared_data_the_last_releases_it_and_a_new_first_rebuilds_it)
 {
   EXPECT_FALSE(ai_interface::shared_effects_ready());
-  EXPECT_EQ(counted_action::free_count(), 0u);
+  EXPECT_EQ(anim_ai_action::free_count(), 0u);
   entity* a = character("A");
   EXPECT_TRUE(ai_interface::shared_effects_ready());
   EXPECT_EQ(goto_ai_loco_command::free_goto_ai_loco_command.size(), 15u) << "the command pools are topped up";
   EXPECT_EQ(pathed_goto_ai_loco_command::free_pathed_goto_ai_loco_command.size(), 15u);
   EXPECT_EQ(facing_ai_loco_command::free_facing_ai_loco_command.size(), 5u);
   EXPECT_EQ(zip_ai_loco_command::free_zip_ai_loco_command.size(), 0u) << "zips are made on demand";
-  EXPECT_EQ(counted_action::free_count(), 4u) << "the action pools are topped up";
+  EXPECT_EQ(anim_ai_action::free_count(), 5u) << "the action pools are topped up";
   entity* b = character("B");
   a->destroy_ai_ifc();
   EXPECT_TRUE(ai_interface::shared_effects_ready()) << "a brain is left";
@@ -35,11 +36,12 @@ TEST_F(ai_brain, the_first_brain_reserves_the_shared_data_the_last_releases_it_a
   EXPECT_FALSE(ai_interface::shared_effects_ready());
   EXPECT_EQ(goto_ai_loco_command::free_goto_ai_loco_command.size(), 0u) << "the last brain released the commands";
   EXPECT_EQ(ai_loco_command::registered_lists(), 0u);
-  EXPECT_EQ(counted_action::free_count() + counted_action::used_count(), 0u);
+  EXPECT_EQ(anim_ai_action::free_count() + anim_ai_action::used_count(), 0u);
+  EXPECT_EQ(ai_action::registered_lists(), 0u);
   EXPECT_TRUE(ai_interface::get_all().empty());
   character("C");
   EXPECT_TRUE(ai_interface::shared_effects_ready());
-  EXPECT_EQ(counted_action::free_count(), 4u);
+  EXPECT_EQ(anim_ai_action::free_count(), 5u);
 }
 
 TEST_F(ai_brain, a_new_brain_has_its_defaults_and_its_disable_goal_first)
@@ -224,7 +226,7 @@ TEST_F(ai_brain, staggering_spreads_the_countdowns_of_the_perceiving_brains)
   {
     EXPECT_FLOAT_EQ(perceiving[i]->threat_countdown, threat_avg * i / 4.0f) << i;
     EXPECT_FLOAT_EQ(perceiving[i]->fear_countdown, 0.25f * i / 4.0f) << i;
-    EXPECT_FLOAT_EQ(perceiving[i]->get_eyes().detection_countdown, 0.5f * i / 4.0f) << i;
+    EXPECT_FLOAT_EQ(perceiving[i]->get_eyes().update_timer, 0.25f * i / 4.0f) << i;
   }
   EXPECT_FLOAT_EQ(brains[2]->threat_countdown, 9.0f) << "cosmetic brains are left alone";
 }
@@ -237,10 +239,10 @@ TEST_F(ai_brain, a_brain_that_stops_perceiving_drops_threat_and_cues_once_and_ke
   ai->set_current_threat(prey);
   ai->set_flag(ai_interface::flag_new_cue | ai_interface::flag_eyes_detected, true);
   ai->get_current_cue().intensity = 50.0f;
-  ai->get_current_cue().kind = 0x10;
+  ai->get_current_cue().flags = 0x10;
   ai->threat_countdown = 0.3f;
   ai->threat_period = 0.5f;
-  ai->get_eyes().detection_countdown = 0.2f;
+  ai->get_eyes().update_timer = 0.2f;
   ai->push_disable();
   ai->frame_advance(0.4f);
   EXPECT_FALSE(ai->get_flag(ai_interface::flag_eligible));
@@ -249,7 +251,7 @@ TEST_F(ai_brain, a_brain_that_stops_perceiving_drops_threat_and_cues_once_and_ke
   EXPECT_TRUE(ai->get_current_cue().is_dead());
   EXPECT_FALSE(ai->get_flag(ai_interface::flag_new_cue | ai_interface::flag_eyes_detected));
   EXPECT_FLOAT_EQ(ai->threat_countdown, 0.4f) << "0.3 - 0.4 wraps by the period to 0.4";
-  EXPECT_FLOAT_EQ(ai->get_eyes().detection_countdown, 0.3f);
+  EXPECT_FLOAT_EQ(ai->get_eyes().update_timer, 0.05f) << "0.2 - 0.4 wraps by the eyes' period to 0.05";
 
   ai->set_current_threat(prey);
   ai->frame_advance(0.1f);

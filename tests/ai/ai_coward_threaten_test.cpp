@@ -156,7 +156,7 @@ protected:
   threaten_ai_goal* threatener(const vector3d& at, const char* name = "BULLY")
   {
     entity* e = walker(name, at, evil_1, 0);
-    e->ai_ifc()->get_eyes().min_range = 0.0f;
+    e->ai_ifc()->get_eyes().min_dist = 0.0f;
     give_animations(e, {{"punch", 1.0f}, {"threaten", 1.0f}});
     e->ai_ifc()->set_flag(ai_interface::flag_active, false);
     return give<threaten_ai_goal>(e);

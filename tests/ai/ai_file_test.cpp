@@ -33,12 +33,12 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
       {"disable_voice disable_radio",
        [](const ai_interface& ai) {
          auto& b = const_cast<ai_interface&>(ai);
-         return !b.get_voice_box().enabled && !b.get_radio().enabled;
+         return !b.get_voice_box().enabled && !b.get_radio().on;
        }},
       {"disable_voice Enable_Voice disable_radio enable_radio",
        [](const ai_interface& ai) {
          auto& b = const_cast<ai_interface&>(ai);
-         return b.get_voice_box().enabled && b.get_radio().enabled;
+         return b.get_voice_box().enabled && b.get_radio().on;
        }},
       {"super_col_checks", [](const ai_interface& ai) { return (ai.flags2 & 0x8000u) != 0; }},
       {"super_col_checks normal_col_checks", [](const ai_interface& ai) { return (ai.flags2 & 0x8000u) == 0; }},
@@ -50,8 +50,8 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
       {"eyes: min_dist 2 MAX_DIST 30 xz_arc 1.5 y_arc 0.5 chunkend ears: max_dist 12 y_arc 9 chunkend",
        [](const ai_interface& ai) {
          auto& b = const_cast<ai_interface&>(ai);
-         return b.get_eyes().min_range == 2.0f && b.get_eyes().max_range == 30.0f && b.get_eyes().xz_arc == 1.5f &&
-                b.get_eyes().y_arc == 0.5f && b.get_ears().max_range == 12.0f;
+         return b.get_eyes().min_dist == 2.0f && b.get_eyes().max_dist == 30.0f && b.get_eyes().xz_arc == 1.5f &&
+                b.get_eyes().y_arc == 0.5f && b.get_ears().max_dist == 12.0f;
        }},
       {"voice: volume 0.25 silence_chance 0.5 Volume 3 chunkend",
        [](const ai_interface& ai) {

@@ -50,7 +50,7 @@ public:
 };
 
 // A pooled action that finishes after a given number of frames (0: in its first).
-class counted_action : public pooled_ai_action<counted_action, 4>
+class counted_action : public pooled_ai_action<counted_action>
 {
 public:
   using pooled_ai_action::pooled_ai_action;

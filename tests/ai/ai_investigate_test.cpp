@@ -88,14 +88,14 @@ TEST_F(ai_investigations, a_new_cue_is_announced_by_its_first_sense_and_searched
     uint32_t kind;
     int line;
     bool search;
-  } cases[] = {{ai_cue::kind_seen | ai_cue::kind_heard, VOICE_NEW_CUE_VIS, false},
-               {ai_cue::kind_heard | ai_cue::kind_search_on_arrival, VOICE_NEW_CUE_AUD, true},
+  } cases[] = {{ai_cue::flag_visible | ai_cue::flag_audible, VOICE_NEW_CUE_VIS, false},
+               {ai_cue::flag_audible | ai_cue::flag_search_on_arrival, VOICE_NEW_CUE_AUD, true},
                {0, -1, false}};
   for (const auto& c : cases)
   {
     const std::size_t said = ai->get_voice_box().get_queue().size();
     ai_cue& cue = ai->get_current_cue();
-    cue.kind = c.kind;
+    cue.flags = static_cast<uint8_t>(c.kind);
     cue.position = {2, 0.5f, 3};
     ai->set_flag(ai_interface::flag_new_cue, true);
     EXPECT_FLOAT_EQ(g->calculate_priority(0.1f), 0.1f);
@@ -150,7 +150,7 @@ TEST_F(ai_investigations, on_arrival_it_searches_four_to_eight_seconds_then_anno
 {
   investigate_ai_goal* g = investigator({0, 0, 0});
   ai_interface* ai = g->get_owner();
-  ai->get_current_cue().kind = ai_cue::kind_search_on_arrival;
+  ai->get_current_cue().flags = ai_cue::flag_search_on_arrival;
   ai->get_current_cue().position = {0, 0.5f, 3};
   ai->set_flag(ai_interface::flag_new_cue, true);
   ai_auto_aim* head = ai->add_aimer(std::make_unique<ai_auto_aim>(ai, pstring("HEAD")));
@@ -210,7 +210,7 @@ TEST_F(ai_investigations, a_new_threat_during_the_search_restarts_it_but_not_in_
 {
   investigate_ai_goal* g = investigator({0, 0, 0});
   ai_interface* ai = g->get_owner();
-  ai->get_current_cue().kind = ai_cue::kind_search_on_arrival;
+  ai->get_current_cue().flags = ai_cue::flag_search_on_arrival;
   ai->get_current_cue().position = {0, 0.5f, 3};
   ai->set_flag(ai_interface::flag_new_cue, true);
   g->going_into_service();

@@ -163,7 +163,7 @@ TEST_F(ai_named_values, target_priority_reaches_the_damage_component_and_other_n
   EXPECT_EQ(ai->get_target_priority(), 4.0f) << "through the damage component, first in the entity's order";
   EXPECT_FALSE(ai->set_ifc_num(pstring("AI_REACHED_DEST"), 1.0f));
   EXPECT_TRUE(e->set_ifc_num(pstring("AI_EYE_MAX"), 9.0f));
-  EXPECT_EQ(ai->get_eyes().max_range, 9.0f);
+  EXPECT_EQ(ai->get_eyes().max_dist, 9.0f);
   EXPECT_TRUE(e->set_ifc_num(pstring("GRAVITY"), 0.0f)) << "a name the brain does not know goes to the physics";
 }
 

@@ -246,7 +246,7 @@ TEST_F(ai_queries, team_finds_keep_the_last_brain_that_passed_and_count_and_list
   character("OTHER", {1, 0, -3}, good_2, 0);
   character("GONE", {-1, 0, -3}, good_1, 0)->set_visible(false);
   ai_interface* ai = me->ai_ifc();
-  ai->get_eyes().min_range = 0.0f;
+  ai->get_eyes().min_dist = 0.0f;
   const struct
   {
     unsigned mask;
@@ -280,7 +280,7 @@ TEST_F(ai_queries, a_nearer_brain_out_of_sight_still_raises_the_bar_for_those_af
   character("BEHIND", {0, 0, -1}, good_1, 0);
   character("AHEAD", {0, 0, 3}, good_1, 0);
   ai_interface* ai = me->ai_ifc();
-  ai->get_eyes().min_range = 0.0f;
+  ai->get_eyes().min_dist = 0.0f;
   ai->get_eyes().xz_arc = 1.0f;
   EXPECT_EQ(name_of(ai->find_ai_by_team(good_1, 0x4, 100.0f)), "AHEAD") << "seen, no ordering";
   EXPECT_EQ(name_of(ai->find_ai_by_team(good_1, 0x1 | 0x4, 100.0f)), "none")
@@ -474,7 +474,7 @@ TEST_F(ai_queries, where_to_look_after_a_blow_or_a_shot)
   // Out of the eyes' arc, and beyond the 5 the test widens their ranges by.
   entity* unseen = character("UNSEEN", {4.5f, 0, 2}, good_1, 0);
   ai_interface* ai = me->ai_ifc();
-  ai->get_eyes().min_range = 0.0f;
+  ai->get_eyes().min_dist = 0.0f;
   ai->get_eyes().xz_arc = 1.0f;
   std::unique_ptr<entity> rifle(new handheld_item(entity_id("RIFLE"), ITEM, 0));
   const struct

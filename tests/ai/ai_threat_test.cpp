@@ -54,7 +54,7 @@ TEST_F(ai_threats, candidates_are_living_visible_enemies_in_sight_strongest_then
   give_damage(character("DEAD", {-2, 0, 0}, evil_1, 0), 0);
   character("HIDDEN", {-3, 0, 0}, evil_1, 0)->set_visible(false);
   ai_interface* ai = a->ai_ifc();
-  ai->get_eyes().min_range = 0.0f;
+  ai->get_eyes().min_dist = 0.0f;
 
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, true, true), 3);
   EXPECT_EQ(candidates(ai), "STRONG NEAR_EVIL FAR_EVIL") << "the EVIL_2 side counts twice EVIL_1";
@@ -62,7 +62,7 @@ TEST_F(ai_threats, candidates_are_living_visible_enemies_in_sight_strongest_then
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, false, true), 3);
   EXPECT_EQ(candidates(ai), "NEAR_EVIL FAR_EVIL STRONG") << "unweighted, all score 1: nearest first";
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, false, false), 4) << "without the eyes: everyone in their range";
-  ai->get_eyes().max_range = 5.0f;
+  ai->get_eyes().max_dist = 5.0f;
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, true, true), 1);
   EXPECT_EQ(candidates(ai), "NEAR_EVIL");
 }
@@ -96,7 +96,7 @@ TEST_F(ai_threats, a_close_melee_attacker_is_a_candidate_unseen_unless_the_switc
   entity* b = character("B", {0, 0, -2.5f}, evil_1, 0);
   ai_interface* ai = a->ai_ifc();
   // Half the maximum range widens both ranges for the attacker: 1 here.
-  ai->get_eyes().max_range = 2.0f;
+  ai->get_eyes().max_dist = 2.0f;
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, true, true), 0) << "behind it, unseen";
   hit(a, b, 5, DAMAGE_MELEE, {0, 0, 1});
   EXPECT_EQ(ai->calc_all_threats(dt, nullptr, true, true), 1);
@@ -117,7 +117,7 @@ TEST_F(ai_threats, a_locked_threat_stays_a_candidate_unseen)
   ASSERT_EQ(threat_of(ai), "B");
   ai->set_flag(ai_interface::flag_threat_locked, true);
   b->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 0, -4.5f}));
-  ai->get_eyes().max_range = 2.0f;
+  ai->get_eyes().max_dist = 2.0f;
   const ai_interface::ai_threat current = ai->get_current_threat();
   EXPECT_EQ(ai->calc_all_threats(dt, &current, true, true), 1) << "behind it and out of range, but locked";
   ai->set_flag(ai_interface::flag_threat_locked, false);
@@ -317,7 +317,7 @@ TEST_F(ai_threats, new_and_periodic_reports_reach_allies_that_go_or_look)
   entity* squad = character("SQUAD", {-3, 0, -4}, evil_2 | 7, 0);
   entity* side = character("SIDE", {3, 0, -4}, good_2, 0);
   entity* other = character("OTHER", {4, 0, -4.5f}, good_2, 0);
-  other->ai_ifc()->get_ears().max_range = 1.0f;
+  other->ai_ifc()->get_ears().max_dist = 1.0f;
   entity* b = character("B", {0, 0, 0}, evil_1, 0);
   for (entity* e : {squad, side, other})
   {
@@ -376,7 +376,7 @@ TEST_F(ai_threats, come_here_attack_this_and_ally_hurt_are_acted_on)
   ai_radio_message low(sender, RADIO_THREAT_REPORT, 1.0f);
   EXPECT_FALSE(sender->send_message(ai, low)) << "a pending message gives way only to one that matters more";
   EXPECT_TRUE(sender->send_message(ai, ai_radio_message(sender, RADIO_THREAT_REPORT, 2.0f)));
-  ai->get_radio().enabled = false;
+  ai->get_radio().on = false;
   ai->get_radio().frame_advance(0.0f);
   EXPECT_FALSE(sender->send_message(ai, come)) << "a radio that is off takes nothing";
 }

@@ -1,9 +1,12 @@
 #include "game/world_summary.h"
 
+#include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
+#include "ai/anim_ai_action.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "support/brain_files.h"
+#include "support/goal_fixture.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
@@ -50,7 +53,7 @@ TEST_F(world_summary_test, the_lights_line_shows_the_neolight_fade_and_the_flare
   EXPECT_EQ(lights_line(s), "lights: neolight fade 0.00  lens flare occlusion fade 0.00");
 }
 
-TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_and_the_goals_and_they_enter_the_hash)
+TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_the_cues_the_actions_and_the_goals)
 {
   EXPECT_EQ(ai_line(summarize_world(*world)), "") << "a level without brains";
   write_brain_files(disc);
@@ -58,17 +61,33 @@ TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_and_the_goals_
   entity* guard = maker.create_entity_or_subclass(stringx("lv\\guard"), entity_id("GUARD"), po_identity_matrix,
                                                   stringx(), 0, nullptr);
   ASSERT_NE(guard, nullptr);
-  guard->create_ai_ifc()->set_flag(ai_interface::flag_active, true);
+  ai_interface* ai = guard->create_ai_ifc();
+  ai->set_flag(ai_interface::flag_active, true);
   const world_summary before = summarize_world(*world);
-  EXPECT_EQ(ai_line(before), "ai: brains 1  token none  goals GUARD=NONE");
+  EXPECT_EQ(ai_line(before), "ai: brains 1  token none  cues 0  actions 0  goals GUARD=NONE");
   ai_interface::frame_advance_ai_interfaces(0.1f);
   const world_summary voted = summarize_world(*world);
-  EXPECT_EQ(ai_line(voted), "ai: brains 1  token GUARD  goals GUARD=DISABLE");
+  EXPECT_EQ(ai_line(voted), "ai: brains 1  token GUARD  cues 0  actions 0  goals GUARD=DISABLE");
   EXPECT_NE(voted.hash, before.hash);
-  guard->ai_ifc()->push_disable();
+  ai->push_disable();
   EXPECT_NE(summarize_world(*world).hash, voted.hash) << "the disable count counts";
-  guard->ai_ifc()->pop_disable();
+  ai->pop_disable();
   EXPECT_EQ(summarize_world(*world).hash, voted.hash);
+  ai->set_flag(ai_interface::flag_new_cue, true);
+  EXPECT_NE(summarize_world(*world).hash, voted.hash) << "the brain's flags count";
+  ai->set_flag(ai_interface::flag_new_cue, false);
+  ai->get_current_cue().position = {1, 2, 3};
+  EXPECT_NE(summarize_world(*world).hash, voted.hash) << "and its cue";
+
+  ai_cue_manager cues;
+  ai_cue_manager::instance = &cues;
+  cues.add_cue({0, 0, 0}, nullptr, 10, 0, 0, -1, stringx(), ai_cue::flag_audible);
+  cues.add_cue({0, 0, 0}, nullptr, 10, 0, 0, -1, stringx(), ai_cue::flag_dead);
+  goal_driver g(guard);
+  g.start(g.take<search_ai_action>());
+  EXPECT_EQ(ai_line(summarize_world(*world)), "ai: brains 1  token GUARD  cues 1  actions 1  goals GUARD=DISABLE")
+      << "live cues only";
+  ai_cue_manager::instance = nullptr;
 }
 
 TEST(interface_hash, equal_trees_hash_alike_and_any_change_shows)

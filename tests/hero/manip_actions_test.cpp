@@ -5,6 +5,8 @@
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
+#include "support/brain_files.h"
+#include "support/goal_fixture.h"
 #include "support/level_fixture.h"
 #include "tools/conglomerate_writer.h"
 #include "tools/world_writer.h"
@@ -32,6 +34,15 @@ protected:
     hand.has_po = true;
     hand.po[3] = {1.0f, 0.5f, 0.0f};
     disc.write("lv\\hero.ent", write_conglomerate_file("hero", "conglom", "", {hand}));
+    write_brain_files(disc);
+  }
+  // An action from its pool, of a goal of the hero's brain.
+  template <class T>
+  T& take(entity* hero)
+  {
+    if (!hero_goal)
+      hero_goal = std::make_unique<goal_driver>(hero);
+    return *hero_goal->take<T>();
   }
 
   entity* make(const char* file, const char* id, const vector3d& at)
@@ -55,6 +66,8 @@ protected:
     entity* e = make(("lv\\" + file).c_str(), id, at);
     return e && e->get_flavor() == MANIP ? static_cast<manip_obj*>(e) : nullptr;
   }
+
+  std::unique_ptr<goal_driver> hero_goal;
 
   static bool near(const vector3d& a, const vector3d& b, float tolerance = 1e-4f)
   {
@@ -102,7 +115,7 @@ TEST_F(manip_actions_test, the_pickup_puts_the_object_in_the_right_hand_at_its_e
   ASSERT_NE(hand, hero) << "the hand member is found by its upper-case name";
   EXPECT_EQ(hand, static_cast<conglomerate*>(hero)->get_member(stringx("BIP01 R HAND")));
 
-  manip_pickup_ai_action pickup(hero);
+  manip_pickup_ai_action& pickup = take<manip_pickup_ai_action>(hero);
   pickup.setup(crate);
   pickup.going_into_service();
   EXPECT_TRUE(crate->get_ext_flag(EXFLAG_INVULNERABLE)) << "frozen while handled";
@@ -131,7 +144,7 @@ TEST_F(manip_actions_test, an_action_interrupted_before_its_event_point_smashes_
   entity* hero = make_hero();
   manip_obj* crate = make_crate();
   ASSERT_TRUE(hero && crate);
-  manip_pickup_ai_action pickup(hero);
+  manip_pickup_ai_action& pickup = take<manip_pickup_ai_action>(hero);
   pickup.setup(crate);
   pickup.going_into_service();
   pickup.going_out_of_service();
@@ -141,7 +154,7 @@ TEST_F(manip_actions_test, an_action_interrupted_before_its_event_point_smashes_
   manip_obj* other = nullptr;
   disc.write("lv\\barrel.ent", "NEWENT\nnode barrel\nmanip\nchunkend\n");
   other = static_cast<manip_obj*>(make("lv\\barrel", "BARREL", {0, 1, 2}));
-  manip_throw_ai_action throw_it(hero);
+  manip_throw_ai_action& throw_it = take<manip_throw_ai_action>(hero);
   throw_it.setup(nullptr, other, true);
   throw_it.going_into_service();
   EXPECT_EQ(other->link_ifc()->get_parent(), manip_hand_of(hero)) << "a fast throw takes it in hand at once";
@@ -175,13 +188,13 @@ TEST_F(manip_actions_test, a_throw_releases_the_object_toward_its_target_or_five
       target = std::make_unique<entity>(entity_id("TARGET"), EFLAG_VISIBLE);
       entity_set_abs_position(target.get(), {1, 4.0f, -3});
     }
-    manip_pickup_ai_action pickup(hero);
+    manip_pickup_ai_action& pickup = take<manip_pickup_ai_action>(hero);
     pickup.setup(crate);
     pickup.going_into_service();
     pickup.frame_advance(0.0f);
     pickup.going_out_of_service();
 
-    manip_throw_ai_action throw_it(hero);
+    manip_throw_ai_action& throw_it = take<manip_throw_ai_action>(hero);
     throw_it.setup(target.get(), crate, false);
     throw_it.going_into_service();
     const vector3d from = crate->get_abs_position();
@@ -214,7 +227,7 @@ TEST_F(manip_actions_test, an_object_released_inside_a_wall_smashes_at_the_wall)
   manip_obj* crate = make_crate("", {4.5f, 1, 2});
   ASSERT_TRUE(hero && crate);
   const bool hero_collides = hero->are_collisions_active();
-  manip_throw_ai_action throw_it(hero);
+  manip_throw_ai_action& throw_it = take<manip_throw_ai_action>(hero);
   throw_it.setup(nullptr, crate, true);
   throw_it.going_into_service();
   throw_it.frame_advance(0.1f);
@@ -239,12 +252,12 @@ TEST_F(manip_actions_test, a_thrown_object_flies_to_its_target_and_smashes_on_it
   entity_set_abs_position(target.get(), {1, 1.5f, 5});
   target->compute_sector(*world->get_the_terrain(), true);
 
-  manip_pickup_ai_action pickup(hero);
+  manip_pickup_ai_action& pickup = take<manip_pickup_ai_action>(hero);
   pickup.setup(crate);
   pickup.going_into_service();
   pickup.frame_advance(0.0f);
   pickup.going_out_of_service();
-  manip_throw_ai_action throw_it(hero);
+  manip_throw_ai_action& throw_it = take<manip_throw_ai_action>(hero);
   throw_it.setup(target.get(), crate, false);
   throw_it.going_into_service();
   throw_it.frame_advance(1.0f / 60.0f);

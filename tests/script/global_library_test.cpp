@@ -3,6 +3,7 @@
 #include "library_fixture.h"
 
 #include "game/script_functions.h"
+#include "script/ai_lib.h"
 #include "script/global_library.h"
 #include "game/library_declarations.h"
 #include "hero/hero_lib.h"
@@ -317,7 +318,8 @@ TEST_F(global_library_test, the_vector3d_and_list_libraries_register_each_functi
       EXPECT_EQ(f->argument_bytes(), 4 * library_call_slots(*d));
     }
   EXPECT_EQ(library_declarations().size(),
-            230u + 19u + 82u + widget_library_entries().size() + tarnok_library_entries().size());
+            230u + 19u + 82u + widget_library_entries().size() + tarnok_library_entries().size() +
+                ai_library_entries().size());
 }
 
 TEST_F(global_library_test, a_script_calling_each_function_links)

@@ -1,0 +1,325 @@
+#include "ai_fixture.h"
+#include "behaviour_level.h"
+
+#include "ai/activate_switch_ai_action.h"
+#include "ai/anim_ai_action.h"
+#include "entity/anim/anim.h"
+#include "entity/damage_interface.h"
+#include "entity/sound_interface.h"
+#include "support/goal_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr unsigned attack_signal = 8;
+constexpr unsigned attack_mask = 1u << attack_signal;
+constexpr float step = 1.0f / 30.0f;
+
+// One animation of a test character's table: a still file of that many seconds that raises
+// ATTACK at the given times, and the keywords of its one set.
+struct anim_spec
+{
+  std::string name;
+  float seconds = 1.0f;
+  std::vector<float> attacks{};
+  std::vector<std::string> keywords{};
+};
+
+class ai_actions : public behaviour_level
+{
+protected:
+  void animate(entity* e, const std::vector<anim_spec>& specs)
+  {
+    anim_info_source table;
+    for (const anim_spec& s : specs)
+    {
+      std::string text = "duration " + std::to_string(s.seconds) + "\nnode -\n  signals\n";
+      for (float t : s.attacks)
+        text += "  signal " + std::to_string(t) + " " + std::to_string(attack_mask) + "\n";
+      const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text + "end\n"));
+      disc.write("anims\\" + s.name + ".anmb", std::string(image.begin(), image.end()));
+      table.anims.push_back({s.name, {{1, s.name, s.keywords}}});
+    }
+    const std::string file = "anims\\" + std::string(e->get_name().c_str()) + ".ani";
+    disc.write(file, table.text());
+    e->create_animation_ifc()->read_anim_info_file(stringx(file.c_str()), false);
+  }
+
+  // Sound groups of two sounds each that never repeat within a cycle, so that a play shows
+  // as a candidate gone.
+  void give_sounds(entity* e, const std::vector<const char*>& names)
+  {
+    disc.write("sounds.txt", "sound_groups:\nchunkend\nchunkend\n");
+    chunk_file f;
+    f.open(stringx("sounds.txt"), chunk_file::text_only | 1);
+    stringx label("sound_interface:");
+    sound_interface* s = e->create_sound_ifc();
+    s->read_enx_data(f, label);
+    std::vector<sound_group> groups;
+    for (const char* name : names)
+    {
+      sound_group g;
+      g.name = pstring(name);
+      g.history = 1;
+      g.entries.resize(2);
+      g.entries[1].index = 1;
+      g.clear_history();
+      groups.push_back(g);
+    }
+    s->get_sound_groups()->append(groups);
+  }
+  static bool played(const entity* e, const char* group)
+  {
+    shared_sound_group* t = e->sound_ifc() ? e->sound_ifc()->get_sound_groups() : nullptr;
+    sound_group* g = t ? t->find(pstring(group)) : nullptr;
+    return g && g->get_candidate_count() < 2;
+  }
+
+  // A character facing +z whose brain takes no part in the frames: the goal driver runs its
+  // actions.
+  entity* actor(const char* name, const vector3d& at, uint32_t team = evil_1, uint32_t enemies = all_good)
+  {
+    entity* e = walker(name, at, team, enemies);
+    e->ai_ifc()->set_flag(ai_interface::flag_active, false);
+    return e;
+  }
+  // Frames of the world with the goal's actions after each, until none is left.
+  int drive(goal_driver& g, int limit)
+  {
+    int n = 0;
+    while (n < limit && g.goal->has_actions())
+    {
+      frames(1, step);
+      g.step(step);
+      ++n;
+    }
+    return n;
+  }
+};
+} // namespace
+
+TEST_F(ai_actions, the_play_options_and_the_variant_bits_give_the_play_flags)
+{
+  entity* e = actor("A", {0, 0, 0});
+  animate(e, {{"PLAIN", 1.0f},
+              {"BACKWARD", 1.0f, {}, {"reverse"}},
+              {"TWEENED", 1.0f, {}, {"force_tween"}},
+              {"UNTWEENED", 1.0f, {}, {"force_no_tween"}},
+              {"BOTH", 1.0f, {}, {"force_tween", "force_no_tween"}},
+              {"VALUED", 1.0f, {}, {"damage 7", "recover_time 0.5"}}});
+  give_sounds(e, {"GRUNT"});
+  goal_driver g(e);
+  const struct
+  {
+    const char* name;
+    bool options[5];
+    unsigned want_flags;
+    bool reverse;
+    bool tween;
+  } cases[] = {
+      {"PLAIN", {false, false, false, false, false}, 0x4009, false, false},
+      {"PLAIN", {true, false, false, false, false}, 0x4005, false, false},
+      {"PLAIN", {false, true, true, true, true}, 0x4a2b, true, true},
+      {"BACKWARD", {false, false, false, false, false}, 0x4009, true, false},
+      {"TWEENED", {false, false, false, false, false}, 0x4009, false, true},
+      {"UNTWEENED", {false, false, false, true, false}, 0x4809, false, false},
+      {"BOTH", {false, false, false, true, false}, 0x4809, false, false},
+  };
+  for (const auto& c : cases)
+  {
+    anim_ai_action* a = g.take<anim_ai_action>();
+    a->setup(stringx(c.name), 7, stringx(), c.options[0], c.options[1], c.options[2], c.options[3], c.options[4],
+             1.0f);
+    EXPECT_EQ(a->play_flags(), c.want_flags) << c.name;
+    g.start(a);
+    const entity_anim_tree* t = e->get_anim_tree(7);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(t->has(ANIM_LOOPING), c.options[0]) << c.name;
+    EXPECT_EQ(t->has(ANIM_REVERSE), c.reverse) << c.name;
+    EXPECT_EQ(t->has(ANIM_TWEEN), c.tween) << c.name;
+    g.goal->dump_actions();
+    EXPECT_EQ(e->get_anim_tree(7), nullptr) << "leaving service stops the slot";
+  }
+
+  anim_ai_action* a = g.take<anim_ai_action>();
+  a->setup(stringx("VALUED"), 3, stringx("GRUNT"), false, false, false, false, false, 2.0f);
+  g.start(a);
+  EXPECT_EQ(a->variant_value, 7);
+  EXPECT_FLOAT_EQ(a->variant_a, 0.5f);
+  EXPECT_TRUE(played(e, "GRUNT")) << "its sound group plays as it starts";
+  EXPECT_EQ(drive(g, 60), 15) << "a second at twice the speed runs half a second";
+  EXPECT_FLOAT_EQ(a->time_scale, 1.0f) << "set back when it ends";
+
+  anim_ai_action* missing = g.take<anim_ai_action>();
+  missing->setup(stringx("NO_SUCH"), 3, stringx(), false, false, false, false, false, 1.0f);
+  g.start(missing);
+  EXPECT_TRUE(g.step(step)) << "nothing to play: over at its first step";
+}
+
+TEST_F(ai_actions, stay_in_world_puts_the_character_back_and_is_dropped_when_it_starts_outside)
+{
+  entity* e = actor("A", {0, 0, 0});
+  animate(e, {{"ROLL", 1.0f}});
+  goal_driver g(e);
+  anim_ai_action* a = g.take<anim_ai_action>();
+  a->setup(stringx("ROLL"), 7, stringx(), false, false, false, false, false, 1.0f);
+  a->stay_in_world = true;
+  place(e, {1, 1, 1});
+  g.start(a);
+  EXPECT_TRUE(a->stay_in_world);
+  place(e, {1, 1, 20});
+  g.step(step);
+  EXPECT_NEAR(e->get_abs_position().z, 1.0f, 1e-5f) << "back where it last stood inside";
+  g.goal->dump_actions();
+
+  place(e, {1, 1, 20});
+  anim_ai_action* b = g.take<anim_ai_action>();
+  EXPECT_EQ(b, a) << "the pool hands the same action out again";
+  b->setup(stringx("ROLL"), 7, stringx(), false, false, false, false, false, 1.0f);
+  EXPECT_FALSE(b->stay_in_world) << "setup clears it";
+  b->stay_in_world = true;
+  g.start(b);
+  EXPECT_FALSE(b->stay_in_world) << "dropped for the run: it started outside";
+  g.step(step);
+  EXPECT_NEAR(e->get_abs_position().z, 20.0f, 1e-5f);
+}
+
+TEST_F(ai_actions, a_blow_lands_only_within_reach_and_in_front_at_each_attack_moment)
+{
+  const struct
+  {
+    vector3d target;
+    float reach;
+    int damage;
+    bool hit;
+    bool miss_sound;
+    const char* what;
+  } cases[] = {
+      {{0, 0, 1.9f}, 0.0f, 3, true, false, "in front, within both radii"},
+      {{1.9f, 0, 0.02f}, 0.0f, 3, true, false, "beside, just short of a right angle"},
+      {{1.9f, 0, 0}, 0.0f, 3, false, false, "at a right angle: the limit lies a hair short of it"},
+      {{0, 0, 0}, 0.0f, 3, true, false, "on the attacker: its facing is the blow's way"},
+      {{0.2f, 0, -1.8f}, 0.0f, 3, false, false, "behind: neither hit nor a miss heard"},
+      {{0, 0, 2.1f}, 0.0f, 3, false, true, "beyond the radii"},
+      {{0, 0, 2.1f}, 0.5f, 3, true, false, "within the extra reach"},
+      {{0, 0, 1.5f}, 0.0f, 0, false, true, "a blow of 0 is not applied"},
+  };
+  int n = 0;
+  for (const auto& c : cases)
+  {
+    const std::string a_name = "P" + std::to_string(n);
+    const std::string t_name = "T" + std::to_string(n);
+    const float x = -4.0f + 1.5f * static_cast<float>(n++);
+    entity* p = actor(a_name.c_str(), {x, 0, 0});
+    p->set_radius(1.0f);
+    animate(p, {{"PUNCH", 0.5f, {0.2f}, {"damage " + std::to_string(c.damage), "big_hit"}}});
+    entity* t = character(t_name.c_str(), {x + c.target.x, 0, c.target.z}, good_1, 0);
+    t->set_radius(1.0f);
+    give_damage(t, 10);
+    give_sounds(t, {"IMPACT", "MELEE_MISS"});
+    goal_driver g(p);
+    g.goal->wants_hits = true;
+    p->ai_ifc()->set_attack_target(t);
+    attack_ai_action* a = g.take<attack_ai_action>();
+    a->setup(stringx("PUNCH"), 7, stringx(), false, false, true, true, false, 1.0f);
+    a->reach = c.reach;
+    g.start(a);
+    drive(g, 30);
+    EXPECT_FALSE(g.goal->has_actions()) << c.what;
+    EXPECT_EQ(static_cast<int>(t->get_hit_points()), c.hit ? 10 - c.damage : 10) << c.what;
+    EXPECT_EQ(played(t, "IMPACT"), c.hit) << c.what;
+    EXPECT_EQ(played(t, "MELEE_MISS"), c.miss_sound) << c.what;
+    ASSERT_EQ(g.goal->hits.size(), c.hit ? 1u : 0u) << c.what;
+    if (c.hit)
+    {
+      EXPECT_EQ(g.goal->hits[0].target, t);
+      EXPECT_EQ(g.goal->hits[0].amount, c.damage);
+      EXPECT_EQ(g.goal->hits[0].damage_type, 3);
+      EXPECT_EQ(g.goal->hits[0].variant_bits, static_cast<unsigned>(animation_interface::BIG_HIT));
+    }
+  }
+}
+
+TEST_F(ai_actions, an_attack_tells_its_target_and_strikes_once_for_each_raise_of_its_run)
+{
+  entity* p = actor("P", {0, 0, 0});
+  animate(p, {{"COMBO", 1.0f, {0.2f, 0.6f}, {"damage 2"}}});
+  entity* t = character("T", {0, 0, 1.5f}, good_1, 0);
+  give_damage(t, 10);
+  signal_count begins(p, 6);
+  signal_count ends(p, 7);
+  goal_driver g(p);
+  ai_interface* ai = p->ai_ifc();
+  ai->set_attack_target(t);
+  p->raise_signal(attack_signal);
+  attack_ai_action* a = g.take<attack_ai_action>();
+  a->setup(stringx("COMBO"), 7, stringx(), false, false, true, true, false, 1.0f);
+  g.start(a);
+  EXPECT_FALSE(p->signal_raised(attack_signal)) << "only a raise during the run counts";
+  EXPECT_EQ(begins.count, 1);
+  EXPECT_TRUE(ai->get_flag(ai_interface::flag_attacking));
+  const ai_radio_message& m = t->ai_ifc()->get_radio().get_message();
+  ASSERT_TRUE(m.pending);
+  EXPECT_EQ(m.kind, RADIO_ATTACK_BEGIN);
+  EXPECT_FLOAT_EQ(m.priority, 256.0f);
+  EXPECT_EQ(m.param, 1);
+  EXPECT_EQ(m.get_sender(), ai);
+  t->ai_ifc()->get_radio().frame_advance(0.0f);
+  g.step(step);
+  EXPECT_EQ(static_cast<int>(t->get_hit_points()), 10) << "no blow before the attack moment";
+  drive(g, 60);
+  EXPECT_EQ(static_cast<int>(t->get_hit_points()), 6) << "two moments, two blows";
+  EXPECT_EQ(ends.count, 1);
+  EXPECT_FALSE(ai->get_flag(ai_interface::flag_attacking));
+  EXPECT_EQ(ai->get_attack_target(), nullptr) << "the run lets its target go";
+  ASSERT_TRUE(m.pending);
+  EXPECT_EQ(m.kind, RADIO_ATTACK_OVER);
+  EXPECT_FLOAT_EQ(m.priority, 256.0f);
+
+  attack_ai_action* again = g.take<attack_ai_action>();
+  EXPECT_EQ(again, a);
+  again->setup(stringx("COMBO"), 7, stringx(), false, false, true, true, false, 1.0f);
+  g.start(again);
+  drive(g, 60);
+  EXPECT_EQ(static_cast<int>(t->get_hit_points()), 6) << "taken again without a target it strikes nothing";
+  EXPECT_EQ(begins.count, 2);
+}
+
+TEST_F(ai_actions, a_search_walks_to_points_clear_of_walls_until_its_time_is_up)
+{
+  entity* e = actor("S", {0, 0, 0});
+  goal_driver g(e);
+  ai_interface* ai = e->ai_ifc();
+  search_ai_action* s = g.take<search_ai_action>();
+  s->search_time = 0.35f;
+  g.start(s);
+  for (int i = 0; i < 3; ++i)
+  {
+    ai->set_reached_dest(true);
+    EXPECT_FALSE(g.step(0.1f));
+    ai_locomotion* l = ai->get_locomotion();
+    const float d = xz_distance(e, l->get_destination());
+    // The room's walls stand 5 away on every side: each point is 1.5 short of the wall hit.
+    EXPECT_GE(d, 3.5f - 1e-3f) << i;
+    EXPECT_LE(d, 5.0f / std::cos(0.2617994f) - 1.5f + 1e-3f) << i;
+    EXPECT_NEAR(l->get_dest_radius(), 1.5f, 1e-6f);
+  }
+  ai->set_reached_dest(false);
+  EXPECT_TRUE(g.step(0.1f)) << "its time is up";
+
+  // Boxed in on every side within 2, it stays where it stands.
+  for (const vector3d& at : {vector3d{0, 0.5f, 1.5f}, vector3d{0, 0.5f, -1.5f}, vector3d{1.5f, 0.5f, 0},
+                             vector3d{-1.5f, 0.5f, 0}})
+    add_prop(("BOX" + std::to_string(static_cast<int>(at.x * 10 + at.z))).c_str(), at, {0.5f, 0.5f, 0.5f});
+  frames(1, step);
+  search_ai_action* boxed = g.take<search_ai_action>();
+  boxed->search_time = 1.0f;
+  g.start(boxed);
+  ai->set_reached_dest(true);
+  g.step(0.1f);
+  EXPECT_LT(xz_distance(e, ai->get_locomotion()->get_destination()), 1e-4f);
+}
