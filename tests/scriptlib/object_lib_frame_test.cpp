@@ -1,6 +1,7 @@
 #include "object_lib_fixture.h"
 
 #include "entity/entity.h"
+#include "entity/sound_interface.h"
 #include "entity/switch_obj.h"
 #include "script/global_library.h"
 #include "script/script.h"
@@ -262,6 +263,8 @@ TEST_F(object_lib_frame, every_object_library_call_with_zero_arguments_leaves_it
       EXPECT_EQ(stack.pop_num(), 123.0f);
       frame();
     }
+  // "enable_all_sound_interfaces(num)" was called with 0, and the switch outlives the level.
+  sound_interface::enable_all_sound_interfaces(true);
 }
 
 TEST(object_lib_registration, rows_1_to_53_of_the_entity_library_and_the_small_libraries_come_in_order)
