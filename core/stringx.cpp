@@ -217,7 +217,7 @@ string_buf* stringx::find_empty_buffer(int length, const char* text_in)
       string_buf* buf = chain[c].entries[--*chain[c].end];
       if (buf == nullptr || buf->ref_count > 0)
         continue;
-      std::memset(buf->chars, 0, buf->block_capacity * 8);
+      // Both takers write the characters and clear the rest (set_char_length).
       buf->ref_count = 1;
       return buf;
     }
@@ -246,7 +246,8 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
   for (int s = 0; s < cache_slots; ++s)
   {
     string_buf* buf = slot[s];
-    if (buf != nullptr && buf->ref_count > 0 && buf->char_length == length &&
+    // The length first: it turns most slots away.
+    if (buf != nullptr && buf->char_length == length && buf->ref_count > 0 &&
         std::memcmp(buf->chars, text_in, length) == 0)
     {
       buf->get_ref();
