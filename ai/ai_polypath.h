@@ -4,7 +4,6 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 
-#include <array>
 #include <cstddef>
 #include <list>
 #include <vector>

@@ -196,6 +196,11 @@ TEST_F(ai_paths, the_cell_for_a_point_takes_an_entitys_tolerance_then_falls_back
   entity* e = character("E", {5.0f, 0.0f, 5.0f});
   EXPECT_EQ(mesh->closest_cell(p, nullptr, nullptr), mesh->get_cells()[0]) << "the edge 0.4 beside";
   EXPECT_EQ(mesh->closest_cell(p, nullptr, e), mesh->get_cells()[1]) << "the floor 1.3 below, within 2";
+  region_node* node = world->get_the_terrain()->find_sector_node(p);
+  ASSERT_NE(region_of(node), nullptr);
+  region_of(node)->clear_path_cells();
+  EXPECT_EQ(reports_of([&] { EXPECT_EQ(mesh->closest_cell(p, node, e), mesh->get_cells()[0]); }), "")
+      << "the region holds none: the whole mesh, without the tolerance, so the nearer edge";
   for (ai_polypath_cell* c : mesh->cells)
     c->active = false;
   const std::string reports = reports_of([&] { EXPECT_EQ(mesh->closest_cell(p, nullptr, e), nullptr); });
