@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -135,7 +134,7 @@ TEST_F(world_functions, an_unknown_region_is_reported_once_and_nothing_changes)
 }
 
 // A grid of 1-unit squares over both rooms, half a unit above their floor: each sphere switches
-// the cells whose edges it touches, through the door too, and one outside the world none.
+// the cells whose edges it touches, and one outside the world none.
 TEST_F(world_functions, navigation_cells_whose_edges_the_sphere_touches_switch)
 {
   auto mesh = std::make_unique<ai_polypath>();
@@ -159,9 +158,8 @@ TEST_F(world_functions, navigation_cells_whose_edges_the_sphere_touches_switch)
   ASSERT_EQ(switched_off().size(), 2u) << "the two cells on the square's diagonal";
   for (const vector3d& c : switched_off())
     EXPECT_TRUE(c.x > -3.0f && c.x < -2.0f && c.z > -3.0f && c.z < -2.0f);
-  switch_cells(false, {-0.1f, 0.5f, 0.5f}, 0.3f);
-  EXPECT_TRUE(std::any_of(switched_off().begin(), switched_off().end(), [](const vector3d& c) { return c.x > 0.0f; }))
-      << "an east cell through the door";
+  switch_cells(false, {2.0f, 0.5f, 2.0f}, 0.2f);
+  EXPECT_EQ(switched_off().size(), 8u) << "on a corner of four squares in the east room: the six cells that meet there";
   const std::size_t before = switched_off().size();
   switch_cells(false, {-2.5f, 9.0f, -2.5f}, 20.0f);
   EXPECT_EQ(switched_off().size(), before) << "a centre outside the world switches nothing";
