@@ -431,3 +431,25 @@ TEST_F(polypath_paths, steering_keeps_its_target_until_passed_then_cuts_to_the_f
   EXPECT_NEAR((pos - to).length(), 0.0f, 0.5f);
   EXPECT_LT(steps, 50);
 }
+
+// Three cells on one edge: the last one read takes the first's link, so the second links to
+// a cell that does not link back. A search never steps across such a one-way link, so every
+// path it gives can be walked back cell by cell.
+TEST_F(polypath_paths, a_one_way_link_where_three_cells_share_an_edge_is_never_crossed)
+{
+  polypath_source s;
+  s.points = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0.5f}, {-1, 0, 0.5f}, {-1, 0.5f, 0.5f}};
+  s.triangles = {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}};
+  make(s);
+  ai_polypath_cell* a = mesh.cells[0];
+  ai_polypath_cell* b = mesh.cells[1];
+  ai_polypath_cell* c = mesh.cells[2];
+  ASSERT_EQ(b->neighbour[0], a);
+  ASSERT_EQ(a->neighbour[0], c);
+  ai_path path;
+  ASSERT_TRUE(mesh.find_path(path, a, a->center, c, c->center, 0.1f));
+  EXPECT_EQ(path.waypoints.size(), 3u);
+  EXPECT_FALSE(mesh.find_path(path, a, a->center, b, b->center, 0.1f));
+  EXPECT_FALSE(mesh.find_path(path, b, b->center, a, a->center, 0.1f));
+  EXPECT_EQ(path.end.cell, c) << "the old path stays";
+}
