@@ -269,7 +269,7 @@ void ai_locomotion_crawl::init_crawl_info()
     }
   }
   pull_waypoints_taut();
-  first_turn = get_xz_rotation_to_point(waypoint_count > 0 ? nav_path.waypoints[waypoints.front().waypoint] : destination);
+  first_turn = get_xz_rotation_to_point(waypoint_count > 0 ? waypoint_pos(0) : destination);
   if (physical_interface* phys = e->physical_ifc())
     floor_offset = phys->get_floor_offset();
   const float r1 = tarnok::random();
@@ -289,7 +289,12 @@ void ai_locomotion_crawl::pull_waypoints_taut()
 {
   waypoints.clear();
   ai_polypath* mesh = g_world_ptr ? g_world_ptr->get_polypath() : nullptr;
-  const std::vector<vector3d>& points = nav_path.waypoints;
+  // The path's points after its start, which is where the crawler stands.
+  std::vector<vector3d> points;
+  for (const ai_path::waypoint& w : nav_path.waypoints)
+    points.push_back(w.position);
+  if (!points.empty())
+    points.erase(points.begin());
   if (on_goto_path && !points.empty())
   {
     vector3d from = start_pos;
@@ -305,7 +310,7 @@ void ai_locomotion_crawl::pull_waypoints_taut()
             reach = k;
       const vector3d step = points[reach] - from;
       const float l2 = step.length2();
-      waypoints.push_back({reach, l2 > 1e-5f ? step / std::sqrt(l2) : step, l2 > 1e-5f ? std::sqrt(l2) : l2});
+      waypoints.push_back({reach + 1, l2 > 1e-5f ? step / std::sqrt(l2) : step, l2 > 1e-5f ? std::sqrt(l2) : l2});
       from = points[reach];
       at = reach + 1;
     }
@@ -313,9 +318,15 @@ void ai_locomotion_crawl::pull_waypoints_taut()
   waypoint_count = static_cast<int>(waypoints.size());
 }
 
+void ai_locomotion_crawl::steer_from(const crawl_waypoint& w)
+{
+  nav_path.set_start_point(nav_path.waypoint_at(w.waypoint - 1));
+}
+
 vector3d ai_locomotion_crawl::waypoint_pos(std::size_t entry) const
 {
-  return nav_path.waypoints[waypoints[entry].waypoint];
+  const ai_path::iterator w = nav_path.waypoint_at(waypoints[entry].waypoint);
+  return w != nav_path.waypoints.end() ? w->position : destination;
 }
 
 void ai_locomotion_crawl::construct_waypoint_legs(std::size_t reached, vector3d from)
@@ -337,7 +348,7 @@ void ai_locomotion_crawl::construct_waypoint_legs(std::size_t reached, vector3d 
     on_goto_path = false;
     return;
   }
-  nav_path.set_start_point(waypoints[count - 1].waypoint);
+  steer_from(waypoints[count - 1]);
   append_goto(destination, dest_radius, true);
 }
 
@@ -364,7 +375,7 @@ void ai_locomotion_crawl::construct_default()
       if (on_goto_path)
       {
         if (waypoint_count > 0)
-          nav_path.set_start_point(waypoints.front().waypoint);
+          steer_from(waypoints.front());
         if (waypoint_count < 2)
           big = false;
       }
@@ -396,7 +407,7 @@ bool ai_locomotion_crawl::restart_after_drop_zip(vector3d& turn_target)
   if (!on_goto_path)
     return std::fabs(first_turn) > big_turn;
   if (waypoint_count > 0)
-    nav_path.set_start_point(waypoints.front().waypoint);
+    steer_from(waypoints.front());
   if (waypoint_count < 2)
     return false;
   turn_target = waypoint_pos(1);

@@ -69,6 +69,8 @@ public:
   // A route over an auxiliary path graph; only the modes that have one find it.
   virtual bool find_aux_path(const vector3d&) { return false; }
   virtual void invalidate_path_cell() { cur_cell = nullptr; }
+  // Before the mesh goes: its cell and its mesh path are dropped.
+  void forget_mesh();
   // After the world's collisions: with the cheat of the big egos on, the head and feet of a
   // visible character other than the hero are drawn three times as large.
   virtual void update_path_cell(float dt);

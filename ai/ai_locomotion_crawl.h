@@ -17,8 +17,9 @@ class mat_fac;
 class ai_locomotion_crawl : public ai_locomotion
 {
 public:
-  // One waypoint of the navigation path pulled taut: which waypoint, the unit step to it from
-  // the previous point and the step's length (its square when the step is near zero).
+  // One waypoint of the navigation path pulled taut: its place in the path (1 or more: the
+  // start is 0), the unit step to it from the previous point and the step's length (its
+  // square when the step is near zero).
   struct crawl_waypoint
   {
     std::size_t waypoint;
@@ -134,6 +135,8 @@ private:
   void construct_surface_pair();
   void pull_waypoints_taut();
   vector3d waypoint_pos(std::size_t entry) const;
+  // The path steers to the waypoint next, or past it where the way is free.
+  void steer_from(const crawl_waypoint& w);
   // The optional turn, then a pathed goto (on the navigation path) or a goto to the destination.
   void append_final_goto(bool big, const vector3d& turn_target);
   // After a zip down: the path restarts at its first waypoint; whether a big turn follows,

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -28,6 +30,23 @@ constexpr float cliff_probe_lift = 0.1f;
 constexpr unsigned int line_probe_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 
 ai_polypath* level_mesh() { return g_world_ptr ? g_world_ptr->get_polypath() : nullptr; }
+
+// "path: GUARD, 3 waypoints: (4.00 0.00 -1.60) ...", for the event lines.
+void path_line(const entity* e, const ai_path& path)
+{
+  if (!g_ai_service_hooks.event_line)
+    return;
+  // Built whole: a long path would not fit the formatted line.
+  std::string text = std::string("path: ") + e->get_name().c_str() + ", " + std::to_string(path.waypoints.size()) +
+                     " waypoints:";
+  char buffer[64];
+  for (const ai_path::waypoint& w : path.waypoints)
+  {
+    std::snprintf(buffer, sizeof buffer, " (%.2f %.2f %.2f)", w.position.x, w.position.y, w.position.z);
+    text += buffer;
+  }
+  g_ai_service_hooks.event_line(text.c_str());
+}
 
 // Draws the member three times as large, whatever scale it had.
 void enlarge_member(entity* member)
@@ -69,6 +88,8 @@ bool ai_locomotion::set_path(const vector3d& target, float, bool)
     return false;
   }
   dest_reachable = mesh->find_path(nav_path, cur_cell, pos, target_cell, target, mesh_path_clearance);
+  if (dest_reachable)
+    path_line(get_my_entity(), nav_path);
   return dest_reachable;
 }
 
@@ -78,6 +99,13 @@ bool ai_locomotion::set_goto_path(float clearance, bool b)
   on_goto_path = set_path(destination, clearance, b);
   ++path_requests;
   return on_goto_path;
+}
+
+void ai_locomotion::forget_mesh()
+{
+  cur_cell = nullptr;
+  nav_path.clear();
+  on_goto_path = false;
 }
 
 void ai_locomotion::clear_path()
@@ -123,7 +151,7 @@ void ai_locomotion::adjust_cur_cell()
   if (path_cache && cur_cell && cur_cell->intersect_segment(pos, below, nullptr))
     return;
   if (path_cache && cur_cell)
-    for (ai_polypath_cell* n : cur_cell->next)
+    for (ai_polypath_cell* n : cur_cell->neighbour)
       if (n && n->intersect_segment(pos, below, nullptr))
       {
         cur_cell = n;
@@ -247,7 +275,7 @@ void ai_locomotion::limit_to_mesh()
     }
     if (kind == ai_polypath_cell::LEAVES_CELL)
     {
-      e->cancel_animated_movement(cell->edge_normal(side), 0.0f);
+      e->cancel_animated_movement(cell->outward_normal(side), 0.0f);
       now = e->get_abs_position();
       line.set_end(now.x, now.z);
       ++corrections;

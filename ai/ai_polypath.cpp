@@ -1,334 +1,769 @@
 #include "ai/ai_polypath.h"
 
-#include "core/path.h"
+#include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/error_context.h"
+#include "core/shapes.h"
+#include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "world/collision_tests.h"
+#include "world/portal.h"
+#include "world/region_queries.h"
+#include "world/terrain.h"
+#include "world/world_dynamics_system.h"
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace
 {
-// Points this close to an edge count as on it, inside the cell.
-constexpr float cell_edge_slack = 1e-4f;
-// Corners this close in x and z are one corner when cells are joined.
-constexpr float shared_corner_slack = 1e-3f;
-// Waypoints count as reached within this of the mover, heights aside.
-constexpr float waypoint_reach = 0.5f;
+constexpr float probe_depth = 2000.0f;
+// Off-column candidates above the point weigh this much more.
+constexpr float above_weight = 1000.0f;
+constexpr float pull_in = 0.9f;
 
-float signed_area_xz(const vector3d& a, const vector3d& b, const vector3d& c)
+float cross2(const vector2d& a, const vector2d& b) { return a.x * b.y - a.y * b.x; }
+vector2d minus2(const vector2d& a, const vector2d& b) { return {a.x - b.x, a.y - b.y}; }
+vector2d xz(const vector3d& p) { return {p.x, p.z}; }
+
+// The vertical part of (b - a) x (c - a): negative when a cell on them would face down.
+float winding(const vector3d& a, const vector3d& b, const vector3d& c)
 {
-  return (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x);
+  return (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z);
 }
 
-bool same_corner(const vector3d& a, const vector3d& b)
+float plane_height(const ai_polypath_plane& plane, float x, float z)
 {
-  return std::fabs(a.x - b.x) <= shared_corner_slack && std::fabs(a.z - b.z) <= shared_corner_slack;
+  if (plane.normal.y == 0.0f)
+    return 0.0f;
+  return -(plane.normal.x * x + plane.normal.z * z + plane.d) / plane.normal.y;
 }
 
-// Where along the edge p1 to p2 (0 to 1) the line through a and b crosses it; 0.5 when
-// they run parallel.
-float crossing_along_edge(const vector3d& p1, const vector3d& p2, const vector3d& a, const vector3d& b)
+terrain* running_terrain() { return g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr; }
+
+// Whether one of the cell's test segments meets a face of the portal's mesh.
+bool cell_meets_portal(const ai_polypath_cell& cell, const vector3d& centre, const portal& p)
 {
-  const float ex = p2.x - p1.x;
-  const float ez = p2.z - p1.z;
-  const float lx = b.x - a.x;
-  const float lz = b.z - a.z;
-  const float denom = ex * lz - ez * lx;
-  if (std::fabs(denom) < 1e-8f)
-    return 0.5f;
-  return ((a.x - p1.x) * lz - (a.z - p1.z) * lx) / denom;
+  const int faces = p.get_max_faces(0.0f);
+  vector3d hit;
+  for (int f = 0; f < faces; ++f)
+    for (int i = 0; i < 3; ++i)
+    {
+      const vector3d& a = cell.corner_point(i);
+      const vector3d& b = cell.corner_point((i + 1) % 3);
+      const auto face = static_cast<unsigned int>(f);
+      if (collide_polygon_segment(face, &p, centre, a, hit) || collide_polygon_segment(face, &p, a, b, hit) ||
+          collide_polygon_segment(face, &p, centre, (a + b) * 0.5f, hit))
+        return true;
+    }
+  return false;
 }
 
-float path_sum(const vector3d& start, const std::vector<vector3d>& points, std::size_t from)
+void collect_regions(std::vector<region_node*>& list, region_node* node, const ai_polypath_cell& cell,
+                     const sphere& reach, bool exact)
 {
-  float sum = 0.0f;
-  vector3d at = start;
-  for (std::size_t i = from; i < points.size(); ++i)
+  region_of(node)->visit();
+  list.push_back(node);
+  for (auto& edge : node->get_edges())
   {
-    sum += (points[i] - at).length();
-    at = points[i];
+    region_node* dest = edge.get_dest();
+    const portal* p = *edge.get_data();
+    if (!p || !region_of(dest) || region_of(dest)->already_visited() || !p->touches_sphere(reach))
+      continue;
+    if (!exact || cell_meets_portal(cell, reach.center, *p))
+      collect_regions(list, dest, cell, reach, exact);
   }
-  return sum;
+}
+
+std::uint64_t edge_key(std::size_t a, std::size_t b)
+{
+  return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint64_t>(std::max(a, b));
+}
+
+bool valid_triangle(const ai_polypath::triangle& t, std::size_t count)
+{
+  const auto in_range = [count](int i) { return i >= 0 && static_cast<std::size_t>(i) < count; };
+  return in_range(t.a) && in_range(t.b) && in_range(t.c) && t.a != t.b && t.b != t.c && t.a != t.c;
+}
+
+// The tolerance of closest_cell for an entity: its floor offset or radius, at least 1, plus 1, squared.
+float entity_tolerance(entity* e)
+{
+  physical_interface* phys = e->physical_ifc();
+  float h = phys ? phys->get_floor_offset() : e->get_radius();
+  if (!phys && h < 1.0f)
+    h = e->get_visual_radius();
+  h = std::max(h, 1.0f) + 1.0f;
+  return h * h;
 }
 } // namespace
 
-int ai_polypath_cell::classify_path_to_cell(const ai_polypath_line& line, ai_polypath_cell** out_next, eCellSide& side,
-                                            vector2d* hit) const
+void ai_polypath_plane::set(const vector3d& a, const vector3d& b, const vector3d& c)
 {
-  // The part of the line inside the cell, clipped edge by edge.
-  const float dx = line.end.x - line.start.x;
-  const float dz = line.end.y - line.start.y;
-  float t_in = 0.0f;
-  float t_out = 1.0f;
-  int exit_edge = -1;
-  for (int i = 0; i < 3; ++i)
-  {
-    const vector3d& n = edge_normal(i);
-    const float num = (line.start.x - corners[i].x) * n.x + (line.start.y - corners[i].z) * n.z;
-    const float den = dx * n.x + dz * n.z;
-    if (std::fabs(den) < 1e-12f)
-    {
-      if (num > cell_edge_slack)
-        return NOT_IN_CELL;
-      continue;
-    }
-    const float t = -(num - cell_edge_slack) / den;
-    if (den > 0.0f)
-    {
-      if (t < t_out)
-      {
-        t_out = t;
-        exit_edge = i;
-      }
-    }
-    else
-      t_in = std::max(t_in, t);
-  }
-  if (t_in > t_out)
-    return NOT_IN_CELL;
-  if (exit_edge < 0)
-    return ENDS_IN_CELL;
-  side = static_cast<eCellSide>(exit_edge);
-  if (out_next)
-    *out_next = next[exit_edge];
-  if (hit)
-    *hit = vector2d{line.start.x + dx * t_out, line.start.y + dz * t_out};
-  return LEAVES_CELL;
+  normal = cross(b - a, c - a);
+  if (normal.length2() > 1e-10f)
+    normal.normalize();
+  point = a;
+  d = -dot(a, normal);
 }
 
-bool ai_polypath_cell::is_point_in_cell_collumn(const vector3d& p) const
+const vector2d& ai_polypath_line::get_normal() const
 {
-  if (signed_area_xz(corners[0], corners[1], corners[2]) <= 0.0f)
-    return false;
+  if (!normal_valid)
+  {
+    vector2d u = minus2(end, start);
+    const float l2 = u.x * u.x + u.y * u.y;
+    if (l2 > 1e-10f)
+    {
+      const float l = std::sqrt(l2);
+      u = {u.x / l, u.y / l};
+    }
+    normal = {u.y, -u.x};
+    normal_valid = true;
+  }
+  return normal;
+}
+
+float ai_polypath_line::side(float x, float z) const
+{
+  const vector2d& n = get_normal();
+  return (x - start.x) * n.x + (z - start.y) * n.y;
+}
+
+void ai_polypath_cell::init(const vector3d* c0, const vector3d* c1, const vector3d* c2)
+{
+  corner[0] = c0;
+  corner[1] = c1;
+  corner[2] = c2;
+  neighbour[0] = neighbour[1] = neighbour[2] = nullptr;
+  active = true;
+  compute_cell_data();
+}
+
+void ai_polypath_cell::compute_cell_data()
+{
+  const vector3d& c0 = *corner[0];
+  const vector3d& c1 = *corner[1];
+  const vector3d& c2 = *corner[2];
   for (int i = 0; i < 3; ++i)
   {
-    const vector3d& n = edge_normal(i);
-    if ((p.x - corners[i].x) * n.x + (p.z - corners[i].z) * n.z > cell_edge_slack)
+    const vector3d& a = *corner[i];
+    const vector3d& b = *corner[(i + 1) % 3];
+    edge_line[i] = ai_polypath_line(a.x, a.z, b.x, b.z);
+  }
+  cell_plane.set(c0, c1, c2);
+  center = (c0 + c1 + c2) * (1.0f / 3.0f);
+  const vector3d m01 = (c0 + c1) * 0.5f;
+  const vector3d m12 = (c1 + c2) * 0.5f;
+  const vector3d m20 = (c2 + c0) * 0.5f;
+  edge_cost[0] = (m12 - m01).length();
+  edge_cost[1] = (m20 - m12).length();
+  edge_cost[2] = (m01 - m20).length();
+  const vector3d& n = cell_plane.normal;
+  edge_normal[0] = cross(n, c0 - c2);
+  edge_normal[1] = cross(n, c2 - c1);
+  edge_normal[2] = cross(n, c1 - c0);
+}
+
+bool ai_polypath_cell::request_link(const vector3d* p, const vector3d* q, ai_polypath_cell* other)
+{
+  for (int j = 0; j < 3; ++j)
+  {
+    const vector3d* a = corner[j];
+    const vector3d* b = corner[(j + 1) % 3];
+    if ((a == p && b == q) || (a == q && b == p))
+    {
+      neighbour[j] = other;
+      return true;
+    }
+  }
+  return false;
+}
+
+int ai_polypath_cell::edge_of(const ai_polypath_cell* other) const
+{
+  for (int i = 0; i < 3; ++i)
+    if (neighbour[i] == other)
+      return i;
+  return -1;
+}
+
+bool ai_polypath_cell::is_point_in_cell_collumn(const vector2d& p) const
+{
+  for (const ai_polypath_line& line : edge_line)
+    if (line.side(p.x, p.y) <= 0.0f)
       return false;
-  }
   return true;
-}
-
-float ai_polypath_cell::height_at(float x, float z) const
-{
-  const vector3d n = cross(corners[1] - corners[0], corners[2] - corners[0]);
-  if (std::fabs(n.y) < 1e-8f)
-    return corners[0].y;
-  return corners[0].y - (n.x * (x - corners[0].x) + n.z * (z - corners[0].z)) / n.y;
 }
 
 bool ai_polypath_cell::intersect_segment(const vector3d& a, const vector3d& b, vector3d* out) const
 {
-  const vector3d n = cross(corners[1] - corners[0], corners[2] - corners[0]);
-  const float da = dot(a - corners[0], n);
-  const float db = dot(b - corners[0], n);
-  if ((da > 0.0f && db > 0.0f) || (da < 0.0f && db < 0.0f))
+  const vector3d& n = cell_plane.normal;
+  const float da = dot(a - *corner[0], n);
+  const float db = dot(b - *corner[0], n);
+  if ((da > 0.0f && db > 0.0f) || (da < 0.0f && db < 0.0f) || (da == 0.0f && db == 0.0f))
     return false;
-  const vector3d p = da == db ? a : a + (b - a) * (da / (da - db));
-  if (!is_point_in_cell_collumn(p))
-    return false;
+  const vector3d p = (db * a - da * b) / (db - da);
   if (out)
     *out = p;
+  // edge_normal holds q2, q1, q0 in that order.
+  return dot(p - *corner[2], edge_normal[0]) >= 0.0f && dot(p - *corner[1], edge_normal[1]) >= 0.0f &&
+         dot(p - *corner[0], edge_normal[2]) >= 0.0f;
+}
+
+int ai_polypath_cell::classify_path_to_cell(const ai_polypath_line& path, ai_polypath_cell** next, eCellSide& side,
+                                            vector2d* crossing) const
+{
+  const vector2d& s = path.start;
+  const vector2d& e = path.end;
+  const vector2d d = minus2(e, s);
+  int inside = 0;
+  for (int i = 0; i < 3; ++i)
+  {
+    const ai_polypath_line& edge = edge_line[i];
+    if (edge.side(e.x, e.y) > 0.0f)
+    {
+      ++inside;
+      continue;
+    }
+    if (edge.side(s.x, s.y) < 0.0f)
+      continue;
+    const vector2d u = minus2(edge.end, edge.start);
+    const float denom = cross2(d, u);
+    if (denom == 0.0f)
+      continue;
+    const vector2d to_edge = minus2(edge.start, s);
+    const float t = cross2(to_edge, u) / denom;
+    const float along = cross2(to_edge, d) / denom;
+    if (crossing)
+      *crossing = {s.x + t * d.x, s.y + t * d.y};
+    if (along >= 0.0f && along <= 1.0f)
+    {
+      if (next)
+        *next = neighbour[i];
+      side = static_cast<eCellSide>(i);
+      return LEAVES_CELL;
+    }
+  }
+  return inside == 3 ? ENDS_IN_CELL : NOT_IN_CELL;
+}
+
+bool ai_polypath_cell::force_to_cell_collumn(vector2d& p) const
+{
+  const ai_polypath_line path(center.x, center.z, p.x, p.y);
+  ai_polypath_cell* next = nullptr;
+  eCellSide side = SIDE_NONE;
+  vector2d crossing{0.0f, 0.0f};
+  const int result = classify_path_to_cell(path, &next, side, &crossing);
+  if (result == ENDS_IN_CELL)
+    return false;
+  if (result == LEAVES_CELL)
+    p = {center.x + pull_in * (crossing.x - center.x), center.z + pull_in * (crossing.y - center.z)};
+  else
+    p = {center.x, center.z};
   return true;
 }
 
-const vector3d& ai_polypath_cell::edge_normal(int i) const
+bool ai_polypath_cell::force_to_cell_collumn(vector3d& p) const
 {
-  if (!normals_known[i])
+  vector2d flat = xz(p);
+  const bool moved = force_to_cell_collumn(flat);
+  p.x = flat.x;
+  p.z = flat.y;
+  return moved;
+}
+
+bool ai_polypath_cell::collide_sphere(vector3d centre, float radius, vector3d* hit) const
+{
+  vector3d at;
+  const std::pair<int, int> edges[3] = {{0, 1}, {1, 2}, {0, 2}};
+  for (const auto& [a, b] : edges)
+    if (collide_segment_sphere(*corner[a], *corner[b], centre, radius, &at))
+    {
+      if (hit)
+        *hit = at;
+      return true;
+    }
+  return false;
+}
+
+void ai_polypath_cell::compute_sector(terrain& t, bool exact)
+{
+  const sector* s = t.find_sector(center);
+  if (s)
   {
-    const vector3d& p1 = corners[i];
-    const vector3d& p2 = corners[(i + 1) % 3];
-    const vector3d d = normalized(vector3d{p2.x - p1.x, 0.0f, p2.z - p1.z});
-    normals[i] = vector3d{d.z, 0.0f, -d.x};
-    normals_known[i] = true;
+    if (!region_of(s->node))
+      return;
+    ++region::visit_key;
+    float reach = 0.0f;
+    for (const vector3d* c : corner)
+      reach = std::max(reach, (*c - center).length());
+    std::vector<region_node*> list;
+    collect_regions(list, s->node, *this, sphere(center, reach), exact);
+    for (region_node* node : list)
+      region_of(node)->add(this);
+    return;
   }
-  return normals[i];
+  for (const vector3d* c : corner)
+    if (const sector* cs = t.find_sector(*c))
+      if (region* r = region_of(cs->node))
+        r->add(this);
+}
+
+vector3d ai_polypath_cell::outward_normal(int i) const
+{
+  const vector2d& n = edge_line[i].get_normal();
+  return {-n.x, 0.0f, -n.y};
+}
+
+bool ai_polypath_cell::query_for_path(ai_polypath_heap* heap, ai_polypath_cell* from, float cost_in)
+{
+  // Switched-off cells are not walked.
+  if (!active)
+    return false;
+  if (stamp != heap->stamp)
+  {
+    const int slot = from ? edge_of(from) : 0;
+    if (slot < 0)
+      return false;
+    stamp = heap->stamp;
+    open = from != nullptr;
+    cost = from ? cost_in : 0.0f;
+    estimate = 0.0f;
+    if (from)
+      compute_heuristic(heap->goal);
+    entry = slot;
+    heap->nodes.push_back({this, cost + estimate});
+    std::push_heap(heap->nodes.begin(), heap->nodes.end(), heap->compare);
+    return true;
+  }
+  if (!open || cost_in >= cost || edge_of(from) < 0)
+    return false;
+  cost = cost_in;
+  entry = edge_of(from);
+  auto it = std::find_if(heap->nodes.begin(), heap->nodes.end(), [this](const ai_polypath_node& n) { return n.cell == this; });
+  if (it == heap->nodes.end())
+    return false;
+  it->f = cost + estimate;
+  std::push_heap(heap->nodes.begin(), it + 1, heap->compare);
+  return true;
+}
+
+bool ai_polypath_cell::process_cell(ai_polypath_heap* heap)
+{
+  if (stamp != heap->stamp)
+    return false;
+  open = false;
+  for (int i = 0; i < 3; ++i)
+  {
+    if (!neighbour[i])
+      continue;
+    // The pair of the entry edge and edge i: {0, 1} -> 0, {1, 2} -> 1, {2, 0} -> 2.
+    int pair = 0;
+    if (i != entry)
+      pair = (entry + i == 1) ? 0 : (entry + i == 3) ? 1 : 2;
+    neighbour[i]->query_for_path(heap, this, cost + edge_cost[pair]);
+  }
+  return true;
+}
+
+void ai_polypath_cell::compute_heuristic(const vector3d& goal)
+{
+  estimate = std::max({std::fabs(goal.x - center.x), std::fabs(goal.y - center.y), std::fabs(goal.z - center.z)});
+}
+
+ai_path::ai_path()
+{
+  current = target = waypoints.end();
 }
 
 void ai_path::clear()
 {
+  polypath = nullptr;
+  start = end = {{0.0f, 0.0f, 0.0f}, nullptr};
   waypoints.clear();
-  current = 0;
-  restarted = false;
+  current = target = waypoints.end();
+  restart = false;
 }
 
-bool ai_path::get_way_point(const vector3d& pos, const vector3d& last_pos, vector3d& out)
+bool ai_path::get_way_point(const vector3d& position, const vector3d&, vector3d& out)
 {
-  while (current < waypoints.size() && current + 1 < waypoints.size() &&
-         crossed_point(waypoints[current], pos, last_pos, waypoint_reach, true))
-    ++current;
-  if (current >= waypoints.size() ||
-      (current + 1 == waypoints.size() && crossed_point(waypoints[current], pos, last_pos, waypoint_reach, true)))
-  {
-    current = waypoints.size();
+  if (waypoints.empty())
     return false;
+  if (restart)
+  {
+    reference = position;
+    target = get_furthest_visible_waypoint(current);
+    restart = false;
   }
-  out = waypoints[current];
+  if (target != waypoints.end())
+  {
+    const vector3d& t = target->position;
+    if ((t.x - position.x) * (t.x - reference.x) + (t.z - position.z) * (t.z - reference.z) < 0.0f)
+    {
+      current = target;
+      target = get_furthest_visible_waypoint(current);
+      reference = position;
+    }
+  }
+  if (target == waypoints.end() || current == waypoints.end())
+    return false;
+  out = target->position;
   return true;
 }
 
-void ai_path::set_start_point(std::size_t waypoint)
+bool ai_path::visible(iterator from, iterator to) const
 {
-  current = std::min(waypoint, waypoints.size());
-  restarted = true;
+  return polypath && polypath->los_test(from->cell, from->position, to->cell, to->position);
 }
 
-float ai_path::length() const { return path_sum(start, waypoints, current); }
-float ai_path::length2() const
+ai_path::iterator ai_path::get_furthest_visible_waypoint(iterator w) const
 {
-  const float l = length();
-  return l * l;
-}
-float ai_path::abs_length() const { return path_sum(start, waypoints, 0); }
-float ai_path::abs_length2() const
-{
-  const float l = abs_length();
-  return l * l;
+  if (w == waypoints.end() || std::next(w) == waypoints.end())
+    return waypoints.end();
+  iterator answer = std::next(w);
+  for (iterator it = std::next(answer); it != waypoints.end() && visible(w, it); ++it)
+    answer = it;
+  return answer;
 }
 
-void ai_polypath::add_cell(const ai_polypath_cell& cell)
+void ai_path::set_start_point(iterator w)
 {
-  cells.push_back(cell);
-  join_cells();
+  current = w;
+  restart = true;
 }
 
-void ai_polypath::add_triangle(const vector3d& a, const vector3d& b, const vector3d& c)
+ai_path::iterator ai_path::waypoint_at(std::size_t index) const
 {
-  ai_polypath_cell cell;
-  const bool ccw = signed_area_xz(a, b, c) > 0.0f;
-  cell.corners[0] = a;
-  cell.corners[1] = ccw ? b : c;
-  cell.corners[2] = ccw ? c : b;
-  cell.centre = (a + b + c) * (1.0f / 3.0f);
-  for (const vector3d& p : cell.corners)
-    cell.radius = std::max(cell.radius, (p - cell.centre).length());
-  cells.push_back(cell);
-  join_cells();
+  if (index >= waypoints.size())
+    return waypoints.end();
+  return std::next(waypoints.begin(), static_cast<std::ptrdiff_t>(index));
 }
 
-void ai_polypath::join_cells()
+float ai_path::shortcut_sum(bool squared) const
 {
-  for (ai_polypath_cell& c : cells)
-    for (ai_polypath_cell*& n : c.next)
-      n = nullptr;
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    for (std::size_t j = i + 1; j < cells.size(); ++j)
-      for (int ei = 0; ei < 3; ++ei)
-        for (int ej = 0; ej < 3; ++ej)
-        {
-          ai_polypath_cell& a = cells[i];
-          ai_polypath_cell& b = cells[j];
-          if (same_corner(a.corners[ei], b.corners[(ej + 1) % 3]) && same_corner(a.corners[(ei + 1) % 3], b.corners[ej]))
-          {
-            a.next[ei] = &b;
-            b.next[ej] = &a;
-          }
-        }
-}
-
-void ai_polypath::activate_cells_by_sphere(const vector3d& centre, float radius, bool on)
-{
-  for (ai_polypath_cell& cell : cells)
+  float sum = 0.0f;
+  if (waypoints.empty())
+    return sum;
+  for (iterator at = waypoints.begin(), next = get_furthest_visible_waypoint(at); next != waypoints.end();
+       at = next, next = get_furthest_visible_waypoint(at))
   {
-    const float reach = radius + cell.radius;
-    if ((cell.centre - centre).length2() <= reach * reach)
-      cell.active = on;
+    const float l2 = (next->position - at->position).length2();
+    sum += squared ? l2 : std::sqrt(l2);
   }
+  return sum;
 }
 
-ai_polypath_cell* ai_polypath::closest_cell(const vector3d& p, region_node*, entity*) const
+float ai_path::step_sum(bool squared) const
 {
-  const ai_polypath_cell* best = nullptr;
-  float best_height = std::numeric_limits<float>::max();
-  for (const ai_polypath_cell& c : cells)
-    if (c.active && c.is_point_in_cell_collumn(p))
+  float sum = 0.0f;
+  for (auto it = waypoints.begin(); it != waypoints.end() && std::next(it) != waypoints.end(); ++it)
+  {
+    const float l2 = (std::next(it)->position - it->position).length2();
+    sum += squared ? l2 : std::sqrt(l2);
+  }
+  return sum;
+}
+
+float ai_path::length() const { return shortcut_sum(false); }
+float ai_path::length2() const { return shortcut_sum(true); }
+float ai_path::abs_length() const { return step_sum(false); }
+float ai_path::abs_length2() const { return step_sum(true); }
+
+ai_polypath::~ai_polypath() { clear(); }
+
+void ai_polypath::clear()
+{
+  for (ai_polypath_cell* c : cells)
+    delete c;
+  cells.clear();
+  points.clear();
+}
+
+void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& tris, const stringx& file_name)
+{
+  clear();
+  // The points are final before any cell takes their addresses.
+  points = std::move(pts);
+  bool warned = false;
+  for (triangle t : tris)
+  {
+    if (!valid_triangle(t, points.size()))
+      continue;
+    if (winding(points[t.a], points[t.b], points[t.c]) < 0.0f)
     {
-      const float h = std::fabs(p.y - c.height_at(p.x, p.z));
-      if (h < best_height)
-      {
-        best_height = h;
-        best = &c;
-      }
+      if (!warned)
+        warning("PolyPath '%s' has bad data, please re-export!", file_name.c_str());
+      warned = true;
+      std::swap(t.b, t.c);
     }
-  if (!best)
-  {
-    float best_d2 = std::numeric_limits<float>::max();
-    for (const ai_polypath_cell& c : cells)
-      if (c.active && (c.centre - p).length2() < best_d2)
-      {
-        best_d2 = (c.centre - p).length2();
-        best = &c;
-      }
+    auto* cell = new ai_polypath_cell;
+    cell->init(&points[t.a], &points[t.b], &points[t.c]);
+    cells.push_back(cell);
   }
-  return const_cast<ai_polypath_cell*>(best);
+  link_cells();
+  const int cell_size = static_cast<int>(sizeof(ai_polypath_cell));
+  const int cell_count = static_cast<int>(cells.size());
+  const int pointer_bytes = cell_count * static_cast<int>(sizeof(ai_polypath_cell*));
+  const int point_bytes = static_cast<int>(points.size() * sizeof(vector3d));
+  hard_log("polypath_mem.txt",
+           "Num Cells: %d\nPtr Overhead: %d\nNum Vert: %d\nVert Overhead: %d\nCell Size: %d\nCell Mem: %d\nTotal_mem: %d",
+           cell_count, pointer_bytes, static_cast<int>(points.size()), point_bytes, cell_size, cell_size * cell_count,
+           pointer_bytes + point_bytes + cell_size * cell_count);
 }
 
-bool ai_polypath::los_test(ai_polypath_cell* from_cell, const vector3d& from, ai_polypath_cell* to_cell,
-                           const vector3d& to) const
+// Each cell against every cell that shares an edge with it, in file order: what comparing
+// every pair gives, since a cell sharing no edge accepts no link.
+void ai_polypath::link_cells()
 {
-  const ai_polypath_line line(from.x, from.z, to.x, to.z);
-  ai_polypath_cell* cell = from_cell;
-  // A line visits each cell at most once.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_edge;
+  const auto index_of = [this](const vector3d* p) { return static_cast<std::size_t>(p - points.data()); };
+  const auto key_of = [&](const ai_polypath_cell& c, int i) {
+    return edge_key(index_of(c.corner[i]), index_of(c.corner[(i + 1) % 3]));
+  };
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    for (int i = 0; i < 3; ++i)
+      by_edge[key_of(*cells[k], i)].push_back(k);
+  std::vector<std::size_t> others;
+  for (std::size_t k = 0; k < cells.size(); ++k)
+  {
+    ai_polypath_cell& x = *cells[k];
+    others.clear();
+    for (int i = 0; i < 3; ++i)
+      for (std::size_t o : by_edge[key_of(x, i)])
+        if (o != k)
+          others.push_back(o);
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    for (std::size_t o : others)
+      for (int i = 0; i < 3; ++i)
+        if (!x.neighbour[i] && cells[o]->request_link(x.corner[i], x.corner[(i + 1) % 3], &x))
+        {
+          x.neighbour[i] = cells[o];
+          break;
+        }
+  }
+}
+
+int ai_polypath::count_links() const
+{
+  int links = 0;
+  for (const ai_polypath_cell* c : cells)
+    for (const ai_polypath_cell* n : c->neighbour)
+      if (n && (std::less<const ai_polypath_cell*>()(c, n) || n->edge_of(c) < 0))
+        ++links;
+  return links;
+}
+
+void ai_polypath::optimize()
+{
+  if (terrain* t = running_terrain())
+    for (ai_polypath_cell* c : cells)
+      c->compute_sector(*t, true);
+}
+
+ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p,
+                                            float tolerance, float above_factor) const
+{
+  ai_polypath_cell* best = nullptr;
+  float best_d2 = std::numeric_limits<float>::max();
+  bool within_tolerance = false;
+  bool settled = false;
+  vector3d probe_end = p - vector3d{0.0f, probe_depth, 0.0f};
+  for (ai_polypath_cell* c : candidates)
+  {
+    if (!c || !c->active)
+      continue;
+    if (c->is_point_in_cell_collumn(p))
+    {
+      vector3d hit;
+      if (!c->intersect_segment(p, probe_end, &hit))
+        continue;
+      const float d2 = (hit - p).length2();
+      if (d2 < best_d2 || (!within_tolerance && d2 <= tolerance))
+      {
+        best = c;
+        best_d2 = d2;
+        probe_end = hit;
+        within_tolerance = within_tolerance || d2 <= tolerance;
+        settled = settled || d2 < tolerance;
+      }
+      continue;
+    }
+    if (settled)
+      continue;
+    const ai_polypath_line line(c->center.x, c->center.z, p.x, p.z);
+    ai_polypath_cell* next = nullptr;
+    ai_polypath_cell::eCellSide side = ai_polypath_cell::SIDE_NONE;
+    vector2d crossing{0.0f, 0.0f};
+    if (c->classify_path_to_cell(line, &next, side, &crossing) != ai_polypath_cell::LEAVES_CELL)
+      continue;
+    const vector3d at{crossing.x, plane_height(c->cell_plane, crossing.x, crossing.y), crossing.y};
+    float d2 = (at - p).length2();
+    if (at.y > p.y)
+      d2 *= above_factor;
+    if (d2 < best_d2)
+    {
+      best = c;
+      best_d2 = d2;
+    }
+  }
+  return best;
+}
+
+ai_polypath_cell* ai_polypath::closest_cell(const vector3d& p, region_node* node, entity* e) const
+{
+  if (!node)
+    if (terrain* t = running_terrain())
+      node = t->find_sector_node(p);
+  const float tolerance = e ? entity_tolerance(e) : -1.0f;
+  const region* r = region_of(node);
+  if (!r)
+    return search_cells(cells, p, tolerance, above_weight);
+  if (ai_polypath_cell* found = search_cells(r->get_path_cells(), p, tolerance, above_weight))
+    return found;
+  if (ai_polypath_cell* found = search_cells(cells, p, -1.0f, 1.0f))
+    return found;
+  error("No polypath cells found in level (second search)!");
+  return nullptr;
+}
+
+vector3d ai_polypath::snap_to_cell(ai_polypath_cell* cell, const vector3d& p) const
+{
+  vector3d out = p;
+  if (!cell->is_point_in_cell_collumn(out))
+    cell->force_to_cell_collumn(out);
+  out.y = plane_height(cell->cell_plane, out.x, out.z);
+  return out;
+}
+
+bool ai_polypath::los_test(ai_polypath_cell* a_cell, const vector3d& a, ai_polypath_cell* b_cell,
+                           const vector3d& b) const
+{
+  if (a_cell == b_cell)
+    return true;
+  const ai_polypath_line line(a.x, a.z, b.x, b.z);
+  ai_polypath_cell* cell = a_cell;
+  // A line crosses each cell once; a damaged mesh must not walk it round for ever.
   for (std::size_t steps = 0; cell && steps <= cells.size(); ++steps)
   {
     ai_polypath_cell* next = nullptr;
     ai_polypath_cell::eCellSide side = ai_polypath_cell::SIDE_NONE;
     const int kind = cell->classify_path_to_cell(line, &next, side, nullptr);
     if (kind == ai_polypath_cell::ENDS_IN_CELL)
-      return cell == to_cell;
+      return cell == b_cell;
     if (kind != ai_polypath_cell::LEAVES_CELL || !next || !next->active)
       return false;
+    if (next == b_cell)
+      return true;
     cell = next;
   }
   return false;
 }
 
-bool ai_polypath::find_path(ai_path& out, ai_polypath_cell* from_cell, const vector3d& from, ai_polypath_cell* to_cell,
-                            const vector3d& to, float clearance) const
+bool ai_polypath::find_path(ai_path& path, ai_polypath_cell* from_cell, const vector3d& from, ai_polypath_cell* to_cell,
+                            const vector3d& to, float margin)
 {
-  out.clear();
-  out.start = from;
   if (!from_cell || !to_cell)
     return false;
-  std::vector<int> parent(cells.size(), -1);
-  std::vector<bool> seen(cells.size(), false);
-  std::deque<std::size_t> open{index_of(from_cell)};
-  seen[index_of(from_cell)] = true;
-  while (!open.empty() && !seen[index_of(to_cell)])
+  ++search_count;
+  open_list.stamp = search_count;
+  open_list.goal = from;
+  open_list.nodes.clear();
+  to_cell->query_for_path(&open_list, nullptr, 0.0f);
+  bool reached = false;
+  while (!open_list.nodes.empty() && !reached)
   {
-    const std::size_t at = open.front();
-    open.pop_front();
-    for (const ai_polypath_cell* n : cells[at].next)
-      if (n && n->active && !seen[index_of(n)])
-      {
-        seen[index_of(n)] = true;
-        parent[index_of(n)] = static_cast<int>(at);
-        open.push_back(index_of(n));
-      }
+    std::pop_heap(open_list.nodes.begin(), open_list.nodes.end(), open_list.compare);
+    ai_polypath_cell* cell = open_list.nodes.back().cell;
+    open_list.nodes.pop_back();
+    if (cell == from_cell)
+      reached = true;
+    else
+      cell->process_cell(&open_list);
   }
-  if (!seen[index_of(to_cell)])
+  if (!reached)
     return false;
-  std::vector<std::size_t> chain;
-  for (int at = static_cast<int>(index_of(to_cell)); at >= 0; at = parent[static_cast<std::size_t>(at)])
-    chain.push_back(static_cast<std::size_t>(at));
-  std::reverse(chain.begin(), chain.end());
-  for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+
+  path.waypoints.clear();
+  path.polypath = this;
+  path.start = {from, from_cell};
+  path.end = {to, to_cell};
+  path.waypoints.push_back(path.start);
+  vector3d prev = from;
+  for (ai_polypath_cell* c = from_cell; c && c != to_cell; c = c->neighbour[c->entry])
   {
-    const ai_polypath_cell& c = cells[chain[k]];
-    for (int i = 0; i < 3; ++i)
-      if (c.next[i] == &cells[chain[k + 1]])
-      {
-        const vector3d& p1 = c.corners[i];
-        const vector3d& p2 = c.corners[(i + 1) % 3];
-        const float len = (p2 - p1).length();
-        float t = 0.5f;
-        if (len > 2.0f * clearance)
-          t = std::clamp(crossing_along_edge(p1, p2, from, to), clearance / len, 1.0f - clearance / len);
-        out.waypoints.push_back(p1 + (p2 - p1) * t);
-        break;
-      }
+    const vector3d& a = c->corner_point(c->entry);
+    const vector3d& b = c->corner_point((c->entry + 1) % 3);
+    const vector3d edge = b - a;
+    const float len2 = edge.length2();
+    vector3d point = (a + b) * 0.5f;
+    if (len2 > margin * margin)
+    {
+      const float len = std::sqrt(len2);
+      const float along = std::clamp(dot(prev - a, edge) / len, margin, len - margin);
+      point = a + edge * (along / len);
+    }
+    point = snap_to_cell(c, point);
+    path.waypoints.push_back({point, c});
+    prev = point;
   }
-  out.waypoints.push_back(to);
+  path.waypoints.push_back(path.end);
+  path.current = path.target = path.waypoints.begin();
+  path.restart = true;
   return true;
+}
+
+void ai_polypath::activate_cells_by_sphere(vector3d center, float radius, bool on)
+{
+  terrain* t = running_terrain();
+  region_node* node = t ? t->find_sector_node(center) : nullptr;
+  if (!node)
+    return;
+  std::vector<region_node*> reached;
+  build_region_list_radius(&reached, node, center, radius, false, nullptr);
+  for (region_node* n : reached)
+    if (const region* r = region_of(n))
+      for (ai_polypath_cell* c : r->get_path_cells())
+        if (c && c->collide_sphere(center, radius, nullptr))
+          c->active = on;
+}
+
+void serial_in(chunk_file& file, ai_polypath* mesh)
+{
+  std::vector<vector3d> pts;
+  std::vector<ai_polypath::triangle> tris;
+  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
+  {
+    // The counts reserve nothing: the file's own records say how much it holds.
+    if (word == "num_pts" || word == "num_tris")
+    {
+      int count = 0;
+      serial_in(file, &count);
+    }
+    else if (word == "pt")
+    {
+      vector3d p{0.0f, 0.0f, 0.0f};
+      serial_in(file, &p);
+      if (!file.read_past_end())
+        pts.push_back(p);
+    }
+    else if (word == "tri")
+    {
+      ai_polypath::triangle t{-1, -1, -1};
+      serial_in(file, &t.a);
+      serial_in(file, &t.b);
+      serial_in(file, &t.c);
+      // A triangle may use only the points read before it.
+      if (!file.read_past_end() && valid_triangle(t, pts.size()))
+        tris.push_back(t);
+    }
+  }
+  mesh->build(std::move(pts), tris, file.get_name());
 }

@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -183,6 +184,19 @@ void add_flight(fnv1a& hash, const ai_locomotion* loco)
   hash.add(fly->get_pitch());
 }
 
+// The mesh path: its waypoints and the ones passed and steered to.
+void add_mesh_path(fnv1a& hash, const ai_locomotion* loco)
+{
+  if (!loco)
+    return;
+  const ai_path& path = loco->get_nav_path();
+  hash.add(path.waypoints.size());
+  for (const ai_path::waypoint& w : path.waypoints)
+    hash.add(w.position);
+  hash.add(static_cast<int>(std::distance(path.waypoints.begin(), path.current)));
+  hash.add(static_cast<int>(std::distance(path.waypoints.begin(), path.target)));
+}
+
 void add_cue(fnv1a& hash, const ai_cue& c)
 {
   hash.add(c.id);
@@ -192,7 +206,7 @@ void add_cue(fnv1a& hash, const ai_cue& c)
   hash.add(c.get_source_handle());
 }
 
-// Each brain's disable count, token, current goal, threat, fear, flags, cue, route, links and flight.
+// Each brain's disable count, token, current goal, threat, fear, flags, cue, route, mesh path, links and flight.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -210,6 +224,7 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add(ai->flags);
     add_cue(hash, ai->get_current_cue());
     add_route(hash, ai->get_locomotion());
+    add_mesh_path(hash, ai->get_locomotion());
     add_links(hash, *ai);
     add_flight(hash, ai->get_locomotion());
   }

@@ -140,6 +140,7 @@ public:
   const std::vector<trigger*>& get_triggers() const { return triggers; }
   const std::list<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<ai_polypath_cell*>& get_path_cells() const { return path_cells; }
+  void clear_path_cells() { path_cells.clear(); }
 
   void add_local_thread(vm_thread* thread);
   void remove_local_thread(vm_thread* thread);

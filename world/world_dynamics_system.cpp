@@ -738,7 +738,20 @@ float world_dynamics_system::get_jorby_cam_priority() const { return d->the_jorb
 
 float world_dynamics_system::get_jorby_cam_roll() const { return d->the_jorby_camera->get_roll(); }
 
-void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh) { d->polypath = std::move(mesh); }
+// The old mesh's cells leave every region and every character before it is deleted.
+void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh)
+{
+  if (d->polypath)
+  {
+    if (d->the_terrain)
+      for (region* r : d->the_terrain->get_regions())
+        r->clear_path_cells();
+    for (ai_interface* ai : ai_interface::get_all())
+      if (ai_locomotion* l = ai->get_locomotion())
+        l->forget_mesh();
+  }
+  d->polypath = std::move(mesh);
+}
 
 void world_dynamics_system::set_fog_distance(float near_d, float far_d)
 {

@@ -244,9 +244,13 @@ public:
   // The check and the physical response; the response's answer, false when apart.
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
 
-  // The level's navigation mesh; null until scenes' meshes are read.
+  // The level's navigation mesh; null until the scene's mesh is read.
   ai_polypath* get_polypath() const;
+  // A mesh put in place of another waits until no region or character holds an old cell.
   void set_polypath(std::unique_ptr<ai_polypath> mesh);
+  // Reads the ".path" file and registers its cells with the terrain; a second mesh of a
+  // level is reported and replaces the first.
+  void load_polypath(const stringx& file_name);
 
   // The scripted camera and its switch: on needs at least the priority it holds, off
   // exactly that priority.

@@ -1,6 +1,7 @@
 // The world's path graphs: the "paths:" and "camera_paths:" sections of a scene, the lists
 // that own the graphs, and the level queries the graphs ask through their hooks.
 #include "ai/ai_interface.h"
+#include "ai/ai_polypath.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/path_graph.h"
@@ -130,6 +131,21 @@ const std::vector<std::unique_ptr<path_graph>>& world_dynamics_system::get_camer
   return d->camera_path_graphs;
 }
 
+void world_dynamics_system::load_polypath(const stringx& file_name)
+{
+  if (d->polypath)
+    error("Only one polypath allowed per level!");
+  auto mesh = std::make_unique<ai_polypath>();
+  chunk_file file;
+  file.open(file_name);
+  serial_in(file, mesh.get());
+  file.close();
+  set_polypath(std::move(mesh));
+  d->polypath->optimize();
+  vrxPrintf("Polypath %s: cells %d, shared edges %d\n", file_name.c_str(), static_cast<int>(d->polypath->get_cells().size()),
+            d->polypath->count_links());
+}
+
 // Every graph the world points to is owned by it; one it cannot list is dropped.
 void world_dynamics_system::keep_path_graph(std::unique_ptr<path_graph> g)
 {
@@ -161,9 +177,7 @@ section_end read_paths(scene_section& section)
   {
     if (word == "polypath" || word == "POLYPATH")
     {
-      // Navigation meshes come with the AI's navigation; the mesh's name is read past.
-      const stringx mesh = next_word(file);
-      error(file.get_name() + ": the navigation mesh '" + mesh + ".path' is not read by this build");
+      section.world.load_polypath(next_word(file) + ".path");
     }
     else if (word == "assign:" || word == "ASSIGN:")
       read_path_assignments(section.world, file);

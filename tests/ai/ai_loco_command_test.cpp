@@ -146,7 +146,8 @@ TEST_F(ai_commands, a_pathed_goto_follows_the_navigation_path_and_then_arrives_a
            stringx("WALK_WALL"));
   g->going_into_service(nullptr);
   EXPECT_EQ(g->get_type(), pstring("PATH_GOTO"));
-  // It walks a quarter unit a frame toward the point the command steers to.
+  // It walks a quarter unit a frame toward the point the command steers to, past a waypoint as
+  // a walker does, and stops at the destination.
   bool done = false;
   int frames = 0;
   bool went_round = false;
@@ -155,7 +156,8 @@ TEST_F(ai_commands, a_pathed_goto_follows_the_navigation_path_and_then_arrives_a
     done = g->process(0.05f);
     EXPECT_FALSE(done && l->is_on_goto_path()) << "never finished while the path lasts";
     const vector3d to = g->get_dest() - e->get_abs_position();
-    place(e, e->get_abs_position() + (to.length() > 0.25f ? normalized(to) * 0.25f : to));
+    const bool stop = !l->is_on_goto_path() && to.length() <= 0.25f;
+    place(e, e->get_abs_position() + (stop ? to : normalized(to) * 0.25f));
     const vector3d p = e->get_abs_position();
     EXPECT_FALSE(p.x > 0.1f && p.x < 1.9f && p.z < 2.0f) << "not over the missing squares";
     went_round = went_round || (p.x > 0.1f && p.x < 1.9f && p.z >= 2.0f);

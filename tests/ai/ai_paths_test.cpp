@@ -2,6 +2,8 @@
 #include "ai_route_fixture.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
+#include "world/region.h"
+#include "world/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,12 @@ namespace
 // (x in [0, 2]) missing but for its northmost square, plus one cell far off on its own.
 std::unique_ptr<ai_polypath> mesh_with_a_wall()
 {
-  auto mesh = grid_mesh(4, 2.0f, {-4.0f, 0.0f, -4.0f}, [](int i, int j) { return i != 2 || j == 3; });
-  mesh->add_triangle({20.0f, 0.0f, 20.0f}, {22.0f, 0.0f, 20.0f}, {22.0f, 0.0f, 22.0f});
+  polypath_source source = grid_polypath(4, 4, {-4.0f, 0.0f, -4.0f}, 2.0f, [](int i, int j) { return i != 2 || j == 3; });
+  const int first = static_cast<int>(source.points.size());
+  source.points.insert(source.points.end(), {{20.0f, 0.0f, 20.0f}, {22.0f, 0.0f, 22.0f}, {22.0f, 0.0f, 20.0f}});
+  source.triangles.push_back({first, first + 1, first + 2});
+  auto mesh = std::make_unique<ai_polypath>();
+  build_polypath(source, *mesh);
   return mesh;
 }
 
@@ -22,25 +28,6 @@ class ai_paths : public ai_mesh_floor
 {
 };
 } // namespace
-
-TEST_F(ai_paths, every_edge_normal_points_out_of_its_cell_whichever_way_the_corners_were_given)
-{
-  ai_polypath mesh;
-  mesh.add_triangle({0, 0, 0}, {2, 0, 0}, {0, 0, 2});
-  mesh.add_triangle({2, 0, 0}, {0, 0, 2}, {2, 0, 2});
-  for (const ai_polypath_cell& c : mesh.get_cells())
-    for (int i = 0; i < 3; ++i)
-    {
-      const vector3d mid = (c.corner(i) + c.corner((i + 1) % 3)) * 0.5f;
-      EXPECT_GT(dot(c.edge_normal(i), mid - c.centre), 0.0f) << "edge " << i;
-      EXPECT_NEAR(c.edge_normal(i).length(), 1.0f, 1e-5f);
-    }
-  const ai_polypath_cell& first = mesh.get_cells()[0];
-  int joined = 0;
-  for (const ai_polypath_cell* n : first.next)
-    joined += n == &mesh.get_cells()[1];
-  EXPECT_EQ(joined, 1) << "the shared diagonal joins the two cells";
-}
 
 TEST_F(ai_paths, a_path_request_finds_a_way_round_the_mesh_or_says_a_straight_line_or_none_serves)
 {
@@ -69,11 +56,11 @@ TEST_F(ai_paths, a_path_request_finds_a_way_round_the_mesh_or_says_a_straight_li
   l->use_poly_paths = true;
   ASSERT_TRUE(l->set_path({3.0f, 0.0f, -3.0f}, 0.5f, false));
   const ai_path& route = l->get_nav_path();
-  ASSERT_GE(route.waypoints.size(), 2u);
-  EXPECT_TRUE(std::any_of(route.waypoints.begin(), route.waypoints.end(),
-                          [](const vector3d& w) { return w.x >= 0.0f && w.x <= 2.0f && w.z >= 2.0f - 1e-4f; }))
-      << "through the gap at the north end";
-  EXPECT_NEAR((route.waypoints.back() - vector3d{3.0f, 0.0f, -3.0f}).length(), 0.0f, 1e-5f);
+  ASSERT_GE(route.waypoints.size(), 3u);
+  EXPECT_TRUE(std::any_of(route.waypoints.begin(), route.waypoints.end(), [](const ai_path::waypoint& w) {
+    return w.position.x >= 0.0f && w.position.x <= 2.0f && w.position.z >= 2.0f - 1e-4f;
+  })) << "through the gap at the north end";
+  EXPECT_NEAR((route.waypoints.back().position - vector3d{3.0f, 0.0f, -3.0f}).length(), 0.0f, 1e-5f);
   EXPECT_GT(l->path_distance({3.0f, 0.0f, -3.0f}), 6.0f + 1e-3f) << "the way round is longer than the line";
   EXPECT_NEAR(l->path_distance({-3.0f, 0.0f, 3.0f}), 6.0f, 1e-4f) << "in plain sight it is the line";
 }
@@ -124,9 +111,10 @@ TEST_F(ai_paths, a_standing_walker_keeps_its_cell_step_by_step_and_finds_it_agai
   ASSERT_TRUE(e->physical_ifc()->is_effectively_standing());
   l->update_path_cell(0.05f);
   ASSERT_NE(l->get_cur_cell(), nullptr);
-  for (float x = -3.5f; x < 3.5f; x += 0.5f)
+  // Off the edges: a point on one is in no cell's column.
+  for (float x = -3.4f; x < 3.5f; x += 0.5f)
   {
-    place(e, {x, 0.0f, -3.0f});
+    place(e, {x, 0.0f, -3.2f});
     l->update_path_cell(0.05f);
     ASSERT_NE(l->get_cur_cell(), nullptr);
     EXPECT_TRUE(l->get_cur_cell()->is_point_in_cell_collumn(e->get_abs_position())) << x;
@@ -164,4 +152,59 @@ TEST_F(ai_paths, the_mesh_limit_takes_back_a_step_over_the_border_and_undoes_a_m
   EXPECT_NEAR((e->get_abs_position() - vector3d{3.8f, 0.0f, 0.0f}).length(), 0.0f, 1e-5f)
       << "five corrections could not bring it back: the whole move is undone";
   EXPECT_FALSE(e->is_frame_delta_valid());
+}
+
+// A walker on a path over the old mesh: the new one takes its place only once the region
+// lists and the walker hold none of the old cells.
+TEST_F(ai_paths, a_second_mesh_replaces_the_first_once_no_region_or_walker_holds_an_old_cell)
+{
+  ai_polypath* old_mesh = use_mesh(mesh_with_a_wall());
+  old_mesh->optimize();
+  const region* floor = region_of(world->get_the_terrain()->find_sector_node({0.0f, 1.0f, 0.0f}));
+  ASSERT_NE(floor, nullptr);
+  ASSERT_FALSE(floor->get_path_cells().empty());
+  auto* l = mover<ai_locomotion_walk>("W", {-3.0f, 0.0f, -3.0f});
+  ASSERT_TRUE(l->set_path({3.0f, 0.0f, -3.0f}, 0.5f, false));
+  ASSERT_NE(l->get_cur_cell(), nullptr);
+
+  ai_polypath* new_mesh = use_mesh(grid_mesh(2, 1.0f, {-1.0f, 0.1f, -1.0f}));
+  new_mesh->optimize();
+  EXPECT_EQ(l->get_cur_cell(), nullptr);
+  EXPECT_TRUE(l->get_nav_path().waypoints.empty());
+  EXPECT_EQ(l->get_nav_path().polypath, nullptr);
+  EXPECT_EQ(floor->get_path_cells().size(), 8u) << "the new cells only";
+  for (const ai_polypath_cell* c : floor->get_path_cells())
+    EXPECT_NE(std::find(new_mesh->get_cells().begin(), new_mesh->get_cells().end(), c), new_mesh->get_cells().end());
+  l->update_path_cell(0.05f);
+  run(2, 0.05f);
+}
+
+// A floor cell under the point and, first in the file, a cell beside it at the point's height:
+// an entity's tolerance takes the floor; a bare point the nearer edge. A point whose region
+// holds no cell falls back to the whole mesh, and with no cell at all the error says so.
+TEST_F(ai_paths, the_cell_for_a_point_takes_an_entitys_tolerance_then_falls_back_to_the_mesh_then_fails)
+{
+  polypath_source s;
+  s.points = {{1.3f, 1.5f, -1.0f}, {1.3f, 1.5f, 1.0f}, {3.0f, 1.5f, 0.0f},
+              {-1.0f, 0.2f, -1.0f}, {-1.0f, 0.2f, 1.0f}, {1.0f, 0.2f, 0.0f}};
+  s.triangles = {{0, 1, 2}, {3, 4, 5}};
+  auto built = std::make_unique<ai_polypath>();
+  build_polypath(s, *built);
+  ai_polypath* mesh = use_mesh(std::move(built));
+  mesh->optimize();
+  const vector3d p{0.9f, 1.5f, 0.0f};
+  entity* e = character("E", {5.0f, 0.0f, 5.0f});
+  EXPECT_EQ(mesh->closest_cell(p, nullptr, nullptr), mesh->get_cells()[0]) << "the edge 0.4 beside";
+  EXPECT_EQ(mesh->closest_cell(p, nullptr, e), mesh->get_cells()[1]) << "the floor 1.3 below, within 2";
+  region_node* node = world->get_the_terrain()->find_sector_node(p);
+  ASSERT_NE(region_of(node), nullptr);
+  region_of(node)->clear_path_cells();
+  EXPECT_EQ(reports_of([&] { EXPECT_EQ(mesh->closest_cell(p, node, e), mesh->get_cells()[0]); }), "")
+      << "the region holds none: the whole mesh, without the tolerance, so the nearer edge";
+  for (ai_polypath_cell* c : mesh->cells)
+    c->active = false;
+  const std::string reports = reports_of([&] { EXPECT_EQ(mesh->closest_cell(p, nullptr, e), nullptr); });
+  EXPECT_NE(reports.find("No polypath cells found in level (second search)!"), std::string::npos) << reports;
+  EXPECT_EQ(reports_of([&] { EXPECT_EQ(mesh->closest_cell({0, -5, 0}, nullptr, nullptr), nullptr); }), "")
+      << "outside the world: the whole mesh at once, and no message";
 }

@@ -2,6 +2,7 @@
 
 #include "ai/ai_polypath.h"
 #include "ai_fixture.h"
+#include "tools/polypath_writer.h"
 #include "tools/world_writer.h"
 
 #include <functional>
@@ -13,17 +14,7 @@ inline std::unique_ptr<ai_polypath> grid_mesh(int n, float size, const vector3d&
                                               const std::function<bool(int, int)>& keep = nullptr)
 {
   auto mesh = std::make_unique<ai_polypath>();
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      if (!keep || keep(i, j))
-      {
-        const vector3d a = corner + vector3d{i * size, 0.0f, j * size};
-        const vector3d b = a + vector3d{size, 0.0f, 0.0f};
-        const vector3d c = a + vector3d{size, 0.0f, size};
-        const vector3d d = a + vector3d{0.0f, 0.0f, size};
-        mesh->add_triangle(a, b, c);
-        mesh->add_triangle(a, c, d);
-      }
+  build_polypath(grid_polypath(n, n, corner, size, keep), *mesh);
   return mesh;
 }
 

@@ -3,6 +3,7 @@
 #include "library_fixture.h"
 
 #include "ai/ai_polypath.h"
+#include "tools/polypath_writer.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "world/collision_geometry.h"
@@ -132,20 +133,38 @@ TEST_F(world_functions, an_unknown_region_is_reported_once_and_nothing_changes)
   EXPECT_FALSE(room("west")->is_active());
 }
 
-TEST_F(world_functions, navigation_cells_within_the_sphere_switch)
+// A grid of 1-unit squares over both rooms, half a unit above their floor: each sphere switches
+// the cells whose edges it touches, and one outside the world none.
+TEST_F(world_functions, navigation_cells_whose_edges_the_sphere_touches_switch)
 {
   auto mesh = std::make_unique<ai_polypath>();
-  mesh->add_cell({{0.0f, 0.0f, 0.0f}, 1.0f, true});
-  mesh->add_cell({{10.0f, 0.0f, 0.0f}, 1.0f, true});
-  const ai_polypath& cells = *mesh;
+  build_polypath(grid_polypath(10, 10, {-5.0f, 0.5f, -5.0f}, 1.0f), *mesh);
+  ai_polypath& cells = *mesh;
   world->set_polypath(std::move(mesh));
-  load_g("psh imm 1.5\npsh imm 0\npsh imm 0\npsh imm 1\nbsl \"deactivate_polypath_within_radius(vector3d,num)\"");
-  pass();
-  EXPECT_FALSE(cells.get_cells()[0].active);
-  EXPECT_TRUE(cells.get_cells()[1].active);
-  load_g("psh imm 0\npsh imm 0\npsh imm 0\npsh imm 20\nbsl \"activate_polypath_within_radius(vector3d,num)\"");
-  pass();
-  EXPECT_TRUE(cells.get_cells()[0].active);
+  cells.optimize();
+  const auto switch_cells = [&](bool on, const vector3d& centre, float radius) {
+    load_g(vector_args(centre) + "psh imm " + std::to_string(radius) + "\nbsl \"" +
+           (on ? "activate" : "deactivate") + "_polypath_within_radius(vector3d,num)\"");
+    pass();
+  };
+  const auto switched_off = [&] {
+    std::vector<vector3d> centres;
+    for (const ai_polypath_cell* c : cells.get_cells())
+      if (!c->active)
+        centres.push_back(c->center);
+    return centres;
+  };
+  switch_cells(false, {-2.5f, 0.5f, -2.5f}, 0.2f);
+  ASSERT_EQ(switched_off().size(), 2u) << "the two cells on the square's diagonal";
+  for (const vector3d& c : switched_off())
+    EXPECT_TRUE(c.x > -3.0f && c.x < -2.0f && c.z > -3.0f && c.z < -2.0f);
+  switch_cells(false, {2.0f, 0.5f, 2.0f}, 0.2f);
+  EXPECT_EQ(switched_off().size(), 8u) << "on a corner of four squares in the east room: the six cells that meet there";
+  const std::size_t before = switched_off().size();
+  switch_cells(false, {-2.5f, 9.0f, -2.5f}, 20.0f);
+  EXPECT_EQ(switched_off().size(), before) << "a centre outside the world switches nothing";
+  switch_cells(true, {0.0f, 0.5f, 0.0f}, 20.0f);
+  EXPECT_TRUE(switched_off().empty());
 }
 
 TEST_F(world_functions, two_entities_collide_when_their_capsules_touch)

@@ -1,11 +1,13 @@
 #include "core/path_graph.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_polypath.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/path_writer.h"
+#include "tools/polypath_writer.h"
 #include "world/region.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -20,7 +22,7 @@
 
 namespace
 {
-const char search_paths[] = "[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n";
+const char search_paths[] = "[.TERX]\n\\\n[.PATH]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -322,15 +324,29 @@ TEST_F(path_level, assignments_give_characters_their_graph)
   EXPECT_NE(world->get_camera_path_graph(stringx("TRACK")), nullptr) << reports;
 }
 
-TEST_F(path_level, navigation_meshes_are_reported_and_read_past)
+// The scene names the mesh; a second one is reported and replaces the first, whose cells leave
+// the regions before it goes.
+TEST_F(path_level, the_scene_loads_its_navigation_mesh_and_a_second_one_replaces_the_first)
 {
-  disc.write("levels\\walls.scn",
-             "walls walls.terx no_script\npaths:\npolypath walls\nafter node -3 1 0 0 chunkend\nchunkend\n");
-  const std::string reports =
-      reports_of([&] { world->load_scene(stringx("levels\\walls"), stringx("hero")); });
-  EXPECT_TRUE(contains(reports, "the navigation mesh 'walls.path' is not read by this build")) << reports;
-  ASSERT_NE(graph("AFTER"), nullptr);
-  EXPECT_EQ(graph("AFTER")->get_num_nodes(), 1);
+  disc.write("walls.path", grid_polypath(2, 2, {-4.0f, 0.5f, -2.0f}, 1.0f).as_binary());
+  disc.write("east.path", grid_polypath(3, 1, {2.0f, 0.5f, -2.0f}, 1.0f).as_text());
+  disc.write("levels\\walls.scn", "walls walls.terx no_script\npaths:\npolypath walls\n"
+                                   "after node -3 1 0 0 chunkend\nchunkend\n");
+  std::string reports = reports_of([&] { world->load_scene(stringx("levels\\walls"), stringx("hero")); });
+  ASSERT_NE(world->get_polypath(), nullptr) << reports;
+  EXPECT_TRUE(contains(reports, "Polypath walls.path: cells 8, shared edges 8")) << reports;
+  EXPECT_FALSE(contains(reports, "Only one")) << reports;
+  ASSERT_NE(graph("AFTER"), nullptr) << "the section reads on";
+  const region* west = *world->get_the_terrain()->find_region(stringx("west"))->get_data();
+  const region* east = *world->get_the_terrain()->find_region(stringx("east"))->get_data();
+  EXPECT_EQ(west->get_path_cells().size(), 8u);
+  EXPECT_TRUE(east->get_path_cells().empty());
+
+  reports = reports_of([&] { world->load_polypath(stringx("east.path")); });
+  EXPECT_TRUE(contains(reports, "Only one polypath allowed per level!")) << reports;
+  ASSERT_EQ(world->get_polypath()->get_cells().size(), 6u);
+  EXPECT_TRUE(west->get_path_cells().empty()) << "the old cells have left";
+  EXPECT_EQ(east->get_path_cells().size(), 6u);
 }
 
 // Queries on graphs built in the walled level.

@@ -22,6 +22,7 @@
 #include "tools/mesh_writer.h"
 #include "tools/material_set_writer.h"
 #include "tools/path_writer.h"
+#include "tools/polypath_writer.h"
 #include "tools/placement_writer.h"
 #include "tools/script_assembler.h"
 #include "tools/sound_bank_writer.h"
@@ -401,6 +402,25 @@ void path_graph_seeds()
   seed("fuzz_path_graph", "graphs.bin", items.as_binary().substr(4));
 }
 
+// Meshes from the writer: a grid with holes, an L with and without its counts, a floor of
+// collision triangles. The target adds the "FBIN" tag to its binary reading itself.
+void polypath_seeds()
+{
+  polypath_source holes = grid_polypath(4, 3, {-2, 0, -2}, 1, [](int i, int j) { return i != 1 || j != 1; });
+  polypath_source l_mesh = l_polypath(4, {0, 0.5f, 0}, 0.5f);
+  l_mesh.with_counts = false;
+  // A triangle wound downward, one over a point not read yet, and a point after the triangles.
+  polypath_source odd = grid_polypath(2, 1, {0, 0, 0}, 1);
+  odd.triangles.push_back({0, 4, 1});
+  odd.triangles.push_back({0, 1, 9});
+  odd.points.push_back({3, 0, 3});
+  seed("fuzz_polypath", "holes.txt", holes.as_text());
+  seed("fuzz_polypath", "holes.bin", holes.as_binary().substr(4));
+  seed("fuzz_polypath", "l.txt", l_mesh.as_text());
+  seed("fuzz_polypath", "odd.txt", odd.as_text());
+  seed("fuzz_polypath", "floor.bin", floor_polypath(floor_grid(3, 1)).as_binary().substr(4));
+}
+
 sound_bank_source tone_source(const char* name, std::uint32_t flags, std::int32_t type)
 {
   sound_bank_source s;
@@ -768,6 +788,7 @@ int main(int argc, char** argv)
   text_file_seeds();
   text_file_widget_seeds();
   path_graph_seeds();
+  polypath_seeds();
   sound_seeds();
   movie_seeds();
   global_library_seeds();
