@@ -3,6 +3,7 @@
 #include "ai/ai_action.h"
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
+#include "core/random.h"
 #include "entity/entity.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
@@ -127,7 +128,12 @@ protected:
 class ai_floor : public collision_level
 {
 protected:
-  ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.AI]\n\\\n[.TXT]\n\\\n") { write_brain_files(disc); }
+  // Each case starts from the generator's first draw, whatever ran before it.
+  ai_floor() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n[.ANI]\n\\\n[.ANMB]\n\\\n[.AI]\n\\\n[.TXT]\n\\\n")
+  {
+    tarnok::srand(1);
+    write_brain_files(disc);
+  }
   // The brains go before the world that holds their characters.
   ~ai_floor() override
   {
