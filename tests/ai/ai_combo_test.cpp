@@ -1,5 +1,6 @@
 #include "ai/ai_combo_data.h"
 #include "ai/ai_hooks.h"
+#include "ai/combo_move_ai_action.h"
 #include "ai_fixture.h"
 #include "core/developer_options.h"
 #include "support/world_fixture.h"
@@ -175,4 +176,39 @@ TEST_F(ai_combos, lookups_take_the_first_open_unlocked_transition)
   EXPECT_EQ(tables.available_transitions(punch, 0.3f, false), 2);
   EXPECT_EQ(tables.get_move("ABSENT").has_anim(), false);
   EXPECT_EQ(tables.moves.count(pstring("ABSENT")), 1u) << "looking up inserts";
+}
+
+TEST_F(ai_combos, the_action_opens_with_a_fallback_and_keeps_its_queue_and_hits_past_the_tables_and_targets)
+{
+  entity* a = character("FIGHTER");
+  entity* b = character("TARGET");
+  b->create_damage_ifc()->set_max_hit_points(100);
+  b->damage_ifc()->set_hit_points(100);
+  a->ai_ifc()->enemy_mask = 0xFF000000u;
+  b->ai_ifc()->team = 0x01000000u;
+  disc.write("moves.txt", write_combo_file("b", two_moves, {{"PUNCH", "PUNCH2", "BUTTON PUNCH"}}));
+  a->ai_ifc()->create_combo_data()->read_data(stringx("moves.txt"), false);
+  ai_goal* goal = add_goal(a, "FIGHT", 1.0f);
+  auto* combo = combo_move_ai_action::acquire(goal);
+  combo->setup(COMBO_PUNCH_L, nullptr, true, true);
+  EXPECT_TRUE(combo->get_current_move().name == pstring("PUNCH")) << "no PUNCH_L: the plain punch";
+  EXPECT_EQ(combo->get_move_type(), COMBO_PUNCH);
+  a->ai_ifc()->set_attack_target(b);
+  goal->add_action(combo);
+  EXPECT_TRUE(a->ai_ifc()->get_flag(ai_interface::flag_combo_running));
+  combo->add_move(COMBO_PUNCH, false);
+  ASSERT_EQ(combo->get_queue().size(), 1u) << "a live target lets the move be asked for";
+
+  // The tables read again mid-combo: the queued transition is the action's own copy.
+  a->ai_ifc()->get_combo_data()->read_data(stringx("absent.txt"), false);
+  EXPECT_TRUE(combo->get_queue().front().to == pstring("PUNCH2"));
+
+  EXPECT_EQ(combo->apply_hit_entity(b, {0, 0, 1}), 10);
+  EXPECT_TRUE(combo->already_hit(b));
+  characters.erase(characters.begin() + 1);
+  entity* c = character("NEWCOMER");
+  EXPECT_FALSE(combo->already_hit(c)) << "the hit list holds handles, not addresses";
+  goal->dump_actions();
+  EXPECT_FALSE(a->ai_ifc()->get_flag(ai_interface::flag_combo_running));
+  EXPECT_EQ(a->ai_ifc()->get_attack_target(), nullptr);
 }
