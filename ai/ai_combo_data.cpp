@@ -310,4 +310,8 @@ void ai_combo_data::read_data(const stringx& file_name, bool append)
   if (!file_manager::instance || !file_manager::instance->file_exists(found.c_str(), "", false))
     return;
   combo_reader(found, *this).read();
+  std::size_t chains = 0;
+  for (const auto& [from, list] : transitions)
+    chains += list.size();
+  ai_event_line("combo file %s: %zu moves, %zu transitions", found.c_str(), moves.size(), chains);
 }

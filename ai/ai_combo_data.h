@@ -89,7 +89,8 @@ struct combo_transition
   // Negative: no limit.
   float animation_time = -1.0f;
   eComboMoveType kind = COMBO_PUNCH;
-  pstring to{"<NO_STATE>"};
+  // No move until the file names one.
+  pstring to;
 };
 
 struct pstring_less

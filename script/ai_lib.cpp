@@ -1,8 +1,6 @@
 #include "script/ai_lib.h"
 
-#include "ai/ai_combo_data.h"
 #include "ai/ai_cue.h"
-#include "ai/ai_interface.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "script/global_lib_support.h"
@@ -63,34 +61,10 @@ public:
   }
 };
 
-// Appends to the brain's combo tables, or makes and fills them when it has none.
-class slf_append_combo_file_t : public global_function
-{
-public:
-  using global_function::global_function;
-  bool operator()(vm_stack& stack, entry_t) override
-  {
-    const stringx* file = pop_str(stack);
-    entity* e = pop_entity(stack);
-    if (!file || !e)
-      return true;
-    ai_interface* ai = e->ai_ifc();
-    if (!ai)
-    {
-      report(stack, "the entity has no AI brain; no combo file is read");
-      return true;
-    }
-    const bool append = ai->get_combo_data() != nullptr;
-    ai->create_combo_data()->read_data(*file, append);
-    return true;
-  }
-};
-
 const library_entry ai_entries[] = {
     {"_global_slc", "ai_add_cue(vector3d,entity,num,num,num,num,str,num)", "num",
      make_library_function<slf_ai_add_cue_t>},
     {"_global_slc", "ai_kill_cue(num)", "", make_library_function<slf_ai_kill_cue_t>},
-    {"entity", "append_combo_file(str)", "", make_library_function<slf_append_combo_file_t>},
 };
 } // namespace
 
