@@ -295,6 +295,7 @@ TEST_F(destruction_test, the_brain_records_hits_and_the_hero_taunts_an_enemy_it_
   EXPECT_FALSE(voice.queued) << "a hero without a TAUNT group says nothing";
   hero->create_sound_ifc()->copy(crate->sound_ifc());
   hero->sound_ifc()->add_sound_group("TAUNT", "CRATE_HIT", 1.0f, true, -1.0f, -1.0f, 1.0f, 0.0f);
+  voice.cooldown = 0.0f;
   seed_for(0.3f, 1.0f, true);
   hit(guard, 10, DAMAGE_GUN, gun.get());
   ASSERT_TRUE(voice.queued);
