@@ -141,7 +141,7 @@ public:
     if (!e || !g_entity_maker)
       return true;
     if (e->is_hero() || e->get_ext_flag(EXFLAG_CONGLOM_MEMBER))
-      report(stack, "$" + std::string(e->get_name().c_str()) + " is a hero or a member and is not destroyed");
+      report(stack, script_name_of(*e) + " is a hero or a member and is not destroyed");
     else if (!e->get_owning_pool())
       g_entity_maker->destroy_entity(e);
     else if (!e->get_ext_flag(EXFLAG_POOL_FREE))
@@ -163,7 +163,7 @@ public:
     if (e->is_hero())
       warning("This doesn't actually give the item to the hero.  Talk to a coder to find out the new way to do this");
     else if (!it->is_an_item())
-      complain(stack, *e, "$" + std::string(it->get_name().c_str()) + " is not an item");
+      complain(stack, *e, script_name_of(*it) + " is not an item");
     else
       e->add_item_entity(it);
     return true;

@@ -35,11 +35,17 @@ bool object_function::pop_optional_entity(vm_stack& stack, entity*& out) const
   return false;
 }
 
+std::string script_name_of(const entity& e)
+{
+  std::string name = "$";
+  return name.append(e.get_name().c_str());
+}
+
 void object_function::complain(vm_stack& stack, const entity& e, const std::string& what) const
 {
   const std::string& signature = get_signature();
   const std::string text =
-      "$" + std::string(e.get_name().c_str()) + "." + signature.substr(0, signature.find('(')) + "(): " + what;
+      script_name_of(e) + "." + signature.substr(0, signature.find('(')) + "(): " + what;
   report_script_error(stack, stringx(text.c_str()));
 }
 

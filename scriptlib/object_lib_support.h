@@ -18,6 +18,9 @@ script_library_class::function* make_set_function(script_library_class* type, co
   return new F(type, signature, setting);
 }
 
+// An entity as scripts write it: "$" and its name.
+std::string script_name_of(const entity& e);
+
 // Base of the functions of the object script libraries. A value or argument that is null,
 // unset, stale or of the wrong kind is reported through the calling thread; the function
 // then takes its arguments off the stack, pushes its neutral result and finishes.

@@ -607,3 +607,20 @@ TEST_F(hero_webs, a_yank_line_sags_most_at_the_hand_and_shortens_to_half_in_its_
     hero->update_yank_webs(frame);
   EXPECT_FALSE(yank.tube->is_visible());
 }
+
+TEST_F(hero_webs, a_yank_line_whose_followed_target_leaves_the_world_keeps_its_last_far_end)
+{
+  hero_in(loco::LOCO_MODE_STANDING_AND_RUNNING, {20.0f, 1.0f, 0.0f});
+  entity* post = add_prop("POST", {20.0f, 1.0f, 10.0f}, {0.5f, 2.0f, 0.5f});
+  hero->start_yank_web(post, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, loco::LOCO_DIR_FORWARD, true, 1.0f);
+  const loco::TarnokLocoYankWeb& yank = hero->yank_webs[0];
+  hero->update_yank_webs(frame);
+  const vector3d far_end = yank.end_point;
+  EXPECT_NEAR(far_end.z, 10.0f, 1.0f) << "at the followed post";
+  world->destroy_entity(post);
+  for (int i = 0; i < 40; ++i)
+    hero->update_yank_webs(frame);
+  EXPECT_EQ(yank.end_point.z, far_end.z);
+  EXPECT_EQ(yank.tube->get_curve().control_pts[0].z, far_end.z) << "the line stays where the post was";
+  EXPECT_TRUE(yank.tube->is_visible());
+}

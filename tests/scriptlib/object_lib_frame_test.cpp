@@ -1,8 +1,11 @@
 #include "object_lib_fixture.h"
 
 #include "entity/entity.h"
+#include "entity/sound_interface.h"
 #include "entity/switch_obj.h"
+#include "script/global_library.h"
 #include "script/script.h"
+#include "script/vm_thread.h"
 #include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/script_controller.h"
@@ -213,6 +216,55 @@ std::vector<std::string> signatures_of(std::span<const library_entry> entries, s
   for (std::size_t i = 0; i < std::min(count, entries.size()); ++i)
     out.emplace_back(entries[i].signature);
   return out;
+}
+
+// Every function of the object libraries, called with zero arguments on a live entity (the
+// entity library's) or on a null value (the others'), finishes within a few calls with its
+// stack unfaulted and exactly its declared result on it.
+TEST_F(object_lib_frame, every_object_library_call_with_zero_arguments_leaves_its_declared_result)
+{
+  load("object _objects global\nstatic 4\nfunction _objects()\nret\nend\n", "entity PROP levels\\prop pos 0 1 0 chunkend\n");
+  ASSERT_NE(named("PROP"), nullptr) << reports;
+  for (std::span<const library_entry> entries :
+       {entity_library_entries(), anim_library_entries(), sound_instance_library_entries(), trigger_library_entries(),
+        switch_library_entries(), controller_library_entries(), signal_library_entries(), mfg_library_entries()})
+    for (const library_entry& e : entries)
+    {
+      SCOPED_TRACE(std::string(e.type) + " " + e.signature);
+      script_library_class::function* f = slc_manager::instance->find(e.type)->find_function(e.signature);
+      ASSERT_NE(f, nullptr);
+      vm_thread thread(nullptr, nullptr, vm_thread::stack_size);
+      vm_stack& stack = thread.get_stack();
+      stack.push_num(123.0f);
+      const int below = stack.get_sp();
+      const bool on_entity = std::string_view(e.type) == "entity";
+      const int slots = f->argument_bytes() / 4;
+      const auto push_arguments = [&] {
+        for (int i = 0; i < slots; ++i)
+          stack.push_handle(i == 0 && on_entity ? script_handles::of(named("PROP")) : 0u);
+      };
+      push_arguments();
+      testing::internal::CaptureStderr();
+      bool done = false;
+      for (int call = 0; call < 4 && !done; ++call)
+      {
+        done = (*f)(stack, call == 0 ? 0 : 1);
+        if (!done)
+        {
+          EXPECT_EQ(stack.get_sp(), below);
+          push_arguments();
+        }
+      }
+      testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(stack.faulted());
+      if (done)
+        EXPECT_EQ(stack.get_sp(), below + 4 * script_type_slots(e.result));
+      stack.pop(nullptr, stack.get_sp() - below);
+      EXPECT_EQ(stack.pop_num(), 123.0f);
+      frame();
+    }
+  // "enable_all_sound_interfaces(num)" was called with 0, and the switch outlives the level.
+  sound_interface::enable_all_sound_interfaces(true);
 }
 
 TEST(object_lib_registration, rows_1_to_53_of_the_entity_library_and_the_small_libraries_come_in_order)
