@@ -10,6 +10,10 @@ class ai_action;
 class ai_interface;
 class chunk_file;
 class entity;
+struct vector3d;
+struct combo_move;
+enum eComboMoveType : int32_t;
+enum eDamageType : int32_t;
 
 // One behaviour of a brain. Every frame each goal states how much it wants to act; the
 // brain's vote puts the strongest (priority x priority_mod) in service, and the goal in
@@ -45,6 +49,10 @@ public:
   virtual bool need_hit_info() const { return false; }
   virtual void set_hit_info(entity*, int, int, unsigned) {}
   virtual bool handle_code_combo() const { return false; }
+  // A combo move's coded step in the goal's hands; the damage result (above 0 when applied).
+  virtual int process_code_combo(int, combo_move&, entity*, int, eDamageType, const vector3d&) { return 0; }
+  // What a combo move's damage is multiplied by.
+  virtual float calculate_combo_damage_mod(eComboMoveType, combo_move*, entity*) { return 1.0f; }
   // Named values for scripts; false for a name the goal does not know.
   virtual bool set_num(const pstring& name, float value);
   virtual bool get_num(const pstring& name, float& value) const;

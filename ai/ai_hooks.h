@@ -9,6 +9,7 @@ class ai_action;
 class ai_goal;
 class entity;
 class mat_fac;
+class pstring;
 class stringx;
 
 // The world's calls into the brains: their frame, their locomotion update and the characters
@@ -64,6 +65,11 @@ struct ai_service_hooks
   // arguments pushed in order, first run at the next script pass; the thread's id, 0 when
   // none could be started. Unset, none is.
   uint32_t (*start_script_function)(const stringx& signature, const std::vector<script_call_arg>& args) = nullptr;
+  // The game setting of that name (a combo move's lock); false, leaving the value, when there
+  // is none. Unset, there is none.
+  bool (*setting_num)(const pstring& name, float& value) = nullptr;
+  // A combo file's "STYLE_INFO": the style move's shown text and points; unset, ignored.
+  void (*style_redefine_move)(unsigned int move, const char* text, float points) = nullptr;
   // One event line of the AI (a crawl transition, a zip); unset, nothing is printed.
   void (*event_line)(const char* text) = nullptr;
 };

@@ -122,7 +122,7 @@ void ai_interface::release_shared()
 }
 
 ai_interface::ai_interface(entity* owner)
-    : entity_interface(owner), radio(this), eyes(this), ears(this)
+    : entity_interface(owner), radio(this), voice_box(this), eyes(this), ears(this)
 {
   if (all_ai_interfaces.empty())
     reserve_shared();

@@ -18,6 +18,8 @@ enum eRadioMessage : int32_t {
   RADIO_HURT = 5,
   RADIO_ATTACK_BEGIN = 8,
   RADIO_ATTACK_OVER = 9,
+  // Ends the receiver's combo.
+  RADIO_COMBO_INTERRUPT = 10,
   RADIO_SCRIPTED = 12,  // sent by level scripts
   RADIO_GUARD_POST = 13,  // first position the post, second its facing
   RADIO_COME_HERE = 14,

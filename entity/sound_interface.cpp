@@ -218,6 +218,8 @@ sg_entry* sound_interface::play_3d_sound_grp_pos(const pstring& group, const vec
 
 bool sound_interface::sound_exists(unsigned int sound) { return exists(sound); }
 
+bool sound_interface::sound_playing(unsigned int sound) { return soxIsSoundPlaying(sound); }
+
 void sound_interface::set_sound_volume(unsigned int sound, float volume)
 {
   soxSetSoundParam(sound, SOX_PARAM_VOLUME, volume);

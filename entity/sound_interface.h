@@ -82,6 +82,8 @@ public:
   // A started sound by its handle, for its player to follow: whether the sound library still
   // knows it, its volume (0 to 1) and its stop; a handle of no sound is ignored.
   static bool sound_exists(unsigned int sound);
+  // Whether the sound is started (or waiting to start) and not yet ended.
+  static bool sound_playing(unsigned int sound);
   static void set_sound_volume(unsigned int sound, float volume);
   static void stop_sound(unsigned int sound);
 

@@ -5,6 +5,7 @@
 #include "core/stringx.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/style_score.h"
 #include "script/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
@@ -27,6 +28,12 @@ mat_fac* new_zip_material(const stringx& texture)
 
 void free_zip_material(mat_fac* m) { delete m; }
 
+bool game_setting_num(const pstring& name, float& value)
+{
+  const game_settings* s = g_game_ptr ? g_game_ptr->get_gamefile() : nullptr;
+  return s && s->get_num(name, value);
+}
+
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
 } // namespace
 
@@ -37,6 +44,8 @@ void install_ai_service_hooks()
   g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
   g_ai_service_hooks.start_script_function = start_ai_script_function;
+  g_ai_service_hooks.setting_num = game_setting_num;
+  g_ai_service_hooks.style_redefine_move = style_redefine_move;
 }
 
 void remove_ai_service_hooks()
@@ -46,4 +55,6 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
   g_ai_service_hooks.start_script_function = nullptr;
+  g_ai_service_hooks.setting_num = nullptr;
+  g_ai_service_hooks.style_redefine_move = nullptr;
 }

@@ -1,6 +1,7 @@
 // The hero's goal, and the makers of the goal and the locomotion for the AI readers.
 
 #include "ai/ai_interface.h"
+#include "ai/combo_move_ai_action.h"
 #include "ai/ai_makers.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
@@ -57,6 +58,16 @@ void tarnokX_ai_goal::going_out_of_service()
 void tarnokX_ai_goal::dec_webbing(float amount)
 {
   webbing = std::max(min_webbing, std::min(max_webbing, webbing - amount));
+}
+
+ai_action* tarnokX_ai_goal::get_air_action() const { return running_action(air_action) ? air_action : nullptr; }
+
+void tarnokX_ai_goal::start_launcher(bool punch)
+{
+  combo_move_ai_action* a = combo_move_ai_action::acquire(this);
+  a->setup(punch ? COMBO_DRAGON_PUNCH : COMBO_DRAGON_KICK, nullptr, false, true);
+  air_action = a;
+  add_action(a);
 }
 
 float tarnokX_ai_goal::frame_advance(float dt)

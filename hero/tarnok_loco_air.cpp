@@ -448,8 +448,8 @@ void ai_locomotion_tarnok::take_off_from_ground()
   const bool from_ground = prev_mode == LOCO_MODE_STANDING_AND_RUNNING;
   if (from_ground && (dragon_punch_request || dragon_kick_request) && !(hero_goal && hero_goal->get_air_action()))
   {
-    // The launcher's combo move comes with combos; its take-off waits for the moment as the
-    // launcher's own would.
+    if (hero_goal)
+      hero_goal->start_launcher(dragon_punch_request);
     e->clear_signal_raised(anim_action_signal);
     jump_windup = true;
     dodging = swing_break_jump = double_jumped = dragon_punch_request = dragon_kick_request = false;

@@ -8,8 +8,8 @@ class ai_locomotion_tarnok;
 
 // The hero's goal. So far the least the hero locomotion and the HUD need of it: it switches
 // the locomotion on while in service and off when it leaves, asks for the ground while the
-// locomotion is off, keeps its web, punch and kick buttons, the web fluid and its costs; it
-// takes no actions yet.
+// locomotion is off, keeps its web, punch and kick buttons, the web fluid and its costs, and
+// runs the launcher's combo move.
 class tarnokX_ai_goal : public ai_goal
 {
 public:
@@ -31,10 +31,12 @@ public:
   // picked up yet, so he carries none.
   entity* get_held_object() const { return nullptr; }
   bool held_object_allows_moving() const { return true; }
-  // The action that plays the hero's melee combo, and the one of an air attack; none until
-  // combos are built.
+  // The action that plays the hero's melee combo (none until the goal starts combos), and
+  // the one of an air attack while it runs.
   ai_action* get_combo_action() const { return nullptr; }
-  ai_action* get_air_action() const { return nullptr; }
+  ai_action* get_air_action() const;
+  // The launcher's combo move: kind 14 for the punch request, else 15.
+  void start_launcher(bool punch);
   // The character a combo attack is aimed at; none until combos are built.
   entity* get_combo_attack_target() const { return nullptr; }
   // Uses up web fluid, kept within its bounds.
@@ -61,6 +63,7 @@ public:
   // it is for a hang.
   bool hang_started = false;
   bool hang_shot = false;
+  ai_action* air_action = nullptr;
   // The aiming line of look-around, from the first point toward the second.
   vector3d look_around_from{0.0f, 0.0f, 0.0f};
   vector3d look_around_to{0.0f, 0.0f, 1.0f};

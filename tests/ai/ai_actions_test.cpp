@@ -49,35 +49,8 @@ protected:
     e->create_animation_ifc()->read_anim_info_file(stringx(file.c_str()), false);
   }
 
-  // Sound groups of two sounds each that never repeat within a cycle, so that a play shows
-  // as a candidate gone.
-  void give_sounds(entity* e, const std::vector<const char*>& names)
-  {
-    disc.write("sounds.txt", "sound_groups:\nchunkend\nchunkend\n");
-    chunk_file f;
-    f.open(stringx("sounds.txt"), chunk_file::text_only | 1);
-    stringx label("sound_interface:");
-    sound_interface* s = e->create_sound_ifc();
-    s->read_enx_data(f, label);
-    std::vector<sound_group> groups;
-    for (const char* name : names)
-    {
-      sound_group g;
-      g.name = pstring(name);
-      g.history = 1;
-      g.entries.resize(2);
-      g.entries[1].index = 1;
-      g.clear_history();
-      groups.push_back(g);
-    }
-    s->get_sound_groups()->append(groups);
-  }
-  static bool played(const entity* e, const char* group)
-  {
-    shared_sound_group* t = e->sound_ifc() ? e->sound_ifc()->get_sound_groups() : nullptr;
-    sound_group* g = t ? t->find(pstring(group)) : nullptr;
-    return g && g->get_candidate_count() < 2;
-  }
+  void give_sounds(entity* e, const std::vector<const char*>& names) { ::give_sounds(disc, e, names); }
+  static bool played(const entity* e, const char* group) { return group_played(e, group); }
 
   // A character facing +z whose brain takes no part in the frames: the goal driver runs its
   // actions.

@@ -1,3 +1,4 @@
+#include "voice_groups.h"
 #include "behaviour_level.h"
 
 #include "ai/anim_ai_action.h"
@@ -16,6 +17,7 @@ protected:
   coward_ai_goal* coward(bool with_cover)
   {
     entity* e = walker("COWARD", {3, 0, -3}, evil_1, 0);
+    give_voice(disc, e);
     give_physics(e, false, false);
     give_animations(e, {{"cower", 1.0f}});
     if (with_cover)
@@ -28,10 +30,8 @@ protected:
   }
   static std::vector<int> lines(ai_goal* g)
   {
-    std::vector<int> out;
-    for (const ai_voice_box::line& l : g->get_owner()->get_voice_box().get_queue())
-      out.push_back(l.command);
-    return out;
+    const eVoiceCommand said = queued_line(g->get_owner()->get_voice_box());
+    return said == VOICE_SILENCE ? std::vector<int>{} : std::vector<int>{said};
   }
 };
 } // namespace

@@ -8,6 +8,7 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/animation_interface.h"
+#include "voice_groups.h"
 #include "support/brain_files.h"
 #include "support/collision_level.h"
 #include "support/level_fixture.h"

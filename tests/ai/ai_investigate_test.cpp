@@ -1,3 +1,4 @@
+#include "voice_groups.h"
 #include "behaviour_level.h"
 
 #include "ai/ai_auto_aim.h"
@@ -18,6 +19,7 @@ protected:
   investigate_ai_goal* investigator(const vector3d& at, uint32_t team = squad_3, const char* name = "LOOKER")
   {
     entity* e = walker(name, at, team, 0);
+    give_voice(disc, e);
     e->ai_ifc()->set_flag(ai_interface::flag_active, false);
     return give<investigate_ai_goal>(e);
   }
@@ -93,7 +95,9 @@ TEST_F(ai_investigations, a_new_cue_is_announced_by_its_first_sense_and_searched
                {0, -1, false}};
   for (const auto& c : cases)
   {
-    const std::size_t said = ai->get_voice_box().get_queue().size();
+    ai_voice_box& voice = ai->get_voice_box();
+    voice.clear_sound_data();
+    voice.cooldown = 0.0f;
     ai_cue& cue = ai->get_current_cue();
     cue.flags = static_cast<uint8_t>(c.kind);
     cue.position = {2, 0.5f, 3};
@@ -103,14 +107,7 @@ TEST_F(ai_investigations, a_new_cue_is_announced_by_its_first_sense_and_searched
     EXPECT_FALSE(ai->get_flag(ai_interface::flag_new_cue)) << "taken";
     EXPECT_EQ(g->get_reason(), investigate_ai_goal::NEW_CUE);
     EXPECT_EQ(g->will_search(), c.search);
-    const auto& queue = ai->get_voice_box().get_queue();
-    if (c.line < 0)
-      EXPECT_EQ(queue.size(), said);
-    else
-    {
-      ASSERT_EQ(queue.size(), said + 1);
-      EXPECT_EQ(queue.back().command, c.line);
-    }
+    EXPECT_EQ(queued_line(voice), c.line < 0 ? VOICE_SILENCE : c.line);
     g->going_out_of_service();
   }
 }

@@ -1,3 +1,4 @@
+#include "voice_groups.h"
 #include "brain_level.h"
 
 #include "ai/death_ai_goal.h"
@@ -54,6 +55,8 @@ protected:
   {
     names.push_back("VICTIM_" + std::to_string(names.size()));
     entity* e = character(names.back().c_str(), at, good_1, 0);
+    give_voice(disc, e);
+    give_sounds(disc, e, {"PAIN", "DEATH"});
     give_damage(e, points);
     give_animations(e, reaction_anims,
                     {{"HIT_FLOOR", {"knock_down_front"}}, {"HIT_KILL", {"death_anim"}}});
@@ -175,10 +178,10 @@ TEST_F(ai_reactions, pain_cries_come_by_chance_and_hits_restart_the_reaction)
   wounded->pain_sound_chance = 1.0f;
   hit(e, nullptr, 1, DAMAGE_GUN, {0, 0, 1});
   frames(1, frame);
-  const auto& queue = e->ai_ifc()->get_voice_box().get_queue();
-  ASSERT_FALSE(queue.empty());
-  EXPECT_EQ(queue.back().group, pstring("PAIN"));
-  EXPECT_EQ(queue.back().priority, 0.9f);
+  const ai_voice_box& voice = e->ai_ifc()->get_voice_box();
+  ASSERT_TRUE(voice.queued);
+  EXPECT_TRUE(pstring(voice.line_name) == pstring("PAIN"));
+  EXPECT_EQ(voice.priority, 0.9f);
   frames(4, frame);
   const entity_anim_tree* before = e->get_anim_tree(7);
   ASSERT_NE(before, nullptr);
@@ -192,7 +195,7 @@ TEST_F(ai_reactions, pain_cries_come_by_chance_and_hits_restart_the_reaction)
   wounded->pain_sound_chance = 0.0f;
   hit(quiet, nullptr, 1, DAMAGE_GUN, {0, 0, 1});
   frames(1, frame);
-  EXPECT_TRUE(quiet->ai_ifc()->get_voice_box().get_queue().empty()) << "a chance of 0 never cries";
+  EXPECT_FALSE(quiet->ai_ifc()->get_voice_box().queued) << "a chance of 0 never cries";
 }
 
 TEST_F(ai_reactions, a_reaction_that_floors_the_character_hands_it_to_the_prone_goal)
@@ -377,7 +380,7 @@ TEST_F(ai_reactions, a_dead_character_plays_its_death_fades_and_raises_faded_out
   frames(1, 0.25f);
   ASSERT_EQ(goal_of(e), "death");
   EXPECT_EQ(playing(e, 10), "DEATH");
-  EXPECT_FALSE(e->ai_ifc()->get_voice_box().get_queue().empty());
+  EXPECT_TRUE(group_played(e, "DEATH"));
   int frames_to_end = 0;
   while (!e->anim_finished(10) && frames_to_end < 20)
   {

@@ -1,3 +1,4 @@
+#include "voice_groups.h"
 #include "ai/ai_locomotion_direct.h"
 #include "ai_fixture.h"
 #include "core/chunk_file.h"
@@ -149,22 +150,21 @@ TEST_F(idle_goal, without_a_fidget_or_with_fidgets_off_or_carried_no_fidget_play
 TEST_F(idle_goal, idle_lines_wait_for_their_time_and_for_the_threat_to_go)
 {
   idle_ai_goal* g = idler("A", {named("IDLE", "idle")}, "fidget_vo_time 2 chunkend");
-  const auto& queue = g->get_owner()->get_voice_box().get_queue();
+  give_voice(disc, g->get_my_entity());
+  ai_voice_box& voice = g->get_owner()->get_voice_box();
   g->going_into_service();
   threaten(g);
   for (int i = 0; i < 30; ++i)
     g->frame_advance(0.1f);
-  EXPECT_TRUE(queue.empty()) << "held while there is a threat";
+  EXPECT_FALSE(voice.queued) << "held while there is a threat";
   g->get_owner()->set_current_threat(nullptr);
   for (int i = 0; i < 7; ++i)
     g->frame_advance(0.25f);
-  EXPECT_TRUE(queue.empty());
+  EXPECT_FALSE(voice.queued);
   g->frame_advance(0.25f);
-  ASSERT_EQ(queue.size(), 1u);
-  EXPECT_EQ(queue[0].command, VOICE_IDLE);
-  EXPECT_FLOAT_EQ(queue[0].priority, 0.01f);
-  EXPECT_FLOAT_EQ(queue[0].value, 1.0f);
-  EXPECT_FLOAT_EQ(queue[0].delay, -1.0f);
+  EXPECT_EQ(queued_line(voice), VOICE_IDLE);
+  EXPECT_FLOAT_EQ(voice.priority, 0.01f);
+  EXPECT_FLOAT_EQ(voice.volume, 1.0f);
   EXPECT_FLOAT_EQ(g->vo_countdown, 2.0f);
 }
 

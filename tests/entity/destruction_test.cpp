@@ -292,12 +292,20 @@ TEST_F(destruction_test, the_brain_records_hits_and_the_hero_taunts_an_enemy_it_
   EXPECT_EQ(record.get_attacker(), hero);
   EXPECT_EQ(record.get_weapon(), gun.get());
   ai_voice_box& voice = hero->ai_ifc()->get_voice_box();
-  ASSERT_EQ(voice.get_queue().size(), 1u);
-  EXPECT_EQ(voice.get_queue()[0].command, VOICE_TAUNT);
-  EXPECT_EQ(voice.get_queue()[0].priority, 0.9f);
+  EXPECT_FALSE(voice.queued) << "a hero without a TAUNT group says nothing";
+  hero->create_sound_ifc()->copy(crate->sound_ifc());
+  hero->sound_ifc()->add_sound_group("TAUNT", "CRATE_HIT", 1.0f, true, -1.0f, -1.0f, 1.0f, 0.0f);
+  voice.cooldown = 0.0f;
   seed_for(0.3f, 1.0f, true);
   hit(guard, 10, DAMAGE_GUN, gun.get());
-  EXPECT_EQ(voice.get_queue().size(), 1u) << "not while speaking";
+  ASSERT_TRUE(voice.queued);
+  EXPECT_EQ(voice.command, VOICE_TAUNT);
+  EXPECT_EQ(voice.priority, 0.9f);
+  EXPECT_EQ(voice.line_silence, 0.0f) << "the taunt's own draw decided; no silence roll drops it";
+  voice.priority = 0.95f;
+  seed_for(0.3f, 1.0f, true);
+  hit(guard, 10, DAMAGE_GUN, gun.get());
+  EXPECT_EQ(voice.priority, 0.95f) << "not while speaking";
 
   // A friend is not taunted; a plain hit draws no reaction.
   guard->ai_ifc()->team = 0x01000001u;

@@ -1,3 +1,4 @@
+#include "ai/combo_move_ai_action.h"
 #include "hero_hall.h"
 
 #include "camera/camera.h"
@@ -172,6 +173,26 @@ TEST_F(hero_hall, a_standing_take_off_waits_for_its_moment_and_a_running_one_goe
     phys()->set_acceleration_factor({0.0f, 0.0f, 0.0f});
     hero->process_movement_jumping(frame);
     EXPECT_EQ(phys()->get_acceleration_factor().y, 0.0f) << "one impulse a jump";
+  }
+}
+
+TEST_F(hero_hall, a_launcher_take_off_starts_its_combo_move_and_waits_for_the_moment)
+{
+  for (const bool punch : {true, false})
+  {
+    hero_in(loco::LOCO_MODE_JUMPING, {20.0f, 0.0f, 0.0f});
+    goal->dump_actions();
+    hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+    hero->dragon_punch_request = punch;
+    hero->dragon_kick_request = true;
+    body->raise_signal(loco::anim_action_signal);
+    hero->process_movement_jumping(frame);
+    const auto* launcher = static_cast<const combo_move_ai_action*>(goal->get_air_action());
+    ASSERT_NE(launcher, nullptr) << punch;
+    EXPECT_EQ(launcher->get_move_type(), punch ? COMBO_DRAGON_PUNCH : COMBO_DRAGON_KICK) << "the punch wins";
+    EXPECT_TRUE(hero->jump_windup);
+    EXPECT_FALSE(hero->dragon_punch_request || hero->dragon_kick_request);
+    EXPECT_FALSE(body->signal_raised(loco::anim_action_signal)) << "the take-off waits for the next moment";
   }
 }
 

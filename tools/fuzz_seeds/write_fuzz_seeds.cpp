@@ -8,6 +8,7 @@
 #include "core/stash.h"
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
+#include "tools/combo_file_writer.h"
 #include "tools/conglomerate_writer.h"
 #include "tools/scene_anim_writer.h"
 #include "tools/voq_writer.h"
@@ -643,6 +644,17 @@ void light_seeds()
   seed("fuzz_lights", "lensflare", selected(2, lensflare_section(flare)));
 }
 
+void combo_file_seeds()
+{
+  seed("fuzz_combo_file", "chain.txt",
+       write_combo_file("anims\\", {{"PUNCH", "jab", "DAMAGE 10 R_HAND TARGET_ARC_DEG 90"},
+                                      {"PUNCH2", "hook", "MULTI_HIT NON_SIGNAL TARGET_360_ARC LOCK_NAME COMBO_A"},
+                                      {"KICK", "kick", "CALC_TARGET REQUIRE_HIT STYLE_INFO 3 kick 100"}},
+                        {{"PUNCH", "PUNCH2", "BUTTON PUNCH ANIMATION_TIME 0.4"},
+                         {"PUNCH2", "KICK", "MOVE KICK LISTEN_BEGIN_TIME 0.1 LISTEN_END_TIME 0.3"}}));
+  seed("fuzz_combo_file", "headless.txt", "base\nMOVE PUNCH chunkend\nchunkend\nCOMBO PUNCH INTO X chunkend\n");
+}
+
 void ai_file_seeds()
 {
   seed("fuzz_ai_file", "block.enx",
@@ -772,6 +784,7 @@ int main(int argc, char** argv)
   console::debug_output::set_enabled(false);
 
   anim_seeds();
+  combo_file_seeds();
   scene_anim_and_lip_sync_seeds();
   anim_info_seeds();
   chunk_file_seeds();
