@@ -316,6 +316,7 @@ public:
   static constexpr unsigned find_in_sight = 0x4;
 
   ai_voice_box& get_voice_box() { return voice_box; }
+  const ai_voice_box& get_voice_box() const { return voice_box; }
   ai_radio& get_radio() { return radio; }
   ai_sight_sense& get_eyes() { return eyes; }
   ai_sound_sense& get_ears() { return ears; }

@@ -197,6 +197,17 @@ void add_mesh_path(fnv1a& hash, const ai_locomotion* loco)
   hash.add(static_cast<int>(std::distance(path.waypoints.begin(), path.target)));
 }
 
+// What the voice box says or waits to say.
+void add_voice(fnv1a& hash, const ai_voice_box& v)
+{
+  hash.add(static_cast<int>(v.command));
+  hash.add(static_cast<int>(v.last_command));
+  hash.add(v.queued);
+  hash.add(v.started);
+  hash.add(v.priority);
+  hash.add(v.wait_timer);
+}
+
 void add_cue(fnv1a& hash, const ai_cue& c)
 {
   hash.add(c.id);
@@ -206,7 +217,7 @@ void add_cue(fnv1a& hash, const ai_cue& c)
   hash.add(c.get_source_handle());
 }
 
-// Each brain's disable count, token, current goal, threat, fear, flags, cue, route, mesh path, links and flight.
+// Each brain's disable count, token, current goal, threat, fear, flags, cue, voice, route, mesh path, links and flight.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -223,6 +234,7 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add(ai->fear);
     hash.add(ai->flags);
     add_cue(hash, ai->get_current_cue());
+    add_voice(hash, ai->get_voice_box());
     add_route(hash, ai->get_locomotion());
     add_mesh_path(hash, ai->get_locomotion());
     add_links(hash, *ai);
