@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -47,6 +48,16 @@ void grid_cells::lay_out(double lo_x, double hi_x, double lo_z, double hi_z, dou
       return;
     size *= 2.0;
   }
+}
+
+unsigned collide_grid::kinds_of(const entity* e)
+{
+  unsigned kinds = 0;
+  if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
+    kinds |= boxed;
+  if (capsule_of(e))
+    kinds |= capsule;
+  return kinds;
 }
 
 // A candidate of no extent is visited always: nothing bounds where a segment may hit it.
@@ -98,6 +109,7 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
     slots[i].who = e;
     if (!e)
       continue;
+    slots[i].kinds = kinds_of(e);
     int& first = first_index_slot(e);
     next_same[i] = first;
     first = static_cast<int>(i);
@@ -110,8 +122,9 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
     lo_z = std::min(lo_z, static_cast<double>(where.z));
     hi_z = std::max(hi_z, static_cast<double>(where.z));
   }
-  // Cells as wide as the largest extent, fewer and wider where the candidates lie sparse.
-  cells.lay_out(lo_x, hi_x, lo_z, hi_z, std::max(static_cast<double>(max_extent), 0.25), list.size());
+  // Cells twice as wide as the largest extent, about as wide as a search near a point, so it
+  // looks at a few cells; fewer and wider where the candidates lie sparse.
+  cells.lay_out(lo_x, hi_x, lo_z, hi_z, 2.0 * std::max(static_cast<double>(max_extent), 0.25), list.size());
   heads.assign(static_cast<std::size_t>(cells.columns * cells.rows), -1);
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i])
@@ -209,8 +222,8 @@ void collide_grid::catch_up(const std::vector<const bone*>& log)
 }
 
 template <class Keep>
-bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, std::vector<int>& out,
-                          const Keep& keep) const
+bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out,
+                          std::vector<int>& out, const Keep& keep) const
 {
   out.clear();
   if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
@@ -226,10 +239,15 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, st
     {
       const std::size_t cell = static_cast<std::size_t>(r * cells.columns + c);
       for (int i = heads[cell]; i >= 0; i = slots[static_cast<std::size_t>(i)].next)
-        if (keep(slots[static_cast<std::size_t>(i)]))
+      {
+        const slot& s = slots[static_cast<std::size_t>(i)];
+        if (!(s.kinds & leave_out) && keep(s))
           out.push_back(i);
+      }
     }
-  out.insert(out.end(), anywhere.begin(), anywhere.end());
+  for (const int i : anywhere)
+    if (!(slots[static_cast<std::size_t>(i)].kinds & leave_out))
+      out.push_back(i);
   std::sort(out.begin(), out.end());
   return true;
 }
@@ -244,7 +262,7 @@ bool collide_grid::near_point_keeps(const slot& s, const vector3d& p, float reac
   return s.cell < 0 || dx * dx + dz * dz <= m * m;
 }
 
-bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& out) const
+bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& out, unsigned leave_out) const
 {
   if (!std::isfinite(reach) || !std::isfinite(p.y))
   {
@@ -252,18 +270,20 @@ bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& 
     return false;
   }
   const double half = point_margin(reach, max_extent);
-  return gather(p.x - half, p.x + half, p.z - half, p.z + half, out,
+  return gather(p.x - half, p.x + half, p.z - half, p.z + half, leave_out, out,
                 [&](const slot& s) { return near_point_keeps(s, p, reach); });
 }
 
 void collide_grid::add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log,
-                                        std::size_t log_from, int after, std::vector<int>& near) const
+                                        std::size_t log_from, int after, std::vector<int>& near,
+                                        unsigned leave_out) const
 {
   for (std::size_t k = log_from; k < log.size(); ++k)
   {
     for (int i = first_index(log[k]); i >= 0; i = next_same[static_cast<std::size_t>(i)])
     {
-      if (i <= after || !near_point_keeps(slots[static_cast<std::size_t>(i)], p, reach))
+      const slot& s = slots[static_cast<std::size_t>(i)];
+      if (i <= after || (s.kinds & leave_out) || !near_point_keeps(s, p, reach))
         continue;
       const auto at = std::lower_bound(near.begin(), near.end(), i);
       if (at == near.end() || *at != i)
@@ -272,7 +292,8 @@ void collide_grid::add_moved_near_point(const vector3d& p, float reach, const st
   }
 }
 
-bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out) const
+bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out,
+                               unsigned leave_out) const
 {
   if (!std::isfinite(a.y) || !std::isfinite(b.y))
   {
@@ -283,7 +304,7 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
   const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
   const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
   const double pad = margin(max_extent);
-  return gather(lo_x - pad, hi_x + pad, lo_z - pad, hi_z + pad, out, [&](const slot& s) {
+  return gather(lo_x - pad, hi_x + pad, lo_z - pad, hi_z + pad, leave_out, out, [&](const slot& s) {
     const double m = margin(s.extent);
     return s.x >= lo_x - m && s.x <= hi_x + m && s.z >= lo_z - m && s.z <= hi_z + m;
   });
@@ -294,28 +315,43 @@ namespace
 // A box wider than this many cells on x or z is visited always.
 constexpr double widest_bucketed_box = 4.0;
 
-struct box_footprint
+double widest_side(const box_grid::footprint& f)
 {
-  double lo_x, hi_x, lo_z, hi_z;
-};
-
-// The box's extent on x and z; false when a cell cannot hold it.
-bool footprint_of(const entity* e, box_footprint& out)
-{
-  const entity::bounding_box* b = e->get_bounding_box();
-  if (!b)
-    return false;
-  out = {b->vmin.x, b->vmax.x, b->vmin.z, b->vmax.z};
-  return moderate(out.lo_x) && moderate(out.hi_x) && moderate(out.lo_z) && moderate(out.hi_z) &&
-         out.lo_x <= out.hi_x && out.lo_z <= out.hi_z;
+  return std::max(static_cast<double>(f.hi.x) - f.lo.x, static_cast<double>(f.hi.z) - f.lo.z);
 }
-
-double widest_side(const box_footprint& f) { return std::max(f.hi_x - f.lo_x, f.hi_z - f.lo_z); }
 } // namespace
 
-bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
+box_grid::footprint box_grid::footprint_of(const entity* e)
 {
-  return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
+  const entity::bounding_box* b = e ? e->get_bounding_box() : nullptr;
+  if (!b)
+    return {};
+  footprint out{b->vmin, b->vmax, true, false};
+  out.placeable = moderate(out.lo.x) && moderate(out.hi.x) && moderate(out.lo.z) && moderate(out.hi.z) &&
+                  out.lo.x <= out.hi.x && out.lo.z <= out.hi.z;
+  return out;
+}
+
+bool box_grid::same_footprint(const footprint& a, const footprint& b)
+{
+  // Bit for bit, so that a box at no finite place is the same as itself.
+  return a.boxed == b.boxed && std::memcmp(&a.lo, &b.lo, sizeof a.lo) == 0 &&
+         std::memcmp(&a.hi, &b.hi, sizeof a.hi) == 0;
+}
+
+bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
+{
+  if (version != list_version || list_data != list.data() || list_size != list.size() || pass == ~0u)
+    return false;
+  if (pass == pass_in)
+    return true;
+  // Between passes the boxes may have changed: the grid holds while each slot has the same
+  // entity with the same footprint.
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] != whos[i] || (list[i] && !same_footprint(footprint_of(list[i]), boxes[i])))
+      return false;
+  pass = pass_in;
+  return true;
 }
 
 void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
@@ -327,7 +363,8 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
   anywhere.clear();
   taken.assign(list.size(), 0);
   search = 0;
-  std::vector<box_footprint> boxes(list.size());
+  whos.assign(list.begin(), list.end());
+  boxes.assign(list.size(), footprint{});
   std::vector<int> held;
   std::vector<double> sides;
   for (std::size_t i = 0; i < list.size(); ++i)
@@ -335,7 +372,8 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
     // An emptied slot stays empty until the list is sorted again.
     if (!list[i])
       continue;
-    if (!footprint_of(list[i], boxes[i]))
+    boxes[i] = footprint_of(list[i]);
+    if (!boxes[i].placeable)
       anywhere.push_back(static_cast<int>(i));
     else
     {
@@ -353,25 +391,25 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
   const double start_size = std::max(median_side, 0.25);
   double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
   std::erase_if(held, [&](int i) {
-    const box_footprint& f = boxes[static_cast<std::size_t>(i)];
+    const footprint& f = boxes[static_cast<std::size_t>(i)];
     if (widest_side(f) > widest_bucketed_box * start_size)
     {
       anywhere.push_back(i);
       return true;
     }
-    lo_x = std::min(lo_x, f.lo_x);
-    hi_x = std::max(hi_x, f.hi_x);
-    lo_z = std::min(lo_z, f.lo_z);
-    hi_z = std::max(hi_z, f.hi_z);
+    lo_x = std::min(lo_x, static_cast<double>(f.lo.x));
+    hi_x = std::max(hi_x, static_cast<double>(f.hi.x));
+    lo_z = std::min(lo_z, static_cast<double>(f.lo.z));
+    hi_z = std::max(hi_z, static_cast<double>(f.hi.z));
     return false;
   });
   std::sort(anywhere.begin(), anywhere.end());
   cells.lay_out(lo_x, hi_x, lo_z, hi_z, start_size, list.size());
   starts.assign(static_cast<std::size_t>(cells.columns * cells.rows) + 1, 0);
   const auto each_cell = [&](int i, const auto& visit) {
-    const box_footprint& f = boxes[static_cast<std::size_t>(i)];
+    const footprint& f = boxes[static_cast<std::size_t>(i)];
     std::int64_t c0, c1, r0, r1;
-    bucket_range(f.lo_x, f.hi_x, f.lo_z, f.hi_z, c0, c1, r0, r1);
+    bucket_range(f.lo.x, f.hi.x, f.lo.z, f.hi.z, c0, c1, r0, r1);
     for (std::int64_t r = r0; r <= r1; ++r)
       for (std::int64_t c = c0; c <= c1; ++c)
         visit(static_cast<std::size_t>(r * cells.columns + c));

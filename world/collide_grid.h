@@ -35,17 +35,25 @@ public:
   // Re-buckets the candidates the log has named since the last catch-up.
   void catch_up(const std::vector<const bone*>& log);
 
+  // Kinds of candidate a search may leave out of its answer, as bits. A candidate's kind is
+  // read when the grid is built: it holds while a pass runs.
+  enum kind : unsigned
+  {
+    boxed = 1,  // a bounding box, and not placed as a companion
+    capsule = 2 // a capsule for its geometry
+  };
+
   // The list indices, in list order, of every candidate that may come within `reach` plus
-  // its own extent of `p` on x and on z.
-  bool near_point(const vector3d& p, float reach, std::vector<int>& out) const;
-  // After a catch-up, adds to `near` (a near_point answer for the same `p` and `reach`) the
-  // candidates past list index `after` that log entries from `log_from` on name and that
-  // have come near, keeping it in list order.
+  // its own extent of `p` on x and on z, but those of the kinds `leave_out` names.
+  bool near_point(const vector3d& p, float reach, std::vector<int>& out, unsigned leave_out = 0) const;
+  // After a catch-up, adds to `near` (a near_point answer for the same `p`, `reach` and
+  // `leave_out`) the candidates past list index `after` that log entries from `log_from` on
+  // name and that have come near, keeping it in list order.
   void add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log, std::size_t log_from,
-                            int after, std::vector<int>& near) const;
+                            int after, std::vector<int>& near, unsigned leave_out = 0) const;
   // The list indices, in list order, of every candidate that may come within its own extent
-  // of the segment from `a` to `b`.
-  bool near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out) const;
+  // of the segment from `a` to `b`, but those of the kinds `leave_out` names.
+  bool near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out, unsigned leave_out = 0) const;
 
 private:
   struct slot
@@ -53,6 +61,7 @@ private:
     const entity* who = nullptr;
     int cell = -1; // -1: in `anywhere`
     int next = -1; // the next slot of the same cell
+    unsigned kinds = 0;
     // Where the candidate was when last bucketed, and its extent then.
     float x = 0.0f, z = 0.0f, extent = 0.0f;
   };
@@ -65,6 +74,7 @@ private:
     bool placeable;
   };
   static candidate_place place_of(const entity* e);
+  static unsigned kinds_of(const entity* e);
 
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
@@ -75,7 +85,8 @@ private:
   // The candidates of the cells over the box that `keep` takes, then those no cell holds.
   bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
   template <class Keep>
-  bool gather(double lo_x, double hi_x, double lo_z, double hi_z, std::vector<int>& out, const Keep& keep) const;
+  bool gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out, std::vector<int>& out,
+              const Keep& keep) const;
 
   unsigned pass = ~0u;
   std::uint64_t version = 0;
@@ -110,15 +121,24 @@ private:
 };
 
 // A region's boxed entities (its x-sorted list) bucketed on a grid over x and z by their
-// boxes, so that a search near a point visits only the boxes near it. Built once a collision
-// pass from the boxes as they are then: boxes hold still while it runs. A search the grid
+// boxes, so that a search near a point visits only the boxes near it. Built from the boxes as
+// they are at the start of a collision pass: boxes hold still while it runs. A search the grid
 // cannot answer gives false, and the caller walks its range of the list.
 class box_grid
 {
 public:
+  // An entity's box, if it has one, placeable when a cell can hold it.
+  struct footprint
+  {
+    vector3d lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+    bool boxed = false;
+    bool placeable = false;
+  };
+
   // Whether the grid holds `list` (in the version `list_version` of its order) as bucketed
-  // in collision pass `pass`.
-  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass) const;
+  // in collision pass `pass`, or as it would bucket it now: the same entities with the same
+  // boxes, and then it is taken on into pass `pass`.
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
   void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
   // The list indices, ascending, of every entry whose box may come within `reach` of `p` on
   // x and on z.
@@ -127,11 +147,16 @@ public:
 private:
   bool bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
                     std::int64_t& r0, std::int64_t& r1) const;
+  static footprint footprint_of(const entity* e);
+  static bool same_footprint(const footprint& a, const footprint& b);
 
   unsigned pass = ~0u;
   std::uint64_t version = 0;
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
+  // Each slot's entity and footprint as bucketed.
+  std::vector<const entity*> whos;
+  std::vector<footprint> boxes;
   // Cell k holds the list indices entries[starts[k]] up to entries[starts[k + 1]].
   grid_cells cells;
   std::vector<int> starts;

@@ -8,6 +8,7 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
+#include "world/collide_grid.h"
 #include "world/collision_proxy.h"
 #include "world/contact_tests.h"
 #include "world/intersection_queries.h"
@@ -218,10 +219,10 @@ collide_grid* world_state::current_grid(const region& r)
 }
 
 const std::vector<int>* world_state::collide_candidates_near_segment(const region& r, const vector3d& a,
-                                                                    const vector3d& b)
+                                                                    const vector3d& b, unsigned leave_out)
 {
   collide_grid* grid = current_grid(r);
-  return grid && grid->near_segment(a, b, near_segment_candidates) ? &near_segment_candidates : nullptr;
+  return grid && grid->near_segment(a, b, near_segment_candidates, leave_out) ? &near_segment_candidates : nullptr;
 }
 
 void world_dynamics_system::do_all_collisions(float dt)
@@ -380,13 +381,14 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     }
   };
   // The candidates too far to touch only mark themselves searched, which matters for an
-  // entity in several regions alone; elsewhere the grid spares visiting them. A response
+  // entity in several regions alone; elsewhere the grid spares visiting them, and the boxed
+  // ones, which the test passes over unmarked. A response
   // moves entities: the grid catches up and the search goes on past the candidate tested.
   const region& r = *scratch.current_region;
   collide_grid* grid = e->get_regions().size() == 1 ? current_grid(r) : nullptr;
   const std::uint64_t version = r.get_collide_list_version();
   std::size_t next = 0;
-  bool answered = grid && grid->near_point(p, R, near_candidates);
+  bool answered = grid && grid->near_point(p, R, near_candidates, collide_grid::boxed);
   std::size_t logged = moved_bones.size();
   for (std::size_t k = 0; answered && k < near_candidates.size(); ++k)
   {
@@ -397,7 +399,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
       continue;
     answered = r.get_collide_list_version() == version && (grid = current_grid(r));
     if (answered)
-      grid->add_moved_near_point(p, R, moved_bones, logged, i, near_candidates);
+      grid->add_moved_near_point(p, R, moved_bones, logged, i, near_candidates, collide_grid::boxed);
     logged = moved_bones.size();
   }
   if (answered)

@@ -123,9 +123,11 @@ struct world_state
   bool do_entity_to_entity_collisions_entity_phase(float dt);
   void do_entity_to_bsp_collisions(float dt);
   // While the collision pass runs, the list indices, in list order, of the candidates of
-  // the region's collide list that may come within their own extent of the segment; null
-  // outside the pass or where the grid cannot tell, and then every candidate must be tried.
-  const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b);
+  // the region's collide list that may come within their own extent of the segment, but the
+  // kinds of collide_grid `leave_out` names; null outside the pass or where the grid cannot
+  // tell, and then every candidate must be tried.
+  const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b,
+                                                          unsigned leave_out);
   void collide_with_regions(entity* e, int pass, float dt);
   void revert_after_unresolved_attempts(entity* e);
   void collide_with_terrain(entity* e);

@@ -5,6 +5,7 @@
 #include "entity/entity_id.h"
 #include "support/mesh_image.h"
 #include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
 #include "world/collision_tests.h"
 #include "world/level_services.h"
 
@@ -162,6 +163,58 @@ TEST_F(collide_grid_test, movers_come_into_a_running_search_past_its_place)
   EXPECT_EQ(near, (std::vector<int>{0, 12, 30}));
 }
 
+// Searches that leave kinds out answer what the full search does without those kinds: plain
+// entities, capsules, boxed meshes and a boxed mesh placed as a companion, which counts as
+// not boxed.
+TEST_F(collide_grid_test, a_search_leaves_out_the_kinds_it_names_and_nothing_else)
+{
+  const mesh_image box(box_mesh({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}));
+  scatter(240);
+  for (std::size_t i = 0; i < list.size(); ++i)
+  {
+    entity* e = list[i];
+    if (!e || e == lost || i % 4 == 0)
+      continue;
+    if (i % 4 == 1)
+      e->set_colgeom(new collision_capsule(e));
+    else
+    {
+      e->set_colgeom(new cg_mesh(*box.mesh));
+      e->compute_bounding_box();
+      e->set_ext_flag(EXFLAG_COMPANION_PLACED, i % 12 == 3);
+    }
+  }
+  const auto kinds_of = [](const entity* e) {
+    unsigned k = 0;
+    if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
+      k |= collide_grid::boxed;
+    if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
+      k |= collide_grid::capsule;
+    return k;
+  };
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  std::vector<int> all, some;
+  for (int q = 0; q < 100; ++q)
+  {
+    const vector3d a{spread(44), spread(4), spread(44)};
+    const vector3d b = a + vector3d{spread(4), spread(4), spread(4)};
+    for (const unsigned leave_out : {0u + collide_grid::boxed, 0u + collide_grid::capsule})
+    {
+      const auto without = [&](std::vector<int> found) {
+        std::erase_if(found, [&](int i) { return (kinds_of(list[static_cast<std::size_t>(i)]) & leave_out) != 0; });
+        return found;
+      };
+      ASSERT_TRUE(grid.near_point(a, 0.5f, all));
+      ASSERT_TRUE(grid.near_point(a, 0.5f, some, leave_out));
+      EXPECT_EQ(some, without(all)) << q;
+      ASSERT_TRUE(grid.near_segment(a, b, all));
+      ASSERT_TRUE(grid.near_segment(a, b, some, leave_out));
+      EXPECT_EQ(some, without(all)) << q;
+    }
+  }
+}
+
 TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
 {
   for (int i = 0; i < 20; ++i)
@@ -235,7 +288,25 @@ TEST(box_grid, every_box_the_cube_test_takes_near_a_point_is_found_in_list_order
   EXPECT_LT(found, 400 * list.size() / 10);
   EXPECT_TRUE(grid.holds(list, 0, 1));
   EXPECT_FALSE(grid.holds(list, 1, 1));
-  EXPECT_FALSE(grid.holds(list, 0, 2));
   EXPECT_FALSE(grid.near_point({std::numeric_limits<float>::infinity(), 0, 0}, 1, near));
+  // It holds on into later passes while every slot keeps its entity and box: not once a box
+  // has grown, an entity has come by a box or a slot has been emptied.
+  EXPECT_TRUE(grid.holds(list, 0, 2));
+  const auto moved_and_boxed_again = [&](entity* e) {
+    po where = e->get_rel_po();
+    where.set_position(where.get_position() + vector3d{0.5f, 0, 0});
+    e->set_rel_po(where);
+    e->compute_bounding_box();
+  };
+  moved_and_boxed_again(list[1]);
+  EXPECT_FALSE(grid.holds(list, 0, 3));
+  grid.build(list, 0, 3);
+  EXPECT_TRUE(grid.holds(list, 0, 4));
+  list[7]->set_colgeom(new cg_mesh(*shapes[0].mesh));
+  list[7]->compute_bounding_box();
+  EXPECT_FALSE(grid.holds(list, 0, 5));
+  grid.build(list, 0, 5);
+  list[1] = nullptr;
+  EXPECT_FALSE(grid.holds(list, 0, 6));
 }
 } // namespace
