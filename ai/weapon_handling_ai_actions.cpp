@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr unsigned handling_play_flags = 0xa01;
+constexpr unsigned weapon_handling_play_flags = 0xa01;
 } // namespace
 
 void weapon_handling_ai_action::going_into_service()
@@ -18,7 +18,7 @@ void weapon_handling_ai_action::going_into_service()
   if (!e)
     return;
   e->clear_signal_raised(weapon_action_mark);
-  play_first_found(*e, hand_anim_names(first_prefix(), fallback_name(), held()), weapon_anim_slot, handling_play_flags);
+  play_first_found(*e, hand_anim_names(first_prefix(), fallback_name(), held()), weapon_anim_slot, weapon_handling_play_flags);
 }
 
 bool weapon_handling_ai_action::frame_advance(float)

@@ -4,6 +4,11 @@
 
 #include "ai/ai_auto_aim.h"
 #include "ai/gun_ai_actions.h"
+#include "ai/radius_blast.h"
+#include "entity/physical_interface.h"
+#include "ai/use_melee_ai_action.h"
+#include "entity/damage_interface.h"
+#include "items/melee_item.h"
 #include "ai/weapon_handling_ai_actions.h"
 #include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
@@ -24,9 +29,9 @@ constexpr float step = 1.0f / 30.0f;
 class weapon_actions : public behaviour_level
 {
 protected:
-  entity* gunman(const std::vector<anim_spec>& anims)
+  entity* gunman(const std::vector<anim_spec>& anims, const char* name = "GUNMAN")
   {
-    entity* e = walker("GUNMAN", {0, 0, 0}, evil_1, all_good);
+    entity* e = walker(name, {0, 0, 0}, evil_1, all_good);
     e->ai_ifc()->set_flag(ai_interface::flag_active, false);
     if (!anims.empty())
       animate(disc, e, anims);
@@ -315,4 +320,82 @@ TEST_F(weapon_actions, reload_and_cock_act_at_the_mark_and_at_the_end)
   g.start(again);
   EXPECT_EQ(drive(g, 30), 9) << "the animation plays; nothing to apply";
   EXPECT_FALSE(rifle->safety);
+}
+
+TEST_F(weapon_actions, a_swing_takes_the_weapons_animation_sound_reach_and_damage_type)
+{
+  melee_item axe(entity_id("AXE"), ITEM, 0u);
+  axe.name = stringx("AXE");
+  axe.ext_range = 1.5f;
+  const struct
+  {
+    std::vector<anim_spec> table;
+    const char* chosen;
+  } cases[] = {
+      {{{"USE_AXE_R", 0.5f}, {"USE_AXE", 0.5f}, {"USE_MELEE_ITEM", 0.5f}}, "USE_AXE_R"},
+      {{{"USE_AXE", 0.5f}, {"USE_MELEE_ITEM", 0.5f}}, "USE_AXE"},
+      {{{"USE_MELEE_ITEM_R", 0.5f}, {"USE_MELEE_ITEM", 0.5f}}, "USE_MELEE_ITEM"},
+      {{{"KICK", 0.5f}}, "PUNCH"},
+      {{}, "USE_AXE"},
+  };
+  const char* const swingers[] = {"S1", "S2", "S3", "S4", "S5"};
+  static_assert(std::size(cases) == std::size(swingers));
+  int n = 0;
+  for (const auto& c : cases)
+  {
+    entity* e = gunman(c.table, swingers[n++]);
+    goal_driver g(e);
+    auto* swing = g.take<use_melee_ai_action>();
+    swing->variant_value = 9;
+    swing->stay_in_world = true;
+    swing->setup(&axe, 7, DAMAGE_MELEE);
+    EXPECT_EQ(swing->anim_name, c.chosen) << c.chosen;
+    EXPECT_EQ(swing->sound_name, "USE_AXE");
+    EXPECT_EQ(swing->weapon, &axe);
+    EXPECT_EQ(swing->damage_type, DAMAGE_MELEE);
+    EXPECT_FLOAT_EQ(swing->reach, 1.5f);
+    EXPECT_EQ(swing->play_flags(), 0x4a09u);
+    EXPECT_EQ(swing->variant_value, 0) << "a reused swing starts clear";
+    EXPECT_FALSE(swing->stay_in_world);
+    swing->release();
+  }
+}
+
+TEST_F(weapon_actions, a_blast_hurts_only_enemies_within_its_radius_and_pushes_only_loose_objects)
+{
+  entity* boss = character("BOSS", {0, 0, 0}, evil_1 | 2, all_good);
+  entity* near_enemy = character("NEAR", {0, 0, 2}, good_1, all_evil);
+  entity* at_edge = character("EDGE", {3, 0, 0}, good_1, all_evil);
+  entity* far_enemy = character("FAR", {0, 0, 4}, good_1, all_evil);
+  entity* hidden = character("HIDDEN", {-2, 0, 0}, good_1, all_evil);
+  entity* ally = character("ALLY", {0, 0, -2}, evil_1 | 2, all_good);
+  for (entity* e : {boss, near_enemy, at_edge, far_enemy, hidden, ally})
+    give_damage(e, 100);
+  hidden->set_visible(false);
+  entity* crate = add_prop("CRATE", {2, 0, 0}, {0.3f, 0.3f, 0.3f});
+  physical_interface* loose = give_physics(crate, true, false);
+  const vector3d before = loose->get_velocity();
+  frames(1, step);
+
+  apply_radius_blast_force(boss, 10, {0, 0, 0}, 3.0f, 4.0f);
+  const auto points = [](const entity* e) { return e->damage_ifc()->get_hit_points().current; };
+  EXPECT_EQ(points(near_enemy), 90);
+  EXPECT_EQ(points(at_edge), 90) << "exactly at the radius counts";
+  EXPECT_EQ(points(far_enemy), 100);
+  EXPECT_EQ(points(hidden), 100) << "only visible entities count";
+  EXPECT_EQ(points(ally), 100) << "the same team is no enemy";
+  EXPECT_EQ(points(boss), 100) << "not the source itself";
+  frames(1, step);
+  const vector3d pushed = loose->get_velocity() - before;
+  EXPECT_GT(pushed.y, 0.0f) << "up";
+  EXPECT_GT(pushed.x, 0.0f) << "and away";
+
+  // A source without a brain cannot tell an enemy: it hurts no one and still pushes.
+  auto rock = std::make_unique<entity>(entity_id("ROCK"), EFLAG_VISIBLE);
+  const vector3d moving = loose->get_velocity();
+  apply_radius_blast_force(rock.get(), 10, {0, 0, 0}, 3.0f, 4.0f);
+  frames(1, step);
+  EXPECT_GT(loose->get_velocity().y, moving.y) << "pushed again";
+  EXPECT_EQ(points(near_enemy), 90);
+  EXPECT_EQ(points(ally), 100);
 }
