@@ -1,7 +1,7 @@
 // `aimers_frame`: one frame of the aimers of 50 characters, each a conglomerate whose "HEAD",
 // "R_ARM" and "L_ARM" aimers (node-vector mode, two nodes each) turn toward a target circling
-// them; every frame first puts the members back at rest, as the animations would. The
-// "us_per_frame" counter is microseconds for all 50 characters' aimers.
+// them; every frame first puts the members back at rest, as the animations would. The time
+// is one frame of all 50 characters' aimers, in microseconds.
 #include "ai/ai_auto_aim.h"
 #include "ai/ai_interface.h"
 #include "bench_disc.h"
@@ -55,12 +55,12 @@ public:
   {
     root = make_bench_disc();
     write_brain_floor_level(root);
-    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n");
-    write_file(root / "thug.ent", write_conglomerate_file("thug", "conglom", "",
+    write_file(root / "tk_paths.txt", "[.TERX]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\nlv\\\n[.ENX]\n\\\nlv\\\n");
+    write_file(root / "lv" / "thug.ent", write_conglomerate_file("thug", "conglom", "",
                                                           {limb("Neck", "Head", 0.0f, 1.5f),
                                                            limb("R_Arm", "R_Hand", 0.3f, 1.3f),
                                                            limb("L_Arm", "L_Hand", -0.3f, 1.3f)}));
-    write_file(root / "thug.enx", aimer_block);
+    write_file(root / "lv" / "thug.enx", aimer_block);
     engine.emplace();
     engine->anim_ids.init();
     engine->load_quietly("bench", "hero");
@@ -68,7 +68,7 @@ public:
     {
       po at;
       at.set_position({static_cast<float>(i % 10) * 3.0f, 0.0f, static_cast<float>(i / 10) * 3.0f});
-      entity* e = g_entity_maker->create_entity_or_subclass(stringx("thug"), entity_id::make_unique_id(), at,
+      entity* e = g_entity_maker->create_entity_or_subclass(stringx("lv\\thug"), entity_id::make_unique_id(), at,
                                                             stringx(), 0, nullptr);
       auto* c = static_cast<conglomerate*>(e);
       thugs.push_back(c);
@@ -132,9 +132,6 @@ void aimers_frame(benchmark::State& state)
     level.frame(angle);
     angle += 0.05f;
   }
-  state.counters["us_per_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

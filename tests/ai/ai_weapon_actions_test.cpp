@@ -3,7 +3,9 @@
 #include "voice_groups.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/grapple_ai_actions.h"
 #include "ai/gun_ai_actions.h"
+#include "ai_fixture.h"
 #include "ai/radius_blast.h"
 #include "entity/physical_interface.h"
 #include "ai/use_melee_ai_action.h"
@@ -398,4 +400,75 @@ TEST_F(weapon_actions, a_blast_hurts_only_enemies_within_its_radius_and_pushes_o
   EXPECT_GT(loose->get_velocity().y, moving.y) << "pushed again";
   EXPECT_EQ(points(near_enemy), 90);
   EXPECT_EQ(points(ally), 100);
+}
+
+TEST_F(weapon_actions, a_carrier_picks_up_carries_puts_down_and_throws_a_character)
+{
+  entity* ogre = gunman({{"GRAPPLE_PICKUP", 0.5f}, {"GRAPPLE_LOOP", 1.0f}, {"GRAPPLE_PUTDOWN", 0.5f},
+                         {"GRAPPLE_THROW", 0.5f, {}, {}, {0.2f}}},
+                        "OGRE");
+  entity* victim = character("VICTIM", {0, 0, 3}, good_1, all_evil);
+  give_damage(victim, 100);
+  ai_interface* carried = victim->ai_ifc();
+  carried->create_grapple_ifc();
+  carried->add_goal(std::make_unique<scored_goal>(carried, "GRAPPLE", 1.0f));
+  ai_interface* carrier = ogre->ai_ifc();
+  goal_driver g(ogre);
+
+  auto pick_up = [&] {
+    auto* p = g.take<grapple_pickup_ai_action>();
+    p->set_slave(carried);
+    p->attached = false;
+    g.start(p);
+    return p;
+  };
+  pick_up();
+  EXPECT_NEAR((victim->get_abs_position() - vector3d(0, 0, 1)).length(), 0.0f, 1e-4f) << "a unit from the carrier";
+  EXPECT_EQ(carrier->get_grapple_slave(), carried);
+  EXPECT_EQ(playing(ogre, 11), "GRAPPLE_PICKUP");
+  drive(g, 60);
+  EXPECT_TRUE(victim->signal_raised(entity::PICKED_UP));
+  EXPECT_EQ(victim->link_ifc()->get_parent(), ogre) << "fixed to the carrier";
+  EXPECT_NEAR((victim->get_abs_position() - vector3d(0, 1, 0)).length(), 0.0f, 1e-4f) << "at the offset";
+  EXPECT_EQ(playing(ogre, 11), "GRAPPLE_LOOP");
+
+  g.start(g.take<grapple_putdown_ai_action>());
+  EXPECT_NEAR((victim->get_abs_position() - vector3d(0, 0, 1)).length(), 0.0f, 1e-4f) << "in front";
+  EXPECT_LT(victim->get_abs_po().get_z_facing().z, -0.99f) << "facing the carrier";
+  drive(g, 60);
+  EXPECT_TRUE(victim->signal_raised(entity::PUT_DOWN));
+  EXPECT_EQ(carrier->get_grapple_slave(), nullptr);
+
+  pick_up();
+  drive(g, 60);
+  auto* t = g.take<grapple_throw_ai_action>();
+  t->throw_direction = {0, 0, 1};
+  t->throw_speed = 5.0f;
+  t->throw_damage = 0;
+  g.start(t);
+  EXPECT_TRUE(frames_until([&] { return (g.step(step), carrier->get_grapple_slave() == nullptr); }, 30))
+      << "let go at the mark";
+  EXPECT_EQ(victim->damage_ifc()->get_last_hit().type, DAMAGE_EXPLOSIVE) << "hit even at 0";
+  drive(g, 60);
+
+  // Stopped early, a put-down goes back to carrying and a throw lets go unhurt.
+  pick_up();
+  drive(g, 60);
+  g.start(g.take<grapple_putdown_ai_action>());
+  g.goal->dump_actions();
+  EXPECT_EQ(carrier->get_grapple_slave(), carried);
+  EXPECT_EQ(victim->link_ifc()->get_parent(), ogre);
+  EXPECT_EQ(playing(ogre, 11), "GRAPPLE_LOOP");
+  auto* early = g.take<grapple_throw_ai_action>();
+  early->throw_damage = 5;
+  g.start(early);
+  g.goal->dump_actions();
+  EXPECT_EQ(carrier->get_grapple_slave(), nullptr);
+  EXPECT_EQ(victim->damage_ifc()->get_hit_points().current, 100);
+
+  // A pick-up whose character leaves the world finishes at once.
+  pick_up();
+  world->destroy_entity(victim);
+  EXPECT_TRUE(g.step(step));
+  EXPECT_EQ(g.goal->has_actions(), false);
 }
