@@ -275,6 +275,11 @@ TEST_F(auto_aim, the_brain_points_the_head_at_its_threat_unless_the_aimer_stop_f
   ai->frame_advance(0.1f);
   EXPECT_FALSE(head->is_active()) << "the look-at lock holds it off";
   ai->set_flag(ai_interface::flag_head_forced_off, false);
+  c->set_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN, true);
+  ai->set_current_threat(threat);
+  ai->frame_advance(0.1f);
+  EXPECT_FALSE(head->is_active()) << "the aimers stop while a scene animation drives the character";
+  c->set_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN, false);
   ai->set_current_threat(threat);
   ai->frame_advance(0.1f);
   EXPECT_TRUE(head->is_active()) << "the threat of this frame's start";
