@@ -220,6 +220,7 @@ public:
   ai_goal* get_goal(const pstring& type) const;
   // The first aimer with that id, or null.
   ai_auto_aim* get_aimer(const pstring& id) const;
+  const std::vector<std::unique_ptr<ai_auto_aim>>& get_aimers() const { return aimers; }
   void set_aimer_active(const pstring& id, bool on);
   // Points the head aimer at the target's chest (left inactive while it is forced off) and
   // marks the head as forced on.

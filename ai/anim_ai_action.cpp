@@ -62,6 +62,17 @@ void tell_target(ai_interface& ai, eRadioMessage kind)
 }
 } // namespace
 
+unsigned int variant_play_flags(unsigned int f, uint32_t bits)
+{
+  if (bits & 0x04000000u)
+    f |= 0x2u;
+  if (bits & 0x08000000u)
+    f |= 0x800u;
+  if (bits & 0x10000000u)
+    f &= ~0x800u;
+  return f;
+}
+
 void anim_ai_action::setup(const stringx& name, int slot, const stringx& sound, bool loop, bool reverse,
                            bool option3_in, bool option4_in, bool option5_in, float scale)
 {
@@ -114,15 +125,7 @@ void anim_ai_action::going_into_service()
     if (!file.length())
       e->kill_anim(anim_slot);
     else
-    {
-      if (variant_bits & 0x04000000u)
-        f |= 0x2u;
-      if (variant_bits & 0x08000000u)
-        f |= 0x800u;
-      if (variant_bits & 0x10000000u)
-        f &= ~0x800u;
-      e->play_anim(anim_slot, file, 0.0f, f, -1);
-    }
+      e->play_anim(anim_slot, file, 0.0f, variant_play_flags(f, variant_bits), -1);
   }
   if (!e->anim_finished(anim_slot))
     e->get_anim_tree(anim_slot)->set_timescale_factor(time_scale);

@@ -8,6 +8,10 @@
 
 class entity;
 
+// Play flags as an animation entry's variant bits adjust them: "reverse" adds 0x2,
+// "force_tween" adds 0x800, "force_no_tween" takes it away (the last wins).
+unsigned int variant_play_flags(unsigned int flags, uint32_t variant_bits);
+
 // Plays one animation of the character's table in one slot and finishes when it has ended:
 // a random variant of the name (its values and flag word kept), or with play_direct the
 // file of that name as it is. With stay_in_world the character is put back where it last

@@ -295,7 +295,7 @@ int damage_interface::apply_damage(entity* attacker, int amount, eDamageType typ
   last_hit.valid = true;
   my_entity->raise_signal(SIGNAL_DAMAGED);
 
-  const int32_t taken = scaled_amount(amount);
+  const int32_t taken = scaled_amount(last_hit.amount);
   last_hit.amount = taken;
   if (taken == 0 && type != DAMAGE_EXPLOSIVE)
     return 0;

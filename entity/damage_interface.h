@@ -131,6 +131,8 @@ public:
   unsigned int get_destroy_sound_source() const { return destroy_sound_source; }
   unsigned int get_destroy_sound() const { return destroy_sound; }
   const damage_info& get_last_hit() const { return last_hit; }
+  // The hit being applied; a DAMAGED callback may change its amount before it is taken.
+  damage_info& edit_last_hit() { return last_hit; }
   const damage_info& get_last_frame_hit() const { return last_frame_hit; }
 
 private:

@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz_disc::set_up("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n[.AI]\nlevels\\\n[.GPK]\nlevels\\\n");
   const char* bare = "NEWENT\nnode bare\nentity\nchunkend\n";
-  for (const char* name : {"levels/body.ent", "levels/guard.ent", "levels/packed.ent", "levels/knife.ent", "levels/mule.ent",
+  // The guard is a conglomerate so that aimers find its members.
+  fuzz_disc::write_file("levels/guard.ent", "NEWENT\nnode guard\nconglom\nchunkend\nnode neck\nentity\nchunkend\n"
+                                           "node head\nentity\nchunkend\nchunkend\nchunkend\nchunkend\n");
+  for (const char* name : {"levels/body.ent", "levels/packed.ent", "levels/knife.ent", "levels/mule.ent",
                            "items/entities/dropshadow.ent", "fx/tkgothitreacta.ent", "fx/tkgothitreactb.ent"})
     fuzz_disc::write_file(name, bare);
   fuzz_disc::write_file("levels/guard.enx", "ai:\nai_file levels\\fuzz\nchunkend\n");

@@ -1,6 +1,7 @@
 #include "game/world_summary.h"
 
 #include "ai/ai_action.h"
+#include "ai/ai_auto_aim.h"
 #include "ai/ai_cue.h"
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
@@ -217,7 +218,31 @@ void add_cue(fnv1a& hash, const ai_cue& c)
   hash.add(c.get_source_handle());
 }
 
-// Each brain's disable count, token, current goal, threat, fear, flags, cue, voice, route, mesh path, links and flight.
+// Each aimer's state, its turn and the placement of every bone it turns; the head aimer's
+// angles for the summary ("NAME=H,V", "NAME=off" while it rests).
+void add_aimers(fnv1a& hash, world_summary& summary, const ai_interface& ai, const std::string& name)
+{
+  static const pstring head("HEAD");
+  for (const auto& a : ai.get_aimers()) {
+    hash.add(a->is_active());
+    hash.add(a->get_cur_h_angle());
+    hash.add(a->get_cur_v_angle());
+    for (const aim_node& n : a->get_nodes()) {
+      hash.add(n.cur_h_angle);
+      hash.add(n.cur_v_angle);
+      hash.add(n.node_bone->get_abs_po().m);
+    }
+    if (a->get_id() != head)
+      continue;
+    char angles[48] = "off";
+    if (a->is_active())
+      std::snprintf(angles, sizeof angles, "%.2f,%.2f", static_cast<double>(a->get_cur_h_angle()),
+                    static_cast<double>(a->get_cur_v_angle()));
+    summary.heads += (summary.heads.empty() ? "" : " ") + name + "=" + angles;
+  }
+}
+
+// Each brain's disable count, token, current goal, threat, fear, flags, cue, voice, route, mesh path, links, flight and aimers.
 void add_brains(fnv1a& hash, world_summary& summary)
 {
   for (const ai_interface* ai : ai_interface::get_all()) {
@@ -239,6 +264,7 @@ void add_brains(fnv1a& hash, world_summary& summary)
     add_mesh_path(hash, ai->get_locomotion());
     add_links(hash, *ai);
     add_flight(hash, ai->get_locomotion());
+    add_aimers(hash, summary, *ai, name);
   }
   hash.add(summary.brains);
   summary.actions = static_cast<int>(ai_action::in_use_count());
@@ -366,7 +392,8 @@ std::string ai_line(const world_summary& s)
     return std::string();
   return "ai: brains " + std::to_string(s.brains) + "  token " +
          (s.token_holder.empty() ? std::string("none") : s.token_holder) + "  cues " + std::to_string(s.cues) +
-         "  actions " + std::to_string(s.actions) + "  goals " + s.goals;
+         "  actions " + std::to_string(s.actions) + "  goals " + s.goals +
+         (s.heads.empty() ? std::string() : "  heads " + s.heads);
 }
 
 std::string hud_line(const world_summary& s)

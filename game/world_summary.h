@@ -30,6 +30,9 @@ struct world_summary
   int brains = 0;
   std::string token_holder;
   std::string goals;
+  // Each head aimer's turn, horizontal and vertical in radians, as "NAME=H,V", or "NAME=off"
+  // while it rests; every aimer's turn and aimed bones enter the hash.
+  std::string heads;
   // The level's live cues and the AI actions running; every brain's flags and current cue
   // enter the hash too.
   int cues = 0;
@@ -58,7 +61,8 @@ std::uint64_t interface_hash(const widget* hud, const widget* script_widgets);
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices);
 
 // The AI line of a headless run: the brain count, the token holder, the live cues, the
-// running actions and the current goals; empty in a level without brains.
+// running actions, the current goals and the head aimers' turns; empty in a level without
+// brains.
 std::string ai_line(const world_summary& s);
 
 // The HUD's line of a headless run: the shown level timer's digits, time left and state;

@@ -1,6 +1,7 @@
 #include "ai/activate_switch_ai_action.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "entity/switch_obj.h"
 #include "support/brain_files.h"
 #include "support/goal_fixture.h"
@@ -53,7 +54,41 @@ protected:
 
   switch_obj* lever = nullptr;
 };
+
+// The hero's locomotion as far as the switch action sees it: whether the action buttons are
+// held.
+class held_controls : public ai_locomotion
+{
+public:
+  explicit held_controls(ai_interface* owner) : ai_locomotion(owner, HERO) {}
+  void set_action_holds_controls(bool on) override { held = on; }
+  bool held = false;
+};
 } // namespace
+
+TEST_F(activate_switch_test, the_heros_controls_are_held_while_the_switch_is_worked)
+{
+  ASSERT_NE(lever, nullptr);
+  auto hero = character("HERO");
+  world->set_hero(0, hero.get());
+  ai_interface* ai = hero->ai_ifc();
+  auto loco = std::make_unique<held_controls>(ai);
+  held_controls* controls = loco.get();
+  ai->set_locomotion(std::move(loco));
+  goal_driver g(hero.get());
+  activate_switch_ai_action* a = take(g, lever);
+  g.start(a);
+  EXPECT_TRUE(controls->held) << "no action buttons while the switch is worked";
+  EXPECT_TRUE(g.step(0.1f));
+  EXPECT_FALSE(controls->held) << "given back at the end";
+
+  // A run stopped early gives them back as well.
+  g.start(take(g, lever));
+  EXPECT_TRUE(controls->held);
+  g.goal->dump_actions();
+  EXPECT_FALSE(controls->held);
+  world->set_hero(0, nullptr);
+}
 
 // Without the animation in the level's cache the action finishes on its first step, which
 // is then the step that flicks; a raised ANIM_ACTION is taken either way.

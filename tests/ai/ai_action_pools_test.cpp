@@ -2,6 +2,10 @@
 
 #include "ai/activate_switch_ai_action.h"
 #include "ai/anim_ai_action.h"
+#include "ai/block_ai_action.h"
+#include "ai/gun_ai_actions.h"
+#include "ai/use_melee_ai_action.h"
+#include "ai/weapon_handling_ai_actions.h"
 #include "support/goal_fixture.h"
 #include "support/world_fixture.h"
 
@@ -53,7 +57,16 @@ TEST_F(ai_action_pools, the_first_brain_reserves_the_common_pools_and_each_class
   EXPECT_EQ(anim_ai_action::free_count(), 5u);
   EXPECT_EQ(attack_ai_action::free_count(), 5u);
   EXPECT_EQ(activate_switch_ai_action::free_count(), 2u);
-  EXPECT_EQ(search_ai_action::free_count() + script_ai_action::free_count(), 0u) << "made on demand";
+  EXPECT_EQ(fire_gun_ai_action::free_count(), 6u);
+  EXPECT_EQ(reload_gun_ai_action::free_count(), 2u);
+  EXPECT_EQ(cock_gun_ai_action::free_count(), 2u);
+  EXPECT_EQ(draw_item_ai_action::free_count(), 3u);
+  EXPECT_EQ(holster_item_ai_action::free_count(), 3u);
+  EXPECT_EQ(use_melee_ai_action::free_count(), 2u);
+  EXPECT_EQ(search_ai_action::free_count() + script_ai_action::free_count() + block_ai_action::free_count() +
+                fire_gun_sequence_ai_action::free_count() + use_weapon_and_animation_ai_action::free_count(),
+            0u)
+      << "made on demand";
   ai_action::reserve_ai_caches();
   EXPECT_EQ(anim_ai_action::free_count(), 5u) << "a second reserve does not double them";
 

@@ -1,8 +1,11 @@
+#include "action_anims.h"
 #include "ai_fixture.h"
 #include "behaviour_level.h"
 
 #include "ai/activate_switch_ai_action.h"
 #include "ai/anim_ai_action.h"
+#include "ai/block_ai_action.h"
+#include "ai/ai_radio.h"
 #include "entity/anim/anim.h"
 #include "entity/damage_interface.h"
 #include "entity/sound_interface.h"
@@ -16,39 +19,12 @@
 namespace
 {
 constexpr unsigned attack_signal = 8;
-constexpr unsigned attack_mask = 1u << attack_signal;
 constexpr float step = 1.0f / 30.0f;
-
-// One animation of a test character's table: a still file of that many seconds that raises
-// ATTACK at the given times, and the keywords of its one set.
-struct anim_spec
-{
-  std::string name;
-  float seconds = 1.0f;
-  std::vector<float> attacks{};
-  std::vector<std::string> keywords{};
-};
 
 class ai_actions : public behaviour_level
 {
 protected:
-  void animate(entity* e, const std::vector<anim_spec>& specs)
-  {
-    anim_info_source table;
-    for (const anim_spec& s : specs)
-    {
-      std::string text = "duration " + std::to_string(s.seconds) + "\nnode -\n  signals\n";
-      for (float t : s.attacks)
-        text += "  signal " + std::to_string(t) + " " + std::to_string(attack_mask) + "\n";
-      const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text + "end\n"));
-      disc.write("anims\\" + s.name + ".anmb", std::string(image.begin(), image.end()));
-      table.anims.push_back({s.name, {{1, s.name, s.keywords}}});
-    }
-    const std::string file = "anims\\" + std::string(e->get_name().c_str()) + ".ani";
-    disc.write(file, table.text());
-    e->create_animation_ifc()->read_anim_info_file(stringx(file.c_str()), false);
-  }
-
+  void animate(entity* e, const std::vector<anim_spec>& specs) { ::animate(disc, e, specs); }
   void give_sounds(entity* e, const std::vector<const char*>& names) { ::give_sounds(disc, e, names); }
   static bool played(const entity* e, const char* group) { return group_played(e, group); }
 
@@ -295,4 +271,79 @@ TEST_F(ai_actions, a_search_walks_to_points_clear_of_walls_until_its_time_is_up)
   ai->set_reached_dest(true);
   g.step(0.1f);
   EXPECT_LT(xz_distance(e, ai->get_locomotion()->get_destination()), 1e-4f);
+}
+
+namespace
+{
+// A blocker of 100 hit points holding "BLOCK" (two seconds) in slot 7 with options 1 and 4,
+// with both its wound-reaction and knockdown flags set.
+block_ai_action* start_block(goal_driver& g, float time, float scale, bool keep_knockdown)
+{
+  block_ai_action* b = g.take<block_ai_action>();
+  b->setup(stringx("BLOCK"), 7, stringx(), true, false, false, true, false, 1.0f);
+  b->block_time = time;
+  b->blocked_damage_scale = scale;
+  b->keep_knockdown = keep_knockdown;
+  g.start(b);
+  return b;
+}
+
+int blow(entity* e, int amount, eDamageType type)
+{
+  const int before = e->damage_ifc()->get_hit_points().current;
+  e->damage_ifc()->apply_damage(nullptr, amount, type, {0, 0, 0}, {0, 0, 1}, 0, pstring(), {0, 0, 0});
+  return before - e->damage_ifc()->get_hit_points().current;
+}
+} // namespace
+
+TEST_F(ai_actions, a_block_scales_melee_blows_breaks_on_a_nonblocking_one_and_lets_go_after)
+{
+  entity* e = actor("A", {0, 0, 0});
+  animate(e, {{"BLOCK", 2.0f}});
+  e->create_damage_ifc()->set_max_hit_points(1000);
+  e->damage_ifc()->set_hit_points(1000);
+  ai_interface* ai = e->ai_ifc();
+  constexpr uint32_t both = block_ai_action::wound_reaction_flag | block_ai_action::knockdown_flag;
+  ai->set_flag(both, true);
+  goal_driver g(e);
+  const struct
+  {
+    float scale;
+    int blow;
+    int dealt;
+  } cases[] = {{0.1f, 5, 1}, {0.0f, 5, 0}, {0.5f, 10, 5}, {0.25f, 7, 1}};
+  for (const auto& c : cases)
+  {
+    start_block(g, -1.0f, c.scale, false);
+    EXPECT_FALSE(ai->get_flag(block_ai_action::wound_reaction_flag)) << "no wound reactions while blocking";
+    EXPECT_FALSE(ai->get_flag(block_ai_action::knockdown_flag)) << "not kept";
+    EXPECT_EQ(blow(e, c.blow, DAMAGE_MELEE), c.dealt) << c.scale;
+    EXPECT_EQ(blow(e, 4, DAMAGE_GUN), 4) << "only melee is blocked";
+    g.goal->dump_actions();
+    EXPECT_TRUE(ai->get_flag(both));
+    EXPECT_EQ(blow(e, c.blow, DAMAGE_MELEE), c.blow) << "the callback went with the block";
+  }
+
+  block_ai_action* b = start_block(g, -1.0f, 0.5f, true);
+  EXPECT_TRUE(ai->get_flag(block_ai_action::knockdown_flag)) << "kept when asked and set";
+  EXPECT_FALSE(g.step(step));
+  EXPECT_EQ(blow(e, 6, DAMAGE_NONBLOCKING_MELEE), 6) << "not scaled";
+  EXPECT_TRUE(b->is_broken());
+  EXPECT_TRUE(ai->get_flag(block_ai_action::wound_reaction_flag)) << "given back at once";
+  ai->set_flag(block_ai_action::wound_reaction_flag, false);
+  EXPECT_TRUE(g.step(step)) << "broken: over at the next step";
+  EXPECT_FALSE(ai->get_flag(block_ai_action::wound_reaction_flag)) << "a broken block leaves the flag as it is";
+  EXPECT_EQ(e->get_anim_tree(7), nullptr);
+
+  ai->set_flag(both, true);
+  start_block(g, -1.0f, 0.5f, false);
+  EXPECT_EQ(drive(g, 30), 30) << "no time limit: it holds";
+  ai_radio_message over(ai, RADIO_ATTACK_OVER, 1.0f);
+  ASSERT_TRUE(ai->send_message(ai, over));
+  EXPECT_TRUE(g.step(step)) << "the attacker's end-of-attack message ends it";
+  EXPECT_TRUE(ai->get_radio().get_message().pending) << "and stays in the mailbox";
+
+  ai->get_radio().frame_advance(step);
+  start_block(g, 0.1f, 0.5f, false);
+  EXPECT_EQ(drive(g, 30), 3) << "its time runs out";
 }

@@ -233,10 +233,13 @@ TEST_F(ai_file, link_blocks_keep_their_names_and_offsets_shared_by_copies)
   EXPECT_EQ(character("BARE")->ai_ifc()->get_grapple_name(), "");
 }
 
-TEST_F(ai_file, aimers_are_made_once_by_id_inactive_and_read_past_their_data)
+TEST_F(ai_file, aimers_are_made_once_by_id_inactive_and_read_to_their_end)
 {
-  entity* e = read_character("aimers: lead HEAD rot_speed 2 nodes: neck chunkend chunkend x CHEST chunkend "
-                             "again HEAD chunkend chunkend melee_distance 4 chunkend");
+  std::string reports;
+  entity* e = read_character("aimers: lead HEAD rot_speed 2 nodes: node: name self chunkend chunkend chunkend "
+                             "x CHEST chunkend again HEAD chunkend chunkend melee_distance 4 chunkend",
+                             &reports);
+  EXPECT_EQ(reports, "");
   ai_interface* ai = e->ai_ifc();
   ASSERT_NE(ai->get_aimer(pstring("HEAD")), nullptr);
   EXPECT_FALSE(ai->get_aimer(pstring("HEAD"))->is_active());

@@ -668,6 +668,13 @@ void ai_file_seeds()
                    "vehicle: name bike offset: seat pos 0 1 0 chunkend mount GUARD chunkend\n"
                    "grapple: carry X offset: o pos 1 2 3 chunkend chunkend\ndropshadow SELF 1\nchunkend\n"));
   seed("fuzz_ai_file", "guard.ai", selected(1, "cosmetic\nai_file levels\\fuzz\nthreat_freq 0.5\nchunkend\n"));
+  seed("fuzz_ai_file", "aimers.ai",
+       selected(1, "aimers:\nlead HEAD use_node_vectors stay_on_max use_abs_facing inverse_facing rot_speed_deg 90 "
+                   "max_h_rot_deg 60 min_h_rot -1 max_v_rot 0.5 min_v_rot_deg -20 dual_aim_node neck head\n"
+                   "nodes: node: name head h_percent 1 v_percent 2 chunkend node: name neck h_percent 3 chunkend "
+                   "node: name nose chunkend node: name self bogus chunkend knot chunkend\nchunkend\n"
+                   "lead R_ARM use_entity_vectors return_on_max aim_node self max_h_rot 2 rot_speed 3 chunkend\n"
+                   "chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "pack.gpk",
        selected(2, "idle: fidget_time 3 chunkend\ntarnokx: chunkend\nplayer_grimbo: chunkend\nbogus: 1 chunkend\n"));
   seed("fuzz_ai_file", "reactions.gpk",
