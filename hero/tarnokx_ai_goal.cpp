@@ -90,16 +90,18 @@ tarnokX_ai_goal::~tarnokX_ai_goal() { give_back_effects(); }
 void tarnokX_ai_goal::report_missing(const char* what, const char* name) const
 {
   const entity* hero = get_my_entity();
-  error("Hero '%s' (%s): %s '%s' is missing", hero ? hero->get_name().c_str() : "",
-        hero ? hero->get_filename().c_str() : "", what, name);
+  // Entities made without a file answer a lone newline.
+  const stringx file = hero && hero->get_filename() != "\n" ? hero->get_filename() : stringx("no file");
+  error("Hero '%s' (%s): %s '%s' is missing", hero ? hero->get_name().c_str() : "", file.c_str(), what, name);
 }
 
 uint32_t tarnokX_ai_goal::make_effect(const char* name, const char* dir, unsigned int status, const char* member)
 {
-  entity* e = g_entity_maker ? g_entity_maker->create_entity_or_subclass(stringx(name), entity_id::make_unique_id(),
-                                                                         po_identity_matrix, stringx(dir), status,
-                                                                         nullptr)
-                             : nullptr;
+  // Without a maker there is no world to make effects in.
+  if (!g_entity_maker)
+    return 0;
+  entity* e = g_entity_maker->create_entity_or_subclass(stringx(name), entity_id::make_unique_id(), po_identity_matrix,
+                                                        stringx(dir), status, nullptr);
   if (!e)
   {
     report_missing("effect entity", name);
