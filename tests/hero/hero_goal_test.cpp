@@ -27,10 +27,10 @@ constexpr float frame = 1.0f / 60.0f;
 class effect_maker : public entity_maker
 {
 public:
-  entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po&, const stringx& dir,
-                                    unsigned int, const std::vector<region_node*>*) override
+  entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po&, const stringx&, unsigned int,
+                                    const std::vector<region_node*>*) override
   {
-    asked.push_back(std::string(dir.c_str()) + name.c_str());
+    asked.push_back(name.c_str());
     if (failing.count(name.c_str()))
       return nullptr;
     auto* e = new entity(id, 0);
@@ -193,7 +193,7 @@ TEST_F(hero_goal, construction_makes_hidden_domes_and_gloves_and_reports_what_is
 {
   make_hero();
   effects.asked.clear();
-  effects.failing = {"tkshitassdomeadv"};
+  effects.failing = {"items\\entities\\tkshitassdomeadv"};
   tarnokX_ai_goal* built = nullptr;
   const std::string reports = reports_of([&] { built = new tarnokX_ai_goal(brain, true, true, false); });
   std::unique_ptr<tarnokX_ai_goal> owned(built);
