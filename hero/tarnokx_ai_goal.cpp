@@ -1,8 +1,6 @@
 #include "hero/tarnokx_ai_goal.h"
 
-#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
-#include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
 #include "core/error.h"
 #include "core/script_handle.h"
@@ -12,16 +10,11 @@
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
-#include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "items/item.h"
-#include "platform/input/input_mgr.h"
-#include "platform/input/rumble_manager.h"
-#include "platform/sound/sox_sound.h"
 #include "world/entity_maker.h"
-#include "world/sound_group.h"
 
 #include <algorithm>
 #include <cmath>
