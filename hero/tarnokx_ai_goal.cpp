@@ -101,12 +101,11 @@ uint32_t tarnokX_ai_goal::make_effect(const char* name, const char* dir, unsigne
     report_missing("effect entity", name);
     return 0;
   }
-  if (member)
+  // A hero that is no conglomerate has no members to name; the effect stays unparented.
+  entity* hero = get_my_entity();
+  if (member && hero && hero->is_a_conglomerate())
   {
-    entity* hero = get_my_entity();
-    entity* bone = hero && hero->is_a_conglomerate()
-                       ? static_cast<conglomerate*>(hero)->get_member(stringx(member))
-                       : nullptr;
+    entity* bone = static_cast<conglomerate*>(hero)->get_member(stringx(member));
     if (!bone)
       report_missing("member", member);
     else if (e->link_ifc())

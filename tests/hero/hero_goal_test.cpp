@@ -207,15 +207,33 @@ TEST_F(hero_goal, construction_makes_hidden_domes_and_gloves_and_reports_what_is
   EXPECT_EQ(built->get_adv_dome_effect(), nullptr) << "a failed effect stays null";
   EXPECT_NE(reports.find("Hero 'HERO'"), std::string::npos) << reports;
   EXPECT_NE(reports.find("'tkshitassdomeadv' is missing"), std::string::npos) << reports;
-  EXPECT_NE(reports.find("member 'BIP01 L FOREARM' is missing"), std::string::npos)
-      << "the test hero has no members: " << reports;
+  EXPECT_EQ(reports.find("member"), std::string::npos) << "a plain body has no members to name: " << reports;
   for (int i = 0; i < tarnokX_ai_goal::glove_count; ++i)
   {
     ASSERT_NE(built->get_glove(i), nullptr) << i;
     EXPECT_FALSE(built->get_glove(i)->is_visible()) << i;
-    EXPECT_EQ(built->get_glove(i)->link_ifc() ? built->get_glove(i)->link_ifc()->get_parent() : nullptr, nullptr)
-        << "a glove whose member is missing is left unparented";
   }
+}
+
+TEST_F(hero_goal, a_glove_whose_member_the_hero_lacks_is_reported_and_left_unparented)
+{
+  auto figure = std::make_unique<conglomerate>(entity_id("FIGURE"), 0);
+  auto* hand = new entity(entity_id("FIGURE_L_HAND"), 0);
+  figure->add_member(hand, stringx("BIP01 L HAND"));
+  ai_interface* figure_brain = figure->create_ai_ifc();
+  tarnokX_ai_goal* built = nullptr;
+  const std::string reports = reports_of([&] { built = new tarnokX_ai_goal(figure_brain, false, true, false); });
+  std::unique_ptr<tarnokX_ai_goal> owned(built);
+  EXPECT_NE(reports.find("Hero 'FIGURE' (no file): member 'BIP01 L FOREARM' is missing"), std::string::npos)
+      << reports;
+  const auto parent_of = [](const entity* e) -> const bone* {
+    return e->link_ifc() ? e->link_ifc()->get_parent() : nullptr;
+  };
+  ASSERT_NE(built->get_glove(1), nullptr);
+  EXPECT_EQ(parent_of(built->get_glove(1)), static_cast<const bone*>(hand)) << "the left-hand glove";
+  ASSERT_NE(built->get_glove(0), nullptr);
+  EXPECT_EQ(parent_of(built->get_glove(0)), nullptr) << "the forearm glove is left unparented";
+  owned.reset();
 }
 
 TEST_F(hero_goal, effects_that_leave_the_world_are_forgotten_and_the_rest_are_given_back)
