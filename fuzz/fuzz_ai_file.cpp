@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/guard.ent", "NEWENT\nnode guard\nconglom\nchunkend\nnode neck\nentity\nchunkend\n"
                                            "node head\nentity\nchunkend\nchunkend\nchunkend\nchunkend\n");
   for (const char* name : {"levels/body.ent", "levels/packed.ent", "levels/knife.ent", "levels/mule.ent",
-                           "items/entities/dropshadow.ent", "fx/tkgothitreacta.ent", "fx/tkgothitreactb.ent"})
+                           "items/entities/dropshadow.ent", "fx/tkgothitreacta.ent", "fx/tkgothitreactb.ent",
+                           "items/entities/tkshitassdome.ent", "items/entities/marker.ent", "fx/tkhitreacta.ent"})
     fuzz_disc::write_file(name, bare);
   fuzz_disc::write_file("levels/guard.enx", "ai:\nai_file levels\\fuzz\nchunkend\n");
   fuzz_disc::write_file("levels/mule.enx", "ai:\nlocomotion: type helicopter chunkend\n"

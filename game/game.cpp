@@ -64,6 +64,7 @@
 #include "world/entity_maker.h"
 #include "ui/entity_widget.h"
 #include "ui/interface_widget.h"
+#include "ui/status_widgets.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"
@@ -247,6 +248,19 @@ bool game_cheat_state(int row)
   return g_game_ptr && g_game_ptr->get_gamefile() && g_game_ptr->get_gamefile()->cheat_get_state(row);
 }
 
+int game_saved_webbing() { return g_status_webbing_point; }
+
+void game_load_head_icon(const char* name, bool stealth)
+{
+  interface_widget* hud = game_hud();
+  if (!hud)
+    return;
+  if (stealth)
+    hud->get_status().load_stealth_head(name);
+  else
+    hud->get_status().load_hero_head(name);
+}
+
 }
 
 game_process main_process = {"main", main_flow, 0, 3, 0.0f, 0};
@@ -319,7 +333,7 @@ game::game()
   install_ai_hooks();
   install_ai_service_hooks();
   install_hero_ai_makers();
-  g_hero_hooks = {game_hero_setting, game_cheat_state};
+  g_hero_hooks = {game_hero_setting, game_cheat_state, game_saved_webbing, game_load_head_icon};
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
                 game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,

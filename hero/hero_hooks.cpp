@@ -13,3 +13,5 @@ float hero_setting(const char* name, float fallback)
 }
 
 bool hero_cheat_on(int row) { return g_hero_hooks.cheat_state && g_hero_hooks.cheat_state(row); }
+
+int hero_saved_webbing() { return g_hero_hooks.saved_webbing ? g_hero_hooks.saved_webbing() : -1; }

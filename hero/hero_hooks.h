@@ -10,6 +10,10 @@ struct hero_hooks
   bool (*get_setting)(const pstring& name, float& value) = nullptr;
   // Whether a row of the unlockables table is on.
   bool (*cheat_state)(int row) = nullptr;
+  // The web fluid a loaded save carries for the hero; -1 for none.
+  int (*saved_webbing)() = nullptr;
+  // Hands a bitmap name to the HUD as the hero's head (stealth false) or stealth head.
+  void (*load_head_icon)(const char* name, bool stealth) = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;
@@ -17,3 +21,5 @@ extern hero_hooks g_hero_hooks;
 // The setting's value, or the fallback when it is not known.
 float hero_setting(const char* name, float fallback);
 bool hero_cheat_on(int row);
+// The saved fluid, or -1 when the game keeps none.
+int hero_saved_webbing();

@@ -15,6 +15,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "hero/tarnok_controls.h"
 #include "script/script.h"
 #include "world/world_hooks.h"
 
@@ -324,7 +325,7 @@ void ai_locomotion_tarnok::arrive_from_zip()
 void ai_locomotion_tarnok::run_zip_attack()
 {
   entity* e = get_my_entity();
-  if (!zip_attack_active && hero_goal && hero_goal->web_button.down &&
+  if (!zip_attack_active && hero_goal && hero_goal->buttons[tarnok_button::web].down &&
       hero_goal->webbing >= zip_line_attack_cost * hero_goal->web_cost_mod)
   {
     zip_attack_active = true;

@@ -1,64 +1,242 @@
 #pragma once
 
 #include "ai/ai_goal.h"
+#include "core/vector.h"
+#include "items/cached_special_effect.h"
 #include "platform/input/game_button.h"
+
+#include <cstdint>
 
 class ai_action;
 class ai_locomotion_tarnok;
+class item;
+class manip_obj;
 
-// The hero's goal. So far the least the hero locomotion and the HUD need of it: it switches
-// the locomotion on while in service and off when it leaves, asks for the ground while the
-// locomotion is off, keeps its web, punch and kick buttons, the web fluid and its costs, and
-// runs the launcher's combo move.
-class tarnokX_ai_goal : public ai_goal
+// The goal that drives the player hero: it votes 1.0 every frame, keeps the web fluid, the
+// sense level, the hero's effect entities and his eight buttons, and turns the buttons into
+// actions. Every entity it keeps is held by script handle, so one that leaves the world is
+// forgotten rather than left dangling.
+class tarnokX_ai_goal : public idle_ai_goal
 {
 public:
+  // Builds the dome shells and the spike gloves only when asked (the playable villains build
+  // neither). The impact-web items wait for item files the entity maker can make; until then
+  // both stay null whatever create_impact_web says.
   tarnokX_ai_goal(ai_interface* owner, bool create_dome, bool create_gloves, bool create_impact_web);
+  ~tarnokX_ai_goal() override;
 
+  // Buttons, wounded reactions, the carried object, then the controller processing while no
+  // action runs; last the idle goal's own work.
+  float frame_advance(float dt) override;
+  // A new goal with every creation flag on and this goal's tuning.
   ai_goal* make_copy(ai_interface* owner) const override;
+  void handle_chunk(chunk_file& f, stringx& keyword) override;
+  // Every frame, in service or not: fluid, sense level, cheats, emergency inputs, rings.
+  void critical_processing(float dt) override;
   // Runs the critical processing, then votes 1.
   float calculate_priority(float dt) override;
-  // While the hero locomotion is disabled it asks for standing and running, unforced.
-  void critical_processing(float dt) override;
   void going_into_service() override;
   void going_out_of_service() override;
-  // Reads the punch and kick buttons, then runs the actions.
-  float frame_advance(float dt) override;
+  bool need_hit_info() const override { return true; }
+  bool handle_code_combo() const override { return true; }
+  bool set_num(const pstring& name, float value) override;
+  bool get_num(const pstring& name, float& value) const override;
 
-  // Only the playable villain's goal, which is not built yet, answers true.
+  // The button decision tree, run by the per-frame work while no action runs. For now the
+  // punch and kick buttons reach the locomotion's launcher through punch_or_kick_down.
+  virtual void frame_advance_controller_processing(float) {}
+  virtual bool can_use_web_dome() const { return true; }
+  virtual bool can_use_web_spikes() const { return true; }
+  virtual bool can_use_impact_web() const { return true; }
   virtual bool is_player_grimbo() const { return false; }
-  // The object the hero carries, and whether he may walk and run with it: objects cannot be
-  // picked up yet, so he carries none.
-  entity* get_held_object() const { return nullptr; }
+  virtual bool is_player_brel_grimbo() const { return false; }
+  virtual bool is_player_tarnok() const { return true; }
+
+  // The tuning values of other, as a brain's copy takes them; not the fluid nor the timers.
+  void copy_data(const tarnokX_ai_goal& other);
+
+  // Web fluid, kept within its bounds; with the god-mode cheat dec_webbing refills it.
+  void inc_webbing(float amount);
+  void dec_webbing(float amount);
+  // Each stores its level in 0..1 and returns the sum of both, also kept in 0..1.
+  float set_script_kivora_sense_level(float level);
+  float set_code_kivora_sense_level(float level);
+  void reset_jump_attack_time() { jump_attack_timer = jump_attack_time; }
+  // Each sets its own web-attack request and clears the other three; always true.
+  bool execute_impact_web();
+  bool execute_yank_web();
+  bool execute_web_spikes();
+  bool execute_web_dome();
+  // Breaks a carried object that is still alive and visible, drops it where it is, forgets
+  // it and stops the carry animation.
+  void smash_manip();
+
+  manip_obj* get_held_object() const;
+  void set_held_object(manip_obj* object);
+  entity* get_switch_target() const;
+  void set_switch_target(entity* target);
+  entity* get_icon_target() const;
+  void set_icon_target(entity* target);
+  entity* get_dome_effect() const;
+  entity* get_adv_dome_effect() const;
+  // The four spike gloves (left forearm, left hand, right forearm, right hand), then the four
+  // advanced ones: indices 0 to 7.
+  entity* get_glove(int index) const;
+  // Right hand, right forearm, left hand, left forearm, right foot, right calf, left foot,
+  // left calf.
+  entity* get_trail_marker(int index) const;
+  item* get_impact_web_item() const;
+  item* get_adv_impact_web_item() const;
+
   bool held_object_allows_moving() const { return true; }
-  // The action that plays the hero's melee combo (none until the goal starts combos), and
-  // the one of an air attack while it runs.
-  ai_action* get_combo_action() const { return nullptr; }
+  // The running combo attack and the running air attack, or null.
+  ai_action* get_combo_action() const;
   ai_action* get_air_action() const;
   // The launcher's combo move: kind 14 for the punch request, else 15.
   void start_launcher(bool punch);
   // The character a combo attack is aimed at; none until combos are built.
   entity* get_combo_attack_target() const { return nullptr; }
-  // Uses up web fluid, kept within its bounds.
-  void dec_webbing(float amount);
-  bool punch_or_kick_down() const { return punch_button.down || kick_button.down; }
+  bool punch_or_kick_down() const;
   ai_locomotion_tarnok* get_hero_locomotion() const;
+  // Classic controls: the setting, unless this goal turns them off.
+  bool classic_controls() const;
+
+  static constexpr int glove_count = 8;
+  // The stick's direction codes are read with a tolerance of pi/4.
+  static constexpr float stick_dir_tolerance = 0.785398163f;
+  static constexpr int trail_marker_count = 8;
 
   const bool create_dome;
   const bool create_gloves;
   const bool create_impact_web;
-  // The web fluid and its bounds; every web use costs its cost times web_cost_mod.
+
+  int32_t player_index = 0;
+  float script_sense_level = 0.0f;
+  float code_sense_level = 0.0f;
+  float sense_level = 0.0f;
+  // The level felt (sound, rumble), moving toward sense_level.
+  float shown_sense_level = 0.0f;
+  int32_t web_spikes_left = 0;
+  bool web_spikes_state[2] = {false, false};
+  bool lookaround_release_wait = false;
+  bool web_tie_enabled = true;
+  bool web_spikes_enabled = true;
+  bool adv_web_spikes_enabled = true;
+  bool web_dome_enabled = true;
+  bool adv_web_dome_enabled = true;
+  bool impact_web_enabled = true;
+  bool adv_impact_web_enabled = true;
+  bool web_laser_enabled = true;
+  bool web_yank_enabled = true;
+  bool jump_attack_enabled = true;
+  bool swing_attack_enabled = true;
+  float lockon_steep_off_above_dist = 15.0f;
+  float lockon_steep_off_below_dist = 7.0f;
+  float lockon_steep_off_percent = 0.85f;
+  float lockon_reengage_time = 1.0f;
+  // Refreshed from the brain every frame; null when the brain's locomotion is another kind.
+  ai_locomotion_tarnok* locomotion = nullptr;
+  ai_action* combo_action = nullptr;
+  ai_action* web_action = nullptr;
+  ai_action* throw_action = nullptr;
+  game_button buttons[8];
+  float combo_restart_delay = 0.0f;
+  float dome_grace_time = 0.0f;
+  float lock_hold_time = 0.0f;
+  float web_attack_cooldown = 0.0f;
+  float jump_attack_timer = 0.0f;
+  float jump_attack_time = 4.0f;
+  // Sizes of the three lock-marker rings and the widget layer each is drawn on.
+  float lock_marker_levels[3] = {1.0f, 1.0f, 1.0f};
+  int lock_marker_layers[3] = {6, 7, 8};
+  // First: the levels were started; third: mirrors laser_lock for the marker colour.
+  bool lock_marker_flags[4] = {false, false, false, false};
+  // Bottom, top and falling rate of the levels.
+  float lock_marker_cycle[3] = {0.35f, 1.25f, 0.65f};
+  bool laser_lock = false;
+  float web_laser_lockon_dist = 30.0f;
+  float web_laser_lockon_cos = 0.70710677f;
+  float web_tieup_length = 40.0f;
+  float web_yank_length = 40.0f;
+  bool jump_attack_active = false;
+  bool jump_attack_targeted = false;
+  bool jump_attack_punch = false;
+  bool swing_attack_active = false;
+  int32_t swing_attack_swing = -1;
+  bool lock_use_los = true;
+  bool lockon_enabled = true;
+  bool lockon_flick_latch = false;
+  bool grapple_punch_right = true;
+  // Start and end colour of the four limb trails: right hand, left hand, right foot, left foot.
+  color32 trail_colors[4][2];
+  int32_t trail_alpha = 200;
+  bool additive_trails = false;
   float webbing = 100.0f;
   float min_webbing = 0.0f;
   float max_webbing = 100.0f;
   float web_cost_mod = 1.0f;
+  float impact_web_cost = 10.0f;
+  float adv_impact_web_cost = 15.0f;
+  float impact_web_charge_cost = 1.0f;
+  float adv_impact_web_charge_time = 1.0f;
+  int32_t impact_web_damage = 60;
+  int32_t adv_impact_web_damage = 95;
+  float web_dome_cost = 25.0f;
+  float adv_web_dome_cost = 15.0f;
+  float web_spikes_cost = 10.0f;
+  float adv_web_spikes_cost = 15.0f;
+  float web_yank_cost = 5.0f;
+  int32_t web_yank_damage = 50;
+  float web_tieup_cost = 10.0f;
+  float web_shot_cost = 2.0f;
+  float web_laser_cost = 10.0f;
   float web_swing_cost = 0.0f;
   float web_zip_cost = 0.0f;
-  game_button web_button{187};
-  game_button punch_button{186};
-  game_button kick_button{185};
-  // Set while a swing attack runs; it halves the swing's yaw steering.
-  bool swing_attack_active = false;
+  float web_charge_level = 10.0f;
+  float web_charge_rate = 2.0f;
+  float web_spike_damage_mod = 2.0f;
+  float adv_web_spike_damage_mod = 3.0f;
+  float web_laser_damage = 20.0f;
+  float web_dome_damage = 90.0f;
+  float adv_web_dome_damage = 175.0f;
+  float web_dome_range = 6.0f;
+  float adv_web_dome_range = 9.0f;
+  float web_dome_duration = 4.0f;
+  float adv_web_dome_duration = 3.0f;
+  float nuke_web_damage_mod = 2.0f;
+  float strength_damage_mod = 2.0f;
+  float nuke_web_duration = 15.0f;
+  float strength_duration = 10.0f;
+  float web_attack_timer = 0.0f;
+  float nuke_web_timer = 0.0f;
+  float strength_timer = 0.0f;
+  cached_special_effect hit_effect_b;
+  cached_special_effect hit_effect_a;
+  float combo_damage_mod = 1.0f;
+  float tie_speed_mod = 1.0f;
+  float tie_breakout_speed_mod = 1.0f;
+  bool web_modifier_used = false;
+  bool rumbling = false;
+  bool wound_reaction = false;
+  float time_since_jump_attack = 0.0f;
+  unsigned int sense_sound = 0;
+  bool constant_targetting = false;
+  bool lockon_engaged = false;
+  bool allow_putdown = true;
+  bool allow_grenade_override = true;
+  bool impact_web_requested = false;
+  bool yank_web_requested = false;
+  bool web_spikes_requested = false;
+  bool web_dome_requested = false;
+  bool web_request_flags[4] = {false, false, false, false};
+  bool classic_controls_cache = false;
+  int16_t control_config_cache = 0;
+  bool tap_fire = false;
+  bool classic_controls_off = false;
+  bool stick_right_latch = false;
+  float explosion_immunity_timer = 0.0f;
+  float prone_invulnerable_time = 1.75f;
+
   // Set by the hero locomotion when it starts hanging; the hang shot tells the web shot that
   // it is for a hang.
   bool hang_started = false;
@@ -67,4 +245,38 @@ public:
   // The aiming line of look-around, from the first point toward the second.
   vector3d look_around_from{0.0f, 0.0f, 0.0f};
   vector3d look_around_to{0.0f, 0.0f, 1.0f};
+
+private:
+  // Construction steps that make the effect entities and items.
+  void create_domes();
+  void create_gloves_on_hero();
+  void create_trail_markers();
+  // A hidden effect entity from the directory, parented to the hero's member when one is
+  // named; reports a missing entity or member with the hero's name and file.
+  uint32_t make_effect(const char* name, const char* dir, unsigned int status, const char* member);
+  void report_missing(const char* what, const char* name) const;
+  void give_back_effects();
+
+  void update_sense_level(float dt);
+  void update_sense_rumble();
+  void regenerate_webbing(float dt);
+  void process_emergency_inputs(float dt);
+  void process_web_spikes();
+  void cycle_lock_marker_rings(float dt);
+  void apply_tiny_hero_cheat();
+  void process_explosion_immunity(float dt);
+  void update_buttons(float dt);
+  void play_wounded_reaction();
+  bool wounded_reaction_due() const;
+  void clear_web_requests();
+
+  uint32_t dome_effect = 0;
+  uint32_t adv_dome_effect = 0;
+  uint32_t gloves[glove_count] = {};
+  uint32_t trail_markers[trail_marker_count] = {};
+  uint32_t impact_web_item = 0;
+  uint32_t adv_impact_web_item = 0;
+  uint32_t held_object = 0;
+  uint32_t switch_target = 0;
+  uint32_t icon_target = 0;
 };

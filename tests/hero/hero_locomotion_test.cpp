@@ -487,12 +487,12 @@ TEST_F(hero_floor, disable_stands_a_hanging_hero_upright_even_when_he_faced_stra
   EXPECT_TRUE(body->physical_ifc()->is_flagged(physical_interface::GRAVITY));
 }
 
-TEST_F(hero_floor, the_goal_enables_its_locomotion_in_service_and_asks_for_the_ground_while_it_is_off)
+TEST_F(hero_floor, the_goal_enables_its_locomotion_in_service_and_asks_for_the_ground_only_after_an_explosion)
 {
   make_hero();
   hero->desired_mode = loco::LOCO_MODE_NONE;
   EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1.0f);
-  EXPECT_EQ(hero->desired_mode, loco::LOCO_MODE_STANDING_AND_RUNNING);
+  EXPECT_EQ(hero->desired_mode, loco::LOCO_MODE_NONE) << "no exploded goal holds him";
   goal->going_into_service();
   EXPECT_EQ(hero->mode, loco::LOCO_MODE_NONE);
   goal->going_out_of_service();

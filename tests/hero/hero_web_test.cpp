@@ -5,6 +5,7 @@
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "entity/anim/entity_anim.h"
+#include "hero/tarnok_controls.h"
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
@@ -441,7 +442,7 @@ TEST_F(hero_webs, the_zip_line_attack_hits_each_enemy_it_passes_once_and_no_ally
   hero->update_controller(frame);
   ASSERT_TRUE(hero->calc_zip(false));
   hero->mode = loco::LOCO_MODE_ZIPPING;
-  goal->web_button.down = true;
+  goal->buttons[tarnok_button::web].down = true;
   reset_report_counts();
   zip_frames(frame);
   EXPECT_EQ(enemy->damage_ifc()->get_hit_points().current, 80) << "20 once, though near for several frames";

@@ -727,6 +727,15 @@ void ai_file_seeds()
                    "goals: grapple: priority_mod 0 chunkend vehicle: chunkend chunkend\n"
                    "vehicle: offset: MULE pos 0 1.5 -0.5 chunkend mount MULE chunkend\n"
                    "grapple: carry MULE chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "hero.gpk",
+       selected(2, "tarnokx: web_dome_cost 30 web_charge_level 20 web_charge_rate 3 r_hand_trail_color 300 -1 7 "
+                   "l_leg_trail_color 1 2 3 trail_alpha 999 additive_trails blended_trails constant_targetting "
+                   "normal_targetting disallow_grenade_override web_laser_lockon_ang_deg 60 web_laser_lockon_ang 2 "
+                   "head_icon tkhead stealth_icon tkstealth impact_web_damage 99999999999 web_tie_enabled -3 "
+                   "max_web_tieup_length -1 bogus 1 fidget_time 2 priority_mod 2 chunkend\n"));
+  seed("fuzz_ai_file", "hero.enx",
+       selected(0, "ai:\ngoals: tarnokx: max_web_yank_length 1e30 web_laser_lockon_ang nan trail_alpha -5 "
+                   "r_arm_trail_color 1 2 chunkend tarnokx: web_cost_mod x chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "links.gpk", selected(2, "grapple: priority_mod 0.5 chunkend\nvehicle: priority_mod 2 chunkend\n"));
   chunk_items block;
   block.word("ai:").word("melee_distance").real(2.5f).word("teams:").word("team_id").whole(3).word("chunkend");
