@@ -67,4 +67,30 @@ public:
   // The aiming line of look-around, from the first point toward the second.
   vector3d look_around_from{0.0f, 0.0f, 0.0f};
   vector3d look_around_to{0.0f, 0.0f, 1.0f};
+
+  // Web shot
+  float web_shot_cost = 2.0f;
+  float web_tieup_cost = 10.0f;
+  float tie_speed_mod = 1.0f;
+  bool web_tie_enabled = true;
+  bool classic_controls_off = false;
+  int32_t web_spikes_left = 0;
+  game_button buttons[8];
+  bool impact_web_requested = false;
+  bool yank_web_requested = false;
+  bool web_spikes_requested = false;
+  bool web_dome_requested = false;
+  // The first is set while a web shot is being fired; the third when a zip started this frame.
+  bool web_request_flags[4] = {false, false, false, false};
+  // Each sets its own request, clears the other three and answers true.
+  bool execute_impact_web() { return request_web_attack(impact_web_requested); }
+  bool execute_yank_web() { return request_web_attack(yank_web_requested); }
+  bool execute_web_spikes() { return request_web_attack(web_spikes_requested); }
+  bool execute_web_dome() { return request_web_attack(web_dome_requested); }
+  bool request_web_attack(bool& request)
+  {
+    impact_web_requested = yank_web_requested = web_spikes_requested = web_dome_requested = false;
+    request = true;
+    return true;
+  }
 };
