@@ -72,7 +72,6 @@ public:
   float web_shot_cost = 2.0f;
   float web_tieup_cost = 10.0f;
   float tie_speed_mod = 1.0f;
-  bool web_tie_enabled = true;
   bool classic_controls_off = false;
   int32_t web_spikes_left = 0;
   game_button buttons[8];

@@ -1,5 +1,6 @@
 #include "hero_hall.h"
 
+#include "ai/placeholder_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "entity/switch_obj.h"
 #include "hero/tarnok_controls.h"
@@ -108,6 +109,23 @@ TEST_F(webshot_test, a_shot_of_another_brain_and_goal_runs_without_the_hero_cont
   EXPECT_EQ(shot::used_count(), 0u) << "finished and back in its pool";
   EXPECT_EQ(goal->webbing, 100.0f) << "no hero goal's fluid spent";
   EXPECT_FALSE(newest_tie().tube->is_visible()) << "no tie web of the hero's";
+}
+
+// A villain's stand-in goal carries the hero goal's name but is no hero goal.
+TEST_F(webshot_test, a_shot_under_a_stand_in_of_the_hero_goal_spends_and_requests_nothing)
+{
+  auto* stand_in = brain->add_goal(std::make_unique<placeholder_ai_goal>(brain, pstring("TARNOKX")));
+  shot* s = shot::acquire(stand_in);
+  s->setup(nullptr);
+  s->going_into_service();
+  EXPECT_TRUE(hero->action_holds_controls) << "the hero locomotion is there all the same";
+  hero->alt_x_axis.state = -1.0f;
+  EXPECT_FALSE(s->frame_advance(dt)) << "no request without the hero goal";
+  EXPECT_FALSE(goal->web_spikes_requested);
+  EXPECT_FALSE(end_fire(s));
+  EXPECT_EQ(goal->webbing, 100.0f);
+  done(s);
+  EXPECT_FALSE(hero->action_holds_controls);
 }
 
 // --- Fire, tie and return --------------------------------------------------------------------
@@ -248,6 +266,15 @@ TEST_F(webshot_test, a_shot_flicks_a_switch_and_intercepts_a_live_grenade)
   EXPECT_EQ(lever.get_flicked_by(), body);
   EXPECT_EQ(s->get_target(), nullptr);
   EXPECT_EQ(s->get_state(), shot::RETURNING);
+  done(s);
+
+  auto gone = std::make_unique<switch_obj>(entity_id("GONE"), EFLAG_VISIBLE);
+  place(gone.get(), {20.0f, 1.0f, 5.0f});
+  s = fire(gone.get());
+  gone.reset();
+  EXPECT_EQ(s->get_target(), nullptr) << "a switch that left the world is forgotten";
+  end_fire(s);
+  EXPECT_EQ(s->get_state(), shot::RETURNING) << "and the shot lands as one into the air";
   done(s);
 
   thrown_item live(entity_id("GRENADE"), EFLAG_VISIBLE);
