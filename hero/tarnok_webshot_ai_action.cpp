@@ -5,7 +5,6 @@
 #include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
-#include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "entity/switch_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
