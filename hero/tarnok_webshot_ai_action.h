@@ -37,6 +37,8 @@ public:
   entity* get_target() const;
   int32_t get_state() const { return state; }
   bool is_loop_sound_playing() const { return loop_sound_playing; }
+  // The tie's looping sound; 0 when none.
+  uint32_t get_loop_sound() const { return loop_sound_id; }
 
 private:
   void fire_finished();

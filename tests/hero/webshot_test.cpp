@@ -1,12 +1,17 @@
 #include "hero_hall.h"
 
 #include "ai/placeholder_ai_goal.h"
+#include "console/dvd.h"
+#include "core/chunk_file.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "entity/switch_obj.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnok_webshot_ai_action.h"
 #include "items/thrown_item.h"
+#include "platform/sound/sox_sound.h"
 #include "support/goal_fixture.h"
+#include "support/sound_fixture.h"
+#include "tools/entity_section_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +81,33 @@ protected:
 
   std::deque<std::string> names;
   web_trap_ai_goal* trap = nullptr;
+};
+
+// The same with the hero's web sounds: a looping tone for the tie and a short one for a shot
+// that ties nothing.
+class webshot_sounds : public webshot_test
+{
+protected:
+  webshot_sounds()
+  {
+    console::dvd::set_root(disc.disc.path());
+    sound.write_bank({tone_source("SPRAY", 300.0f, 0.2f, SOX_FLAG_LOOP), tone_source("THWIP", 600.0f, 0.1f)},
+                     disc.disc);
+    sound.reset();
+  }
+  ~webshot_sounds() override { sound_interface::enable_all_sound_interfaces(true); }
+  void SetUp() override
+  {
+    webshot_test::SetUp();
+    disc.write("hero_sounds.enx", write_sound_interface_section(0, {{"WEB_LOOP", 0, false, {{"SPRAY"}}},
+                                                                    {"WEB_SHOT", 0, false, {{"THWIP"}}}}));
+    chunk_file f;
+    f.open(stringx("hero_sounds.enx"), chunk_file::text_only | 1);
+    body->read_enx(f);
+  }
+  static bool playing(unsigned int s) { return soxGetSoundStatus(s) == SOX_STATUS_PLAYING; }
+
+  sound_fixture sound;
 };
 } // namespace
 
@@ -400,4 +432,24 @@ TEST_F(webshot_test, an_interrupted_shot_clears_its_flag_lock_and_line)
   done(s);
   EXPECT_FALSE(goal->web_request_flags[0]) << "cut while firing";
   EXPECT_FALSE(hero->action_holds_controls);
+}
+
+TEST_F(webshot_sounds, the_tie_loops_its_sound_until_the_button_is_let_go)
+{
+  ASSERT_NE(body->sound_ifc(), nullptr);
+  collision_body* t = thug();
+  web().down = true;
+  shot* s = fire(t);
+  end_fire(s);
+  ASSERT_EQ(s->get_state(), shot::TYING);
+  EXPECT_TRUE(s->is_loop_sound_playing());
+  const unsigned int loop = s->get_loop_sound();
+  sound.frames(20);
+  EXPECT_TRUE(playing(loop)) << "well past its tone's length";
+  web().down = false;
+  s->frame_advance(dt);
+  EXPECT_FALSE(s->is_loop_sound_playing()) << "stopped with the tie";
+  EXPECT_EQ(s->get_loop_sound(), 0u);
+  EXPECT_FALSE(playing(loop));
+  done(s);
 }
