@@ -9,7 +9,4 @@ void register_tarnok_controls();
 void map_tarnok_controls();
 
 // The hero goal's button slots.
-namespace tarnok_button
-{
-constexpr int web = 0, punch = 1, kick = 2, jump = 3, web_modifier = 4, look = 6;
-}
+namespace tarnok_button { constexpr int web = 0, punch = 1, kick = 2, jump = 3, web_modifier = 4, look = 6; }
