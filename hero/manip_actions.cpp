@@ -2,12 +2,12 @@
 
 #include "core/random.h"
 #include "core/script_handle.h"
-#include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
+#include "hero/hero_actions.h"
 #include "world/intersection_queries.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
@@ -30,13 +30,6 @@ void play_handling_anim(entity& hero, const char* name)
     hero.play_anim(handling_slot, anim, 0.0f, handling_play_flags, 1);
   else
     hero.kill_anim(handling_slot);
-}
-
-void end_handling_anim(entity& hero)
-{
-  hero.kill_anim(handling_slot);
-  if (entity_anim_tree* t = hero.get_anim_tree(0))
-    t->set_time(0.0f);
 }
 
 void recompute_sector(entity& e)
@@ -129,7 +122,7 @@ bool manip_pickup_ai_action::frame_advance(float dt)
 void manip_pickup_ai_action::going_out_of_service()
 {
   if (entity* h = get_my_entity())
-    end_handling_anim(*h);
+    end_action_animation(*h, handling_slot);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;
@@ -237,7 +230,7 @@ void manip_throw_ai_action::let_go(entity* h, manip_obj* m)
 void manip_throw_ai_action::going_out_of_service()
 {
   if (entity* h = get_my_entity())
-    end_handling_anim(*h);
+    end_action_animation(*h, handling_slot);
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;

@@ -30,3 +30,9 @@ void thrown_item::clear_all()
 }
 
 const std::vector<thrown_item*>& thrown_item::get_live_grenades() { return live_grenades(); }
+
+void thrown_item::intercept()
+{
+  std::erase(live_grenades(), this);
+  set_visible(false);
+}

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-// A thrown item, a grenade; so far only the list of live grenades, which scripts clear.
+// A thrown item, a grenade; so far only the list of live grenades, which scripts clear and
+// the hero's web intercepts.
 class thrown_item : public item
 {
 public:
@@ -16,4 +17,6 @@ public:
   // Every live grenade removes itself from the world.
   static void clear_all();
   static const std::vector<thrown_item*>& get_live_grenades();
+  // The hero's web caught it: it is no longer live and is hidden.
+  void intercept();
 };

@@ -2,6 +2,7 @@
 #include "ai/placeholder_ai_goal.h"
 #include "ai/retired_ai_goals.h"
 #include "ai_block_fixture.h"
+#include "enemies/web_trap_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,13 @@ TEST_F(goal_factory, idle_and_hero_rows_build_their_own_classes)
   EXPECT_TRUE(hero->create_dome && hero->create_gloves && hero->create_impact_web);
   std::unique_ptr<ai_goal> copy(hero->make_copy(characters.back()->ai_ifc()));
   EXPECT_EQ(copy->get_type(), pstring("TARNOKX"));
+}
+
+TEST_F(goal_factory, the_web_trap_row_builds_the_goal_the_hero_ties)
+{
+  read_character("goals: web_trap: chunkend chunkend chunkend");
+  ASSERT_EQ(goals().size(), 2u);
+  EXPECT_NE(dynamic_cast<const web_trap_ai_goal*>(goals()[1].get()), nullptr);
 }
 
 TEST_F(goal_factory, the_hero_type_rows_share_one_goal)

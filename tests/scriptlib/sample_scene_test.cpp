@@ -195,3 +195,21 @@ TEST_F(sample_scene, the_scripts_light_fades_its_token_comes_from_its_pool_and_t
     world->frame_advance(1.0f / 60.0f);
   EXPECT_FLOAT_EQ(static_num(672), 1.0f) << "the marker neared";
 }
+
+// The hero's web-shot animations are on the disc in all three forms and play.
+TEST_F(sample_scene, the_heros_web_shot_animations_load_in_their_three_forms)
+{
+  entity* hero = world->get_entity(stringx("HERO"));
+  ASSERT_TRUE(hero && hero->ai_ifc()) << reports;
+  for (const char* form : {"", "CROUCH_", "HANG_"})
+    for (const char* step : {"WEB_TIE_FIRE", "WEB_TIE_LOOP", "WEB_TIE_RETURN"})
+    {
+      const std::string name = std::string(form) + step;
+      std::string out = reports_of([&] {
+        EXPECT_TRUE(hero->ai_ifc()->play_animation(name.c_str(), 7, 0xa01, nullptr, true)) << name;
+      });
+      EXPECT_NE(hero->get_anim_tree(7), nullptr) << name;
+      EXPECT_EQ(out, "") << name;
+    }
+  hero->kill_anim(7);
+}
