@@ -1,5 +1,6 @@
 #pragma once
 
+class ai_goal;
 class pstring;
 
 // The hero's calls into the game that holds him: its settings and its unlockables. The game
@@ -10,6 +11,8 @@ struct hero_hooks
   bool (*get_setting)(const pstring& name, float& value) = nullptr;
   // Whether a row of the unlockables table is on.
   bool (*cheat_state)(int row) = nullptr;
+  // How far the "web_trap" goal has its enemy tied, 0 to 1; unset, 0.
+  float (*web_trap_percent)(const ai_goal* trap) = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;

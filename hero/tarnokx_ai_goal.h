@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ai/ai_goal.h"
+#include "core/vector.h"
 #include "platform/input/game_button.h"
+
+#include <cstdint>
 
 class ai_action;
 class ai_locomotion_tarnok;
@@ -67,4 +70,50 @@ public:
   // The aiming line of look-around, from the first point toward the second.
   vector3d look_around_from{0.0f, 0.0f, 0.0f};
   vector3d look_around_to{0.0f, 0.0f, 1.0f};
+
+  // Game controls
+  // Points the eight button records at the player's configuration, in the classic or new
+  // layout, exchanged by the CONTROL_CONFIG setting; every record starts cleared.
+  void remap_controls();
+  // CLASSIC_CONTROLS is on and this goal does not force it off.
+  bool classic_controls_enabled() const;
+  int32_t player_index = 0;
+  game_button buttons[8] = {game_button{187}, game_button{186}, game_button{185}, game_button{184},
+                            game_button{188}, game_button{189}, game_button{193}, game_button{189}};
+  bool classic_controls_cache = false;
+  int16_t control_config_cache = 0;
+  bool classic_controls_off = false;
+
+  // Target choice
+  // The kinds of hero action a target is chosen for.
+  enum eKivoraAction
+  {
+    action_none,
+    action_threat,
+    action_impact_web,
+    action_web_shot,
+    action_web_laser,
+    action_web_yank,
+    action_melee,
+    action_lockon,
+    action_switch,
+    action_manip_pickup,
+    action_throw,
+    action_civ_pickup,
+    action_jump_attack,
+    action_vehicle_target,
+    action_vehicle_cone,
+    action_villain_target,
+    action_villain_release
+  };
+  // Higher is better: the candidate's priority weighed by how near it lies to the hero's
+  // facing (or the stick's direction) and how close it is; the lowest float for no candidate.
+  float calc_score(entity* e, float angle_weight, float dist_weight, bool use_stick) const;
+  // The kind's best target, or null; force looks even under constant targeting.
+  entity* calc_best_target(eKivoraAction kind, bool force);
+  bool constant_targetting = false;
+  bool lock_use_los = true;
+  bool allow_grenade_override = true;
+  float web_tieup_length = 40.0f;
+  float web_yank_length = 40.0f;
 };
