@@ -22,11 +22,17 @@ constexpr int props = 500;
 constexpr int hostiles = 100;
 constexpr uint32_t hero_side = 0x8000;
 constexpr uint32_t hostile_side = 0x1000000;
+constexpr const char* bare_entity = "NEWENT\nnode bare\nentity\nchunkend\n";
 
 class target_level
 {
 public:
-  target_level() : level(props, props)
+  // With the bare drop shadow and hit effects the first brain loads.
+  target_level()
+      : level(props, props,
+              {{"items/entities/dropshadow.ent", bare_entity},
+               {"fx/tkgothitreacta.ent", bare_entity},
+               {"fx/tkgothitreactb.ent", bare_entity}})
   {
     hero = add_brain(hero_side, hostile_side);
     hero->find_entities(0x1);
