@@ -62,7 +62,7 @@ bool is_prone(const entity* e) { return e->ai_ifc() && e->ai_ifc()->is_prone(); 
 
 bool standing(const entity* e) { return e->physical_ifc() && e->physical_ifc()->is_effectively_standing(); }
 
-// How much a web tie still holds an enemy the web trap has: less the tighter it is tied.
+// An enemy the web trap holds weighs less the tighter it is tied: the shot goes to free ones.
 float web_shot_weight(const ai_interface* ai)
 {
   const ai_goal* g = ai->get_current_goal();
@@ -125,12 +125,10 @@ public:
     return !hit || hit == e;
   }
   // e becomes the best when s beats the bar and, with ray flags, the ray to it is clear.
-  bool offer(entity* e, float s, unsigned ray)
+  void offer(entity* e, float s, unsigned ray)
   {
-    if (s <= bar || (ray != no_ray && !ray_clear(e, ray)))
-      return false;
-    take(e, s);
-    return true;
+    if (s > bar && (ray == no_ray || ray_clear(e, ray)))
+      take(e, s);
   }
   void take(entity* e, float s)
   {
