@@ -6,6 +6,7 @@
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
 #include "hero/hero_hooks.h"
+#include "hero/tarnok_controls.h"
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -435,6 +436,7 @@ void game::frame_advance_level()
   soxFrameAdvance(dt);
   if (input_mgr::instance)
     input_mgr::instance->frame_advance(dt);
+  update_menu_controls();
   if (dt != 0.0f)
     game_clock::frame_advance(dt);
 

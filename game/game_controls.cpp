@@ -101,6 +101,7 @@ void game::setup_input_registrations()
     input_mgr::instance->register_control(game_control(id, analog ? CT_ANALOG : CT_DIGITAL));
   }
   register_tarnok_controls();
+  register_menu_controls();
 }
 
 void game::setup_inputs()
@@ -109,6 +110,7 @@ void game::setup_inputs()
     return;
   for (const default_mapping& m : default_mappings)
     input_mgr::instance->map_control(m.control, m.device, m.axis);
+  map_menu_controls();
   map_tarnok_controls();
 }
 

@@ -18,6 +18,7 @@
 #include "game/pal_to_ntsc_check.h"
 #include "game/screen_waits.h"
 #include "camera/camera.h"
+#include "hero/tarnok_controls.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "platform/gfx/hw_rasta.h"
@@ -225,6 +226,7 @@ bool game::skip_button_check()
     return false;
   update_first_script_controller();
   input_mgr::instance->poll_devices();
+  update_menu_controls();
   return input_mgr::instance->get_control_delta(control_skip_movie) == 1.0f ||
          input_mgr::instance->get_control_delta(control_skip_logo) == 1.0f;
 }
@@ -273,6 +275,7 @@ bool game::create_trovash_page()
       update_first_script_controller();
       if (input_mgr::instance)
         input_mgr::instance->poll_devices();
+      update_menu_controls();
     } else if (skip_button_check()) {
       return true;
     }

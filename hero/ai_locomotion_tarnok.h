@@ -179,6 +179,8 @@ public:
   void enable();
   void disable();
   tarnok_camera* get_camera() const { return hero_camera; }
+  // The hero camera looks around and is the player's view camera.
+  bool look_around_view() const;
 
   // Mode requests. Unforced, a request is taken only at the first movement step after enable;
   // forced, at the next movement step whatever the mode.
@@ -579,7 +581,6 @@ private:
   void drive_random_input();
   void read_buttons(float dt);
   void clear_buttons();
-  bool look_around_view() const;
   camera* view_camera() const;
 
   // Probe steps.

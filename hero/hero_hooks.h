@@ -1,5 +1,6 @@
 #pragma once
 
+class ai_goal;
 class pstring;
 
 // The hero's calls into the game that holds him: its settings and its unlockables. The game
@@ -14,6 +15,8 @@ struct hero_hooks
   int (*saved_webbing)() = nullptr;
   // Hands a bitmap name to the HUD as the hero's head (stealth false) or stealth head.
   void (*load_head_icon)(const char* name, bool stealth) = nullptr;
+  // How far the "web_trap" goal has its enemy tied, 0 to 1; unset, 0.
+  float (*web_trap_percent)(const ai_goal* trap) = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;

@@ -246,6 +246,41 @@ public:
   vector3d look_around_from{0.0f, 0.0f, 0.0f};
   vector3d look_around_to{0.0f, 0.0f, 1.0f};
 
+  // Game controls
+  // Points the eight button records at the player's configuration, in the classic or new
+  // layout, exchanged by the CONTROL_CONFIG setting; every record starts cleared.
+  void remap_controls();
+  // CLASSIC_CONTROLS is on and this goal does not force it off.
+  bool classic_controls_enabled() const;
+
+  // Target choice
+  // The kinds of hero action a target is chosen for.
+  enum eKivoraAction
+  {
+    action_none,
+    action_threat,
+    action_impact_web,
+    action_web_shot,
+    action_web_laser,
+    action_web_yank,
+    action_melee,
+    action_lockon,
+    action_switch,
+    action_manip_pickup,
+    action_throw,
+    action_civ_pickup,
+    action_jump_attack,
+    action_vehicle_target,
+    action_vehicle_cone,
+    action_villain_target,
+    action_villain_release
+  };
+  // Higher is better: the candidate's priority weighed by how near it lies to the hero's
+  // facing (or the stick's direction) and how close it is; the lowest float for no candidate.
+  float calc_score(entity* e, float angle_weight, float dist_weight, bool use_stick) const;
+  // The kind's best target, or null; force looks even under constant targeting.
+  entity* calc_best_target(eKivoraAction kind, bool force);
+
 private:
   // Construction steps that make the effect entities and items.
   void create_domes();

@@ -209,3 +209,15 @@ TEST_F(game_controls_test, mapping_again_after_an_insertion_keeps_one_axis_per_m
   EXPECT_EQ(manager.get_control(132)->axes.size(), 2u);
   EXPECT_EQ(manager.get_control(0)->axes.size(), 1u);
 }
+
+TEST_F(game_controls_test, the_a_button_or_start_skips_the_logo_page)
+{
+  EXPECT_FALSE(the_game.skip_button_check());
+  pad::set_status(0, plugged(pad::button_a));
+  EXPECT_TRUE(the_game.skip_button_check());
+  EXPECT_FALSE(the_game.skip_button_check()) << "held, not pressed again";
+  pad::set_status(0, plugged());
+  EXPECT_FALSE(the_game.skip_button_check());
+  pad::set_status(0, plugged(pad::button_start));
+  EXPECT_TRUE(the_game.skip_button_check());
+}
