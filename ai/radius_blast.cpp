@@ -6,13 +6,9 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
-#include "world/region.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
-#include <algorithm>
-#include <vector>
 
 namespace
 {
@@ -39,30 +35,11 @@ void blast_one(entity& e, entity* source, const ai_interface* source_brain, int 
 
 void apply_radius_blast_force(entity* source, int damage, const vector3d& point, float radius, float force)
 {
-  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
-  const sector* s = t ? t->find_sector(point) : nullptr;
-  if (!s || !s->node || !*s->node->get_data())
-    return;
   const ai_interface* source_brain = source ? source->ai_ifc() : nullptr;
-  std::vector<region_node*> reached;
-  build_region_list_radius(&reached, s->node, point, radius, true, nullptr);
-  std::vector<const entity*> done;
-  for (region_node* node : reached)
-  {
-    const region* r = *node->get_data();
-    if (!r)
-      continue;
-    // A copy: a destruction may add its effect to the region being walked.
-    const std::vector<entity*> members = r->get_entities();
-    for (entity* e : members)
-    {
-      if (!e || e == source || !e->is_visible() || std::find(done.begin(), done.end(), e) != done.end())
-        continue;
-      vector3d d = e->get_abs_position() - point;
-      if (d.length2() > radius * radius)
-        continue;
-      done.push_back(e);
-      blast_one(*e, source, source_brain, damage, point, d.normalize(), force);
-    }
-  }
+  for_each_visible_entity_within(g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr, point, radius,
+                                 [&](entity& e) {
+                                   if (&e != source)
+                                     blast_one(e, source, source_brain, damage, point,
+                                               normalized(e.get_abs_position() - point), force);
+                                 });
 }

@@ -104,6 +104,32 @@ void build_region_list_radius(std::vector<region_node*>* out, region_node* start
   }
 }
 
+void for_each_visible_entity_within(const terrain* t, const vector3d& centre, float radius,
+                                    const std::function<void(entity&)>& visit)
+{
+  const sector* s = t ? t->find_sector(centre) : nullptr;
+  if (!s || !s->node || !*s->node->get_data())
+    return;
+  std::vector<region_node*> reached;
+  build_region_list_radius(&reached, s->node, centre, radius, true, nullptr);
+  std::vector<const entity*> done;
+  for (region_node* node : reached)
+  {
+    const region* r = *node->get_data();
+    if (!r)
+      continue;
+    const std::vector<entity*> members = r->get_entities();
+    for (entity* e : members)
+    {
+      if (!e || !e->is_visible() || (e->get_abs_position() - centre).length2() > radius * radius ||
+          std::find(done.begin(), done.end(), e) != done.end())
+        continue;
+      done.push_back(e);
+      visit(*e);
+    }
+  }
+}
+
 bool g_camera_out_of_world = false;
 
 bool visibility_check(const vector3d& from, const vector3d& to, entity* target)
@@ -136,32 +162,14 @@ void world_dynamics_system::apply_radius_damage(const vector3d& centre, float ra
     }
     return;
   }
-  const sector* s = d->the_terrain ? d->the_terrain->find_sector(centre) : nullptr;
-  if (!s || !s->node || !*s->node->get_data())
-    return;
-  std::vector<region_node*> reached;
-  build_region_list_radius(&reached, s->node, centre, radius, true, nullptr);
-  std::vector<const entity*> hit;
-  for (region_node* node : reached)
-  {
-    const region* r = *node->get_data();
-    if (!r)
-      continue;
-    // A copy: a destruction can add its effect to the region being walked.
-    const std::vector<entity*> members = r->get_entities();
-    for (entity* e : members)
-    {
-      if (!e || !e->is_visible() || !within(*e) || std::find(hit.begin(), hit.end(), e) != hit.end())
-        continue;
-      hit.push_back(e);
-      vector3d direction = e->get_abs_position() - centre;
-      if (direction.length2() > 1e-10f)
-        direction.normalize();
-      if (!e->damage_ifc() || !e->is_alive())
-        continue;
-      if (e->is_hero() && e->sound_ifc())
-        e->sound_ifc()->play_3d_sound_grp(pain_group(), 1.0f, 1.0f);
-      radius_hit(*e, amount, centre, direction);
-    }
-  }
+  for_each_visible_entity_within(d->the_terrain.get(), centre, radius, [&](entity& e) {
+    vector3d direction = e.get_abs_position() - centre;
+    if (direction.length2() > 1e-10f)
+      direction.normalize();
+    if (!e.damage_ifc() || !e.is_alive())
+      return;
+    if (e.is_hero() && e.sound_ifc())
+      e.sound_ifc()->play_3d_sound_grp(pain_group(), 1.0f, 1.0f);
+    radius_hit(e, amount, centre, direction);
+  });
 }
