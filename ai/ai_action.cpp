@@ -4,6 +4,7 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
+#include "ai/grenade_ai_actions.h"
 #include "ai/gun_ai_actions.h"
 #include "ai/use_melee_ai_action.h"
 #include "ai/weapon_handling_ai_actions.h"
@@ -18,13 +19,15 @@ void ai_action::reserve_ai_caches()
 {
   anim_ai_action::reserve(5);
   attack_ai_action::reserve(5);
-  activate_switch_ai_action::reserve(2);
+  use_melee_ai_action::reserve(2);
   fire_gun_ai_action::reserve(6);
   reload_gun_ai_action::reserve(2);
   cock_gun_ai_action::reserve(2);
   draw_item_ai_action::reserve(3);
   holster_item_ai_action::reserve(3);
-  use_melee_ai_action::reserve(2);
+  throw_grenade_ai_action::reserve(2);
+  fire_rocket_ai_action::reserve(2);
+  activate_switch_ai_action::reserve(2);
 }
 
 void ai_action::release_ai_caches() { ai_pool::release_all(ai_caches); }

@@ -12,6 +12,12 @@
 #include <cmath>
 #include <numbers>
 
+const pstring r_arm_aimer("R_ARM");
+const pstring l_arm_aimer("L_ARM");
+const pstring head_aimer("HEAD");
+const pstring chest_aimer("CHEST");
+const pstring turret_aimer("TURRET");
+
 namespace
 {
 constexpr float aim_pi = std::numbers::pi_v<float>;

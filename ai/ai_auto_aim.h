@@ -11,6 +11,13 @@ class ai_interface;
 class chunk_file;
 class entity;
 
+// The names the code looks aimers up by.
+extern const pstring r_arm_aimer;  // "R_ARM"
+extern const pstring l_arm_aimer;  // "L_ARM"
+extern const pstring head_aimer;   // "HEAD"
+extern const pstring chest_aimer;  // "CHEST"
+extern const pstring turret_aimer; // "TURRET"
+
 // One aimed bone and its shares of an aimer's turn.
 struct aim_node
 {

@@ -189,11 +189,10 @@ void ai_interface::frame_advance(float dt)
 
 void ai_interface::run_aimers(float dt)
 {
-  static const pstring head("HEAD");
   entity* threat = current_threat.get_entity();
   for (const auto& a : aimers)
   {
-    if (a->get_id() == head)
+    if (a->get_id() == head_aimer)
     {
       if (get_flag(flag_head_forced_off))
         a->set_active(false);

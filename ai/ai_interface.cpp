@@ -656,18 +656,9 @@ void ai_interface::force_lookat(entity* target, bool cosmetic)
     force_lookat_point(calculate_chest_pos(target, true), cosmetic);
 }
 
-namespace
-{
-const pstring& head_aimer_id()
-{
-  static const pstring head("HEAD");
-  return head;
-}
-} // namespace
-
 void ai_interface::force_lookat_point(const vector3d& p, bool cosmetic)
 {
-  if (ai_auto_aim* a = get_aimer(head_aimer_id()))
+  if (ai_auto_aim* a = get_aimer(head_aimer))
   {
     a->set_active(!get_flag(flag_head_forced_off));
     a->set_cosmetic(cosmetic);
@@ -680,7 +671,7 @@ void ai_interface::end_forced_look()
 {
   if (!get_flag(flag_head_forced_on))
     return;
-  if (ai_auto_aim* a = get_aimer(head_aimer_id()))
+  if (ai_auto_aim* a = get_aimer(head_aimer))
     a->set_cosmetic(false);
   set_flag(flag_head_forced_on, false);
 }

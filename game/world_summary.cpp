@@ -222,7 +222,6 @@ void add_cue(fnv1a& hash, const ai_cue& c)
 // angles for the summary ("NAME=H,V", "NAME=off" while it rests).
 void add_aimers(fnv1a& hash, world_summary& summary, const ai_interface& ai, const std::string& name)
 {
-  static const pstring head("HEAD");
   for (const auto& a : ai.get_aimers()) {
     hash.add(a->is_active());
     hash.add(a->get_cur_h_angle());
@@ -232,7 +231,7 @@ void add_aimers(fnv1a& hash, world_summary& summary, const ai_interface& ai, con
       hash.add(n.cur_v_angle);
       hash.add(n.node_bone->get_abs_po().m);
     }
-    if (a->get_id() != head)
+    if (a->get_id() != head_aimer)
       continue;
     char angles[48] = "off";
     if (a->is_active())

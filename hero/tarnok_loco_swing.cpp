@@ -1,6 +1,7 @@
 // Swinging: the entry, one web per arc attached ahead of and above the hero, the pendulum
 // step, bounces off walls, clinging, landing, the exits and the turnaround at the bounds.
 
+#include "ai/ai_auto_aim.h"
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
@@ -226,8 +227,8 @@ void ai_locomotion_tarnok::attach_swing_web(bool after_entry)
   s.swing_yaw = s.prev_swing_yaw = 0.0f;
   play_sound_group(e, "WEB_SHOT");
   play_sound_group(e, "WEB_SWING");
-  owner->set_aimer_active(pstring("l_arm_aimer"), false);
-  owner->set_aimer_active(pstring("r_arm_aimer"), false);
+  owner->set_aimer_active(l_arm_aimer, false);
+  owner->set_aimer_active(r_arm_aimer, false);
   ai_event_line("hero swing web %d from <%.2f, %.2f, %.2f> to <%.2f, %.2f, %.2f>", s.web_count, p.x, p.y, p.z,
                 s.attach_point.x, s.attach_point.y, s.attach_point.z);
 }

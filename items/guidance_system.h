@@ -2,6 +2,8 @@
 
 #include "core/vector.h"
 
+#include <cstdint>
+
 class physical_interface;
 
 // Steering of a launched object; the plain kind does nothing each frame.
@@ -30,11 +32,20 @@ protected:
   unsigned int state = 0;
 };
 
-// Homing guidance of a rocket; the homing itself comes with the rockets.
+// Homing guidance of a rocket: the point it homes on, and for a guided rocket the entity
+// (by script handle, 0 for none); the homing itself comes with the rockets.
 class rocket_guidance_sys : public guidance_system
 {
 public:
   explicit rocket_guidance_sys(physical_interface* owner) : guidance_system(owner) {}
 
   int get_type() const override { return GUIDANCE_ROCKET; }
+  void set_target_point(const vector3d& p) { target_point = p; }
+  const vector3d& get_target_point() const { return target_point; }
+  void set_target_entity(uint32_t handle) { target_entity = handle; }
+  uint32_t get_target_entity() const { return target_entity; }
+
+private:
+  vector3d target_point{0.0f, 0.0f, 0.0f};
+  uint32_t target_entity = 0;
 };

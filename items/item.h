@@ -135,6 +135,8 @@ public:
   stringx holster_limb;
   po drawn_po;
   po holster_po;
+  // The model in the hand, kept by the item's maker; null when it has none.
+  entity* visual_item = nullptr;
   float min_range = 0.0f;
   float max_range = 30.0f;
   uint32_t ai_flags = AI_PISTOL | AI_MID_RANGE;

@@ -1,8 +1,13 @@
 #include "items/thrown_item.h"
 
+#include "core/script_handle.h"
+#include "entity/conglomerate.h"
+#include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -11,14 +16,23 @@ std::vector<thrown_item*>& live_grenades()
   static std::vector<thrown_item*> grenades;
   return grenades;
 }
+
+// Below this a distance or a speed counts as none.
+constexpr float tiny = 1e-5f;
 } // namespace
 
-thrown_item::thrown_item(const entity_id& id, unsigned int flags) : item(id, ITEM, flags)
+thrown_item::thrown_item(const entity_id& id, unsigned int flags, bool live_grenade)
+    : handheld_item(id, ITEM, flags), live(live_grenade)
 {
-  live_grenades().push_back(this);
+  if (live)
+    live_grenades().push_back(this);
 }
 
-thrown_item::~thrown_item() { std::erase(live_grenades(), this); }
+thrown_item::~thrown_item()
+{
+  if (live)
+    std::erase(live_grenades(), this);
+}
 
 // The list changes as grenades go, so a copy is walked.
 void thrown_item::clear_all()
@@ -34,5 +48,77 @@ const std::vector<thrown_item*>& thrown_item::get_live_grenades() { return live_
 void thrown_item::intercept()
 {
   std::erase(live_grenades(), this);
+  live = false;
   set_visible(false);
+}
+
+const entity* thrown_item::hand_bone() const
+{
+  const entity* holder = get_owner();
+  if (holder && holder->is_a_conglomerate())
+    if (const entity* limb = static_cast<const conglomerate*>(holder)->get_member(drawn_limb))
+      return limb;
+  return holder;
+}
+
+vector3d thrown_item::invert_launch_vec(const vector3d& v) const
+{
+  const entity* bone = hand_bone();
+  return bone ? bone->get_abs_po().non_affine_inverse_xform(v) : v;
+}
+
+vector3d thrown_item::transform_launch_vec(const vector3d& v) const
+{
+  const entity* bone = hand_bone();
+  return bone ? bone->get_abs_po().non_affine_slow_xform(v) : v;
+}
+
+vector3d thrown_item::calculate_target_vector(const vector3d& start, const vector3d& target) const
+{
+  const vector3d d = target - start;
+  const float across = std::sqrt(d.x * d.x + d.z * d.z);
+  const float s2 = launch_speed * launch_speed;
+  if (launch_speed <= tiny || d.length() <= tiny)
+    return {0.0f, 0.0f, 0.0f};
+  if (across <= tiny)
+    return d.y < 0.0f || s2 >= 2.0f * g_gravity * d.y ? vector3d{0.0f, d.y < 0.0f ? -launch_speed : launch_speed, 0.0f}
+                                                        : vector3d{0.0f, 0.0f, 0.0f};
+  const float reach = s2 * s2 - g_gravity * (g_gravity * across * across + 2.0f * d.y * s2);
+  if (reach < 0.0f)
+    return {0.0f, 0.0f, 0.0f};
+  const float pitch = std::atan((s2 - std::sqrt(reach)) / (g_gravity * across));
+  const float ahead = launch_speed * std::cos(pitch) / across;
+  return {d.x * ahead, launch_speed * std::sin(pitch), d.z * ahead};
+}
+
+thrown_item* thrown_item::get_last_grenade() const { return script_handles::find_as<thrown_item>(last_grenade); }
+
+void thrown_item::guide(thrown_item& grenade) const
+{
+  auto* rocket = static_cast<rocket_guidance_sys*>(
+      grenade.physical_ifc()->create_guidance_sys(guidance_system::GUIDANCE_ROCKET));
+  if (!target_valid)
+    return;
+  rocket->set_target_point(target_hit);
+  if (guided)
+    rocket->set_target_entity(script_handles::of(target_ent));
+}
+
+void thrown_item::apply_effects(entity* user)
+{
+  item::apply_effects(user);
+  if (!g_world_ptr)
+    return;
+  auto* grenade = new thrown_item(entity_id::make_unique_id(), 0);
+  grenade->name = name;
+  grenade->usage_type = usage_type;
+  const entity* from = hand_bone();
+  entity_set_abs_position(grenade, from ? from->get_abs_position() : get_abs_position());
+  physical_interface* flight = grenade->create_physical_ifc();
+  flight->set_gravity(true);
+  flight->set_velocity(transform_launch_vec(launch_dir) * launch_speed);
+  if (guided || point_guided)
+    guide(*grenade);
+  g_world_ptr->add_item(grenade);
+  last_grenade = script_handles::of(grenade);
 }

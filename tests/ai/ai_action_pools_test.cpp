@@ -3,6 +3,7 @@
 #include "ai/activate_switch_ai_action.h"
 #include "ai/anim_ai_action.h"
 #include "ai/block_ai_action.h"
+#include "ai/grenade_ai_actions.h"
 #include "ai/gun_ai_actions.h"
 #include "ai/use_melee_ai_action.h"
 #include "ai/weapon_handling_ai_actions.h"
@@ -63,8 +64,11 @@ TEST_F(ai_action_pools, the_first_brain_reserves_the_common_pools_and_each_class
   EXPECT_EQ(draw_item_ai_action::free_count(), 3u);
   EXPECT_EQ(holster_item_ai_action::free_count(), 3u);
   EXPECT_EQ(use_melee_ai_action::free_count(), 2u);
+  EXPECT_EQ(throw_grenade_ai_action::free_count(), 2u);
+  EXPECT_EQ(fire_rocket_ai_action::free_count(), 2u);
   EXPECT_EQ(search_ai_action::free_count() + script_ai_action::free_count() + block_ai_action::free_count() +
-                fire_gun_sequence_ai_action::free_count() + use_weapon_and_animation_ai_action::free_count(),
+                fire_gun_sequence_ai_action::free_count() + use_weapon_and_animation_ai_action::free_count() +
+                fire_rocket_spread_ai_action::free_count(),
             0u)
       << "made on demand";
   ai_action::reserve_ai_caches();

@@ -36,18 +36,6 @@ protected:
     e->ai_ifc()->set_flag(ai_interface::flag_active, false);
     return e;
   }
-  // Frames of the world with the goal's actions after each, until none is left.
-  int drive(goal_driver& g, int limit)
-  {
-    int n = 0;
-    while (n < limit && g.goal->has_actions())
-    {
-      frames(1, step);
-      g.step(step);
-      ++n;
-    }
-    return n;
-  }
 };
 } // namespace
 

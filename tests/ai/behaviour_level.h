@@ -5,6 +5,7 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_locomotion_walk.h"
 #include "core/path_graph.h"
+#include "support/goal_fixture.h"
 
 #include <memory>
 #include <string>
@@ -49,6 +50,19 @@ protected:
     graphs.back()->read_data(f, label);
     e->ai_ifc()->set_current_path_graph(graphs.back().get());
     return graphs.back().get();
+  }
+  // World frames at 30 a second, each followed by the goal's actions, while any runs; the
+  // frames run.
+  int drive(goal_driver& g, int limit)
+  {
+    int n = 0;
+    while (n < limit && g.goal->has_actions())
+    {
+      frames(1, 1.0f / 30.0f);
+      g.step(1.0f / 30.0f);
+      ++n;
+    }
+    return n;
   }
   // World frames until the test holds, at most `limit`; whether it came to hold.
   template <class F>
