@@ -291,14 +291,7 @@ void tarnokX_ai_goal::going_into_service()
 {
   const bool crouched = owner->get_flag(ai_interface::flag_crouched);
   owner->set_flag(ai_interface::flag_crouched, false);
-  in_service = true;
-  owner->set_flag(ai_interface::flag_prone_front | ai_interface::flag_prone_back | ai_interface::flag_knocked_down,
-                  false);
-  owner->flags2 &= ~ai_interface::flags2_item_explosion;
-  entity* e = get_my_entity();
-  if (e && e->physical_ifc() && immobile_idle)
-    e->physical_ifc()->set_flag(physical_interface::IMMOVABLE, true);
-  reset_idle();
+  idle_ai_goal::going_into_service();
   owner->set_flag(ai_interface::flag_crouched, crouched);
   locomotion = get_hero_locomotion();
   if (!locomotion)
