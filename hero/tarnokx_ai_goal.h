@@ -45,8 +45,8 @@ public:
   // The button decision tree, run by the per-frame work while no action runs: the first
   // branch that applies starts at most one thing and ends the call.
   virtual void frame_advance_controller_processing(float dt);
-  // On foot: punch and kick work a switch, lift a civilian or an object, or throw a light
-  // object in one movement.
+  // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
+  // light one in one movement. The combo attacks after them are not built yet.
   void frame_advance_combo_attack(float dt);
   // Serves a requested or selected advanced web attack; web attacks are not built yet, so
   // it starts nothing.

@@ -259,7 +259,6 @@ void tarnokX_ai_goal::start_web_shot()
   tarnok_webshot_ai_action* a = tarnok_webshot_ai_action::acquire(this);
   a->setup(target);
   add_action(a);
-  web_action = a;
   if (target)
   {
     face(target, 2.0f);
