@@ -11,6 +11,7 @@
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/tarnokx_ai_goal.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -284,6 +285,22 @@ void add_web_lines(fnv1a& hash, const ai_locomotion_tarnok& l)
         hash.add(p);
 }
 
+void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brain)
+{
+  const tarnokX_ai_goal* goal = nullptr;
+  for (const auto& g : brain.get_goals())
+    if (!goal)
+      goal = dynamic_cast<const tarnokX_ai_goal*>(g.get());
+  if (!goal)
+    return;
+  summary.hero_webbing = goal->webbing;
+  summary.hero_sense = goal->sense_level;
+  summary.hero_goal_holds = brain.get_current_goal() == goal;
+  hash.add(summary.hero_webbing);
+  hash.add(summary.hero_sense);
+  hash.add(summary.hero_goal_holds ? 1 : 0);
+}
+
 const ai_locomotion_tarnok* hero_locomotion(const world_dynamics_system& world)
 {
   const entity* hero = world.get_hero_ptr(0);
@@ -306,6 +323,7 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   hash.add(l->camera_heading);
   hash.add(l->get_heading());
   add_web_lines(hash, *l);
+  add_hero_goal(hash, summary, *world.get_hero_ptr(0)->ai_ifc());
 }
 
 }
@@ -410,7 +428,13 @@ std::string hero_line(const world_summary& s)
 {
   if (s.hero_mode.empty())
     return std::string();
-  return "hero: mode " + s.hero_mode + "  slot 2 " + s.hero_anim;
+  std::string line = "hero: mode " + s.hero_mode + "  slot 2 " + s.hero_anim;
+  if (s.hero_webbing < 0.0f)
+    return line;
+  char goal[96];
+  std::snprintf(goal, sizeof goal, "  web fluid %.1f  sense %.2f  goal %s", static_cast<double>(s.hero_webbing),
+                static_cast<double>(s.hero_sense), s.hero_goal_holds ? "holds the brain" : "waits");
+  return line + goal;
 }
 
 std::string hero_mode_watch::poll(const world_dynamics_system& world)

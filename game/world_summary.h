@@ -47,6 +47,11 @@ struct world_summary
   // its slot 2 ("-" for none). The mode, the previous mode and the headings enter the hash.
   std::string hero_mode;
   std::string hero_anim;
+  // The hero goal's web fluid and sense level, and whether it holds the hero's brain; a
+  // negative fluid without a hero goal. All three enter the hash.
+  float hero_webbing = -1.0f;
+  float hero_sense = 0.0f;
+  bool hero_goal_holds = false;
 };
 
 world_summary summarize_world(world_dynamics_system& world);

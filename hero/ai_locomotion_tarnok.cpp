@@ -275,6 +275,16 @@ void ai_locomotion_tarnok::disable()
   kill_zip_attack(false);
 }
 
+void ai_locomotion_tarnok::auto_correct_camera(const vector3d& point, float time, bool force)
+{
+  if (!auto_correct_allowed && !force)
+    return;
+  auto_correct_running = true;
+  auto_correct_to_point = true;
+  auto_correct_dir = point;
+  auto_correct_extra_time = time;
+}
+
 void ai_locomotion_tarnok::finished_auto_correct()
 {
   auto_correct_running = false;

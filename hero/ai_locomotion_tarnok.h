@@ -181,6 +181,8 @@ public:
   tarnok_camera* get_camera() const { return hero_camera; }
   // The hero camera looks around and is the player's view camera.
   bool look_around_view() const;
+  // Asks the chase camera to turn toward the point over the time.
+  void auto_correct_camera(const vector3d& point, float time, bool force);
 
   // Mode requests. Unforced, a request is taken only at the first movement step after enable;
   // forced, at the next movement step whatever the mode.
@@ -510,6 +512,8 @@ public:
   bool dodging = false;
   bool dragon_punch_request = false;
   bool dragon_kick_request = false;
+  // The goal started a pickup, a throw or a put-down this frame.
+  bool attack_flag = false;
   bool running_jump = false;
   bool landed_moving = false;
 

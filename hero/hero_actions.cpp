@@ -6,7 +6,6 @@
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
 #include "hero/ai_locomotion_tarnok.h"
-#include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action)
@@ -23,11 +22,6 @@ tarnokX_ai_goal* hero_goal_of(const ai_action& action)
   static const pstring hero_type("TARNOKX");
   ai_goal* g = action.get_owner();
   return g && g->get_type() == hero_type ? dynamic_cast<tarnokX_ai_goal*>(g) : nullptr;
-}
-
-bool classic_controls(const tarnokX_ai_goal* goal)
-{
-  return goal && !goal->classic_controls_off && hero_setting("CLASSIC_CONTROLS", 0.0f) != 0.0f;
 }
 
 stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const ai_interface* brain)

@@ -15,10 +15,6 @@ class tarnokX_ai_goal;
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action);
 tarnokX_ai_goal* hero_goal_of(const ai_action& action);
 
-// The game setting "CLASSIC_CONTROLS" is on and the goal does not force it off; false without
-// a goal.
-bool classic_controls(const tarnokX_ai_goal* goal);
-
 // The name's "HANG_" form while the locomotion hangs, else its "CROUCH_" form while the brain
 // is crouched, else the name itself.
 stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const ai_interface* brain);

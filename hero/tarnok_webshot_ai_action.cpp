@@ -77,7 +77,7 @@ void tarnok_webshot_ai_action::going_into_service()
   hero_goal = hero_goal_of(*this);
   play_step("WEB_TIE_FIRE", hero_loco && hero_loco->hanging() ? hang_fire_flags : fire_flags);
   entity* hero = get_my_entity();
-  if (classic_controls(hero_goal) && hero && !hero->anim_finished(shot_slot))
+  if (hero_goal && hero_goal->classic_controls_enabled() && hero && !hero->anim_finished(shot_slot))
     if (entity_anim_tree* t = hero->get_anim_tree(shot_slot))
       t->set_timescale_factor(0.9f);
   loop_sound_playing = false;
@@ -101,7 +101,7 @@ bool tarnok_webshot_ai_action::frame_advance(float dt)
   switch (state)
   {
   case FIRING:
-    if (hero->anim_finished(shot_slot) && !(classic_controls(hero_goal) && zip_started))
+    if (hero->anim_finished(shot_slot) && !(hero_goal && hero_goal->classic_controls_enabled() && zip_started))
       fire_finished();
     else if (read_request(dx, dy))
     {
@@ -189,7 +189,7 @@ bool tarnok_webshot_ai_action::read_request(float dx, float dy)
 {
   if (!hero_goal)
     return false;
-  const bool classic = classic_controls(hero_goal);
+  const bool classic = hero_goal && hero_goal->classic_controls_enabled();
   const bool zip_started = hero_goal->web_request_flags[2];
   const bool pad = std::fabs(dy) > pad_push || std::fabs(dx) > pad_push;
   if (!pad && !(classic && (stick_released || zip_started)))

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int initial_controls[8] = {187, 186, 185, 184, 188, 189, 193, 189};
 constexpr unsigned int effect_status = 0x81;
 constexpr unsigned int marker_status = 0x01;
 constexpr int carry_anim_slot = 11;
@@ -46,8 +45,6 @@ const color32 trail_end_color(120, 48, 200, 255);
 tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves, bool impact_web)
     : idle_ai_goal(owner_in), create_dome(dome), create_gloves(gloves), create_impact_web(impact_web)
 {
-  for (int i = 0; i < 8; ++i)
-    buttons[i] = game_button(initial_controls[i]);
   for (auto& limb : trail_colors)
   {
     limb[0] = trail_start_color;
@@ -76,6 +73,7 @@ tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves,
   hit_effect_b.lifetime = 0.15f;
   hit_effect_b.cache_size = 15;
   hit_effect_b.fill_cache();
+  remap_controls();
 }
 
 tarnokX_ai_goal::~tarnokX_ai_goal() { give_back_effects(); }
@@ -164,11 +162,6 @@ ai_locomotion_tarnok* tarnokX_ai_goal::get_hero_locomotion() const
 {
   ai_locomotion* l = owner ? owner->get_locomotion() : nullptr;
   return l && l->get_type() == ai_locomotion::HERO ? static_cast<ai_locomotion_tarnok*>(l) : nullptr;
-}
-
-bool tarnokX_ai_goal::classic_controls() const
-{
-  return !classic_controls_off && hero_setting("CLASSIC_CONTROLS", 0.0f) != 0.0f;
 }
 
 // --- Entities kept by handle --------------------------------------------------------------

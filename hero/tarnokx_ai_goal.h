@@ -42,9 +42,15 @@ public:
   bool set_num(const pstring& name, float value) override;
   bool get_num(const pstring& name, float& value) const override;
 
-  // The button decision tree, run by the per-frame work while no action runs. For now the
-  // punch and kick buttons reach the locomotion's launcher through punch_or_kick_down.
-  virtual void frame_advance_controller_processing(float) {}
+  // The button decision tree, run by the per-frame work while no action runs: the first
+  // branch that applies starts at most one thing and ends the call.
+  virtual void frame_advance_controller_processing(float dt);
+  // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
+  // light one in one movement. The combo attacks after them are not built yet.
+  void frame_advance_combo_attack(float dt);
+  // Serves a requested or selected advanced web attack; web attacks are not built yet, so
+  // it starts nothing.
+  void frame_advance_web_attack(float dt);
   virtual bool can_use_web_dome() const { return true; }
   virtual bool can_use_web_spikes() const { return true; }
   virtual bool can_use_impact_web() const { return true; }
@@ -98,8 +104,6 @@ public:
   entity* get_combo_attack_target() const { return nullptr; }
   bool punch_or_kick_down() const;
   ai_locomotion_tarnok* get_hero_locomotion() const;
-  // Classic controls: the setting, unless this goal turns them off.
-  bool classic_controls() const;
 
   static constexpr int glove_count = 8;
   // The stick's direction codes are read with a tolerance of pi/4.
@@ -304,6 +308,28 @@ private:
   void play_wounded_reaction();
   bool wounded_reaction_due() const;
   void clear_web_requests();
+  void remap_when_settings_change();
+  void choose_emergency_switch();
+  void refresh_combo_threat();
+
+  // Branches of the decision tree; each answers whether it ends the call.
+  bool controller_branches(float dt);
+  bool carried_ai_branch();
+  bool ridden_ai_branch();
+  bool held_object_branch();
+  bool web_attack_selected() const;
+  bool web_button_branch(float dt);
+  bool crawl_branch();
+  void airborne_web_branch(float dt);
+  void classic_air_web_hold();
+  bool off_ground_web_ready() const;
+  void start_web_shot();
+  void start_web_laser();
+  bool pickup_branch();
+  void start_switch_action(entity* target);
+  void start_pickup(manip_obj* object);
+  void start_throw(entity* target, manip_obj* object, bool fast);
+  void face(const entity* target, float speed);
 
   uint32_t dome_effect = 0;
   uint32_t adv_dome_effect = 0;

@@ -50,6 +50,7 @@ rumble_manager* rumble() { return input_mgr::instance ? input_mgr::instance->get
 
 void tarnokX_ai_goal::critical_processing(float dt)
 {
+  remap_when_settings_change();
   hit_effect_a.frame_advance(dt);
   hit_effect_b.frame_advance(dt);
   time_since_jump_attack = std::min(time_since_jump_attack + dt, 300.0f);
@@ -72,6 +73,13 @@ void tarnokX_ai_goal::critical_processing(float dt)
   cycle_lock_marker_rings(dt);
   apply_tiny_hero_cheat();
   process_explosion_immunity(dt);
+}
+
+void tarnokX_ai_goal::remap_when_settings_change()
+{
+  if (classic_controls_enabled() != classic_controls_cache ||
+      static_cast<int16_t>(hero_setting("CONTROL_CONFIG", 0.0f)) != control_config_cache)
+    remap_controls();
 }
 
 void tarnokX_ai_goal::update_sense_level(float dt)
@@ -139,10 +147,12 @@ void tarnokX_ai_goal::process_emergency_inputs(float dt)
     stick_right_latch = stick_points_right(locomotion);
   if (!in_service)
     buttons[tarnok_button::punch].update(dt);
+  if ((held_by_wounded || wound_reaction) && buttons[tarnok_button::punch].pressed)
+    choose_emergency_switch();
   if (web_dome_requested || !web_dome_enabled || !can_use_web_dome() || webbing < web_dome_cost * web_cost_mod)
     return;
   bool asked = false;
-  if (classic_controls())
+  if (classic_controls_enabled())
   {
     if (!in_service)
       buttons[tarnok_button::web].update(dt);
@@ -170,6 +180,20 @@ void tarnokX_ai_goal::process_emergency_inputs(float dt)
   }
   if (ai_action* running = get_combo_action())
     dump_action(running);
+}
+
+void tarnokX_ai_goal::choose_emergency_switch()
+{
+  entity* s = calc_best_target(action_switch, false);
+  set_switch_target(s);
+  if (!s)
+    return;
+  owner->flags2 |= cancel_wound;
+  if (in_service && wound_reaction)
+  {
+    wound_reaction = false;
+    dump_actions();
+  }
 }
 
 void tarnokX_ai_goal::process_web_spikes()
@@ -269,6 +293,16 @@ void tarnokX_ai_goal::process_explosion_immunity(float dt)
 }
 
 // --- Per-frame work -----------------------------------------------------------------------
+
+// A combo keeps a live threat to hit: a missing or dead one is chosen again.
+void tarnokX_ai_goal::refresh_combo_threat()
+{
+  if (!get_combo_action())
+    return;
+  const entity* threat = owner->get_current_threat().get_entity();
+  if (!threat || !threat->is_alive())
+    owner->set_current_threat(calc_best_target(action_melee, false));
+}
 
 void tarnokX_ai_goal::update_buttons(float dt)
 {
@@ -380,6 +414,7 @@ float tarnokX_ai_goal::frame_advance(float dt)
     if (!can_use_web_dome() || !running_action(web_action))
       web_action = nullptr;
     clear_web_requests();
+    refresh_combo_threat();
     if (combo_action && !running_action(combo_action))
       combo_action = nullptr;
     if (throw_action && !running_action(throw_action))
