@@ -19,19 +19,24 @@ if ! command -v Xvfb >/dev/null; then
 fi
 command -v xwd >/dev/null || { echo "FAIL: xwd (Debian's x11-apps) is not installed"; exit 1; }
 # The server writes its display number into the pipe once it accepts clients; reading it
-# waits for that, or for the server to end without one.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
+# waits for that, or for the server to end without one. It must not reset when its last client
+# goes: the screenshots come and go while the game connects.
+xvfb=""
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null' EXIT
-display=""
-read -r display <"$work/display" || true
-if [ -z "$display" ]; then
-  echo "SKIP: the virtual X server did not start:"
-  cat "$work/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$display"
+start_server() {
+  rm -f "$work/display" && mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  display=""
+  read -r display <"$work/display" || true
+  if [ -z "$display" ]; then
+    echo "SKIP: the virtual X server did not start:"
+    cat "$work/xvfb.log"
+    exit 77
+  fi
+  export DISPLAY=":$display"
+}
+start_server
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/window_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 "$tarnok" --frames "$frames" --input "$input" --dump-frames "$work/headless" --dump-every 120 \
@@ -41,19 +46,29 @@ if [ $? -ne "$expected_status" ]; then
 fi
 [ -f "$work/headless/$held_frame" ] || { echo "FAIL: the headless run dumped no $held_frame"; exit 1; }
 
-SDL_AUDIODRIVER=dummy "$tarnok" --window --frames "$frames" --input "$input" >"$work/window.out" \
-  2>"$work/window.err" &
-game=$!
-shown=0
-while kill -0 "$game" 2>/dev/null; do
-  if xwd -name Tarnok -out "$work/shot.xwd" 2>/dev/null &&
-     "$checks" picture "$work/shot.xwd" "$work/headless/$held_frame" >"$work/check.out"; then
-    shown=1
-    break
-  fi
-done
-wait "$game"
-status=$?
+run_window() {
+  SDL_AUDIODRIVER=dummy "$tarnok" --window --frames "$frames" --input "$input" >"$work/window.out" \
+    2>"$work/window.err" &
+  game=$!
+  shown=0
+  while kill -0 "$game" 2>/dev/null; do
+    if xwd -name Tarnok -out "$work/shot.xwd" 2>/dev/null &&
+       "$checks" picture "$work/shot.xwd" "$work/headless/$held_frame" >"$work/check.out"; then
+      shown=1
+      break
+    fi
+  done
+  wait "$game"
+  status=$?
+}
+run_window
+# A server that stopped taking clients on a crowded host is the host's fault, not the game's:
+# one more try on a fresh server.
+if [ "$status" -ne "$expected_status" ] && grep -q "cannot open the window" "$work/window.err"; then
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null
+  start_server
+  run_window
+fi
 if [ "$status" -ne "$expected_status" ]; then
   echo "FAIL: the window run ended with status $status:"; cat "$work/window.out" "$work/window.err"; exit 1
 fi
