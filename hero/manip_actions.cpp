@@ -1,8 +1,8 @@
 #include "hero/manip_actions.h"
 
+#include "ai/ai_interface.h"
 #include "core/random.h"
 #include "core/script_handle.h"
-#include "entity/anim/ett_manager.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
@@ -22,12 +22,12 @@ constexpr float throw_speed = 10.0f;
 constexpr float level_band = 2.0f;
 constexpr float pi = 3.14159265f;
 
-// A level without the animation plays none: the action then acts on its first frame.
+// From the brain's animation table; a hero without the animation plays none, and the
+// action then acts on its first frame.
 void play_handling_anim(entity& hero, const char* name)
 {
-  const stringx anim(name);
-  if (ett_manager::instance && ett_manager::instance->find(anim))
-    hero.play_anim(handling_slot, anim, 0.0f, handling_play_flags, 1);
+  if (ai_interface* brain = hero.ai_ifc())
+    brain->play_animation(name, handling_slot, handling_play_flags, nullptr, true);
   else
     hero.kill_anim(handling_slot);
 }

@@ -258,6 +258,28 @@ TEST_F(controller_processing, punch_on_foot_picks_up_the_box_and_punch_again_thr
   goal->dump_actions();
 }
 
+TEST_F(controller_processing, the_pickup_and_the_throw_play_their_animations_from_the_heros_table)
+{
+  give_hero_animations({{"MANIP_PICKUP_LIGHT", "duration 0.25\nnode -\nend\n"},
+                        {"MANIP_THROW_LIGHT", "duration 0.25\nnode -\nend\n"}});
+  manip_obj* m = box();
+  frame({button::punch});
+  ASSERT_TRUE(goal->has_actions());
+  EXPECT_EQ(slot(12), "HERO_MANIP_PICKUP_LIGHT");
+  frame();
+  EXPECT_TRUE(goal->has_actions()) << "the pickup lasts as long as its animation";
+  for (int i = 0; i < 60 && goal->has_actions(); ++i)
+  {
+    advance_slot(12, 1);
+    frame();
+  }
+  ASSERT_FALSE(goal->has_actions());
+  ASSERT_EQ(goal->get_held_object(), m);
+  frame({button::punch});
+  EXPECT_EQ(slot(12), "HERO_MANIP_THROW_LIGHT");
+  goal->dump_actions();
+}
+
 TEST_F(controller_processing, kick_throws_a_light_box_in_one_movement_and_punch_works_a_lever)
 {
   switch_obj* s = lever({20.0f, 1.0f, 1.5f});
