@@ -6,6 +6,7 @@
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
 #include "core/error.h"
+#include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/anim/entity_anim.h"
@@ -41,9 +42,6 @@ constexpr uint32_t brain2_exploded = 0x80 | 0x100;
 constexpr uint32_t brain2_exploded_late = 0x100;
 constexpr uint32_t brain2_break_out = 0x10;
 constexpr uint32_t brain2_break_out_all = 0x10 | 0x40 | 0x200;
-
-// A placement from a facing hint, world up and a position.
-po upright_po(const vector3d& facing, const vector3d& at) { return po(facing, YVEC, at); }
 
 weapon_timer* new_timer(float duration)
 {
@@ -350,16 +348,7 @@ void ai_locomotion_tarnok::play_sound_group(entity* on, const char* group) const
     sound->play_3d_sound_grp(pstring(group), 1.0f, 1.0f);
 }
 
-void ai_locomotion_tarnok::stand_upright()
-{
-  entity* e = get_my_entity();
-  const po& at = e->get_abs_po();
-  vector3d facing = at.get_z_facing();
-  facing.normalize();
-  if (std::fabs(dot(facing, YVEC)) > world_up_limit)
-    facing = at.get_y_facing();
-  entity_set_abs_po(e, upright_po(facing, at.get_position()));
-}
+void ai_locomotion_tarnok::stand_upright() { orient_up(YVEC, world_up_limit); }
 
 // --- Mode machine ----------------------------------------------------------------------
 
@@ -406,6 +395,9 @@ void ai_locomotion_tarnok::update_mode(float dt)
     break;
   case LOCO_MODE_JUMPING:
     update_mode_jumping(dt);
+    break;
+  case LOCO_MODE_HANGING:
+    update_mode_hanging(dt);
     break;
   default:
     break;
@@ -543,11 +535,13 @@ void ai_locomotion_tarnok::start_hanging()
   zip_line.clear();
   zip_line.start = e->get_abs_position() + e->get_abs_po().get_z_facing() * 0.3f;
   zip_line.end = zip_line.start + YVEC * (1.0f + zip_length);
-  // Aiming at a ceiling waits for the zip targeting, which answers no until it is built.
   const bool ceiling = zip_line.check_collision(0x2603, false) && !(zip_line.kind & LINE_NONCRAWL) &&
-                       zip_line.hit_normal.y < -0.830078125f && calc_zip(false);
+                       zip_line.hit_normal.y < ceiling_limit && correct_zip_target_pos(&zip_line);
   if (ceiling)
+  {
+    zip_target = script_handles::of(zip_line.hit_entity);
     switch_via_support(LOCO_MODE_HANGING);
+  }
   else
     start_standing_or_falling();
 }
@@ -721,8 +715,8 @@ bool ai_locomotion_tarnok::process_movement(float dt)
   if (brain_disabled || e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
     fall_start_y = e->get_abs_position().y;
   zip_started_this_frame = false;
-  if (mode != LOCO_MODE_HANGING && hanging_sound != 0)
-    hanging_sound = 0;
+  if (mode != LOCO_MODE_HANGING)
+    stop_hanging_sound();
   if (!run_break_outs(dt) && mode == LOCO_MODE_DISABLED)
   {
     run_disabled_step(dt);
@@ -777,8 +771,7 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // Crawling, riding and hanging are not built yet; until then they leave the hero to his
-  // physics.
+  // Crawling and riding are not built yet; until then they leave the hero to his physics.
   switch (mode)
   {
   case LOCO_MODE_STANDING_AND_RUNNING:
@@ -795,6 +788,9 @@ void ai_locomotion_tarnok::process_mode_movement(float dt)
     break;
   case LOCO_MODE_JUMPING:
     process_movement_jumping(dt);
+    break;
+  case LOCO_MODE_HANGING:
+    process_movement_hanging(dt);
     break;
   default:
     break;

@@ -232,7 +232,8 @@ public:
 
   bool falling() const { return mode == LOCO_MODE_FALLING; }
   bool jumping() const { return mode == LOCO_MODE_JUMPING; }
-  bool hanging() const { return mode == LOCO_MODE_HANGING; }
+  // The playable villain on a vehicle of the helicopter kind counts as hanging too.
+  bool hanging() const;
 
   // After the world's collisions: keeps the hero inside the terrain, runs the wall-push and
   // vault probes, keeps the web lines on the hand, advances the yank and tie lines and
@@ -276,6 +277,12 @@ public:
   // Ends a running zip-line attack and tells the level script whether it landed.
   void kill_zip_attack(bool landed);
   bool zipping() const;
+
+  // Hanging. Whether a hang is asked for this frame (the caller still needs a ceiling from
+  // calc_zip); the mode's exits, then its movement.
+  bool do_hang() const;
+  void update_mode_hanging(float dt);
+  void process_movement_hanging(float dt);
 
   // Webs. Lets go of the line that holds the hero (a swing, a zip in flight, a hang) into a
   // jump; momentum matters only for a swing.
@@ -520,6 +527,9 @@ public:
   float floor_offset = 0.0f;
   bool zip_attack_active = false;
   uint32_t hanging_sound = 0;
+  // Hanging: the hang anchor's entity, by script handle, beside the raw one of hang_line.
+  uint32_t hang_target = 0;
+  float hang_length = 0.0f;
   bool zip_started_this_frame = false;
   eLocoMode capsule_mode = LOCO_MODE_NONE;
   vector3d last_valid_position{0.0f, 0.0f, 0.0f};
@@ -658,17 +668,42 @@ private:
   void fly_zip(float dt);
   void arrive_from_zip();
   void draw_zip_web();
+  // Pays for the web at the line's point, with the shot's sound and a splat there.
+  void attach_web(const line_info& line);
+  // The web line from the anchor to the hand holding it, in the hero's regions.
+  void draw_web_line(const vector3d& anchor);
+  // False (after breaking the web, with the event given) when the line's entity has left
+  // the world; it is forgotten and the line keeps its last point.
+  bool line_entity_alive(line_info& line, uint32_t handle, const char* event);
   void run_zip_attack();
   bool zip_exit_taken();
-  bool room_to_let_go() const;
+  // No ground within the drop reach below, or room above the ground found to stand.
+  bool room_to_let_go(unsigned int query_flags) const;
   void climb_onto_ledge();
 
-  // What the modes and services not built yet answer meanwhile: no hanging and nothing
-  // drawing the hero toward a vehicle.
-  bool do_hang() const { return false; }
+  // What the services not built yet answer meanwhile: nothing drawing the hero toward a
+  // vehicle.
   vector3d process_vehicle_suckin(float) const { return vector3d{0.0f, 0.0f, 0.0f}; }
   void update_camera(float) {}
   void finished_auto_correct();
+
+  // Hanging steps.
+  void start_hang();
+  void attach_hang();
+  void hang_on_line(float dt);
+  void leave_line();
+  void end_hang();
+  bool refresh_hang_line();
+  bool hang_line_cut() const;
+  void keep_climb_sound(float dt, float climb);
+  void stop_hanging_sound();
+  bool drop_from_line();
+  void land_from_line();
+  void climb_onto_ceiling();
+  void play_posed(const char* anim, int slot, unsigned int flags);
+  // Turns the hero about to the up axis, keeping his facing unless it lies within the limit
+  // of the up axis (then his old up axis faces).
+  void orient_up(const vector3d& up, float limit);
 
   // The vector flattened onto the ground plane, of unit length unless it has none.
   static vector3d flat_unit(vector3d v);

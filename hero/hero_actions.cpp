@@ -26,7 +26,7 @@ tarnokX_ai_goal* hero_goal_of(const ai_action& action)
 
 stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const ai_interface* brain)
 {
-  if (loco && loco->hanging())
+  if (loco && loco->mode == ai_locomotion_tarnok::LOCO_MODE_HANGING)
     return stringx("HANG_") + stringx(name);
   if (brain && brain->get_flag(ai_interface::flag_crouched))
     return stringx("CROUCH_") + stringx(name);

@@ -175,7 +175,8 @@ bool ai_locomotion_tarnok::ground_exit_taken(float)
   }
   if (!in_transition && !run_input && do_hang() && !grappling() && !held && calc_zip(false))
   {
-    hero_goal->hang_started = true;
+    if (hero_goal)
+      hero_goal->hang_started = true;
     return leave(LOCO_MODE_HANGING);
   }
   if (!in_transition && do_zip() && !grappling() && !held && calc_zip(zip_started_this_frame))

@@ -10,7 +10,6 @@
 #include "entity/polytube.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "platform/sound/sox_sound.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -140,12 +139,7 @@ void ai_locomotion_tarnok::break_web(bool with_momentum)
     play("JUMP_FLY", one_shot_slot, 0xa01);
     mode_changed = true;
   }
-  if (hanging_sound != 0)
-  {
-    if (soxIsSoundPlaying(hanging_sound))
-      soxStopSound(hanging_sound);
-    hanging_sound = 0;
-  }
+  stop_hanging_sound();
 }
 
 void ai_locomotion_tarnok::hide_swing_web_springing_back()

@@ -74,15 +74,19 @@ void ai_locomotion_tarnok::reorient(const vector3d& up, vector3d facing)
   entity_set_abs_po(e, po(facing, up, at.get_position()));
 }
 
-bool ai_locomotion_tarnok::zip_target_alive()
+bool ai_locomotion_tarnok::line_entity_alive(line_info& line, uint32_t handle, const char* event)
 {
-  if (!zip_line.hit_entity || script_handles::find_as<entity>(zip_target) == zip_line.hit_entity)
+  if (!line.hit_entity || script_handles::find_as<entity>(handle) == line.hit_entity)
     return true;
-  // The target has left the world: the line keeps its last point and the zip breaks.
-  zip_line.hit_entity = nullptr;
-  ai_event_line("hero zip target left the world; the zip breaks");
+  line.hit_entity = nullptr;
+  ai_event_line("%s", event);
   break_web(false);
   return false;
+}
+
+bool ai_locomotion_tarnok::zip_target_alive()
+{
+  return line_entity_alive(zip_line, zip_target, "hero zip target left the world; the zip breaks");
 }
 
 void ai_locomotion_tarnok::process_movement_zipping(float dt)
@@ -154,14 +158,7 @@ void ai_locomotion_tarnok::launch_zip(float dt)
     return;
   zip_line.update();
   if (!web_attached && (zip_phase == 0 || slot_finished(one_shot_slot) || e->signal_raised(anim_action_signal)))
-  {
-    if (hero_goal)
-      hero_goal->dec_webbing(hero_goal->web_zip_cost * hero_goal->web_cost_mod);
-    web_attached = true;
-    e->clear_signal_raised(anim_action_signal);
-    play_sound_group(e, "WEB_SHOT");
-    add_web_splat(zip_line);
-  }
+    attach_web(zip_line);
   else if (!slot_finished(one_shot_slot))
   {
     if (physical_interface* phys = e->physical_ifc())
@@ -193,13 +190,26 @@ void ai_locomotion_tarnok::launch_zip(float dt)
   mode_changed = true;
 }
 
-void ai_locomotion_tarnok::draw_zip_web()
+void ai_locomotion_tarnok::attach_web(const line_info& line)
+{
+  entity* e = get_my_entity();
+  if (hero_goal)
+    hero_goal->dec_webbing(hero_goal->web_zip_cost * hero_goal->web_cost_mod);
+  web_attached = true;
+  e->clear_signal_raised(anim_action_signal);
+  play_sound_group(e, "WEB_SHOT");
+  add_web_splat(line);
+}
+
+void ai_locomotion_tarnok::draw_zip_web() { draw_web_line(zip_line.hit_point); }
+
+void ai_locomotion_tarnok::draw_web_line(const vector3d& anchor)
 {
   polytube* tube = web_line;
   if (!tube)
     return;
   const int last = static_cast<int>(tube->get_curve().control_pts.size()) - 1;
-  tube->set_control_pt(0, zip_line.hit_point);
+  tube->set_control_pt(0, anchor);
   tube->set_control_pt(last, scaled_member_position(right_hand ? "BIP01 R HAND" : "BIP01 L HAND"));
   tube->get_curve().rebuild();
   tube->unforce_regions();
@@ -400,7 +410,16 @@ bool ai_locomotion_tarnok::zip_exit_taken()
   const bool classic = hero_setting("CLASSIC_CONTROLS", 0.0f) != 0.0f && !playing_grimbo;
   if (classic && do_hang() && !run_input && !hero_carries() && !holding_object() && calc_zip(false))
   {
-    // A hang zip: the hang itself comes with hanging.
+    // A hang zip: the hang starts as from the air or from the ground.
+    const vector3d p = e->get_abs_position();
+    vector3d hit;
+    vector3d normal;
+    const physical_interface* phys = e->physical_ifc();
+    const bool airborne = !(phys && phys->is_effectively_standing()) &&
+                          !find_intersection(p, p - YVEC * 2.0f, e->get_primary_region(), 0x2003, &hit, &normal,
+                                             nullptr, nullptr);
+    prev_mode = mode;
+    mode = airborne ? LOCO_MODE_JUMPING : LOCO_MODE_STANDING_AND_RUNNING;
     prev_mode = mode;
     mode = LOCO_MODE_HANGING;
     if (hero_goal)
@@ -453,7 +472,7 @@ bool ai_locomotion_tarnok::zip_exit_taken()
     }
     return true;
   }
-  if (zip_phase == 2 && button_a.pressed && room_to_let_go())
+  if (zip_phase == 2 && button_a.pressed && room_to_let_go(0x2083))
   {
     stop_slots({loop_slot, one_shot_slot, traversal_slot});
     zip_to_ledge_top = false;
@@ -478,7 +497,7 @@ bool ai_locomotion_tarnok::zip_exit_taken()
 }
 
 // Letting go mid-zip needs no ground close below, or room above it to jump.
-bool ai_locomotion_tarnok::room_to_let_go() const
+bool ai_locomotion_tarnok::room_to_let_go(unsigned int query_flags) const
 {
   const entity* e = get_my_entity();
   const vector3d s = body_scale();
@@ -486,11 +505,13 @@ bool ai_locomotion_tarnok::room_to_let_go() const
   const vector3d p = e->get_abs_position();
   vector3d below;
   vector3d normal;
-  if (!find_intersection(p, p - YVEC * reach, e->get_primary_region(), 0x2083, &below, &normal, nullptr, nullptr))
+  if (!find_intersection(p, p - YVEC * reach, e->get_primary_region(), query_flags, &below, &normal, nullptr,
+                         nullptr))
     return true;
   const vector3d q = below + normal * 0.025f;
   vector3d above;
-  return !find_intersection(q, q + YVEC * reach, e->get_primary_region(), 0x2083, &above, &normal, nullptr, nullptr);
+  return !find_intersection(q, q + YVEC * reach, e->get_primary_region(), query_flags, &above, &normal, nullptr,
+                            nullptr);
 }
 
 void ai_locomotion_tarnok::climb_onto_ledge()

@@ -75,7 +75,7 @@ void tarnok_webshot_ai_action::going_into_service()
   if (hero_loco)
     hero_loco->set_action_holds_controls(true);
   hero_goal = hero_goal_of(*this);
-  play_step("WEB_TIE_FIRE", hero_loco && hero_loco->hanging() ? hang_fire_flags : fire_flags);
+  play_step("WEB_TIE_FIRE", hero_loco && hero_loco->mode == ai_locomotion_tarnok::LOCO_MODE_HANGING ? hang_fire_flags : fire_flags);
   entity* hero = get_my_entity();
   if (hero_goal && hero_goal->classic_controls_enabled() && hero && !hero->anim_finished(shot_slot))
     if (entity_anim_tree* t = hero->get_anim_tree(shot_slot))
@@ -147,7 +147,7 @@ void tarnok_webshot_ai_action::fire_finished()
   if (hero_loco)
   {
     entity* attach = trap && trap->get_attach_node() ? trap->get_attach_node() : t;
-    hero_loco->start_tie_web(attach, !hero_loco->hanging());
+    hero_loco->start_tie_web(attach, hero_loco->mode != ai_locomotion_tarnok::LOCO_MODE_HANGING);
   }
   if (t && t->is_a_switch())
   {
