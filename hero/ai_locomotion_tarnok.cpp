@@ -183,6 +183,8 @@ void ai_locomotion_tarnok::give_back_tube(polytube*& tube)
 
 ai_locomotion_tarnok::~ai_locomotion_tarnok()
 {
+  if (glider_widget_ptr && g_hero_hooks.delete_glider_widget)
+    g_hero_hooks.delete_glider_widget(glider_widget_ptr);
   delete_timers(running_blade_timers);
   delete_timers(free_blade_timers);
   delete_timers(running_napalm_timers);
@@ -406,6 +408,9 @@ void ai_locomotion_tarnok::update_mode(float dt)
     break;
   case LOCO_MODE_JUMPING:
     update_mode_jumping(dt);
+    break;
+  case LOCO_MODE_VEHICLE:
+    update_mode_vehicle(dt);
     break;
   default:
     break;
@@ -777,8 +782,7 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // Crawling, riding and hanging are not built yet; until then they leave the hero to his
-  // physics.
+  // Crawling and hanging are not built yet; until then they leave the hero to his physics.
   switch (mode)
   {
   case LOCO_MODE_STANDING_AND_RUNNING:
@@ -795,6 +799,9 @@ void ai_locomotion_tarnok::process_mode_movement(float dt)
     break;
   case LOCO_MODE_JUMPING:
     process_movement_jumping(dt);
+    break;
+  case LOCO_MODE_VEHICLE:
+    process_movement_vehicle(dt);
     break;
   default:
     break;
