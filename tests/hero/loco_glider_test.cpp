@@ -7,6 +7,7 @@
 #include "ai/ai_links.h"
 #include "ai/ai_locomotion_helicopter.h"
 #include "ai/ai_locomotion_walk.h"
+#include "ai/ai_locomotion_winged.h"
 #include "ai/link_ai_goals.h"
 #include "entity/anim/entity_anim.h"
 #include "hero/tarnok_controls.h"
@@ -54,11 +55,13 @@ protected:
     v->create_vehicle_ifc()->name = "GLIDER";
     return v;
   }
-  // The hero on the glider, the VEHICLE goal's priority that of a ridden vehicle.
-  ai_interface* riding(bool advanced)
+  // The hero on the glider (or the vehicle given), the VEHICLE goal's priority that of a
+  // ridden vehicle.
+  ai_interface* riding(bool advanced, ai_interface* vehicle = nullptr)
   {
-    falling_hero({0.0f, 10.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 9.0f, 0.0f});
+    if (!vehicle)
+      falling_hero({0.0f, 10.0f, 0.0f});
+    ai_interface* v = vehicle ? vehicle : glider({0.0f, 9.0f, 0.0f});
     hero->adv_glider_controls = advanced;
     EXPECT_TRUE(brain->mount_vehicle(v));
     hero->mode = loco::LOCO_MODE_VEHICLE;
@@ -145,7 +148,7 @@ TEST_F(glider_ride, the_mount_test_refuses_what_cannot_be_ridden_and_what_lies_o
 TEST_F(glider_ride, the_suck_in_pulls_toward_the_nearest_vehicle_below_only_beyond_mounting_reach)
 {
   falling_hero({0.0f, 10.0f, 0.0f});
-  ai_interface* v = glider({4.0f, 7.0f, 3.0f});
+  glider({4.0f, 7.0f, 3.0f});
   EXPECT_EQ(hero->process_vehicle_suckin(frame).length2(), 0.0f) << "off while the radius is not above 0";
   hero->vehicle_suckin_radius = 10.0f;
   const vector3d pull = hero->process_vehicle_suckin(frame);
@@ -160,7 +163,6 @@ TEST_F(glider_ride, the_suck_in_pulls_toward_the_nearest_vehicle_below_only_beyo
   hero->button_a.down = true;
   phys()->set_velocity({0.0f, 1.0f, 0.0f});
   EXPECT_EQ(hero->process_vehicle_suckin(frame).length2(), 0.0f) << "only while falling";
-  (void)v;
 }
 
 TEST_F(glider_ride, a_falling_hero_holding_jump_mounts_the_vehicle_below_and_it_greets_him)
@@ -386,4 +388,71 @@ TEST_F(glider_ride, a_ridden_brain_that_leaves_the_world_ends_the_ride_in_a_fall
   EXPECT_EQ(brain->get_vehicle_ifc()->slave, 0u) << "forgotten";
   EXPECT_TRUE(phys()->is_enabled());
   EXPECT_FALSE(body->has_parent());
+}
+
+// --- The other rides -----------------------------------------------------------------------
+
+TEST_F(glider_ride, any_other_vehicle_wanders_ten_units_at_a_time_while_the_hero_stays_on)
+{
+  falling_hero({0.0f, 10.0f, 0.0f});
+  ai_interface* v = glider({0.0f, 9.0f, 0.0f});
+  v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+  riding(false, v);
+  ride_frame();
+  const vector3d to = v->get_locomotion()->get_destination() - body->get_abs_position();
+  EXPECT_NEAR(std::sqrt(to.x * to.x + to.z * to.z), 10.0f, 1e-3f) << "sent 10 units off at once";
+  for (int i = 0; i < 600; ++i)
+    ride_frame();
+  hero->update_mode_vehicle(frame);
+  EXPECT_EQ(hero->mode, loco::LOCO_MODE_VEHICLE) << "its ride time only counts";
+}
+
+TEST_F(glider_ride, a_winged_flyer_spins_and_sinks_and_throws_the_hero_off_near_the_ground)
+{
+  falling_hero({0.0f, 30.0f, 0.0f});
+  ai_interface* v = glider({0.0f, 29.0f, 0.0f});
+  v->set_locomotion(std::make_unique<ai_locomotion_winged>(v));
+  riding(false, v);
+  const float start_y = v->get_my_entity()->get_abs_position().y;
+  ride_frame(0.1f);
+  EXPECT_NEAR(v->get_my_entity()->get_abs_position().y, start_y - 0.6f, 1e-4f) << "6 a second";
+  EXPECT_FALSE(hero->vehicle_force_break) << "no ride time: only the ground ends it";
+  place(v->get_my_entity(), {0.0f, 3.5f, 0.0f});
+  ride_frame();
+  EXPECT_TRUE(hero->vehicle_force_break) << "within 4 of the ground";
+  hero->update_mode_vehicle(frame);
+  EXPECT_EQ(hero->mode, loco::LOCO_MODE_FALLING) << "thrown off, falling";
+  EXPECT_EQ(brain->get_vehicle_slave(), nullptr);
+  EXPECT_FALSE(hero->vehicle_force_break);
+}
+
+TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_or_a_script_throws)
+{
+  for (const bool thrown : {false, true})
+  {
+    falling_hero({0.0f, 12.0f, 0.0f});
+    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
+    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
+    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    v->create_vehicle_ifc()->name = "THUG";
+    vehicle_offset_info seat;
+    seat.defined = true;
+    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+    ASSERT_TRUE(v->mount_vehicle(w));
+    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    hero->grimbo_glider_ride_time = thrown ? 100.0f : 0.5f;
+    hero->grimbo_glider_ride_time_var = 0.0f;
+    riding(false, v);
+    ride_frame();
+    EXPECT_FALSE(hero->vehicle_force_break);
+    if (thrown)
+      hero->grimbo_force_throw = true;
+    for (int i = 0; i < 40 && !hero->vehicle_force_break; ++i)
+      ride_frame();
+    EXPECT_TRUE(hero->vehicle_force_break) << thrown;
+    EXPECT_FALSE(hero->grimbo_force_throw);
+    hero->update_mode_vehicle(frame);
+    EXPECT_EQ(hero->mode, loco::LOCO_MODE_FALLING) << "the break animation over, he falls";
+    EXPECT_EQ(brain->get_vehicle_slave(), nullptr);
+  }
 }
