@@ -6,6 +6,7 @@
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
 #include "core/error.h"
+#include "core/random.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/anim/entity_anim.h"
@@ -14,6 +15,7 @@
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/hero_hooks.h"
+#include "hero/level_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "visual/material.h"
 #include "world/capsule_alter_sys.h"
@@ -670,8 +672,15 @@ void ai_locomotion_tarnok::advance_glider_heat(float dt)
     glider_heat += turbo_heat_speed * dt;
   if (hero_cheat_on(25))
     glider_heat = 0.0f;
+  const bool villain = hero_goal && hero_goal->is_player_grimbo();
   if (glider_heat >= max_glider_heat)
   {
+    if (!glider_overheated && villain)
+    {
+      start_level_hook("plr_glider_overheat_start(entity)", hero_goal->get_glider());
+      if (static_cast<float>(tarnok::rand()) / 32767.0f <= 0.4f)
+        owner->get_voice_box().say(pstring("GLIDER_OVERHEAT"), 0.001f, 1.0f);
+    }
     glider_overheated = true;
     glider_heat = max_glider_heat;
   }
@@ -681,6 +690,8 @@ void ai_locomotion_tarnok::advance_glider_heat(float dt)
     if (glider_heat <= 0.0f)
     {
       glider_heat = 0.0f;
+      if (glider_overheated && villain)
+        start_level_hook("plr_glider_overheat_stop(entity)", hero_goal->get_glider());
       glider_overheated = false;
     }
   }

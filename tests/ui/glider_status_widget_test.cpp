@@ -7,6 +7,9 @@
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
+#include "hero/tarnokx_ai_goal.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "script/vm_stack.h"
 #include "support/golden_crop.h"
 #include "ui/glider_status_widget.h"
@@ -25,6 +28,18 @@ const gx::color glider_back{40, 40, 80, 255};
 
 bool grimbo = false;
 bool in_grimbo_mode() { return grimbo; }
+
+// The playable villain's goal as far as the glider's heat asks: who he is and his glider.
+class villain_goal : public tarnokX_ai_goal
+{
+public:
+  villain_goal(ai_interface* ai, entity* glider) : tarnokX_ai_goal(ai, false, false, false), glider(glider) {}
+  bool is_player_grimbo() const override { return true; }
+  entity* get_glider() const override { return glider; }
+
+private:
+  entity* glider;
+};
 
 class glider_hud : public hud_fixture
 {
@@ -191,4 +206,34 @@ TEST_F(glider_hud, the_widget_and_its_locomotion_each_outlive_the_other_safely)
   const size_t children = hud().get_children().size();
   hero->destroy_ai_ifc();
   EXPECT_EQ(hud().get_children().size(), children - 1) << "the locomotion takes its widget along";
+}
+
+TEST_F(glider_hud, overheating_and_cooling_down_start_the_villains_glider_scripts)
+{
+  const std::string heard = load_g("", "function plr_glider_overheat_start(entity)\npsh imm 1\npop static g 0\nret\nend\n"
+                                       "function plr_glider_overheat_stop(entity)\npsh imm 2\npop static g 4\nret\nend\n");
+  EXPECT_EQ(heard, "");
+  script::gso = world->get_script_manager().find_object(stringx("g"));
+  ASSERT_NE(script::gso, nullptr);
+  script::gsoi = script::gso->find_instance(stringx("__auto"));
+  ASSERT_NE(script::gsoi, nullptr);
+  entity* glider = add_entity("GLIDER", {0.0f, 0.0f, 0.0f});
+  ai_interface* ai = hero->ai_ifc();
+  loco->hero_goal = static_cast<tarnokX_ai_goal*>(ai->add_goal(std::make_unique<villain_goal>(ai, glider)));
+  loco->load_glider_bg_widget();
+  loco->glider_guns_firing = true;
+  loco->glider_heat = 99.0f;
+  loco->frame_advance(0.1f);
+  EXPECT_TRUE(loco->glider_overheated);
+  pass();
+  EXPECT_EQ(num(0), 1.0f) << "started as it overheated";
+  EXPECT_EQ(num(4), 0.0f);
+  loco->glider_guns_firing = false;
+  loco->frame_advance(0.1f);
+  loco->frame_advance(20.0f);
+  EXPECT_FALSE(loco->glider_overheated);
+  pass();
+  EXPECT_EQ(num(4), 2.0f) << "stopped when cool";
+  script::gso = nullptr;
+  script::gsoi = nullptr;
 }
