@@ -32,8 +32,7 @@
 
 namespace
 {
-
-// The hero's own slot of the riding idle and the vehicle's attach pose.
+// The hero's slot that a ride's attach pose plays in; while it plays a broken ride ends standing.
 constexpr int ride_attach_slot = 12;
 // The mount reach: horizontally (squared) and how far below the hero.
 constexpr float vehicle_mount_reach2 = 4.0f;
@@ -112,16 +111,13 @@ void turn_to_face(entity* e, const vector3d& dir)
   entity_set_abs_po(e, po(f, up, e->get_abs_position()));
 }
 
-// Takes the first free charge, restarted, onto the end of the running list; false with none.
-bool use_weapon_charge(std::vector<weapon_timer*>& free, std::vector<weapon_timer*>& running)
+// Takes the first free charge (one is free), restarted, onto the end of the running list.
+void use_weapon_charge(std::vector<weapon_timer*>& free, std::vector<weapon_timer*>& running)
 {
-  if (free.empty())
-    return false;
   weapon_timer* t = free.front();
   free.erase(free.begin());
   t->reset();
   running.push_back(t);
-  return true;
 }
 
 void say_now_and_then(ai_interface* brain, const char* line)
