@@ -303,7 +303,8 @@ public:
   // in their riding idles; what rode this brain gets off first. A mount that would close the
   // riding chain, or the bodies' parents, into a loop is reported and refused.
   bool mount_vehicle(ai_interface* vehicle);
-  // Gets off what it rides, after whatever rides it; both are restored.
+  // Gets off what it rides, after whatever rides it; both are restored. A vehicle that has left
+  // the world is forgotten and only this brain's side restored.
   void dismount_vehicle();
   // The offset record chosen at the last mount.
   const vehicle_offset_info& get_mount_info() const { return mount_info; }
@@ -500,6 +501,8 @@ private:
   // The brain of the character a "mount" (vehicle) or "carry" entry names; null, reported,
   // when it is missing, has no brain or refuses.
   ai_interface* link_partner(const stringx& name, bool vehicle) const;
+  // The rider's side of a dismount whose vehicle has left the world.
+  void forget_lost_vehicle();
   // The "mount" and "carry" entries: after getting off, or putting the old slave down.
   void mount_named(const stringx& name);
   void carry_named(const stringx& name);

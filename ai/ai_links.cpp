@@ -239,7 +239,11 @@ void ai_interface::dismount_vehicle()
 {
   ai_interface* v = get_vehicle_slave();
   if (!v)
+  {
+    if (vehicle_ifc && vehicle_ifc->slave)
+      forget_lost_vehicle();
     return;
+  }
   if (ai_interface* rider = get_vehicle_driver())
     rider->dismount_vehicle();
   if (locomotion)
@@ -273,6 +277,25 @@ void ai_interface::dismount_vehicle()
     if (brain && brain->locomotion)
       brain->locomotion->init_default_animations(true);
   ai_event_line("vehicle: %s dismounts %s", name_of(d).c_str(), name_of(ve).c_str());
+}
+
+void ai_interface::forget_lost_vehicle()
+{
+  if (locomotion)
+    locomotion->loco_dismount_vehicle();
+  entity* d = my_entity;
+  d->set_character_collisions_active(true);
+  d->set_terrain_collisions_active(true);
+  if (physical_interface* p = d->physical_ifc())
+    p->set_flag(physical_interface::ENABLED, true);
+  entity_set_abs_parent(d, nullptr);
+  d->kill_anim(riding_slot);
+  d->kill_anim(riding_on_rider_slot);
+  vehicle_ifc->slave = 0;
+  stop_movement(true);
+  if (locomotion)
+    locomotion->init_default_animations(true);
+  ai_event_line("vehicle: %s loses its vehicle", name_of(d).c_str());
 }
 
 void ai_interface::unlink_partners()

@@ -64,6 +64,7 @@
 #include "world/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "ui/entity_widget.h"
+#include "ui/glider_status_widget.h"
 #include "ui/interface_widget.h"
 #include "ui/status_widgets.h"
 #include "ui/picture_widgets.h"
@@ -251,6 +252,8 @@ bool game_cheat_state(int row)
 
 int game_saved_webbing() { return g_status_webbing_point; }
 
+bool game_grimbo_mode() { return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode()); }
+
 void game_load_head_icon(const char* name, bool stealth)
 {
   interface_widget* hud = game_hud();
@@ -335,10 +338,12 @@ game::game()
   install_ai_service_hooks();
   install_hero_ai_makers();
   g_hero_hooks = {game_hero_setting, game_cheat_state, game_saved_webbing, game_load_head_icon};
+  g_hero_hooks.make_glider_widget = make_glider_widget;
+  g_hero_hooks.delete_glider_widget = delete_glider_widget;
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
                 game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,
-                game_hud,         game_style_score,          style_get_move_name};
+                game_hud,         game_style_score,          style_get_move_name,      game_grimbo_mode};
   g_hero_hud = &interface_hero_hud();
   world = new world_dynamics_system;
   g_world_ptr = world;

@@ -6,6 +6,7 @@
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
 #include "core/error.h"
+#include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
@@ -15,6 +16,7 @@
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/hero_hooks.h"
+#include "hero/level_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "visual/material.h"
 #include "world/capsule_alter_sys.h"
@@ -181,6 +183,8 @@ void ai_locomotion_tarnok::give_back_tube(polytube*& tube)
 
 ai_locomotion_tarnok::~ai_locomotion_tarnok()
 {
+  if (glider_widget_ptr && g_hero_hooks.delete_glider_widget)
+    g_hero_hooks.delete_glider_widget(glider_widget_ptr);
   delete_timers(running_blade_timers);
   delete_timers(free_blade_timers);
   delete_timers(running_napalm_timers);
@@ -398,6 +402,9 @@ void ai_locomotion_tarnok::update_mode(float dt)
     break;
   case LOCO_MODE_HANGING:
     update_mode_hanging(dt);
+    break;
+  case LOCO_MODE_VEHICLE:
+    update_mode_vehicle(dt);
     break;
   default:
     break;
@@ -659,8 +666,15 @@ void ai_locomotion_tarnok::advance_glider_heat(float dt)
     glider_heat += turbo_heat_speed * dt;
   if (hero_cheat_on(25))
     glider_heat = 0.0f;
+  const bool villain = hero_goal && hero_goal->is_player_grimbo();
   if (glider_heat >= max_glider_heat)
   {
+    if (!glider_overheated && villain)
+    {
+      start_level_hook("plr_glider_overheat_start(entity)", hero_goal->get_glider());
+      if (static_cast<float>(tarnok::rand()) / 32767.0f <= 0.4f)
+        owner->get_voice_box().say(pstring("GLIDER_OVERHEAT"), 0.001f, 1.0f);
+    }
     glider_overheated = true;
     glider_heat = max_glider_heat;
   }
@@ -670,6 +684,8 @@ void ai_locomotion_tarnok::advance_glider_heat(float dt)
     if (glider_heat <= 0.0f)
     {
       glider_heat = 0.0f;
+      if (glider_overheated && villain)
+        start_level_hook("plr_glider_overheat_stop(entity)", hero_goal->get_glider());
       glider_overheated = false;
     }
   }
@@ -771,7 +787,7 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // Crawling and riding are not built yet; until then they leave the hero to his physics.
+  // Crawling is not built yet; until then it leaves the hero to his physics.
   switch (mode)
   {
   case LOCO_MODE_STANDING_AND_RUNNING:
@@ -791,6 +807,9 @@ void ai_locomotion_tarnok::process_mode_movement(float dt)
     break;
   case LOCO_MODE_HANGING:
     process_movement_hanging(dt);
+    break;
+  case LOCO_MODE_VEHICLE:
+    process_movement_vehicle(dt);
     break;
   default:
     break;

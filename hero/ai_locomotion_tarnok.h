@@ -303,6 +303,26 @@ public:
   // The hero's member of that name, or null.
   entity* hero_member(const char* name) const;
 
+  // Glider riding. The mount test (with the range test: within 2 horizontally and up to 2
+  // below) and the pull toward the nearest mountable vehicle below a falling hero.
+  bool can_mount_vehicle(ai_interface* v, bool range_test);
+  vector3d process_vehicle_suckin(float dt);
+  void loco_mount_vehicle() override;
+  void loco_dismount_vehicle() override;
+  void update_mode_vehicle(float dt);
+  void process_movement_vehicle(float dt);
+  // Makes the glider HUD once (through the game's hook); its existence turns the heat
+  // bookkeeping on.
+  void load_glider_bg_widget();
+  bool vehicle_mounted = false;
+  bool returning_to_bounds = false;
+  bool napalm_side = false;
+  float vehicle_airborne_time = 0.0f;
+  simple_timer ride_timer;
+  simple_timer right_gun_delay;
+  float on_head_interval = 2.0f;
+  float on_head_timer = 0.0f;
+
   // Mode machine.
   eLocoMode mode = LOCO_MODE_DISABLED;
   eLocoMode prev_mode = LOCO_MODE_DISABLED;
@@ -681,9 +701,24 @@ private:
   bool room_to_let_go(unsigned int query_flags) const;
   void climb_onto_ledge();
 
-  // What the services not built yet answer meanwhile: nothing drawing the hero toward a
-  // vehicle.
-  vector3d process_vehicle_suckin(float) const { return vector3d{0.0f, 0.0f, 0.0f}; }
+  // Glider riding steps.
+  bool vehicle_mount_taken();
+  void leave_vehicle(eLocoMode to, bool broke, bool off, const stringx& vehicle_name);
+  void ride_glider(ai_interface& v, float dt);
+  bool glider_bounds_taken(ai_interface& v);
+  void hover_or_drive_glider(ai_interface& v);
+  void steer_glider(ai_interface& v, float dt);
+  void fire_glider_guns(ai_interface& v, float dt);
+  void fire_glider_blades(ai_interface& v);
+  void fire_glider_napalm(ai_interface& v);
+  void turbo_off(ai_interface& v);
+  void cling_to_rider(ai_interface& v, ai_interface& w, float dt);
+  void ride_winged(ai_interface& v, float dt);
+  void ride_other(float dt);
+  // The ride timer from a ride time and its variation.
+  void start_ride_timer(float time, float variation);
+  void count_ride_timer(float time, float dt);
+
   void update_camera(float) {}
   void finished_auto_correct();
 

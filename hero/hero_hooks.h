@@ -1,6 +1,8 @@
 #pragma once
 
 class ai_goal;
+class ai_locomotion_tarnok;
+class glider_widget;
 class pstring;
 
 // The hero's calls into the game that holds him: its settings and its unlockables. The game
@@ -17,6 +19,10 @@ struct hero_hooks
   void (*load_head_icon)(const char* name, bool stealth) = nullptr;
   // How far the "web_trap" goal has its enemy tied, 0 to 1; unset, 0.
   float (*web_trap_percent)(const ai_goal* trap) = nullptr;
+  // Makes the glider HUD for the locomotion under the game's HUD, and destroys it; unset,
+  // no glider HUD is made.
+  glider_widget* (*make_glider_widget)(ai_locomotion_tarnok* owner) = nullptr;
+  void (*delete_glider_widget)(glider_widget* w) = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;

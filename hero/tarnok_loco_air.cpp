@@ -271,9 +271,8 @@ void ai_locomotion_tarnok::update_mode_falling(float)
     land();
     return;
   }
-  if (web_exit_taken(out) || wall_grab_taken())
+  if (web_exit_taken(out) || wall_grab_taken() || vehicle_mount_taken())
     return;
-  // Mounting a vehicle from a fall comes with riding.
   prev_mode = mode;
   mode = LOCO_MODE_FALLING;
 }
@@ -374,7 +373,11 @@ void ai_locomotion_tarnok::update_mode_jumping(float)
     return;
   if (wall_grab_taken() || try_ceiling_crawl())
     return;
-  // Mounting a vehicle from a jump comes with riding.
+  if (!jump_windup && vehicle_mount_taken())
+  {
+    dump_air_action();
+    return;
+  }
   prev_mode = mode;
   mode = LOCO_MODE_JUMPING;
 }

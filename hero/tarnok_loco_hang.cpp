@@ -27,7 +27,7 @@ constexpr float climb_rate = 5.0f;
 constexpr float hand_reach = 0.3f;
 constexpr float line_slack = 1.08f;
 constexpr float break_distance2 = 0.04f;
-constexpr float wall_clearance = 0.025f;
+constexpr float anchor_clearance = 0.025f;
 // Climbing slower than this (the stick within 0.1 of centre) is silent.
 constexpr float silent_climb_speed = 0.5f;
 // Moved further than this (squared) by something else this frame, the hero loses the line.
@@ -307,7 +307,7 @@ bool ai_locomotion_tarnok::hang_line_cut() const
   }
   vector3d hit;
   vector3d normal;
-  const vector3d anchor = hang_line.hit_point + hang_line.hit_normal * wall_clearance;
+  const vector3d anchor = hang_line.hit_point + hang_line.hit_normal * anchor_clearance;
   if (!find_intersection(at.get_position(), anchor, e->get_primary_region(), 0x2083, &hit, &normal, nullptr, nullptr))
     return false;
   ai_event_line("hero is cut off from his anchor; the line breaks");

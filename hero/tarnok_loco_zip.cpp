@@ -14,9 +14,9 @@
 #include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
+#include "hero/level_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "hero/tarnok_controls.h"
-#include "script/script.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -28,21 +28,6 @@ namespace
 constexpr float zip_speed = 30.0f;
 constexpr float zip_attack_reach = 2.0f;
 constexpr unsigned int zip_style_move = 52;
-
-// The level script's hook, started with the hero's entity and the values pushed after it;
-// a level without scripts or without the hook runs nothing.
-template <class... Values>
-void start_zip_hook(const char* signature, entity* hero, const Values&... values)
-{
-  if (!script::gso)
-    return;
-  const int index = script::find_function(stringx(signature));
-  if (index < 0 || !script::new_thread(index))
-    return;
-  script::push_arg(hero);
-  (script::push_arg(values), ...);
-  script::exec_thread(false);
-}
 
 void pose_now(entity* e, int slot)
 {
@@ -341,7 +326,7 @@ void ai_locomotion_tarnok::run_zip_attack()
     zip_attack_active = true;
     hero_goal->dec_webbing(zip_line_attack_cost * hero_goal->web_cost_mod);
     ai_event_line("hero begins a zip-line attack");
-    start_zip_hook("tarnok_begin_zip_attack(entity)", e);
+    start_level_hook("tarnok_begin_zip_attack(entity)", e);
   }
   if (zip_line_damage < 1 || !zip_attack_active)
     return;
@@ -382,12 +367,12 @@ void ai_locomotion_tarnok::kill_zip_attack(bool landed)
                           &normal, nullptr, nullptr))
     {
       ai_event_line("hero lands a zip-line attack");
-      start_zip_hook("tarnok_land_zip_attack(entity,vector3d,vector3d)", e, hit + normal * 0.01f, normal);
+      start_level_hook("tarnok_land_zip_attack(entity,vector3d,vector3d)", e, hit + normal * 0.01f, normal);
       return;
     }
   }
   ai_event_line("hero cancels a zip-line attack");
-  start_zip_hook("tarnok_cancel_zip_attack(entity)", e);
+  start_level_hook("tarnok_cancel_zip_attack(entity)", e);
 }
 
 // --- The exits -------------------------------------------------------------------------------

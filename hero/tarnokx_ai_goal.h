@@ -55,6 +55,8 @@ public:
   virtual bool can_use_web_spikes() const { return true; }
   virtual bool can_use_impact_web() const { return true; }
   virtual bool is_player_grimbo() const { return false; }
+  // The playable villain's glider, which the overheat scripts are given; the hero has none.
+  virtual entity* get_glider() const { return nullptr; }
   virtual bool is_player_brel_grimbo() const { return false; }
   virtual bool is_player_tarnok() const { return true; }
 

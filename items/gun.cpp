@@ -3,6 +3,8 @@
 #include "core/pstring.h"
 #include "entity/sound_interface.h"
 
+#include <algorithm>
+
 void gun::play_group(const char* group)
 {
   if (sound_interface* s = sound_ifc())
@@ -22,6 +24,12 @@ void gun::apply_effects(entity* user)
   if (clip_size > 0 && clip_left > 0)
     --clip_left;
   item::apply_effects(user);
+}
+
+void gun::frame_advance(float dt)
+{
+  handheld_item::frame_advance(dt);
+  refire_countdown = std::max(0.0f, refire_countdown - dt);
 }
 
 void gun::reload_clip()

@@ -34,6 +34,11 @@ public:
   void remove_safety();
   bool is_continuous_fire() const { return continuous_fire; }
   bool is_activated() const { return activated; }
+  // Ready to fire again: the refire countdown has run out.
+  bool is_reloaded() const { return refire_countdown <= 0.0f; }
+  float get_reload_time() const { return refire_delay; }
+  // Counts the refire countdown down.
+  void frame_advance(float dt) override;
   bool is_clip_empty() const { return clip_size > 0 && clip_left <= 0; }
 
   vector3d muzzle_offset{0.0f, 0.0f, 0.0f};

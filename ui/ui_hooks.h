@@ -39,6 +39,8 @@ struct ui_hooks
   // The style score, and the localisation key of a style move's name (null for none).
   int (*style_score)() = nullptr;
   const char* (*style_move_name)(unsigned int move) = nullptr;
+  // Whether the player plays the villain (either of the game's grimbo modes).
+  bool (*grimbo_mode)() = nullptr;
 };
 
 extern ui_hooks g_ui_hooks;

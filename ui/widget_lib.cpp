@@ -1,6 +1,7 @@
 #include "ui/widget_lib.h"
 
 #include "script/script_library_class.h"
+#include "ui/glider_status_widget.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/status_widgets.h"
@@ -285,13 +286,16 @@ struct layout_number : widget_function
 };
 
 // The bottom of the hero status's backing picture, under which scripts place their widgets;
-// 0 without a HUD. The glider's heat bar, which takes its place while the player plays the
-// villain, comes with the hero's locomotion.
+// 0 without a HUD. While the player plays the villain the glider HUD's background takes its
+// place, when the hero has one.
 struct slf_get_hero_status_widget_bottom_t final : widget_function
 {
   using widget_function::widget_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
+    float bottom = 0.0f;
+    if (g_ui_hooks.grimbo_mode && g_ui_hooks.grimbo_mode() && hero_glider_widget_bottom(&bottom))
+      return stack.push_num(bottom);
     const interface_widget* hud = g_ui_hooks.hud ? g_ui_hooks.hud() : nullptr;
     return stack.push_num(hud ? hud->get_status().get_backing()->get_bottom() : 0.0f);
   }
