@@ -145,9 +145,9 @@ bool ai_locomotion_tarnok::track_blocks_auto_correct() const
 void ai_locomotion_tarnok::snap_camera_heading(float heading)
 {
   hero_camera->set_y_euler_angle(heading, 0.0f);
+  // Placed there by a still advance, with no blend from the old view.
   hero_camera->set_blend_from_previous(false);
   hero_camera->frame_advance(0.0f);
-  hero_camera->set_blend_from_previous(true);
 }
 
 void ai_locomotion_tarnok::auto_correct_camera(const vector3d& point, float time, bool force)
@@ -353,7 +353,8 @@ void ai_locomotion_tarnok::send_surface_hint(const vector3d& up) const
 bool ai_locomotion_tarnok::rides_glider() const
 {
   const ai_interface* v = owner->get_vehicle_slave();
-  return adv_glider_controls && v && v->get_locomotion() && v->get_locomotion()->get_type() == ai_locomotion::HELICOPTER;
+  const ai_locomotion* l = v ? v->get_locomotion() : nullptr;
+  return adv_glider_controls && l && l->get_type() == ai_locomotion::HELICOPTER;
 }
 
 void ai_locomotion_tarnok::update_camera(float dt)
@@ -536,7 +537,8 @@ void ai_locomotion_tarnok::camera_for_zip(const camera_frame& f)
 bool ai_locomotion_tarnok::handy_ceiling_safe_distance_setter(bool forced)
 {
   hero_camera->set_camera_hint(hint_ceiling);
-  const vector3d p = in_transition ? zip_line.hit_point + zip_line.hit_normal * 0.1f : get_my_entity()->get_abs_position();
+  const vector3d p =
+      in_transition ? zip_line.hit_point + zip_line.hit_normal * 0.1f : get_my_entity()->get_abs_position();
   line_info up;
   up.start = p;
   up.end = p + YVEC * 3.0f;
