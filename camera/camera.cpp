@@ -1,6 +1,7 @@
 #include "camera/camera.h"
 
 #include "camera/geometry_manager.h"
+#include "core/path_graph.h"
 #include "platform/sound/sox_emitter.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ po tarnok_camera::normal_po() const
   const po& h = hero->get_abs_po();
   const vector3d back{std::sin(heading), 0.0f, std::cos(heading)};
   const vector3d up{0.0f, 1.0f, 0.0f};
-  const vector3d eye = h.get_position() - back * chase_distance + up * chase_height;
+  const vector3d eye = h.get_position() - back * xz_distance.value + up * (look_height + y_distance.value);
   const vector3d target = h.get_position() + up * look_height;
   return po(target - eye, up, eye);
 }
@@ -130,8 +131,17 @@ void tarnok_camera::set_y_euler_angle(float target, float time)
     heading = heading_target;
 }
 
+void tarnok_camera::set_camera_hint(camera_hint_t hint)
+{
+  if (hint < surface_hints_end)
+    hints &= ~(surface_hints_end - 1);
+  hints |= hint;
+}
+
 void tarnok_camera::frame_advance(float dt)
 {
+  xz_distance.frame_advance(dt);
+  y_distance.frame_advance(dt);
   if (heading_time > dt)
   {
     heading += (heading_target - heading) * (dt / heading_time);
@@ -165,10 +175,38 @@ void tarnok_camera::frame_advance(float dt)
     set_rel_po(po(target - eye, {0.0f, 1.0f, 0.0f}, eye));
     blend_left -= dt;
   }
+  hints = 0;
   camera::frame_advance(dt);
 }
 
-void tarnok_camera::set_normal_mode(float time, bool) { blend_left = std::max(time, 0.0f); }
+void tarnok_camera::set_normal_mode(float time, bool)
+{
+  mode = normal_mode;
+  track = nullptr;
+  forced_track = false;
+  blend_left = std::max(time, 0.0f);
+}
+
+void tarnok_camera::set_tracked_mode(float time, path_graph* path, bool forced)
+{
+  mode = tracked_mode;
+  track = path;
+  forced_track = forced;
+  blend_left = std::max(time, 0.0f);
+}
+
+bool tarnok_camera::try_to_attach_to_camera_path(const path_graph* path) const
+{
+  const camera_track_params* params = path ? path->get_camera_track() : nullptr;
+  if (!params || !hero)
+    return false;
+  const vector3d at = hero->get_abs_position();
+  const float reach2 = params->attach_distance * params->attach_distance;
+  for (const auto& node : path->get_nodes())
+    if ((node->position - at).length2() <= reach2)
+      return true;
+  return false;
+}
 
 void tarnok_camera::set_start_position()
 {

@@ -88,6 +88,7 @@ const char* loco_mode_name(ai_locomotion_tarnok::eLocoMode m)
 ai_locomotion_tarnok::ai_locomotion_tarnok(ai_interface* owner_in) : ai_locomotion(owner_in, HERO)
 {
   finished_auto_correct();
+  g_grimbo_camera_boxes_enabled = false;
   if (g_world_ptr)
   {
     g_world_ptr->create_preloaded_entity_or_subclass(stringx(web_splat_effect), stringx(""));
@@ -275,22 +276,6 @@ void ai_locomotion_tarnok::disable()
   for (game_button* b : {&button_a, &button_b, &button_c, &button_f, &button_d, &button_e})
     b->clear();
   kill_zip_attack(false);
-}
-
-void ai_locomotion_tarnok::auto_correct_camera(const vector3d& point, float time, bool force)
-{
-  if (!auto_correct_allowed && !force)
-    return;
-  auto_correct_running = true;
-  auto_correct_to_point = true;
-  auto_correct_dir = point;
-  auto_correct_extra_time = time;
-}
-
-void ai_locomotion_tarnok::finished_auto_correct()
-{
-  auto_correct_running = false;
-  auto_correct_to_point = false;
 }
 
 // --- Helpers ---------------------------------------------------------------------------
@@ -650,7 +635,7 @@ bool ai_locomotion_tarnok::frame_advance(float dt)
   fetch_links();
   if (auto_correct_pending)
   {
-    // The auto-correction itself comes with the follow-camera hooks.
+    auto_correct_camera(0.0f, true);
     auto_correct_pending = false;
   }
   if (glider_widget_ptr)

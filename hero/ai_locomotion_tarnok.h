@@ -15,6 +15,7 @@ class ai_interface;
 class camera;
 class glider_widget;
 class mat_fac;
+class path_graph;
 class polytube;
 class tarnokX_ai_goal;
 class tarnok_camera;
@@ -181,8 +182,29 @@ public:
   tarnok_camera* get_camera() const { return hero_camera; }
   // The hero camera looks around and is the player's view camera.
   bool look_around_view() const;
-  // Asks the chase camera to turn toward the point over the time.
+
+  // Follow camera. Once a frame after the mode's movement: hints, distances and heading of
+  // the hero camera; nothing without one.
+  void update_camera(float dt);
+  // Attaches the camera to a camera track or leaves it; true when it should track.
+  bool consider_tracked_camera_conditions();
+  void set_camera_track_mode_off();
+  void set_camera_track_mode_normal();
+  void set_camera_track_mode_forced(path_graph* path);
+  // Swings the camera behind the hero (or toward auto_correct_dir) over the time; at once,
+  // without a blend from the old view, for 0 or less.
+  void auto_correct_camera(float time, bool force);
   void auto_correct_camera(const vector3d& point, float time, bool force);
+  void finished_auto_correct();
+  // Places the camera for a hero on a ceiling; true when it chose the close placement.
+  bool handy_ceiling_safe_distance_setter(bool forced);
+  void set_floor_camera_y_distance(float y, float time);
+  // Within the play area moved inward by camera_bound_dist.
+  bool point_within_cam_bounds(const vector3d& p) const;
+  // Clamps x and z into the camera bounds, the lower bound last; nothing for null.
+  void correct_point_within_cam_bounds(vector3d* p) const;
+  void enable_vent_camera(bool on);
+  static void enable_grimbo_camera_boxes(bool on);
 
   // Mode requests. Unforced, a request is taken only at the first movement step after enable;
   // forced, at the next movement step whatever the mode.
@@ -409,9 +431,30 @@ public:
   float auto_correct_extra_time = 0.0f;
   bool vent_camera_enabled = true;
   int32_t camera_track_mode = 1;
+  path_graph* camera_track_path = nullptr;
   float steady_stick_angle = 0.0f;
   float steady_stick_time = 0.0f;
   float combat_camera_check_radius = 20.0f;
+  // Distances behind and above the hero, before the render scale.
+  interpolated_value floor_camera_xz{3.5f, 0.0f, 3.5f, 0.0f};
+  interpolated_value floor_camera_y{0.6f, 0.0f, 0.6f, 0.0f};
+  float normal_floor_camera_xz = 3.5f;
+  float normal_floor_camera_y = 0.6f;
+  float combat_floor_camera_xz = 5.0f;
+  float combat_floor_camera_y = 1.75f;
+  float swing_camera_xz = 2.49f;
+  float swing_camera_y = 0.49f;
+  float wall_camera_xz = 2.33f;
+  float wall_camera_y = 0.0f;
+  float overhead_camera_xz = 1.0f;
+  float overhead_camera_y = 4.4f;
+  float fall_camera_y = 4.0f;
+  simple_timer camera_distance_blend_time;
+  simple_timer combat_camera_hold_timer;
+  simple_timer combat_camera_check_timer;
+  bool combat_camera_active = false;
+  // The second stick turned the camera since the hero last moved.
+  bool manual_camera_turn = false;
 
   // Glider.
   glider_widget* glider_widget_ptr = nullptr;
@@ -719,8 +762,44 @@ private:
   void start_ride_timer(float time, float variation);
   void count_ride_timer(float time, float dt);
 
-  void update_camera(float) {}
-  void finished_auto_correct();
+  // Follow-camera steps.
+  struct camera_frame
+  {
+    // The up axis the surface is judged by.
+    vector3d up;
+    // This frame's turn by the second stick, the manual heading it gives, and the stick.
+    float turn;
+    float manual_heading;
+    float stick_v;
+    float stick_h;
+    bool turned;
+    bool combat_on;
+    bool combat_off;
+  };
+  void update_combat_framing();
+  bool combat_target_found() const;
+  void check_auto_correct_done();
+  float manual_turn(float dt, float h);
+  void update_steady_stick(float dt);
+  void send_surface_hint(const vector3d& up) const;
+  bool rides_glider() const;
+  void camera_for_swinging(const camera_frame& f);
+  void camera_for_air(const camera_frame& f);
+  void camera_for_hanging();
+  void camera_for_zip(const camera_frame& f);
+  void camera_for_ground(camera_frame& f, bool glider);
+  void camera_for_glider(const camera_frame& f);
+  void camera_for_wall(const camera_frame& f);
+  void camera_for_moving(const camera_frame& f, bool overhead);
+  bool wall_to_ceiling_away_from_camera() const;
+  bool in_camera_box(const vector3d& p) const;
+  // Distances to the camera scaled by the hero's render scale.
+  void send_xz(float d, float time) const;
+  void send_y(float d, float time) const;
+  bool camera_tracked() const;
+  // The tracked camera's track forbids auto-correct.
+  bool track_blocks_auto_correct() const;
+  void snap_camera_heading(float heading);
 
   // Hanging steps.
   void start_hang();
@@ -768,6 +847,9 @@ bool have_relative_movement(const entity* a, const entity* b);
 // delta is left alone when no wall is near, and false when walls lie near on both sides.
 bool get_axis_correction_delta(const vector3d& point, const vector3d& axis, region_node* region, float reach,
                                vector3d& delta);
+
+// Lets the camera boxes act while the player plays grimbo; cleared by every hero locomotion made.
+extern bool g_grimbo_camera_boxes_enabled;
 
 // The mode's name, for event lines ("standing", "falling"...).
 const char* loco_mode_name(ai_locomotion_tarnok::eLocoMode m);

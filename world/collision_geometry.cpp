@@ -122,6 +122,15 @@ convex_box::convex_box()
     p = {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
+bool convex_box::contains(const vector3d& point, const vector3d& origin) const
+{
+  const vector3d local = point - origin;
+  for (const vector4d& p : planes)
+    if (p.x * local.x + p.y * local.y + p.z * local.z - p.w > 0.0f)
+      return false;
+  return true;
+}
+
 bool convex_box::collide_with_segment(const vector3d& p0, const vector3d& p1, const vector3d& origin, vector3d& out,
                                       bool skip_floor) const
 {

@@ -146,6 +146,8 @@ public:
   // as a hit plane.
   bool collide_with_segment(const vector3d& p0, const vector3d& p1, const vector3d& origin, vector3d& out,
                             bool skip_floor) const;
+  // Whether the point lies inside every plane, the planes taken from the origin.
+  bool contains(const vector3d& point, const vector3d& origin) const;
 
   vector4d planes[6];
   vector3d bbox_min;

@@ -86,15 +86,6 @@ void new_query()
   ++region::visit_key;
   ++entity::visit_key;
 }
-
-bool in_crawl_box(const crawl_box& box, const vector3d& point)
-{
-  const vector3d local = point - box.position;
-  for (const vector4d& p : box.box.planes)
-    if (p.x * local.x + p.y * local.y + p.z * local.z - p.w > 0.0f)
-      return false;
-  return true;
-}
 } // namespace
 
 bool find_intersection(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags, vector3d* hit,
@@ -404,7 +395,7 @@ void line_info::classify(unsigned int flags)
     return;
   for (const crawl_box* box : region_of(hit_region)->get_crawl_boxes())
   {
-    if (!box || (box->type == 1 && (kind & LINE_SMALLCRAWL)) || !in_crawl_box(*box, hit_point))
+    if (!box || (box->type == 1 && (kind & LINE_SMALLCRAWL)) || !box->box.contains(hit_point, box->position))
       continue;
     if (box->type == 2)
     {

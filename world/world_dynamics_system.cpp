@@ -870,6 +870,14 @@ const std::vector<crawl_box*>& world_dynamics_system::get_crawl_boxes() const { 
 
 const std::vector<camera_box*>& world_dynamics_system::get_camera_boxes() const { return d->camera_boxes; }
 
+const camera_box* world_dynamics_system::find_camera_box(const vector3d& point) const
+{
+  for (const camera_box* b : d->camera_boxes)
+    if (b->enabled && b->box.contains(point, b->position))
+      return b;
+  return nullptr;
+}
+
 const std::vector<std::unique_ptr<force_generator>>& world_dynamics_system::get_generators() const
 {
   return d->generators;

@@ -315,6 +315,8 @@ public:
   const std::vector<ent_time_limit>& get_time_limited() const;
   const std::vector<crawl_box*>& get_crawl_boxes() const;
   const std::vector<camera_box*>& get_camera_boxes() const;
+  // The first enabled camera box holding the point, or null.
+  const camera_box* find_camera_box(const vector3d& point) const;
   const std::vector<std::unique_ptr<force_generator>>& get_generators() const;
   // The generators owning particle buffers.
   particle_cleaner& get_particle_cleaner();
