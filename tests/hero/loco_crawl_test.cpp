@@ -88,6 +88,7 @@ protected:
         "CRAWL_L_TO_CROUCH",
         "CRAWL_TIGHT_TO_CROUCH",
         "CROUCH_TO_SWING",
+        "CRAWL_180_TURN",
         "CRAWL_INT_TRANS",
         "CRAWL_INT_TRANS_L",
         "CRAWL_INT_TRANS_R",
@@ -322,6 +323,26 @@ TEST_F(hero_crawl, character_relative_crawling_pulled_back_at_walking_strength_s
   hero->run_input = false;
   crawl_frame();
   EXPECT_EQ(slot(3), "HERO_CRAWL_L_TO_CROUCH");
+}
+
+TEST_F(hero_crawl, a_request_behind_him_plays_the_crawl_turn_the_gait_starts_again_and_its_end_takes_the_next_step)
+{
+  crawler({wall_lane, 0.05f, -5.0f}, {0.0f, 0.0f, 1.0f});
+  hero->right_hand = true;
+  hero->prev_stick_magnitude = hero->stick_magnitude = 1.0f;
+  hero->stick_forward = -1.0f;
+  hero->stick_angle = 3.1f;
+  crawl_frame();
+  EXPECT_EQ(slot(9), "HERO_CRAWL_180_TURN");
+  EXPECT_TRUE(hero->turn_180_playing);
+  EXPECT_EQ(slot(3), "HERO_CRAWL_R") << "the gait starts again from its first step";
+  expect_near(facing(), {0.0f, 0.0f, 1.0f}, "the turn's own animation turns him");
+  hero->stick_angle = 0.0f;
+  hero->stick_forward = 1.0f;
+  finish_slot(9);
+  crawl_frame();
+  EXPECT_FALSE(hero->turn_180_playing);
+  EXPECT_EQ(slot(3), "HERO_CRAWL_L") << "the turn's end takes the next step at once";
 }
 
 // --- The support probe ----------------------------------------------------------------------------
