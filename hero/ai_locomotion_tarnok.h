@@ -680,6 +680,10 @@ private:
   void block_crawl(const vector3d& into);
   bool view_in_hero_camera_mode(int m) const;
   void play_transition(const std::string& anim);
+  // The step is refused: taken back against the surface, and no other check this frame.
+  void hold_back_step(const vector3d& into);
+  // A side variant by the turn's sign (beyond 60 degrees), the open corner and the tightness.
+  void start_corner_transition(const char* family, float turn, bool open_corner, float reach, bool normal_as_is);
 
   // Zip targeting steps.
   bool vertical_zip_search();

@@ -32,6 +32,12 @@ bool clear_cast(line_info& line, const vector3d& from, const vector3d& to)
 
 bool support_hit(const line_info& line) { return line.hit && !(line.kind & LINE_NONCRAWL); }
 
+struct axes
+{
+  vector3d position, up, facing, right;
+};
+axes axes_of(const po& at) { return {at.get_position(), at.get_y_facing(), at.get_z_facing(), at.get_x_facing()}; }
+
 float forward_length(bool tight, float normal) { return tight ? 0.7f : normal; }
 
 // The transition family's name: tight, an open corner, and the side it turns to.
@@ -67,6 +73,21 @@ bool ai_locomotion_tarnok::view_in_hero_camera_mode(int m) const
   return hero_camera && hero_camera->get_mode() == m && view_camera() == hero_camera;
 }
 
+void ai_locomotion_tarnok::hold_back_step(const vector3d& into)
+{
+  get_my_entity()->cancel_animated_movement(into, 0.0f);
+  transitions_enabled = false;
+}
+
+void ai_locomotion_tarnok::start_corner_transition(const char* family, float turn, bool open_corner, float reach,
+                                                   bool normal_as_is)
+{
+  const float side_limit = std::cos(1.0471976f);
+  const bool left = turn <= -side_limit, right = turn >= side_limit;
+  play_transition(transition_name(family, tight_transition, open_corner, left, right));
+  calc_crawl_trans(reach, normal_as_is, true, left, right);
+}
+
 void ai_locomotion_tarnok::play_transition(const std::string& anim)
 {
   play(anim.c_str(), traversal_slot, 0xa01);
@@ -78,9 +99,8 @@ void ai_locomotion_tarnok::check_interior_transition(float dt)
   if (!transition_check_may_run())
     return;
   entity* e = get_my_entity();
-  const po start = e->get_abs_po();
-  const vector3d p = start.get_position(), u0 = start.get_y_facing(), f0 = start.get_z_facing(),
-                 x = start.get_x_facing();
+  const axes start = axes_of(e->get_abs_po());
+  const vector3d p = start.position, u0 = start.up, f0 = start.facing, x = start.right;
   const vector3d s = body_scale();
   const float reach = (tight_space ? 0.95f : 1.05f) * s.z;
   transition_may_drop = false;
@@ -133,17 +153,9 @@ void ai_locomotion_tarnok::check_interior_transition(float dt)
           clear_cast(probe, h + n * (standing_up ? 1.0f : 0.5f),
                      h + n * (standing_up ? 1.0f : 0.5f) + pf0 * (0.1f + forward_length(tight_transition, 1.2f)));
   if (!found)
-  {
-    e->cancel_animated_movement(n, 0.0f);
-    transitions_enabled = false;
-    return;
-  }
+    return hold_back_step(n);
   if (!standing_up)
-  {
-    const bool right = side <= -std::cos(1.0471976f), left = side >= std::cos(1.0471976f);
-    play_transition(transition_name("CRAWL_INT_TRANS", tight_transition, dot(u0, n) >= std::cos(1.1780972f), left, right));
-    calc_crawl_trans(reach, false, true, left, right);
-  }
+    start_corner_transition("CRAWL_INT_TRANS", -side, dot(u0, n) >= std::cos(1.1780972f), reach, false);
   else
   {
     entity_set_abs_po(e, po(-YVEC, u0, p));
@@ -166,9 +178,8 @@ void ai_locomotion_tarnok::check_exterior_transition(float dt)
   if (!transition_check_may_run())
     return;
   entity* e = get_my_entity();
-  const po start = e->get_abs_po();
-  const vector3d p = start.get_position(), u0 = start.get_y_facing(), f0 = start.get_z_facing(),
-                 x = start.get_x_facing();
+  const axes start = axes_of(e->get_abs_po());
+  const vector3d p = start.position, u0 = start.up, f0 = start.facing, x = start.right;
   const vector3d s = body_scale();
   const float reach = (tight_space ? 0.84f : 0.93f) * s.z;
   const vector3d under = p - u0 * (0.1f + floor_offset);
@@ -275,17 +286,9 @@ void ai_locomotion_tarnok::check_exterior_transition(float dt)
     return clear_cast(probe, from, from + pf0 * (fence ? 1.5f : 0.1f + forward_length(tight_transition, 1.4f)));
   };
   if (!room || !retried(path))
-  {
-    e->cancel_animated_movement(-n, 0.0f);
-    transitions_enabled = false;
-    return;
-  }
+    return hold_back_step(-n);
   if (!standing_up)
-  {
-    const bool left = side <= -std::cos(1.0471976f), right = side >= std::cos(1.0471976f);
-    play_transition(transition_name("CRAWL_EXT_TRANS", tight_transition, dot(u0, n) >= std::cos(1.1780972f), left, right));
-    calc_crawl_trans(reach, true, true, left, right);
-  }
+    start_corner_transition("CRAWL_EXT_TRANS", side, dot(u0, n) >= std::cos(1.1780972f), reach, true);
   else
   {
     entity_set_abs_po(e, po(YVEC, u0, p));
