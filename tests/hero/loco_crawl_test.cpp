@@ -233,6 +233,21 @@ TEST_F(hero_crawl, each_entry_plays_its_one_shot_and_the_crouch_loop_starts_with
   }
 }
 
+TEST_F(hero_crawl, arriving_from_a_zip_or_a_swing_he_is_already_placed_and_is_only_held_to_the_surface)
+{
+  for (const loco::eLocoMode from : {loco::LOCO_MODE_ZIPPING, loco::LOCO_MODE_SWINGING})
+  {
+    crawler({wall_lane, 0.05f, 0.0f}, {1.0f, 0.0f, 0.0f});
+    hero->prev_mode = from;
+    hero->process_movement_crouched_and_crawling(frame);
+    EXPECT_EQ(slot(9), "");
+    EXPECT_FALSE(hero->in_transition);
+    EXPECT_EQ(slot(2), "HERO_CROUCH_IDLE");
+    EXPECT_TRUE(phys()->is_effectively_standing()) << from;
+    EXPECT_NEAR(at().y, 0.0f, 1e-3f) << "held to the floor";
+  }
+}
+
 TEST_F(hero_crawl, running_into_a_wall_slides_him_to_half_a_unit_short_of_it_and_the_end_puts_him_on_it)
 {
   crawler({wall_lane, 1.0f, 0.5f}, {0.0f, 0.0f, 1.0f});
