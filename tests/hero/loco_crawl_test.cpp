@@ -453,6 +453,16 @@ TEST_F(hero_crawl, a_surface_within_37_degrees_is_crawled_over_and_a_turning_sti
   EXPECT_TRUE(hero->transitions_enabled);
   EXPECT_NEAR(at().z, 1.05f, 1e-4f) << "and the step goes on";
 
+  // In the mode's frame the front probe then turns the step along the ramp's face.
+  crawler({ramp_lane, 0.05f, 1.3f}, {0.0f, 0.0f, 1.0f});
+  hero->stick_magnitude = 1.0f;
+  moved({0.0f, 0.0f, 0.05f});
+  crawl_frame();
+  EXPECT_FALSE(hero->in_transition);
+  const vector3d n = normalized({0.0f, 0.85f, -0.527f});
+  const vector3d along = vector3d{0.0f, 0.0f, 0.05f} - n * dot(n, vector3d{0.0f, 0.0f, 0.05f});
+  expect_near(at(), vector3d{ramp_lane, 0.05f, 1.3f} + along, "the part into the ramp is taken back");
+
   // The stick asks for a turn beyond ten degrees in the frame.
   crawler({wall_lane, 0.05f, 1.2f}, {0.0f, 0.0f, 1.0f});
   hero->stick_magnitude = hero->stick_forward = 1.0f;
