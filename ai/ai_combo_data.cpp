@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
+#include "core/vector.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/ett_manager.h"
 
@@ -15,7 +16,6 @@ combo_move::combo_move() : target_cos_half_arc(std::cos(target_half_arc)) {}
 
 namespace
 {
-constexpr float degrees_to_radians = 0.017453292f;
 
 struct move_flag_keyword
 {

@@ -3,7 +3,10 @@
 // targeting from points spread over the level, a vertical search (to the ceiling) and a
 // search along the stick (to a wall or a prop) in turn; "swinging_frame" times one movement
 // step of a swinging hero with the late probes after it, put back into a swing from another
-// point after three webs or whenever a wall, a prop or the floor ends the swing.
+// point after three webs or whenever a wall, a prop or the floor ends the swing;
+// "crawling_frame" times one movement step of a hero crawling with the stick held (his step
+// made by hand, as the animations would), its transition probes and the late probes, over
+// floors, walls, ceilings and props, put back on a floor every ten seconds or when he lets go.
 #include "ai/ai_interface.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
@@ -109,4 +112,49 @@ void swinging_frame(benchmark::State& state)
   state.counters["swings"] = static_cast<double>(restarts);
 }
 BENCHMARK(swinging_frame)->Unit(benchmark::kMicrosecond);
+
+void crawling_frame(benchmark::State& state)
+{
+  web_level level;
+  ai_locomotion_tarnok& hero = *level.hero;
+  entity& body = *level.hero_entity;
+  long restarts = 0;
+  long transitions = 0;
+  int frames = 0;
+  const auto start_crawl = [&] {
+    const float a = grid_level::draw(6.2831853f);
+    level.place_hero(grid_level::points(1, 0.05f).front(), {std::sin(a), 0.0f, std::cos(a)});
+    hero.mode = hero.prev_mode = ai_locomotion_tarnok::LOCO_MODE_CROUCHED_AND_CRAWLING;
+    hero.in_transition = hero.support_lost = false;
+    physical_interface* phys = body.physical_ifc();
+    phys->set_gravity(false);
+    phys->set_adv_standing(true);
+    phys->set_allow_manage_standing(true);
+    phys->manage_standing(true);
+    // His origin is at his feet: a hair off the floor, as a floor offset would hold him.
+    entity_set_abs_position(&body, body.get_abs_position() + vector3d{0.0f, 0.05f, 0.0f});
+    frames = 0;
+    ++restarts;
+  };
+  start_crawl();
+  for (auto _ : state)
+  {
+    const vector3d step = body.get_abs_po().get_z_facing() * (2.0f * web_frame);
+    body.invalidate_frame_delta();
+    entity_set_abs_position(&body, body.get_abs_position() + step);
+    body.set_frame_delta_trans(step, web_frame);
+    hero.prev_stick_magnitude = hero.stick_magnitude = hero.stick_forward = 1.0f;
+    const bool was_in_transition = hero.in_transition;
+    hero.update_mode_crouched_and_crawling(web_frame);
+    if (hero.mode == ai_locomotion_tarnok::LOCO_MODE_CROUCHED_AND_CRAWLING)
+      hero.process_movement_crouched_and_crawling(web_frame);
+    hero.update_path_cell(web_frame);
+    transitions += hero.in_transition && !was_in_transition;
+    if (hero.mode != ai_locomotion_tarnok::LOCO_MODE_CROUCHED_AND_CRAWLING || ++frames >= 600)
+      start_crawl();
+  }
+  state.counters["restarts"] = static_cast<double>(restarts);
+  state.counters["transitions"] = static_cast<double>(transitions);
+}
+BENCHMARK(crawling_frame)->Unit(benchmark::kMicrosecond);
 } // namespace

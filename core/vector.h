@@ -83,6 +83,9 @@ struct vector2di
   int x, y;
 };
 
+// Angles in the game's files are in degrees.
+inline constexpr float degrees_to_radians = 0.017453292f;
+
 static_assert(sizeof(vector2d) == 8);
 static_assert(sizeof(vector3d) == 12);
 static_assert(sizeof(vector4d) == 16);

@@ -373,6 +373,9 @@ void ai_locomotion_tarnok::update_mode(float dt)
   case LOCO_MODE_STANDING_AND_RUNNING:
     update_mode_standing_and_running(dt);
     break;
+  case LOCO_MODE_CROUCHED_AND_CRAWLING:
+    update_mode_crouched_and_crawling(dt);
+    break;
   case LOCO_MODE_SWINGING:
     update_mode_swinging(dt);
     break;
@@ -772,11 +775,13 @@ bool ai_locomotion_tarnok::process_movement(float dt)
 
 void ai_locomotion_tarnok::process_mode_movement(float dt)
 {
-  // Crawling is not built yet; until then it leaves the hero to his physics.
   switch (mode)
   {
   case LOCO_MODE_STANDING_AND_RUNNING:
     process_movement_standing_and_running(dt);
+    break;
+  case LOCO_MODE_CROUCHED_AND_CRAWLING:
+    process_movement_crouched_and_crawling(dt);
     break;
   case LOCO_MODE_SWINGING:
     process_movement_swinging(dt);

@@ -252,6 +252,39 @@ public:
   bool get_crawl_char_rel_movement() const;
   bool point_within_bounds(const vector3d& p) const;
 
+  // Crouching, crawling and surface transitions.
+  void update_mode_crouched_and_crawling(float dt);
+  void process_movement_crouched_and_crawling(float dt);
+  // The hero's up axis classes his surface as a wall (no mode test).
+  bool on_wall() const;
+  // Crawling on a ceiling, held to it.
+  bool on_ceiling() const;
+  bool crawling() const { return mode == LOCO_MODE_CROUCHED_AND_CRAWLING; }
+  static bool floor_normal(const vector3d& n) { return n.y > floor_limit; }
+  static bool ceiling_normal(const vector3d& n) { return n.y < ceiling_limit; }
+  // Clears the line and casts it; true on a hit.
+  static bool crawl_cast(line_info& line, const vector3d& from, const vector3d& to, int flags);
+  // Within a terrain sector; every point is, without a terrain.
+  static bool inside_terrain(const vector3d& p);
+  // Each may start a transition onto the surface met ahead (an inner corner) or beyond the
+  // edge under the feet (an outer edge), block the step, or disable the other check.
+  void check_interior_transition(float dt);
+  void check_exterior_transition(float dt);
+  // The blend of the transition playing in slot 9 toward zip_line's surface: the slide to the
+  // point offset short of its hit and the turn about the up axis over the first quarter.
+  void calc_crawl_trans(float offset, bool normal_as_is, bool rotate, bool turn_left, bool turn_right);
+  bool tight_space = false;
+  bool tight_transition = false;
+  bool transition_may_drop = false;
+  bool transition_onto_floor = false;
+  bool interior_transition = false;
+  bool exterior_transition = false;
+  vector3d trans_move_dir{0.0f, 0.0f, 0.0f};
+  float trans_move_speed = 0.0f;
+  vector3d trans_rot_axis{0.0f, 1.0f, 0.0f};
+  float trans_rot_speed = 0.0f;
+  float trans_time_left = 0.0f;
+
   bool falling() const { return mode == LOCO_MODE_FALLING; }
   bool jumping() const { return mode == LOCO_MODE_JUMPING; }
   // The playable villain on a vehicle of the helicopter kind counts as hanging too.
@@ -693,6 +726,38 @@ private:
   void dump_air_action();
   void say_launch_line();
 
+  // Crawl steps.
+  // The placement turned about the axis through its own position.
+  static po turned_about(po p, const vector3d& axis, float angle);
+  // Applies the pose of the slot's animation at once, while it plays.
+  void advance_by_nothing(int slot);
+  void keep_crouch_loop();
+  void enter_crawl();
+  void blend_transition(float dt);
+  void keep_body_out_of_surfaces(float dt);
+  void end_transition();
+  void probe_crawl_support();
+  void keep_crawl_above_floor();
+  void choose_crawl_step(bool was_in_place, bool transition_ended, bool turn_ended, bool turn_was_playing,
+                         bool old_tight, float fwd, float prev_fwd);
+  bool crawl_room() const;
+  bool crawl_exit_taken(bool room);
+  bool crawl_transition_end_taken();
+  void swing_from_crawl();
+  void let_go_of_surface(bool floor, bool ceiling);
+  // The facing wanted, or the hero's facing, then his up, where the wanted one runs along up.
+  vector3d facing_for(vector3d wanted, const vector3d& up) const;
+  void release_to_air();
+  // Transition steps.
+  bool transition_check_may_run() const;
+  void block_crawl(const vector3d& into);
+  bool view_in_hero_camera_mode(int m) const;
+  void play_transition(const std::string& anim);
+  // The step is refused: taken back against the surface, and no other check this frame.
+  void hold_back_step(const vector3d& into);
+  // A side variant by the turn's sign (beyond 60 degrees), the open corner and the tightness.
+  void start_corner_transition(const char* family, float turn, bool open_corner, float reach, bool normal_as_is);
+
   // Zip targeting steps.
   bool vertical_zip_search();
   bool grapple_zip_search();
@@ -841,6 +906,9 @@ private:
   float monkey_side = 0.0f;
 };
 
+// cos 37 degrees: a surface whose normal lies closer to the hero's up is crawled over, not
+// transitioned onto.
+extern const float loco_cos_37;
 // Whether the two entities (either may be null) move against each other this frame.
 bool have_relative_movement(const entity* a, const entity* b);
 // How far along the axis the point must move to keep `reach` from a wall on one side; the

@@ -14,6 +14,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "entity/manip_obj.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"

@@ -213,9 +213,16 @@ float ai_locomotion_tarnok::turn_crawling(float dt)
   }
   bool look_around_wall = false;
   const float d = crawl_request(look_around_wall);
-  // The crawl's own 180-degree turns and gait come with crawling.
   if (!slot_finished(traversal_slot))
     return d;
+  if (std::fabs(d) >= 0.75f * heading_pi)
+  {
+    play(tight_space ? "CRAWL_180_TURN_TIGHT" : "CRAWL_180_TURN", traversal_slot, 0xa09);
+    turn_180_playing = true;
+    // The gait starts again from its first step.
+    right_hand = false;
+    return d;
+  }
   const float step = std::clamp(d, -2.0f * heading_pi * dt, 2.0f * heading_pi * dt);
   turn_about_own_up(step);
   return step;

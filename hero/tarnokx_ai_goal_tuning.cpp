@@ -2,6 +2,7 @@
 // and the copy a brain makes.
 
 #include "core/chunk_file.h"
+#include "core/vector.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 
@@ -87,7 +88,6 @@ const goal_tuning_row goal_tuning_rows[] = {
     {nullptr, "LOCKON_REENGAGE_TIME", &goal::lockon_reengage_time},
 };
 
-constexpr float degrees_to_radians = 0.0174532924f;
 constexpr float radians_to_degrees = 57.2957764f;
 
 // The packed script names, built on first use, in the order of the rows.

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "core/signal.h"
+#include "core/vector.h"
 #include "entity/chunk_section.h"
 #include "world/world_dynamics_system.h"
 
@@ -13,7 +14,6 @@
 namespace
 {
 constexpr float quarter_turn = 1.5707964f;
-constexpr float degrees_to_radians = 0.017453292f;
 constexpr float full_circle = 6.2831855f;
 
 // Turns d about the world's vertical axis; a negative angle turns +z toward +x.

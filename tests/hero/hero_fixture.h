@@ -74,6 +74,8 @@ protected:
   {
     const char* id;
     const char* text;
+    // The animation file's name when "HERO_" and the id would be too long for the table.
+    const char* file = nullptr;
   };
   // The ground animations, and the extra ones given.
   void give_hero_animations(const std::vector<anim_source>& extra = {})
@@ -99,7 +101,7 @@ protected:
       if (!with_run_turn && std::string(a.id) == "RUN_180_TURN")
         continue;
       const std::vector<unsigned char> image = write_anim(*parse_anim_desc(a.text));
-      const std::string file = std::string("HERO_") + a.id;
+      const std::string file = a.file ? a.file : std::string("HERO_") + a.id;
       disc.write("anims\\" + file + ".anmb", std::string(image.begin(), image.end()));
       table.push_back({a.id, {{1.0f, file, {}}}});
     }
