@@ -131,6 +131,66 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   return all - all == 0.0f;
 }
 
+// A capsule's core as the face tests read it, read once for all the faces of a mesh.
+struct placed_core
+{
+  explicit placed_core(const collision_capsule& cap)
+      : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius())
+  {
+  }
+  vector3d base, end;
+  float r;
+};
+
+bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_mesh& mesh, contact_list* hits,
+                  contact_list* normals1, contact_list* normals2)
+{
+  const vector3d& cb = core.base;
+  const vector3d& ce = core.end;
+  const float r = core.r;
+  const vector3d& v0 = mesh.face_vert(face, 0);
+  const vector3d& v1 = mesh.face_vert(face, 1);
+  const vector3d& v2 = mesh.face_vert(face, 2);
+  const vector3d& n = face.normal;
+  const float db = dot(cb - v0, n), de = dot(ce - v0, n);
+  if ((db > r && de > r) || (db < -r && de < -r))
+    return false;
+  vector3d p;
+  if (db > 0.0f && de > 0.0f)
+    p = db < de ? cb - db * n : ce - de * n;
+  else if (db < 0.0f && de < 0.0f)
+    p = db > de ? cb - db * n : ce - de * n;
+  else
+  {
+    float ab = std::fabs(db), ae = std::fabs(de);
+    if (ab + ae < 0.01f)
+      ab = ae = 0.01f;
+    p = cb + (ab / (ab + ae)) * (ce - cb);
+  }
+  const int s0 = sign_of(dot(cross(v1 - v0, p - v1), n));
+  const int s1 = sign_of(dot(cross(v2 - v1, p - v2), n));
+  if (s0 != s1 || s1 != sign_of(dot(cross(v0 - v2, p - v0), n)))
+  {
+    const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
+    bool on_edge = false;
+    for (const auto& edge : edges)
+    {
+      vector3d q;
+      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
+          collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
+      {
+        p = q;
+        on_edge = true;
+        break;
+      }
+    }
+    if (!on_edge)
+      return false;
+  }
+  append(hits, normals1, normals2, p, -n, n);
+  return true;
+}
+
 bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
                   contact_list* normals2, int lo, int hi)
 {
@@ -138,13 +198,13 @@ bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_lis
     return false;
   const vector3d p = cap->get_abs_position();
   const float R = cap->get_radius();
+  const placed_core core(*cap);
   bool touched = false;
   for (int i = lo; i <= hi; ++i)
   {
     const cg_mesh_face& f = mesh->get_face(i);
     const float reach = f.radius + R;
-    if ((p - f.center).length2() < reach * reach &&
-        collide_capsule_polygon(*cap, &f, mesh, hits, normals1, normals2, ZEROVEC))
+    if ((p - f.center).length2() < reach * reach && core_polygon(core, f, *mesh, hits, normals1, normals2))
       touched = true;
   }
   return touched;
@@ -223,51 +283,7 @@ bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh
 bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
                              contact_list* hits, contact_list* normals1, contact_list* normals2, const vector3d&)
 {
-  const vector3d& cb = cap.get_world_base();
-  const vector3d& ce = cap.get_world_end();
-  const float r = cap.get_core_radius();
-  const vector3d& v0 = mesh->face_vert(*face, 0);
-  const vector3d& v1 = mesh->face_vert(*face, 1);
-  const vector3d& v2 = mesh->face_vert(*face, 2);
-  const vector3d& n = face->normal;
-  const float db = dot(cb - v0, n), de = dot(ce - v0, n);
-  if ((db > r && de > r) || (db < -r && de < -r))
-    return false;
-  vector3d p;
-  if (db > 0.0f && de > 0.0f)
-    p = db < de ? cb - db * n : ce - de * n;
-  else if (db < 0.0f && de < 0.0f)
-    p = db > de ? cb - db * n : ce - de * n;
-  else
-  {
-    float ab = std::fabs(db), ae = std::fabs(de);
-    if (ab + ae < 0.01f)
-      ab = ae = 0.01f;
-    p = cb + (ab / (ab + ae)) * (ce - cb);
-  }
-  const int s0 = sign_of(dot(cross(v1 - v0, p - v1), n));
-  const int s1 = sign_of(dot(cross(v2 - v1, p - v2), n));
-  const int s2 = sign_of(dot(cross(v0 - v2, p - v0), n));
-  if (!(s0 == s1 && s1 == s2))
-  {
-    const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
-    bool on_edge = false;
-    for (const auto& edge : edges)
-    {
-      vector3d q;
-      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
-          collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
-      {
-        p = q;
-        on_edge = true;
-        break;
-      }
-    }
-    if (!on_edge)
-      return false;
-  }
-  append(hits, normals1, normals2, p, -n, n);
-  return true;
+  return core_polygon(placed_core(cap), *face, *mesh, hits, normals1, normals2);
 }
 
 bool collide_mesh_mesh(const cg_mesh* m1, const cg_mesh* m2, contact_list* hits, contact_list* normals1,

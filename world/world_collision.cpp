@@ -124,15 +124,16 @@ vector3d lengthened(const vector3d& d, float r)
 
 // Carries the mover's geometry into the frame of the mesh owner, whose shared-bank mesh
 // stays in its own coordinates: the proxy stands at the mover's collision root seen from
-// the mesh, the mesh owner at the origin. Everything goes back on every way out.
+// the mesh, and the mesh is lent to the origin entity, which stands at the origin, so the
+// mesh owner itself never moves. Everything goes back on every way out.
 class frame_trick
 {
 public:
   frame_trick(collision_proxy& proxy_in, entity& origin, entity* mesh_owner_in, entity* mover_in)
-      : proxy(proxy_in), mesh_owner(mesh_owner_in), mover(mover_in), saved_rel(mesh_owner_in->get_rel_po())
+      : proxy(proxy_in), mesh_owner(mesh_owner_in), mover(mover_in)
   {
     collision_geometry* mesh = mesh_owner->get_colgeom();
-    mesh->set_owner(mesh_owner);
+    mesh->set_owner(&origin);
     mesh->mark_transformed();
     origin.set_radius(mesh_owner->get_radius());
     proxy.set_rel_po(mover->get_colgeom_root_po() * mesh_owner->get_abs_po().inverse());
@@ -141,25 +142,19 @@ public:
     proxy.invalidate_colgeom();
     proxy.set_radius(mover->get_radius());
     carried->set_owner(&proxy);
-    saved_parent = mesh_owner->has_parent() ? mesh_owner->link_ifc()->get_parent() : nullptr;
-    if (saved_parent)
-      mesh_owner->link_ifc()->clear_parent();
-    mesh_owner->set_rel_po(po_identity_matrix);
   }
   ~frame_trick() { restore(); }
   frame_trick(const frame_trick&) = delete;
   frame_trick& operator=(const frame_trick&) = delete;
 
-  // Puts the mesh owner back, hands the mover its geometry placed at scale 1 and returns
-  // the mover's capsule base (unchanged without a capsule).
+  // Hands the mesh back to its owner, hands the mover its geometry placed at scale 1 and
+  // sets the mover's capsule base (unchanged without a capsule).
   void restore()
   {
     if (restored)
       return;
     restored = true;
-    if (saved_parent)
-      mesh_owner->link_ifc()->set_parent(saved_parent);
-    mesh_owner->set_rel_po(saved_rel);
+    mesh_owner->get_colgeom()->set_owner(mesh_owner);
     collision_geometry* carried = mover->get_colgeom();
     carried->set_owner(mover);
     mover->update_colgeom(nullptr);
@@ -173,8 +168,6 @@ private:
   collision_proxy& proxy;
   entity* mesh_owner;
   entity* mover;
-  bone* saved_parent = nullptr;
-  po saved_rel;
   bool restored = false;
 };
 

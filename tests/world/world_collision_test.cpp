@@ -260,10 +260,12 @@ TEST_F(collision_pass, the_pair_check_hands_every_borrowed_thing_back)
 {
   entity* shelf = add_prop("SHELF", {0, 1, 0}, {0.5f, 0.5f, 0.5f});
   entity* holder = add_prop("HOLDER", {2, 0, 0}, {0.1f, 0.1f, 0.1f});
-  // The shelf hangs from a holder; the check takes it off for a moment.
+  // The shelf hangs from a holder before a sibling; the check leaves both where they hang.
+  entity* sibling = add_prop("SIBLING", {2, 1, 0}, {0.1f, 0.1f, 0.1f});
   const po world_pose = shelf->get_abs_po();
   shelf->link_ifc()->set_parent(holder);
   shelf->set_rel_po(world_pose * holder->get_abs_po().inverse());
+  sibling->link_ifc()->set_parent(holder);
   const po rel = shelf->get_rel_po();
   collision_body* body = add_body("BODY", {0.8f, 0, 0}, 0.4f, 1.8f);
   collision_body* far_body = add_body("FAR", {3.5f, 0, 0}, 0.4f, 1.8f);
@@ -275,6 +277,8 @@ TEST_F(collision_pass, the_pair_check_hands_every_borrowed_thing_back)
     EXPECT_EQ(hit_list.empty(), !touches);
     EXPECT_TRUE(terrain_collision);
     EXPECT_EQ(shelf->link_ifc()->get_parent(), holder);
+    EXPECT_EQ(holder->link_ifc()->get_first_child(), shelf);
+    EXPECT_EQ(shelf->link_ifc()->get_next_sibling(), sibling);
     expect_vec(shelf->get_rel_po().get_position(), rel.get_position());
     expect_vec(shelf->get_abs_position(), {0, 1, 0});
     EXPECT_EQ(b->get_colgeom()->get_owner(), b);
