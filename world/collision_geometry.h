@@ -133,7 +133,7 @@ private:
 // The entity's collision capsule; null when its geometry is none or of another kind.
 const collision_capsule* capsule_of(const entity* e);
 
-// The tag that opens a convex box in scene and entity files.
+// The tag that opens a convex box in scene and entity files, spelled as the files spell it.
 inline constexpr char convex_box_tag[] = "convxbox";
 
 // Six planes and a bounding box; the planes are relative to an origin the user keeps.
