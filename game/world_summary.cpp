@@ -8,6 +8,7 @@
 #include "ai/ai_loco_command.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_fly.h"
+#include "camera/camera.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
@@ -324,6 +325,16 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   hash.add(l->get_heading());
   add_web_lines(hash, *l);
   add_hero_goal(hash, summary, *world.get_hero_ptr(0)->ai_ifc());
+  if (const tarnok_camera* c = l->get_camera())
+  {
+    summary.camera_mode = c->get_mode();
+    summary.camera_distance = c->get_xz_distance();
+    summary.camera_height = c->get_y_blend().value;
+    hash.add(summary.camera_mode);
+    hash.add(summary.camera_distance);
+    hash.add(summary.camera_height);
+    hash.add(c->get_abs_position());
+  }
 }
 
 }
@@ -434,7 +445,13 @@ std::string hero_line(const world_summary& s)
   char goal[96];
   std::snprintf(goal, sizeof goal, "  web fluid %.1f  sense %.2f  goal %s", static_cast<double>(s.hero_webbing),
                 static_cast<double>(s.hero_sense), s.hero_goal_holds ? "holds the brain" : "waits");
-  return line + goal;
+  line += goal;
+  if (s.camera_mode < 0)
+    return line;
+  char camera[80];
+  std::snprintf(camera, sizeof camera, "  camera mode %d distance %.2f height %.2f", s.camera_mode,
+                static_cast<double>(s.camera_distance), static_cast<double>(s.camera_height));
+  return line + camera;
 }
 
 std::string hero_mode_watch::poll(const world_dynamics_system& world)

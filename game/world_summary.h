@@ -52,6 +52,10 @@ struct world_summary
   float hero_webbing = -1.0f;
   float hero_sense = 0.0f;
   bool hero_goal_holds = false;
+  // The hero camera's mode (-1 without one), its distance behind the look point and its height above it.
+  int camera_mode = -1;
+  float camera_distance = 0.0f;
+  float camera_height = 0.0f;
 };
 
 world_summary summarize_world(world_dynamics_system& world);

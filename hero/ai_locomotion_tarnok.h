@@ -753,6 +753,8 @@ private:
   void block_crawl(const vector3d& into);
   bool view_in_hero_camera_mode(int m) const;
   void play_transition(const std::string& anim);
+  // The event line of a move onto another surface by that animation, the surface facing along n.
+  static void report_surface_transition(const char* anim, const vector3d& n);
   // The step is refused: taken back against the surface, and no other check this frame.
   void hold_back_step(const vector3d& into);
   // A side variant by the turn's sign (beyond 60 degrees), the open corner and the tightness.

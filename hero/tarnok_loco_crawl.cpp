@@ -166,6 +166,7 @@ void ai_locomotion_tarnok::enter_crawl()
   entity* e = get_my_entity();
   const po& at = e->get_abs_po();
   const auto start = [&](const char* anim, const vector3d& facing) {
+    report_surface_transition(anim, zip_line.hit_normal);
     play(anim, traversal_slot, 0xa01);
     mode_changed = in_transition = true;
     right_hand = false;

@@ -390,6 +390,7 @@ void ai_locomotion_tarnok::climb_onto_ceiling()
   if (web_line)
     web_line->set_visible(false);
   orient_up(hang_line.hit_normal, leave_upright_limit);
+  report_surface_transition("HANG_TO_CRAWL_CEILING", hang_line.hit_normal);
   play_posed("HANG_TO_CRAWL_CEILING", one_shot_slot, 0x209);
   physical_interface* phys = e->physical_ifc();
   if (phys)

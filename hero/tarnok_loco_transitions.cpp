@@ -88,8 +88,14 @@ void ai_locomotion_tarnok::start_corner_transition(const char* family, float tur
   calc_crawl_trans(reach, normal_as_is, true, left, right);
 }
 
+void ai_locomotion_tarnok::report_surface_transition(const char* anim, const vector3d& n)
+{
+  ai_event_line("hero %s onto the surface facing <%.2f, %.2f, %.2f>", anim, n.x, n.y, n.z);
+}
+
 void ai_locomotion_tarnok::play_transition(const std::string& anim)
 {
+  report_surface_transition(anim.c_str(), zip_line.hit_normal);
   play(anim.c_str(), traversal_slot, 0xa01);
   advance_by_nothing(traversal_slot);
 }

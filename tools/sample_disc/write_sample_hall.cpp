@@ -1,0 +1,178 @@
+// Writes a level's hall: its terrain and, from the same blocks, the mesh its one region draws
+// with that mesh's texture.
+// The web-line level's hall "webs" is open inside [-40, 40] x [0, 50] x [-40, 80]. Toward its
+// south end stand a knee-high hurdle and a knee-high ledge deeper than half a unit; beyond
+// them a platform 20 high fills the east side, with a ramp of 40 degrees rising to it from
+// the west, a slope the hero stands on as on a floor, and two pillars stand before the
+// ramp's foot.
+// The climbing level's hall "climb" is open inside [-12, 12] x [0, 10] x [-12, 28]. A platform
+// 3 high fills it from z = 0 to 8, its south face the wall the hero climbs; a roof 1.3 above
+// the platform over z in [0, 4] makes a low tunnel across it from the top of that wall; north of the platform the
+// hall's ceiling comes down to 5 over z in [16, 24].
+#include "tools/mesh_writer.h"
+#include "tools/texture_writer.h"
+#include "tools/world_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace
+{
+std::uint32_t rgba(unsigned r, unsigned g, unsigned b) { return r << 24 | g << 16 | b << 8 | 0xFFu; }
+
+struct coloured_block
+{
+  solid_block block;
+  std::uint32_t color;
+};
+
+struct hall
+{
+  const char* name;
+  vector3d lo, hi;
+  std::vector<coloured_block> blocks;
+  // Faces the boxes of the blocks don't draw (a ramp's slope), each four corners and a colour.
+  std::vector<std::pair<std::vector<vector3d>, std::uint32_t>> faces;
+};
+
+hall webs_hall()
+{
+  constexpr float platform_top = 20.0f;
+  constexpr float ramp_foot_x = 5.0f;
+  constexpr float ramp_foot_y = 0.5f;
+  constexpr float ramp_top_x = 28.2f;
+  constexpr float z0 = 5.0f;
+  constexpr float z1 = 35.0f;
+  // The two pillars the zip-line attack's targets stand on, beside the zip up the ramp.
+  constexpr float pillar_top = 16.4f;
+  const vector3d ramp_normal = normalized(vector3d{-(platform_top - ramp_foot_y), ramp_top_x - ramp_foot_x, 0});
+  const std::uint32_t ramp = rgba(190, 110, 150);
+  constexpr float x0 = ramp_foot_x;
+  constexpr float x1 = ramp_top_x;
+  return {"webs_hall",
+          {-40, 0, -40},
+          {40, 50, 80},
+          {
+              {{{-9, -1, -24.5f}, {-1, 0.9f, -24.1f}}, rgba(210, 150, 60)},
+              {{{-9, -1, -21}, {-1, 0.9f, -18}}, rgba(120, 170, 90)},
+              // The ramp's own faces are drawn below.
+              {{{ramp_foot_x, -1, z0}, {ramp_top_x, platform_top, z1}, {ramp_foot_x, ramp_foot_y, 0}, ramp_normal}, 0},
+              {{{ramp_top_x, -1, z0}, {40, platform_top, z1}}, rgba(150, 120, 190)},
+              {{{0.5f, -1, 6.2f}, {1.5f, pillar_top, 7}}, rgba(120, 120, 130)},
+              {{{3, -1, 9.1f}, {4, pillar_top, 9.9f}}, rgba(120, 120, 130)},
+          },
+          {
+              {{{x0, ramp_foot_y, z0}, {x0, ramp_foot_y, z1}, {x1, platform_top, z1}, {x1, platform_top, z0}}, ramp},
+              {{{x0, 0, z0}, {x0, ramp_foot_y, z0}, {x1, platform_top, z0}, {x1, 0, z0}}, ramp},
+              {{{x0, 0, z1}, {x1, 0, z1}, {x1, platform_top, z1}, {x0, ramp_foot_y, z1}}, ramp},
+              {{{x0, 0, z0}, {x0, 0, z1}, {x0, ramp_foot_y, z1}, {x0, ramp_foot_y, z0}}, ramp},
+          }};
+}
+
+hall climb_hall()
+{
+  return {"climb_hall",
+          {-12, 0, -12},
+          {12, 10, 20},
+          {
+              {{{-12, -1, 0}, {12, 3, 8}}, rgba(150, 120, 190)},
+              {{{-12, 4.3f, 0}, {12, 10, 4}}, rgba(210, 150, 60)},
+              {{{-12, 5, -12}, {12, 10, -4}}, rgba(120, 170, 90)},
+          },
+          {}};
+}
+
+mesh_vertex corner(const vector3d& p, const vector3d& n, std::uint32_t color, float u, float v)
+{
+  mesh_vertex m;
+  m.position[0] = p.x;
+  m.position[1] = p.y;
+  m.position[2] = p.z;
+  m.normal[0] = n.x;
+  m.normal[1] = n.y;
+  m.normal[2] = n.z;
+  m.color = color;
+  m.uv[0] = u;
+  m.uv[1] = v;
+  return m;
+}
+
+// A face of four corners in the order that makes (1 - 0) x (2 - 0) its outward normal.
+void add_face(mesh_section& s, const std::vector<vector3d>& corners, std::uint32_t color)
+{
+  const vector3d n = normalized(cross(corners[1] - corners[0], corners[2] - corners[0]));
+  const int first = static_cast<int>(s.vertices.size());
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    s.vertices.push_back(corner(corners[i], n, color, 4 * uv[i][0], 4 * uv[i][1]));
+  s.triangles.push_back({first, first + 1, first + 2});
+  s.triangles.push_back({first, first + 2, first + 3});
+}
+
+mesh_source hall_mesh(const hall& h)
+{
+  mesh_source m;
+  m.name = h.name;
+  m.flags = 0x02000000;
+  mesh_material walls;
+  walls.name = "walls";
+  walls.flags = 0x800;
+  walls.map.texture = h.name;
+  m.materials.push_back(walls);
+  m.sections.emplace_back();
+  mesh_section& s = m.sections.back();
+  const float lo[3] = {h.lo.x, h.lo.y, h.lo.z};
+  const float hi[3] = {h.hi.x, h.hi.y, h.hi.z};
+  add_box(s, lo, hi, rgba(180, 190, 210), true);
+  for (const coloured_block& b : h.blocks)
+  {
+    if (!b.color)
+      continue;
+    const float a[3] = {b.block.lo.x, std::max(b.block.lo.y, 0.0f), b.block.lo.z};
+    const float c[3] = {b.block.hi.x, b.block.hi.y, b.block.hi.z};
+    add_box(s, a, c, b.color, false);
+  }
+  for (const auto& [corners, color] : h.faces)
+    add_face(s, corners, color);
+  return m;
+}
+
+bool write_file(const char* path, const std::string& bytes)
+{
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out)
+    return true;
+  std::fprintf(stderr, "write_sample_hall: cannot write %s\n", path);
+  return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const bool webs = argc == 5 && std::strcmp(argv[1], "webs") == 0;
+  if (argc != 5 || (!webs && std::strcmp(argv[1], "climb") != 0))
+  {
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb TERX GCMESH GCT\n");
+    return 2;
+  }
+  const hall h = webs ? webs_hall() : climb_hall();
+  std::vector<solid_block> blocks;
+  for (const coloured_block& b : h.blocks)
+    blocks.push_back(b.block);
+  const std::string terrain = blocked_hall_terrain(h.name, h.lo, h.hi, blocks).items().as_text();
+  std::string why;
+  const std::string mesh = write_mesh_file({hall_mesh(h)}, &why);
+  if (mesh.empty())
+  {
+    std::fprintf(stderr, "write_sample_hall: %s\n", why.c_str());
+    return 1;
+  }
+  const texture_image checker = checker_image(16, 16, 4, {230, 230, 230, 255}, {190, 190, 200, 255});
+  return write_file(argv[2], terrain) && write_file(argv[3], mesh) && write_file(argv[4], write_texture(checker, {}))
+             ? 0
+             : 1;
+}
