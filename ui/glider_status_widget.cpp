@@ -72,8 +72,6 @@ glider_widget::~glider_widget()
     owner->glider_widget_ptr = nullptr;
 }
 
-void glider_widget::frame_advance(float dt) { widget::frame_advance(dt); }
-
 void glider_widget::render()
 {
   widget::render();

@@ -21,7 +21,6 @@ public:
   glider_widget(ai_locomotion_tarnok* owner, widget* parent);
   ~glider_widget() override;
 
-  void frame_advance(float dt) override;
   // The background, then the bars at its place.
   void render() override;
   bitmap_widget* get_background() const { return background; }
