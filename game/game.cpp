@@ -843,8 +843,8 @@ void game::set_current_camera(camera* cam, bool reset)
 {
   current_camera = cam;
   if (cam && reset && cam->is_a_game_camera())
-    cam->set_blend_from_previous(false);
-  listening_mic = cam;
+    static_cast<game_camera*>(cam)->set_started(false);
+  listening_mic = cam ? cam->get_listener() : nullptr;
 }
 
 camera* game::get_current_view_camera(int player) const

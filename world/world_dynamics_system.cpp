@@ -9,6 +9,7 @@
 #include "ai/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
+#include "camera/camera_world.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
@@ -24,6 +25,7 @@
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
+#include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "world/running_world.h"
 #include "world/terrain.h"
@@ -136,6 +138,20 @@ bool RenderOptimizations::get_num(const pstring& name, float& out) const
 
 namespace
 {
+bool camera_line_query(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags, vector3d& hit,
+                       vector3d& normal)
+{
+  return find_intersection(from, to, start, flags, &hit, &normal, nullptr, nullptr);
+}
+
+bool camera_terrain_query(const vector3d& from, const vector3d& to, vector3d& hit, vector3d& normal)
+{
+  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  return t && t->find_intersection(from, to, hit, normal);
+}
+
+entity* camera_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr; }
+
 // Animations that move a parentless entity find its region again in the running level.
 void compute_sector_in_world(entity& e)
 {
@@ -160,6 +176,7 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   d->rdata.regions.reserve(8);
   d->rdata.entities.reserve(256);
   g_physics_world = &d->physics;
+  g_camera_world_hooks = {camera_line_query, in_world, camera_terrain_query, camera_hero};
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
@@ -192,6 +209,7 @@ world_dynamics_system::~world_dynamics_system()
   anim_compute_sector = nullptr;
   if (g_physics_world == &d->physics)
     g_physics_world = nullptr;
+  g_camera_world_hooks = {};
   d->generators.clear();
   d->active_entities.clear();
   d->collision_candidates.clear();

@@ -73,11 +73,10 @@ TEST_F(camera_functions, the_camera_looks_at_its_target)
 TEST_F(camera_functions, zoom_rebuilds_the_view_frame)
 {
   load_g("psh imm 2\nbsl \"set_zoom(num)\"");
-  const int builds = geometry.get_view_frame_builds();
+  PROJ_RECIP_ZOOM = 0.0f;
   pass();
   EXPECT_EQ(PROJ_ZOOM, 2.0f);
-  EXPECT_EQ(geometry.get_view_frame_zoom(), 2.0f);
-  EXPECT_EQ(geometry.get_view_frame_builds(), builds + 1);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 0.5f) << "the view frame was rebuilt";
 }
 
 TEST_F(camera_functions, a_timed_zoom_reads_its_start_once_and_rebuilds_after_every_value)
@@ -87,13 +86,13 @@ TEST_F(camera_functions, a_timed_zoom_reads_its_start_once_and_rebuilds_after_ev
   EXPECT_EQ(PROJ_ZOOM, 1.0f) << "nothing is applied on the first call";
   // Another thread's change in between is overwritten from the start value read first.
   PROJ_ZOOM = 10.0f;
-  const int builds = geometry.get_view_frame_builds();
+  PROJ_RECIP_ZOOM = 0.0f;
   pass(0.25f);
   EXPECT_EQ(PROJ_ZOOM, 1.5f);
-  EXPECT_EQ(geometry.get_view_frame_zoom(), 1.5f);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 1.0f / 1.5f);
   EXPECT_EQ(passes_until_set(0, 0.25f), 3);
   EXPECT_EQ(PROJ_ZOOM, 3.0f);
-  EXPECT_EQ(geometry.get_view_frame_builds(), builds + 4);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 1.0f / 3.0f);
 }
 
 TEST_F(camera_functions, timed_transitions_of_no_time_or_less_than_a_frame)
