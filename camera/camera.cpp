@@ -222,6 +222,7 @@ void game_camera::blend(vector3d desired, vector3d look_at_point, float dt)
 {
   const vector3d c = get_abs_position();
   vector3d next = desired;
+  bool swinging = started;
   if (started)
   {
     // Swing about the focus rather than cut across it.
@@ -242,9 +243,15 @@ void game_camera::blend(vector3d desired, vector3d look_at_point, float dt)
     vector3d hit, normal;
     if (camera_find_intersection(chest, next, t ? t->get_primary_region() : nullptr, camera_query_flags, hit, normal) &&
         (hit - chest).length2() > 1.5625f)
+    {
       next = desired;
+      swinging = false;
+    }
   }
-  next = collide_with_world(this, next, 0.3f, next - c, get_primary_region());
+  // A swing is swept from where the camera is; a jump is only kept out of the surfaces at
+  // the place it lands on.
+  next = swinging ? collide_with_world(this, c, 0.3f, next - c, get_primary_region())
+                  : collide_with_world(this, next, 0.3f, ZEROVEC, get_primary_region());
   if (!within_world_bounds(next))
   {
     warning("camera went out of the world!!");

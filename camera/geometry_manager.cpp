@@ -36,10 +36,6 @@ vector3d direction_or_z(const vector3d& v)
   return v.length() > 1e-6f ? v / v.length() : world_z();
 }
 
-bool envmap_tool_on()
-{
-  return os_developer_options::instance && os_developer_options::instance->get_flag(os_developer_options::ENVMAP_TOOL);
-}
 } // namespace
 
 geometry_manager::geometry_manager()
@@ -102,7 +98,7 @@ void geometry_manager::rebuild_view_frame()
 {
   const float z = scene_analyzer_on ? 1.0f : PROJ_ZOOM;
   PROJ_RECIP_ZOOM = 1.0f / PROJ_ZOOM;
-  const bool envmap = envmap_tool_on();
+  const bool envmap = developer_flag(os_developer_options::ENVMAP_TOOL, false);
   matrix4x4 projection;
   if (envmap)
     projection.make_projection(base_fov, 1.0f, near_plane_d, PROJ_FAR_PLANE_D, 0.0f);
