@@ -790,11 +790,8 @@ void game::enable_jorby_cam(bool on, bool sync, float priority, float return_tim
   cam.set_return_blend_time(return_time);
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
-  if (sync) {
-    cam.sync_to_current_camera();
-    if (camera* view = jorby_view(*world); view && current_camera)
-      view->sync(*current_camera);
-  }
+  if (sync && current_camera)
+    cam.sync(*current_camera);
   world->enable_jorby_cam(on, priority);
   cam.camera_set_collide_with_world(false);
 }

@@ -162,8 +162,7 @@ void compute_sector_in_world(entity& e)
 
 world_state::world_state(world_dynamics_system& owner)
     : world(owner), anim_track_manager(std::make_unique<ett_manager>()),
-      the_jorby_camera(std::make_unique<jorby_camera>()), lip_sync(std::make_unique<LipSyncMngr>()),
-      jorby_cam_entity(std::make_unique<jorby_camera_entity>(*the_jorby_camera)),
+      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera>()),
       proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
 }
@@ -744,7 +743,7 @@ bool world_dynamics_system::is_scene_anim_playing() const
 
 void world_dynamics_system::enable_jorby_cam(bool on, float priority)
 {
-  jorby_camera& cam = *d->the_jorby_camera;
+  jorby_camera& cam = *d->jorby_cam_entity;
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
   d->jorby_cam_on = on;
@@ -752,9 +751,9 @@ void world_dynamics_system::enable_jorby_cam(bool on, float priority)
   cam.set_priority(on ? priority : jorby_camera::off_priority);
 }
 
-float world_dynamics_system::get_jorby_cam_priority() const { return d->the_jorby_camera->get_priority(); }
+float world_dynamics_system::get_jorby_cam_priority() const { return d->jorby_cam_entity->get_priority(); }
 
-float world_dynamics_system::get_jorby_cam_roll() const { return d->the_jorby_camera->get_roll(); }
+float world_dynamics_system::get_jorby_cam_roll() const { return d->jorby_cam_entity->get_roll(); }
 
 // The old mesh's cells leave every region and every character before it is deleted.
 void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh)
@@ -835,7 +834,7 @@ const render_data& world_dynamics_system::get_render_data() const { return d->rd
 
 ai_polypath* world_dynamics_system::get_polypath() const { return d->polypath.get(); }
 
-jorby_camera* world_dynamics_system::get_jorby_camera() const { return d->the_jorby_camera.get(); }
+jorby_camera* world_dynamics_system::get_jorby_camera() const { return d->jorby_cam_entity.get(); }
 
 LipSyncMngr& world_dynamics_system::get_lip_sync_manager() const { return *d->lip_sync; }
 

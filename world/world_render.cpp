@@ -2,6 +2,7 @@
 
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
+#include "camera/jorby_camera.h"
 #include "core/developer_options.h"
 #include "entity/entity_id.h"
 #include "platform/gfx/hw_rasta.h"
