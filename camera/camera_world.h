@@ -3,7 +3,10 @@
 #include "core/region_graph.h"
 #include "core/vector.h"
 
+#include <vector>
+
 class entity;
+class stringx;
 
 // What the cameras ask of the running level. The world fills these in while it exists;
 // without them a line meets nothing, every sphere is inside and there is no hero.
@@ -19,6 +22,14 @@ struct camera_world_hooks
   bool (*terrain_intersection)(const vector3d& from, const vector3d& to, vector3d& hit, vector3d& normal) = nullptr;
   // The world's hero.
   entity* (*hero)() = nullptr;
+  // The entities of every AI brain, in creation order.
+  std::vector<entity*> (*ai_entities)() = nullptr;
+  // The eye node of the AI's sight sense, and its current threat; null without.
+  entity* (*ai_eye_node)(entity* ai) = nullptr;
+  entity* (*ai_threat)(entity* ai) = nullptr;
+  vector3d (*eye_position)(const entity* e) = nullptr;
+  // A line on the game's message board for that many seconds.
+  void (*post_message)(const stringx& text, float seconds) = nullptr;
 };
 
 extern camera_world_hooks g_camera_world_hooks;

@@ -152,6 +152,49 @@ bool camera_terrain_query(const vector3d& from, const vector3d& to, vector3d& hi
 
 entity* camera_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr; }
 
+std::vector<entity*> camera_ai_entities()
+{
+  std::vector<entity*> out;
+  for (ai_interface* ai : ai_interface::get_all())
+    if (ai && ai->get_my_entity())
+      out.push_back(ai->get_my_entity());
+  return out;
+}
+
+entity* camera_ai_eye_node(entity* e)
+{
+  ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai ? ai->get_eyes().get_eye() : nullptr;
+}
+
+entity* camera_ai_threat(entity* e)
+{
+  ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai ? ai->get_current_threat().get_entity() : nullptr;
+}
+
+vector3d camera_eye_position(const entity* e) { return calculate_eye_pos(e, false); }
+
+void fill_camera_hooks()
+{
+  camera_world_hooks& h = g_camera_world_hooks;
+  h.find_intersection = camera_line_query;
+  h.in_world = in_world;
+  h.terrain_intersection = camera_terrain_query;
+  h.hero = camera_hero;
+  h.ai_entities = camera_ai_entities;
+  h.ai_eye_node = camera_ai_eye_node;
+  h.ai_threat = camera_ai_threat;
+  h.eye_position = camera_eye_position;
+}
+
+void clear_camera_hooks()
+{
+  const auto post = g_camera_world_hooks.post_message;
+  g_camera_world_hooks = {};
+  g_camera_world_hooks.post_message = post;
+}
+
 // Animations that move a parentless entity find its region again in the running level.
 void compute_sector_in_world(entity& e)
 {
@@ -175,7 +218,7 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   d->rdata.regions.reserve(8);
   d->rdata.entities.reserve(256);
   g_physics_world = &d->physics;
-  g_camera_world_hooks = {camera_line_query, in_world, camera_terrain_query, camera_hero};
+  fill_camera_hooks();
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
@@ -208,7 +251,7 @@ world_dynamics_system::~world_dynamics_system()
   anim_compute_sector = nullptr;
   if (g_physics_world == &d->physics)
     g_physics_world = nullptr;
-  g_camera_world_hooks = {};
+  clear_camera_hooks();
   d->generators.clear();
   d->active_entities.clear();
   d->collision_candidates.clear();

@@ -3,6 +3,7 @@
 // A box room the cameras see through their world queries, for the camera tests.
 #include "camera/camera_world.h"
 #include "core/vector.h"
+#include "entity/entity_id.h"
 
 #include <optional>
 
@@ -71,6 +72,18 @@ struct box_room
 };
 
 inline box_room* room = nullptr;
+
+// The entity registry, in force for the scope.
+struct registry_scope
+{
+  entity_manager registry;
+  registry_scope() { entity_manager::instance = &registry; }
+  ~registry_scope()
+  {
+    if (entity_manager::instance == &registry)
+      entity_manager::instance = nullptr;
+  }
+};
 
 struct room_hooks
 {
