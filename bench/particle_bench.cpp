@@ -81,7 +81,7 @@ public:
     // Drawing on the calling thread, so that its time is counted.
     vrxDoNotThread = 1;
     vrxListInit();
-    view.set_view({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    view.set_view({0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
     world = std::make_unique<world_dynamics_system>();
     g_world_ptr = world.get();
     g_world_hooks = world_hooks();

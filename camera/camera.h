@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/vector.h"
+#include "core/region_graph.h"
 #include "entity/entity.h"
 
 #include <cstdint>
+#include <memory>
 
 class path_graph;
 
-// The entity that hears: it puts the sound library's listener at itself. Every camera is
-// one, so the listener follows the view it is given to.
+// The entity that hears: it puts the sound library's listener at itself.
 class mic : public entity
 {
 public:
@@ -27,31 +28,86 @@ private:
 };
 
 // A view of the world. The plain kind stays where it is put: the free cameras are moved
-// by their motion control systems.
-class camera : public mic
+// by their motion control systems. Each owns the microphone the player hears through while
+// it is the view, carried along as its child.
+class camera : public entity
 {
 public:
-  camera(entity* parent, const entity_id& id, entity_flavor_t flavor) : mic(parent, id, flavor) {}
+  // Linked to the parent when one is given; runs at its own time, undilated.
+  camera(entity* parent, const entity_id& id, entity_flavor_t flavor);
+  ~camera() override;
 
   bool is_a_camera() const override { return true; }
-  // Loads the view from this camera into the view-transform manager; the argument marks
-  // the scene analyser's pass, which draws the same view.
-  void adjust_geometry_pipe(bool scene_analyzer) const;
-  // Takes the other camera's place and facing.
-  virtual void sync(const camera& other);
-  // Cleared, the camera takes its place at its next advance instead of blending there.
-  bool get_blend_from_previous() const { return blend_from_previous; }
-  void set_blend_from_previous(bool on) { blend_from_previous = on; }
+  // Loads this camera's view into the geometry manager. For the scene analyser's pass the
+  // camera first takes the place of "USER_CAM" and gives the analyser view instead.
+  void adjust_geometry_pipe(bool scene_analyzer);
+  // Takes the other camera's world placement, unless it is externally controlled.
+  virtual void sync(camera& other);
+  // The forward and up axes of the absolute placement; either may be null.
+  void get_look_and_up(vector3d* look, vector3d* up) const;
+  mic* get_listener() const { return listener.get(); }
 
 private:
-  bool blend_from_previous = true;
+  std::unique_ptr<mic> listener;
 };
+
+// A camera fixed in the level that turns to watch the hero.
+class station_camera : public camera
+{
+public:
+  using camera::camera;
+  bool is_a_station_camera() const override { return true; }
+  void frame_advance(float dt) override;
+};
+
+// A follow camera: it trails its target two units behind and a little above, held under
+// the ceiling and out of the walls, swinging round the target rather than cutting through
+// it. The base of the scripted, developer and hero cameras.
+class game_camera : public camera
+{
+public:
+  // The target is held by its script handle: one that leaves the world is forgotten, and
+  // the camera then holds its place.
+  game_camera(const entity_id& id, entity* target, entity_flavor_t flavor);
+
+  bool is_a_game_camera() const override { return true; }
+  // Unless externally controlled: takes the other's place, then jumps at its next blend.
+  void sync(camera& other) override;
+  void frame_advance(float dt) override;
+  // Moves toward the desired place looking at look_at: jumps there before the first blend.
+  void blend(vector3d desired, vector3d look_at, float dt);
+
+  entity* get_target() const;
+  void set_target(entity* e);
+  // False until the first blend, and again after a sync: the next blend jumps.
+  bool is_started() const { return started; }
+  void set_started(bool on) { started = on; }
+  const vector3d& get_focus() const { return focus; }
+  float get_focus_height() const { return focus_height; }
+  const po& get_last_po() const { return last_po; }
+
+protected:
+  bool started = false;
+  std::uint32_t target = 0;
+  vector3d focus{0.0f, 0.0f, 0.0f};
+  float focus_height = 0.0f;
+  po last_po;
+
+private:
+  // Where the blend's sight line starts: above the focus, under the ceiling.
+  vector3d chest{0.0f, 0.0f, 0.0f};
+};
+
+// The sphere of the radius at pos moved by move, kept out of the level: the move stops
+// short of what it meets and the sphere is pushed out of surfaces it still touches, up to
+// five times; pos itself when that does not free it.
+vector3d collide_with_world(camera* cam, const vector3d& pos, float radius, const vector3d& move, region_node* region);
 
 // The hero's chase camera: behind the hero along its heading at its horizontal distance, its
 // vertical distance above the look point at the hero's head; after a sync or a mode change it
 // moves back there over the blend time. It keeps its heading and distances until it is given
 // others. The locomotion steers it each frame through its hints, distances, heading and modes.
-class tarnok_camera : public camera
+class tarnok_camera : public game_camera
 {
 public:
   using camera_hint_t = uint32_t;
@@ -66,8 +122,9 @@ public:
   // The heading starts behind the hero as he faces.
   tarnok_camera(const entity_id& id, entity* hero);
 
-  bool is_a_game_camera() const override { return true; }
   void frame_advance(float dt) override;
+  // Takes the other camera's place and blends back from there.
+  void sync(camera& other) override { camera::sync(other); }
   // Back to the normal mode and place behind the hero over that time (0: at the next advance).
   void set_normal_mode(float time, bool);
   // Follows the camera path over the blend time; the placement stays the chase one until the
@@ -83,7 +140,6 @@ public:
   po normal_po() const;
   float get_blend_left() const { return blend_left; }
   int get_mode() const { return mode; }
-  entity* get_target() const { return hero; }
   // The heading (0 faces +z, pi/2 faces +x).
   float get_heading() const { return heading; }
   float get_heading_target() const { return heading_target; }
@@ -119,7 +175,6 @@ private:
   void jolt_this_position_up(float dt, vector3d& p);
 
   static inline tarnok_camera* jolted = nullptr;
-  entity* hero;
   float jolt_decay = 0.7f;
   float jolt_period = 0.15f;
   float jolt_up_until = 0.12f;
@@ -141,43 +196,5 @@ private:
   interpolated_value y_distance{chase_height - look_height, 0.0f, chase_height - look_height, 0.0f};
 };
 
-// The player's other views of the hero: they hold the hero they belong to and stay where
-// they are put until their own steering is built.
-class hero_view_camera : public camera
-{
-public:
-  hero_view_camera(const entity_id& id, entity* hero, entity_flavor_t flavor) : camera(nullptr, id, flavor), hero(hero) {}
-  bool is_a_game_camera() const override { return true; }
-  entity* get_hero() const { return hero; }
-
-private:
-  entity* hero;
-};
-
-class mouselook_camera : public hero_view_camera
-{
-public:
-  using hero_view_camera::hero_view_camera;
-};
-
-class ai_camera : public hero_view_camera
-{
-public:
-  using hero_view_camera::hero_view_camera;
-};
-
-class sniper_camera : public hero_view_camera
-{
-public:
-  using hero_view_camera::hero_view_camera;
-};
-
 // Starts a jolt of the world's hero camera (amount, bounces, decay); nothing without one.
 void jolt_camera(float amount, int count, float decay);
-
-// A camera fixed in the level.
-class station_camera : public camera
-{
-public:
-  using camera::camera;
-};

@@ -5,15 +5,17 @@
 #include "core/transform.h"
 
 #include <array>
-#include <vector>
 
-// The global projection zoom (1.0 at start), read whenever the view frame is rebuilt.
+// The global field-of-view factor (1.0 at start; above 1 widens the view), read whenever the
+// view frame is rebuilt.
 extern float PROJ_ZOOM;
-// The reciprocal zoom of the current projection, 1 by default.
+// 1 / PROJ_ZOOM, as of the last rebuild.
 extern float PROJ_RECIP_ZOOM;
 
-// The view-transform manager. Nothing is projected yet; it keeps its reset state and the
-// zoom of the last view frame it built.
+// The keeper of the view: the eye, look and up of the last view set, nine transforms (the
+// products kept up to date with their factors), the view-space frustum, the centre of
+// projection and the scene analyser's second view, which is drawn while it is on although
+// the game camera still decides what is visible.
 class geometry_manager : public singleton
 {
 public:
@@ -21,57 +23,74 @@ public:
   geometry_manager();
   ~geometry_manager() override;
 
-  // Back to the start-up transforms.
-  void restore() { ++restores; }
-  int get_restore_count() const { return restores; }
+  enum xform_t
+  {
+    xform_local_to_world,
+    xform_world_to_view,
+    // The inverse of the effective world to view.
+    xform_view_to_world,
+    xform_view_to_projection,
+    xform_projection_to_screen,
+    // World to view, or the scene analyser's view while that is on: what is drawn.
+    xform_effective_world_to_view,
+    xform_view_to_screen,
+    xform_world_to_projection,
+    xform_world_to_screen,
+    xform_count
+  };
 
-  // Rebuilds the projection and the view-space frustum planes from the current zoom and
-  // PROJ_FAR_PLANE_D: screen x = view x / (zoom z), screen y = -view y / (0.75 zoom z).
-  void rebuild_view_frame();
-  static constexpr float near_plane_d = 0.02f;
-  float get_view_frame_zoom() const { return view_frame_zoom; }
-
-  // Transform slots: 0 world to view, 1 view to projection, 3 projection to screen.
-  enum xform_t { WORLD_TO_VIEW = 0, VIEW_TO_PROJECTION = 1, WORLD_TO_PROJECTION = 2, PROJECTION_TO_SCREEN = 3,
-                 xform_count = 4 };
+  // Installs the matrix and recomputes the products that depend on that slot only.
   void set_xform(xform_t slot, const matrix4x4& m);
   const matrix4x4& get_xform(xform_t slot) const { return xforms[slot]; }
-  // The inverse of world to view: third row the forward axis, fourth the eye.
-  const matrix4x4& get_view_to_world() const { return view_to_world; }
-  // Left, right, far, top, bottom; inward normals.
-  const std::vector<plane>& get_frustum_planes() const { return frustum; }
-  // The centre of projection at a screen point, with two depth values.
-  void set_cop(float x, float y, float near_z, float far_z);
-  const std::array<float, 4>& get_cop() const { return cop; }
-  int get_view_frame_builds() const { return view_frame_builds; }
 
-  // The current view's eye and look direction (normalised when not zero).
-  void set_view(const vector3d& eye, const vector3d& look);
-  const vector3d& get_eye_position() const { return eye; }
-  const vector3d& get_look_direction() const { return look; }
-  // The projection's x and y scale factors.
-  void set_screen_scale(float x, float y) { screen_scale = {x, y}; }
-  float get_screen_scale_x() const { return screen_scale[0]; }
-  float get_screen_scale_y() const { return screen_scale[1]; }
-  // The world-to-view transform with its translation removed.
-  matrix4x4 get_world_to_view_rotation() const;
+  // The view from eye toward target; a target at the eye looks along world z.
+  void set_view(const vector3d& eye, const vector3d& target, const vector3d& up);
   // A world-to-view matrix from eye toward target (view x right, y up, z forward); an up
   // along the look falls back to world y, then world z.
   static void set_look_at(matrix4x4* out, const vector3d& eye, const vector3d& target, const vector3d& up);
-  // Set while the scene analyser looks around the level; its free camera flies only then.
-  bool is_scene_analyzer_on() const { return scene_analyzer; }
-  void set_scene_analyzer(bool on) { scene_analyzer = on; }
+  void set_scene_analyzer(const vector3d& eye, const vector3d& target, const vector3d& up);
+  // Set by the game's developer camera handling; the scene analyser's free camera flies only then.
+  bool is_scene_analyzer_on() const { return scene_analyzer_on; }
+  void set_scene_analyzer_on(bool on) { scene_analyzer_on = on; }
+
+  // The projection, the frustum and the graphics library's perspective, from the zoom and
+  // PROJ_FAR_PLANE_D (a square view while the environment-map tool runs).
+  void rebuild_view_frame();
+  void restore() { rebuild_view_frame(); }
+  // The centre of projection at a screen point with two depth values, passed on to the rasterizer.
+  void set_cop(float x, float y, float z_near, float z_far);
+  float get_cop_x() const { return cop_x; }
+  float get_cop_y() const { return cop_y; }
+  float get_cop_z_near() const { return cop_z_near; }
+  float get_cop_z_far() const { return cop_z_far; }
+  float get_cop_z_range() const { return cop_z_range; }
+
+  const vector3d& get_eye_position() const { return eye; }
+  // Normalised.
+  const vector3d& get_look_direction() const { return look; }
+  const vector3d& get_up() const { return up; }
+  float get_screen_scale_x() const { return screen_scale_x; }
+  float get_screen_scale_y() const { return screen_scale_y; }
+  // Left, right, far, top, bottom; inward normals, in view space.
+  const hull& get_frustum() const { return frustum; }
+  // The drawn world-to-view transform with its translation removed.
+  matrix4x4 get_world_to_view_rotation() const;
+
+  static constexpr float near_plane_d = 0.02f;
 
 private:
-  int restores = 0;
-  float view_frame_zoom = 1.0f;
-  int view_frame_builds = 0;
-  std::array<matrix4x4, xform_count> xforms{identity_matrix, identity_matrix, identity_matrix, identity_matrix};
-  matrix4x4 view_to_world = identity_matrix;
-  std::vector<plane> frustum;
-  bool scene_analyzer = false;
-  std::array<float, 4> cop{};
+  alignas(32) std::array<matrix4x4, xform_count> xforms;
   vector3d eye{0.0f, 0.0f, 0.0f};
+  vector3d up{0.0f, 1.0f, 0.0f};
   vector3d look{0.0f, 0.0f, 1.0f};
-  std::array<float, 2> screen_scale{1.0f, 1.0f};
+  matrix4x4 scene_analyzer_view = identity_matrix;
+  bool scene_analyzer_on = false;
+  float cop_x = 0.0f;
+  float cop_y = 0.0f;
+  float cop_z_near = 0.0f;
+  float cop_z_far = 0.0f;
+  float cop_z_range = 0.0f;
+  float screen_scale_x = 1.0f;
+  float screen_scale_y = 1.0f;
+  hull frustum;
 };

@@ -200,15 +200,15 @@ void dialog_widget::render_window()
   matrix4x4 saved_projection = identity_matrix;
   matrix4x4 saved_screen = identity_matrix;
   if (gm) {
-    saved_projection = gm->get_xform(geometry_manager::VIEW_TO_PROJECTION);
-    saved_screen = gm->get_xform(geometry_manager::PROJECTION_TO_SCREEN);
+    saved_projection = gm->get_xform(geometry_manager::xform_view_to_projection);
+    saved_screen = gm->get_xform(geometry_manager::xform_projection_to_screen);
     gm->set_cop(static_cast<float>(vrxGetScreenWidth()) / 2.0f, static_cast<float>(vrxGetScreenHeight()) / 2.0f, 0.0f,
                 0.0495f);
-    gm->set_xform(geometry_manager::WORLD_TO_VIEW, identity_matrix);
-    gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, identity_matrix);
+    gm->set_xform(geometry_manager::xform_world_to_view, identity_matrix);
+    gm->set_xform(geometry_manager::xform_view_to_projection, identity_matrix);
     matrix4x4 aspect = identity_matrix;
     aspect.m[1][1] = 4.0f / 3.0f;
-    gm->set_xform(geometry_manager::PROJECTION_TO_SCREEN, aspect);
+    gm->set_xform(geometry_manager::xform_projection_to_screen, aspect);
   }
   vrxListInit();
   vrxSetClearFlags(0);
@@ -224,8 +224,8 @@ void dialog_widget::render_window()
   }
   widget::end_interface_scene();
   if (gm) {
-    gm->set_xform(geometry_manager::PROJECTION_TO_SCREEN, saved_screen);
-    gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, saved_projection);
+    gm->set_xform(geometry_manager::xform_projection_to_screen, saved_screen);
+    gm->set_xform(geometry_manager::xform_view_to_projection, saved_projection);
   }
   widget::finish_render();
   vrxListSend(true);

@@ -8,6 +8,7 @@
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "ai/ai_interface.h"
+#include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
 #include "camera/camera.h"
@@ -285,6 +286,13 @@ namespace
 {
 bool game_on_menu_level() { return g_game_ptr && g_game_ptr->is_menu_level(); }
 
+// The developer cameras' lines, in white.
+void game_post_camera_message(const stringx& text, float seconds)
+{
+  if (g_game_ptr)
+    g_game_ptr->post_message(text, seconds);
+}
+
 // Nothing clears the game's controller-present mark, so only a pause stops the controllers.
 bool game_controllers_may_signal() { return g_game_ptr && !g_game_ptr->is_paused(); }
 
@@ -302,6 +310,7 @@ game::game()
 {
   construct_script_controllers();
   g_scriptlib_hooks.menu_level = game_on_menu_level;
+  g_camera_world_hooks.post_message = game_post_camera_message;
   g_scriptlib_hooks.controllers_may_signal = game_controllers_may_signal;
   g_platform_hooks.level_loaded = [] { return g_game_ptr && g_game_ptr->is_level_loaded(); };
   g_platform_hooks.request_quit = [] {
@@ -370,6 +379,8 @@ game::game()
 
 game::~game()
 {
+  if (g_camera_world_hooks.post_message == game_post_camera_message)
+    g_camera_world_hooks.post_message = nullptr;
   if (g_scriptlib_hooks.menu_level == game_on_menu_level)
     g_scriptlib_hooks.menu_level = nullptr;
   if (g_scriptlib_hooks.controllers_may_signal == game_controllers_may_signal)
@@ -790,11 +801,8 @@ void game::enable_jorby_cam(bool on, bool sync, float priority, float return_tim
   cam.set_return_blend_time(return_time);
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
-  if (sync) {
-    cam.sync_to_current_camera();
-    if (camera* view = jorby_view(*world); view && current_camera)
-      view->sync(*current_camera);
-  }
+  if (sync && current_camera)
+    cam.sync(*current_camera);
   world->enable_jorby_cam(on, priority);
   cam.camera_set_collide_with_world(false);
 }
@@ -843,8 +851,8 @@ void game::set_current_camera(camera* cam, bool reset)
 {
   current_camera = cam;
   if (cam && reset && cam->is_a_game_camera())
-    cam->set_blend_from_previous(false);
-  listening_mic = cam;
+    static_cast<game_camera*>(cam)->set_started(false);
+  listening_mic = cam ? cam->get_listener() : nullptr;
 }
 
 camera* game::get_current_view_camera(int player) const
@@ -917,7 +925,8 @@ void game::advance_cameras(float dt)
     for (int i = 0; i < world->get_num_heroes(); ++i)
       if (camera* cam = world->get_player_camera(i))
         cam->frame_advance(dt);
-  } else if (current_camera && current_camera == world->get_user_camera_set().cam) {
+  } else if (current_camera && (current_camera == world->get_user_camera_set().cam ||
+                                current_camera == world->get_ai_camera())) {
     current_camera->frame_advance(dt);
   }
   if (current_camera)
@@ -1238,6 +1247,12 @@ void game::load_this_level()
   render_load_meter();
   destroy_loading_widgets();
   pause_disabled = true;
+}
+
+void game::post_message(const stringx& text, float seconds)
+{
+  if (board)
+    board->post(text, seconds, 0xffffffffu);
 }
 
 void game::use_level_cameras()

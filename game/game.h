@@ -239,6 +239,8 @@ public:
 
   void message_board_init();
   void message_board_clear();
+  // A white line on the message board for that many seconds.
+  void post_message(const stringx& text, float seconds);
   // The translucent "gct\alpha" material loaded at level load (trails draw with it); null
   // between levels.
   mat_fac* get_interface_material() const { return interface_material.get(); }

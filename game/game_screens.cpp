@@ -103,23 +103,23 @@ public:
     geometry_manager* gm = geometry_manager::instance;
     if (!gm)
       return;
-    saved_view = gm->get_xform(geometry_manager::WORLD_TO_VIEW);
-    saved_projection = gm->get_xform(geometry_manager::VIEW_TO_PROJECTION);
+    saved_view = gm->get_xform(geometry_manager::xform_world_to_view);
+    saved_projection = gm->get_xform(geometry_manager::xform_view_to_projection);
     gm->set_cop(static_cast<float>(vrxGetScreenWidth()) / 2.0f, static_cast<float>(vrxGetScreenHeight()) / 2.0f, 0.0f,
                 0.0495f);
-    gm->set_xform(geometry_manager::WORLD_TO_VIEW, identity_matrix);
+    gm->set_xform(geometry_manager::xform_world_to_view, identity_matrix);
     matrix4x4 scale = identity_matrix;
     scale.m[1][1] = 4.0f / 3.0f;
     scale.m[2][2] = depth_scale;
-    gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, scale);
+    gm->set_xform(geometry_manager::xform_view_to_projection, scale);
   }
   ~widget_view()
   {
     geometry_manager* gm = geometry_manager::instance;
     if (!gm)
       return;
-    gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, saved_projection);
-    gm->set_xform(geometry_manager::WORLD_TO_VIEW, saved_view);
+    gm->set_xform(geometry_manager::xform_view_to_projection, saved_projection);
+    gm->set_xform(geometry_manager::xform_world_to_view, saved_view);
   }
   widget_view(const widget_view&) = delete;
   widget_view& operator=(const widget_view&) = delete;

@@ -87,7 +87,7 @@ public:
   {
     const vector3d target = slf::pop_vector(stack);
     if (g_world_ptr)
-      g_world_ptr->get_jorby_camera()->set_target(target);
+      g_world_ptr->get_jorby_camera()->camera_set_target(target);
     return true;
   }
 };

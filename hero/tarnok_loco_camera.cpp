@@ -146,7 +146,7 @@ void ai_locomotion_tarnok::snap_camera_heading(float heading)
 {
   hero_camera->set_y_euler_angle(heading, 0.0f);
   // Placed there by a still advance, with no blend from the old view.
-  hero_camera->set_blend_from_previous(false);
+  hero_camera->set_started(false);
   hero_camera->frame_advance(0.0f);
 }
 

@@ -371,18 +371,18 @@ void widget::prepare_to_render()
   geometry_manager* gm = geometry_manager::instance;
   if (!gm)
     return;
-  saved_projection = gm->get_xform(geometry_manager::PROJECTION_TO_SCREEN);
-  gm->set_xform(geometry_manager::WORLD_TO_VIEW, identity_matrix);
-  gm->set_xform(geometry_manager::VIEW_TO_PROJECTION, identity_matrix);
+  saved_projection = gm->get_xform(geometry_manager::xform_projection_to_screen);
+  gm->set_xform(geometry_manager::xform_world_to_view, identity_matrix);
+  gm->set_xform(geometry_manager::xform_view_to_projection, identity_matrix);
   matrix4x4 aspect = identity_matrix;
   aspect.m[1][1] = 4.0f / 3.0f;
-  gm->set_xform(geometry_manager::PROJECTION_TO_SCREEN, aspect);
+  gm->set_xform(geometry_manager::xform_projection_to_screen, aspect);
 }
 
 void widget::finish_render()
 {
   if (geometry_manager::instance)
-    geometry_manager::instance->set_xform(geometry_manager::PROJECTION_TO_SCREEN, saved_projection);
+    geometry_manager::instance->set_xform(geometry_manager::xform_projection_to_screen, saved_projection);
 }
 
 void widget::begin_interface_scene(unsigned clear_flags)

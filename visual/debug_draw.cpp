@@ -59,7 +59,7 @@ void render_quad(const vector3d& p0, const vector3d& p1, const vector3d& p2, con
                  bool two_sided)
 {
   if (geometry_manager::instance)
-    geometry_manager::instance->set_xform(geometry_manager::WORLD_TO_VIEW, identity_matrix);
+    geometry_manager::instance->set_xform(geometry_manager::xform_world_to_view, identity_matrix);
   vert_workspace.lock(4);
   const vector3d* corners[4] = {&p0, &p1, &p2, &p3};
   const vector2d uv[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
@@ -113,11 +113,11 @@ void print_3d_text(const vector3d& position, color32 c, const char* format, ...)
 
   const float world[4] = {position.x, position.y, position.z, 1.0f};
   float in_view[4];
-  transform(world, view.get_xform(geometry_manager::WORLD_TO_VIEW), in_view);
+  transform(world, view.get_xform(geometry_manager::xform_effective_world_to_view), in_view);
   if (in_view[2] <= 0.0f)
     return;
   float projected[4];
-  transform(in_view, view.get_xform(geometry_manager::VIEW_TO_PROJECTION), projected);
+  transform(in_view, view.get_xform(geometry_manager::xform_view_to_projection), projected);
   if (projected[3] != 0.0f)
     for (float& p : projected)
       p /= projected[3];

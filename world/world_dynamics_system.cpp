@@ -9,6 +9,7 @@
 #include "ai/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
+#include "camera/camera_world.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
@@ -24,6 +25,7 @@
 #include "script/script.h"
 #include "world/collision_proxy.h"
 #include "world/entity_maker.h"
+#include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "world/running_world.h"
 #include "world/terrain.h"
@@ -136,6 +138,63 @@ bool RenderOptimizations::get_num(const pstring& name, float& out) const
 
 namespace
 {
+bool camera_line_query(const vector3d& from, const vector3d& to, region_node* start, unsigned int flags, vector3d& hit,
+                       vector3d& normal)
+{
+  return find_intersection(from, to, start, flags, &hit, &normal, nullptr, nullptr);
+}
+
+bool camera_terrain_query(const vector3d& from, const vector3d& to, vector3d& hit, vector3d& normal)
+{
+  const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
+  return t && t->find_intersection(from, to, hit, normal);
+}
+
+entity* camera_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr; }
+
+std::vector<entity*> camera_ai_entities()
+{
+  std::vector<entity*> out;
+  for (ai_interface* ai : ai_interface::get_all())
+    if (ai && ai->get_my_entity())
+      out.push_back(ai->get_my_entity());
+  return out;
+}
+
+entity* camera_ai_eye_node(entity* e)
+{
+  ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai ? ai->get_eyes().get_eye() : nullptr;
+}
+
+entity* camera_ai_threat(entity* e)
+{
+  ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai ? ai->get_current_threat().get_entity() : nullptr;
+}
+
+vector3d camera_eye_position(const entity* e) { return calculate_eye_pos(e, false); }
+
+void fill_camera_hooks()
+{
+  camera_world_hooks& h = g_camera_world_hooks;
+  h.find_intersection = camera_line_query;
+  h.in_world = in_world;
+  h.terrain_intersection = camera_terrain_query;
+  h.hero = camera_hero;
+  h.ai_entities = camera_ai_entities;
+  h.ai_eye_node = camera_ai_eye_node;
+  h.ai_threat = camera_ai_threat;
+  h.eye_position = camera_eye_position;
+}
+
+void clear_camera_hooks()
+{
+  const auto post = g_camera_world_hooks.post_message;
+  g_camera_world_hooks = {};
+  g_camera_world_hooks.post_message = post;
+}
+
 // Animations that move a parentless entity find its region again in the running level.
 void compute_sector_in_world(entity& e)
 {
@@ -146,8 +205,7 @@ void compute_sector_in_world(entity& e)
 
 world_state::world_state(world_dynamics_system& owner)
     : world(owner), anim_track_manager(std::make_unique<ett_manager>()),
-      the_jorby_camera(std::make_unique<jorby_camera>()), lip_sync(std::make_unique<LipSyncMngr>()),
-      jorby_cam_entity(std::make_unique<jorby_camera_entity>(*the_jorby_camera)),
+      lip_sync(std::make_unique<LipSyncMngr>()), jorby_cam_entity(std::make_unique<jorby_camera>()),
       proxy_entity(std::make_unique<collision_proxy>()), origin_entity(std::make_unique<entity>(ANONYMOUS, 0))
 {
 }
@@ -160,6 +218,7 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   d->rdata.regions.reserve(8);
   d->rdata.entities.reserve(256);
   g_physics_world = &d->physics;
+  fill_camera_hooks();
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
@@ -192,6 +251,7 @@ world_dynamics_system::~world_dynamics_system()
   anim_compute_sector = nullptr;
   if (g_physics_world == &d->physics)
     g_physics_world = nullptr;
+  clear_camera_hooks();
   d->generators.clear();
   d->active_entities.clear();
   d->collision_candidates.clear();
@@ -726,7 +786,7 @@ bool world_dynamics_system::is_scene_anim_playing() const
 
 void world_dynamics_system::enable_jorby_cam(bool on, float priority)
 {
-  jorby_camera& cam = *d->the_jorby_camera;
+  jorby_camera& cam = *d->jorby_cam_entity;
   if (on ? priority < cam.get_priority() : priority != cam.get_priority())
     return;
   d->jorby_cam_on = on;
@@ -734,9 +794,9 @@ void world_dynamics_system::enable_jorby_cam(bool on, float priority)
   cam.set_priority(on ? priority : jorby_camera::off_priority);
 }
 
-float world_dynamics_system::get_jorby_cam_priority() const { return d->the_jorby_camera->get_priority(); }
+float world_dynamics_system::get_jorby_cam_priority() const { return d->jorby_cam_entity->get_priority(); }
 
-float world_dynamics_system::get_jorby_cam_roll() const { return d->the_jorby_camera->get_roll(); }
+float world_dynamics_system::get_jorby_cam_roll() const { return d->jorby_cam_entity->get_roll(); }
 
 // The old mesh's cells leave every region and every character before it is deleted.
 void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh)
@@ -817,7 +877,7 @@ const render_data& world_dynamics_system::get_render_data() const { return d->rd
 
 ai_polypath* world_dynamics_system::get_polypath() const { return d->polypath.get(); }
 
-jorby_camera* world_dynamics_system::get_jorby_camera() const { return d->the_jorby_camera.get(); }
+jorby_camera* world_dynamics_system::get_jorby_camera() const { return d->jorby_cam_entity.get(); }
 
 LipSyncMngr& world_dynamics_system::get_lip_sync_manager() const { return *d->lip_sync; }
 

@@ -6,6 +6,7 @@
 #include "script/script.h"
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
+#include "camera/view_cameras.h"
 #include "camera/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"

@@ -2,6 +2,7 @@
 
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
+#include "camera/jorby_camera.h"
 #include "core/developer_options.h"
 #include "entity/entity_id.h"
 #include "platform/gfx/hw_rasta.h"
@@ -40,8 +41,8 @@ namespace
 
 const geometry_manager& view() { return *geometry_manager::instance; }
 vector3d row_of(const matrix4x4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
-vector3d eye() { return row_of(view().get_view_to_world(), 3); }
-vector3d forward() { return row_of(view().get_view_to_world(), 2); }
+vector3d eye() { return row_of(view().get_xform(geometry_manager::xform_view_to_world), 3); }
+vector3d forward() { return row_of(view().get_xform(geometry_manager::xform_view_to_world), 2); }
 
 // The view's own region holds the sector the eye stands in.
 bool eye_in_own_region(const terrain& t, const camera& cam)
@@ -54,7 +55,7 @@ bool eye_in_own_region(const terrain& t, const camera& cam)
 void hull_from_rect(hull& h, const rectf& r)
 {
   const float zf = PROJ_ZOOM * PROJ_FAR_PLANE_D, f = PROJ_FAR_PLANE_D;
-  const matrix4x4& to_world = view().get_view_to_world();
+  const matrix4x4& to_world = view().get_xform(geometry_manager::xform_view_to_world);
   const auto corner = [&](float x, float y) { return xform3d_0(to_world, {x * zf, -0.75f * y * zf, f}); };
   const vector3d a = corner(r.x0, r.y0), b = corner(r.x1, r.y1), c = corner(r.x1, r.y0), d = corner(r.x0, r.y1);
   const vector3d at = eye();
@@ -67,8 +68,8 @@ void hull_from_rect(hull& h, const rectf& r)
 
 void hull_from_frustum(hull& h)
 {
-  const matrix4x4& to_world = view().get_view_to_world();
-  const std::vector<plane>& planes = view().get_frustum_planes();
+  const matrix4x4& to_world = view().get_xform(geometry_manager::xform_view_to_world);
+  const std::vector<plane>& planes = view().get_frustum().faces;
   for (std::size_t i = 0; i < planes.size(); ++i)
   {
     const vector3d through = i == 2 ? eye() + PROJ_FAR_PLANE_D * forward() : eye();
@@ -83,7 +84,7 @@ bool portal_rect(const portal& p, const hull& h, const rectf& from, rectf& out, 
   if (!h.includes(bound))
     return false;
   const vector3d at = eye(), ahead = forward();
-  const vector4d c = xform4d(view().get_xform(geometry_manager::WORLD_TO_VIEW), {bound.center.x, bound.center.y, bound.center.z, 1.0f});
+  const vector4d c = xform4d(view().get_xform(geometry_manager::xform_world_to_view), {bound.center.x, bound.center.y, bound.center.z, 1.0f});
   if (c.z + bound.radius < 0.02f)
     return false;
   in_opening = p.touches_sphere(sphere(at + 0.015f * ahead, 0.03f));
@@ -101,7 +102,7 @@ bool portal_rect(const portal& p, const hull& h, const rectf& from, rectf& out, 
   ClipQuadToPlane(plane(at + 0.02f * ahead, ahead), quad, made);
   if (!quad[0])
     return false;
-  const matrix4x4& project = view().get_xform(geometry_manager::WORLD_TO_PROJECTION);
+  const matrix4x4& project = view().get_xform(geometry_manager::xform_world_to_projection);
   rectf seen{3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
   for (int i = 0; i < 5 && quad[i]; ++i)
   {
@@ -416,7 +417,7 @@ void world_dynamics_system::render(camera& cam, int player)
   region_node* start = d->render_start_region(cam, player);
   if (!start || !region_of(start))
     return;
-  vrxSetWorldToViewMatrix(geometry_manager::instance->get_xform(geometry_manager::WORLD_TO_VIEW).m);
+  vrxSetWorldToViewMatrix(geometry_manager::instance->get_xform(geometry_manager::xform_effective_world_to_view).m);
   for (region* r : d->the_terrain->get_regions())
     if (r)
       r->set_active(false);

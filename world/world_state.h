@@ -209,9 +209,8 @@ struct world_state
   float fog_range_low = 0.0f;
   float fog_range_high = 1.0f;
   float global_time_dilation = 1.0f;
-  std::unique_ptr<jorby_camera> the_jorby_camera;
   std::unique_ptr<LipSyncMngr> lip_sync;
-  std::unique_ptr<entity> jorby_cam_entity;
+  std::unique_ptr<jorby_camera> jorby_cam_entity;
   std::map<std::string, std::unique_ptr<scene_anim>> scene_anims;
   unsigned int scene_anim_play_counter = 0;
   std::vector<scene_anims_info> scene_anims_playing;

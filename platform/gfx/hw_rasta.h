@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,7 +114,9 @@ public:
   void send_start(poly_type_t type) { poly_type = type; }
   void send_indexed_vertex_list(const vert_buf&, int, const unsigned short*, int, unsigned int) {}
   void send_context(vertex_context&, unsigned int, color32) {}
-  void set_cop(float, float, float, float) {}
+  // The centre of projection at a screen point, with the near and far depth values.
+  void set_cop(float x, float y, float z_near, float z_far) { cop = {x, y, z_near, z_far}; }
+  const std::array<float, 4>& get_cop() const { return cop; }
   // The text in the low-level console's font, scaled 1 x 2, at y given on a 480-line screen.
   void print(const stringx& text, const vector2di& position, color32 colour);
 
@@ -122,6 +125,7 @@ private:
   int screen_width = 0;
   int screen_height = 0;
   int color_depth = 0;
+  std::array<float, 4> cop{};
 };
 
 struct hw_texture

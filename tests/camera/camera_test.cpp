@@ -112,7 +112,7 @@ TEST(chase_camera, stands_behind_and_above_the_hero_and_blends_back_there_over_t
 
   chase.sync(elsewhere);
   chase.set_normal_mode(1.0f, false);
-  chase.set_blend_from_previous(false);
+  chase.set_started(false);
   chase.frame_advance(0.1f);
   expect_near(chase.get_abs_position(), normal, "told to take its place, it does not blend");
 }

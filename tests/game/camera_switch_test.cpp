@@ -92,7 +92,7 @@ TEST_F(camera_switch_test, the_frame_draws_through_the_scripted_camera_and_retur
   the_game.advance_cameras(0.02f);
   const vector3d normal = chase->normal_po().get_position();
   EXPECT_EQ(the_game.get_current_view_camera(0), chase);
-  EXPECT_EQ(the_game.get_listening_mic(), chase) << "the camera drawn through hears";
+  EXPECT_EQ(the_game.get_listening_mic(), chase->get_listener()) << "the camera drawn through hears";
 
   the_game.enable_jorby_cam(true, true, -1000.0f, 0.5f);
   jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
@@ -187,9 +187,9 @@ TEST_F(camera_switch_test, the_free_cameras_fly_and_turn_under_scripted_input_in
       {
         world->scene_analyzer_frame_advance(0.5f);
         EXPECT_EQ(set->cam->get_abs_position().z, start.z) << "the analyser is off";
-        views.set_scene_analyzer(true);
+        views.set_scene_analyzer_on(true);
         world->scene_analyzer_frame_advance(0.5f);
-        views.set_scene_analyzer(false);
+        views.set_scene_analyzer_on(false);
       }
       else
         world->usercam_frame_advance(0.5f);

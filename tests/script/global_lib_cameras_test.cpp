@@ -45,39 +45,40 @@ TEST_F(camera_functions, the_camera_switch_needs_the_holders_priority)
     {7, "disable_jorby_cam(num)", false, -1001}, // off at the priority held
     {-1000, "enable_jorby_cam(num)", true, -1000},
   };
-  int syncs = 0;
+  station_camera view(nullptr, entity_id("VIEW"), CAMERA);
+  the_game->set_current_camera(&view, false);
   for (const row& r : rows)
   {
     SCOPED_TRACE(std::string(r.call) + " at " + std::to_string(r.priority));
     load_g("spn func g switcher", camera_thread("switcher", r.priority, r.call));
     cam().camera_set_collide_with_world(true);
+    cam().set_started(true);
     pass();
     EXPECT_EQ(world->is_jorby_cam_on(), r.on);
     EXPECT_EQ(cam().get_priority(), r.held);
     const bool accepted = r.held == (r.on ? r.priority : jorby_camera::off_priority);
-    syncs += accepted ? 1 : 0;
-    EXPECT_EQ(cam().get_sync_count(), syncs) << "only an accepted switch takes over the view";
+    EXPECT_EQ(cam().is_started(), !accepted) << "only an accepted switch takes over the view";
     EXPECT_EQ(cam().collides_with_world(), !accepted);
   }
+  the_game->set_current_camera(nullptr, false);
 }
 
 TEST_F(camera_functions, the_camera_looks_at_its_target)
 {
   load_g("psh imm 1\npsh imm 2\npsh imm 3\nbsl \"set_jorby_cam_lookat(vector3d)\"");
   pass();
-  EXPECT_EQ(cam().get_target().x, 1.0f);
-  EXPECT_EQ(cam().get_target().y, 2.0f);
-  EXPECT_EQ(cam().get_target().z, 3.0f);
+  EXPECT_EQ(cam().get_look_target().x, 1.0f);
+  EXPECT_EQ(cam().get_look_target().y, 2.0f);
+  EXPECT_EQ(cam().get_look_target().z, 3.0f);
 }
 
 TEST_F(camera_functions, zoom_rebuilds_the_view_frame)
 {
   load_g("psh imm 2\nbsl \"set_zoom(num)\"");
-  const int builds = geometry.get_view_frame_builds();
+  PROJ_RECIP_ZOOM = 0.0f;
   pass();
   EXPECT_EQ(PROJ_ZOOM, 2.0f);
-  EXPECT_EQ(geometry.get_view_frame_zoom(), 2.0f);
-  EXPECT_EQ(geometry.get_view_frame_builds(), builds + 1);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 0.5f) << "the view frame was rebuilt";
 }
 
 TEST_F(camera_functions, a_timed_zoom_reads_its_start_once_and_rebuilds_after_every_value)
@@ -87,13 +88,13 @@ TEST_F(camera_functions, a_timed_zoom_reads_its_start_once_and_rebuilds_after_ev
   EXPECT_EQ(PROJ_ZOOM, 1.0f) << "nothing is applied on the first call";
   // Another thread's change in between is overwritten from the start value read first.
   PROJ_ZOOM = 10.0f;
-  const int builds = geometry.get_view_frame_builds();
+  PROJ_RECIP_ZOOM = 0.0f;
   pass(0.25f);
   EXPECT_EQ(PROJ_ZOOM, 1.5f);
-  EXPECT_EQ(geometry.get_view_frame_zoom(), 1.5f);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 1.0f / 1.5f);
   EXPECT_EQ(passes_until_set(0, 0.25f), 3);
   EXPECT_EQ(PROJ_ZOOM, 3.0f);
-  EXPECT_EQ(geometry.get_view_frame_builds(), builds + 4);
+  EXPECT_FLOAT_EQ(PROJ_RECIP_ZOOM, 1.0f / 3.0f);
 }
 
 TEST_F(camera_functions, timed_transitions_of_no_time_or_less_than_a_frame)

@@ -184,7 +184,7 @@ TEST_F(entity_camera_lib, a_slide_arrives_only_through_repeated_calls_and_a_riva
   EXPECT_EQ(num(0), 1.0f);
   EXPECT_EQ(num(4), 0.0f);
   expect_near(camera().get_abs_position(), {1, 0, 0}, "a quarter of the way");
-  expect_near(state().get_target(), {0.75f, 1.5f, 3.25f}, "the target a quarter of the way from (1, 2, 3)");
+  expect_near(state().get_look_target(), {0.75f, 1.5f, 3.25f}, "the target a quarter of the way from (1, 2, 3)");
   EXPECT_FLOAT_EQ(state().get_roll(), 0.625f);
   EXPECT_FALSE(state().collides_with_world()) << "the rival's switch is blocked";
   EXPECT_EQ(num(8), 0.0f) << "the rival's slide is blocked";
@@ -202,7 +202,7 @@ TEST_F(entity_camera_lib, a_slide_arrives_only_through_repeated_calls_and_a_riva
   EXPECT_EQ(num(0), 21.0f);
   EXPECT_EQ(num(4), 1.0f) << "arrived";
   expect_near(camera().get_abs_position(), {4, 0, 0}, "at the goal", 0.01f);
-  expect_near(state().get_target(), {0, 0, 4}, "looking at it", 0.01f);
+  expect_near(state().get_look_target(), {0, 0, 4}, "looking at it", 0.01f);
   EXPECT_NEAR(state().get_roll(), 1.0f, 0.01f);
   EXPECT_EQ(reports, "");
 }
@@ -246,7 +246,7 @@ psh obj entity JORBY_CAM
 bsl entity "get_abs_position()"
 pop static size 12 _objects 24
 psh obj entity JORBY_CAM
-psh imm 0
+psh imm 4
 psh imm 0
 psh imm 0
 psh imm 0
@@ -312,16 +312,16 @@ TEST_F(entity_camera_lib, slides_at_each_speed_and_orbits_with_and_without_a_par
   frame();
   EXPECT_EQ(num(0), 1.0f) << "speed 1 arrives in one call";
   expect_near(vec(12), {4, 0, 0}, "speed 1");
-  EXPECT_EQ(num(4), 0.0f);
-  expect_near(vec(24), {-4, 0, 0}, "speed 0.5 overshoots by as much again");
+  EXPECT_EQ(num(4), 1.0f) << "speed 0.5 is reported and arrives at once";
+  expect_near(vec(24), {0, 0, 0}, "speed 0.5, taken as 1");
   EXPECT_NE(reports.find("slide_to requires that speed be >1.0f"), std::string::npos) << reports;
   EXPECT_EQ(num(8), 0.0f);
-  expect_near(vec(36), {-3, 0, 0}, "speed 4 covers a quarter");
+  expect_near(vec(36), {1, 0, 0}, "speed 4 covers a quarter");
   expect_near(vec(48), {3, 2, 1}, "a tiny yaw counts as 0; the pitch raises without drawing in");
   expect_near(vec(60), {3, 0, 1}, "the orbit is taken from the parent's position");
   expect_near(vec(72), {1, 0, 3}, "the slide at speed 1 reaches the orbit point");
   EXPECT_EQ(num(84), 1.0f);
-  expect_near(state().get_target(), {1, 0, 1}, "the camera looks at the centre");
+  expect_near(state().get_look_target(), {1, 0, 1}, "the camera looks at the centre");
 }
 
 // Rolls at once (a time of 0, then a negative time), then over two seconds. Statics: 0 and
@@ -372,23 +372,22 @@ TEST_F(entity_camera_lib, a_roll_over_time_ends_in_the_frame_its_time_is_spent)
   EXPECT_EQ(state().get_roll(), 1.0f);
 }
 
-TEST(jorby_camera_entity, faces_its_target_turned_by_its_roll_unless_a_scene_drives_it)
+TEST(jorby_camera, faces_its_target_turned_by_its_roll_unless_a_scene_drives_it)
 {
-  jorby_camera state;
-  jorby_camera_entity cam(state);
+  jorby_camera cam;
   po at;
   at.set_position({0, 0, -5});
   cam.set_rel_po(at);
-  state.set_target({0, 0, 0});
+  cam.camera_set_target({0, 0, 0});
   cam.frame_advance(0.1f);
   expect_near(cam.get_abs_po().get_z_facing(), {0, 0, 1}, "facing the target");
   expect_near(cam.get_abs_po().get_x_facing(), {1, 0, 0}, "level");
-  state.camera_set_roll(1.5707964f);
+  cam.camera_set_roll(1.5707964f);
   cam.frame_advance(0.1f);
   expect_near(cam.get_abs_po().get_z_facing(), {0, 0, 1}, "still facing it");
   expect_near(cam.get_abs_po().get_x_facing(), {0, -1, 0}, "rolled a quarter turn about the view");
   cam.set_flag(EFLAG_EXTERNALLY_CONTROLLED, true);
-  state.set_target({5, 0, -5});
+  cam.camera_set_target({5, 0, -5});
   cam.frame_advance(0.1f);
   expect_near(cam.get_abs_po().get_z_facing(), {0, 0, 1}, "a scene's track keeps it as it is");
 }

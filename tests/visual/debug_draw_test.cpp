@@ -30,8 +30,8 @@ protected:
     vrxInit();
     gfx_fixture::set_root_perspective();
     vrxListInit();
-    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
-    view.set_xform(geometry_manager::VIEW_TO_PROJECTION,
+    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+    view.set_xform(geometry_manager::xform_view_to_projection,
                    matrix4x4(100, 0, 0, 0, 0, 100, 0, 0, 320, 224, 0, 1, 0, 0, 0, 0));
     g_camera_out_of_world = true;
     mark();

@@ -199,7 +199,7 @@ class lensflare_render_test : public lensflare_test
 protected:
   lensflare_render_test()
   {
-    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
   }
   // The screen pixel of a world point.
   static void project(const vector3d& p, int* x, int* y)

@@ -415,7 +415,7 @@ protected:
     gfx_fixture::set_root_perspective();
     vrxListInit();
     disc.write("gct\\spark.gct", write_texture(solid_image(8, 8, {255, 255, 255, 255}), {}));
-    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    view.set_view({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
     setup_particles();
   }
 

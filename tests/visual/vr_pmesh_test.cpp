@@ -196,7 +196,7 @@ TEST_F(vr_pmesh_test, the_companion_file_gives_meshes_chosen_by_distance)
   EXPECT_FLOAT_EQ(lod.get_mesh(0)->get_center(0).z, 1.0f);
 
   geometry_manager gm;
-  gm.set_view({0, 0, 0}, {1, 0, 0});
+  gm.set_view({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   struct row
   {
     float d;
