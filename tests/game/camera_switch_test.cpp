@@ -1,6 +1,7 @@
 // The game's camera work on a world with the standard cameras: the scripted camera by
 // priority, the return to the hero cameras with their blend, and the free camera set.
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "camera/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "core/developer_options.h"
@@ -90,7 +91,7 @@ TEST_F(camera_switch_test, the_frame_draws_through_the_scripted_camera_and_retur
 {
   ASSERT_TRUE(chase && jorby);
   the_game.advance_cameras(0.02f);
-  const vector3d normal = chase->normal_po().get_position();
+  const vector3d normal = chase->desired_position;
   EXPECT_EQ(the_game.get_current_view_camera(0), chase);
   EXPECT_EQ(the_game.get_listening_mic(), chase->get_listener()) << "the camera drawn through hears";
 
@@ -128,7 +129,7 @@ TEST_F(camera_switch_test, a_scene_hands_the_player_cameras_back_around_the_hero
   chase->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {40, 40, 40}));
   jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
   g_world_hooks.camera_handed_back(*jorby);
-  const vector3d normal = chase->normal_po().get_position();
+  const vector3d normal = chase->desired_position;
   EXPECT_NEAR(chase->get_abs_position().z, normal.z, 1e-4f);
   EXPECT_NEAR(chase->get_abs_position().y, normal.y, 1e-4f);
   ASSERT_TRUE(g_world_hooks.current_view_camera);
