@@ -309,6 +309,28 @@ public:
   float jolt_down_speed = 4.0f;
 
 private:
+  // The mode change without touching the blend: for the setters whose modes place the camera.
+  void begin_mode_change(int32_t new_mode);
+  // Steps of the frame.
+  void first_person_view(const entity& hero);
+  void focus_on_hero(const entity& hero);
+  void advance_mode_params(float dt);
+  // The rotated focus offset, the desired distance and the pitch from the parameters in force.
+  void settle_params_in_force();
+  void process_effective_mode(float dt);
+  void apply_vertigo(float dt);
+  // The view direction for the heading at the current pitch; its up axis in *up.
+  vector3d view_direction(float heading, vector3d* up) const;
+  // Puts the camera at the world point, or takes the world placement.
+  void place_at(const vector3d& p);
+  void place(const po& p);
+  // The lock entity is gone: back to normal mode, the lock forgotten.
+  void lose_lock();
+  // From the hero's eye, raised by the record's focus offset, toward the lock entity, unit.
+  vector3d lock_direction(const entity& hero, const entity& target, const camera_defining_params& record) const;
+  static vector3d chest_of(const entity* e);
+  static vector3d eye_of(const entity* e);
+
   std::uint32_t lock_entity = 0;
 };
 

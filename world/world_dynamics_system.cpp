@@ -6,6 +6,7 @@
 #include "entity/polytube.h"
 #include "entity/switch_obj.h"
 
+#include "ai/ai_locomotion.h"
 #include "ai/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
@@ -185,6 +186,20 @@ bool camera_box_segment(const camera_box* box, const vector3d& from, const vecto
   return box->enabled && box->box.collide_with_segment(from, to, box->position, hit, false);
 }
 
+int camera_ai_locomotion_state(const entity* e)
+{
+  const ai_interface* ai = e->ai_ifc();
+  const ai_locomotion* loco = ai ? ai->get_locomotion() : nullptr;
+  return loco ? loco->state : -1;
+}
+
+// Locked on a threat that is still there.
+bool camera_aims_at_chest(const entity* hero)
+{
+  const ai_interface* ai = hero->ai_ifc();
+  return ai && ai->threat_locked() && ai->get_desired_threat();
+}
+
 void fill_camera_hooks()
 {
   camera_world_hooks& h = g_camera_world_hooks;
@@ -200,6 +215,8 @@ void fill_camera_hooks()
   c.chest_position = camera_chest_position;
   c.find_camera_box = camera_box_at;
   c.box_collide_segment = camera_box_segment;
+  c.ai_locomotion_state = camera_ai_locomotion_state;
+  c.aims_at_chest = camera_aims_at_chest;
 }
 
 void clear_camera_hooks()
@@ -211,6 +228,8 @@ void clear_camera_hooks()
   c.chest_position = nullptr;
   c.find_camera_box = nullptr;
   c.box_collide_segment = nullptr;
+  c.ai_locomotion_state = nullptr;
+  c.aims_at_chest = nullptr;
 }
 
 // Animations that move a parentless entity find its region again in the running level.
