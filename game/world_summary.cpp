@@ -329,7 +329,7 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   if (const tarnok_camera* c = l->get_camera())
   {
     summary.camera_mode = c->get_mode();
-    summary.camera_distance = c->get_xz_distance();
+    summary.camera_distance = c->current_params.xz_distance.value;
     summary.camera_height = c->current_params.y_distance.value;
     hash.add(summary.camera_mode);
     hash.add(summary.camera_distance);

@@ -143,9 +143,8 @@ bool ai_locomotion_tarnok::track_blocks_auto_correct() const
 void ai_locomotion_tarnok::snap_camera_heading(float heading)
 {
   hero_camera->set_y_euler_angle(heading, 0.0f);
-  // Placed there by a still advance, with no blend from the old view.
-  hero_camera->set_started(false);
-  hero_camera->frame_advance(0.0f);
+  // Placed there at once, with no blend from the old view.
+  hero_camera->set_start_position();
 }
 
 void ai_locomotion_tarnok::auto_correct_camera(const vector3d& point, float time, bool force)

@@ -209,7 +209,10 @@ TEST_F(hero_camera_rig, the_floor_height_moves_at_once_or_over_its_time_and_the_
   pose(loco::LOCO_MODE_NONE, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
   camera_step();
   EXPECT_EQ(cam->hint_mask, 0x1u);
-  EXPECT_NEAR(cam->get_heading(), pi / 2.0f, 1e-4f) << "at once";
+  EXPECT_NEAR(cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle.value, pi / 2.0f, 1e-4f) << "at once";
+  EXPECT_EQ(cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle.time_left, 0.0f);
+  camera_step();
+  EXPECT_NEAR(cam->get_heading(), pi / 2.0f, 1e-4f) << "in force from the camera's next frame";
 }
 
 TEST_F(hero_camera_rig, a_camera_box_puts_the_camera_overhead_unless_the_vent_camera_or_grimbo_rule_says_no)
@@ -341,9 +344,11 @@ TEST_F(hero_camera_rig, the_second_stick_turns_the_camera_with_a_cubic_response_
   {
     push_second_stick(0.0f, c.h);
     hero->control_orientation_locked = false;
-    const float before = cam->get_heading();
     camera_step(0.1f);
-    EXPECT_NEAR(angle_gap(cam->get_heading(), before + c.turn), 0.0f, 1e-4f) << c.h;
+    // The turn goes onto the heading in force, at once, as the normal heading.
+    const y_euler_angle_t& asked = cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle;
+    EXPECT_NEAR(angle_gap(asked.value, cam->get_heading() + c.turn), 0.0f, 1e-4f) << c.h;
+    EXPECT_EQ(asked.time_left, 0.0f) << c.h;
     EXPECT_EQ(hero->manual_camera_turn, c.turn != 0.0f) << c.h;
     EXPECT_EQ(hero->control_orientation_locked, c.turn != 0.0f) << c.h;
     if (c.turn != 0.0f)
