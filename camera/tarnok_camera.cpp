@@ -116,7 +116,8 @@ tarnok_camera::tarnok_camera(const entity_id& id, entity* hero) : game_camera(id
   mode_params[NORMAL_MODE].y_distance = 0.375f;
   change_mode(NORMAL_MODE, 0.0f);
   current_params = mode_params[NORMAL_MODE];
-  focus = chest_of(hero);
+  // The world builds its camera before it has a hero in a level without one.
+  focus = hero ? chest_of(hero) : get_abs_position();
 }
 
 tarnok_camera::~tarnok_camera()

@@ -292,6 +292,14 @@ TEST_F(chase, a_camera_without_its_hero_holds_its_place)
   expect_near(cam->get_abs_po().get_z_facing(), before.get_z_facing(), "still facing where it did");
   EXPECT_EQ(world.line_queries, queries);
   EXPECT_EQ(cam->hint_mask, 0u) << "the frame still ends";
+
+  // A camera made before there is a hero waits where it was made.
+  tarnok_camera lone(entity_id("LONE_CAM"), nullptr);
+  const vector3d made_at = lone.get_abs_position();
+  lone.set_start_position();
+  for (int i = 0; i < 10; ++i)
+    lone.frame_advance(1.0f / 30.0f);
+  expect_near(lone.get_abs_position(), made_at, "unmoved");
 }
 
 // --- The blend ------------------------------------------------------------------------------
