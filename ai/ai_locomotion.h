@@ -206,6 +206,9 @@ public:
   bool path_cache = true;
   bool limit_to_path = false;
   path_graph* graph = nullptr;
+  // The mode's state value; 2 is at rest, which the hero camera's should-be-seen view counts
+  // as settled.
+  int state = 0;
 
   // Recomputes the entity's region (and the driver's) after code moved it: now for the token
   // holder or without a region, otherwise only when it came near a portal of the region.

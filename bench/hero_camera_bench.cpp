@@ -4,6 +4,7 @@
 
 #include "ai/ai_hooks.h"
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "console/debug_output.h"
 #include "entity/entity.h"
 #include "hero/ai_locomotion_tarnok.h"

@@ -107,6 +107,8 @@ public:
   {
     float distance = 0.0f;
     int section = 0;
+    // How far the position misses what its user looks for.
+    float error = 0.0f;
   };
 
   path_graph_spline() = default;

@@ -12,6 +12,7 @@
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "camera/jorby_camera.h"
 #include "console/os.h"
 #include "core/case_compare.h"
@@ -255,6 +256,14 @@ int game_saved_webbing() { return g_status_webbing_point; }
 
 bool game_grimbo_mode() { return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode()); }
 
+camera* game_view_camera() { return g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr; }
+
+bool game_invert_camera_look()
+{
+  float v = 0.0f;
+  return game_hero_setting(pstring("INVERT_CAMERA_LOOK"), v) && v != 0.0f;
+}
+
 void game_load_head_icon(const char* name, bool stealth)
 {
   interface_widget* hud = game_hud();
@@ -311,6 +320,10 @@ game::game()
   construct_script_controllers();
   g_scriptlib_hooks.menu_level = game_on_menu_level;
   g_camera_world_hooks.post_message = game_post_camera_message;
+  g_chase_camera_hooks.cheat_state = game_cheat_state;
+  g_chase_camera_hooks.current_view_camera = game_view_camera;
+  g_chase_camera_hooks.invert_camera_look = game_invert_camera_look;
+  g_chase_camera_hooks.villain_mode = game_grimbo_mode;
   g_scriptlib_hooks.controllers_may_signal = game_controllers_may_signal;
   g_platform_hooks.level_loaded = [] { return g_game_ptr && g_game_ptr->is_level_loaded(); };
   g_platform_hooks.request_quit = [] {
@@ -381,6 +394,13 @@ game::~game()
 {
   if (g_camera_world_hooks.post_message == game_post_camera_message)
     g_camera_world_hooks.post_message = nullptr;
+  if (g_chase_camera_hooks.current_view_camera == game_view_camera)
+  {
+    g_chase_camera_hooks.cheat_state = nullptr;
+    g_chase_camera_hooks.current_view_camera = nullptr;
+    g_chase_camera_hooks.invert_camera_look = nullptr;
+    g_chase_camera_hooks.villain_mode = nullptr;
+  }
   if (g_scriptlib_hooks.menu_level == game_on_menu_level)
     g_scriptlib_hooks.menu_level = nullptr;
   if (g_scriptlib_hooks.controllers_may_signal == game_controllers_may_signal)

@@ -9,6 +9,7 @@
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_fly.h"
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
@@ -328,8 +329,8 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   if (const tarnok_camera* c = l->get_camera())
   {
     summary.camera_mode = c->get_mode();
-    summary.camera_distance = c->get_xz_distance();
-    summary.camera_height = c->get_y_blend().value;
+    summary.camera_distance = c->current_params.xz_distance.value;
+    summary.camera_height = c->current_params.y_distance.value;
     hash.add(summary.camera_mode);
     hash.add(summary.camera_distance);
     hash.add(summary.camera_height);

@@ -85,10 +85,20 @@ const char* loco_mode_name(ai_locomotion_tarnok::eLocoMode m)
   return i >= 0 && i < static_cast<int>(std::size(names)) ? names[i] : "unknown";
 }
 
+namespace
+{
+chase_camera_locomotion* hero_locomotion_of(const entity* hero)
+{
+  ai_interface* ai = hero->ai_ifc();
+  return ai ? dynamic_cast<ai_locomotion_tarnok*>(ai->get_locomotion()) : nullptr;
+}
+} // namespace
+
 ai_locomotion_tarnok::ai_locomotion_tarnok(ai_interface* owner_in) : ai_locomotion(owner_in, HERO)
 {
   finished_auto_correct();
   g_grimbo_camera_boxes_enabled = false;
+  g_chase_camera_hooks.hero_locomotion = hero_locomotion_of;
   if (g_world_ptr)
   {
     g_world_ptr->create_preloaded_entity_or_subclass(stringx(web_splat_effect), stringx(""));

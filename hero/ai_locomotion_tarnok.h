@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_locomotion.h"
+#include "camera/tarnok_camera.h"
 #include "core/transform.h"
 #include "items/cached_special_effect.h"
 #include "platform/input/game_button.h"
@@ -18,7 +19,6 @@ class mat_fac;
 class path_graph;
 class polytube;
 class tarnokX_ai_goal;
-class tarnok_camera;
 
 // A recharge record of the glider's weapons: its reset sets the time left to the duration.
 struct weapon_timer
@@ -31,7 +31,7 @@ struct weapon_timer
 // The player hero's locomotion, kind 6. It reads the controller itself and carries the hero
 // through a machine of movement modes; every frame it keeps the control scheme, the
 // break-outs, the collision capsule and the dispatch to the current mode in a fixed order.
-class ai_locomotion_tarnok : public ai_locomotion
+class ai_locomotion_tarnok : public ai_locomotion, public chase_camera_locomotion
 {
 public:
   enum eLocoMode : int32_t
@@ -200,9 +200,9 @@ public:
   bool handy_ceiling_safe_distance_setter(bool forced);
   void set_floor_camera_y_distance(float y, float time);
   // Within the play area moved inward by camera_bound_dist.
-  bool point_within_cam_bounds(const vector3d& p) const;
+  bool point_within_cam_bounds(const vector3d& p) const override;
   // Clamps x and z into the camera bounds, the lower bound last; nothing for null.
-  void correct_point_within_cam_bounds(vector3d* p) const;
+  void correct_point_within_cam_bounds(vector3d* p) const override;
   void enable_vent_camera(bool on);
   static void enable_grimbo_camera_boxes(bool on);
 
@@ -232,7 +232,7 @@ public:
   eTarnokLocoDir get_motion_dir(float tolerance) const;
   // The raw stick direction, whatever the camera and the hero.
   eTarnokLocoDir get_stick_motion_dir(float tolerance) const;
-  void lock_control_orientation(bool lock);
+  void lock_control_orientation(bool lock) override;
 
   // Heading.
   void update_camera_heading();
@@ -259,7 +259,7 @@ public:
   bool on_wall() const;
   // Crawling on a ceiling, held to it.
   bool on_ceiling() const;
-  bool crawling() const { return mode == LOCO_MODE_CROUCHED_AND_CRAWLING; }
+  bool crawling() const override { return mode == LOCO_MODE_CROUCHED_AND_CRAWLING; }
   static bool floor_normal(const vector3d& n) { return n.y > floor_limit; }
   static bool ceiling_normal(const vector3d& n) { return n.y < ceiling_limit; }
   // Clears the line and casts it; true on a hit.
@@ -310,7 +310,7 @@ public:
   // point cannot be used (no hit, too low, squeezed, or pushed off its surface).
   bool correct_zip_target_pos(line_info* line);
   // Zipping with a grapple kind (6 and above).
-  bool grapple_zip() const;
+  bool grapple_zip() const override;
 
   // Swinging.
   void update_mode_swinging(float dt);
@@ -918,8 +918,6 @@ bool have_relative_movement(const entity* a, const entity* b);
 bool get_axis_correction_delta(const vector3d& point, const vector3d& axis, region_node* region, float reach,
                                vector3d& delta);
 
-// Lets the camera boxes act while the player plays grimbo; cleared by every hero locomotion made.
-extern bool g_grimbo_camera_boxes_enabled;
 
 // The mode's name, for event lines ("standing", "falling"...).
 const char* loco_mode_name(ai_locomotion_tarnok::eLocoMode m);

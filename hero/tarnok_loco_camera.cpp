@@ -20,8 +20,6 @@
 #include <cmath>
 #include <numbers>
 
-bool g_grimbo_camera_boxes_enabled = false;
-
 namespace
 {
 using hint_t = tarnok_camera::camera_hint_t;
@@ -121,7 +119,7 @@ void ai_locomotion_tarnok::enable_vent_camera(bool on)
 {
   vent_camera_enabled = on;
   if (hero_camera)
-    hero_camera->vent_camera_enabled = on;
+    hero_camera->vent_camera = on;
 }
 
 void ai_locomotion_tarnok::enable_grimbo_camera_boxes(bool on) { g_grimbo_camera_boxes_enabled = on; }
@@ -130,14 +128,14 @@ void ai_locomotion_tarnok::enable_grimbo_camera_boxes(bool on) { g_grimbo_camera
 
 bool ai_locomotion_tarnok::camera_tracked() const
 {
-  return hero_camera && hero_camera->get_mode() == tarnok_camera::tracked_mode;
+  return hero_camera && hero_camera->get_mode() == tarnok_camera::TRACKED_MODE;
 }
 
 bool ai_locomotion_tarnok::track_blocks_auto_correct() const
 {
   if (!camera_tracked())
     return false;
-  const path_graph* track = hero_camera->get_track();
+  const path_graph* track = hero_camera->track_graph;
   const camera_track_params* t = track ? track->get_camera_track() : nullptr;
   return t && !t->auto_correct;
 }
@@ -145,9 +143,8 @@ bool ai_locomotion_tarnok::track_blocks_auto_correct() const
 void ai_locomotion_tarnok::snap_camera_heading(float heading)
 {
   hero_camera->set_y_euler_angle(heading, 0.0f);
-  // Placed there by a still advance, with no blend from the old view.
-  hero_camera->set_started(false);
-  hero_camera->frame_advance(0.0f);
+  // Placed there at once, with no blend from the old view.
+  hero_camera->set_start_position();
 }
 
 void ai_locomotion_tarnok::auto_correct_camera(const vector3d& point, float time, bool force)
@@ -490,7 +487,7 @@ void ai_locomotion_tarnok::camera_for_zip(const camera_frame& f)
     else if (f.up.y < ceiling_limit)
     {
       handy_ceiling_safe_distance_setter(false);
-      if (hero_camera->collision_pushed)
+      if (hero_camera->colliding)
       {
         float h = current + cam_pi / 5.0f;
         if (h > cam_pi)
@@ -594,7 +591,7 @@ void ai_locomotion_tarnok::camera_for_wall(const camera_frame& f)
   if (forced)
     return;
   send_xz(wall_camera_xz, 0.25f);
-  if (hero_camera->get_mode() != tarnok_camera::normal_mode)
+  if (hero_camera->get_mode() != tarnok_camera::NORMAL_MODE)
     return;
   float m = stick_magnitude;
   float a = stick_angle;
@@ -689,7 +686,7 @@ void ai_locomotion_tarnok::camera_for_ground(camera_frame& f, bool glider)
     }
     else if (!(crawling && on_ceiling && !handy_ceiling_safe_distance_setter(false)))
     {
-      if (hero_camera->collision_pushed && !manual_camera_turn)
+      if (hero_camera->colliding && !manual_camera_turn)
         auto_correct_camera(0.3f, false);
       else if (!auto_correct_running)
         hero_camera->set_y_euler_angle(f.manual_heading, 0.0f);

@@ -6,10 +6,12 @@
 #include "entity/polytube.h"
 #include "entity/switch_obj.h"
 
+#include "ai/ai_locomotion.h"
 #include "ai/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
 #include "camera/camera_world.h"
+#include "camera/tarnok_camera.h"
 #include "camera/jorby_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
@@ -175,6 +177,29 @@ entity* camera_ai_threat(entity* e)
 
 vector3d camera_eye_position(const entity* e) { return calculate_eye_pos(e, false); }
 
+vector3d camera_chest_position(const entity* e) { return calculate_chest_pos(e, false); }
+
+const camera_box* camera_box_at(const vector3d& p) { return g_world_ptr ? g_world_ptr->find_camera_box(p) : nullptr; }
+
+bool camera_box_segment(const camera_box* box, const vector3d& from, const vector3d& to, vector3d& hit)
+{
+  return box->enabled && box->box.collide_with_segment(from, to, box->position, hit, false);
+}
+
+int camera_ai_locomotion_state(const entity* e)
+{
+  const ai_interface* ai = e->ai_ifc();
+  const ai_locomotion* loco = ai ? ai->get_locomotion() : nullptr;
+  return loco ? loco->state : -1;
+}
+
+// Locked on a threat that is still there.
+bool camera_aims_at_chest(const entity* hero)
+{
+  const ai_interface* ai = hero->ai_ifc();
+  return ai && ai->threat_locked() && ai->get_desired_threat();
+}
+
 void fill_camera_hooks()
 {
   camera_world_hooks& h = g_camera_world_hooks;
@@ -186,6 +211,12 @@ void fill_camera_hooks()
   h.ai_eye_node = camera_ai_eye_node;
   h.ai_threat = camera_ai_threat;
   h.eye_position = camera_eye_position;
+  chase_camera_hooks& c = g_chase_camera_hooks;
+  c.chest_position = camera_chest_position;
+  c.find_camera_box = camera_box_at;
+  c.box_collide_segment = camera_box_segment;
+  c.ai_locomotion_state = camera_ai_locomotion_state;
+  c.aims_at_chest = camera_aims_at_chest;
 }
 
 void clear_camera_hooks()
@@ -193,6 +224,12 @@ void clear_camera_hooks()
   const auto post = g_camera_world_hooks.post_message;
   g_camera_world_hooks = {};
   g_camera_world_hooks.post_message = post;
+  chase_camera_hooks& c = g_chase_camera_hooks;
+  c.chest_position = nullptr;
+  c.find_camera_box = nullptr;
+  c.box_collide_segment = nullptr;
+  c.ai_locomotion_state = nullptr;
+  c.aims_at_chest = nullptr;
 }
 
 // Animations that move a parentless entity find its region again in the running level.

@@ -6,6 +6,7 @@
 #include "script/script.h"
 #include "ai/ai_interface.h"
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "camera/view_cameras.h"
 #include "camera/geometry_manager.h"
 #include "core/file_manager.h"
@@ -200,7 +201,9 @@ void world_dynamics_system::setup_camera()
 
   if (g_entity_maker)
     g_entity_maker->create_entity(new mic(hero, entity_id("BOOM_MIC"), MIC));
-  d->player_cameras[0] = add_camera(new tarnok_camera(entity_id("CHASE_CAM"), hero));
+  auto* chase = new tarnok_camera(entity_id("CHASE_CAM"), hero);
+  d->player_cameras[0] = add_camera(chase);
+  g_tarnok_camera_ptr = chase;
   d->mouselook_cam = add_camera(new mouselook_camera(entity_id("MOUSE_CAM"), hero, MOUSELOOK_CAMERA));
   d->ai_cam = add_camera(new ai_camera(entity_id("AI_CAM"), hero, AI_CAMERA));
   d->sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));

@@ -2,7 +2,6 @@
 // the marker that costs nothing per frame.
 #include "camera/camera.h"
 #include "console/os.h"
-#include "core/path_graph.h"
 #include "entity/entity_id.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
@@ -80,83 +79,6 @@ TEST(microphone, a_carried_microphone_keeps_where_the_frame_found_it)
   carrier.set_rel_po(moved);
   expect_near(m.get_last_position(), {3, 0, 0}, "before the carrier moved on");
   expect_near(m.get_abs_position(), {4, 0, 0}, "now");
-}
-
-TEST(chase_camera, stands_behind_and_above_the_hero_and_blends_back_there_over_the_mode_time)
-{
-  entity_manager registry;
-  entity hero(entity_id("HERO"), 0);
-  hero.set_rel_po(facing({1, 0, 0}, {10, 0, 0}));
-  tarnok_camera chase(entity_id("CHASE_CAM"), &hero);
-  const vector3d normal{10 - tarnok_camera::chase_distance, tarnok_camera::chase_height, 0};
-  chase.set_start_position();
-  expect_near(chase.get_abs_position(), normal, "start position");
-  EXPECT_GT(chase.get_abs_po().get_z_facing().x, 0.9f) << "looking toward the hero";
-
-  station_camera elsewhere(nullptr, entity_id("STATION"), CAMERA);
-  elsewhere.set_rel_po(facing({0, 0, 1}, {10 - tarnok_camera::chase_distance, tarnok_camera::chase_height, 8}));
-  chase.sync(elsewhere);
-  expect_near(chase.get_abs_position(), elsewhere.get_abs_position(), "synced");
-  chase.set_normal_mode(1.0f, false);
-  struct step
-  {
-    float dt;
-    float z;
-  };
-  for (const step& s : {step{0.5f, 4.0f}, step{0.25f, 2.0f}, step{0.25f, 0.0f}, step{0.25f, 0.0f}})
-  {
-    chase.frame_advance(s.dt);
-    EXPECT_NEAR(chase.get_abs_position().z, s.z, 1e-4f) << "a straight blend over one second";
-  }
-  EXPECT_EQ(chase.get_blend_left(), 0.0f);
-
-  chase.sync(elsewhere);
-  chase.set_normal_mode(1.0f, false);
-  chase.set_started(false);
-  chase.frame_advance(0.1f);
-  expect_near(chase.get_abs_position(), normal, "told to take its place, it does not blend");
-}
-
-TEST(chase_camera, sits_at_its_distance_targets_keeps_one_surface_hint_and_switches_tracked_and_normal)
-{
-  entity_manager registry;
-  entity hero(entity_id("HERO"), 0);
-  hero.set_rel_po(facing({1, 0, 0}, {10, 0, 0}));
-  tarnok_camera chase(entity_id("CHASE_CAM"), &hero);
-  chase.set_start_position();
-  chase.set_xz_distance(2.0f, 0.0f);
-  chase.set_y_distance(1.0f, 1.0f);
-  chase.frame_advance(0.5f);
-  expect_near(chase.get_abs_position(), {8.0f, tarnok_camera::look_height + 0.75f, 0.0f}, "halfway up, at once back");
-  chase.frame_advance(0.5f);
-  expect_near(chase.get_abs_position(), {8.0f, tarnok_camera::look_height + 1.0f, 0.0f}, "at the targets");
-
-  chase.set_camera_hint(0x1);
-  chase.set_camera_hint(0x800);
-  chase.set_camera_hint(0x4);
-  chase.set_camera_hint(0x1000);
-  EXPECT_EQ(chase.get_hints(), 0x1804u) << "a surface hint replaces the last, the others add up";
-  chase.frame_advance(0.0f);
-  EXPECT_EQ(chase.get_hints(), 0u) << "each advance starts a new mask";
-
-  path_graph track;
-  track.make_camera_path();
-  track.add_node({11.5f, 0.0f, 0.0f}, 0);
-  EXPECT_TRUE(chase.try_to_attach_to_camera_path(&track)) << "1.5 from the hero, within 2";
-  track.get_camera_track()->attach_distance = 1.0f;
-  EXPECT_FALSE(chase.try_to_attach_to_camera_path(&track));
-  path_graph plain;
-  plain.add_node({10.0f, 0.0f, 0.0f}, 0);
-  EXPECT_FALSE(chase.try_to_attach_to_camera_path(&plain)) << "not a camera path";
-  EXPECT_FALSE(chase.try_to_attach_to_camera_path(nullptr));
-  chase.set_tracked_mode(0.7f, &track, true);
-  EXPECT_EQ(chase.get_mode(), tarnok_camera::tracked_mode);
-  EXPECT_EQ(chase.get_track(), &track);
-  EXPECT_TRUE(chase.track_forced());
-  chase.set_normal_mode(0.2f, false);
-  EXPECT_EQ(chase.get_mode(), tarnok_camera::normal_mode);
-  EXPECT_EQ(chase.get_track(), nullptr);
-  EXPECT_FLOAT_EQ(chase.get_blend_left(), 0.2f);
 }
 
 TEST(sky, stays_at_its_height_under_the_view_and_takes_its_x_and_z)

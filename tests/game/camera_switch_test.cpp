@@ -1,6 +1,7 @@
 // The game's camera work on a world with the standard cameras: the scripted camera by
 // priority, the return to the hero cameras with their blend, and the free camera set.
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "camera/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "core/developer_options.h"
@@ -90,9 +91,14 @@ TEST_F(camera_switch_test, the_frame_draws_through_the_scripted_camera_and_retur
 {
   ASSERT_TRUE(chase && jorby);
   the_game.advance_cameras(0.02f);
-  const vector3d normal = chase->normal_po().get_position();
   EXPECT_EQ(the_game.get_current_view_camera(0), chase);
   EXPECT_EQ(the_game.get_listening_mic(), chase->get_listener()) << "the camera drawn through hears";
+  for (int i = 0; i < 30; ++i)
+    the_game.advance_cameras(0.1f);
+  // At rest behind the hero: its desired place, lowered by the focus offset. Its turn settles
+  // within a few thousandths of a radian.
+  const vector3d rest = chase->get_abs_position();
+  EXPECT_LT((rest - (chase->desired_position + chase->rotated_offset)).length(), 0.02f);
 
   the_game.enable_jorby_cam(true, true, -1000.0f, 0.5f);
   jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
@@ -107,19 +113,19 @@ TEST_F(camera_switch_test, the_frame_draws_through_the_scripted_camera_and_retur
   EXPECT_EQ(the_game.get_current_camera(), jorby);
   jorby->set_flag(EFLAG_EXTERNALLY_CONTROLLED, false);
 
-  // Back to the chase camera, from where the scripted one was, a fifth of the way home
-  // after a tenth of the half-second return.
+  // Back to the chase camera, from where the scripted one was: it closes in on its place a
+  // frame at a time and comes to rest there again.
+  const vector3d from{0, 10, -20};
   the_game.advance_cameras(0.1f);
   EXPECT_EQ(the_game.get_current_camera(), chase);
   EXPECT_EQ(the_game.get_hero_camera(), chase);
-  const vector3d from{0, 10, -20};
-  const vector3d expected = from + (normal - from) * 0.2f;
-  EXPECT_NEAR(chase->get_abs_position().y, expected.y, 1e-4f);
-  EXPECT_NEAR(chase->get_abs_position().z, expected.z, 1e-4f);
-  for (int i = 0; i < 4; ++i)
+  EXPECT_EQ(chase->blend_time_left, 0.4f) << "the return blend runs";
+  const float first = (chase->get_abs_position() - rest).length();
+  EXPECT_LT(first, 0.5f * (from - rest).length()) << "well on its way home";
+  for (int i = 0; i < 30; ++i)
     the_game.advance_cameras(0.1f);
-  EXPECT_NEAR(chase->get_abs_position().z, normal.z, 1e-4f);
-  EXPECT_NEAR(chase->get_abs_position().y, normal.y, 1e-4f);
+  EXPECT_EQ(chase->blend_time_left, 0.0f);
+  EXPECT_LT((chase->get_abs_position() - rest).length(), 0.02f) << "back at rest behind the hero";
 }
 
 TEST_F(camera_switch_test, a_scene_hands_the_player_cameras_back_around_the_hero)
@@ -128,7 +134,7 @@ TEST_F(camera_switch_test, a_scene_hands_the_player_cameras_back_around_the_hero
   chase->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {40, 40, 40}));
   jorby->set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 10, -20}));
   g_world_hooks.camera_handed_back(*jorby);
-  const vector3d normal = chase->normal_po().get_position();
+  const vector3d normal = chase->desired_position;
   EXPECT_NEAR(chase->get_abs_position().z, normal.z, 1e-4f);
   EXPECT_NEAR(chase->get_abs_position().y, normal.y, 1e-4f);
   ASSERT_TRUE(g_world_hooks.current_view_camera);

@@ -2,6 +2,7 @@
 #include "hero_hall.h"
 
 #include "camera/camera.h"
+#include "camera/tarnok_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "platform/input/rumble_manager.h"
 
@@ -336,8 +337,8 @@ TEST_F(hero_hall, a_landing_plays_by_its_mode_and_sets_landed_moving_otherwise)
 
 TEST_F(hero_hall, the_landing_feedback_goes_by_the_drop_height)
 {
-  ASSERT_NE(tarnok_camera::get_jolted(), nullptr) << "the world's hero camera";
-  tarnok_camera& cam = *tarnok_camera::get_jolted();
+  ASSERT_NE(g_tarnok_camera_ptr, nullptr) << "the world's hero camera";
+  tarnok_camera& cam = *g_tarnok_camera_ptr;
   struct drop
   {
     float height;
@@ -356,18 +357,18 @@ TEST_F(hero_hall, the_landing_feedback_goes_by_the_drop_height)
     EXPECT_FLOAT_EQ(input.get_rumble_manager()->is_playing() ? r.intensity : -1.0f, c.rumble) << c.height;
     if (c.rumble > 0.0f)
       EXPECT_FLOAT_EQ(r.duration, c.rumble > 0.5f ? 0.5f : 0.4f) << c.height;
-    EXPECT_EQ(cam.jolting(), c.jolts >= 0) << c.height;
+    EXPECT_EQ((cam.jolt_count >= 0), c.jolts >= 0) << c.height;
   }
   // A jolt of two bounces: each starts with a frame that resets the offset and lowers the count.
   cam.start_jolt(2.0f, 2, 0.9f);
   int bounces = 0;
-  for (int i = 0; i < 60 && cam.jolting(); ++i)
+  for (int i = 0; i < 60 && (cam.jolt_count >= 0); ++i)
   {
-    const float before = cam.get_jolt_offset().y;
+    const float before = cam.jolt_offset.y;
     cam.frame_advance(frame);
-    if (before != 0.0f && cam.get_jolt_offset().y == 0.0f)
+    if (before != 0.0f && cam.jolt_offset.y == 0.0f)
       ++bounces;
   }
-  EXPECT_FALSE(cam.jolting());
+  EXPECT_FALSE((cam.jolt_count >= 0));
   EXPECT_EQ(bounces, 2);
 }

@@ -180,14 +180,14 @@ TEST_F(hero_camera_rig, each_mode_sends_its_hints_and_distances_scaled_by_the_re
     cam->set_xz_distance(99.0f, 0.0f);
     cam->set_y_distance(99.0f, 0.0f);
     camera_step();
-    EXPECT_EQ(cam->get_hints(), c.hints) << c.name;
-    EXPECT_NEAR(cam->get_xz_blend().target, c.xz, 1e-4f) << c.name;
-    EXPECT_NEAR(cam->get_xz_blend().time_left, c.xz_time, 1e-6f) << c.name;
-    EXPECT_NEAR(cam->get_y_blend().target, c.y, 1e-4f) << c.name;
-    EXPECT_NEAR(cam->get_y_blend().time_left, c.y_time, 1e-6f) << c.name;
+    EXPECT_EQ(cam->hint_mask, c.hints) << c.name;
+    EXPECT_NEAR(cam->mode_params[0].xz_distance.target, c.xz, 1e-4f) << c.name;
+    EXPECT_NEAR(cam->mode_params[0].xz_distance.time_left, c.xz_time, 1e-6f) << c.name;
+    EXPECT_NEAR(cam->mode_params[0].y_distance.target, c.y, 1e-4f) << c.name;
+    EXPECT_NEAR(cam->mode_params[0].y_distance.time_left, c.y_time, 1e-6f) << c.name;
   }
-  EXPECT_NEAR(angle_gap(cam->get_heading_target(), 1.5f * pi), 0.0f, 1e-4f) << "crawling on a wall, it faces the wall";
-  EXPECT_FLOAT_EQ(cam->get_heading_time(), 0.25f);
+  EXPECT_NEAR(angle_gap(cam->mode_params[0].y_euler_angle.target, 1.5f * pi), 0.0f, 1e-4f) << "crawling on a wall, it faces the wall";
+  EXPECT_FLOAT_EQ(cam->mode_params[0].y_euler_angle.time_left, 0.25f);
 }
 
 TEST_F(hero_camera_rig, the_floor_height_moves_at_once_or_over_its_time_and_the_mode_none_faces_the_hero)
@@ -196,20 +196,23 @@ TEST_F(hero_camera_rig, the_floor_height_moves_at_once_or_over_its_time_and_the_
   pose(loco::LOCO_MODE_STANDING_AND_RUNNING);
   hero->set_floor_camera_y_distance(1.2f, 0.0f);
   camera_step();
-  EXPECT_FLOAT_EQ(cam->get_y_blend().value, 1.2f);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.value, 1.2f);
   hero->set_floor_camera_y_distance(2.0f, 2.0f);
   EXPECT_FLOAT_EQ(hero->normal_floor_camera_y, 2.0f);
   for (int i = 0; i < 60; ++i)
     camera_step();
-  EXPECT_NEAR(cam->get_y_blend().value, 1.6f, 1e-3f) << "halfway after 1 s";
+  EXPECT_NEAR(cam->mode_params[0].y_distance.value, 1.6f, 1e-3f) << "halfway after 1 s";
   for (int i = 0; i < 61; ++i)
     camera_step();
-  EXPECT_FLOAT_EQ(cam->get_y_blend().value, 2.0f);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.value, 2.0f);
 
   pose(loco::LOCO_MODE_NONE, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
   camera_step();
-  EXPECT_EQ(cam->get_hints(), 0x1u);
-  EXPECT_NEAR(cam->get_heading(), pi / 2.0f, 1e-4f) << "at once";
+  EXPECT_EQ(cam->hint_mask, 0x1u);
+  EXPECT_NEAR(cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle.value, pi / 2.0f, 1e-4f) << "at once";
+  EXPECT_EQ(cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle.time_left, 0.0f);
+  camera_step();
+  EXPECT_NEAR(cam->get_heading(), pi / 2.0f, 1e-4f) << "in force from the camera's next frame";
 }
 
 TEST_F(hero_camera_rig, a_camera_box_puts_the_camera_overhead_unless_the_vent_camera_or_grimbo_rule_says_no)
@@ -227,12 +230,12 @@ TEST_F(hero_camera_rig, a_camera_box_puts_the_camera_overhead_unless_the_vent_ca
   for (const auto& c : cases)
   {
     hero->enable_vent_camera(c.vent);
-    EXPECT_EQ(cam->vent_camera_enabled, c.vent);
+    EXPECT_EQ(cam->vent_camera, c.vent);
     hero->playing_grimbo = c.grimbo;
     loco::enable_grimbo_camera_boxes(c.grimbo_boxes);
     camera_step();
     EXPECT_FLOAT_EQ(cam->get_xz_distance(), c.overhead ? 1.0f : 3.5f) << c.vent << c.grimbo << c.grimbo_boxes;
-    EXPECT_FLOAT_EQ(cam->get_y_blend().value, c.overhead ? 4.4f : 0.6f) << c.vent << c.grimbo << c.grimbo_boxes;
+    EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.value, c.overhead ? 4.4f : 0.6f) << c.vent << c.grimbo << c.grimbo_boxes;
   }
   std::unique_ptr<ai_locomotion> another(hero->make_copy(brain));
   EXPECT_FALSE(g_grimbo_camera_boxes_enabled) << "every new hero locomotion clears the switch";
@@ -251,16 +254,16 @@ TEST_F(hero_camera_room, under_a_ceiling_the_camera_comes_close_when_forced_or_b
   place(body, {0.0f, 0.05f, 0.0f});
   pose(loco::LOCO_MODE_CROUCHED_AND_CRAWLING);
   EXPECT_TRUE(hero->handy_ceiling_safe_distance_setter(false)) << "the shelf blocks the way up";
-  EXPECT_FLOAT_EQ(cam->get_xz_blend().target, 2.0f);
-  EXPECT_FLOAT_EQ(cam->get_y_blend().target, -1.1f);
-  EXPECT_EQ(cam->get_hints() & 0xffu, 0x4u);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].xz_distance.target, 2.0f);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.target, -1.1f);
+  EXPECT_EQ(cam->hint_mask & 0xffu, 0x4u);
   place(body, {3.5f, 0.05f, 0.0f});
   EXPECT_TRUE(hero->handy_ceiling_safe_distance_setter(true));
-  EXPECT_FLOAT_EQ(cam->get_xz_blend().target, 0.25f);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].xz_distance.target, 0.25f);
   push_second_stick(-0.5f, 0.0f);
   EXPECT_FALSE(hero->handy_ceiling_safe_distance_setter(false)) << "room above: the overhead placement";
-  EXPECT_FLOAT_EQ(cam->get_xz_blend().target, 1.0f);
-  EXPECT_FLOAT_EQ(cam->get_y_blend().target, 2.2f) << "the second stick pulled down brings it nearer";
+  EXPECT_FLOAT_EQ(cam->mode_params[0].xz_distance.target, 1.0f);
+  EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.target, 2.2f) << "the second stick pulled down brings it nearer";
   g_world_ptr->add_camera_box(cube(1.0f), {3.5f, 3.0f, 0.0f}, {});
   EXPECT_FALSE(hero->handy_ceiling_safe_distance_setter(true)) << "a camera box above keeps the overhead placement";
 }
@@ -341,9 +344,11 @@ TEST_F(hero_camera_rig, the_second_stick_turns_the_camera_with_a_cubic_response_
   {
     push_second_stick(0.0f, c.h);
     hero->control_orientation_locked = false;
-    const float before = cam->get_heading();
     camera_step(0.1f);
-    EXPECT_NEAR(angle_gap(cam->get_heading(), before + c.turn), 0.0f, 1e-4f) << c.h;
+    // The turn goes onto the heading in force, at once, as the normal heading.
+    const y_euler_angle_t& asked = cam->mode_params[tarnok_camera::NORMAL_MODE].y_euler_angle;
+    EXPECT_NEAR(angle_gap(asked.value, cam->get_heading() + c.turn), 0.0f, 1e-4f) << c.h;
+    EXPECT_EQ(asked.time_left, 0.0f) << c.h;
     EXPECT_EQ(hero->manual_camera_turn, c.turn != 0.0f) << c.h;
     EXPECT_EQ(hero->control_orientation_locked, c.turn != 0.0f) << c.h;
     if (c.turn != 0.0f)
@@ -392,8 +397,8 @@ TEST_F(hero_camera_rig, running_steadily_sideways_away_starts_an_auto_correct_bu
     if (!c.corrects)
       continue;
     EXPECT_GE(started, 44) << "after 0.75 s of a steady stick";
-    EXPECT_NEAR(cam->get_heading_target(), pi / 2.0f, 1e-4f) << "behind the hero";
-    EXPECT_FLOAT_EQ(cam->get_heading_time(), 0.05f) << "the camera faces across the hero: no extra time";
+    EXPECT_NEAR(cam->mode_params[0].y_euler_angle.target, pi / 2.0f, 1e-4f) << "behind the hero";
+    EXPECT_FLOAT_EQ(cam->mode_params[0].y_euler_angle.time_left, 0.05f) << "the camera faces across the hero: no extra time";
     EXPECT_TRUE(hero->control_orientation_locked);
     EXPECT_FLOAT_EQ(hero->steady_stick_time, 0.0f);
   }
@@ -433,8 +438,8 @@ TEST_F(hero_camera_rig, the_first_frame_snaps_the_camera_behind_the_hero_without
   hero->frame_advance(frame);
   EXPECT_FALSE(hero->auto_correct_pending);
   EXPECT_NEAR(cam->get_heading(), pi / 2.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(cam->get_blend_left(), 0.0f) << "placed at once, not blended from the old view";
-  EXPECT_NEAR(cam->get_abs_position().x, -tarnok_camera::chase_distance, 1e-3f);
+  EXPECT_FLOAT_EQ(cam->blend_time_left, 0.0f) << "placed at once, not blended from the old view";
+  EXPECT_NEAR(cam->get_abs_position().x, -2.19f, 1e-3f);
   EXPECT_NEAR(cam->get_abs_position().z, 0.0f, 1e-3f);
 }
 
@@ -450,31 +455,31 @@ TEST_F(hero_camera_rig, a_camera_track_is_attached_near_its_path_and_left_when_t
   ASSERT_TRUE(g_world_ptr->add_camera_path_graph(track));
   pose(loco::LOCO_MODE_STANDING_AND_RUNNING, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
   EXPECT_TRUE(hero->consider_tracked_camera_conditions());
-  EXPECT_EQ(cam->get_mode(), tarnok_camera::tracked_mode);
-  EXPECT_EQ(cam->get_track(), track);
+  EXPECT_EQ(cam->get_mode(), tarnok_camera::TRACKED_MODE);
+  EXPECT_EQ(cam->track_graph, track);
   EXPECT_EQ(hero->camera_track_path, track);
-  EXPECT_FLOAT_EQ(cam->get_blend_left(), 0.7f);
+  EXPECT_FLOAT_EQ(cam->blend_time_left, 0.7f);
   EXPECT_TRUE(hero->auto_correct_running) << "facing away from the view, the attach turns the camera behind";
-  EXPECT_NEAR(angle_gap(cam->get_heading_target(), pi), 0.0f, 1e-4f);
+  EXPECT_NEAR(angle_gap(cam->mode_params[0].y_euler_angle.target, pi), 0.0f, 1e-4f);
 
   hero->finished_auto_correct();
   EXPECT_TRUE(hero->consider_tracked_camera_conditions()) << "a standing hero stays on it";
   hero->mode = loco::LOCO_MODE_CROUCHED_AND_CRAWLING;
   EXPECT_FALSE(hero->consider_tracked_camera_conditions()) << "a crawler is offered sticky tracks only";
-  EXPECT_EQ(cam->get_mode(), tarnok_camera::normal_mode);
-  EXPECT_FLOAT_EQ(cam->get_blend_left(), 0.2f);
+  EXPECT_EQ(cam->get_mode(), tarnok_camera::NORMAL_MODE);
+  EXPECT_FLOAT_EQ(cam->blend_time_left, 0.2f);
 
   hero->mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
   place(body, {10.0f, 0.0f, 0.0f});
   EXPECT_FALSE(hero->consider_tracked_camera_conditions()) << "too far from the path";
   hero->set_camera_track_mode_forced(track);
   EXPECT_TRUE(hero->consider_tracked_camera_conditions());
-  EXPECT_TRUE(cam->track_forced());
+  EXPECT_TRUE(cam->track_forced);
   track->get_camera_track()->auto_correct = false;
   hero->finished_auto_correct();
   hero->auto_correct_camera(0.4f, true);
   EXPECT_FALSE(hero->auto_correct_running) << "the track forbids auto-correct";
   hero->set_camera_track_mode_off();
   EXPECT_FALSE(hero->consider_tracked_camera_conditions());
-  EXPECT_EQ(cam->get_mode(), tarnok_camera::normal_mode);
+  EXPECT_EQ(cam->get_mode(), tarnok_camera::NORMAL_MODE);
 }
