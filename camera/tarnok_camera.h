@@ -315,6 +315,10 @@ private:
 // The world's hero camera (player 0), or null.
 extern tarnok_camera* g_tarnok_camera_ptr;
 
+// The first enabled camera box holding the point, or null; none count while a villain is
+// played with the villain camera-box switch off.
+const camera_box* find_camera_box(const vector3d& p);
+
 // Start a shake or a jolt of the world's hero camera; nothing without one.
 void shake_camera(const vector3d& source, float radius, float amplitude, float duration);
 void jolt_camera(float amount, int count, float decay);

@@ -228,12 +228,13 @@ TEST_F(hero_camera_rig, a_camera_box_puts_the_camera_overhead_unless_the_vent_ca
   {
     hero->enable_vent_camera(c.vent);
     EXPECT_EQ(cam->vent_camera, c.vent);
-    hero->playing_grimbo = c.grimbo;
+    g_chase_camera_hooks.villain_mode = c.grimbo ? +[] { return true; } : nullptr;
     loco::enable_grimbo_camera_boxes(c.grimbo_boxes);
     camera_step();
     EXPECT_FLOAT_EQ(cam->get_xz_distance(), c.overhead ? 1.0f : 3.5f) << c.vent << c.grimbo << c.grimbo_boxes;
     EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.value, c.overhead ? 4.4f : 0.6f) << c.vent << c.grimbo << c.grimbo_boxes;
   }
+  g_chase_camera_hooks.villain_mode = nullptr;
   std::unique_ptr<ai_locomotion> another(hero->make_copy(brain));
   EXPECT_FALSE(g_grimbo_camera_boxes_enabled) << "every new hero locomotion clears the switch";
 }
