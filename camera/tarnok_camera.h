@@ -195,7 +195,10 @@ public:
   bool try_to_attach_to_camera_path(path_graph* graph);
   // Finds the camera's point on its track; false when the track is lost.
   bool select_target_position();
-  path_graph_spline::spline_pos_t recursive_check_pos(path_graph_spline* spline, path_graph_spline::spline_pos_t& lo,
+  // The bisection of the edge between lo and hi (both carrying their errors) for the position
+  // that best holds the distance; a window narrower than 0.05, or one that no longer halves,
+  // ends it. The edge may be a spline or a straight edge.
+  path_graph_spline::spline_pos_t recursive_check_pos(const path_graph_edge* edge, path_graph_spline::spline_pos_t& lo,
                                                       path_graph_spline::spline_pos_t& hi);
 
   tarnok_camera* owner = this;
@@ -336,6 +339,10 @@ private:
 
 // The world's hero camera (player 0), or null.
 extern tarnok_camera* g_tarnok_camera_ptr;
+
+// The first enabled camera box holding the point, or null; none count while a villain is
+// played with the villain camera-box switch off.
+const camera_box* find_camera_box(const vector3d& p);
 
 // Start a shake or a jolt of the world's hero camera; nothing without one.
 void shake_camera(const vector3d& source, float radius, float amplitude, float duration);

@@ -265,12 +265,7 @@ void ai_locomotion_tarnok::send_y(float d, float time) const
   hero_camera->set_y_distance(d * get_my_entity()->get_render_scale().y, time);
 }
 
-bool ai_locomotion_tarnok::in_camera_box(const vector3d& p) const
-{
-  if (!g_world_ptr || (playing_grimbo && !g_grimbo_camera_boxes_enabled))
-    return false;
-  return g_world_ptr->find_camera_box(p) != nullptr;
-}
+bool ai_locomotion_tarnok::in_camera_box(const vector3d& p) const { return find_camera_box(p) != nullptr; }
 
 void ai_locomotion_tarnok::update_combat_framing()
 {

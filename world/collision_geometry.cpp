@@ -166,6 +166,36 @@ bool convex_box::collide_with_segment(const vector3d& p0, const vector3d& p1, co
   return false;
 }
 
+bool convex_box::first_wall_crossing(const vector3d& p0, const vector3d& p1, const vector3d& origin,
+                                     vector3d& out) const
+{
+  const vector3d a = p0 - origin, b = p1 - origin;
+  // The part of the segment inside every plane runs from t_in to t_out.
+  float t_in = 0.0f, t_out = 1.0f;
+  bool starts_outside = false, ends_outside = false;
+  for (const vector4d& p : planes)
+  {
+    const float fa = p.x * a.x + p.y * a.y + p.z * a.z - p.w;
+    const float fb = p.x * b.x + p.y * b.y + p.z * b.z - p.w;
+    if (fa > 0.0f && fb > 0.0f)
+      return false;
+    if (fa > 0.0f)
+    {
+      starts_outside = true;
+      t_in = std::max(t_in, fa / (fa - fb));
+    }
+    else if (fb > 0.0f)
+    {
+      ends_outside = true;
+      t_out = std::min(t_out, fa / (fa - fb));
+    }
+  }
+  if (t_in > t_out || !(starts_outside || ends_outside))
+    return false;
+  out = p0 + (starts_outside ? t_in : t_out) * (p1 - p0);
+  return true;
+}
+
 void serial_in(chunk_file& file, convex_box* box)
 {
   chunk_flavor flavor;

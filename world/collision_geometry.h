@@ -146,6 +146,9 @@ public:
   // as a hit plane.
   bool collide_with_segment(const vector3d& p0, const vector3d& p1, const vector3d& origin, vector3d& out,
                             bool skip_floor) const;
+  // Where the segment first crosses the box's walls: where it enters, or where it leaves
+  // when it starts inside; false when it stays inside or passes by.
+  bool first_wall_crossing(const vector3d& p0, const vector3d& p1, const vector3d& origin, vector3d& out) const;
   // Whether the point lies inside every plane, the planes taken from the origin.
   bool contains(const vector3d& point, const vector3d& origin) const;
 

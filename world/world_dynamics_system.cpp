@@ -183,7 +183,7 @@ const camera_box* camera_box_at(const vector3d& p) { return g_world_ptr ? g_worl
 
 bool camera_box_segment(const camera_box* box, const vector3d& from, const vector3d& to, vector3d& hit)
 {
-  return box->enabled && box->box.collide_with_segment(from, to, box->position, hit, false);
+  return box->enabled && box->box.first_wall_crossing(from, to, box->position, hit);
 }
 
 int camera_ai_locomotion_state(const entity* e)

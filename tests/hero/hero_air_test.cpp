@@ -360,12 +360,14 @@ TEST_F(hero_hall, the_landing_feedback_goes_by_the_drop_height)
     EXPECT_EQ((cam.jolt_count >= 0), c.jolts >= 0) << c.height;
   }
   // A jolt of two bounces: each starts with a frame that resets the offset and lowers the count.
+  // The camera's frame adds it to the place it is about to take.
   cam.start_jolt(2.0f, 2, 0.9f);
   int bounces = 0;
   for (int i = 0; i < 60 && (cam.jolt_count >= 0); ++i)
   {
     const float before = cam.jolt_offset.y;
-    cam.frame_advance(frame);
+    vector3d p = cam.get_abs_position();
+    cam.shake_this_position_up(frame, &p);
     if (before != 0.0f && cam.jolt_offset.y == 0.0f)
       ++bounces;
   }

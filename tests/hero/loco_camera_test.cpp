@@ -231,12 +231,13 @@ TEST_F(hero_camera_rig, a_camera_box_puts_the_camera_overhead_unless_the_vent_ca
   {
     hero->enable_vent_camera(c.vent);
     EXPECT_EQ(cam->vent_camera, c.vent);
-    hero->playing_grimbo = c.grimbo;
+    g_chase_camera_hooks.villain_mode = c.grimbo ? +[] { return true; } : nullptr;
     loco::enable_grimbo_camera_boxes(c.grimbo_boxes);
     camera_step();
     EXPECT_FLOAT_EQ(cam->get_xz_distance(), c.overhead ? 1.0f : 3.5f) << c.vent << c.grimbo << c.grimbo_boxes;
     EXPECT_FLOAT_EQ(cam->mode_params[0].y_distance.value, c.overhead ? 4.4f : 0.6f) << c.vent << c.grimbo << c.grimbo_boxes;
   }
+  g_chase_camera_hooks.villain_mode = nullptr;
   std::unique_ptr<ai_locomotion> another(hero->make_copy(brain));
   EXPECT_FALSE(g_grimbo_camera_boxes_enabled) << "every new hero locomotion clears the switch";
 }
@@ -448,10 +449,18 @@ TEST_F(hero_camera_rig, the_first_frame_snaps_the_camera_behind_the_hero_without
 TEST_F(hero_camera_rig, a_camera_track_is_attached_near_its_path_and_left_when_the_hero_moves_on)
 {
   make_rig();
+  // A path across the hero's back, in reach of the camera behind him, its points near enough
+  // the focus.
   auto* track = new path_graph;
   track->make_camera_path();
-  track->add_node({0.0f, 0.0f, 1.0f}, 0);
-  track->get_camera_track()->attach_auto_correct = true;
+  track->add_node({-3.0f, 0.0f, -2.0f}, 0);
+  track->add_node({3.0f, 0.0f, -2.0f}, 0);
+  track->add_edge(0, 1, 0, 1.0f);
+  camera_track_params& params = *track->get_camera_track();
+  params.attach_auto_correct = true;
+  params.attach_distance = 5.0f;
+  params.detach_min_distance_squared = 0.0f;
+  params.detach_max_distance_squared = 100.0f;
   ASSERT_TRUE(g_world_ptr->add_camera_path_graph(track));
   pose(loco::LOCO_MODE_STANDING_AND_RUNNING, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, -1.0f});
   EXPECT_TRUE(hero->consider_tracked_camera_conditions());
@@ -471,7 +480,8 @@ TEST_F(hero_camera_rig, a_camera_track_is_attached_near_its_path_and_left_when_t
 
   hero->mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
   place(body, {10.0f, 0.0f, 0.0f});
-  EXPECT_FALSE(hero->consider_tracked_camera_conditions()) << "too far from the path";
+  cam->set_start_position();
+  EXPECT_FALSE(hero->consider_tracked_camera_conditions()) << "the camera behind him is too far from the path";
   hero->set_camera_track_mode_forced(track);
   EXPECT_TRUE(hero->consider_tracked_camera_conditions());
   EXPECT_TRUE(cam->track_forced);

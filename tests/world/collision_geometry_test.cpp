@@ -161,3 +161,36 @@ TEST_F(collision_geometry_test, convex_box_reports_where_a_segment_leaves)
   expect_vec(out, {10, -1, 0});
   EXPECT_FALSE(box.collide_with_segment({10, 0, 0}, {10, -5, 0}, origin, out, true));
 }
+
+TEST(convex_box, the_first_wall_crossing_is_where_a_segment_enters_or_else_where_it_leaves)
+{
+  // The box [-1, 1]^3 about the origin (10, 0, 0).
+  convex_box box;
+  const vector4d planes[6] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, -1, 1}};
+  for (int i = 0; i < 6; ++i)
+    box.planes[i] = planes[i];
+  const vector3d origin{10, 0, 0};
+  const struct
+  {
+    const char* what;
+    vector3d from, to;
+    bool crosses;
+    vector3d at;
+  } cases[] = {
+      {"through, outside to outside", {7, 0, 0}, {13, 0, 0}, true, {9, 0, 0}},
+      {"in from outside, ending inside", {7, 0, 0}, {10, 0, 0}, true, {9, 0, 0}},
+      {"out from inside", {10, 0, 0}, {10, -5, 0}, true, {10, -1, 0}},
+      {"aslant, in through one face and out through another", {7, 0.5f, -2}, {11, 0.5f, 2}, true, {9, 0.5f, 0}},
+      {"wholly inside", {9.5f, 0, 0}, {10.5f, 0.5f, 0}, false, {0, 0, 0}},
+      {"passing by", {7, 2, 0}, {13, 2, 0}, false, {0, 0, 0}},
+      {"toward it, short of it", {7, 0, 0}, {8.5f, 0, 0}, false, {0, 0, 0}},
+      {"past a corner", {8.5f, 0, -0.5f}, {9.5f, 0, -2.5f}, false, {0, 0, 0}},
+  };
+  for (const auto& c : cases)
+  {
+    vector3d out{0, 0, 0};
+    EXPECT_EQ(box.first_wall_crossing(c.from, c.to, origin, out), c.crosses) << c.what;
+    if (c.crosses)
+      expect_vec(out, c.at);
+  }
+}
