@@ -275,6 +275,7 @@ bool tarnok_camera::select_target_position()
     track_floated = true;
   }
   const bool blending = 1.0f - blend_rate * blend_time_left < 1.0f;
+  // Written so that a distance that is not finite is out of range as well.
   if (track_forced || blending || (s <= t->detach_max_distance_squared && s >= t->detach_min_distance_squared))
     return true;
   const double distance = std::sqrt(static_cast<double>(s));
