@@ -165,8 +165,8 @@ bool tarnok_camera::try_to_attach_to_camera_path(path_graph* graph)
   if (!best_edge)
     return false;
   track_edge = best_edge;
-  track_pos = {track_section_start(*best_edge, best_j) + (track_polyline_point(*best_edge, best_j) - best_point).length(),
-               static_cast<int>(best_j), best_focus_sq};
+  const float along = (track_polyline_point(*best_edge, best_j) - best_point).length();
+  track_pos = {track_section_start(*best_edge, best_j) + along, static_cast<int>(best_j), best_focus_sq};
   return true;
 }
 
