@@ -46,8 +46,9 @@ bool feeler_touches(const vector3d& from, const vector3d& to)
 
 bool any_feeler_touches(const vector3d& p, const vector3d& side)
 {
-  return feeler_touches(p, p + collision_feeler_length * side) || feeler_touches(p, p - collision_feeler_length * side) ||
-         feeler_touches(p, p + collision_feeler_length * YVEC) || feeler_touches(p, p - collision_feeler_length * YVEC);
+  const vector3d across = collision_feeler_length * side, up = collision_feeler_length * YVEC;
+  return feeler_touches(p, p + across) || feeler_touches(p, p - across) || feeler_touches(p, p + up) ||
+         feeler_touches(p, p - up);
 }
 } // namespace
 

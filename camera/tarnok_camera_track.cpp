@@ -165,8 +165,8 @@ bool tarnok_camera::try_to_attach_to_camera_path(path_graph* graph)
   if (!best_edge)
     return false;
   track_edge = best_edge;
-  track_pos = {track_section_start(*best_edge, best_j) + (track_polyline_point(*best_edge, best_j) - best_point).length(),
-               static_cast<int>(best_j), best_focus_sq};
+  const float along = (track_polyline_point(*best_edge, best_j) - best_point).length();
+  track_pos = {track_section_start(*best_edge, best_j) + along, static_cast<int>(best_j), best_focus_sq};
   return true;
 }
 
@@ -275,6 +275,7 @@ bool tarnok_camera::select_target_position()
     track_floated = true;
   }
   const bool blending = 1.0f - blend_rate * blend_time_left < 1.0f;
+  // Written so that a distance that is not finite is out of range as well.
   if (track_forced || blending || (s <= t->detach_max_distance_squared && s >= t->detach_min_distance_squared))
     return true;
   const double distance = std::sqrt(static_cast<double>(s));

@@ -507,6 +507,20 @@ TEST_F(chase_track, a_search_that_cannot_narrow_ends_instead_of_recursing_withou
       cam.track_graph = nullptr;
     }
 
+  // Not forced, a distance to the focus that is not finite is out of the detach range: the track is lost.
+  {
+    auto g = camera_path({{-10, 1, -3}, {10, 1, -3}}, false);
+    cam.track_edge = nullptr;
+    cam.set_tracked_mode(0.0f, g.get(), false);
+    cam.track_pos = {10.0f, 0, 0.0f};
+    cam.set_focus({nan, 1, 0});
+    posted.clear();
+    EXPECT_FALSE(cam.select_target_position());
+    EXPECT_EQ(cam.track_edge, nullptr);
+    EXPECT_EQ(posted.size(), 1u);
+    cam.track_graph = nullptr;
+  }
+
   // A window too wide for its midpoint to lie between its ends in float.
   auto g = camera_path({{-10, 1, -3}, {10, 1, -3}}, false);
   cam.set_tracked_mode(0.0f, g.get(), true);
