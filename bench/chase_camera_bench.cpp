@@ -1,6 +1,6 @@
-// The hero's chase camera, in microseconds per frame: its collision correction and shake in a
-// duct so narrow that a feeler touches on every pass (twenty passes a frame), and its search
-// along a camera path of one 400-node spline while the hero walks beside it.
+// The hero's chase camera, in microseconds per frame: a whole frame in a duct so narrow that a
+// feeler touches on every pass (twenty passes a frame), and a tracked frame along a camera path
+// of one 400-node spline while the hero walks beside it.
 #include "bench_disc.h"
 
 #include "camera/tarnok_camera.h"
@@ -19,13 +19,6 @@
 namespace
 {
 constexpr float chase_bench_dt = 1.0f / 60.0f;
-
-// The camera with its focus point set by the benchmark, as the frame would settle it.
-struct bench_chase_camera : tarnok_camera
-{
-  using tarnok_camera::tarnok_camera;
-  void set_focus(const vector3d& f) { focus = f; }
-};
 
 // A duct along x, 0.16 wide and 2.5 high, with the hero in it looking along +x and the camera
 // to be six behind.
@@ -54,15 +47,6 @@ struct duct_level
   std::optional<bench_engine> engine;
 };
 
-// The frame's steps timed: until the camera's frame flow is in, the collision correction and
-// the shake of its movement step, on the candidate the normal mode asks for.
-vector3d chase_frame(tarnok_camera& cam, vector3d candidate, float dt)
-{
-  cam.collision_correct_position(candidate);
-  cam.shake_this_position_up(dt, &candidate);
-  return candidate;
-}
-
 void chase_camera_duct_frame(benchmark::State& state)
 {
   duct_level level;
@@ -70,13 +54,11 @@ void chase_camera_duct_frame(benchmark::State& state)
   entity hero(entity_id("DUCT_HERO"), 0);
   hero.set_rel_po(po({1, 0, 0}, {0, 1, 0}, {0, 0, 0}));
   hero.compute_sector(*world.get_the_terrain(), false);
-  bench_chase_camera cam(entity_id("DUCT_CHASE"), &hero);
+  tarnok_camera cam(entity_id("DUCT_CHASE"), &hero);
   cam.set_rel_po(po({1, 0, 0}, {0, 1, 0}, {-6, 1, 0}));
   cam.compute_sector(*world.get_the_terrain(), false);
   cam.set_xz_distance(6.0f, 0.0f);
   cam.set_y_distance(0.0f, 0.0f);
-  cam.set_focus({0, 1, 0});
-  cam.look_point = {0, 1, 0};
   cam.vent_camera = false;
   tarnok::srand(1);
   long colliding = 0;
@@ -87,11 +69,13 @@ void chase_camera_duct_frame(benchmark::State& state)
       cam.start_shake(cam.get_abs_position(), 10.0f, 0.05f, 1.0f);
     if (cam.jolt_count < 0)
       cam.start_jolt(1.0f, 2, 0.7f);
-    const vector3d p = chase_frame(cam, {-6, 1, 0}, chase_bench_dt);
+    // Each frame starts from six behind, so the view line and every feeler pass run again.
+    cam.set_rel_po(po({1, 0, 0}, {0, 1, 0}, {-6, 1, 0}));
+    cam.frame_advance(chase_bench_dt);
     colliding += cam.colliding;
-    pulled_in += static_cast<double>(p.x + 6.0f);
+    pulled_in += static_cast<double>(cam.get_abs_position().x + 6.0f);
   }
-  // Twenty feeler passes take the camera 1.5 in.
+  // Twenty feeler passes take the candidate 1.5 in; the camera moves three quarters of the way.
   const double frames = static_cast<double>(state.iterations());
   state.counters["colliding"] = static_cast<double>(colliding) / frames;
   state.counters["pulled_in"] = pulled_in / frames;
@@ -123,7 +107,7 @@ void chase_camera_tracked_frame(benchmark::State& state)
   params.detach_max_distance_squared = 1000.0f;
 
   entity hero(entity_id("TRACK_HERO"), 0);
-  bench_chase_camera cam(entity_id("TRACK_CHASE"), &hero);
+  tarnok_camera cam(entity_id("TRACK_CHASE"), &hero);
   cam.desired_distance = 5.0f;
   long frame = 0;
   long floated = 0;
@@ -143,9 +127,7 @@ void chase_camera_tracked_frame(benchmark::State& state)
     if (x > 0.5f * nodes - 5.0f)
       restart();
     hero.set_rel_po(po({1, 0, 0}, {0, 1, 0}, {x, 0, 1}));
-    cam.set_focus({x, 1, 1});
-    cam.critical_process_tracked(chase_bench_dt);
-    cam.set_rel_po(po({1, 0, 0}, {0, 1, 0}, cam.desired_position));
+    cam.frame_advance(chase_bench_dt);
     floated += cam.track_floated;
   }
   state.counters["floated"] = static_cast<double>(floated) / static_cast<double>(state.iterations());

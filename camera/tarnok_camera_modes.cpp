@@ -66,15 +66,6 @@ bool entity_settled(const entity& e)
   return (body->is_effectively_standing() || gap <= 3.0f) && gap <= 4.0f;
 }
 
-// Where the camera boxes count (a villain played only with the villain switch on), the box
-// holding the point.
-const camera_box* camera_box_holding(const vector3d& p)
-{
-  if (g_chase_camera_hooks.villain_mode && g_chase_camera_hooks.villain_mode() && !g_grimbo_camera_boxes_enabled)
-    return nullptr;
-  return g_chase_camera_hooks.find_camera_box ? g_chase_camera_hooks.find_camera_box(p) : nullptr;
-}
-
 // A stick value past its dead zone of 0.25, squared for a fine touch near the centre.
 float shaped_stick(float v)
 {
@@ -498,7 +489,7 @@ void tarnok_camera::process_lookaround_mode(float dt)
   const po r = start * rotation_about(side, look_pitch_lag) * rotation_about(up, look_yaw_lag);
   const vector3d eye = eye_of(hero);
   vector3d p = eye - 2.0f * r.get_z_facing();
-  if (camera_box_holding(p))
+  if (find_camera_box(p))
   {
     unforce_regions();
     force_regions(hero);
