@@ -169,6 +169,6 @@ TEST_F(teams_and_weapons, an_item_section_reports_unknown_words_with_its_file)
   read_character("weapons: weapon: knife ORIENTATION: grip chunkend AI_INFO: sniper chunkend chunkend chunkend "
                  "chunkend",
                  &out);
-  EXPECT_EQ(out, "block.txt: unknown keyword 'grip' in orientation section\n"
-                 "block.txt: unknown keyword 'sniper' in ai_info section\n");
+  EXPECT_EQ(out, "block: unknown keyword 'grip' in orientation section\n"
+                 "block: unknown keyword 'sniper' in ai_info section\n");
 }
