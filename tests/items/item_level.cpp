@@ -195,3 +195,10 @@ float item_level::script_num(int offset) const
   std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
   return v;
 }
+
+std::uint32_t item_level::script_word(int offset) const
+{
+  std::uint32_t v = 0;
+  std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
+  return v;
+}

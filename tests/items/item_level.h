@@ -5,6 +5,7 @@
 #include "support/level_fixture.h"
 #include "tools/item_file_writer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ protected:
   // A second hero in the next slot, at the point; plain, with nothing of its own.
   entity* second_hero(const vector3d& at);
   float script_num(int offset) const;
+  std::uint32_t script_word(int offset) const;
 
   slc_manager types;
   std::unique_ptr<master_clock> clock;

@@ -64,8 +64,9 @@ protected:
     voice.queued = false;
     voice.clear_speaking_records_and_such();
   }
-  // The level's first frames, in which pickups are silent, pass with nothing near the hero.
-  void pass_silent_frames() { frames(item::silent_pickup_frames + 1); }
+  // The level's first frames, in which pickups are silent, pass with nothing near the hero,
+  // longer than the shared sound clock waits: it may have sounded in the level before.
+  void pass_silent_frames() { frames(item::silent_pickup_frames + 1, 0.05f); }
 };
 } // namespace
 

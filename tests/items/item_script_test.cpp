@@ -38,16 +38,7 @@ std::string gem_script()
   return s + "ret\nend\n";
 }
 
-class item_scripts : public item_level
-{
-protected:
-  std::uint32_t word(int offset) const
-  {
-    std::uint32_t v = 0;
-    std::memcpy(&v, script::gso->get_static_block().at(offset, 4), 4);
-    return v;
-  }
-};
+using item_scripts = item_level;
 } // namespace
 
 TEST_F(item_scripts, each_item_runs_its_callbacks_and_its_preload_once_given_the_item)
@@ -57,7 +48,7 @@ TEST_F(item_scripts, each_item_runs_its_callbacks_and_its_preload_once_given_the
   item* gem = named_item("GEM");
   // Loading initializes the gem among the entities and again among the items.
   EXPECT_EQ(script_num(20), 1.0f);
-  EXPECT_EQ(script_handles::find_as<entity>(word(24)), gem);
+  EXPECT_EQ(script_handles::find_as<entity>(script_word(24)), gem);
   gem->initialize();
   gem->spawn_item_script();
   EXPECT_EQ(script_num(20), 1.0f);
@@ -81,7 +72,7 @@ TEST_F(item_scripts, a_copy_is_an_item_of_its_own_and_runs_them_once_too)
                  gem_script()),
             "");
   EXPECT_EQ(script_num(20), 2.0f);
-  EXPECT_EQ(script_handles::find_as<entity>(word(24)), named_item("GEM_TWO"));
+  EXPECT_EQ(script_handles::find_as<entity>(script_word(24)), named_item("GEM_TWO"));
 }
 
 TEST_F(item_scripts, an_item_without_its_functions_runs_nothing_and_reports_nothing)
