@@ -1,5 +1,6 @@
 #include "ai_block_fixture.h"
 #include "items/item.h"
+#include "items/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,11 @@ TEST_F(teams_and_weapons, weapons_end_drawn_or_holstered_as_their_entries_say)
     EXPECT_TRUE(weapon(i)->is_brain_weapon());
     EXPECT_TRUE(weapon(i)->is_common_brain_weapon());
     EXPECT_EQ(weapon(i)->get_owner(), characters.back().get());
+    // The owner is no character: the model hangs on him, hidden.
+    const visual_item* model = weapon(i)->get_visual_item();
+    ASSERT_NE(model, nullptr) << i;
+    EXPECT_EQ(model->get_owner(), characters.back().get()) << i;
+    EXPECT_FALSE(model->is_visible()) << i;
   }
   EXPECT_EQ(world->get_guaranteed_active().size(), 4u);
 }
