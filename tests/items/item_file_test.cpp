@@ -146,6 +146,10 @@ TEST_F(item_files, counts_come_from_the_new_format_file_or_the_scene_block)
     EXPECT_EQ(it->get_count(), r.count) << r.name;
     EXPECT_EQ(it->get_max_count(), r.max) << r.name;
   }
+  // A plain old-format item lets go of the file it was read from last: it opens again.
+  chunk_file again;
+  again.open(stringx("items\\old_block.ent"), chunk_file::text_only | 1);
+  EXPECT_NE(again.get_mode(), 0);
 }
 
 TEST_F(item_files, copies_of_one_file_take_its_values_and_their_own_counts)

@@ -147,6 +147,18 @@ TEST_F(item_pickups, kinds_that_do_not_apply_leave_the_item_as_it_was)
   EXPECT_FALSE(named_item("AMMO")->give_to_entity(nullptr));
 }
 
+// The sum is taken wide: a huge count from a file fills the points rather than wrapping.
+TEST_F(item_pickups, a_huge_pack_fills_the_points_to_their_maximum)
+{
+  write_item("huge", {"HEALTH", 2147483647});
+  ASSERT_EQ(load("entity HUGE items\\huge pos 4 1 4 chunkend\n"), "");
+  ready_hero(990);
+  EXPECT_FALSE(named_item("HUGE")->give_to_entity(hero()));
+  EXPECT_EQ(hero()->damage_ifc()->get_hit_points().current, 1000);
+  EXPECT_EQ(named_item("HUGE")->get_count(), 0);
+  EXPECT_TRUE(named_item("HUGE")->is_picked_up());
+}
+
 TEST_F(item_pickups, inventory_items_stack_apart_and_guns_of_one_name_merge)
 {
   write_item("key", {"INVENTORY"});
