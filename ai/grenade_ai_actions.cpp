@@ -7,6 +7,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/thrown_item.h"
+#include "items/visual_item.h"
 #include "world/intersection_queries.h"
 
 namespace
@@ -212,7 +213,7 @@ void fire_rocket_ai_action::launch(entity& e)
     aim_point = calculate_chest_pos(t, true);
   if (!keep_direction)
   {
-    const entity* launcher = weapon->visual_item ? weapon->visual_item : &e;
+    const entity* launcher = weapon->get_visual_item() ? weapon->get_visual_item() : &e;
     launch_dir = normalized(aim_point - launcher->get_abs_position());
   }
   if (!keep_item_launch)

@@ -660,7 +660,7 @@ public:
   virtual void render_trail(vector3d a, vector3d b, vector3d c, color32 ca, color32 cb, color32 cc, bool flag);
 
   // The entity's light set; without one its parent's, up the chain; null when none.
-  light_manager* get_light_set() const;
+  virtual light_manager* get_light_set() const;
   // Made once, with one light at most; an existing set is kept.
   light_manager* create_light_set();
   // The entity's own light set, not a parent's; null when it has none.
@@ -732,7 +732,8 @@ public:
   void process_extra_scene_flags(unsigned int status);
   // Takes the other's mesh as its own.
   void copy_visrep(entity* other);
-  void preload();
+  // Marks the entity for preloading.
+  virtual void preload();
   // Sets or clears bits of a mesh collision geometry's flags; kinds with members pass it on.
   virtual void set_colgeom_flag_recursive(unsigned int bits, bool on);
   // The entity, or the first ancestor that is no conglomerate member.

@@ -844,7 +844,7 @@ void entity::copy_items(const entity& from)
     if (!brain_weapon)
       continue;
     auto* weapon = static_cast<handheld_item*>(copy);
-    if (source->item_flags & item::ITEM_DRAWN)
+    if (static_cast<const handheld_item*>(source)->is_drawn())
       weapon->draw(true);
     else
       weapon->holster(true);

@@ -160,7 +160,8 @@ bool entity::add_item(item* it)
   item* like = it->is_brain_weapon() ? nullptr : find_like_item(it);
   if (like)
   {
-    like->set_count(like->get_number() + it->get_number());
+    // Grown, not set: a carried item given a count would come back into the level.
+    like->grow_count(it->get_number());
     it->set_count(0);
     return false;
   }

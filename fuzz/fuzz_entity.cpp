@@ -5,7 +5,12 @@
 //   2  an ".enx" file included by a fixed ".enx"
 //   3  the collision mesh that fixed entity files name (one shared, one owned)
 //   4  an animation that a fixed ".enx" names, loaded through the level's animation cache
-// Every entity made is destroyed with the level's world afterwards.
+//   5  the ".enx" of a new-format item file, the item made twice (the second a copy) and
+//      offered to a hero standing on it
+//   6  an ".enx" read into a held item as a weapon kind reads it ("orientation:" and
+//      "ai_info:" too), the item then drawn and holstered on a character and copied
+// Old-format item files come in as choice 0. Every entity made is destroyed with the
+// level's world afterwards.
 #include "fuzz/fuzz_disc.h"
 #include "core/chunk_file.h"
 #include "core/file_manager.h"
@@ -13,7 +18,11 @@
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "items/item.h"
+#include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "tools/conglomerate_writer.h"
+#include "tools/text_mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
@@ -59,9 +68,62 @@ void load_animations(const entity* e)
         cache.release_tree(cache.acquire(stringx(c.name)));
 }
 
+// A held item that reads the two sections of the weapon kinds itself.
+class fuzz_held_item : public handheld_item
+{
+public:
+  using handheld_item::handheld_item;
+  bool handle_enx_chunk(chunk_file& f, stringx& label) override
+  {
+    if (label == "orientation:")
+      read_orientation_chunk(f);
+    else if (label == "ai_info:")
+      read_ai_info_chunk(f);
+    else
+      return handheld_item::handle_enx_chunk(f, label);
+    return true;
+  }
+};
+
+// What the level does with an item: its scripts, a few frames and a hero on it.
+void play_item(entity* e, entity* hero)
+{
+  if (!e || !e->is_an_item() || !hero)
+    return;
+  auto* it = static_cast<item*>(e);
+  g_world_ptr->set_hero(0, hero);
+  it->initialize();
+  it->preload();
+  for (int i = 0; i < 3; ++i)
+  {
+    it->frame_advance(0.25f);
+    it->check_for_pickup();
+  }
+  it->set_count(it->get_initial_count());
+  it->give_to_entity(hero);
+  g_world_ptr->set_hero(0, nullptr);
+}
+
+void hold_item(const std::string& bytes)
+{
+  fuzz_disc::write_file("levels/held.enx", bytes);
+  entity* owner = make("levels\\holder", "HOLDER");
+  auto* held = new fuzz_held_item(entity_id("HELD"), ITEM, EFLAG_VISIBLE);
+  g_world_ptr->add_item(held);
+  read_enx(held, "levels\\held.enx");
+  if (owner)
+    owner->add_item(held);
+  held->draw(true);
+  held->holster(true);
+  held->frame_advance(0.25f);
+  held->draw(false);
+  held->frame_advance(0.25f);
+  delete held->make_instance(entity_id("HELD_COPY"), 0);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 5)
+  switch (choice % 7)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -84,6 +146,17 @@ void run(unsigned choice, const std::string& bytes)
     read_enx(make("levels\\wall", "WALL"), "levels\\flags.enx");
     make("levels\\wall", "COPY");
     make("levels\\mover", "MOVER", 0x80);
+    break;
+  case 5:
+  {
+    fuzz_disc::write_file("levels/gem.enx", bytes);
+    entity* hero = make("levels\\meshed", "HERO");
+    play_item(make("levels\\gem", "GEM"), hero);
+    play_item(make("levels\\gem", "GEM_COPY"), hero);
+    break;
+  }
+  case 6:
+    hold_item(bytes);
     break;
   default:
   {
@@ -110,7 +183,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/main.enx", "enx_include levels\\part.enx\nentity_flags: chunkend\n");
   fuzz_disc::write_file("levels/flags.enx", "collision_flags: camera_collision chunkend\n");
   fuzz_disc::write_file("levels/anims.enx", "animation: ani_file levels\\fuzzanim append_ani_file levels\\fuzzanim chunkend\n");
+  fuzz_disc::write_file("levels/gem.ent", "NEWENT\nnode gem\nitem\nchunkend\n");
+  fuzz_disc::write_file("levels/key.ent", "NEWENT\nnode key\nitem\nchunkend\n");
+  fuzz_disc::write_file("levels/key.enx", "item:\nINVENTORY\nchunkend\n");
+  fuzz_disc::write_file("levels/coin.txtmesh", write_text_mesh(square_mesh()));
+  fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
   services = new level_services;
+  entity::register_signals();
+  item::register_signals();
   return 0;
 }
 

@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the scene reader of a level on a temporary disc: an even first
 // byte makes the rest the level's ".scn" file (with a fixed ".sin"), an odd one the ".sin"
 // companion of a fixed ".scn". The level has a one-room terrain, entity files for a crate,
-// a start marker and the hero; it is unloaded again as the game unloads a level.
+// a start marker, the hero and items (a new-format gem with a linked key, an old-format
+// pack and a morphable coin stack); it is unloaded again as the game unloads a level.
 #include "fuzz/fuzz_disc.h"
 #include "core/file_manager.h"
 #include "platform/gfx/vrx_mesh.h"
+#include "tools/item_file_writer.h"
+#include "tools/text_mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "world/cg_mesh.h"
@@ -46,11 +49,21 @@ void load_and_unload()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  fuzz_disc::set_up("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n[.COLB]\n\\\n");
+  fuzz_disc::set_up("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.SCN]\n\\\n[.SIN]\n\\\n[.ENT]\n\\\n\\levels\\fz\\\n"
+                    "[.ENX]\n\\\n\\levels\\fz\\\n[.COLB]\n\\\n");
   fuzz_disc::write_file("levels/fz/room.terx", box_room_terrain().items().as_text());
   fuzz_disc::write_file("levels/fz/start.ent", "MARKER\n");
   fuzz_disc::write_file("levels/fz/crate.ent", "NEWENT\nnode crate\nentity\ncollide capsule chunkend\nchunkend\n");
   fuzz_disc::write_file("characters/hero/hero.ent", "ENTITY\n");
+  fuzz_disc::write_file("levels/fz/gem.ent", write_item_ent("gem"));
+  fuzz_disc::write_file("levels/fz/gem.enx", write_item_enx({"INVENTORY", 2}, write_linked_items_section({"key"})));
+  fuzz_disc::write_file("levels/fz/key.ent", write_item_ent("key"));
+  fuzz_disc::write_file("levels/fz/key.enx", write_item_enx({"INVENTORY"}));
+  fuzz_disc::write_file("levels/fz/pack.ent", write_old_format_item("ITEM", {"HEALTH", 5}));
+  fuzz_disc::write_file("levels/fz/coin.txtmesh", write_text_mesh(square_mesh()));
+  fuzz_disc::write_file("levels/fz/coins.ent",
+                        write_old_format_item("MORPHABLE_ITEM", {"INVENTORY", 3},
+                                              write_morph_ranges_section({{0, 2, "coin.txtmesh"}, {3, -1, "coin.txtmesh"}})));
   services = new level_services;
   return 0;
 }

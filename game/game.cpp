@@ -5,8 +5,10 @@
 #include "enemies/enemy_ai_makers.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
+#include "hero/hero_item_hooks.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
+#include "items/item.h"
 #include "ai/ai_interface.h"
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
@@ -355,6 +357,8 @@ game::game()
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
+  g_world_hooks.check_item_pickups = item::check_world_pickups;
+  install_hero_item_hooks();
   install_scene_anim_hooks(*this);
   install_ai_hooks();
   install_ai_service_hooks();
@@ -433,6 +437,9 @@ game::~game()
   }
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
+  if (g_world_hooks.check_item_pickups == item::check_world_pickups)
+    g_world_hooks.check_item_pickups = nullptr;
+  remove_hero_item_hooks();
   if (g_ui_hooks.game_paused == game_is_paused)
     g_ui_hooks = {};
   if (g_hero_hud == &interface_hero_hud())

@@ -31,6 +31,7 @@
 #include "scriptlib/scriptlib_hooks.h"
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
+#include "scriptlib/item_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/trigger_lib.h"
 #include "ui/widget_lib.h"
@@ -356,6 +357,7 @@ void register_script_libs()
   register_global_lib();
   register_anim_lib();
   register_entity_lib();
+  register_item_lib();
   register_scene_anim_lib();
   register_signal_lib();
   register_sound_inst_lib();

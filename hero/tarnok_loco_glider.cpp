@@ -25,6 +25,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/thrown_item.h"
+#include "items/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -704,8 +705,8 @@ void ai_locomotion_tarnok::fire_glider_guns(ai_interface& v, float dt)
     if (g)
     {
       g->draw(false);
-      if (target && g->visual_item)
-        turn_to_face(g->visual_item, target->get_abs_position() - g->visual_item->get_abs_position());
+      if (entity* model = g->get_visual_item(); target && model)
+        turn_to_face(model, target->get_abs_position() - model->get_abs_position());
     }
   right_gun_delay -= dt;
   if (left && glider_gun_ready(*left))

@@ -4,6 +4,11 @@
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/sound_interface.h"
+#include "items/item.h"
+#include "platform/sound/sox_emitter.h"
+#include "platform/sound/sox_sound.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
 #include "world/terrain.h"
@@ -158,7 +163,7 @@ entity* cached_special_effect::take_entity(bool persistent)
 
 void cached_special_effect::spawn(bool persistent, const vector3d& position, const vector3d& facing,
                                   handheld_item* item, entity* target, entity* parent, const vector3d& offset,
-                                  bool use_offset, bool)
+                                  bool use_offset, bool play_sound)
 {
   kill();
   ++spawn_count;
@@ -192,6 +197,11 @@ void cached_special_effect::spawn(bool persistent, const vector3d& position, con
       e->set_recursive_age(0.0f);
       if (persistent)
       {
+        if (entity* holder = item ? item->get_owner() : nullptr)
+        {
+          e->unforce_regions();
+          e->force_regions(holder);
+        }
         show(*e);
         current_entity = script_handles::of(e);
       }
@@ -209,9 +219,10 @@ void cached_special_effect::spawn(bool persistent, const vector3d& position, con
   if (script_name.length() && script::gso)
   {
     const int index = script::gso->find_func(script_name);
-    // Item users' scripts take the item first; this build has no held items to pass.
-    if (index >= 0 && !item && script::new_thread(index))
+    if (index >= 0 && script::new_thread(index))
     {
+      if (item)
+        script::push_arg(item);
       script::push_arg(target);
       script::push_arg(position);
       script::push_arg(facing);
@@ -219,14 +230,48 @@ void cached_special_effect::spawn(bool persistent, const vector3d& position, con
     }
   }
 
-  // Only held items play the effect's sound, and this build has none yet; the count of
-  // silent spawns runs all the same.
+  if (play_sound && sound_skip_counter == 0)
+    play_item_sound(persistent, position, item, parent);
   if (++sound_skip_counter > sound_skip)
     sound_skip_counter = 0;
 }
 
+void cached_special_effect::play_item_sound(bool persistent, const vector3d& position, handheld_item* item,
+                                            entity* parent)
+{
+  sound_interface* sounds = item ? item->sound_ifc() : nullptr;
+  shared_sound_group* table = sounds ? sounds->get_sound_groups() : nullptr;
+  sound_group* group = sound_name == pstring() || !table ? nullptr : table->find(sound_name);
+  sg_entry* entry = group ? group->get_next() : nullptr;
+  if (!entry)
+    return;
+  const unsigned int sound = soxxAddSound(entry->source);
+  sound_handle = 0;
+  if (soxGetSoundStatus(sound) == SOX_STATUS_NONE)
+    return;
+  soxSetSoundParam(sound, SOX_PARAM_VOLUME, entry->volume + entry->volume_var * uniform_signed());
+  soxSetSoundParam(sound, SOX_PARAM_PITCH, entry->pitch + entry->pitch_var * uniform_signed());
+  if (entry->min_dist >= 0.0f && entry->max_dist >= 0.0f)
+    soxSetSoundRange(sound, entry->min_dist, entry->max_dist);
+  if (persistent)
+  {
+    entity* holder = item->get_owner() ? item->get_owner() : parent ? parent : item;
+    soxSetSoundEmitter(holder->get_emitter(), sound);
+    soxPlaySound(sound);
+    sound_handle = sound;
+    return;
+  }
+  const float at[3] = {position.x, position.y, position.z};
+  soxPlaySound3D(sound, at);
+}
+
 void cached_special_effect::kill()
 {
+  if (soxGetSoundStatus(sound_handle) != SOX_STATUS_NONE)
+  {
+    soxStopSound(sound_handle);
+    sound_handle = 0;
+  }
   if (entity* e = get_current_entity(); e && g_world_ptr)
     g_world_ptr->make_time_limited(e, 0.0f);
   current_entity = 0;

@@ -13,7 +13,7 @@ class entity;
 class handheld_item;
 
 // A spawner of one kind of effect entity (a flash, a splat) at a point, with an optional
-// script call. Frequent effects come from a small cache of ready entities, handed out in
+// sound of the causing item's sound groups and an optional script call. Frequent effects come from a small cache of ready entities, handed out in
 // turn, each shown for the lifetime and faded out over its last part; copies made from a
 // template share the template's cache. A persistent effect stays until it is killed.
 // Effect entities are held by script handle, so one that leaves the world is forgotten.
@@ -59,10 +59,11 @@ public:
   void fill_cache();
   // One effect facing along facing at position; with a parent and use_offset it sits at
   // offset in the parent's frame. Runs the script with the item (when given), the target,
-  // the position and the facing.
+  // the position and the facing, and plays the sound group of the item's table unless the
+  // spawn is one of the silent ones.
   void spawn(bool persistent, const vector3d& position, const vector3d& facing, handheld_item* item, entity* target,
              entity* parent, const vector3d& offset, bool use_offset, bool play_sound);
-  // Ends the persistent effect; cached ones run out by themselves.
+  // Ends the persistent effect and its sound; cached ones run out by themselves.
   void kill();
   // The persistent effect takes the holder's forced regions; nothing without either.
   void update(entity* holder);
@@ -81,12 +82,17 @@ public:
   pstring sound_name;
   int16_t sound_skip = 0;
   int16_t sound_skip_counter = 0;
+  // The persistent effect's sound, kept to stop it.
+  uint32_t sound_handle = 0;
   int32_t cache_size = 5;
 
   int spawn_count = 0;
 
 private:
   entity* take_entity(bool persistent);
+  // The next sound of the item's group, at the position, or on the emitter of the item's
+  // holder (else the parent, else the item) for a persistent effect.
+  void play_item_sound(bool persistent, const vector3d& position, handheld_item* item, entity* parent);
 
   uint32_t current_entity = 0;
   std::shared_ptr<fx_cache> cache;

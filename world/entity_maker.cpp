@@ -51,9 +51,7 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"turret", "turret"},
-    {"item", "item"},           {"gun", "gun"},                 {"melee", "melee"},
-    {"thrown", "thrown item"},
+    {"turret", "turret"}, {"gun", "gun"}, {"melee", "melee"}, {"thrown", "thrown item"},
 };
 
 // Kinds that make nothing by design.
@@ -310,6 +308,12 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     e = g_world_ptr->add_scanner(file, id, flags);
     place(e, where);
   }
+  else if (word == "item")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("item"));
+    e = g_world_ptr->add_item(file, id, flags | EFLAG_MAY_MOVE);
+  }
   else if (word == "switch")
   {
     if (owner_widget)
@@ -383,6 +387,14 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
     e = new marker(id, EFLAG_MAY_MOVE);
     g_world_ptr->add_marker(e);
   }
+  else if (flavor == ITEM || flavor == MORPHABLE_ITEM)
+  {
+    const filespec fspec(file_name);
+    const stringx name = fspec.path + fspec.name;
+    const bool active = status & 0x1, invisible = status & 0x4, unused = status & 0x8;
+    e = flavor == ITEM ? g_world_ptr->add_item(name, active, true, invisible, unused, id, ITEM)
+                       : g_world_ptr->add_morphable_item(name, active, true, invisible, unused, id, ITEM);
+  }
   else if (flavor == PARTICLE)
   {
     // The entity file is the particle file.
@@ -397,20 +409,26 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   return e;
 }
 
-void entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
+bool entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
 {
   const stringx base = file_name.substr(0, split_path(file_name).ext_start);
   if (!file_manager::instance || !file_manager::instance->file_exists(base + ".enx", false))
   {
     if (items_need_it && e->get_flavor() == ITEM)
       error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
-    return;
+    return true;
   }
   chunk_file file;
   open(file, base, ".enx", chunk_file::text_only | 1);
-  if (file.get_mode())
-    e->read_enx(file);
+  if (!file.get_mode())
+  {
+    error(stringx("Entity ") + e->get_name() + " of " + file_name + " is left out: " + base +
+          ".enx could not be opened (a file that is being read is not opened again)");
+    return false;
+  }
+  e->read_enx(file);
   file.close();
+  return true;
 }
 
 void entity_maker::register_entity(entity* e, const stringx& name, const po& where, unsigned int status,
@@ -496,7 +514,13 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
   }
   if (!e)
     return nullptr;
-  attach_extension_file(e, file_name, header == "NEWENT");
+  // An entity file whose extension is being read leads back into itself (an item linked to
+  // its own file, say): the copy made on the way is not kept.
+  if (!attach_extension_file(e, file_name, header == "NEWENT"))
+  {
+    destroy_entity(e);
+    return nullptr;
+  }
   if (!owner_widget)
     g_world_ptr->internals().templates.insert({key, e});
   register_entity(e, name, where, status, forced_regions);

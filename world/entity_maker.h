@@ -62,7 +62,8 @@ private:
   entity* read_old_style(const stringx& kind, const stringx& file_name, const entity_id& id, const po& where,
                          unsigned int status, unsigned int flags);
   // Reads the ".enx" beside the entity file into the entity; a new-style item needs one.
-  void attach_extension_file(entity* e, const stringx& file_name, bool items_need_it);
+  // False, with a report, when the file is there but cannot be opened.
+  bool attach_extension_file(entity* e, const stringx& file_name, bool items_need_it);
   void register_entity(entity* e, const stringx& name, const po& where, unsigned int status,
                        const std::vector<region_node*>* forced_regions);
 

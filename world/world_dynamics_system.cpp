@@ -21,7 +21,9 @@
 #include "entity/physical_interface.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
+#include "items/item.h"
 #include "items/scanner.h"
+#include "items/visual_item.h"
 #include "platform/input/input_mgr.h"
 #include "script/list_lib.h"
 #include "script/script.h"
@@ -602,6 +604,40 @@ entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id
 }
 
 void world_dynamics_system::add_scanner(scanner* s) { d->finish_built(s); }
+
+entity* world_dynamics_system::add_item(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new item(file, id, ITEM, flags);
+  add_item(e);
+  return e;
+}
+
+namespace
+{
+void list_old_format_item(world_dynamics_system& world, entity* e, bool invisible)
+{
+  e->set_visible(!invisible);
+  e->set_flag(EFLAG_MAY_MOVE, true);
+  world.add_item(e);
+}
+} // namespace
+
+entity* world_dynamics_system::add_item(const stringx& name, bool active, bool stationary, bool invisible, bool,
+                                        const entity_id& id, entity_flavor_t flavor)
+{
+  // Closed at once: nothing reads on in the shared file of a plain item.
+  auto* e = new item(name, id, flavor, active, stationary, true);
+  list_old_format_item(*this, e, invisible);
+  return e;
+}
+
+entity* world_dynamics_system::add_morphable_item(const stringx& name, bool active, bool stationary, bool invisible,
+                                                  bool, const entity_id& id, entity_flavor_t flavor)
+{
+  auto* e = new morphable_item(name, id, flavor, active, stationary);
+  list_old_format_item(*this, e, invisible);
+  return e;
+}
 
 entity* world_dynamics_system::add_neolight(chunk_file& file, const entity_id& id, unsigned int flags)
 {

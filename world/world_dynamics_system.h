@@ -153,6 +153,14 @@ public:
   // A scanner whose entity body follows in the open file, finished by the entity maker.
   entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
   void add_scanner(scanner* s);
+  // An item whose entity body follows in the open file, on the item list.
+  entity* add_item(chunk_file& file, const entity_id& id, unsigned int flags);
+  // An item, or a morphable item, from the old-format file name + ".ent", on the item list;
+  // it may move and is shown unless invisible. The other flags are not used.
+  entity* add_item(const stringx& name, bool active, bool stationary, bool invisible, bool, const entity_id& id,
+                   entity_flavor_t flavor);
+  entity* add_morphable_item(const stringx& name, bool active, bool stationary, bool invisible, bool,
+                             const entity_id& id, entity_flavor_t flavor);
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   // The entity read from that template key's file, which copies are made from; null when none.
   entity* find_template(const stringx& key) const;

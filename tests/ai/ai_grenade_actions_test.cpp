@@ -9,6 +9,7 @@
 #include "entity/physical_interface.h"
 #include "items/guidance_system.h"
 #include "items/thrown_item.h"
+#include "items/visual_item.h"
 #include "support/goal_fixture.h"
 
 #include <gtest/gtest.h>
@@ -221,8 +222,9 @@ TEST_F(grenade_actions, a_rocket_follows_its_target_to_the_launch_and_hands_it_o
   EXPECT_EQ(launcher.launch_speed, 20.0f);
 
   // From the model in the hand when the launcher has one; the item's own launch kept.
-  entity* muzzle = add_prop("MUZZLE", {1, 1, 0}, {0.1f, 0.1f, 0.1f});
-  launcher.visual_item = muzzle;
+  launcher.create_visual_item();
+  ASSERT_NE(launcher.get_visual_item(), nullptr);
+  entity_set_abs_position(launcher.get_visual_item(), {1, 1, 0});
   launcher.launch_dir = normalized({0, 1, 1});
   launcher.shots.clear();
   auto* b = g.take<fire_rocket_ai_action>();

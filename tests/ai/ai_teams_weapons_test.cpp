@@ -1,5 +1,6 @@
 #include "ai_block_fixture.h"
 #include "items/item.h"
+#include "items/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,11 @@ TEST_F(teams_and_weapons, weapons_end_drawn_or_holstered_as_their_entries_say)
     EXPECT_TRUE(weapon(i)->is_brain_weapon());
     EXPECT_TRUE(weapon(i)->is_common_brain_weapon());
     EXPECT_EQ(weapon(i)->get_owner(), characters.back().get());
+    // The owner is no character: the model hangs on him, hidden.
+    const visual_item* model = weapon(i)->get_visual_item();
+    ASSERT_NE(model, nullptr) << i;
+    EXPECT_EQ(model->get_owner(), characters.back().get()) << i;
+    EXPECT_FALSE(model->is_visible()) << i;
   }
   EXPECT_EQ(world->get_guaranteed_active().size(), 4u);
 }
@@ -169,6 +175,6 @@ TEST_F(teams_and_weapons, an_item_section_reports_unknown_words_with_its_file)
   read_character("weapons: weapon: knife ORIENTATION: grip chunkend AI_INFO: sniper chunkend chunkend chunkend "
                  "chunkend",
                  &out);
-  EXPECT_EQ(out, "block.txt: unknown keyword 'grip' in orientation section\n"
-                 "block.txt: unknown keyword 'sniper' in ai_info section\n");
+  EXPECT_EQ(out, "block: unknown keyword 'grip' in orientation section\n"
+                 "block: unknown keyword 'sniper' in ai_info section\n");
 }

@@ -357,7 +357,7 @@ TEST_F(entity_file_test, brain_weapons)
   const auto* knife = static_cast<const handheld_item*>(e.get_item(0));
   EXPECT_TRUE(knife->is_brain_weapon());
   EXPECT_TRUE(knife->is_common_brain_weapon());
-  EXPECT_TRUE(knife->item_flags & item::ITEM_DRAWN);
+  EXPECT_TRUE(knife->is_drawn());
   EXPECT_TRUE(contains(out, "Entity weapon: entity COIN is not an handheld item")) << out;
   EXPECT_TRUE(contains(out, "Entity weapon: entity MISSING is not an item")) << out;
 }

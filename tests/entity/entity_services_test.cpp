@@ -144,7 +144,7 @@ TEST_F(entity_services, a_brain_weapon_is_never_merged_nor_dropped)
 
 TEST_F(entity_services, dropped_items_land_around_the_entity_and_can_be_picked_up_after_their_delay)
 {
-  item* coins = world_item("COINS", item::HEALTH, 4);
+  item* coins = world_item("COINS", item::INVENTORY, 4);
   carrier->add_item(coins);
   tarnok::srand(7);
   const int r1 = tarnok::rand() % 100;

@@ -222,3 +222,32 @@ TEST_F(effect_test, sound_skips_and_scale_variance)
     }
   }
 }
+
+// A sharer that goes between two calls of a round leaves the count past the new number of
+// sharers; it starts again from 0 all the same, so the cache keeps being advanced.
+TEST_F(effect_test, a_sharer_destroyed_in_the_middle_of_a_round_does_not_stop_the_cache)
+{
+  auto first = std::make_unique<cached_special_effect>();
+  set_up(*first, 1, 10.0f);
+  first->fill_cache();
+  auto second = std::make_unique<cached_special_effect>();
+  second->copy_from(*first);
+  auto third = std::make_unique<cached_special_effect>();
+  third->copy_from(*first);
+  spawn_at(*first, {0, 1, 0});
+  const cached_special_effect::fx_cache* cache = first->get_cache();
+  first->frame_advance(1.0f);
+  second->frame_advance(1.0f);
+  EXPECT_EQ(cache->frame_counter, 2);
+  third.reset();
+  ASSERT_EQ(first->cache_users(), 2);
+  std::vector<float> lives;
+  for (int frame = 0; frame < 3; ++frame)
+  {
+    first->frame_advance(1.0f);
+    second->frame_advance(1.0f);
+    lives.push_back(cache->entries[0].life);
+  }
+  EXPECT_EQ(lives, (std::vector<float>{8.0f, 7.0f, 6.0f})) << "one step a frame once the round is over";
+  EXPECT_EQ(cache->frame_counter, 1);
+}

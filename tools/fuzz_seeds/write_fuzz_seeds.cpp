@@ -16,6 +16,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/fon_writer.h"
 #include "tools/icon_writer.h"
+#include "tools/item_file_writer.h"
 #include "tools/language_writer.h"
 #include "tools/light_writer.h"
 #include "tools/movie_writer.h"
@@ -284,6 +285,22 @@ void entity_seeds()
   };
   for (const auto& s : sections)
     seed("fuzz_entity", s.name, selected(1, s.section));
+
+  // Items: old-format files, the ".enx" of a new-format one, and a held item's sections.
+  seed("fuzz_entity", "old_item.ent", selected(0, write_old_format_item("ITEM", {"HEALTH", 5, 20})));
+  seed("fuzz_entity", "old_morphable.ent",
+       selected(0, write_old_format_item("MORPHABLE_ITEM", {"INVENTORY", 3},
+                                         write_item_section({"GUN", 7, 30, 2.0f}) +
+                                             write_morph_ranges_section({{0, 0, "coin.txtmesh"},
+                                                                         {1, 4, "coin.txtmesh"},
+                                                                         {5, -1, "coin.txtmesh"}}))));
+  seed("fuzz_entity", "item.enx",
+       selected(5, write_item_section({"INVENTORY", 4, 20, 1.5f, 90.0f}) + write_linked_items_section({"key", "gem"})));
+  seed("fuzz_entity", "health_item.enx", selected(5, write_item_section({"HEALTH", 25})));
+  seed("fuzz_entity", "held_item.enx",
+       selected(6, write_item_section({"GUN", 6}) +
+                       write_orientation_section({"HAND", {0, 0.1f, 0}, {0, 90, 0}, 2.0f}, {"NONE"}) +
+                       write_ai_info_section({"RIFLE", "far_range", "Min_Range", "4", "dual", "automatic"})));
 }
 
 void conglomerate_seeds()
@@ -372,6 +389,20 @@ void scene_seeds()
   };
   for (const auto& s : sections)
     seed("fuzz_scene", s.name, selected(0, "fz\nroom.terx\nno_script\n" + s.sections));
+
+  // Items of both formats, with and without the scene's "item" block.
+  seed("fuzz_scene", "items.scn",
+       selected(0, "fz\nroom.terx\nno_script\n"
+                   "entities:\n"
+                   "entity HERO_START levels\\fz\\start pos -4 0 0 chunkend\n"
+                   "entity KEY levels\\fz\\key pos 2 0 -2 chunkend\n"
+                   "entity GEM levels\\fz\\gem pos 1 0 1 item count 5 chunkend chunkend\n"
+                   "entity GEM_TWO levels\\fz\\gem pos 2 0 1 chunkend\n"
+                   "entity PACK levels\\fz\\pack pos -4 1 0 item count 7 chunkend chunkend\n"
+                   "entity COINS levels\\fz\\coins pos 0 0 3 item count 1 chunkend chunkend\n"
+                   "chunkend\n"
+                   "entity_info:\nGEM item count 3 chunkend chunkend\nchunkend\n"
+                   "chunkend\n"));
 }
 
 void builder_seeds()

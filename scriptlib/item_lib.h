@@ -1,0 +1,19 @@
+#pragma once
+
+#include "script/script_library_class.h"
+
+// "item": a script value naming an item, the type level scripts hand items around in (an
+// item's own script functions take it as their argument). An item is an entity, so every
+// entity function applies to it.
+class slc_item_t : public script_library_class
+{
+public:
+  using script_library_class::script_library_class;
+  // The entity of the name when it is an item; "NULL" is none.
+  script_referent* find_instance(const stringx& name) const override;
+  // The name is taken as it is written.
+  void read_value(chunk_file& file, char* dst) override;
+};
+
+// The type; the item functions themselves are not registered by this build.
+void register_item_lib();
