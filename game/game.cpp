@@ -7,6 +7,7 @@
 #include "hero/hero_hud.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
+#include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
@@ -342,6 +343,7 @@ game::game()
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
+  g_world_hooks.place_hero_icons = update_kivora_interface;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
   install_ai_service_hooks();
@@ -413,6 +415,8 @@ game::~game()
   }
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
+  if (g_world_hooks.place_hero_icons == update_kivora_interface)
+    g_world_hooks.place_hero_icons = nullptr;
   if (g_ui_hooks.game_paused == game_is_paused)
     g_ui_hooks = {};
   if (g_hero_hud == &interface_hero_hud())
