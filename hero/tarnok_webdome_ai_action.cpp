@@ -22,22 +22,22 @@
 namespace
 {
 constexpr int dome_slot = 10;
-constexpr unsigned int create_flags = 0xa01;
-constexpr unsigned int loop_flags = 0x205;
-constexpr unsigned int destroy_flags = 0x209;
+constexpr unsigned int dome_create_flags = 0xa01;
+constexpr unsigned int dome_loop_flags = 0x205;
+constexpr unsigned int dome_destroy_flags = 0x209;
 constexpr float dpad_rest = 0.3f;
 constexpr float dpad_push = 0.35f;
 constexpr unsigned int burst_style_move = 44;
 constexpr float slow_motion_chance = 0.25f;
 constexpr float dome_stick_tolerance = 3.14159265f / 4.0f;
 
-void recompute_sector(entity& e)
+void place_in_sectors(entity& e)
 {
   if (g_world_ptr && g_world_ptr->get_the_terrain())
     e.compute_sector(*g_world_ptr->get_the_terrain(), false);
 }
 
-void rumble(float intensity, float duration, float ramp_up)
+void dome_rumble(float intensity, float duration, float ramp_up)
 {
   if (rumble_manager* r = hero_rumble())
     r->vibrate(intensity, duration, ramp_up, 0.0f, 1, 0.3f);
@@ -118,7 +118,7 @@ void tarnok_webdome_ai_action::going_into_service()
     {
       entity_set_abs_po(d, hero->get_abs_po());
       entity_set_abs_parent(d, hero);
-      recompute_sector(*d);
+      place_in_sectors(*d);
     }
     start_init_script();
   }
@@ -126,7 +126,7 @@ void tarnok_webdome_ai_action::going_into_service()
   terrain_collisions_were_on = hero->are_terrain_collisions_active();
   freeze_hero(*hero);
   if (ai_interface* brain = get_ai_interface())
-    brain->play_animation("WEB_DOME_CREATE", dome_slot, create_flags, nullptr, true);
+    brain->play_animation("WEB_DOME_CREATE", dome_slot, dome_create_flags, nullptr, true);
   hero_goal = hero_goal_of(*this);
   hero_loco = hero_locomotion_of(*this);
   if (hero_loco)
@@ -135,7 +135,7 @@ void tarnok_webdome_ai_action::going_into_service()
   dpad_released = dpad_x() < dpad_rest;
   if (hero_goal)
     spend(hero_goal->web_dome_cost);
-  rumble(0.5f, duration, 0.5f);
+  dome_rumble(0.5f, duration, 0.5f);
 }
 
 bool tarnok_webdome_ai_action::frame_advance(float dt)
@@ -154,7 +154,7 @@ bool tarnok_webdome_ai_action::frame_advance(float dt)
   hero->cancel_animated_movement(ZEROVEC, 0.0f);
   ai_interface* brain = get_ai_interface();
   if (get_dome_a() && hero->anim_finished(dome_slot) && brain)
-    brain->play_animation("WEB_DOME_LOOP", dome_slot, loop_flags, nullptr, true);
+    brain->play_animation("WEB_DOME_LOOP", dome_slot, dome_loop_flags, nullptr, true);
   duration = std::max(duration - dt, 0.0f);
   physical_interface* p = hero->physical_ifc();
   if (duration > 0.0f && p && !p->is_effectively_standing())
@@ -173,13 +173,13 @@ bool tarnok_webdome_ai_action::frame_advance(float dt)
 
 void tarnok_webdome_ai_action::burst(entity& hero)
 {
-  rumble(1.0f, 0.5f, 0.0f);
+  dome_rumble(1.0f, 0.5f, 0.0f);
   start_destroy_script();
   let_go_of_domes();
   dome_a = dome_b = 0;
   play_hero_sound(&hero, "WEB_DOME_DESTROY");
   if (ai_interface* brain = get_ai_interface())
-    brain->play_animation("WEB_DOME_DESTROY", dome_slot, destroy_flags, nullptr, true);
+    brain->play_animation("WEB_DOME_DESTROY", dome_slot, dome_destroy_flags, nullptr, true);
   hurt_within_range(hero);
 }
 
@@ -231,7 +231,7 @@ void tarnok_webdome_ai_action::do_advanced(float damage_in, float range_in, floa
   damage = damage_in * (nuke ? nuke_damage_mod : 1.0f);
   range = range_in;
   duration = std::max(duration, duration_in);
-  rumble(0.95f, duration, 0.8f);
+  dome_rumble(0.95f, duration, 0.8f);
   adv_thread_id = start_hero_script("tarnok_web_dome_adv_init(entity,entity,entity,num)",
                                     {entity_arg(get_my_entity()), entity_arg(get_dome_a()), entity_arg(get_dome_b()),
                                      num_arg(nuke ? 1.0f : 0.0f)});

@@ -27,8 +27,8 @@ constexpr int yank_slot = 7;
 constexpr unsigned int yank_fire_flags = 0xa01;
 constexpr unsigned int yank_flags = 0x201;
 constexpr unsigned int cowboy_flags = 0xa05;
-constexpr float two_pi = 6.28318531f;
-constexpr float yank_stick_tolerance = two_pi / 8.0f;
+constexpr float full_turn = 6.28318531f;
+constexpr float yank_stick_tolerance = full_turn / 8.0f;
 constexpr unsigned int line_of_pull = QUERY_SKIP_CAPSULES | QUERY_BEAMABLE | QUERY_TERRAIN;
 constexpr float pull_speed = 7.0f;
 constexpr float fling_speed = 9.0f;
@@ -45,9 +45,9 @@ constexpr float sweep_reach = 2.0f;
 constexpr float forget_reach2 = 5.0625f;
 constexpr int brainless_sweep_damage = 50;
 constexpr float sweep_slow_motion_chance = 0.2f;
-const vector3d up{0.0f, 1.0f, 0.0f};
+const vector3d yank_up{0.0f, 1.0f, 0.0f};
 
-vector3d flat_unit(vector3d v)
+vector3d flattened(vector3d v)
 {
   v.y = 0.0f;
   return v.normalize();
@@ -71,7 +71,7 @@ loco::eTarnokLocoDir next_quarter(int dir, bool clockwise)
   }
 }
 
-float approach(float value, float goal, float step)
+float step_toward(float value, float goal, float step)
 {
   return value < goal ? std::min(value + step, goal) : std::max(value - step, goal);
 }
@@ -85,7 +85,7 @@ void zero_forces(physical_interface& p)
   p.set_last_acceleration_correction_factor(ZEROVEC);
 }
 
-entity* view_camera(int player)
+entity* player_view(int player)
 {
   return g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(player) : nullptr;
 }
@@ -192,23 +192,23 @@ void tarnok_webyank_ai_action::launch(entity& hero)
 void tarnok_webyank_ai_action::plain_yank(entity& hero, entity* t, loco::eTarnokLocoDir d, const vector3d& aim,
                                           bool blocked)
 {
-  const vector3d h = t ? flat_unit(hero.get_abs_position() - t->get_abs_position()) : ZEROVEC;
-  const vector3d right = flat_unit(hero.get_abs_po().get_x_facing());
-  vector3d pull = h + up * 0.15f;
+  const vector3d h = t ? flattened(hero.get_abs_position() - t->get_abs_position()) : ZEROVEC;
+  const vector3d right = flattened(hero.get_abs_po().get_x_facing());
+  vector3d pull = h + yank_up * 0.15f;
   const char* anim = "WEB_YANK_BACK";
   if (d == loco::LOCO_DIR_FORWARD)
   {
-    pull = h * 0.5f + up * 0.5f;
+    pull = h * 0.5f + yank_up * 0.5f;
     anim = "WEB_YANK_UP";
   }
   else if (d == loco::LOCO_DIR_LEFT)
   {
-    pull = normalized(h - right * 2.0f) + up * 0.15f;
+    pull = normalized(h - right * 2.0f) + yank_up * 0.15f;
     anim = "WEB_YANK_LEFT";
   }
   else if (d == loco::LOCO_DIR_RIGHT)
   {
-    pull = normalized(h + right * 2.0f) + up * 0.15f;
+    pull = normalized(h + right * 2.0f) + yank_up * 0.15f;
     anim = "WEB_YANK_RIGHT";
   }
   play_step(anim, yank_flags, true);
@@ -229,7 +229,7 @@ void tarnok_webyank_ai_action::start_cowboy(entity& hero, entity& t, loco::eTarn
 {
   clockwise = d == loco::LOCO_DIR_RIGHT;
   const vector3d side = hero.get_abs_po().get_x_facing();
-  spin_step = normalized((clockwise ? side : -side) + up * 0.5f);
+  spin_step = normalized((clockwise ? side : -side) + yank_up * 0.5f);
   play_step("WEB_YANK_COWBOY", cowboy_flags, false);
   if (!hero.anim_finished(yank_slot))
   {
@@ -255,10 +255,10 @@ void tarnok_webyank_ai_action::pose_by_angle(entity& hero, const entity& t) cons
   const ai_interface* brain = get_ai_interface();
   if (!tree || !brain)
     return;
-  float a = std::fmod(-brain->get_xz_rotation_to_point(t.get_abs_position()), two_pi);
+  float a = std::fmod(-brain->get_xz_rotation_to_point(t.get_abs_position()), full_turn);
   if (a < 0.0f)
-    a += two_pi;
-  tree->set_time(a / two_pi * tree->get_control_a().end);
+    a += full_turn;
+  tree->set_time(a / full_turn * tree->get_control_a().end);
   tree->frame_advance(0.0f, false);
 }
 
@@ -333,17 +333,17 @@ void tarnok_webyank_ai_action::cowboy_frame(entity& hero, float dt)
   const vector3d centre = hero.get_abs_position();
   const vector3d old_pos = t->get_abs_position();
   const vector3d offset = old_pos - centre;
-  const float h = approach(offset.y, orbit_height, orbit_approach * dt);
-  const float r = approach(std::sqrt(offset.x * offset.x + offset.z * offset.z), orbit_radius, orbit_approach * dt);
-  float step = two_pi * dt;
+  const float h = step_toward(offset.y, orbit_height, orbit_approach * dt);
+  const float r = step_toward(std::sqrt(offset.x * offset.x + offset.z * offset.z), orbit_radius, orbit_approach * dt);
+  float step = full_turn * dt;
   if (r > orbit_radius)
     step *= orbit_radius / r;
   po turn;
   turn.set_rotate_y(clockwise ? -step : step);
-  vector3d around = flat_unit(offset);
+  vector3d around = flattened(offset);
   if (around.length2() == 0.0f)
-    around = flat_unit(spin_step);
-  const vector3d new_offset = turn.non_affine_slow_xform(around) * r + up * h;
+    around = flattened(spin_step);
+  const vector3d new_offset = turn.non_affine_slow_xform(around) * r + yank_up * h;
   const vector3d new_pos = centre + new_offset;
   spin_step = new_pos - old_pos;
 
@@ -366,7 +366,7 @@ void tarnok_webyank_ai_action::cowboy_frame(entity& hero, float dt)
   {
     release_spin_line();
     if (!goal->landed_or_bounced())
-      goal->setup(spin_step + up * 0.15f, fling_speed, damage, false, &hero);
+      goal->setup(spin_step + yank_up * 0.15f, fling_speed, damage, false, &hero);
     hero.kill_anim(yank_slot);
   }
   hero.cancel_animated_movement(ZEROVEC, 0.0f);
@@ -374,7 +374,7 @@ void tarnok_webyank_ai_action::cowboy_frame(entity& hero, float dt)
 
 void tarnok_webyank_ai_action::turn_sound(entity& hero, const vector3d& offset)
 {
-  const entity* view = view_camera(hero_goal ? hero_goal->player_index : 0);
+  const entity* view = player_view(hero_goal ? hero_goal->player_index : 0);
   if (!view)
     return;
   const float along = dot(offset, view->get_abs_po().get_facing());
@@ -434,7 +434,7 @@ void tarnok_webyank_ai_action::going_out_of_service()
   if (state && spin_line)
   {
     release_spin_line();
-    vector3d fling = spin_step + up * 0.25f;
+    vector3d fling = spin_step + yank_up * 0.25f;
     if (fling.length() > 1e-10f)
       fling.normalize();
     if (web_yank_face* goal = yank_goal())

@@ -70,7 +70,7 @@ bool project_to_interface(const vector3d& p, float& x, float& y, float& depth)
   return true;
 }
 
-bool same_point(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool unmoved(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 float icon_scale(float depth, float most) { return std::clamp(0.25f + 150.0f * (1.0f - depth), 0.25f, most); }
 } // namespace
@@ -343,7 +343,7 @@ bool tarnokX_ai_goal::look_around_for_zip()
   {
     // A point the corrector refuses, or moves, is none to zip to.
     const vector3d aimed = zip_query.hit_point;
-    green = locomotion->correct_zip_target_pos(&zip_query) && same_point(zip_query.hit_point, aimed) &&
+    green = locomotion->correct_zip_target_pos(&zip_query) && unmoved(zip_query.hit_point, aimed) &&
             affordable(web_zip_cost);
     if (!green)
       zip_query.hit = false;

@@ -318,8 +318,8 @@ TEST_F(cowboy_hall, the_whirled_enemy_knocks_each_bystander_once_a_pass)
   // On the orbit, half a turn on from where the enemy is now; a friend a little further.
   const vector3d opposite{-offset().x, offset().y, -offset().z};
   collision_body* bystander = foe("BYSTANDER", body->get_abs_position() + opposite);
-  collision_body* friendly = foe("FRIEND", body->get_abs_position() + vector3d{opposite.x, opposite.y + 0.5f, opposite.z},
-                                 1000, good_1);
+  const vector3d above_opposite{opposite.x, opposite.y + 0.5f, opposite.z};
+  collision_body* friendly = foe("FRIEND", body->get_abs_position() + above_opposite, 1000, good_1);
   circle(20);
   EXPECT_EQ(points(bystander), 1000) << "not yet reached";
   circle(10);
