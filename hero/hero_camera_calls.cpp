@@ -10,7 +10,8 @@
 namespace
 {
 // The modes the chase camera does not have yet, kept by the camera's script handle; a camera
-// that has left the world is forgotten.
+// that has left the world is forgotten. Only a kept mode gives the camera a handle, so that a
+// camera in its own modes uses none.
 struct kept_mode
 {
   uint32_t camera;
@@ -24,13 +25,17 @@ std::vector<kept_mode>& kept_modes()
   return modes;
 }
 
+bool kept_for(const kept_mode& k, const tarnok_camera* cam)
+{
+  return script_handles::find_as<tarnok_camera>(k.camera) == cam;
+}
+
 void keep_mode(tarnok_camera* cam, int mode)
 {
   std::vector<kept_mode>& modes = kept_modes();
-  const uint32_t handle = script_handles::of(cam);
-  std::erase_if(modes, [&](const kept_mode& k) { return k.camera == handle; });
+  std::erase_if(modes, [&](const kept_mode& k) { return kept_for(k, cam); });
   if (mode != hero_camera_mode_id::normal)
-    modes.push_back({handle, mode});
+    modes.push_back({script_handles::of(cam), mode});
 }
 } // namespace
 
@@ -38,9 +43,8 @@ int hero_camera_mode(tarnok_camera* cam)
 {
   if (!cam)
     return hero_camera_mode_id::normal;
-  const uint32_t handle = script_handles::of(cam);
   for (const kept_mode& k : kept_modes())
-    if (k.camera == handle)
+    if (kept_for(k, cam))
       return k.mode;
   return cam->get_mode();
 }

@@ -5,6 +5,7 @@
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
 #include "core/developer_options.h"
+#include "core/script_handle.h"
 #include "hero/hero_camera_calls.h"
 #include "platform/gfx/vrx_list.h"
 #include "support/gfx_fixture.h"
@@ -108,6 +109,21 @@ TEST_F(lockon_hall, one_flick_locks_and_the_next_unlocks)
   EXPECT_FALSE(locked());
   EXPECT_EQ(desired(), nullptr);
   EXPECT_EQ(camera_mode(), mode::normal);
+}
+
+TEST_F(lockon_hall, a_camera_in_its_own_mode_takes_no_script_handle_until_a_lock_keeps_one)
+{
+  foe("AHEAD", {20.0f, 1.0f, 6.0f});
+  const int handles = script_handles::live_count();
+  for (int i = 0; i < 3; ++i)
+    frame();
+  hero_camera_normal(chase.get(), 0.2f, false);
+  EXPECT_EQ(camera_mode(), mode::normal);
+  EXPECT_EQ(script_handles::live_count(), handles) << "reading and resetting the mode made a handle";
+  right_stick(-1.0f, 0.0f);
+  frame();
+  EXPECT_EQ(camera_mode(), mode::target_locked);
+  EXPECT_GT(script_handles::live_count(), handles);
 }
 
 TEST_F(lockon_hall, a_pull_that_is_no_flick_leaves_the_lock_alone)
@@ -419,7 +435,8 @@ protected:
   }
   void aim(const vector3d& facing)
   {
-    chase->set_rel_po(po(normalized(facing), {0.0f, 1.0f, 0.0f}, body->get_abs_position() + vector3d{0.0f, 1.0f, -3.0f}));
+    const vector3d behind = body->get_abs_position() + vector3d{0.0f, 1.0f, -3.0f};
+    chase->set_rel_po(po(normalized(facing), {0.0f, 1.0f, 0.0f}, behind));
     chase->dirty_family(false);
   }
   // Look-around taken as the new layout takes it: the look button with the right stick.
