@@ -65,6 +65,8 @@ struct ai_service_hooks
   // arguments pushed in order, first run at the next script pass; the thread's id, 0 when
   // none could be started. Unset, none is.
   uint32_t (*start_script_function)(const stringx& signature, const std::vector<script_call_arg>& args) = nullptr;
+  // Whether the thread of that id, started so, still runs; unset, none does.
+  bool (*script_thread_running)(uint32_t id) = nullptr;
   // The game setting of that name (a combo move's lock); false, leaving the value, when there
   // is none. Unset, there is none.
   bool (*setting_num)(const pstring& name, float& value) = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ai/ai_makers.h"
 #include "enemies/web_trap_ai_goal.h"
+#include "enemies/web_yank_ai_goal.h"
 
 #include <memory>
 
@@ -47,7 +48,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
     {"razorbat_combat:", "RAZORBAT_COMBAT"},
-    {"web_yank:", "WEB_YANK"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
     {"nypd_rocket_test:", "nypd_rocket_test"},
@@ -71,4 +71,5 @@ void install_enemy_ai_makers()
   for (const enemy_goal_row& row : enemy_goal_rows)
     install_goal_maker(row.keyword, placeholder_goal(row.type));
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
+  install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

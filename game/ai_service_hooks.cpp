@@ -44,6 +44,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
   g_ai_service_hooks.start_script_function = start_ai_script_function;
+  g_ai_service_hooks.script_thread_running = ai_script_thread_running;
   g_ai_service_hooks.setting_num = game_setting_num;
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
 }
@@ -55,6 +56,7 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
   g_ai_service_hooks.start_script_function = nullptr;
+  g_ai_service_hooks.script_thread_running = nullptr;
   g_ai_service_hooks.setting_num = nullptr;
   g_ai_service_hooks.style_redefine_move = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "items/item.h"
+#include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
@@ -359,6 +360,7 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   g_world_hooks.check_item_pickups = item::check_world_pickups;
   install_hero_item_hooks();
+  g_world_hooks.place_hero_icons = update_kivora_interface;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
   install_ai_service_hooks();
@@ -440,6 +442,8 @@ game::~game()
   if (g_world_hooks.check_item_pickups == item::check_world_pickups)
     g_world_hooks.check_item_pickups = nullptr;
   remove_hero_item_hooks();
+  if (g_world_hooks.place_hero_icons == update_kivora_interface)
+    g_world_hooks.place_hero_icons = nullptr;
   if (g_ui_hooks.game_paused == game_is_paused)
     g_ui_hooks = {};
   if (g_hero_hud == &interface_hero_hud())

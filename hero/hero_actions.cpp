@@ -3,10 +3,15 @@
 #include "ai/ai_action.h"
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
+#include "core/developer_options.h"
+#include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
+#include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "platform/input/input_mgr.h"
 
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action)
 {
@@ -39,3 +44,37 @@ void end_action_animation(entity& hero, int slot)
   if (entity_anim_tree* t = hero.get_anim_tree(0))
     t->set_time(0.0f);
 }
+
+bool hero_move_unlocked(const char* setting)
+{
+  constexpr int advanced_moves_row = 17;
+  return hero_setting(setting, 0.0f) != 0.0f || developer_flag(os_developer_options::COMBOS_ENABLED) ||
+         hero_cheat_on(advanced_moves_row);
+}
+
+bool hero_attack_hurts(const ai_interface* hero_brain, const entity* e)
+{
+  if (!e->is_visible())
+    return false;
+  if (const ai_interface* brain = e->ai_ifc())
+    return hero_brain && hero_brain->is_enemy(brain);
+  return e->is_special_target();
+}
+
+void play_hero_sound(entity* on, const char* group)
+{
+  if (on && on->sound_ifc())
+    on->sound_ifc()->play_3d_sound_grp(pstring(group), 1.0f, 1.0f);
+}
+
+uint32_t start_hero_script(const char* signature, const std::vector<script_call_arg>& args)
+{
+  return g_ai_service_hooks.start_script_function ? g_ai_service_hooks.start_script_function(stringx(signature), args)
+                                                  : 0;
+}
+
+script_call_arg entity_arg(entity* e) { return {script_call_arg::ENTITY, script_handles::of(e), 0.0f}; }
+
+script_call_arg num_arg(float n) { return {script_call_arg::NUM, 0, n}; }
+
+rumble_manager* hero_rumble() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "ai/ai_hooks.h"
+
+#include <cstdint>
+#include <vector>
+
 class ai_action;
 class ai_interface;
 class ai_locomotion_tarnok;
 class entity;
+class rumble_manager;
 class stringx;
 class tarnokX_ai_goal;
 
@@ -21,3 +27,18 @@ stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const
 
 // What most actions do at their end: kill their own slot and restart the base slot's tree.
 void end_action_animation(entity& hero, int slot);
+
+// A web attack's move is unlocked by its game setting, the developer flag COMBOS_ENABLED or
+// the unlockables row 17.
+bool hero_move_unlocked(const char* setting);
+// Whether a sweep or burst of the hero hurts the entity: a visible one that is the hero
+// brain's enemy, or, without a brain, a special target.
+bool hero_attack_hurts(const ai_interface* hero_brain, const entity* e);
+// The entity's sound group at volume and pitch 1; nothing without a sound component.
+void play_hero_sound(entity* on, const char* group);
+// Starts the level script's function in a new thread; its id, 0 when none started.
+uint32_t start_hero_script(const char* signature, const std::vector<script_call_arg>& args);
+script_call_arg entity_arg(entity* e);
+script_call_arg num_arg(float n);
+// The pad's rumble, or null.
+rumble_manager* hero_rumble();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hero/hero_icons.h"
+
 class ai_goal;
 class ai_locomotion_tarnok;
 class glider_widget;
@@ -23,6 +25,8 @@ struct hero_hooks
   // no glider HUD is made.
   glider_widget* (*make_glider_widget)(ai_locomotion_tarnok* owner) = nullptr;
   void (*delete_glider_widget)(glider_widget* w) = nullptr;
+  // Makes the hero goal's lock-marker rings and zip reticle; unset, the goal shows none.
+  hero_icon_maker make_icon = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -59,6 +60,7 @@ tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves,
     create_gloves_on_hero();
   locomotion = get_hero_locomotion();
   create_trail_markers();
+  make_icons();
   fidget_time = 4.0f;
   fidget_time_var = 2.0f;
   reset_fidget();
@@ -76,7 +78,27 @@ tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves,
   remap_controls();
 }
 
-tarnokX_ai_goal::~tarnokX_ai_goal() { give_back_effects(); }
+tarnokX_ai_goal::~tarnokX_ai_goal()
+{
+  // The brain lets its locomotion go before its goals, so it is asked for afresh.
+  if (ai_locomotion_tarnok* l = get_hero_locomotion(); l && l->supplied_zip_line == &zip_query)
+    l->supplied_zip_line = nullptr;
+  give_back_effects();
+}
+
+void tarnokX_ai_goal::make_icons()
+{
+  if (!g_hero_hooks.make_icon)
+    return;
+  for (int i = 0; i < lock_ring_count; ++i)
+  {
+    const std::string name = "TEST_" + std::to_string(i);
+    lock_rings[i] = g_hero_hooks.make_icon(hero_icon_kind::lock_ring, name.c_str());
+    if (lock_rings[i])
+      lock_rings[i]->set_layer(lock_marker_layers[i]);
+  }
+  zip_reticle = g_hero_hooks.make_icon(hero_icon_kind::zip_reticle, "zip_reticle");
+}
 
 void tarnokX_ai_goal::report_missing(const char* what, const char* name) const
 {

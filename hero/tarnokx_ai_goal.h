@@ -2,15 +2,20 @@
 
 #include "ai/ai_goal.h"
 #include "core/vector.h"
+#include "hero/hero_icons.h"
 #include "items/cached_special_effect.h"
 #include "platform/input/game_button.h"
+#include "world/intersection_queries.h"
 
 #include <cstdint>
+#include <memory>
 
 class ai_action;
 class ai_locomotion_tarnok;
 class item;
 class manip_obj;
+class tarnok_camera;
+class tarnok_webdome_ai_action;
 
 // The goal that drives the player hero: it votes 1.0 every frame, keeps the web fluid, the
 // sense level, the hero's effect entities and his eight buttons, and turns the buttons into
@@ -48,8 +53,9 @@ public:
   // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
   // light one in one movement. The combo attacks after them are not built yet.
   void frame_advance_combo_attack(float dt);
-  // Serves a requested or selected advanced web attack; web attacks are not built yet, so
-  // it starts nothing.
+  // Charges the impact web, then starts the first of the dome, the spikes and the yank whose
+  // unlock, switch, fluid and trigger all hold; an impact web that would fire ends the choice
+  // starting nothing, its action being made elsewhere. The four web requests are cleared.
   void frame_advance_web_attack(float dt);
   virtual bool can_use_web_dome() const { return true; }
   virtual bool can_use_web_spikes() const { return true; }
@@ -143,7 +149,7 @@ public:
   // Refreshed from the brain every frame; null when the brain's locomotion is another kind.
   ai_locomotion_tarnok* locomotion = nullptr;
   ai_action* combo_action = nullptr;
-  ai_action* web_action = nullptr;
+  tarnok_webdome_ai_action* web_action = nullptr;
   ai_action* throw_action = nullptr;
   game_button buttons[8];
   float combo_restart_delay = 0.0f;
@@ -259,6 +265,26 @@ public:
   // CLASSIC_CONTROLS is on and this goal does not force it off.
   bool classic_controls_enabled() const;
 
+  // Lock-on
+  // Scripts allow or forbid the lock; forbidding drops a lock in force.
+  void enable_lockon(bool allow);
+  // Locks on the given enemy (or the best lock target) unless a lock is engaged or locking is
+  // forbidden; false drops the lock.
+  void engage_lockon(bool engage, entity* target = nullptr);
+  // The right stick's flicks and pushes, and keeping a lock the hero can hold.
+  void custom_threat_assessment(float dt);
+  // Whether the lock marker rings the target in view, and its colour.
+  void update_targetting_icons(float dt);
+  // The look-around zip query and its reticle.
+  void update_lookaround_icon(float dt);
+  // At render time: the reticle on the aimed point and the rings on the lock target.
+  void place_lookaround_icon();
+  // The aimed look-around line, with its hit when there is a point to zip to.
+  const line_info& get_zip_query() const { return zip_query; }
+  static constexpr int lock_ring_count = 3;
+  hero_icon* get_lock_ring(int index) const { return lock_rings[index].get(); }
+  hero_icon* get_zip_reticle() const { return zip_reticle.get(); }
+
   // Target choice
   // The kinds of hero action a target is chosen for.
   enum eKivoraAction
@@ -292,6 +318,8 @@ private:
   void create_domes();
   void create_gloves_on_hero();
   void create_trail_markers();
+  // The lock-marker rings and the zip reticle, when the interface makes icons.
+  void make_icons();
   // A hidden effect entity from the directory, parented to the hero's member when one is
   // named; reports a missing entity or member with the hero's name and file.
   uint32_t make_effect(const char* name, const char* dir, unsigned int status, const char* member);
@@ -316,6 +344,14 @@ private:
 
   // Branches of the decision tree; each answers whether it ends the call.
   bool controller_branches(float dt);
+  bool affordable(float cost) const;
+  void charge_impact_web(float dt);
+  bool start_web_dome(bool classic);
+  bool impact_web_chosen(bool classic) const;
+  bool start_web_spikes(bool classic);
+  bool start_web_yank(bool classic);
+  void process_look_around();
+  void process_dome_charge();
   bool carried_ai_branch();
   bool ridden_ai_branch();
   bool held_object_branch();
@@ -333,6 +369,29 @@ private:
   void start_throw(entity* target, manip_obj* object, bool fast);
   void face(const entity* target, float speed);
 
+  // Look-around is entered and left over this time.
+  static constexpr float look_around_blend = 0.25f;
+  tarnok_camera* hero_camera() const;
+  // The player's view camera, or null.
+  entity* view_camera() const;
+  float right_stick_ud() const;
+  float right_stick_lr() const;
+  void lock_camera_on(entity* target) const;
+  void take_lock(entity* target);
+  void drop_lock();
+  // The hero cannot keep the lock now: it waits, suspended.
+  bool lock_must_wait(const entity* target) const;
+  bool may_recentre(int camera) const;
+  void read_flick(int camera);
+  void keep_lock();
+  // The threat after (or before) the current one in the brain's list that may be locked on.
+  entity* next_lock_target(const entity* current, bool forward) const;
+  void switch_lock_target(float dt);
+  // False while look-around is not on; otherwise casts the zip query.
+  bool look_around_for_zip();
+  // A ring's opacity by its level: fading in at the bottom, out toward the top.
+  float lock_ring_opacity(float level) const;
+
   uint32_t dome_effect = 0;
   uint32_t adv_dome_effect = 0;
   uint32_t gloves[glove_count] = {};
@@ -342,4 +401,12 @@ private:
   uint32_t held_object = 0;
   uint32_t switch_target = 0;
   uint32_t icon_target = 0;
+  line_info zip_query;
+  uint32_t zip_query_target = 0;
+  bool was_crawling = false;
+  std::unique_ptr<hero_icon> lock_rings[lock_ring_count];
+  std::unique_ptr<hero_icon> zip_reticle;
 };
+
+// Places the hero's look-around reticle and lock marker; the world's render calls it.
+void update_kivora_interface();

@@ -4,6 +4,7 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
+#include "camera/camera.h"
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
@@ -11,8 +12,11 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/hero_actions.h"
+#include "hero/hero_camera_calls.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
+#include "hero/tarnok_webdome_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
@@ -21,6 +25,7 @@
 #include "world/sound_group.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -31,6 +36,7 @@ constexpr uint32_t explosion_immunity_request = 0x80;
 
 constexpr int unlimited_webbing_row = 16;
 constexpr int tiny_hero_row = 22;
+constexpr int first_person_row = 24;
 constexpr float tiny_hero_scale = 0.35f;
 constexpr int radio_interrupt_kind = 10;
 constexpr float pain_chance = 0.45f;
@@ -53,6 +59,9 @@ void tarnokX_ai_goal::critical_processing(float dt)
   remap_when_settings_change();
   hit_effect_a.frame_advance(dt);
   hit_effect_b.frame_advance(dt);
+  // A dome that has stopped charging keeps the next one back a moment.
+  if (web_action && running_action(web_action) && web_action->duration <= 0.0f)
+    dome_grace_time = 0.75f;
   time_since_jump_attack = std::min(time_since_jump_attack + dt, 300.0f);
   jump_attack_timer = count_down(jump_attack_timer, dt);
   combo_restart_delay = count_down(combo_restart_delay, dt);
@@ -60,6 +69,12 @@ void tarnokX_ai_goal::critical_processing(float dt)
   locomotion = get_hero_locomotion();
   if (hero_cheat_on(unlimited_webbing_row))
     web_cost_mod = 0.0f;
+  if (owner->get_disable_count() == 0 && locomotion && !locomotion->lock_controls)
+    custom_threat_assessment(dt);
+  else
+    engage_lockon(false);
+  update_targetting_icons(dt);
+  update_lookaround_icon(dt);
   if (locomotion && locomotion->mode == loco::LOCO_MODE_DISABLED && owner->get_current_goal() &&
       owner->get_current_goal()->get_type() == pstring("EXPLODED"))
     locomotion->set_desired_mode(loco::LOCO_MODE_STANDING_AND_RUNNING, false);
@@ -72,6 +87,8 @@ void tarnokX_ai_goal::critical_processing(float dt)
   process_web_spikes();
   cycle_lock_marker_rings(dt);
   apply_tiny_hero_cheat();
+  if (const entity* hero = get_my_entity(); !hero || !hero->is_alive())
+    engage_lockon(false);
   process_explosion_immunity(dt);
 }
 
@@ -251,8 +268,12 @@ void tarnokX_ai_goal::cycle_lock_marker_rings(float dt)
   const auto [low, high] = std::minmax_element(std::begin(lock_marker_levels), std::end(lock_marker_levels));
   const auto smallest = low - std::begin(lock_marker_levels);
   const auto largest = high - std::begin(lock_marker_levels);
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < lock_ring_count; ++i)
+  {
     lock_marker_layers[i] = i == smallest ? 8 : i == largest ? 6 : 7;
+    if (lock_rings[i])
+      lock_rings[i]->set_layer(lock_marker_layers[i]);
+  }
 }
 
 void tarnokX_ai_goal::apply_tiny_hero_cheat()
@@ -294,6 +315,77 @@ void tarnokX_ai_goal::process_explosion_immunity(float dt)
 
 // --- Per-frame work -----------------------------------------------------------------------
 
+void tarnokX_ai_goal::process_look_around()
+{
+  tarnok_camera* cam = hero_camera();
+  entity* hero = get_my_entity();
+  const bool crawling = locomotion && locomotion->mode == loco::LOCO_MODE_CROUCHED_AND_CRAWLING;
+  const bool crawl_changed = crawling != was_crawling;
+  was_crawling = crawling;
+  if (!cam || !hero || !locomotion || view_camera() != cam)
+    return;
+  const game_button& look = buttons[tarnok_button::look];
+  const bool classic = classic_controls_enabled();
+  const bool zipping = locomotion->mode == loco::LOCO_MODE_ZIPPING;
+  if (locomotion->point_within_cam_bounds(hero->get_abs_position()))
+  {
+    if (hero_camera_mode(cam) == hero_camera_mode_id::look_around)
+    {
+      if (classic ? look.pressed : !look.down)
+      {
+        hero_camera_end_look_around(cam, look_around_blend);
+        lookaround_release_wait = true;
+      }
+    }
+    else if (!lookaround_release_wait && !zipping)
+    {
+      const bool stick_moved = std::fabs(right_stick_ud()) > 0.1f || std::fabs(right_stick_lr()) > 0.1f;
+      const bool asked = classic ? look.pressed : look.down && stick_moved;
+      if (asked && !hero_cheat_on(first_person_row) && hero_camera_allows_look_around(cam))
+      {
+        hero_camera_look_around(cam, look_around_blend);
+        engage_lockon(false);
+      }
+    }
+  }
+  else
+  {
+    if (hero_camera_mode(cam) == hero_camera_mode_id::look_around)
+      hero_camera_end_look_around(cam, look_around_blend);
+    if (owner->threat_locked())
+    {
+      owner->set_flag(ai_interface::flag_threat_locked, false);
+      if (hero_camera_mode(cam) == hero_camera_mode_id::target_locked)
+        hero_camera_normal(cam, 0.2f, false);
+    }
+  }
+  if (hero_camera_mode(cam) == hero_camera_mode_id::look_around &&
+      (zipping || crawl_changed || (crawling && locomotion->is_transition())))
+    hero_camera_end_look_around(cam, look_around_blend);
+}
+
+void tarnokX_ai_goal::process_dome_charge()
+{
+  if (!can_use_web_dome() || !running_action(web_action))
+    return;
+  const bool asked_again = (buttons[tarnok_button::web_modifier].down && buttons[tarnok_button::kick].pressed) ||
+                           web_dome_requested;
+  if (adv_web_dome_enabled && hero_move_unlocked("ENABLE_ADV_WEB_DOME") && asked_again && web_action->duration > 0.0f &&
+      !web_action->is_advanced() && affordable(adv_web_dome_cost))
+  {
+    web_attack_cooldown = 1.0f;
+    web_action->do_advanced(adv_web_dome_damage, adv_web_dome_range, nuke_web_damage_mod, adv_web_dome_duration);
+    return;
+  }
+  // The web button with the stick to the right asks for the dome again rather than bursting it.
+  const bool not_right = !locomotion || locomotion->stick_x_axis.state < 0.35f;
+  const bool release = buttons[tarnok_button::kick].pressed || buttons[tarnok_button::punch].pressed ||
+                       buttons[tarnok_button::jump].pressed ||
+                       (!classic_controls_enabled() && buttons[tarnok_button::web].pressed && not_right);
+  if (release && web_attack_cooldown == 0.0f)
+    web_action->duration = 0.0f;
+}
+
 // A combo keeps a live threat to hit: a missing or dead one is chosen again.
 void tarnokX_ai_goal::refresh_combo_threat()
 {
@@ -329,7 +421,8 @@ void tarnokX_ai_goal::play_wounded_reaction()
     return;
   wound_reaction = true;
   dump_actions();
-  combo_action = web_action = throw_action = nullptr;
+  combo_action = throw_action = nullptr;
+  web_action = nullptr;
   const loco::eLocoMode mode = locomotion ? locomotion->mode : loco::LOCO_MODE_NONE;
   if (locomotion && mode != loco::LOCO_MODE_SWINGING && mode != loco::LOCO_MODE_HANGING)
     locomotion->break_web(false);
@@ -392,6 +485,7 @@ float tarnokX_ai_goal::frame_advance(float dt)
     swing_attack_swing = -1;
   if (!buttons[tarnok_button::look].down)
     lookaround_release_wait = false;
+  process_look_around();
   if (manip_obj* held = get_held_object())
   {
     const bool carries = locomotion && (locomotion->mode == loco::LOCO_MODE_STANDING_AND_RUNNING ||
@@ -405,11 +499,13 @@ float tarnokX_ai_goal::frame_advance(float dt)
     web_modifier_used = false;
   if (!has_actions())
   {
-    combo_action = web_action = throw_action = nullptr;
+    combo_action = throw_action = nullptr;
+    web_action = nullptr;
     frame_advance_controller_processing(dt);
   }
   else
   {
+    process_dome_charge();
     web_dome_requested = false;
     if (!can_use_web_dome() || !running_action(web_action))
       web_action = nullptr;

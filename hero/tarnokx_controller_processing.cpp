@@ -399,5 +399,3 @@ bool tarnokX_ai_goal::pickup_branch()
   }
   return true;
 }
-
-void tarnokX_ai_goal::frame_advance_web_attack(float) { start_web_attack(*this); }

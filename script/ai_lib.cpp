@@ -89,3 +89,13 @@ uint32_t start_ai_script_function(const stringx& signature, const std::vector<sc
   script::exec_thread(false);
   return id;
 }
+
+bool ai_script_thread_running(uint32_t id)
+{
+  if (!script::gsoi || id == 0)
+    return false;
+  for (const auto& t : script::gsoi->get_threads())
+    if (t->get_id() == id)
+      return !t->has_ended();
+  return false;
+}

@@ -19,3 +19,5 @@ std::span<const library_entry> ai_library_entries();
 // first run at the next script pass; the thread's id, 0 when no script is loaded or it has
 // no such function.
 uint32_t start_ai_script_function(const stringx& signature, const std::vector<script_call_arg>& args);
+// Whether the level script's instance still runs a thread of that id.
+bool ai_script_thread_running(uint32_t id);

@@ -43,6 +43,8 @@ struct world_hooks
   mat_fac* (*interface_material)() = nullptr;
   // Whether the matrix-mode cheat is on; unset, it is off.
   bool (*matrix_mode_cheat_enabled)() = nullptr;
+  // Once per render, after the entities are queued: the hero's look-around and lock icons.
+  void (*place_hero_icons)() = nullptr;
 };
 
 extern world_hooks g_world_hooks;

@@ -439,5 +439,7 @@ void world_dynamics_system::render(camera& cam, int player)
       d->choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
     }
+  if (g_world_hooks.place_hero_icons)
+    g_world_hooks.place_hero_icons();
   d->queue_region_lights();
 }

@@ -190,14 +190,12 @@ TEST_F(controller_processing, a_pushed_stick_turns_the_web_press_into_a_request_
       hero->stick_y_axis.state = c.up_down;
       goal->buttons[button::web].pressed = true;
       goal->frame_advance_controller_processing(dt);
-      EXPECT_TRUE(goal->*c.request) << c.side << " " << c.up_down << " classic " << classic;
+      // The web attack takes the request in the same call; with the moves locked here it
+      // starts nothing (which attack each request starts is the web attacks' own test).
+      EXPECT_FALSE(goal->*c.request) << c.side << " " << c.up_down << " classic " << classic;
       EXPECT_EQ(shot::used_count(), 0u);
-      goal->buttons[button::web].pressed = false;
-      // A standing request goes to the web attack the next time, which starts nothing yet.
-      goal->frame_advance_controller_processing(dt);
       EXPECT_FALSE(goal->has_actions());
-      goal->impact_web_requested = goal->yank_web_requested = false;
-      goal->web_spikes_requested = goal->web_dome_requested = false;
+      goal->buttons[button::web].pressed = false;
     }
 }
 

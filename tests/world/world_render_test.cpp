@@ -439,3 +439,21 @@ TEST_F(world_render, the_sky_follows_the_view_camera_at_its_own_height)
   }
   g_world_hooks.current_view_camera = nullptr;
 }
+
+TEST_F(world_render, the_hero_icons_are_placed_once_per_render_after_the_entities)
+{
+  static prop* drawn = nullptr;
+  static int placed = 0;
+  static int renders_when_placed = -1;
+  drawn = add(new prop("AHEAD", 0.5f), {3, 2, 2});
+  placed = 0;
+  g_world_hooks.place_hero_icons = [] {
+    ++placed;
+    renders_when_placed = drawn->renders;
+  };
+  look({1, 2, 2}, {1, 0, 0});
+  draw();
+  g_world_hooks.place_hero_icons = nullptr;
+  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(renders_when_placed, 1) << "the entities are queued first";
+}
