@@ -41,7 +41,6 @@ constexpr float auto_correct_time = 0.05f;
 constexpr float steady_tolerance = 0.08726646f;
 constexpr float steady_needed = 0.75f;
 constexpr float second_stick_push = 0.35f;
-constexpr int look_around_mode = 7;
 constexpr int last_zip_phase = 3;
 constexpr int first_grapple_zip = 6;
 
@@ -327,7 +326,7 @@ void ai_locomotion_tarnok::update_steady_stick(float dt)
   const bool unsteady = hero_setting("CAMERA_AUTO_CORRECT", 1.0f) == 0.0f ||
                         stick_gap(stick_angle, steady_stick_angle) >= steady_tolerance ||
                         view_camera() != hero_camera || (owner->threat_locked() && owner->get_desired_threat()) ||
-                        hero_camera->get_mode() == look_around_mode;
+                        hero_camera->get_mode() == tarnok_camera::LOOKAROUND_MODE;
   if (unsteady)
   {
     steady_stick_angle = stick_angle;

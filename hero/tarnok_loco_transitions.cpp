@@ -21,8 +21,6 @@ namespace
 constexpr int probe_flags = 0x2603;
 constexpr float max_turn_at_edge = 0.1745329f;
 constexpr float side_turn = 0.0872665f;
-constexpr int look_around_mode = 7;
-constexpr int vent_mode = 9;
 
 // A probe is clear when it hits nothing and starts inside the world.
 bool clear_cast(line_info& line, const vector3d& from, const vector3d& to)
@@ -168,9 +166,9 @@ void ai_locomotion_tarnok::check_interior_transition(float dt)
     play_transition(tight_transition ? "CRAWL_INT_TRANS_TO_IDLE_TIGHT" : "CRAWL_INT_TRANS_TO_IDLE");
     calc_crawl_trans(reach, false, false, false, false);
   }
-  if (!view_in_hero_camera_mode(look_around_mode) && ceiling_normal(n) != ceiling_normal(u0))
+  if (!view_in_hero_camera_mode(tarnok_camera::LOOKAROUND_MODE) && ceiling_normal(n) != ceiling_normal(u0))
     invert_stick_forward = invert_stick_forward ? stick_forward > 0.0f : stick_forward < 0.0f;
-  if (view_in_hero_camera_mode(vent_mode) && ceiling_normal(n) &&
+  if (view_in_hero_camera_mode(tarnok_camera::AXIS_MODE) && ceiling_normal(n) &&
       dot(hero_camera->get_abs_po().get_z_facing(), e->get_abs_po().get_y_facing()) > 0.0f)
     invert_stick_forward = !invert_stick_forward;
   right_hand = false;
@@ -302,7 +300,7 @@ void ai_locomotion_tarnok::check_exterior_transition(float dt)
                           : (tight_transition ? "CRAWL_EXT_TRANS_TO_IDLE_TIGHT" : "CRAWL_EXT_TRANS_TO_IDLE"));
     calc_crawl_trans(fence ? 1.25f * s.z : reach, true, false, false, false);
   }
-  if (!view_in_hero_camera_mode(look_around_mode) && ceiling_normal(n) != ceiling_normal(u0))
+  if (!view_in_hero_camera_mode(tarnok_camera::LOOKAROUND_MODE) && ceiling_normal(n) != ceiling_normal(u0))
     invert_stick_forward = invert_stick_forward ? stick_forward < 0.0f : stick_forward > 0.0f;
   right_hand = false;
   in_transition = exterior_transition = true;
