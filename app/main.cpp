@@ -377,6 +377,8 @@ void print_summary()
     std::printf("tarnok: %s\n", hud.c_str());
   if (const std::string hero = hero_line(s); !hero.empty())
     std::printf("tarnok: %s\n", hero.c_str());
+  if (const std::string cameras = camera_line(s); !cameras.empty())
+    std::printf("tarnok: %s\n", cameras.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.
@@ -454,6 +456,7 @@ struct run_record
   long last_printed = -1;
   hero_mode_watch hero_modes;
   brain_event_watch brain_events;
+  camera_event_watch camera_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -471,6 +474,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.earlier_frames += run.level_frames;
     run.last_second = 0;
     run.brain_events = brain_event_watch();
+    run.camera_events = camera_event_watch();
     print_level_loaded();
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
@@ -478,6 +482,9 @@ bool watch_pass(run_record& run, long pass, long frames)
   if (const std::string change = run.hero_modes.poll(*g_game_ptr->get_world()); !change.empty())
     std::printf("tarnok: frame %ld  %s\n", level_frame(), change.c_str());
   for (const std::string& event : run.brain_events.poll())
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
+  const camera* view = g_game_ptr->get_current_view_camera(0);
+  for (const std::string& event : run.camera_events.poll(*g_game_ptr->get_world(), view))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const long second = whole_seconds();
   if (second > run.last_second) {

@@ -342,6 +342,33 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
 
 namespace {
 
+const tarnok_camera* chase_camera(const world_dynamics_system& world)
+{
+  const camera* c = world.get_player_camera(0);
+  return c && c->get_flavor() == TARNOK_CAMERA ? static_cast<const tarnok_camera*>(c) : nullptr;
+}
+
+// Scripts know the world's scripted camera by this name; its entity has none.
+std::string view_camera_name(const world_dynamics_system& world, const camera& view)
+{
+  if (&view == world.get_jorby_camera_entity())
+    return "JORBY_CAM";
+  return view.get_name().c_str();
+}
+
+void add_cameras(fnv1a& hash, world_summary& summary, const world_dynamics_system& world)
+{
+  if (const camera* view = g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr) {
+    summary.view_camera = view_camera_name(world, *view);
+    hash.add_text(stringx(summary.view_camera.c_str()));
+    hash.add(view->get_abs_po().m);
+  }
+  if (const tarnok_camera* chase = chase_camera(world)) {
+    summary.chase_mode = chase->get_mode();
+    hash.add(summary.chase_mode);
+  }
+}
+
 void add_timer(world_summary& summary)
 {
   const script_widget_holder_t* holder = g_game_ptr ? g_game_ptr->get_script_widget_holder() : nullptr;
@@ -397,6 +424,7 @@ world_summary summarize_world(world_dynamics_system& world)
   }
   add_brains(hash, summary);
   add_hero(hash, summary, world);
+  add_cameras(hash, summary, world);
   summary.hash = hash.get();
   if (g_game_ptr)
     summary.interface = interface_hash(g_game_ptr->get_interface_widget(), g_game_ptr->get_script_widget_holder());
@@ -453,6 +481,44 @@ std::string hero_line(const world_summary& s)
   std::snprintf(camera, sizeof camera, "  camera mode %d distance %.2f height %.2f", s.camera_mode,
                 static_cast<double>(s.camera_distance), static_cast<double>(s.camera_height));
   return line + camera;
+}
+
+const char* chase_mode_name(int mode)
+{
+  static const char* const names[] = {"normal",        "fixed_pos",     "fixed_pos_angles", "fixed_focus",
+                                      "should_be_seen", "target_locked", "should_see_me",    "lookaround",
+                                      "tracked",        "axis"};
+  return mode >= 0 && mode < static_cast<int>(std::size(names)) ? names[mode] : "unknown";
+}
+
+std::string camera_line(const world_summary& s)
+{
+  if (s.view_camera.empty() && s.chase_mode < 0)
+    return std::string();
+  std::string line = "camera: view " + (s.view_camera.empty() ? std::string("none") : s.view_camera);
+  if (s.chase_mode >= 0)
+    line += "  chase mode " + std::to_string(s.chase_mode) + " " + chase_mode_name(s.chase_mode);
+  return line;
+}
+
+std::vector<std::string> camera_event_watch::poll(const world_dynamics_system& world, const camera* now_viewing)
+{
+  const tarnok_camera* chase = chase_camera(world);
+  const int now_mode = chase ? chase->get_mode() : -1;
+  const std::string now_view = now_viewing ? view_camera_name(world, *now_viewing) : std::string("none");
+  std::vector<std::string> lines;
+  if (looked && now_mode != mode && now_mode >= 0 && mode >= 0) {
+    std::string line = std::string("camera mode ") + chase_mode_name(mode) + " -> " + chase_mode_name(now_mode);
+    if (now_mode == tarnok_camera::TRACKED_MODE && chase->track_graph && chase->track_graph->get_name().length())
+      line += std::string(" on ") + chase->track_graph->get_name().c_str();
+    lines.push_back(line);
+  }
+  if (looked && now_view != view)
+    lines.push_back("view " + view + " -> " + now_view);
+  looked = true;
+  mode = now_mode;
+  view = now_view;
+  return lines;
 }
 
 std::string hero_mode_watch::poll(const world_dynamics_system& world)

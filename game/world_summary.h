@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class camera;
 class widget;
 class world_dynamics_system;
 
@@ -56,6 +57,11 @@ struct world_summary
   int camera_mode = -1;
   float camera_distance = 0.0f;
   float camera_height = 0.0f;
+  // The camera the view renders from, by its entity name ("JORBY_CAM" for the scripted
+  // camera), empty without a game or a view; and the chase camera's effective mode, -1
+  // without one. Both enter the hash with the view camera's placement.
+  std::string view_camera;
+  int chase_mode = -1;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -80,6 +86,27 @@ std::string hud_line(const world_summary& s);
 // The hero's line of a headless run: his locomotion mode and his slot-2 animation; empty
 // without a hero locomotion.
 std::string hero_line(const world_summary& s);
+
+// The cameras' line of a headless run: the view camera and the chase camera's mode by number
+// and name; empty with neither.
+std::string camera_line(const world_summary& s);
+
+// The name a headless run gives the chase camera's mode ("tracked" for 8); "unknown" past them.
+const char* chase_mode_name(int mode);
+
+// Watches the view and the chase camera: a line when the chase camera's effective mode
+// changes ("camera mode normal -> tracked", naming the camera path it rides) and one when the
+// view passes to another camera ("view CHASE_CAM -> JORBY_CAM"). The first call only looks.
+class camera_event_watch
+{
+public:
+  std::vector<std::string> poll(const world_dynamics_system& world, const camera* view);
+
+private:
+  bool looked = false;
+  int mode = -1;
+  std::string view;
+};
 
 // Watches the first hero's locomotion mode: the line naming its change since the last call
 // ("hero mode standing -> falling"), empty when it stayed. The first call only looks.

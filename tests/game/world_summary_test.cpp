@@ -3,8 +3,13 @@
 #include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
+#include "camera/tarnok_camera.h"
+#include "core/path_graph.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "game/game.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/joypad_device.h"
 #include "support/brain_files.h"
 #include "support/goal_fixture.h"
 #include "support/level_fixture.h"
@@ -17,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -108,4 +114,56 @@ TEST(interface_hash, equal_trees_hash_alike_and_any_change_shows)
   EXPECT_NE(tree_hash([](widget& h, widget&) { h.set_layer(3); }), same);
   EXPECT_NE(tree_hash([](widget& h, widget&) { new widget("more", &h, 0.0f, 0.0f); }), same);
   EXPECT_EQ(interface_hash(nullptr, nullptr), interface_hash(nullptr, nullptr));
+}
+
+// The view and the chase camera's mode, on a game's world with its standard cameras.
+TEST(camera_summary, names_the_view_and_the_chase_mode_and_watches_both_change)
+{
+  entity_manager registry;
+  entity_manager::instance = &registry;
+  pad_input_mgr pads;
+  input_mgr input;
+  game the_game;
+  g_game_ptr = &the_game;
+  world_dynamics_system& world = *g_world_ptr;
+  world.setup_camera();
+  auto* chase = static_cast<tarnok_camera*>(world.get_player_camera(0));
+  auto* jorby = static_cast<camera*>(world.get_jorby_camera_entity());
+  EXPECT_EQ(camera_line(summarize_world(world)), "camera: view none  chase mode 0 normal");
+
+  the_game.set_current_camera(chase, true);
+  camera_event_watch watch;
+  EXPECT_TRUE(watch.poll(world, chase).empty()) << "the first call only looks";
+  const world_summary chased = summarize_world(world);
+  EXPECT_EQ(camera_line(chased), "camera: view CHASE_CAM  chase mode 0 normal");
+
+  the_game.set_current_camera(jorby, true);
+  EXPECT_EQ(watch.poll(world, jorby), std::vector<std::string>{"view CHASE_CAM -> JORBY_CAM"});
+  const world_summary scripted = summarize_world(world);
+  EXPECT_EQ(camera_line(scripted), "camera: view JORBY_CAM  chase mode 0 normal");
+  EXPECT_NE(scripted.hash, chased.hash) << "the view camera counts";
+  EXPECT_TRUE(watch.poll(world, jorby).empty());
+
+  chase->change_mode(tarnok_camera::AXIS_MODE, 0.0f);
+  chase->lookaround_active = true;
+  EXPECT_EQ(watch.poll(world, chase),
+            (std::vector<std::string>{"camera mode normal -> lookaround", "view JORBY_CAM -> CHASE_CAM"}))
+      << "the effective mode, which look-around overrides";
+  chase->lookaround_active = false;
+  EXPECT_EQ(watch.poll(world, chase), std::vector<std::string>{"camera mode lookaround -> axis"});
+  the_game.set_current_camera(chase, true);
+  const world_summary axis = summarize_world(world);
+  EXPECT_EQ(camera_line(axis), "camera: view CHASE_CAM  chase mode 9 axis");
+  EXPECT_NE(axis.hash, chased.hash) << "the chase mode counts";
+
+  path_graph track;
+  track.make_camera_path();
+  chase->set_tracked_mode(0.0f, &track, true);
+  EXPECT_EQ(watch.poll(world, chase), std::vector<std::string>{"camera mode axis -> tracked"})
+      << "an unnamed path is not named";
+  EXPECT_STREQ(chase_mode_name(-1), "unknown");
+  EXPECT_STREQ(chase_mode_name(tarnok_camera::NUM_RECORDS), "unknown");
+  g_game_ptr = nullptr;
+  g_world_ptr = nullptr;
+  entity_manager::instance = nullptr;
 }

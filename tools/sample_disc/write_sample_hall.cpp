@@ -9,6 +9,9 @@
 // 3 high fills it from z = 0 to 8, its south face the wall the hero climbs; a roof 1.3 above
 // the platform over z in [0, 4] makes a low tunnel across it from the top of that wall; north of the platform the
 // hall's ceiling comes down to 5 over z in [16, 24].
+// The camera level's hall "cameras" is open inside [-10, 14] x [0, 3.5] x [-14, 8]. A solid
+// block fills it from x = -7 and below z = 5, up to the ceiling, leaving an L-shaped corridor
+// 3 wide: north along the west wall, then round the corner east along the north wall.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -81,6 +85,17 @@ hall climb_hall()
               {{{-12, -1, 0}, {12, 3, 8}}, rgba(150, 120, 190)},
               {{{-12, 4.3f, 0}, {12, 10, 4}}, rgba(210, 150, 60)},
               {{{-12, 5, -12}, {12, 10, -4}}, rgba(120, 170, 90)},
+          },
+          {}};
+}
+
+hall cameras_hall()
+{
+  return {"cameras_hall",
+          {-10, 0, -14},
+          {14, 3.5f, 8},
+          {
+              {{{-7, -1, -14}, {14, 3.5f, 5}}, rgba(150, 120, 190)},
           },
           {}};
 }
@@ -153,13 +168,20 @@ bool write_file(const char* path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-  const bool webs = argc == 5 && std::strcmp(argv[1], "webs") == 0;
-  if (argc != 5 || (!webs && std::strcmp(argv[1], "climb") != 0))
+  const struct
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb TERX GCMESH GCT\n");
+    const char* name;
+    hall (*make)();
+  } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}};
+  const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
+                                                [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
+                                 : std::end(halls);
+  if (chosen == std::end(halls))
+  {
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras TERX GCMESH GCT\n");
     return 2;
   }
-  const hall h = webs ? webs_hall() : climb_hall();
+  const hall h = chosen->make();
   std::vector<solid_block> blocks;
   for (const coloured_block& b : h.blocks)
     blocks.push_back(b.block);
