@@ -6,6 +6,7 @@
 #include "ai/ai_sense.h"
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
+#include "camera/tarnok_camera.h"
 #include "core/developer_options.h"
 #include "core/script_handle.h"
 #include "core/transform.h"
@@ -73,6 +74,14 @@ bool project_to_interface(const vector3d& p, float& x, float& y, float& depth)
 bool unmoved(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 float icon_scale(float depth, float most) { return std::clamp(0.25f + 150.0f * (1.0f - depth), 0.25f, most); }
+
+// Where the zip aims: a hero camera's own look, which its view trails while looking around,
+// or another camera's forward axis.
+vector3d zip_aim(const entity& view)
+{
+  return view.get_flavor() == TARNOK_CAMERA ? static_cast<const tarnok_camera&>(view).look_direction
+                                            : view.get_abs_po().get_facing();
+}
 } // namespace
 
 tarnok_camera* tarnokX_ai_goal::hero_camera() const { return locomotion ? locomotion->get_camera() : nullptr; }
@@ -329,7 +338,7 @@ bool tarnokX_ai_goal::look_around_for_zip()
   zip_query.hit_point = ZEROVEC;
   zip_query.hit_normal = ZVEC;
   zip_query.start = calculate_eye_pos(hero, false);
-  zip_query.end = zip_query.start + look_from->get_abs_po().get_facing() * locomotion->zip_length;
+  zip_query.end = zip_query.start + zip_aim(*look_from) * locomotion->zip_length;
   const bool collisions = hero->are_collisions_active();
   hero->set_collisions_active(false, false);
   zip_query.check_collision(0x2603, false);

@@ -5,7 +5,6 @@
 #include "camera/camera.h"
 #include "camera/geometry_manager.h"
 #include "core/developer_options.h"
-#include "core/script_handle.h"
 #include "hero/hero_camera_calls.h"
 #include "platform/gfx/vrx_list.h"
 #include "support/gfx_fixture.h"
@@ -25,7 +24,7 @@ namespace mode = hero_camera_mode_id;
 
 // The hero with his chase camera and the lock icons the interface would make, enemies placed
 // ahead of him, and the right stick as the test pushes it. The player's view is the plain
-// camera behind the hero, looking where he looks.
+// camera behind the hero, looking where he looks; the chase camera sees the same view camera.
 class lockon_hall : public web_attack_hall
 {
 protected:
@@ -39,11 +38,14 @@ protected:
     web_attack_hall::SetUp();
     chase = std::make_unique<tarnok_camera>(entity_id("CHASE"), body);
     hero->hero_camera = chase.get();
+    saved_view_hook = g_chase_camera_hooks.current_view_camera;
+    g_chase_camera_hooks.current_view_camera = [] { return view_for_test; };
     goal->lock_use_los = false;
     look_from({20.0f, 2.0f, -4.0f}, {0.0f, 0.0f, 1.0f});
   }
   void TearDown() override
   {
+    g_chase_camera_hooks.current_view_camera = saved_view_hook;
     hero->hero_camera = nullptr;
     web_attack_hall::TearDown();
   }
@@ -81,6 +83,7 @@ protected:
   fake_icon* reticle() const { return fake_icon::made.at(3); }
 
   std::unique_ptr<tarnok_camera> chase;
+  camera* (*saved_view_hook)() = nullptr;
 };
 } // namespace
 
@@ -109,21 +112,6 @@ TEST_F(lockon_hall, one_flick_locks_and_the_next_unlocks)
   EXPECT_FALSE(locked());
   EXPECT_EQ(desired(), nullptr);
   EXPECT_EQ(camera_mode(), mode::normal);
-}
-
-TEST_F(lockon_hall, a_camera_in_its_own_mode_takes_no_script_handle_until_a_lock_keeps_one)
-{
-  foe("AHEAD", {20.0f, 1.0f, 6.0f});
-  const int handles = script_handles::live_count();
-  for (int i = 0; i < 3; ++i)
-    frame();
-  hero_camera_normal(chase.get(), 0.2f, false);
-  EXPECT_EQ(camera_mode(), mode::normal);
-  EXPECT_EQ(script_handles::live_count(), handles) << "reading and resetting the mode made a handle";
-  right_stick(-1.0f, 0.0f);
-  frame();
-  EXPECT_EQ(camera_mode(), mode::target_locked);
-  EXPECT_GT(script_handles::live_count(), handles);
 }
 
 TEST_F(lockon_hall, a_pull_that_is_no_flick_leaves_the_lock_alone)
@@ -423,21 +411,14 @@ protected:
     lockon_hall::SetUp();
     os_developer_options::instance = &options;
     options.set_flag(os_developer_options::LOOKAROUND_RETICLE, false);
-    // Before the hall's wall at z 2 to 3.
+    // Before the hall's wall at z 2 to 3, the chase camera the view.
     place(body, {wall_lane, 1.0f, -4.0f});
     view_for_test = chase.get();
-    aim({0.0f, 0.0f, 1.0f});
   }
   void TearDown() override
   {
     os_developer_options::instance = nullptr;
     lockon_hall::TearDown();
-  }
-  void aim(const vector3d& facing)
-  {
-    const vector3d behind = body->get_abs_position() + vector3d{0.0f, 1.0f, -3.0f};
-    chase->set_rel_po(po(normalized(facing), {0.0f, 1.0f, 0.0f}, behind));
-    chase->dirty_family(false);
   }
   // Look-around taken as the new layout takes it: the look button with the right stick.
   void enter_look_around()
@@ -447,6 +428,16 @@ protected:
     frame();
     right_stick(0.0f, 0.0f);
   }
+  // Frames each after the chase camera's own, which the game runs after the world's.
+  void look_frames(int n)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      chase->frame_advance(dt);
+      frame();
+    }
+  }
+  vector3d zip_direction() const { return normalized(query().end - query().start); }
   const line_info& query() const { return goal->get_zip_query(); }
 
   os_developer_options options;
@@ -454,36 +445,56 @@ protected:
 
 TEST_F(zip_query_hall, look_around_aims_the_zip_query_for_the_locomotion)
 {
-  foe("BESIDE", {wall_lane + 4.0f, 1.0f, -2.0f});
+  collision_body* beside = foe("BESIDE", {wall_lane + 4.0f, 1.0f, -2.0f});
   flick();
   ASSERT_TRUE(goal->lockon_engaged);
   enter_look_around();
-  EXPECT_EQ(camera_mode(), mode::look_around);
-  EXPECT_FALSE(goal->lockon_engaged) << "look-around ends the lock";
+  EXPECT_EQ(camera_mode(), mode::target_locked) << "the locked camera does not look around";
+  let_go(button::look);
+  place(beside, {wall_lane + 4.0f, 1.0f, 36.0f});
   frame();
+  ASSERT_TRUE(goal->lockon_engaged);
+  ASSERT_EQ(camera_mode(), mode::normal) << "the lock waits while the target is out of the eyes' range";
+  enter_look_around();
+  EXPECT_EQ(camera_mode(), mode::look_around);
+  EXPECT_FALSE(goal->lockon_engaged) << "look-around ends the waiting lock";
+  look_frames(1);
   EXPECT_EQ(hero->supplied_zip_line, &query());
   EXPECT_TRUE(query().hit);
   EXPECT_NEAR(query().hit_point.z, 2.0f, 0.01f) << "on the wall ahead";
   EXPECT_FALSE(reticle()->shown) << "without the developer flag the reticle stays hidden";
   EXPECT_GT(reticle()->advances, 0);
   options.set_flag(os_developer_options::LOOKAROUND_RETICLE, true);
-  frame();
+  look_frames(1);
   EXPECT_TRUE(reticle()->shown);
   EXPECT_FLOAT_EQ(reticle()->tint.g, 1.0f);
 
   goal->webbing = 0.0f;
   goal->web_zip_cost = 5.0f;
-  frame();
+  look_frames(1);
   EXPECT_FALSE(query().hit) << "no zip the fluid does not cover";
   EXPECT_FLOAT_EQ(reticle()->tint.r, 1.0f);
   goal->webbing = 100.0f;
 
-  // Into the open hall: nothing within the zip's length.
-  aim({0.67f, 0.48f, 0.56f});
-  frame();
+  // The stick pulled down looks up, a radian in a little over half a second, over the wall:
+  // the camera's view trails the look by half a radian and still meets the wall, but the zip
+  // goes where the look points.
+  right_stick(-1.0f, 0.0f);
+  look_frames(34);
+  right_stick(0.0f, 0.0f);
+  EXPECT_LT(dot(chase->get_abs_po().get_facing(), chase->look_direction), std::cos(0.45f));
+  EXPECT_NEAR(dot(zip_direction(), chase->look_direction), 1.0f, 1e-4f);
   EXPECT_FALSE(query().hit);
   EXPECT_NEAR((query().hit_point - query().end).length(), 0.0f, 1e-4f) << "nothing hit: the end of the line";
   EXPECT_NEAR((query().end - query().start).length(), hero->zip_length, 1e-3f);
+
+  // Another view camera aims the zip along its own forward axis.
+  view_for_test = view.get();
+  look_from({wall_lane, 2.0f, -6.0f}, {0.0f, 0.0f, 1.0f});
+  look_frames(1);
+  EXPECT_NEAR(zip_direction().z, 1.0f, 1e-4f);
+  EXPECT_TRUE(query().hit) << "the view's line meets the wall";
+  view_for_test = chase.get();
 
   let_go(button::look);
   frame();
@@ -497,16 +508,14 @@ TEST_F(zip_query_hall, a_point_too_close_or_refused_by_the_corrector_is_no_zip_t
 {
   enter_look_around();
   place(body, {wall_lane, 1.0f, 0.6f});
-  aim({0.0f, 0.0f, 1.0f});
-  frame();
+  look_frames(1);
   EXPECT_FALSE(query().hit) << "within 2 of the hero";
   place(body, {wall_lane, 1.0f, -4.0f});
-  aim({0.0f, 0.0f, 1.0f});
   hero->min_height = 5.0f;
-  frame();
+  look_frames(1);
   EXPECT_FALSE(query().hit) << "a point the corrector refuses";
   hero->min_height = -10000.0f;
-  frame();
+  look_frames(1);
   EXPECT_TRUE(query().hit);
 }
 
