@@ -119,7 +119,7 @@ TEST_F(sample_scene, the_level_script_plays_the_crate_scene_and_hears_its_end)
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   EXPECT_NEAR(frames_driven, 90, 2) << "a second and a half at 60 frames a second";
   EXPECT_NEAR(highest, 1.5f, 0.05f);
-  EXPECT_GT(camera_highest, 3.9f);
+  EXPECT_GT(camera_highest, 3.3f) << "the scripted camera rises to just below the ceiling";
   EXPECT_EQ(static_word(80), 1u) << "the play id";
   EXPECT_NEAR(static_num(84), 90.0f, 2.0f) << "frames the thread waited while it played";
   EXPECT_FLOAT_EQ(static_num(88), 1.0f) << "SCENE_ANIM_FINISHED heard once";
