@@ -457,6 +457,7 @@ struct run_record
   hero_mode_watch hero_modes;
   brain_event_watch brain_events;
   camera_event_watch camera_events;
+  hero_event_watch hero_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -475,6 +476,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.last_second = 0;
     run.brain_events = brain_event_watch();
     run.camera_events = camera_event_watch();
+    run.hero_events = hero_event_watch();
     print_level_loaded();
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
@@ -482,6 +484,8 @@ bool watch_pass(run_record& run, long pass, long frames)
   if (const std::string change = run.hero_modes.poll(*g_game_ptr->get_world()); !change.empty())
     std::printf("tarnok: frame %ld  %s\n", level_frame(), change.c_str());
   for (const std::string& event : run.brain_events.poll())
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
+  for (const std::string& event : run.hero_events.poll(*g_game_ptr->get_world()))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const camera* view = g_game_ptr->get_current_view_camera(0);
   for (const std::string& event : run.camera_events.poll(*g_game_ptr->get_world(), view))

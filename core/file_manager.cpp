@@ -200,6 +200,9 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
     }
   }
   flags &= static_cast<unsigned char>(~found);
+  // A miss in one directory says nothing of the search paths: a later full search must look.
+  if (dir_only)
+    flags &= static_cast<unsigned char>(~searched);
   return false;
 }
 

@@ -70,6 +70,7 @@
 #include "world/entity_maker.h"
 #include "ui/entity_widget.h"
 #include "ui/glider_status_widget.h"
+#include "ui/hero_icon_widgets.h"
 #include "ui/interface_widget.h"
 #include "ui/status_widgets.h"
 #include "ui/picture_widgets.h"
@@ -368,6 +369,7 @@ game::game()
   g_hero_hooks = {game_hero_setting, game_cheat_state, game_saved_webbing, game_load_head_icon};
   g_hero_hooks.make_glider_widget = make_glider_widget;
   g_hero_hooks.delete_glider_widget = delete_glider_widget;
+  g_hero_hooks.make_icon = make_hero_icon;
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
                 game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,

@@ -10,10 +10,12 @@
 #include "ai/ai_locomotion_fly.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
+#include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "items/item.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -287,20 +289,52 @@ void add_web_lines(fnv1a& hash, const ai_locomotion_tarnok& l)
         hash.add(p);
 }
 
+const tarnokX_ai_goal* hero_goal_of(const ai_interface& brain)
+{
+  for (const auto& g : brain.get_goals())
+    if (const auto* goal = dynamic_cast<const tarnokX_ai_goal*>(g.get()))
+      return goal;
+  return nullptr;
+}
+
+// The enemy the goal holds a lock on, by name; "-" for none.
+std::string lock_target_of(const tarnokX_ai_goal& goal, const ai_interface& brain)
+{
+  const entity* target = goal.lockon_engaged ? brain.get_desired_threat() : nullptr;
+  return target ? target->get_name().c_str() : "-";
+}
+
 void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brain)
 {
-  const tarnokX_ai_goal* goal = nullptr;
-  for (const auto& g : brain.get_goals())
-    if (!goal)
-      goal = dynamic_cast<const tarnokX_ai_goal*>(g.get());
+  const tarnokX_ai_goal* goal = hero_goal_of(brain);
   if (!goal)
     return;
   summary.hero_webbing = goal->webbing;
   summary.hero_sense = goal->sense_level;
   summary.hero_goal_holds = brain.get_current_goal() == goal;
+  summary.lock_target = lock_target_of(*goal, brain);
   hash.add(summary.hero_webbing);
   hash.add(summary.hero_sense);
   hash.add(summary.hero_goal_holds ? 1 : 0);
+  hash.add_text(stringx(summary.lock_target.c_str()));
+}
+
+void add_hero_body(fnv1a& hash, world_summary& summary, const entity& hero)
+{
+  if (const damage_interface* d = hero.damage_ifc())
+    summary.hero_hit_points = d->get_hit_points().current;
+  hash.add(summary.hero_hit_points);
+  for (int i = 0; i < hero.get_num_items(); ++i)
+  {
+    const item* it = hero.get_item(static_cast<unsigned int>(i));
+    if (!summary.hero_items.empty())
+      summary.hero_items += ' ';
+    summary.hero_items += std::string(it->name.c_str()) + " x" + std::to_string(it->get_count());
+    hash.add_text(it->name);
+    hash.add(it->get_count());
+  }
+  if (summary.hero_items.empty())
+    summary.hero_items = "none";
 }
 
 const ai_locomotion_tarnok* hero_locomotion(const world_dynamics_system& world)
@@ -326,6 +360,7 @@ void add_hero(fnv1a& hash, world_summary& summary, const world_dynamics_system& 
   hash.add(l->get_heading());
   add_web_lines(hash, *l);
   add_hero_goal(hash, summary, *world.get_hero_ptr(0)->ai_ifc());
+  add_hero_body(hash, summary, *world.get_hero_ptr(0));
   if (const tarnok_camera* c = l->get_camera())
   {
     summary.camera_mode = c->get_mode();
@@ -475,6 +510,9 @@ std::string hero_line(const world_summary& s)
   std::snprintf(goal, sizeof goal, "  web fluid %.1f  sense %.2f  goal %s", static_cast<double>(s.hero_webbing),
                 static_cast<double>(s.hero_sense), s.hero_goal_holds ? "holds the brain" : "waits");
   line += goal;
+  if (s.hero_hit_points >= 0)
+    line += "  hit points " + std::to_string(s.hero_hit_points);
+  line += "  items " + s.hero_items + "  lock " + s.lock_target;
   if (s.camera_mode < 0)
     return line;
   char camera[80];
@@ -531,6 +569,63 @@ std::string hero_mode_watch::poll(const world_dynamics_system& world)
     return std::string();
   return std::string("hero mode ") + loco_mode_name(static_cast<ai_locomotion_tarnok::eLocoMode>(before)) + " -> " +
          loco_mode_name(l->mode);
+}
+
+namespace {
+
+const tarnokX_ai_goal* first_hero_goal(const world_dynamics_system& world)
+{
+  const entity* hero = world.get_hero_ptr(0);
+  return hero && hero->ai_ifc() ? hero_goal_of(*hero->ai_ifc()) : nullptr;
+}
+
+}
+
+std::vector<std::string> hero_event_watch::poll(const world_dynamics_system& world)
+{
+  std::vector<std::string> lines;
+  poll_items(world, lines);
+  poll_lock(world, lines);
+  if (!looked)
+    lines.clear();
+  looked = true;
+  return lines;
+}
+
+void hero_event_watch::poll_items(const world_dynamics_system& world, std::vector<std::string>& lines)
+{
+  const entity* hero = world.get_hero_ptr(0);
+  for (auto at = lying.begin(); at != lying.end();)
+  {
+    const item* it = script_handles::find_as<item>(at->first);
+    if (it && !it->is_picked_up())
+    {
+      ++at;
+      continue;
+    }
+    if (it && hero)
+      lines.push_back(std::string(hero->get_name().c_str()) + " picks up " + at->second);
+    at = lying.erase(at);
+  }
+  for (entity* e : world.get_items())
+    if (e && e->is_an_item() && !e->is_picked_up())
+    {
+      const auto* it = static_cast<const item*>(e);
+      const bool typed = it->usage_type >= 0 && it->usage_type <= item::PERMANENT;
+      lying.emplace(script_handles::of(e), std::string(e->get_name().c_str()) + " (" +
+                                               (typed ? item::usage_type_words[it->usage_type] : "no usage") + ")");
+    }
+}
+
+void hero_event_watch::poll_lock(const world_dynamics_system& world, std::vector<std::string>& lines)
+{
+  const tarnokX_ai_goal* goal = first_hero_goal(world);
+  std::string now = goal ? lock_target_of(*goal, *goal->get_owner()) : "-";
+  if (now == "-")
+    now = "none";
+  if (now != lock)
+    lines.push_back("lock-on " + lock + " -> " + now);
+  lock = now;
 }
 
 namespace {

@@ -62,6 +62,12 @@ struct world_summary
   // without one. Both enter the hash with the view camera's placement.
   std::string view_camera;
   int chase_mode = -1;
+  // The first hero's hit points (-1 without a damage component), his carried items as
+  // "NAME xCOUNT" in the order they came ("none" for none) and the enemy he is locked on to
+  // ("-" for none); all three enter the hash.
+  int hero_hit_points = -1;
+  std::string hero_items;
+  std::string lock_target;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -135,6 +141,24 @@ private:
     std::string goal;
   };
   std::map<std::string, seen> last;
+};
+
+// Watches the first hero and the items: a line for each item he picks up ("HERO picks up
+// KEY (INVENTORY)") and for each change of his lock-on target ("lock-on none -> GUARD_A").
+// The first call only looks.
+class hero_event_watch
+{
+public:
+  std::vector<std::string> poll(const world_dynamics_system& world);
+
+private:
+  void poll_items(const world_dynamics_system& world, std::vector<std::string>& lines);
+  void poll_lock(const world_dynamics_system& world, std::vector<std::string>& lines);
+
+  bool looked = false;
+  // Script handles of the items lying in the level, each with its name and usage word.
+  std::map<std::uint32_t, std::string> lying;
+  std::string lock = "none";
 };
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion

@@ -445,6 +445,9 @@ public:
   bool lock_controls = false;
   bool action_holds_controls = false;
   bool suppress_button_a = false;
+  // Written by the hero goal: the web modifier is held without the web button. With the new
+  // controls the jump button then asks for a web yank, so it makes no jump.
+  bool web_aim = false;
   bool invert_stick_forward = false;
   bool invert_stick_side = false;
   bool flip_stick_side = false;

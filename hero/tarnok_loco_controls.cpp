@@ -259,7 +259,7 @@ void ai_locomotion_tarnok::update_controller(float dt)
   else
     stick_angle = stick_magnitude = 0.0f;
   read_buttons(dt);
-  if (suppress_button_a)
+  if (suppress_button_a || (web_aim && !applied_classic_controls))
     button_a.clear();
   if (disable_swing)
   {

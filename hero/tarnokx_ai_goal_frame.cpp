@@ -456,6 +456,8 @@ float tarnokX_ai_goal::frame_advance(float dt)
   update_buttons(dt);
   web_attack_cooldown = count_down(web_attack_cooldown, dt);
   web_attack_timer = count_down(web_attack_timer, dt);
+  if (locomotion)
+    locomotion->web_aim = buttons[tarnok_button::web_modifier].down && !buttons[tarnok_button::web].down;
   const bool hanging = locomotion && locomotion->hanging();
   if (!has_actions())
   {

@@ -235,6 +235,15 @@ TEST_F(file_manager_test, dir_only_looks_only_where_the_caller_said)
   EXPECT_TRUE(files().file_exists("d.txt", "elsewhere\\", false));
 }
 
+// As the entity maker asks: first one folder only, then along the search paths.
+TEST_F(file_manager_test, a_miss_in_one_directory_leaves_the_search_paths_to_a_later_question)
+{
+  disc.write("DATA\\e.txt", "x");
+  EXPECT_FALSE(files().file_exists("e.txt", "characters\\e\\", true));
+  EXPECT_TRUE(files().file_exists("e.txt", nullptr, false));
+  EXPECT_TRUE(files().file_exists("e.txt", nullptr, false));
+}
+
 TEST_F(file_manager_test, names_and_directories_that_do_not_fit_are_refused)
 {
   const std::string name36(36, 'n');

@@ -171,6 +171,36 @@ TEST_F(web_attacks, classic_controls_ignore_the_new_layouts_triggers)
   EXPECT_STREQ(name_of(started_attack()), "none");
 }
 
+// The jump button is the yank's while the modifier is held: the locomotion must not also
+// jump. With the classic controls the modifier's trigger is the zip's, and jumps stay.
+TEST_F(web_attacks, the_held_modifier_takes_the_jump_button_from_the_locomotion_with_the_new_controls_only)
+{
+  foe("AHEAD", {20.0f, 1.0f, 6.0f});
+  for (const bool layout : {false, true})
+  {
+    SCOPED_TRACE(layout ? "classic" : "new");
+    classic(layout);
+    hero->remap_controls();
+    hold(button::web_modifier);
+    hold(button::jump);
+    goal->calculate_priority(dt);
+    goal->frame_advance(dt);
+    EXPECT_TRUE(hero->web_aim);
+    hero->update_controller(dt);
+    EXPECT_EQ(hero->button_a.pressed, layout);
+    EXPECT_EQ(running_yanks(), layout ? 0u : 1u);
+    let_go(button::jump);
+    let_go(button::web_modifier);
+    goal->dump_actions();
+    frame();
+    EXPECT_FALSE(hero->web_aim) << "the modifier let go";
+  }
+  hold(button::web_modifier);
+  hold(button::web);
+  frame();
+  EXPECT_FALSE(hero->web_aim) << "with the web button down the modifier aims no attack";
+}
+
 TEST_F(web_attacks, a_web_press_with_the_stick_pushed_starts_the_attack_it_asks_for_whatever_the_controls)
 {
   foe("AHEAD", {20.0f, 1.0f, 6.0f});

@@ -4,6 +4,7 @@
 #include "ai/ai_voice_box.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "game/world_summary.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/item.h"
 #include "world/world_dynamics_system.h"
@@ -413,4 +414,21 @@ TEST_F(item_pickups, a_drawn_item_spins_half_a_turn_a_second)
   EXPECT_NEAR(std::fabs(facing.x), std::sin(std::numbers::pi_v<float> / 4.0f), 1e-4f);
   EXPECT_NEAR(gem->get_abs_position().x, 2.0f, 1e-5f);
   EXPECT_NEAR(big->get_abs_po().get_z_facing().length(), 2.0f, 1e-4f);
+}
+
+// What a headless run prints of pickups: one line per item taken, none for an item the hero
+// only touches, none on the first look.
+TEST_F(item_pickups, the_runs_hero_watch_names_each_item_taken_once)
+{
+  write_item("gem", {"INVENTORY"});
+  write_item("fluid", {"AMMO", 20});
+  ASSERT_EQ(load("entity GEM items\\gem pos -4 1 0 chunkend\nentity FLUID items\\fluid pos -4 1 0 chunkend\n"), "");
+  give_hero_goal(hero());
+  hero_event_watch watch;
+  EXPECT_TRUE(watch.poll(*world).empty());
+  frames(1);
+  const std::vector<std::string> lines = watch.poll(*world);
+  EXPECT_EQ(lines, std::vector<std::string>{"HERO picks up GEM (INVENTORY)"}) << "the fluid is refused at full";
+  frames(3);
+  EXPECT_TRUE(watch.poll(*world).empty());
 }

@@ -12,6 +12,8 @@
 // The camera level's hall "cameras" is open inside [-10, 14] x [0, 3.5] x [-14, 8]. A solid
 // block fills it from x = -7 and below z = 5, up to the ceiling, leaving an L-shaped corridor
 // 3 wide: north along the west wall, then round the corner east along the north wall.
+// The arena level's hall "arena" is open inside [-10, 10] x [0, 4] x [-16, 14], with two
+// pillars up to its ceiling either side of its middle.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -100,6 +102,18 @@ hall cameras_hall()
           {}};
 }
 
+hall arena_hall()
+{
+  return {"arena_hall",
+          {-10, 0, -16},
+          {10, 4, 14},
+          {
+              {{{-7, -1, -1}, {-6, 4, 0}}, rgba(120, 170, 90)},
+              {{{6, -1, -1}, {7, 4, 0}}, rgba(210, 150, 60)},
+          },
+          {}};
+}
+
 mesh_vertex corner(const vector3d& p, const vector3d& n, std::uint32_t color, float u, float v)
 {
   mesh_vertex m;
@@ -172,13 +186,13 @@ int main(int argc, char** argv)
   {
     const char* name;
     hall (*make)();
-  } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}};
+  } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
