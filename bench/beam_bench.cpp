@@ -2,7 +2,8 @@
 // standing in the middle. `beam_and_scanner_frame`: one world frame with 200 beams of
 // dynamic collision (each cast against the terrain, the beamable props of the regions its
 // segment passes through and the hero, every frame) and 20 sweeping scanners, among 400
-// entities of which 200 are beamable props; the figure is microseconds a frame.
+// entities of which 200 are beamable props; the figure is microseconds a frame. The same
+// level with none of either is the yardstick of the world's own frame.
 #include "grid_level.h"
 
 #include "core/random.h"
@@ -37,7 +38,7 @@ void beam_and_scanner_frame(benchmark::State& state)
   hero->compute_sector(t, false);
   world.set_hero(0, hero);
 
-  const std::vector<vector3d> starts = grid_level::points(200, 1.0f);
+  const std::vector<vector3d> starts = grid_level::points(static_cast<int>(state.range(0)), 1.0f);
   for (const vector3d& from : starts)
   {
     beam* b = world.add_beam(ANONYMOUS, EFLAG_MAY_MOVE);
@@ -46,7 +47,7 @@ void beam_and_scanner_frame(benchmark::State& state)
     b->set_collision_flag(beam::DYNAMIC_COLLISION, true);
     b->compute_sector(t, false);
   }
-  for (const vector3d& at : grid_level::points(20, 2.0f))
+  for (const vector3d& at : grid_level::points(static_cast<int>(state.range(1)), 2.0f))
   {
     auto* s = new scanner(ANONYMOUS, SCANNER, EFLAG_MAY_MOVE);
     world.add_scanner(s);
@@ -62,5 +63,5 @@ void beam_and_scanner_frame(benchmark::State& state)
     world.frame_advance(beam_frame_time);
   state.counters["beams"] = static_cast<double>(starts.size());
 }
-BENCHMARK(beam_and_scanner_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(beam_and_scanner_frame)->Args({200, 20})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 } // namespace
