@@ -91,7 +91,7 @@ public:
 
   void set_thickness(float t) { thickness = t; }
   float get_thickness() const { return thickness; }
-  // Never below 0.
+  // Never below 0; a length read from a file too.
   void set_max_length(float l);
   float get_max_length() const { return max_length; }
   // Kept within 0 .. max length.
@@ -115,7 +115,7 @@ public:
   float get_visible_length() const { return visible_length; }
   const vector2d& get_near_uv() const { return near_uv; }
   const vector2d& get_far_uv() const { return far_uv; }
-  // The corners of the ribbon drawn last; whether anything was drawn since the beam was made.
+  // The corners of the ribbon drawn last, in the beam's frame; all zero before the first.
   const std::array<corner, 4>& get_corners() const { return corners; }
 
   // Effects. The adders make an effect bound to this beam and return its id.

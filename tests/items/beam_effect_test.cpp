@@ -256,3 +256,47 @@ TEST_F(beam_effect_test, a_copy_of_an_effect_keeps_its_phase_and_kind)
   ASSERT_NE(copy->get_type(), b.get_effect(0)->get_type());
   EXPECT_FLOAT_EQ(static_cast<const beam_effect_width*>(copy->get_type())->rate, 1.0f);
 }
+
+TEST_F(beam_effect_test, every_kind_waits_runs_and_loops_alike_and_an_inverted_loop_runs_back)
+{
+  using getter = float (*)(const beam&);
+  const struct
+  {
+    const char* section;
+    getter value;
+    float before, from, to;
+  } kinds[] = {
+      {"width: start 0 end 1", [](const beam& r) { return r.get_thickness(); }, 0.05f, 0.0f, 1.0f},
+      {"length: start 10 end 20", [](const beam& r) { return r.get_max_length(); }, 30.0f, 10.0f, 20.0f},
+      {"start: start 2 end 6", [](const beam& r) { return r.get_start_dist(); }, 0.0f, 2.0f, 6.0f},
+      {"alpha: start 0 end 200", [](const beam& r) { return static_cast<float>(r.get_beam_color().a); }, 128.0f,
+       0.0f, 200.0f},
+      {"color: start 0 0 0 end 200 0 0", [](const beam& r) { return static_cast<float>(r.get_beam_color().r); },
+       255.0f, 0.0f, 200.0f},
+  };
+  for (const auto& k : kinds)
+    for (const bool inverted : {false, true})
+    {
+      beam one(entity_id::make_unique_id(), 0);
+      read(one, std::string("effects: ") + k.section + " duration 1 delay 0.5 loop_delay 0.5" +
+                    (inverted ? " invert_loop" : "") + " chunkend chunkend");
+      std::vector<float> got;
+      for (int i = 0; i < 14; ++i)
+      {
+        one.frame_advance(0.25f);
+        got.push_back(k.value(one));
+      }
+      const float mid = 0.5f * (k.from + k.to);
+      const std::string what = std::string(k.section) + (inverted ? ", inverted" : "");
+      const float tolerance = 0.51f;
+      EXPECT_NEAR(got[0], k.before, tolerance) << what << ": waiting its delay";
+      EXPECT_NEAR(got[1], k.from, tolerance) << what << ": the start when the delay ends";
+      EXPECT_NEAR(got[3], mid, tolerance) << what << ": half way";
+      EXPECT_NEAR(got[5], k.to, tolerance) << what << ": the target when the duration ends";
+      EXPECT_NEAR(got[6], k.to, tolerance) << what << ": held through the loop delay";
+      EXPECT_NEAR(got[7], inverted ? k.to : k.from, tolerance) << what << ": the next cycle begins";
+      EXPECT_NEAR(got[9], mid, tolerance) << what << ": half way again";
+      EXPECT_NEAR(got[11], inverted ? k.from : k.to, tolerance) << what << ": the next cycle ends";
+      EXPECT_EQ(one.get_num_effects(), 1u) << what << ": a loop never ends";
+    }
+}

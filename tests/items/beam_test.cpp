@@ -209,7 +209,7 @@ TEST_F(beam_level, the_terrain_cuts_the_beam_and_stays_cut_until_it_moves)
   EXPECT_NEAR(through->get_length(), 10.0f, 1e-3f) << "NO_WORLD";
 }
 
-TEST_F(beam_level, a_length_effect_grows_a_beam_nothing_cut_and_a_cut_beam_stays_cut)
+TEST_F(beam_level, a_beam_made_longer_reaches_further_unless_something_cut_it)
 {
   beam* open = aimed({3, 1, 0}, ZVEC, 2.0f);
   frames(open, 1);
