@@ -202,6 +202,10 @@ TEST_F(beam_level, the_terrain_cuts_the_beam_and_stays_cut_until_it_moves)
   frames(b, 2);
   EXPECT_NEAR(b->get_length(), 4.0f, 1e-3f) << "beside the wall, the full length";
   EXPECT_FALSE(b->get_collision_flags() & beam::HIT_TERRAIN);
+  place(b, {0, 1, 1});
+  EXPECT_FALSE(b->get_collision_flags() & beam::COLLISIONS_TESTED) << "any move of its placement too";
+  frames(b, 2);
+  EXPECT_NEAR(b->get_length(), 2.0f, 1e-3f) << "in front of the wall again";
 
   beam* through = aimed({0, 1, 0}, ZVEC, 10.0f);
   through->set_collision_flag(beam::NO_WORLD, true);
