@@ -9,6 +9,9 @@
 //      offered to a hero standing on it
 //   6  an ".enx" read into a held item as a weapon kind reads it ("orientation:" and
 //      "ai_info:" too), the item then drawn and holstered on a character and copied
+//   7  the ".enx" of an old-format beam file (beam words, "effects:", "collision:"), the
+//      beam made twice (the second a copy), both run for a few frames beside a hero and a
+//      beamable crate, and a pooled beam taken, advanced and given back
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
 // level's world afterwards.
 #include "fuzz/fuzz_disc.h"
@@ -18,6 +21,7 @@
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "items/beam.h"
 #include "items/item.h"
 #include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -121,9 +125,30 @@ void hold_item(const std::string& bytes)
   delete held->make_instance(entity_id("HELD_COPY"), 0);
 }
 
+// What the level does with beams: they advance, cut by what stands in them.
+void play_beams(const std::string& bytes)
+{
+  fuzz_disc::write_file("levels/ray.enx", bytes);
+  entity* hero = make("levels\\meshed", "HERO");
+  entity* crate = make("levels\\meshed", "CRATE");
+  if (crate)
+    crate->set_ext_flag(EXFLAG_BEAMABLE, true);
+  g_world_ptr->set_hero(0, hero);
+  entity* rays[] = {make("levels\\ray", "RAY"), make("levels\\ray", "RAY_COPY")};
+  for (int i = 0; i < 4; ++i)
+    for (entity* e : rays)
+      if (e)
+        e->frame_advance(0.25f);
+  entity* pooled = g_entity_maker->acquire_beam(0);
+  if (pooled)
+    pooled->frame_advance(0.25f);
+  g_entity_maker->release_entity(pooled);
+  g_world_ptr->set_hero(0, nullptr);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 7)
+  switch (choice % 8)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -158,6 +183,9 @@ void run(unsigned choice, const std::string& bytes)
   case 6:
     hold_item(bytes);
     break;
+  case 7:
+    play_beams(bytes);
+    break;
   default:
   {
     fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
@@ -187,10 +215,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/key.ent", "NEWENT\nnode key\nitem\nchunkend\n");
   fuzz_disc::write_file("levels/key.enx", "item:\nINVENTORY\nchunkend\n");
   fuzz_disc::write_file("levels/coin.txtmesh", write_text_mesh(square_mesh()));
+  fuzz_disc::write_file("levels/ray.ent", "BEAM\n");
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
   services = new level_services;
   entity::register_signals();
   item::register_signals();
+  beam::register_signals();
   return 0;
 }
 

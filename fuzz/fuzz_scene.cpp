@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the scene reader of a level on a temporary disc: an even first
 // byte makes the rest the level's ".scn" file (with a fixed ".sin"), an odd one the ".sin"
 // companion of a fixed ".scn". The level has a one-room terrain, entity files for a crate,
-// a start marker, the hero and items (a new-format gem with a linked key, an old-format
+// a start marker, the hero, a beam (old format, with effects in its ".enx") and items (a new-format gem with a linked key, an old-format
 // pack and a morphable coin stack); it is unloaded again as the game unloads a level.
 #include "fuzz/fuzz_disc.h"
 #include "core/file_manager.h"
@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/fz/key.ent", write_item_ent("key"));
   fuzz_disc::write_file("levels/fz/key.enx", write_item_enx({"INVENTORY"}));
   fuzz_disc::write_file("levels/fz/pack.ent", write_old_format_item("ITEM", {"HEALTH", 5}));
+  fuzz_disc::write_file("levels/fz/ray.ent", "BEAM\n");
+  fuzz_disc::write_file("levels/fz/ray.enx", "length 8\neffects: alpha: start 0 end 255 looping chunkend chunkend\n");
   fuzz_disc::write_file("levels/fz/coin.txtmesh", write_text_mesh(square_mesh()));
   fuzz_disc::write_file("levels/fz/coins.ent",
                         write_old_format_item("MORPHABLE_ITEM", {"INVENTORY", 3},

@@ -12,6 +12,7 @@
 #include "entity/entity_id.h"
 #include "game/script_functions.h"
 #include "items/item.h"
+#include "items/beam.h"
 #include "items/scanner.h"
 #include "world/collision_geometry.h"
 #include "world/level_services.h"
@@ -89,6 +90,7 @@ app::app()
   slc_manager::instance->link_hierarchy();
   colgeom_init_lists();
   entity::register_signals();
+  beam::register_signals();
   trigger::register_signals();
   item::register_signals();
   scanner::register_signals();

@@ -10,6 +10,7 @@
 #include "entity/entity.h"
 #include "entity/polytube.h"
 #include "core/error.h"
+#include "items/beam.h"
 #include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/lensflare.h"
@@ -209,6 +210,10 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
   case SCANNER:
     g_world_ptr->add_scanner(static_cast<scanner*>(e));
     break;
+  case BEAM:
+    if (e->is_a_beam())
+      g_world_ptr->add_beam(static_cast<beam*>(e));
+    break;
   case POLYTUBE:
     g_world_ptr->add_polytube(static_cast<polytube*>(e));
     break;
@@ -394,6 +399,12 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
     const bool active = status & 0x1, invisible = status & 0x4, unused = status & 0x8;
     e = flavor == ITEM ? g_world_ptr->add_item(name, active, true, invisible, unused, id, ITEM)
                        : g_world_ptr->add_morphable_item(name, active, true, invisible, unused, id, ITEM);
+  }
+  else if (flavor == BEAM)
+  {
+    e = g_world_ptr->add_beam(id, flags);
+    e->set_active(status & 0x1);
+    e->set_visible(!(status & 0x4));
   }
   else if (flavor == PARTICLE)
   {

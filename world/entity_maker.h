@@ -40,6 +40,7 @@ public:
   virtual void release_entity(entity* e);
 
   entity* acquire_entity(const stringx& name, unsigned int flags) { return pools.acquire(name, flags); }
+  entity* acquire_beam(unsigned int flags) { return pools.acquire_beam(flags); }
   entity* acquire_polytube(unsigned int flags) { return pools.acquire_polytube(flags); }
   void purge_entity_cache() { pools.purge(); }
   entity_pool_set& get_pools() { return pools; }

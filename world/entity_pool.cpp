@@ -3,6 +3,7 @@
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/polytube.h"
+#include "items/beam.h"
 #include "core/error.h"
 #include "world/entity_maker.h"
 #include "visual/light_source.h"
@@ -70,6 +71,10 @@ entity* entity_pool::acquire(unsigned int flags)
   case ITEM:
     g_world_ptr->add_item(e);
     break;
+  case BEAM:
+    if (e->is_a_beam())
+      g_world_ptr->add_beam(static_cast<beam*>(e));
+    break;
   case PHYSICAL:
     break;
   default:
@@ -128,6 +133,17 @@ entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
   pool = new entity_pool;
   pool->add(e);
   add_member_pools(e);
+  return e;
+}
+
+entity* entity_pool_set::acquire_beam(unsigned int flags)
+{
+  entity_pool*& pool = pools[stringx("_BEAM")];
+  if (pool)
+    return pool->acquire(flags);
+  entity* e = g_world_ptr->add_beam(entity_id::make_unique_id(), flags);
+  pool = new entity_pool;
+  pool->add(e);
   return e;
 }
 

@@ -39,6 +39,8 @@ public:
   entity_pool_set& operator=(const entity_pool_set&) = delete;
 
   entity* acquire(const stringx& name, unsigned int flags);
+  // A beam from the pool of beams, the first one made by the world with the defaults.
+  entity* acquire_beam(unsigned int flags);
   // A web-line tube from the pool of polytubes, the first one made empty.
   entity* acquire_polytube(unsigned int flags);
   void purge();

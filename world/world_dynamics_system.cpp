@@ -22,6 +22,7 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "items/item.h"
+#include "items/beam.h"
 #include "items/scanner.h"
 #include "items/visual_item.h"
 #include "platform/input/input_mgr.h"
@@ -604,6 +605,15 @@ entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id
 }
 
 void world_dynamics_system::add_scanner(scanner* s) { d->finish_built(s); }
+
+beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
+{
+  auto* b = new beam(id, flags);
+  add_beam(b);
+  return b;
+}
+
+void world_dynamics_system::add_beam(beam* b) { d->finish_built(b); }
 
 entity* world_dynamics_system::add_item(chunk_file& file, const entity_id& id, unsigned int flags)
 {

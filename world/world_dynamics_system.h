@@ -31,6 +31,7 @@ class particle_cleaner;
 class particle_generator;
 class path_graph;
 struct po;
+class beam;
 class polytube;
 class pstring;
 struct render_data;
@@ -153,6 +154,10 @@ public:
   // A scanner whose entity body follows in the open file, finished by the entity maker.
   entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
   void add_scanner(scanner* s);
+  // A beam of the default width, length and colour (no file is read for it), finished by
+  // the entity maker.
+  beam* add_beam(const entity_id& id, unsigned int flags);
+  void add_beam(beam* b);
   // An item whose entity body follows in the open file, on the item list.
   entity* add_item(chunk_file& file, const entity_id& id, unsigned int flags);
   // An item, or a morphable item, from the old-format file name + ".ent", on the item list;

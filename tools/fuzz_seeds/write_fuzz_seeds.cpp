@@ -297,6 +297,18 @@ void entity_seeds()
   seed("fuzz_entity", "item.enx",
        selected(5, write_item_section({"INVENTORY", 4, 20, 1.5f, 90.0f}) + write_linked_items_section({"key", "gem"})));
   seed("fuzz_entity", "health_item.enx", selected(5, write_item_section({"HEALTH", 25})));
+  // Beams: an old-format file, and an ".enx" with every beam word and each kind of effect.
+  seed("fuzz_entity", "old_beam.ent", selected(0, "BEAM\n"));
+  seed("fuzz_entity", "beam.enx",
+       selected(7, "length 6\nwidth 0.2\nthickness 0.25\ndir 0 0 1\ncolor 1 0 0 0.5\ntexture glow\nadditive\n"
+                   "tiles_per_meter 2\ndynamic_collision\ncollision: NO_HERO world beamable chunkend\n"
+                   "effects:\n"
+                   "width: start 0.1 end 0.3 duration 1 delay 0.5 loop_delay 1 invert_loop chunkend\n"
+                   "length: start_max_length end 0 duration 0.5 chunkend\n"
+                   "start: start 1 end_max_length looping chunkend\n"
+                   "alpha: start 0 end 255 loop_delay 2 looping chunkend\n"
+                   "color: start 255 0 0 end 0 0 255 duration 0 chunkend\n"
+                   "chunkend\nstatic_collision\n"));
   seed("fuzz_entity", "held_item.enx",
        selected(6, write_item_section({"GUN", 6}) +
                        write_orientation_section({"HAND", {0, 0.1f, 0}, {0, 90, 0}, 2.0f}, {"NONE"}) +
@@ -389,6 +401,18 @@ void scene_seeds()
   };
   for (const auto& s : sections)
     seed("fuzz_scene", s.name, selected(0, "fz\nroom.terx\nno_script\n" + s.sections));
+
+  // Beams placed with and without the scene's "beam:" block, one of them a copy.
+  seed("fuzz_scene", "beams.scn",
+       selected(0, "fz\nroom.terx\nno_script\n"
+                   "entities:\n"
+                   "entity RAY levels\\fz\\ray pos -4 1 0 beam: length 6 dir 1 0 0 width 0.1 "
+                   "collision: NO_HERO chunkend effects: width: start 0.1 end 0.2 chunkend chunkend "
+                   "chunkend chunkend chunkend\n"
+                   "entity RAY_TWO levels\\fz\\ray pos 0 1 -4 status 4 chunkend\n"
+                   "chunkend\n"
+                   "entity_info:\nRAY_TWO beam: dir 0 0 1 color 0 1 0 1 dynamic_collision chunkend chunkend\nchunkend\n"
+                   "chunkend\n"));
 
   // Items of both formats, with and without the scene's "item" block.
   seed("fuzz_scene", "items.scn",
