@@ -9,6 +9,9 @@
 //      offered to a hero standing on it
 //   6  an ".enx" read into a held item as a weapon kind reads it ("orientation:" and
 //      "ai_info:" too), the item then drawn and holstered on a character and copied
+//   7  the ".enx" of a gun file ("gun_effects:"), the gun made twice (the second a copy),
+//      held by a character, its sight on, fired, reloaded and cocked over a few frames
+//   8  the ".enx" of a turret file ("turret_info:"), the turret made twice
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
 // level's world afterwards.
 #include "fuzz/fuzz_disc.h"
@@ -18,6 +21,7 @@
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "items/gun.h"
 #include "items/item.h"
 #include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -121,9 +125,32 @@ void hold_item(const std::string& bytes)
   delete held->make_instance(entity_id("HELD_COPY"), 0);
 }
 
+// What a character does with a gun: draws it, switches its sight on, fires, reloads and
+// cocks it, over a few frames, then holsters it.
+void use_gun(entity* e, entity* owner)
+{
+  if (!e || !e->is_a_gun() || !owner)
+    return;
+  auto* g = static_cast<gun*>(e);
+  owner->add_item(g);
+  g->draw(true);
+  g->activate_targeting();
+  for (int i = 0; i < 4; ++i)
+  {
+    g->remove_safety();
+    g->apply_effects(owner);
+    g->frame_advance(0.25f);
+  }
+  g->reload_clip();
+  g->set_target(owner, {0, 1, 2}, {0, 0, -1});
+  g->apply_effects(owner);
+  g->frame_advance(0.25f);
+  g->holster(false);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 7)
+  switch (choice % 9)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -158,6 +185,19 @@ void run(unsigned choice, const std::string& bytes)
   case 6:
     hold_item(bytes);
     break;
+  case 7:
+  {
+    fuzz_disc::write_file("levels/pistol.enx", bytes);
+    entity* owner = make("levels\\holder", "HOLDER");
+    make("levels\\pistol", "PISTOL");
+    use_gun(make("levels\\pistol", "PISTOL_COPY"), owner);
+    break;
+  }
+  case 8:
+    fuzz_disc::write_file("levels/turret.enx", bytes);
+    make("levels\\turret", "TURRET");
+    make("levels\\turret", "TURRET_COPY");
+    break;
   default:
   {
     fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
@@ -188,6 +228,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/key.enx", "item:\nINVENTORY\nchunkend\n");
   fuzz_disc::write_file("levels/coin.txtmesh", write_text_mesh(square_mesh()));
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
+  fuzz_disc::write_file("levels/pistol.ent", "NEWENT\nnode pistol\ngun\nchunkend\n");
+  fuzz_disc::write_file("levels/flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
+  fuzz_disc::write_file("levels/turret.ent",
+                        write_conglomerate_file("turret", "turret", "", {node_source{"base"}, node_source{"barrel"}}));
   services = new level_services;
   entity::register_signals();
   item::register_signals();
