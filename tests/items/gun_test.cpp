@@ -4,12 +4,15 @@
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/sound_interface.h"
 #include "items/visual_item.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
+#include "tools/entity_section_writer.h"
 #include "tools/gun_file_writer.h"
 #include "tools/item_file_writer.h"
 #include "world/entity_maker.h"
+#include "world/sound_group.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -421,6 +424,50 @@ TEST_F(gun_test, a_self_targeting_sight_follows_the_gun_and_an_aimed_gun_fires_a
   EXPECT_EQ(points(ahead), 990);
   EXPECT_EQ(points(aside), 1000);
   EXPECT_NEAR(aimed->target_point.z, 0.0f, 1e-4f) << "every pull aims at the same point";
+}
+
+namespace
+{
+// How often the group of the gun's own table played: each play uses one of its sounds.
+int gun_played(const gun& g, const char* group)
+{
+  const sound_interface* s = g.sound_ifc();
+  sound_group* found = s && s->get_sound_groups() ? s->get_sound_groups()->find(pstring(group)) : nullptr;
+  return found ? static_cast<int>(found->entries.size() - found->get_candidate_count()) : -1;
+}
+} // namespace
+
+TEST_F(gun_test, the_gun_says_empty_reload_and_cock_once_each_and_only_when_held)
+{
+  std::vector<sound_group_source> groups;
+  for (const char* name : {"EMPTY", "RELOAD", "COCK"})
+  {
+    sound_group_source group{name, 16};
+    for (int i = 0; i < 8; ++i)
+      group.sounds.push_back({std::string(name) + "_" + std::to_string(i)});
+    groups.push_back(group);
+  }
+  gun* g = make_gun("loud", write_sound_interface_section(0, groups) +
+                                write_gun_effects_section("ammo:\nammo_per_clip 1\nchunkend\n"));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(gun_played(*g, "COCK"), 0);
+  g->reload_clip();
+  g->remove_safety();
+  EXPECT_EQ(gun_played(*g, "COCK"), 0) << "no owner, no sound";
+  EXPECT_EQ(gun_played(*g, "RELOAD"), 0);
+  EXPECT_FALSE(g->safety_on) << "but the safety still came off";
+  g->set_owner(shooter);
+  g->reload_clip();
+  EXPECT_TRUE(g->safety_on);
+  g->remove_safety();
+  g->remove_safety();
+  EXPECT_EQ(gun_played(*g, "RELOAD"), 1);
+  EXPECT_EQ(gun_played(*g, "COCK"), 1) << "cocked once, however often asked";
+  g->apply_effects(shooter);
+  EXPECT_EQ(gun_played(*g, "EMPTY"), 0);
+  g->apply_effects(shooter);
+  g->apply_effects(shooter);
+  EXPECT_EQ(gun_played(*g, "EMPTY"), 2) << "each pull on the empty clip";
 }
 
 namespace
