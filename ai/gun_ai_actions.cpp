@@ -38,9 +38,9 @@ bool play_if_found(entity& e, animation_interface& table, const stringx& name, i
 void fire_and_cock(fire_gun_ai_action& a, entity& e)
 {
   a.weapon->apply_effects(&e);
-  if (!a.weapon->is_clip_empty() && a.weapon->pump_action && a.cock_gun())
+  if (!a.weapon->is_clip_empty() && a.weapon->is_pump_action() && a.cock_gun())
   {
-    a.weapon->safety = true;
+    a.weapon->safety_on = true;
     a.cocking = true;
   }
 }
@@ -102,9 +102,9 @@ void fire_gun_ai_action::going_into_service()
   if (!weapon || !e)
     return;
   if (shot_count >= 0)
-    weapon->shot_counter = 0;
+    weapon->shots_fired = 0;
   cocking = false;
-  if (weapon->safety)
+  if (weapon->safety_on)
     cocking = cock_gun();
   else
     fire_and_cock(*this, *e);
@@ -116,12 +116,12 @@ bool fire_gun_ai_action::frame_advance(float dt)
   if (!weapon || !e)
     return true;
   fire_time = std::max(0.0f, fire_time - dt);
-  if (!cocking && weapon->refire_countdown <= 0.0f && !(weapon->is_continuous_fire() && weapon->is_activated()))
+  if (!cocking && weapon->is_reloaded() && !(weapon->is_continuous_fire() && weapon->is_activated()))
     fire_and_cock(*this, *e);
   if (cocking)
   {
     const bool finished = e->anim_finished(weapon_anim_slot);
-    if ((finished || e->signal_raised(weapon_action_mark)) && weapon->safety)
+    if ((finished || e->signal_raised(weapon_action_mark)) && weapon->safety_on)
       weapon->remove_safety();
     if (finished)
     {
@@ -135,7 +135,7 @@ bool fire_gun_ai_action::frame_advance(float dt)
   if (weapon->is_clip_empty())
     return true;
   if (shot_count > 0)
-    return weapon->shot_counter >= shot_count;
+    return weapon->shots_fired >= shot_count;
   return fire_time <= 0.0f;
 }
 
@@ -158,7 +158,7 @@ void fire_gun_sequence_ai_action::fire_next(entity& e)
   current_gun = guns[next_gun];
   if (!current_gun->is_clip_empty())
     ++shots_this_pass;
-  current_gun->safety = false;
+  current_gun->safety_on = false;
   current_gun->apply_effects(&e);
   if (!sound_played && e.sound_ifc())
   {
@@ -226,11 +226,11 @@ void use_weapon_and_animation_ai_action::use(entity& e)
     vector3d point{0.0f, 0.0f, 0.0f};
     vector3d second{0.0f, 0.0f, 0.0f};
     ai->compute_combat_target(threat->get_abs_position(), &hit, &point, &second, weapon, inaccuracy);
-    g->target = gun::target_record{script_handles::of(hit), point, second, true};
-    const bool self_targeting = g->self_targeting;
-    g->self_targeting = false;
+    g->set_target(hit, point, second);
+    const bool self_targeting = g->is_self_targeting();
+    g->set_self_targeting(false);
     e.use_item(weapon);
-    g->self_targeting = self_targeting;
+    g->set_self_targeting(self_targeting);
   }
   else if (weapon)
     weapon->apply_effects(&e);

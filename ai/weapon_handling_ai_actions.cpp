@@ -57,15 +57,15 @@ void reload_gun_ai_action::apply_effect()
   if (!weapon)
     return;
   weapon->reload_clip();
-  if (weapon->pump_action)
-    weapon->safety = false;
+  if (weapon->is_pump_action())
+    weapon->safety_on = false;
 }
 
 handheld_item* cock_gun_ai_action::held() const { return weapon; }
 
 void cock_gun_ai_action::apply_effect()
 {
-  if (weapon && weapon->safety)
+  if (weapon && weapon->safety_on)
     weapon->remove_safety();
 }
 

@@ -12,6 +12,9 @@
 //   7  the ".enx" of an old-format beam file (beam words, "effects:", "collision:"), the
 //      beam made twice (the second a copy), both run for a few frames beside a hero and a
 //      beamable crate, and a pooled beam taken, advanced and given back
+//   8  the ".enx" of a gun file ("gun_effects:"), the gun made twice (the second a copy),
+//      held by a character, its sight on, fired, reloaded and cocked over a few frames
+//   9  the ".enx" of a turret file ("turret_info:"), the turret made twice
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
 // level's world afterwards.
 #include "fuzz/fuzz_disc.h"
@@ -22,6 +25,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "items/beam.h"
+#include "items/gun.h"
 #include "items/item.h"
 #include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -146,9 +150,32 @@ void play_beams(const std::string& bytes)
   g_world_ptr->set_hero(0, nullptr);
 }
 
+// What a character does with a gun: draws it, switches its sight on, fires, reloads and
+// cocks it, over a few frames, then holsters it.
+void use_gun(entity* e, entity* owner)
+{
+  if (!e || !e->is_a_gun() || !owner)
+    return;
+  auto* g = static_cast<gun*>(e);
+  owner->add_item(g);
+  g->draw(true);
+  g->activate_targeting();
+  for (int i = 0; i < 4; ++i)
+  {
+    g->remove_safety();
+    g->apply_effects(owner);
+    g->frame_advance(0.25f);
+  }
+  g->reload_clip();
+  g->set_target(owner, {0, 1, 2}, {0, 0, -1});
+  g->apply_effects(owner);
+  g->frame_advance(0.25f);
+  g->holster(false);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 8)
+  switch (choice % 10)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -186,6 +213,19 @@ void run(unsigned choice, const std::string& bytes)
   case 7:
     play_beams(bytes);
     break;
+  case 8:
+  {
+    fuzz_disc::write_file("levels/pistol.enx", bytes);
+    entity* owner = make("levels\\holder", "HOLDER");
+    make("levels\\pistol", "PISTOL");
+    use_gun(make("levels\\pistol", "PISTOL_COPY"), owner);
+    break;
+  }
+  case 9:
+    fuzz_disc::write_file("levels/turret.enx", bytes);
+    make("levels\\turret", "TURRET");
+    make("levels\\turret", "TURRET_COPY");
+    break;
   default:
   {
     fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
@@ -217,6 +257,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/coin.txtmesh", write_text_mesh(square_mesh()));
   fuzz_disc::write_file("levels/ray.ent", "BEAM\n");
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
+  fuzz_disc::write_file("levels/pistol.ent", "NEWENT\nnode pistol\ngun\nchunkend\n");
+  fuzz_disc::write_file("levels/flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
+  fuzz_disc::write_file("levels/turret.ent",
+                        write_conglomerate_file("turret", "turret", "", {node_source{"base"}, node_source{"barrel"}}));
   services = new level_services;
   entity::register_signals();
   item::register_signals();

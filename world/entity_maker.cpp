@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "items/beam.h"
 #include "items/scanner.h"
+#include "items/turret.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/lensflare.h"
 #include "visual/light_source.h"
@@ -52,7 +53,7 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"turret", "turret"}, {"gun", "gun"}, {"melee", "melee"}, {"thrown", "thrown item"},
+    {"melee", "melee"}, {"thrown", "thrown item"},
 };
 
 // Kinds that make nothing by design.
@@ -214,6 +215,9 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
     if (e->is_a_beam())
       g_world_ptr->add_beam(static_cast<beam*>(e));
     break;
+  case TURRET:
+    g_world_ptr->add_turret(static_cast<turret*>(e));
+    break;
   case POLYTUBE:
     g_world_ptr->add_polytube(static_cast<polytube*>(e));
     break;
@@ -318,6 +322,18 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (owner_widget)
       creating_widget_error(stringx("item"));
     e = g_world_ptr->add_item(file, id, flags | EFLAG_MAY_MOVE);
+  }
+  else if (word == "gun")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("gun"));
+    e = g_world_ptr->add_gun(file, id, flags | EFLAG_MAY_MOVE);
+  }
+  else if (word == "turret")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("turret"));
+    e = g_world_ptr->add_turret(file, id, flags);
   }
   else if (word == "switch")
   {

@@ -23,7 +23,9 @@
 #include "core/error.h"
 #include "items/item.h"
 #include "items/beam.h"
+#include "items/gun.h"
 #include "items/scanner.h"
+#include "items/turret.h"
 #include "items/visual_item.h"
 #include "platform/input/input_mgr.h"
 #include "script/list_lib.h"
@@ -298,6 +300,7 @@ world_dynamics_system::~world_dynamics_system()
   d->guaranteed_active.clear();
   d->child_entities.clear();
   d->templates.clear();
+  d->turrets.clear();
   for (std::size_t i = 0; i < d->entities.size(); ++i)
     if (entity* c = d->entities.at(i); c && c->is_a_conglomerate())
     {
@@ -505,6 +508,7 @@ void world_dynamics_system::forget(entity* e)
   d->entities.remove(e);
   d->items.remove(e);
   std::erase_if(d->light_sources, [e](const light_source* l) { return l == e; });
+  std::erase_if(d->turrets, [e](const turret* t) { return t == e; });
   remove_entity_from_misc_lists(e);
   d->forget_in_collisions(e);
   std::erase_if(d->time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -614,6 +618,27 @@ beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
 }
 
 void world_dynamics_system::add_beam(beam* b) { d->finish_built(b); }
+entity* world_dynamics_system::add_turret(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* t = new turret(file, id, TURRET, flags);
+  add_turret(t);
+  return t;
+}
+
+void world_dynamics_system::add_turret(turret* t)
+{
+  d->finish_built(t);
+  d->turrets.push_back(t);
+}
+
+const std::vector<turret*>& world_dynamics_system::get_turrets() const { return d->turrets; }
+
+entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new gun(file, id, ITEM, flags);
+  add_item(e);
+  return e;
+}
 
 entity* world_dynamics_system::add_item(chunk_file& file, const entity_id& id, unsigned int flags)
 {

@@ -36,6 +36,7 @@ class polytube;
 class pstring;
 struct render_data;
 class scanner;
+class turret;
 class scene_anim;
 struct scene_anims_info;
 class script_manager;
@@ -158,6 +159,14 @@ public:
   // the entity maker.
   beam* add_beam(const entity_id& id, unsigned int flags);
   void add_beam(beam* b);
+  // A turret whose conglomerate body follows in the open file, finished by the entity maker
+  // and on the turret list.
+  entity* add_turret(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A turret made elsewhere (a copy), finished and listed likewise.
+  void add_turret(turret* t);
+  const std::vector<turret*>& get_turrets() const;
+  // A gun whose entity body follows in the open file, on the item list.
+  entity* add_gun(chunk_file& file, const entity_id& id, unsigned int flags);
   // An item whose entity body follows in the open file, on the item list.
   entity* add_item(chunk_file& file, const entity_id& id, unsigned int flags);
   // An item, or a morphable item, from the old-format file name + ".ent", on the item list;

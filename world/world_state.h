@@ -187,6 +187,8 @@ struct world_state
   slot_list<entity> items;
   // Every light source, also on the entity list.
   std::vector<light_source*> light_sources;
+  // Every turret, also on the entity list.
+  std::vector<turret*> turrets;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;

@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
+#include "items/visual_item.h"
 #include "world/collision_geometry.h"
 
 #include <gtest/gtest.h>
@@ -358,7 +359,10 @@ TEST_F(ai_queries, a_carried_gun_shoots_from_its_muzzle_and_one_outside_the_worl
   auto* pistol = new gun(entity_id("PISTOL"), ITEM, 0);
   pistol->set_handheld_flag(handheld_item::BRAIN_WEAPON, true);
   me->add_item(pistol);
-  place(pistol, {3, 1, -4});
+  // A held gun shoots from its model.
+  pistol->create_visual_item();
+  ASSERT_NE(pistol->get_visual_item(), nullptr);
+  place(pistol->get_visual_item(), {3, 1, -4});
   entity* struck = nullptr;
   vector3d hit;
   vector3d normal;

@@ -351,3 +351,30 @@ TEST_F(ai_senses, a_radar_scanner_turns_with_its_owners_eyes_tells_its_allies_an
   o->get_my_entity()->destroy_ai_ifc();
   EXPECT_EQ(script_handles::find_as<scanner>(handle), nullptr) << "the eyes give their scanner back";
 }
+
+TEST_F(ai_senses, a_radar_without_a_radio_tells_no_one_and_a_detector_stays_where_it_was_made)
+{
+  ai_interface* o = observer("O", {0, 0, -3});
+  o->set_flag(ai_interface::flag_active, true);
+  ai_interface* ally = observer("ALLY", {-4, 0, -4});
+  read_block(o->get_eyes(), "scanner_offset 0 2 0\nscanner_lookat 0 0 1\ncreate_scanner");
+  scanner* s = o->get_eyes().get_radar_scanner();
+  ASSERT_NE(s, nullptr);
+  entity* enemy = target("ENEMY", {0, 0, 2});
+  o->get_radio().on = false;
+  frames(1);
+  EXPECT_EQ(s->get_target(), enemy) << "the radar still holds its target";
+  EXPECT_FALSE(ally->get_radio().get_message().pending) << "with its radio off the owner tells no one";
+  o->get_radio().on = true;
+  frames(1);
+  EXPECT_TRUE(ally->get_radio().get_message().pending) << "and on again it does";
+
+  o->set_flag(ai_interface::flag_detector, true);
+  const vector3d made_at = s->get_abs_position();
+  entity* me = o->get_my_entity();
+  me->set_rel_po(po(vector3d{1, 0, 0}, vector3d{0, 1, 0}, vector3d{0, 0, 1}, vector3d{2, 0, -3}));
+  me->dirty_family(false);
+  frames(1);
+  EXPECT_NEAR(s->get_abs_position().x, made_at.x, 1e-4f) << "a detector's radar does not follow";
+  EXPECT_EQ(s->get_target(), enemy) << "and still finds the owner's enemies";
+}

@@ -44,9 +44,11 @@ protected:
     guns.push_back(std::make_unique<gun>(entity_id(name), ITEM, 0u));
     gun* g = guns.back().get();
     g->name = stringx(name);
-    g->refire_delay = refire;
-    g->clip_size = clip;
-    g->clip_left = clip;
+    g->reload_time = refire;
+    g->ammo_per_clip = clip;
+    g->ammo_in_clip = clip;
+    g->safety_on = false;
+    g->set_self_targeting(true);
     return g;
   }
   // World frames, each followed by the goal's actions, while any runs; the frames run.
@@ -57,7 +59,7 @@ protected:
     {
       frames(1, step);
       for (auto& gun : guns)
-        gun->refire_countdown -= step;
+        gun->reload_timer -= step;
       g.step(step);
       ++n;
     }
@@ -119,14 +121,14 @@ TEST_F(weapon_actions, a_gun_fires_its_count_or_its_time_at_its_pace_and_stops_o
   entity* e = gunman({});
   goal_driver g(e);
   gun* rifle = fixture_gun("RIFLE", 0.1f);
-  rifle->shot_counter = 9;
+  rifle->shots_fired = 9;
   auto* burst = g.take<fire_gun_ai_action>();
   burst->weapon = rifle;
   burst->shot_count = 1;
   g.start(burst);
-  EXPECT_EQ(rifle->shot_counter, 1) << "reset, then the first shot at once";
+  EXPECT_EQ(rifle->shots_fired, 1) << "reset, then the first shot at once";
   EXPECT_EQ(drive(g, 30), 1) << "the count is reached on the first frame";
-  EXPECT_EQ(rifle->shot_counter, 1);
+  EXPECT_EQ(rifle->shots_fired, 1);
 
   auto* three = g.take<fire_gun_ai_action>();
   three->weapon = rifle;
@@ -134,17 +136,17 @@ TEST_F(weapon_actions, a_gun_fires_its_count_or_its_time_at_its_pace_and_stops_o
   three->fire_time = 0.0f;
   g.start(three);
   const int frames_run = drive(g, 60);
-  EXPECT_EQ(rifle->shot_counter, 3);
+  EXPECT_EQ(rifle->shots_fired, 3);
   EXPECT_GE(frames_run, 6) << "a tenth of a second between shots";
 
-  rifle->shot_counter = 5;
+  rifle->shots_fired = 5;
   auto* timed = g.take<fire_gun_ai_action>();
   timed->weapon = rifle;
   timed->shot_count = -1;
   timed->fire_time = 0.85f;
   g.start(timed);
   EXPECT_EQ(drive(g, 60), 26) << "the first frame after 0.85 s";
-  EXPECT_GE(rifle->shot_counter, 5 + 8) << "the count is kept, about one shot a tenth";
+  EXPECT_GE(rifle->shots_fired, 5 + 8) << "the count is kept, about one shot a tenth";
 
   gun* pistol = fixture_gun("PISTOL", 0.0f, 2);
   auto* emptying = g.take<fire_gun_ai_action>();
@@ -160,7 +162,7 @@ TEST_F(weapon_actions, a_pump_action_gun_is_cocked_after_each_shot_with_its_aime
   entity* e = gunman({{"COCK_SHOTGUN_R", 0.5f, {}, {}, {0.2f}}});
   goal_driver g(e);
   gun* shotgun = fixture_gun("SHOTGUN", 0.0f);
-  shotgun->pump_action = true;
+  shotgun->ai_flags |= handheld_item::AI_PUMP_ACTION;
   ai_auto_aim arm(e->ai_ifc(), pstring("R_ARM"));
   arm.set_active(true);
   auto* a = g.take<fire_gun_ai_action>();
@@ -169,31 +171,31 @@ TEST_F(weapon_actions, a_pump_action_gun_is_cocked_after_each_shot_with_its_aime
   a->shot_count = 2;
   a->cocking = false;
   g.start(a);
-  EXPECT_EQ(shotgun->shot_counter, 1);
+  EXPECT_EQ(shotgun->shots_fired, 1);
   EXPECT_TRUE(a->cocking);
-  EXPECT_TRUE(shotgun->safety) << "on until cocked";
+  EXPECT_TRUE(shotgun->safety_on) << "on until cocked";
   EXPECT_FALSE(arm.is_active());
   EXPECT_EQ(playing(e, 7), "COCK_SHOTGUN_R");
-  EXPECT_TRUE(frames_until([&] { return (g.step(step), !shotgun->safety); }, 30)) << "off at the mark";
+  EXPECT_TRUE(frames_until([&] { return (g.step(step), !shotgun->safety_on); }, 30)) << "off at the mark";
   EXPECT_TRUE(a->cocking) << "still cocking";
-  EXPECT_EQ(shotgun->shot_counter, 1) << "no shot while cocking";
+  EXPECT_EQ(shotgun->shots_fired, 1) << "no shot while cocking";
   EXPECT_TRUE(frames_until([&] { return (g.step(step), arm.is_active()); }, 30)) << "the aimer is back at the end";
   drive(g, 60);
-  EXPECT_EQ(shotgun->shot_counter, 2);
+  EXPECT_EQ(shotgun->shots_fired, 2);
 
   // A gun that starts with its safety on is cocked first and fires after.
   gun* safe = fixture_gun("SHOTGUN", 0.0f);
-  safe->safety = true;
+  safe->safety_on = true;
   auto* b = g.take<fire_gun_ai_action>();
   b->weapon = safe;
   b->aimer = nullptr;
   b->shot_count = 1;
   g.start(b);
-  EXPECT_EQ(safe->shot_counter, 0) << "nothing fired";
+  EXPECT_EQ(safe->shots_fired, 0) << "nothing fired";
   EXPECT_TRUE(b->cocking);
   drive(g, 60);
-  EXPECT_FALSE(safe->safety);
-  EXPECT_EQ(safe->shot_counter, 1);
+  EXPECT_FALSE(safe->safety_on);
+  EXPECT_EQ(safe->shots_fired, 1);
 }
 
 TEST_F(weapon_actions, a_sequence_fires_its_guns_in_turn_over_its_passes)
@@ -211,14 +213,14 @@ TEST_F(weapon_actions, a_sequence_fires_its_guns_in_turn_over_its_passes)
   g.start(s);
   const int frames_run = drive(g, 120);
   for (gun* gun : trio)
-    EXPECT_EQ(gun->shot_counter, 2);
+    EXPECT_EQ(gun->shots_fired, 2);
   EXPECT_GE(frames_run, 15) << "a tenth of a second between guns";
   EXPECT_TRUE(group_played(e, "FIRE_MULTIPLE"));
   EXPECT_TRUE(s->guns.empty() || !s->is_in_service());
 
   std::vector<gun*> dry{fixture_gun("D", 0.1f, 1), fixture_gun("E", 0.1f, 1), fixture_gun("F", 0.1f, 1)};
   for (gun* gun : dry)
-    gun->clip_left = 0;
+    gun->ammo_in_clip = 0;
   auto* t = g.take<fire_gun_sequence_ai_action>();
   t->guns = dry;
   t->passes_left = 5;
@@ -256,15 +258,15 @@ TEST_F(weapon_actions, an_item_is_used_at_each_mark_or_at_the_end_and_aimed_only
   EXPECT_TRUE(ai->get_flag(0x2000000));
   EXPECT_TRUE(ai->get_flag(ai_interface::flag_head_forced_off)) << "the head is held still";
   drive(g, 60);
-  EXPECT_EQ(rifle->shot_counter, 2) << "once at each mark";
-  EXPECT_TRUE(rifle->target.valid) << "the aimed shot's target";
-  EXPECT_TRUE(rifle->self_targeting) << "given back after the shot";
+  EXPECT_EQ(rifle->shots_fired, 2) << "once at each mark";
+  EXPECT_GT(rifle->target_point.z, 1.0f) << "the aimed shot's target, toward the threat";
+  EXPECT_TRUE(rifle->is_self_targeting()) << "given back after the shot";
   EXPECT_TRUE(ai->get_flag(0x200 | 0x2000000));
   EXPECT_FALSE(ai->get_flag(ai_interface::flag_head_forced_off));
 
   // No threat: the shot goes unaimed; a pose without marks uses the item at its end.
   ai->set_current_threat(nullptr);
-  rifle->target = gun::target_record{};
+  rifle->set_target(nullptr, {0, 0, 0}, {0, 0, 0});
   auto* b = g.take<use_weapon_and_animation_ai_action>();
   b->weapon = rifle;
   b->anim_name = stringx("POSE");
@@ -272,8 +274,8 @@ TEST_F(weapon_actions, an_item_is_used_at_each_mark_or_at_the_end_and_aimed_only
   b->aim_at_threat = true;
   g.start(b);
   EXPECT_EQ(drive(g, 60), 15);
-  EXPECT_EQ(rifle->shot_counter, 3);
-  EXPECT_FALSE(rifle->target.valid) << "nothing to aim at";
+  EXPECT_EQ(rifle->shots_fired, 3);
+  EXPECT_EQ(rifle->target_point.z, 0.0f) << "nothing to aim at: the target stays";
 
   auto* c = g.take<use_weapon_and_animation_ai_action>();
   c->weapon = rifle;
@@ -282,7 +284,7 @@ TEST_F(weapon_actions, an_item_is_used_at_each_mark_or_at_the_end_and_aimed_only
   c->aim_at_threat = false;
   g.start(c);
   EXPECT_TRUE(g.step(step)) << "no animation: used on the first frame, and over";
-  EXPECT_EQ(rifle->shot_counter, 4);
+  EXPECT_EQ(rifle->shots_fired, 4);
 }
 
 TEST_F(weapon_actions, reload_and_cock_act_at_the_mark_and_at_the_end)
@@ -290,38 +292,38 @@ TEST_F(weapon_actions, reload_and_cock_act_at_the_mark_and_at_the_end)
   entity* e = gunman({{"RELOAD_GUN", 0.5f, {}, {}, {0.2f}}, {"COCK_GUN", 0.3f}});
   goal_driver g(e);
   gun* rifle = fixture_gun("RIFLE", 0.0f, 5);
-  rifle->clip_left = 0;
+  rifle->ammo_in_clip = 0;
   auto* r = g.take<reload_gun_ai_action>();
   r->weapon = rifle;
   g.start(r);
   EXPECT_EQ(playing(e, 7), "RELOAD_GUN");
-  EXPECT_TRUE(frames_until([&] { return (g.step(step), rifle->clip_left == 5); }, 30)) << "full at the mark";
-  rifle->clip_left = 4;
+  EXPECT_TRUE(frames_until([&] { return (g.step(step), rifle->ammo_in_clip == 5); }, 30)) << "full at the mark";
+  rifle->ammo_in_clip = 4;
   drive(g, 30);
-  EXPECT_EQ(rifle->clip_left, 5) << "and again at the end";
-  EXPECT_TRUE(rifle->safety) << "a plain gun needs cocking after a reload";
+  EXPECT_EQ(rifle->ammo_in_clip, 5) << "and again at the end";
+  EXPECT_TRUE(rifle->safety_on) << "a plain gun needs cocking after a reload";
 
   gun* pump = fixture_gun("PUMP", 0.0f, 5);
-  pump->pump_action = true;
+  pump->ai_flags |= handheld_item::AI_PUMP_ACTION;
   e->ai_ifc()->get_voice_box().enabled = false;
   auto* p = g.take<reload_gun_ai_action>();
   p->weapon = pump;
   g.start(p);
   drive(g, 30);
-  EXPECT_EQ(pump->clip_left, 5) << "reloaded without its voice line";
-  EXPECT_FALSE(pump->safety) << "a pump-action gun is ready";
+  EXPECT_EQ(pump->ammo_in_clip, 5) << "reloaded without its voice line";
+  EXPECT_FALSE(pump->safety_on) << "a pump-action gun is ready";
 
   auto* c = g.take<cock_gun_ai_action>();
   c->weapon = rifle;
   g.start(c);
   EXPECT_EQ(playing(e, 7), "COCK_GUN");
   drive(g, 30);
-  EXPECT_FALSE(rifle->safety);
+  EXPECT_FALSE(rifle->safety_on);
   auto* again = g.take<cock_gun_ai_action>();
   again->weapon = rifle;
   g.start(again);
   EXPECT_EQ(drive(g, 30), 9) << "the animation plays; nothing to apply";
-  EXPECT_FALSE(rifle->safety);
+  EXPECT_FALSE(rifle->safety_on);
 }
 
 TEST_F(weapon_actions, a_swing_takes_the_weapons_animation_sound_reach_and_damage_type)

@@ -74,8 +74,8 @@ protected:
     auto* g = new gun(entity_id::make_unique_id(), ITEM, 0);
     g->name = id;
     g->set_item_id(id);
-    g->continuous_fire = continuous;
-    g->refire_delay = 0.2f;
+    g->set_handheld_flag(gun::CONTINUOUS_FIRE, continuous);
+    g->reload_time = 0.2f;
     on->add_item(g);
     return g;
   }
@@ -275,7 +275,7 @@ TEST_F(glider_ride, a_glider_with_one_gun_fires_the_one_it_has)
     gun* g = add_gun(v->get_my_entity(), id, false);
     hold(tarnok_button::punch, true);
     ride_frame();
-    EXPECT_EQ(g->shot_counter, 1) << id;
+    EXPECT_EQ(g->shots_fired, 1) << id;
     EXPECT_TRUE(g->is_drawn()) << id;
     EXPECT_TRUE(hero->glider_guns_firing) << id;
     brain->dismount_vehicle();
@@ -290,13 +290,13 @@ TEST_F(glider_ride, the_guns_alternate_heat_the_glider_and_stop_when_it_overheat
   gun* right = add_gun(v->get_my_entity(), "r_ac", true);
   hold(tarnok_button::punch, true);
   full_frame();
-  EXPECT_EQ(left->shot_counter, 1);
-  EXPECT_EQ(right->shot_counter, 0) << "the right gun waits half the left's reload";
+  EXPECT_EQ(left->shots_fired, 1);
+  EXPECT_EQ(right->shots_fired, 0) << "the right gun waits half the left's reload";
   int frames = 1;
-  for (; frames < 10 && right->shot_counter == 0; ++frames)
+  for (; frames < 10 && right->shots_fired == 0; ++frames)
     full_frame();
   EXPECT_GE(frames, 6) << "0.1 s after the left";
-  EXPECT_EQ(right->shot_counter, 1);
+  EXPECT_EQ(right->shots_fired, 1);
   EXPECT_TRUE(right->is_activated()) << "continuous fire runs";
   EXPECT_NEAR(hero->glider_heat, 35.0f * static_cast<float>(frames - 1) * frame, 1e-3f) << "guns heat the glider";
   hero->glider_heat = hero->max_glider_heat;

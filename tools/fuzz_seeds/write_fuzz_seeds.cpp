@@ -15,6 +15,7 @@
 #include "tools/demo_writer.h"
 #include "tools/entity_section_writer.h"
 #include "tools/fon_writer.h"
+#include "tools/gun_file_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/item_file_writer.h"
 #include "tools/language_writer.h"
@@ -313,6 +314,14 @@ void entity_seeds()
        selected(6, write_item_section({"GUN", 6}) +
                        write_orientation_section({"HAND", {0, 0.1f, 0}, {0, 90, 0}, 2.0f}, {"NONE"}) +
                        write_ai_info_section({"RIFLE", "far_range", "Min_Range", "4", "dual", "automatic"})));
+
+  // Guns and turrets: every "gun_effects:" sub-section, and "turret_info:".
+  seed("fuzz_entity", "gun.enx", selected(8, write_item_section({"GUN", 1}) + full_gun_effects_section("levels\\flash")));
+  seed("fuzz_entity", "shotgun.enx",
+       selected(8, write_gun_effects_section("ammo:\npellets 6\npellets_for_explosive 4\nammo_per_clip 2\nchunkend\n"
+                                             "damage:\ndamage_radius 2\nchunkend\n"
+                                             "targeting:\nspread_deg 10\ntarget_beam\nchunkend\n")));
+  seed("fuzz_entity", "turret.enx", selected(9, write_turret_info_section("normal_damage 8\nmechanical_damage 3")));
 }
 
 void conglomerate_seeds()
