@@ -26,6 +26,7 @@
 #include "entity/entity_id.h"
 #include "items/beam.h"
 #include "items/gun.h"
+#include "items/gun_beam_cache.h"
 #include "items/item.h"
 #include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
@@ -265,6 +266,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   entity::register_signals();
   item::register_signals();
   beam::register_signals();
+  install_gun_beam_hooks();
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "hero/hero_item_hooks.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
+#include "items/gun_beam_cache.h"
 #include "items/item.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
@@ -361,6 +362,7 @@ game::game()
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   g_world_hooks.check_item_pickups = item::check_world_pickups;
   install_hero_item_hooks();
+  install_gun_beam_hooks();
   g_world_hooks.place_hero_icons = update_kivora_interface;
   install_scene_anim_hooks(*this);
   install_ai_hooks();
@@ -444,6 +446,7 @@ game::~game()
   if (g_world_hooks.check_item_pickups == item::check_world_pickups)
     g_world_hooks.check_item_pickups = nullptr;
   remove_hero_item_hooks();
+  remove_gun_beam_hooks();
   if (g_world_hooks.place_hero_icons == update_kivora_interface)
     g_world_hooks.place_hero_icons = nullptr;
   if (g_ui_hooks.game_paused == game_is_paused)

@@ -361,6 +361,11 @@ beam_effect* beam_effect::make_instance(beam* owner) const
   return copy;
 }
 
+std::unique_ptr<gun_beam_effect> beam_effect::clone() const
+{
+  return std::unique_ptr<gun_beam_effect>(make_instance(nullptr));
+}
+
 bool beam_effect::handle_enx_chunk(chunk_file& f, stringx& keyword)
 {
   if (keyword == "alpha:")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "items/gun_beam.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,6 @@
 class beam;
 class beam_effect;
 class chunk_file;
-class stringx;
 
 // What one kind of effect changes and the values it moves between. The base changes nothing.
 class beam_effect_type
@@ -112,8 +112,9 @@ private:
 
 // One timed change of a beam: waits its delay, moves from start to target over its
 // duration, then ends or, looping, waits the loop delay and runs again (start and target
-// swapped each cycle when inverted). Unbound (no beam), it does nothing.
-class beam_effect
+// swapped each cycle when inverted). Unbound (no beam), it does nothing; an unbound one is
+// also the template a gun's beams take their copies of.
+class beam_effect : public gun_beam_effect
 {
 public:
   enum state_t : std::int8_t
@@ -126,7 +127,7 @@ public:
   };
 
   explicit beam_effect(beam* owner) : target_beam(owner) {}
-  virtual ~beam_effect() = default;
+  ~beam_effect() override = default;
   beam_effect(const beam_effect&) = delete;
   beam_effect& operator=(const beam_effect&) = delete;
 
@@ -167,6 +168,8 @@ public:
 
   // A copy bound to that beam, with the same id, phase and kind.
   beam_effect* make_instance(beam* owner) const;
+  // An unbound copy.
+  std::unique_ptr<gun_beam_effect> clone() const override;
 
   // One section of a beam's "effects:", named by its word ("width:", "length:", "start:",
   // "alpha:", "color:"); false, reported, for any other.
