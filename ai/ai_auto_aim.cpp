@@ -28,13 +28,6 @@ const conglomerate* aim_conglomerate(const entity* e)
   return e && e->is_a_conglomerate() ? static_cast<const conglomerate*>(e) : nullptr;
 }
 
-float aim_read_float(chunk_file& f)
-{
-  float v = 0.0f;
-  serial_in(f, &v);
-  return v;
-}
-
 stringx aim_read_name(chunk_file& f)
 {
   stringx s = next_word(f);
@@ -183,12 +176,12 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
   {
     if (keyword == w.word)
     {
-      this->*w.field = aim_read_float(f);
+      this->*w.field = read_value<float>(f);
       return true;
     }
     if (keyword == stringx(w.word) + "_deg")
     {
-      this->*w.field = aim_read_float(f) * aim_degrees;
+      this->*w.field = read_value<float>(f) * aim_degrees;
       return true;
     }
   }
@@ -252,9 +245,9 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
       n.node_bone = node_name == "SELF" ? me : (c ? c->get_member(node_name) : nullptr);
     }
     else if (word == "h_percent")
-      n.h_percent = aim_read_float(f);
+      n.h_percent = read_value<float>(f);
     else if (word == "v_percent")
-      n.v_percent = aim_read_float(f);
+      n.v_percent = read_value<float>(f);
     else
       error("Bad data in 'aimers::nodes::node:' chunk for entity '%s'", entity_name().c_str());
   }

@@ -53,21 +53,6 @@ stringx ai_upper(stringx text)
   return text;
 }
 
-float ai_next_float(chunk_file& f)
-{
-  float v = 0.0f;
-  serial_in(f, &v);
-  return v;
-}
-
-vector3d ai_next_vector(chunk_file& f)
-{
-  const float x = ai_next_float(f);
-  const float y = ai_next_float(f);
-  const float z = ai_next_float(f);
-  return {x, y, z};
-}
-
 // The entries of one grapple offset record up to its "chunkend".
 void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
 {
@@ -90,7 +75,7 @@ void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
   {
     word.to_lower();
     if (word == "pos")
-      info.offset = ai_next_vector(f);
+      info.offset = read_value<vector3d>(f);
     for (const auto& t : texts)
       if (word == t.word)
         info.*(t.text) = next_word(f);
@@ -136,7 +121,7 @@ void ai_interface::read_data(chunk_file& f)
   static constexpr keyword keywords[] = {
       {"ai_file", [](ai_interface& ai, chunk_file& f) { ai.read_ai_file(next_word(f)); }},
       {"goals:", [](ai_interface& ai, chunk_file& f) { ai.read_goals(f); }},
-      {"melee_distance", [](ai_interface& ai, chunk_file& f) { ai.melee_distance = ai_next_float(f); }},
+      {"melee_distance", [](ai_interface& ai, chunk_file& f) { ai.melee_distance = read_value<float>(f); }},
       {"aimers:", [](ai_interface& ai, chunk_file& f) { ai.read_aimers(f); }},
       {"voice:",
        [](ai_interface& ai, chunk_file& f) {
@@ -149,7 +134,7 @@ void ai_interface::read_data(chunk_file& f)
       {"ears:", [](ai_interface& ai, chunk_file& f) { ai.ears.read_data(f); }},
       {"threat_freq",
        [](ai_interface& ai, chunk_file& f) {
-         ai.threat_period = ai_next_float(f);
+         ai.threat_period = read_value<float>(f);
          ai.threat_countdown = ai.threat_period * tarnok::random();
        }},
       {"combo_file", [](ai_interface& ai, chunk_file& f) { ai.create_combo_data()->read_data(next_word(f), false); }},
@@ -446,7 +431,7 @@ void ai_interface::read_weapon(chunk_file& f)
 void ai_interface::read_drop_shadow(chunk_file& f)
 {
   const stringx member = ai_upper_word(f);
-  const float size = ai_next_float(f);
+  const float size = read_value<float>(f);
   if (!my_entity || !my_entity->is_a_conglomerate())
     return;
   entity* node = member == "SELF" ? my_entity : static_cast<conglomerate*>(my_entity)->get_member(member);
@@ -538,7 +523,7 @@ void ai_interface::read_vehicle(chunk_file& f)
       {
         kw.to_lower();
         if (kw == "pos")
-          info.offset = ai_next_vector(f);
+          info.offset = read_value<vector3d>(f);
         else if (kw == "node")
           info.node = next_word(f);
       }
@@ -557,7 +542,7 @@ void ai_interface::read_grapple(chunk_file& f)
     if (word == "carry")
       carry_named(ai_upper_word(f));
     else if (word == "hack_rotate_deg")
-      turn_slave(ai_next_vector(f));
+      turn_slave(read_value<vector3d>(f));
     else if (word == "name")
       link->name = ai_upper_word(f);
     else if (word == "offset:")

@@ -48,15 +48,6 @@ ai_cue& sighting_cue()
   return c;
 }
 
-vector3d read_vector(chunk_file& f)
-{
-  vector3d v{0.0f, 0.0f, 0.0f};
-  serial_in(f, &v.x);
-  serial_in(f, &v.y);
-  serial_in(f, &v.z);
-  return v;
-}
-
 conglomerate* as_conglomerate(entity* e) { return e && e->is_a_conglomerate() ? static_cast<conglomerate*>(e) : nullptr; }
 } // namespace
 
@@ -318,12 +309,12 @@ void ai_sight_sense::handle_chunk(chunk_file& f, const stringx& keyword)
     scanner_only = true;
   else if (keyword == "scanner_lookat")
   {
-    scanner_lookat = read_vector(f);
+    scanner_lookat = read_value<vector3d>(f);
     if (scanner_lookat.length2() > 1e-10f)
       scanner_lookat = normalized(scanner_lookat);
   }
   else if (keyword == "scanner_offset")
-    scanner_offset = read_vector(f);
+    scanner_offset = read_value<vector3d>(f);
   else if (keyword == "create_scanner")
     create_scanner();
   else

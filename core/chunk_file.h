@@ -170,6 +170,14 @@ private:
 
 // The file's next word; empty at its end.
 stringx next_word(chunk_file& file);
+// The file's next value of that type (a vector is three numbers); zero when none is left.
+template <class T>
+T read_value(chunk_file& file)
+{
+  T value{};
+  serial_in(file, &value);
+  return value;
+}
 // Whether a word or tag read ends its chunk: "chunkend", or nothing left to read.
 inline bool at_chunk_end(const stringx& word) { return !word.length() || word == "chunkend"; }
 inline bool at_chunk_end(const chunk_flavor& tag) { return tag == CHUNK_END || !tag.c_str()[0]; }

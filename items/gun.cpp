@@ -19,29 +19,7 @@ constexpr float gun_degrees_to_radians = 0.017453292f;
 constexpr unsigned int gun_effect_sample_flags = 0x81;
 const char* const gun_script_signature = "(item,entity,vector3d,vector3d)";
 
-float gun_read_float(chunk_file& f)
-{
-  float v = 0.0f;
-  serial_in(f, &v);
-  return v;
-}
-
-int gun_read_int(chunk_file& f)
-{
-  int v = 0;
-  serial_in(f, &v);
-  return v;
-}
-
-vector3d gun_read_vector(chunk_file& f)
-{
-  const float x = gun_read_float(f);
-  const float y = gun_read_float(f);
-  const float z = gun_read_float(f);
-  return {x, y, z};
-}
-
-uint8_t gun_read_byte(chunk_file& f) { return static_cast<uint8_t>(gun_read_int(f)); }
+uint8_t gun_read_byte(chunk_file& f) { return static_cast<uint8_t>(read_value<int>(f)); }
 
 void read_rgb(chunk_file& f, color32& c)
 {
@@ -223,9 +201,9 @@ void gun::read_targeting_chunk(chunk_file& f)
     else if (word == "target_beam_effects:")
       targeting_beam.read_effects(f);
     else if (word == "target_beam_offset")
-      targeting_beam.offset = gun_read_vector(f);
+      targeting_beam.offset = read_value<vector3d>(f);
     else if (word == "target_beam_width")
-      targeting_beam.width = gun_read_float(f);
+      targeting_beam.width = read_value<float>(f);
     else if (word == "target_beam_alpha")
       targeting_beam.beam_color.a = gun_read_byte(f);
     else if (word == "target_beam_additive")
@@ -237,11 +215,11 @@ void gun::read_targeting_chunk(chunk_file& f)
     else if (word == "self_targeting")
       set_handheld_flag(SELF_TARGETING, true);
     else if (word == "max_range")
-      max_fire_range = gun_read_float(f);
+      max_fire_range = read_value<float>(f);
     else if (word == "spread")
-      spread = gun_read_float(f);
+      spread = read_value<float>(f);
     else if (word == "spread_deg")
-      spread = gun_read_float(f) * gun_degrees_to_radians;
+      spread = read_value<float>(f) * gun_degrees_to_radians;
     else
       unknown_keyword(f, word, "targeting");
   }
@@ -253,23 +231,23 @@ void gun::read_beam_chunk(chunk_file& f)
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "offset")
-      shot_beam.offset = gun_read_vector(f);
+      shot_beam.offset = read_value<vector3d>(f);
     else if (word == "blaster")
       set_handheld_flag(BLASTER, true);
     else if (word == "beam_vel")
-      shot_beam.velocity = gun_read_float(f);
+      shot_beam.velocity = read_value<float>(f);
     else if (word == "beam_length")
-      shot_beam.length = gun_read_float(f);
+      shot_beam.length = read_value<float>(f);
     else if (word == "lifetime")
-      shot_beam.lifetime = gun_read_float(f);
+      shot_beam.lifetime = read_value<float>(f);
     else if (word == "beam_effects:")
       shot_beam.read_effects(f);
     else if (word == "beam_width")
-      shot_beam.width = gun_read_float(f);
+      shot_beam.width = read_value<float>(f);
     else if (word == "beam_additive")
       shot_beam.additive = true;
     else if (word == "beam_tiles_per_meter")
-      shot_beam.tiles_per_meter = gun_read_float(f);
+      shot_beam.tiles_per_meter = read_value<float>(f);
     else if (word == "beam_alpha")
       shot_beam.beam_color.a = gun_read_byte(f);
     else if (word == "beam_texture")
@@ -286,13 +264,13 @@ void gun::read_ammo_chunk(chunk_file& f)
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "ammo_per_clip")
-      ammo_in_clip = ammo_per_clip = gun_read_int(f);
+      ammo_in_clip = ammo_per_clip = read_value<int>(f);
     else if (word == "reload_time")
-      reload_time = gun_read_float(f);
+      reload_time = read_value<float>(f);
     else if (word == "pellets")
-      pellets = bounded_count(f, "pellets", std::max(gun_read_int(f), 1), max_pellets);
+      pellets = bounded_count(f, "pellets", std::max(read_value<int>(f), 1), max_pellets);
     else if (word == "pellets_for_explosive")
-      pellets_for_explosive = gun_read_int(f);
+      pellets_for_explosive = read_value<int>(f);
     else if (word == "continuous_fire")
       set_handheld_flag(CONTINUOUS_FIRE, true);
     else
@@ -305,11 +283,11 @@ void gun::read_damage_chunk(chunk_file& f)
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "damage")
-      damage = gun_read_int(f);
+      damage = read_value<int>(f);
     else if (word == "damage_radius")
-      damage_radius = gun_read_float(f);
+      damage_radius = read_value<float>(f);
     else if (word == "direct_hit_modifier")
-      direct_hit_modifier = gun_read_float(f);
+      direct_hit_modifier = read_value<float>(f);
     else if (word == "hit_enemy_only")
       set_handheld_flag(HIT_ENEMY_ONLY, true);
     else
@@ -324,29 +302,29 @@ void gun::read_effect_chunk(chunk_file& f, const char* section, cached_special_e
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (muzzle && word == "offset")
-      muzzle_offset = gun_read_vector(f);
+      muzzle_offset = read_value<vector3d>(f);
     else if (word == "effect")
       fx.effect_name = next_word(f);
     else if (word == "script")
       fx.script_name = next_word(f) + gun_script_signature;
     else if (word == "lifetime")
-      fx.lifetime = gun_read_float(f);
+      fx.lifetime = read_value<float>(f);
     else if (word == "cache")
-      fx.cache_size = bounded_count(f, "cache", gun_read_int(f), max_effect_cache);
+      fx.cache_size = bounded_count(f, "cache", read_value<int>(f), max_effect_cache);
     else if (word == "sound_skip")
-      fx.set_sound_skip(static_cast<short>(std::clamp(gun_read_int(f), 0, 0x7fff)));
+      fx.set_sound_skip(static_cast<short>(std::clamp(read_value<int>(f), 0, 0x7fff)));
     else if (ricochets && word == "bullet_hole")
       bullet_hole.effect_name = next_word(f);
     else if (ricochets && word == "bullet_hole_script")
       bullet_hole.script_name = next_word(f) + gun_script_signature;
     else if (ricochets && word == "bullet_hole_lifetime")
-      bullet_hole.lifetime = gun_read_float(f);
+      bullet_hole.lifetime = read_value<float>(f);
     else if (ricochets && word == "bullet_hole_alpha_percent")
-      bullet_hole.alpha_percent = gun_read_float(f);
+      bullet_hole.alpha_percent = read_value<float>(f);
     else if (ricochets && word == "bullet_hole_scale_variance")
-      bullet_hole.scale_variance = gun_read_float(f);
+      bullet_hole.scale_variance = read_value<float>(f);
     else if (ricochets && word == "bullet_hole_cache")
-      bullet_hole.cache_size = bounded_count(f, "bullet_hole_cache", gun_read_int(f), max_effect_cache);
+      bullet_hole.cache_size = bounded_count(f, "bullet_hole_cache", read_value<int>(f), max_effect_cache);
     else
       unknown_keyword(f, word, section);
   }

@@ -38,21 +38,6 @@ po limb_placement_from(const limb_placement_values& v)
   return p;
 }
 
-float limb_read_float(chunk_file& f)
-{
-  float v = 0.0f;
-  serial_in(f, &v);
-  return v;
-}
-
-vector3d limb_read_vector(chunk_file& f)
-{
-  const float x = limb_read_float(f);
-  const float y = limb_read_float(f);
-  const float z = limb_read_float(f);
-  return {x, y, z};
-}
-
 // Sets one bit of a group and clears the group's others.
 void set_one_hint_of(uint32_t& flags, uint32_t group, uint32_t bit) { flags = (flags & ~group) | bit; }
 } // namespace
@@ -69,11 +54,11 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
     else if (word == "drawn_limb")
       drawn_limb = next_word(f);
     else if (word == "drawn_offset")
-      drawn.offset = limb_read_vector(f);
+      drawn.offset = read_value<vector3d>(f);
     else if (word == "drawn_rotation")
-      drawn.rotation = limb_read_vector(f);
+      drawn.rotation = read_value<vector3d>(f);
     else if (word == "drawn_scale")
-      drawn.scale = limb_read_float(f);
+      drawn.scale = read_value<float>(f);
     else if (word == "holster_limb")
     {
       holster_limb = next_word(f);
@@ -81,11 +66,11 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
         holster_limb = stringx();
     }
     else if (word == "holster_offset")
-      holstered.offset = limb_read_vector(f);
+      holstered.offset = read_value<vector3d>(f);
     else if (word == "holster_rotation")
-      holstered.rotation = limb_read_vector(f);
+      holstered.rotation = read_value<vector3d>(f);
     else if (word == "holster_scale")
-      holstered.scale = limb_read_float(f);
+      holstered.scale = read_value<float>(f);
     else
       error("%s: unknown keyword '%s' in orientation section", f.get_filename().c_str(), word.c_str());
   }
@@ -136,9 +121,9 @@ void handheld_item::read_ai_info_chunk(chunk_file& f)
       if (word == h.word)
         match = &h;
     if (word == "min_range")
-      min_range = limb_read_float(f);
+      min_range = read_value<float>(f);
     else if (word == "max_range")
-      max_range = limb_read_float(f);
+      max_range = read_value<float>(f);
     else if (match)
       set_one_hint_of(ai_flags, match->group, match->on ? match->bit : 0);
     else
