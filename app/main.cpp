@@ -458,6 +458,7 @@ struct run_record
   brain_event_watch brain_events;
   camera_event_watch camera_events;
   hero_event_watch hero_events;
+  gun_event_watch gun_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -477,6 +478,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.brain_events = brain_event_watch();
     run.camera_events = camera_event_watch();
     run.hero_events = hero_event_watch();
+    run.gun_events = gun_event_watch();
     print_level_loaded();
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
@@ -486,6 +488,8 @@ bool watch_pass(run_record& run, long pass, long frames)
   for (const std::string& event : run.brain_events.poll())
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   for (const std::string& event : run.hero_events.poll(*g_game_ptr->get_world()))
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
+  for (const std::string& event : run.gun_events.poll(*g_game_ptr->get_world()))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const camera* view = g_game_ptr->get_current_view_camera(0);
   for (const std::string& event : run.camera_events.poll(*g_game_ptr->get_world(), view))

@@ -16,7 +16,7 @@ struct library_declaration
 // The functions of the global library and of the vector3d, list and widget libraries, each
 // library in its registration order.
 const std::vector<library_declaration>& library_declarations();
-// The functions of the object libraries (anim, entity, signaller, sound instance, switch,
+// The functions of the object libraries (anim, entity, gun, item, signaller, sound instance, switch,
 // trigger, script controller and script signal source), in registration order. Their types are not declared types:
 // scripts call their functions as written.
 const std::vector<library_declaration>& object_library_declarations();

@@ -14,6 +14,8 @@
 #include "game/global_lib_saves.h"
 #include "game/global_lib_system.h"
 #include "hero/hero_lib.h"
+#include "items/gun.h"
+#include "items/item.h"
 #include "script/ai_lib.h"
 #include "script/global_lib_maths.h"
 #include "script/global_lib_strings.h"
@@ -24,6 +26,7 @@
 #include "script/vector3d_lib.h"
 #include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
+#include "scriptlib/gun_lib.h"
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/scene_anim_lib.h"
 #include "scriptlib/script_controller.h"
@@ -328,6 +331,19 @@ void set_character_simple_shadow(entity* e, bool on)
                     : ai->flags2 & ~ai_interface::flags2_force_simple_shadow;
 }
 
+// "use()" applies an item's effects to its owner (a hand-held item's; none for others);
+// "set_target_info" sets where a gun's next shot goes.
+void hook_up_items()
+{
+  g_scriptlib_hooks.use_item = [](entity* e) {
+    auto* it = static_cast<item*>(e);
+    it->apply_effects(e->is_a_handheld_item() ? static_cast<handheld_item*>(e)->get_owner() : nullptr);
+  };
+  g_scriptlib_hooks.set_gun_target = [](entity* g, entity* hit, const vector3d& point, const vector3d& normal) {
+    static_cast<gun*>(g)->set_target(hit, point, normal);
+  };
+}
+
 // The music and the speaker mode are the game's; without one there is none.
 void hook_up_game_sound()
 {
@@ -351,12 +367,14 @@ void register_script_libs()
   g_scriptlib_hooks.find_point_nearby = find_point_near_character;
   g_scriptlib_hooks.set_force_simple_shadow = set_character_simple_shadow;
   hook_up_game_sound();
+  hook_up_items();
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
   register_global_lib();
   register_anim_lib();
   register_entity_lib();
+  register_gun_lib();
   register_item_lib();
   register_scene_anim_lib();
   register_signal_lib();

@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "items/gun.h"
 #include "items/item.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
@@ -421,6 +422,20 @@ void add_timer(world_summary& summary)
 
 }
 
+namespace {
+// The guns the entities carry, entity by entity in world order.
+std::vector<const gun*> carried_guns(const world_dynamics_system& world)
+{
+  std::vector<const gun*> guns;
+  for (const entity* e : world.get_entities()) {
+    for (int i = 0; e && i < e->get_num_items(); ++i)
+      if (const item* it = e->get_item(static_cast<unsigned int>(i)); it && it->is_a_gun())
+        guns.push_back(static_cast<const gun*>(it));
+  }
+  return guns;
+}
+}
+
 world_summary summarize_world(world_dynamics_system& world)
 {
   world_summary summary;
@@ -439,6 +454,10 @@ world_summary summarize_world(world_dynamics_system& world)
       summary.neolight_fade = static_cast<const neolight*>(e)->get_fade();
     if (e->get_flavor() == LENSFLARE && summary.flare_fade < 0.0f)
       summary.flare_fade = static_cast<const lensflare*>(e)->get_occlusion_fade();
+  }
+  for (const gun* g : carried_guns(world)) {
+    hash.add(g->ammo_in_clip);
+    hash.add(g->shots_fired);
   }
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());
@@ -688,4 +707,30 @@ std::string lights_line(const world_summary& s)
     line += part;
   }
   return line.empty() ? line : "lights:" + line.substr(1);
+}
+
+namespace {
+std::string entity_name_or_none(const entity* e) { return e ? e->get_name().c_str() : "nothing"; }
+}
+
+std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& world)
+{
+  std::vector<std::string> lines;
+  std::map<std::uint32_t, int> now;
+  for (const gun* held : carried_guns(world)) {
+    const gun& g = *held;
+    const std::uint32_t handle = script_handles::of(const_cast<gun*>(held));
+    now[handle] = g.shots_fired;
+    const auto was = fired.find(handle);
+    if (was == fired.end() || was->second == g.shots_fired)
+      continue;
+    const entity* target = g.get_target_entity();
+    std::string line = entity_name_or_none(g.get_owner()) + " fires " + g.name.c_str() + " at " +
+                       entity_name_or_none(target) + ": clip " + std::to_string(g.ammo_in_clip);
+    if (const damage_interface* d = target ? target->damage_ifc() : nullptr)
+      line += ", " + entity_name_or_none(target) + " hit points " + std::to_string(d->get_hit_points().current);
+    lines.push_back(line);
+  }
+  fired = std::move(now);
+  return lines;
 }

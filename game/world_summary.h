@@ -161,6 +161,20 @@ private:
   std::string lock = "none";
 };
 
+// Watches the guns: a line for each gun that fired since the last call, naming its holder,
+// its item name, the entity its target record holds, its clip and that entity's hit points
+// ("GUARD fires SECURITY_PISTOL at CRATE: clip 11, CRATE hit points 70"). A gun seen for the
+// first time only is looked at.
+class gun_event_watch
+{
+public:
+  std::vector<std::string> poll(const world_dynamics_system& world);
+
+private:
+  // Shots fired by each gun, by script handle.
+  std::map<std::uint32_t, int> fired;
+};
+
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion
 // fade, each when the level has one; empty when it has neither.
 std::string lights_line(const world_summary& s);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "script/global_library.h"
 #include "script/script_library_class.h"
+
+#include <span>
 
 // "item": a script value naming an item, the type level scripts hand items around in (an
 // item's own script functions take it as their argument). An item is an entity, so every
@@ -15,5 +18,7 @@ public:
   void read_value(chunk_file& file, char* dst) override;
 };
 
-// The type; the item functions themselves are not registered by this build.
+// The type and "use()" on it; the other item functions are not registered by this build.
 void register_item_lib();
+
+std::span<const library_entry> item_library_entries();

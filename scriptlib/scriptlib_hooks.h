@@ -27,6 +27,10 @@ struct scriptlib_hooks
   void (*stop_music)() = nullptr;
   bool (*is_music_playing)() = nullptr;
   bool (*is_music_playing_now)() = nullptr;
+  // The items: an item's effects applied to its owner ("use()"), and the hit a gun's next
+  // shot goes to; unset, nothing happens.
+  void (*use_item)(entity* item) = nullptr;
+  void (*set_gun_target)(entity* gun, entity* hit, const vector3d& point, const vector3d& normal) = nullptr;
   // The game's default speaker mode in the scripts' numbering (0 mono, 1 stereo, 2); unset, 1.
   int (*default_speaker_mode)() = nullptr;
 };

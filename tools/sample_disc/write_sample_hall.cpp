@@ -14,6 +14,8 @@
 // 3 wide: north along the west wall, then round the corner east along the north wall.
 // The arena level's hall "arena" is open inside [-10, 10] x [0, 4] x [-16, 14], with two
 // pillars up to its ceiling either side of its middle.
+// The security level's hall "security" is open inside [-8, 8] x [0, 4] x [-14, 10], a bare
+// room whose east wall carries the scanner.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -180,19 +182,22 @@ bool write_file(const char* path, const std::string& bytes)
 }
 } // namespace
 
+hall security_hall() { return {"security_hall", {-8, 0, -14}, {8, 4, 10}, {}, {}}; }
+
 int main(int argc, char** argv)
 {
   const struct
   {
     const char* name;
     hall (*make)();
-  } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall}};
+  } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
+                {"security", security_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
