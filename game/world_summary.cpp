@@ -626,8 +626,9 @@ void hero_event_watch::poll_items(const world_dynamics_system& world, std::vecto
       lines.push_back(std::string(hero->get_name().c_str()) + " picks up " + at->second);
     at = lying.erase(at);
   }
+  // Named once, when first seen: the watch runs every frame.
   for (entity* e : world.get_items())
-    if (e && e->is_an_item() && !e->is_picked_up())
+    if (e && e->is_an_item() && !e->is_picked_up() && !lying.contains(script_handles::of(e)))
     {
       const auto* it = static_cast<const item*>(e);
       const bool typed = it->usage_type >= 0 && it->usage_type <= item::PERMANENT;

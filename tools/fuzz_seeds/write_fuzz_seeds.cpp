@@ -33,6 +33,7 @@
 #include "tools/text_file_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
+#include "world/collision_geometry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -383,8 +384,8 @@ void scene_seeds()
 
   // A scene per section, so that each section's reader has an input that reaches it.
   const std::string crate = "entities:\nentity CRATE levels\\fz\\crate pos 3 0 3 chunkend\nchunkend\n";
-  const std::string box = "convxbox planes 1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 "
-                          "bbox -1 -1 -1 1 1 1 chunkend";
+  const std::string box = std::string(convex_box_tag) +
+                          " planes 1 0 0 1  -1 0 0 1  0 1 0 1  0 -1 0 1  0 0 1 1  0 0 -1 1 bbox -1 -1 -1 1 1 1 chunkend";
   path_sections paths;
   paths.paths = {chain_graph("WALK", 3, {0, 0, 0}, {1, 0, 0})};
   paths.camera_paths = {chain_graph("TRACK", 2, {0, 2, 0}, {0, 0, 1})};
