@@ -4,8 +4,11 @@
 // its frame movement; only the pass itself is timed. In `collision_pass` the bodies share a
 // field of 40 by 40 with 100 props, so that more of them crowd it and touch each other the
 // more there are; in `collision_pass_spread` the field and its props grow with the bodies,
-// which keeps each body's neighbours and contacts as they are at 100.
+// which keeps each body's neighbours and contacts as they are at 100. At 1,000 bodies each
+// prints its pass's time beside the goal of 1 ms, and its growth from 100 bodies beside the
+// limit of 12 (when the 100-body run came first).
 #include "bench_disc.h"
+#include "bench_goal.h"
 #include "bench_props.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -120,7 +123,10 @@ void step(std::vector<walker>& walkers, float t)
   }
 }
 
-void run_pass(benchmark::State& state, float field, int prop_rows)
+constexpr double goal_us = 1000.0;
+constexpr double growth_limit = 12.0;
+
+void run_pass(benchmark::State& state, const std::string& name, float field, int prop_rows)
 {
   prop_image image;
   floor_level level;
@@ -129,24 +135,36 @@ void run_pass(benchmark::State& state, float field, int prop_rows)
   // One full frame builds the active and candidate lists the pass works on.
   level.engine->world->frame_advance(frame);
   float t = 0.0f;
+  double spent_us = 0.0;
   for (auto _ : state)
   {
     state.PauseTiming();
     t += 2.0f * frame;
     step(walkers, t);
     state.ResumeTiming();
+    const double start = thread_cpu_us();
     level.engine->world->do_all_collisions(frame);
+    spent_us += thread_cpu_us() - start;
   }
+  const double pass_us = spent_us / static_cast<double>(state.iterations());
   state.counters["bodies"] = static_cast<double>(walkers.size());
   state.counters["candidates"] = static_cast<double>(level.engine->world->get_collision_candidates().size());
+  state.counters["pass_us"] = pass_us;
+  const double growth = growth_from(name, state.range(0), 100, pass_us);
+  if (state.range(0) == 1000)
+  {
+    state.counters["goal_us"] = goal_us;
+    state.counters["x_from_100"] = growth;
+    state.counters["x_limit"] = growth_limit;
+  }
 }
 
-void collision_pass(benchmark::State& state) { run_pass(state, 40.0f, 10); }
+void collision_pass(benchmark::State& state) { run_pass(state, "collision_pass", 40.0f, 10); }
 
 void collision_pass_spread(benchmark::State& state)
 {
   const float growth = std::sqrt(static_cast<float>(state.range(0)) / 100.0f);
-  run_pass(state, 40.0f * growth, static_cast<int>(std::lround(10.0f * growth)));
+  run_pass(state, "collision_pass_spread", 40.0f * growth, static_cast<int>(std::lround(10.0f * growth)));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // level: bodies with physics and a collision capsule standing on a floor, each with an
 // entity trigger around it and a script thread reading its position every frame.
 #include "bench_disc.h"
+#include "bench_goal.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
@@ -123,7 +124,11 @@ void busy_level_frame(benchmark::State& state)
 }
 BENCHMARK(busy_level_frame)->Arg(100)->Arg(1000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
-// Adding `count` plain entities to the world and destroying them again.
+// Adding `count` plain entities to the world and destroying them again. At 10,000 it prints
+// the growth of the cost per entity from 1,000 beside its limit (when 1,000 ran first): the
+// registry and the world's lists should cost the same per entity however many there are.
+constexpr double per_entity_growth_limit = 1.25;
+
 void entities_built_and_torn_down(benchmark::State& state)
 {
   level l;
@@ -132,6 +137,7 @@ void entities_built_and_torn_down(benchmark::State& state)
   for (int i = 0; i < count; ++i)
     names.push_back("THING" + std::to_string(i));
   std::vector<entity*> made(static_cast<std::size_t>(count));
+  const double start = thread_cpu_us();
   for (auto _ : state)
   {
     for (int i = 0; i < count; ++i)
@@ -141,6 +147,14 @@ void entities_built_and_torn_down(benchmark::State& state)
     }
     for (entity* e : made)
       l.engine->world->destroy_entity(e);
+  }
+  const double per_entity_us = (thread_cpu_us() - start) / static_cast<double>(state.iterations()) / count;
+  state.counters["us_per_entity"] = per_entity_us;
+  const double growth = growth_from("entities_built_and_torn_down", count, 1000, per_entity_us);
+  if (count == 10000)
+  {
+    state.counters["x_from_1000"] = growth;
+    state.counters["x_limit"] = per_entity_growth_limit;
   }
 }
 BENCHMARK(entities_built_and_torn_down)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
