@@ -1073,7 +1073,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     i32x8 live;
     for (int h = 0; h < 2; ++h)
       live.h[h] = (fi_batch.h[h] < span) & (fi_batch.h[h] < filled_to) & (filled_from <= fi_batch.h[h]);
-    i32x8 z, old_depth;
+    i32x8 z{}, old_depth{};
     if (t.depth_test) {
       for (int h = 0; h < 2; ++h) {
         f64x4 v = z_row + z_step * __builtin_convertvector(fi_batch.h[h], f64x4);
@@ -1252,6 +1252,20 @@ void bind(const triangle_job& t, compiled_chain& chain, lane_file& f)
       f.slot[ras_slot(ch, p)] = splat<i16x8>(to_channel(t.flat_attrs[4 * ch + p]));
 }
 
+// Asks for the colours and depths of a row's filled pixels ahead of their use.
+void prefetch_row(const triangle_job& t, int y, int first_x, int last_x)
+{
+  constexpr int per_line = 64 / sizeof(std::uint32_t);
+  const int from = std::max(first_x, t.fill_x0), to = std::min(last_x, t.fill_x1);
+  if (from > to)
+    return;
+  for (int x = from; x <= to + per_line - 1; x += per_line) {
+    const int at = y * efb_width + std::min(x, to);
+    __builtin_prefetch(&frame_colors[at], 1);
+    __builtin_prefetch(&frame_depths[at], 1);
+  }
+}
+
 // The chain compiled last, kept for the triangles after while their stages stay the same.
 struct kept_chain
 {
@@ -1279,14 +1293,24 @@ void fill_triangle_in_lanes(const triangle_job& t)
   for (int p = 0; p < 4; ++p)
     b.update[p] = splat<i16x8>((p < 3 ? t.color_update : t.alpha_update) ? -1 : 0);
   b.plain_store = t.blend == blend_kind::replace && t.color_update && t.alpha_update;
+  // Each row's span is found a row ahead, so that its pixels are on their way from memory
+  // while the row before is shaded.
+  int first_x = 0, last_x = -1;
+  bool spanned = row_span(t, t.py0, first_x, last_x);
   for (int y = t.py0; y <= t.py1; ++y) {
-    int first_x, last_x;
-    if (!row_span(t, y, first_x, last_x))
-      continue;
-    if (t.perspective)
-      fill_span_in_lanes<true>(t, chain, b, f, y, first_x, last_x);
-    else
-      fill_span_in_lanes<false>(t, chain, b, f, y, first_x, last_x);
+    int next_first = 0, next_last = -1;
+    const bool next = y < t.py1 && row_span(t, y + 1, next_first, next_last);
+    if (next)
+      prefetch_row(t, y + 1, next_first, next_last);
+    if (spanned) {
+      if (t.perspective)
+        fill_span_in_lanes<true>(t, chain, b, f, y, first_x, last_x);
+      else
+        fill_span_in_lanes<false>(t, chain, b, f, y, first_x, last_x);
+    }
+    first_x = next_first;
+    last_x = next_last;
+    spanned = next;
   }
 }
 

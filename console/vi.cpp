@@ -29,6 +29,18 @@ constexpr render_mode interlaced_mode(tv_mode standard)
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
+// Inlined into the whole picture's conversion, which runs at every retrace a window shows.
+[[gnu::always_inline]] inline void pair_to_rgb(const unsigned char* pair, unsigned char* rgb)
+{
+  const int d = pair[1] - 128, e = pair[3] - 128;
+  for (int i = 0; i < 2; ++i) {
+    const int c = 298 * (pair[2 * i] - 16);
+    rgb[3 * i] = clamp_byte((c + 409 * e + 128) >> 8);
+    rgb[3 * i + 1] = clamp_byte((c - 100 * d - 208 * e + 128) >> 8);
+    rgb[3 * i + 2] = clamp_byte((c + 516 * d + 128) >> 8);
+  }
+}
+
 }
 
 const render_mode ntsc_interlaced = interlaced_mode(tv_ntsc);
@@ -47,13 +59,7 @@ void fill_black(void* xfb, std::size_t bytes)
 
 void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6])
 {
-  const int d = pair[1] - 128, e = pair[3] - 128;
-  for (int i = 0; i < 2; ++i) {
-    const int c = 298 * (pair[2 * i] - 16);
-    rgb[3 * i] = clamp_byte((c + 409 * e + 128) >> 8);
-    rgb[3 * i + 1] = clamp_byte((c - 100 * d - 208 * e + 128) >> 8);
-    rgb[3 * i + 2] = clamp_byte((c + 516 * d + 128) >> 8);
-  }
+  pair_to_rgb(pair, rgb);
 }
 
 namespace {
@@ -101,9 +107,12 @@ std::vector<unsigned char> shown_rgb()
   const auto* xfb = static_cast<const unsigned char*>(state.current_xfb);
   if (xfb && !state.black) {
     const int stride = xfb_stride(width);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* in = xfb + static_cast<std::size_t>(y) * stride;
+      unsigned char* out = &rgb[static_cast<std::size_t>(y) * width * 3];
       for (int x = 0; x + 1 < width; x += 2)
-        get_pixel_pair(xfb + static_cast<std::size_t>(y) * stride + 2 * x, &rgb[(static_cast<std::size_t>(y) * width + x) * 3]);
+        pair_to_rgb(in + 2 * x, out + 3 * x);
+    }
   }
   return rgb;
 }
