@@ -28,17 +28,6 @@ constexpr float grapple_slam_slow_motion_chance = 0.3f;
 constexpr uint32_t grapple_hero_slam_flags = ai_interface::flag_knockdowns | ai_interface::flag_hit_reactions;
 const char* const grapple_slam_reaction = "TARNOK_GRAPPLE_SLAM";
 
-void grapple_zero_motion(entity* e)
-{
-  physical_interface* p = e ? e->physical_ifc() : nullptr;
-  if (!p)
-    return;
-  p->set_velocity(ZEROVEC);
-  p->set_acceleration_factor(ZEROVEC);
-  p->set_acceleration_correction_factor(ZEROVEC, 0);
-  p->set_last_acceleration_correction_factor(ZEROVEC);
-}
-
 // Standing managed with gravity on for the call, as the physics expects it.
 void grapple_manage_standing_with_gravity(entity& e, bool force)
 {
@@ -70,9 +59,9 @@ bool can_be_slammed(const ai_interface& held)
 {
   const entity* e = held.get_my_entity();
   animation_interface* anims = e ? e->animation_ifc() : nullptr;
-  return anims &&
-         anims->extract_random_anim_info_id_map_anim(pstring(grapple_slam_reaction), nullptr, nullptr, nullptr, nullptr).length() >
-             0;
+  return anims && anims->extract_random_anim_info_id_map_anim(pstring(grapple_slam_reaction), nullptr, nullptr,
+                                                              nullptr, nullptr)
+                       .length() > 0;
 }
 
 // --- Punch ---------------------------------------------------------------------------------
@@ -167,7 +156,7 @@ void tarnok_grapple_slam_ai_action::going_into_service()
     grapple_play_started(*held, stringx(grapple_slam_reaction), grapple_slam_slot, nullptr);
     entity* v = held->get_my_entity();
     victim = script_handles::of(v);
-    grapple_zero_motion(v);
+    zero_motion(v);
     held->set_flag(ai_interface::flag_prone_back | ai_interface::flag_knocked_down, true);
     held->set_flag(ai_interface::flag_prone_front, false);
   }
@@ -187,8 +176,8 @@ void tarnok_grapple_slam_ai_action::going_into_service()
 void tarnok_grapple_slam_ai_action::hold_still(entity& hero)
 {
   hero.set_character_collisions_active(false);
-  grapple_zero_motion(&hero);
-  grapple_zero_motion(get_victim());
+  zero_motion(&hero);
+  zero_motion(get_victim());
 }
 
 bool tarnok_grapple_slam_ai_action::frame_advance(float)

@@ -14,7 +14,6 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/intersection_queries.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -27,7 +26,6 @@ using loco = ai_locomotion_tarnok;
 constexpr int jump_attack_slot = 7;
 constexpr unsigned int jump_attack_flags = 0x201;
 constexpr float jump_min_reach = 2.0f;
-constexpr unsigned int jump_sight_line = QUERY_SKIP_CAPSULES | QUERY_BEAMABLE | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 constexpr int jump_nearby_search = 0x50010;
 // The combo damage move types of a jump punch and a jump kick.
 constexpr int jump_punch_move = 12;
@@ -46,26 +44,6 @@ const vector3d jump_up_axis{0.0f, 1.0f, 0.0f};
 
 float jump_reach_of(const entity& e) { return std::max(e.get_radius(), jump_min_reach); }
 
-void jump_zero_motion(physical_interface& p)
-{
-  p.set_velocity(ZEROVEC);
-  p.set_acceleration_factor(ZEROVEC);
-  p.set_acceleration_correction_factor(ZEROVEC, 0);
-  p.set_last_acceleration_correction_factor(ZEROVEC);
-}
-
-// Whether the line from the hero to e is clear up to e.
-bool jump_in_sight(entity& hero, entity& e)
-{
-  vector3d hit;
-  vector3d normal;
-  entity* hit_entity = nullptr;
-  return !find_intersection(hero.get_abs_position(), e.get_abs_position(), hero.get_primary_region(), jump_sight_line,
-                            &hit, &normal, nullptr, &hit_entity) ||
-         hit_entity == &e;
-}
-
-bool jump_damageable_and_alive(const entity& e) { return e.damage_ifc() && e.is_alive(); }
 } // namespace
 
 void tarnok_jump_attack_ai_action::setup(bool punch_in, entity* target_in, float turn_rate_in, float overshoot_in)
@@ -106,8 +84,9 @@ void tarnok_jump_attack_ai_action::going_into_service()
   hit = false;
   distance += overshoot;
   ai_interface* brain = get_ai_interface();
-  const bool playing = brain && brain->play_animation(punch ? "JUMP_PUNCH" : "JUMP_KICK", jump_attack_slot, jump_attack_flags,
-                                                      nullptr, false, &anim_damage);
+  const char* anim = punch ? "JUMP_PUNCH" : "JUMP_KICK";
+  const bool playing =
+      brain && brain->play_animation(anim, jump_attack_slot, jump_attack_flags, nullptr, false, &anim_damage);
   if (!playing)
     anim_damage = 0;
   if (playing && t)
@@ -157,7 +136,7 @@ entity* tarnok_jump_attack_ai_action::find_victim(entity& hero, float& d2, float
   const auto consider = [&](entity& e) {
     const vector3d to = e.get_abs_position() - at;
     const float e_d2 = to.length2();
-    if (e_d2 >= best_d2 || !jump_in_sight(hero, e))
+    if (e_d2 >= best_d2 || !hero_line_reaches(hero, e))
       return;
     best = &e;
     best_d2 = e_d2;
@@ -167,7 +146,7 @@ entity* tarnok_jump_attack_ai_action::find_victim(entity& hero, float& d2, float
   for (ai_interface* brain : ai_interface::get_all())
   {
     entity* e = brain->get_my_entity();
-    if (e && e != &hero && hero_brain->is_enemy(brain) && jump_damageable_and_alive(*e) && e->is_visible())
+    if (e && e != &hero && hero_brain->is_enemy(brain) && damageable_and_alive(*e) && e->is_visible())
       consider(*e);
   }
   if (!best)
@@ -177,7 +156,7 @@ entity* tarnok_jump_attack_ai_action::find_victim(entity& hero, float& d2, float
     for (entity* e : found)
     {
       const ai_interface* brain = e->ai_ifc();
-      if (e != &hero && (!brain || hero_brain->is_enemy(brain)) && jump_damageable_and_alive(*e) && e->is_visible())
+      if (e != &hero && (!brain || hero_brain->is_enemy(brain)) && damageable_and_alive(*e) && e->is_visible())
         consider(*e);
     }
   }
@@ -242,10 +221,11 @@ void tarnok_jump_attack_ai_action::strike(entity& hero, entity& victim)
 bool tarnok_jump_attack_ai_action::finished() const
 {
   const ai_interface* brain = get_ai_interface();
-  if (!brain || brain->get_disable_count() > 0)
+  const entity* hero = get_my_entity();
+  if (!brain || !hero || brain->get_disable_count() > 0)
     return true;
   // A target that has left the world ends the flight.
-  if (target ? travelled >= distance || !get_target() : get_my_entity()->anim_finished(jump_attack_slot))
+  if (target ? travelled >= distance || !get_target() : hero->anim_finished(jump_attack_slot))
     return true;
   const ai_locomotion_tarnok* l = hero_locomotion_of(*this);
   return !l || !(l->jumping() || l->falling());
@@ -265,7 +245,7 @@ void tarnok_jump_attack_ai_action::going_out_of_service()
     if (physical_interface* p = hero->physical_ifc())
     {
       p->set_flag(physical_interface::GRAVITY | physical_interface::ENABLED, true);
-      jump_zero_motion(*p);
+      zero_motion(hero);
       if (hero_goal && hero_goal->jump_attack_timer > 0.0f)
       {
         if (ai_locomotion_tarnok* l = hero_locomotion_of(*this))

@@ -10,7 +10,6 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/intersection_queries.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>
@@ -24,7 +23,6 @@ constexpr int swing_slot = 2;
 constexpr unsigned int swing_release_flag = 0x800;
 constexpr float swing_min_reach = 2.0f;
 constexpr float swing_flyer_reach_mod = 1.5f;
-constexpr unsigned int swing_sight_line = QUERY_SKIP_CAPSULES | QUERY_BEAMABLE | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 constexpr int swing_nearby_search = 0x50010;
 constexpr unsigned int swing_hit_reaction_flags = ai_interface::flag_prone_front | ai_interface::flag_prone_back;
 constexpr unsigned int swing_style_move = 48;
@@ -36,7 +34,6 @@ bool swing_flies(const ai_interface* brain)
   return l && (l->get_type() == ai_locomotion::WINGED || l->get_type() == ai_locomotion::HELICOPTER);
 }
 
-bool swing_damageable_and_alive(const entity& e) { return e.damage_ifc() && e.is_alive(); }
 } // namespace
 
 void tarnok_swing_attack_ai_action::setup(bool punch_in) { punch = punch_in; }
@@ -70,13 +67,14 @@ bool tarnok_swing_attack_ai_action::frame_advance(float)
     for (ai_interface* brain : brains)
     {
       entity* e = brain->get_my_entity();
-      if (e && e != hero && hero_brain->is_enemy(brain) && swing_damageable_and_alive(*e) && e->is_visible())
+      if (e && e != hero && hero_brain->is_enemy(brain) && damageable_and_alive(*e) && e->is_visible())
         damage_ent(e);
     }
-    hero->find_entities(swing_nearby_search, hero->get_abs_position(), swing_min_reach, hero->get_primary_region(), true);
+    hero->find_entities(swing_nearby_search, hero->get_abs_position(), swing_min_reach, hero->get_primary_region(),
+                        true);
     const std::vector<entity*> found = *entity::found_entities;
     for (entity* e : found)
-      if (e != hero && !e->ai_ifc() && swing_damageable_and_alive(*e))
+      if (e != hero && !e->ai_ifc() && damageable_and_alive(*e))
         damage_ent(e);
   }
   const ai_locomotion_tarnok* l = hero_locomotion_of(*this);
@@ -91,14 +89,7 @@ bool tarnok_swing_attack_ai_action::reaches(entity& hero, entity& e) const
   const ai_interface* brain = e.ai_ifc();
   if (swing_flies(brain) || (brain && swing_flies(brain->get_vehicle_slave())))
     reach *= swing_flyer_reach_mod;
-  if ((e.get_abs_position() - at).length2() > reach * reach)
-    return false;
-  vector3d hit;
-  vector3d normal;
-  entity* hit_entity = nullptr;
-  return !find_intersection(at, e.get_abs_position(), hero.get_primary_region(), swing_sight_line, &hit, &normal, nullptr,
-                            &hit_entity) ||
-         hit_entity == &e;
+  return (e.get_abs_position() - at).length2() <= reach * reach && hero_line_reaches(hero, e);
 }
 
 bool tarnok_swing_attack_ai_action::damage_ent(entity* e)

@@ -86,16 +86,14 @@ TEST_F(hero_attacks, a_targeted_leap_flies_past_the_target_posed_by_progress_and
   const vector3d start = body->get_abs_position();
   const float length = body->get_anim_tree(7)->get_control_a().end;
   int frames = 0;
-  bool struck_at_reach = false;
   while (!a->frame_advance(dt) && frames < 100)
   {
     ++frames;
     const float flown = a->get_travelled();
     if (!a->has_hit() && flown < 6.0f)
       EXPECT_NEAR(body->get_anim_tree(7)->get_control_a().time, length * 1.5f * flown / 10.0f, 1e-3f);
-    struck_at_reach = struck_at_reach || a->has_hit();
   }
-  EXPECT_TRUE(struck_at_reach);
+  EXPECT_TRUE(a->has_hit()) << "the strike ends the flight";
   EXPECT_NEAR(frames * dt, 8.0f / jump::flight_speed, 1.5f * dt) << "at forty a second up to the reach of 2";
   EXPECT_EQ(points(target), 1000 - 40);
   EXPECT_GT((body->get_abs_position() - start).length(), 7.5f) << "flown up to the reach of the target";
