@@ -609,13 +609,15 @@ ai_interface* ai_interface::get_vehicle_slave() const { return vehicle_ifc ? lin
 ai_interface* ai_interface::get_vehicle_driver() const { return vehicle_ifc ? linked_brain(vehicle_ifc->driver) : nullptr; }
 
 bool ai_interface::play_animation(const pstring& name, int slot, unsigned int play_flags, int* variant_flags,
-                                  bool kill_if_missing)
+                                  bool kill_if_missing, int* damage)
 {
+  if (damage)
+    *damage = 0;
   if (!my_entity || !my_entity->animation_ifc())
     return false;
   int v = 0;
   const stringx file =
-      my_entity->animation_ifc()->extract_random_anim_info_id_map_anim(name, nullptr, nullptr, nullptr, &v);
+      my_entity->animation_ifc()->extract_random_anim_info_id_map_anim(name, damage, nullptr, nullptr, &v);
   if (variant_flags)
     *variant_flags = v;
   if (!file.length())

@@ -209,10 +209,13 @@ public:
 
   // Plays a weighted random variant of the name in the slot, the flags adjusted by its bits;
   // false when the entity's animation table lacks the name (the slot is killed if asked).
-  bool play_animation(const pstring& name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing);
-  bool play_animation(const char* name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing)
+  // The variant's damage value goes to damage when given.
+  bool play_animation(const pstring& name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing,
+                      int* damage = nullptr);
+  bool play_animation(const char* name, int slot, unsigned int flags, int* variant_flags, bool kill_if_missing,
+                      int* damage = nullptr)
   {
-    return play_animation(pstring(name), slot, flags, variant_flags, kill_if_missing);
+    return play_animation(pstring(name), slot, flags, variant_flags, kill_if_missing, damage);
   }
   // Whether one of the slots 0 to 14 holds a tree the world advances this frame.
   bool has_eligible_animation() const;

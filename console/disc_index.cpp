@@ -32,6 +32,16 @@ std::string folded_path(const std::string& folded_dir, std::string_view name)
   return out;
 }
 
+// The type the listing gave, without a look at the file unless the host's listing gave none.
+fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& ec)
+{
+  if (entry.is_symlink(ec))
+    return fs::file_type::symlink;
+  if (entry.is_directory(ec))
+    return fs::file_type::directory;
+  return entry.is_regular_file(ec) ? fs::file_type::regular : fs::file_type::unknown;
+}
+
 }  // namespace
 
 disc_index::disc_index(const fs::path& root)
@@ -51,7 +61,7 @@ void disc_index::walk(const fs::path& base, const fs::path& dir, std::int32_t at
                       std::vector<fs::path>& walking)
 {
   std::error_code ec;
-  // The listing's own file types spare a look at each file; links are looked through.
+  // Links are looked through.
   std::vector<fs::directory_entry> listed;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     listed.push_back(*it);
@@ -61,7 +71,7 @@ void disc_index::walk(const fs::path& base, const fs::path& dir, std::int32_t at
   for (const fs::directory_entry& entry : listed) {
     const std::string name = entry.path().filename().string();
     fs::path real = entry.path();
-    fs::file_type type = entry.symlink_status(ec).type();
+    fs::file_type type = listed_type(entry, ec);
     if (type == fs::file_type::symlink) {
       real = fs::canonical(real, ec);
       if (ec || !lies_below(base, real))

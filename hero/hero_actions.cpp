@@ -6,12 +6,15 @@
 #include "core/developer_options.h"
 #include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "platform/input/input_mgr.h"
+#include "world/intersection_queries.h"
 
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action)
 {
@@ -59,6 +62,30 @@ bool hero_attack_hurts(const ai_interface* hero_brain, const entity* e)
   if (const ai_interface* brain = e->ai_ifc())
     return hero_brain && hero_brain->is_enemy(brain);
   return e->is_special_target();
+}
+
+bool hero_line_reaches(entity& hero, entity& e)
+{
+  constexpr unsigned int line = QUERY_SKIP_CAPSULES | QUERY_BEAMABLE | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
+  vector3d hit;
+  vector3d normal;
+  entity* hit_entity = nullptr;
+  return !find_intersection(hero.get_abs_position(), e.get_abs_position(), hero.get_primary_region(), line, &hit,
+                            &normal, nullptr, &hit_entity) ||
+         hit_entity == &e;
+}
+
+bool damageable_and_alive(const entity& e) { return e.damage_ifc() && e.is_alive(); }
+
+void zero_motion(entity* e)
+{
+  physical_interface* p = e ? e->physical_ifc() : nullptr;
+  if (!p)
+    return;
+  p->set_velocity(ZEROVEC);
+  p->set_acceleration_factor(ZEROVEC);
+  p->set_acceleration_correction_factor(ZEROVEC, 0);
+  p->set_last_acceleration_correction_factor(ZEROVEC);
 }
 
 void play_hero_sound(entity* on, const char* group)

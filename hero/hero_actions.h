@@ -34,6 +34,14 @@ bool hero_move_unlocked(const char* setting);
 // Whether a sweep or burst of the hero hurts the entity: a visible one that is the hero
 // brain's enemy, or, without a brain, a special target.
 bool hero_attack_hurts(const ai_interface* hero_brain, const entity* e);
+// Whether the line from the hero to e hits nothing but e (terrain, beamable and colliding
+// entities, capsules skipped).
+bool hero_line_reaches(entity& hero, entity& e);
+// A character or object a strike can hurt: with a damage component, and alive.
+bool damageable_and_alive(const entity& e);
+// Stops the entity's physics: its velocity and its three force vectors to zero; nothing
+// without a physical component.
+void zero_motion(entity* e);
 // The entity's sound group at volume and pitch 1; nothing without a sound component.
 void play_hero_sound(entity* on, const char* group);
 // Starts the level script's function in a new thread; its id, 0 when none started.

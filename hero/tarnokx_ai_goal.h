@@ -358,6 +358,8 @@ private:
   bool web_attack_selected() const;
   bool web_button_branch(float dt);
   bool crawl_branch();
+  bool swing_attack_branch();
+  bool jump_attack_branch();
   void airborne_web_branch(float dt);
   void classic_air_web_hold();
   bool off_ground_web_ready() const;

@@ -12,6 +12,9 @@
 #include "entity/switch_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/manip_actions.h"
+#include "hero/tarnok_grapple_ai_actions.h"
+#include "hero/tarnok_jump_attack_ai_action.h"
+#include "hero/tarnok_swing_attack_ai_action.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnok_webshot_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
@@ -165,7 +168,7 @@ bool tarnokX_ai_goal::controller_branches(float dt)
     frame_advance_combo_attack(dt);
     return true;
   }
-  if (crawl_branch())
+  if (crawl_branch() || swing_attack_branch() || jump_attack_branch())
     return true;
   airborne_web_branch(dt);
   classic_air_web_hold();
@@ -196,11 +199,13 @@ bool tarnokX_ai_goal::ridden_ai_branch()
     return false;
   if (buttons[tarnok_button::punch].pressed)
   {
-    start_grapple_punch(*this, grapple_punch_right);
+    tarnok_grapple_punch_ai_action* a = tarnok_grapple_punch_ai_action::acquire(this);
+    a->setup(grapple_punch_right);
+    add_action(a);
     grapple_punch_right = !grapple_punch_right;
   }
-  else if (buttons[tarnok_button::kick].pressed)
-    start_grapple_slam(*this, *ridden);
+  else if (buttons[tarnok_button::kick].pressed && can_be_slammed(*ridden))
+    add_action(tarnok_grapple_slam_ai_action::acquire(this));
   return true;
 }
 
@@ -282,6 +287,56 @@ bool tarnokX_ai_goal::crawl_branch()
   combo_action = a;
   add_action(a);
   post_action_line("_ACTION_ATTACK", threat);
+  return true;
+}
+
+// One swing attack a swing, except late in the swing after the one attacked.
+bool tarnokX_ai_goal::swing_attack_branch()
+{
+  const game_button& kick = buttons[tarnok_button::kick];
+  const int swing = locomotion->swinger.web_count;
+  if (!swing_attack_enabled || swing_attack_active || has_actions() || !(kick.down || kick.pressed) ||
+      locomotion->mode != loco::LOCO_MODE_SWINGING || swing < 0)
+    return false;
+  const float late_phase = kick.pressed ? 2218.6667f : 2389.3333f;
+  const bool due = (swing == 0 && swing_attack_swing != 0) || swing_attack_swing < 0 ||
+                   swing_attack_swing < swing - 1 ||
+                   (swing_attack_swing == swing - 1 && locomotion->swinger.swing_phase > late_phase);
+  if (!due)
+    return false;
+  swing_attack_active = true;
+  swing_attack_swing = swing;
+  tarnok_swing_attack_ai_action* a = tarnok_swing_attack_ai_action::acquire(this);
+  a->setup(buttons[tarnok_button::punch].pressed);
+  add_action(a);
+  return true;
+}
+
+// The locomotion's dodge blocks a jump attack; a running or swing-break jump aims it.
+bool tarnokX_ai_goal::jump_attack_branch()
+{
+  const bool punch = buttons[tarnok_button::punch].pressed;
+  const bool from_swing =
+      locomotion->mode == loco::LOCO_MODE_SWINGING && punch && time_since_jump_attack >= 1.0f;
+  const bool jumping = locomotion->mode == loco::LOCO_MODE_JUMPING;
+  if (!jump_attack_enabled || jump_attack_active || has_actions() || !(punch || buttons[tarnok_button::kick].pressed) ||
+      (jumping && locomotion->dodging) ||
+      !((jumping && !locomotion->double_jumped) || locomotion->mode == loco::LOCO_MODE_FALLING || from_swing))
+    return false;
+  entity* target = calc_best_target(action_jump_attack, false);
+  const bool aimed =
+      target && (from_swing || (jumping && (locomotion->running_jump || locomotion->swing_break_jump)));
+  locomotion->break_web(!aimed);
+  tarnok_jump_attack_ai_action* a = tarnok_jump_attack_ai_action::acquire(this);
+  a->setup(punch, aimed ? target : nullptr, 10.0f, 5.0f);
+  add_action(a);
+  jump_attack_active = true;
+  jump_attack_targeted = aimed;
+  jump_attack_punch = punch;
+  if (aimed)
+    face(target, 3.0f);
+  time_since_jump_attack = 0.0f;
+  post_action_line("_ACTION_FLYING_ATTACK", aimed ? target : nullptr);
   return true;
 }
 

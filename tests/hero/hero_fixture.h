@@ -76,6 +76,8 @@ protected:
     const char* text;
     // The animation file's name when "HERO_" and the id would be too long for the table.
     const char* file = nullptr;
+    // A line of the table's entry after the file, such as "damage 40".
+    const char* keyword = nullptr;
   };
   // The ground animations, and the extra ones given.
   void give_hero_animations(const std::vector<anim_source>& extra = {})
@@ -103,7 +105,10 @@ protected:
       const std::vector<unsigned char> image = write_anim(*parse_anim_desc(a.text));
       const std::string file = a.file ? a.file : std::string("HERO_") + a.id;
       disc.write("anims\\" + file + ".anmb", std::string(image.begin(), image.end()));
-      table.push_back({a.id, {{1.0f, file, {}}}});
+      std::vector<std::string> keywords;
+      if (a.keyword)
+        keywords.emplace_back(a.keyword);
+      table.push_back({a.id, {{1.0f, file, keywords}}});
     }
     disc.write("anims\\hero.ani", anim_info_source{"", table}.text());
     body->create_animation_ifc()->read_anim_info_file(stringx("anims\\hero.ani"), false);
