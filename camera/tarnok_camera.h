@@ -133,6 +133,8 @@ public:
   // The common beginning of every mode setter: snapshots a running blend into record 11,
   // then blends over the time (immediate when it is not above 0).
   void change_mode(int32_t new_mode, float blend_time);
+  // The mode change without touching the blend: for the modes that place the camera.
+  void begin_mode_change(int32_t new_mode);
 
   void set_normal_mode(float time, bool keep_lock);
   void set_fixed_pos_mode(const vector3d& pos, float time);
@@ -312,8 +314,6 @@ public:
   float jolt_down_speed = 4.0f;
 
 private:
-  // The mode change without touching the blend: for the setters whose modes place the camera.
-  void begin_mode_change(int32_t new_mode);
   // Steps of the frame.
   void first_person_view(const entity& hero);
   void focus_on_hero(const entity& hero);

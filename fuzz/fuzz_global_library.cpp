@@ -1,8 +1,9 @@
-// Calls the functions of the global, vector3d, list and widget libraries and of the object
-// libraries (anim, entity, signaller, sound instance, switch, trigger, script controller,
-// script signal source) with arbitrary object and argument slots, on first and repeated calls,
-// in a small running level (a game with its world, a one-room terrain, a hero with a capsule
-// and a brain, a trigger, a switch, an entity destroyed since, the scripted camera, the
+// Calls the functions of the global, vector3d, list, widget and hero libraries and of the
+// object libraries (anim, entity, signaller, sound instance, switch, trigger, script
+// controller, script signal source) with arbitrary object and argument slots, on first and
+// repeated calls, in a small running level (a game with its world and its cameras, the hero's
+// chase camera among them, a one-room terrain, a hero with a capsule and a brain running the
+// hero goal and the hero locomotion, a trigger, a switch, an entity destroyed since, the scripted camera, the
 // game's two script controllers and its signal source, the HUD and the script widget holder,
 // the input and view managers, the sound library with two loaded sources, an animation
 // loaded, and, made again for every input, a plain widget, a widget of each picture and each
@@ -14,7 +15,9 @@
 //
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
+#include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
+#include "camera/tarnok_camera.h"
 #include "entity/anim/anim.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
@@ -24,6 +27,8 @@
 #include "game/game.h"
 #include "game/library_declarations.h"
 #include "game/script_functions.h"
+#include "hero/ai_locomotion_tarnok.h"
+#include "hero/tarnokx_ai_goal.h"
 #include "entity/switch_obj.h"
 #include "script/script_manager.h"
 #include "scriptlib/script_controller.h"
@@ -141,12 +146,16 @@ void set_up()
   auto* capsule_geometry = new collision_capsule(the_level->hero);
   capsule_geometry->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
   the_level->hero->set_colgeom(capsule_geometry);
-  the_level->hero->create_ai_ifc();
+  ai_interface* brain = the_level->hero->create_ai_ifc();
+  brain->add_goal(std::make_unique<tarnokX_ai_goal>(brain, false, false, false));
+  brain->set_locomotion(std::make_unique<ai_locomotion_tarnok>(brain));
   the_level->hero->create_damage_ifc()->set_hit_points(100);
   po where = po_identity_matrix;
   where.set_position({1, 1, 1});
   the_level->hero->set_rel_po(where);
   the_level->hero->compute_sector(*world->get_the_terrain(), false);
+  world->setup_camera();
+  static_cast<ai_locomotion_tarnok*>(brain->get_locomotion())->hero_camera = g_tarnok_camera_ptr;
   script_string gone(stringx("gone"));
   the_level->stale = gone.script_handle();
   the_level->point_trigger = trigger_manager::inst()->new_point_trigger({1, 1, 1}, 2.0f)->script_handle();

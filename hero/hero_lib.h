@@ -4,7 +4,7 @@
 
 #include <span>
 
-// The hero script library: the functions through which level scripts drive the hero, its
-// camera and its HUD. So far the HUD's: the status, compass and altimeter.
+// The hero script library: the 91 functions through which level scripts query and drive the
+// hero, his chase camera and his HUD (status, compass and altimeter).
 void register_tarnok_lib();
 std::span<const library_entry> tarnok_library_entries();

@@ -1,7 +1,7 @@
 // The hero script library's HUD functions: they show and hide the hero's status, aim and
 // show the compass and the altimeter, and hand scripts those widgets.
 #include "hero/hero_hud.h"
-#include "hero/hero_lib.h"
+#include "hero/hero_lib_support.h"
 
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
@@ -116,7 +116,7 @@ struct slf_tarnok_hide_altimeter_t final : hud_command<0>
   void act(hero_hud& hud, const float*) const override { hud.show_altimeter(false); }
 };
 
-constexpr char global_type[] = "_global_slc";
+using hero_lib::global_type;
 
 const library_entry tarnok_entries[] = {
     {global_type, "tarnok_set_compass_dest(vector3d)", "", make_library_function<slf_tarnok_set_compass_dest_t>},
@@ -135,6 +135,4 @@ const library_entry tarnok_entries[] = {
 };
 } // namespace
 
-void register_tarnok_lib() { register_library_entries(tarnok_entries); }
-
-std::span<const library_entry> tarnok_library_entries() { return tarnok_entries; }
+std::span<const library_entry> hero_lib::hero_hud_entries() { return tarnok_entries; }

@@ -107,7 +107,7 @@ std::vector<fuzz_seed> library_fuzz_seeds()
                               {"typed", 0x0b, -1}, {"pictures", 0x0b, 14}, {"deleted_widgets", 0x0b, 15},
                               {"texts", 0x0b, 16}, {"switches", 0x0b, 18}, {"controllers", 0x0b, 19},
                               {"destroyed_entities", 0x0b, 21}, {"scripted_camera", 0x0b, 22}, {"infinities", 0x0b, 8},
-                              {"anims", 0x0b, 23}, {"sounds", 0x0b, 24}};
+                              {"anims", 0x0b, 23}, {"sounds", 0x0b, 24}, {"unset", 0x0b, 1}};
   std::vector<fuzz_seed> seeds;
   for (const variant& v : variants)
     for (std::size_t first = 0, part = 1; first < declarations.size(); first += library_fuzz_calls, ++part)
