@@ -337,12 +337,8 @@ public:
   }
 };
 
-// The floor distance is the one the ground framing returns to; the framing takes it at once.
-void floor_xz(loco& l, const std::array<float, 2>& a)
-{
-  l.normal_floor_camera_xz = a[0];
-  l.floor_camera_xz.set_value(a[0], 0.0f);
-}
+// The floor distance is the one the ground framing returns to; the time is not used.
+void floor_xz(loco& l, const std::array<float, 2>& a) { l.normal_floor_camera_xz = a[0]; }
 void floor_y(loco& l, const std::array<float, 2>& a) { l.set_floor_camera_y_distance(a[0], a[1]); }
 
 using slf_tarnok_set_floor_camera_XZ_t = every_hero_command<2, floor_xz>;

@@ -663,7 +663,7 @@ TEST_F(hero_lib_rig, distance_setters_and_getters)
     EXPECT_EQ(other->*r.field, 3.0f) << r.setter;
     EXPECT_EQ(query(r.getter), 3.0f) << r.getter;
   }
-  EXPECT_EQ(hero->floor_camera_xz.value, 3.0f) << "the ground framing takes the floor distance at once";
+  EXPECT_EQ(hero->floor_camera_xz.value, 3.5f) << "the ground framing keeps its distance until it returns";
   EXPECT_EQ(query("tarnok_get_falling_camera_XZ()"), 3.0f) << "the falling camera keeps the floor's";
 
   call("tarnok_set_floor_camera_Y(num,num)", {n(1.2f), n(2.0f)});
