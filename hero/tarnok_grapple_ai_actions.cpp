@@ -5,6 +5,7 @@
 #include "ai/ai_interface.h"
 #include "core/random.h"
 #include "core/script_handle.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/animation_interface.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
