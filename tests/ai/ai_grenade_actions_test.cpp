@@ -36,7 +36,12 @@ public:
     uint32_t grenade;
   };
 
-  noting_launcher() : thrown_item(entity_id("LAUNCHER"), 0) { name = stringx("FRAG"); }
+  // Each use takes one of its count: enough for every test's throws.
+  noting_launcher() : thrown_item(entity_id("LAUNCHER"), 0)
+  {
+    name = stringx("FRAG");
+    grow_count(99);
+  }
   void apply_effects(entity* user) override
   {
     target_seen = target_ent;

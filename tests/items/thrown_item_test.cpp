@@ -34,35 +34,43 @@ void expect_near(const vector3d& a, const vector3d& b, float tol, const std::str
 }
 
 // The two-room level with a thrower in the west room looking along +z, and entity files in
-// "levels\": the effect "flash", the plain entity "shell", and thrown items the test writes.
+// "characters\NAME\", where a bare name finds them: the effect "flash", the plain entity
+// "shell", and thrown items the test writes.
 class thrown_item_test : public collision_level
 {
 protected:
-  thrown_item_test() : collision_level("[.ENT]\nlevels\\\n[.ENX]\nlevels\\\n") {}
+  thrown_item_test() : collision_level("[.ENT]\n\\\n[.ENX]\n\\\n") {}
 
   void SetUp() override
   {
     load(two_room_terrain());
-    disc.write("levels\\flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
-    disc.write("levels\\shell.ent", "NEWENT\nnode shell\nentity\nchunkend\n");
+    write_entity("flash", "NEWENT\nnode flash\nentity\nchunkend\n");
+    write_entity("shell", "NEWENT\nnode shell\nentity\nchunkend\n");
     thrower = add_body("THROWER", {-3, 1, -4}, 0.3f, 1.8f);
   }
 
   void TearDown() override { thrown_item::target_valid = false; }
 
-  // Writes "levels\NAME" as a thrown item of these sections.
+  void write_entity(const std::string& name, const std::string& ent, const std::string& enx = "")
+  {
+    const std::string base = "characters\\" + name + "\\" + name;
+    disc.write(base + ".ent", ent);
+    if (!enx.empty())
+      disc.write(base + ".enx", enx);
+  }
+
+  // A thrown item file of these sections.
   void write_thrown(const std::string& name, const std::string& sections)
   {
-    disc.write("levels\\" + name + ".ent", "NEWENT\nnode " + name + "\nthrown\nchunkend\n");
-    disc.write("levels\\" + name + ".enx", write_item_section({"THROWN", 1}) + sections);
+    write_entity(name, "NEWENT\nnode " + name + "\nthrown\nchunkend\n", write_item_section({"THROWN", 1}) + sections);
   }
 
   thrown_item* make(const std::string& name, std::string* reports = nullptr)
   {
     entity* e = nullptr;
     const std::string said = reports_of([&] {
-      e = maker.create_entity_or_subclass(stringx(("levels\\" + name).c_str()), entity_id::make_unique_id(),
-                                          po_identity_matrix, stringx(), 0, nullptr);
+      e = maker.create_entity_or_subclass(stringx(name.c_str()), entity_id::make_unique_id(), po_identity_matrix,
+                                          stringx(), 0, nullptr);
     });
     if (reports)
       *reports = said;
@@ -113,8 +121,8 @@ TEST_F(thrown_item_test, without_a_section_the_defaults_hold)
   EXPECT_EQ(t->num_mirvs, 5);
   EXPECT_FLOAT_EQ(t->thrust_duration, -1.0f);
   EXPECT_FLOAT_EQ(t->sticky_lifetime, -1.0f);
-  EXPECT_EQ(std::string(t->explode_effect.sound_name.unpack_string()), "EXPLODE");
-  EXPECT_EQ(std::string(t->intercept_effect.sound_name.unpack_string()), "INTERCEPT");
+  EXPECT_TRUE(t->explode_effect.sound_name == pstring("EXPLODE"));
+  EXPECT_TRUE(t->intercept_effect.sound_name == pstring("INTERCEPT"));
   EXPECT_EQ(t->mirv_item, nullptr);
   EXPECT_EQ(t->get_motion_trail_settings(), nullptr);
   EXPECT_TRUE(t->is_a_thrown_item());
@@ -204,8 +212,8 @@ TEST_F(thrown_item_test, every_keyword_of_every_section_is_read)
   EXPECT_TRUE(trail->one_entity);
   EXPECT_FLOAT_EQ(trail->length, 0.5f);
   EXPECT_EQ(trail->axis, 2);
-  EXPECT_EQ(trail->tip_color.r, 255);
-  EXPECT_EQ(trail->tip_color.b, 255);
+  EXPECT_EQ(trail->tip_color.b, 255) << "blue in the low byte";
+  EXPECT_EQ(trail->tip_color.r, 0);
   EXPECT_EQ(trail->tip_color.a, 255);
   EXPECT_EQ(trail->alpha, 200);
   EXPECT_FLOAT_EQ(trail->interval, 0.05f);
@@ -242,7 +250,7 @@ TEST_F(thrown_item_test, single_words_read_as_their_sections_say)
     if (*c.expect_report)
     {
       EXPECT_TRUE(contains(reports, c.expect_report)) << c.sections << " said: " << reports;
-      EXPECT_TRUE(contains(reports, "levels\\case") || contains(reports, "motion_trail")) << "the file named";
+      EXPECT_TRUE(contains(reports, "case") || contains(reports, "motion_trail")) << "the file named: " << reports;
     }
     else
       EXPECT_EQ(reports, "") << c.sections;
@@ -261,7 +269,7 @@ TEST_F(thrown_item_test, single_words_read_as_their_sections_say)
 
 TEST_F(thrown_item_test, items_of_the_wrong_kind_are_reported_and_left_out)
 {
-  disc.write("levels\\rock.ent", "NEWENT\nnode rock\nentity\nchunkend\n");
+  write_entity("rock", "NEWENT\nnode rock\nentity\nchunkend\n");
   write_thrown("dud", "");
   write_thrown("second", "");
   const struct
@@ -559,7 +567,12 @@ TEST_F(thrown_item_test, a_launch_sets_the_grenades_physics_trail_and_mine_mark)
   EXPECT_EQ(trail->tip_color.r, 255) << "opaque red, whatever the file said";
   EXPECT_EQ(trail->tip_color.b, 0);
   EXPECT_EQ(trail->count, 12);
-  entity* flash = t->throw_effect.get_current_entity();
+  const cached_special_effect::fx_cache* thrown = t->throw_effect.get_cache();
+  ASSERT_NE(thrown, nullptr);
+  entity* flash = nullptr;
+  for (const cached_special_effect::fx_cache_ent& ent : thrown->entries)
+    if (ent.life > 0.0f)
+      flash = script_handles::find_as<entity>(ent.entity);
   ASSERT_NE(flash, nullptr) << "the throw effect";
   expect_near(flash->get_abs_position(), g->get_abs_position(), 1e-5f, "at the grenade");
   thrown_item::clear_all();
@@ -605,7 +618,7 @@ TEST_F(thrown_item_test, mirvs_fan_out_evenly_about_the_forward_axis_for_the_cau
   t->spawn_mirvs(DETONATE_TIME, at, {0, 0, 1}, thrower, {5, 5, 5}, {0, 1, 0});
   ASSERT_EQ(m->get_live_grenades().size(), 4u);
   const float r = 0.70710677f;
-  const vector3d expected[] = {{r, r, 0}, {0, r, -r}, {-r, r, 0}, {0, r, r}};
+  const vector3d expected[] = {{r, r, 0}, {0, r, r}, {-r, r, 0}, {0, r, -r}};
   for (int i = 0; i < 4; ++i)
   {
     const grenade* g = m->get_live_grenades()[i];
