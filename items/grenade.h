@@ -48,7 +48,7 @@ public:
   float stuck_time = 0.0f;
   uint32_t flight_sound_handle = 0;
   unsigned radio_callback = 0;
-  signal* radio_signal = nullptr;
+  class signal* radio_signal = nullptr;
   entity* visual = nullptr;
   vm_thread* fly_thread = nullptr;
   uint32_t fly_thread_id = 0;
