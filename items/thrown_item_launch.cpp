@@ -231,7 +231,7 @@ void thrown_item::wire_to_radio(grenade& g)
   signaller* source = detonator ? static_cast<signaller*>(detonator) : get_owner();
   if (!source)
     return;
-  signal* radio = source->signal_ptr(radio_detonate_signal);
+  class signal* radio = source->signal_ptr(radio_detonate_signal);
   if (!radio)
     return;
   g.radio_signal = radio;
