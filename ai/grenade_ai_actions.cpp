@@ -19,11 +19,11 @@ constexpr float guidance_reach = 1000.0f;
 // The item's own launch vector, put back once the action's throw is done.
 struct saved_launch
 {
-  explicit saved_launch(thrown_item& item) : item(item), dir(item.launch_dir), speed(item.launch_speed) {}
+  explicit saved_launch(thrown_item& item) : item(item), dir(item.launch_vec), speed(item.launch_force) {}
   ~saved_launch()
   {
-    item.launch_dir = normalized(dir);
-    item.launch_speed = speed;
+    item.launch_vec = dir;
+    item.launch_force = speed;
   }
   saved_launch(const saved_launch&) = delete;
   saved_launch& operator=(const saved_launch&) = delete;
@@ -35,8 +35,8 @@ struct saved_launch
 
 void set_item_launch(thrown_item& item, const vector3d& dir, float speed, bool world_aim)
 {
-  item.launch_dir = normalized(world_aim ? item.invert_launch_vec(dir) : dir);
-  item.launch_speed = speed;
+  item.launch_vec = normalized(world_aim ? item.invert_launch_vec(dir) : dir);
+  item.launch_force = speed;
 }
 
 void hand_over(entity* target, const vector3d& point)
@@ -81,8 +81,8 @@ void stop_launch_anim(ai_action& a)
 void throw_grenade_ai_action::setup(thrown_item* item)
 {
   weapon = item;
-  launch_dir = item ? item->launch_dir : vector3d{0.0f, 0.0f, 1.0f};
-  launch_speed = item ? item->launch_speed : 0.0f;
+  launch_dir = item ? item->launch_vec : vector3d{0.0f, 0.0f, 1.0f};
+  launch_speed = item ? item->launch_force : 0.0f;
   world_aim = false;
   anim_prefix = stringx();
   throw_mark = 0;
@@ -94,7 +94,7 @@ void throw_grenade_ai_action::setup(thrown_item* item, const vector3d& target_po
   setup(item);
   if (!item)
     return;
-  const vector3d velocity = item->calculate_target_vector(position_of(get_my_entity()), target_point);
+  const vector3d velocity = item->calculate_target_vector(target_point, position_of(get_my_entity()));
   const float speed = velocity.length();
   if (velocity.length2() <= min_length2)
     return;
@@ -154,7 +154,7 @@ void fire_rocket_ai_action::setup(thrown_item* item, entity* aimed_at, bool keep
 void fire_rocket_ai_action::setup(thrown_item* item, const vector3d& point, bool keep_launch)
 {
   weapon = item;
-  launch_speed = item ? item->launch_speed : 0.0f;
+  launch_speed = item ? item->launch_force : 0.0f;
   target = 0;
   aim_point = point;
   world_aim = true;
@@ -194,16 +194,16 @@ void fire_rocket_ai_action::fire_one(entity& e)
 {
   hand_over(get_target(), aim_point);
   weapon->apply_effects(&e);
-  if (!weapon->guided && !weapon->point_guided)
+  if (!weapon->has(thrown_item::GUIDED) && !weapon->has(thrown_item::POINT_GUIDED))
     return;
-  const thrown_item* rocket = weapon->get_last_grenade();
+  const grenade* rocket = weapon->last_grenade_spawned;
   physical_interface* flight = rocket ? rocket->physical_ifc() : nullptr;
   guidance_system* guidance = flight ? flight->get_guidance_sys() : nullptr;
   if (!guidance || guidance->get_type() != guidance_system::GUIDANCE_ROCKET)
     return;
   if (!world_aim)
     aim_point = point_ahead(e);
-  static_cast<rocket_guidance_sys*>(guidance)->set_target_point(aim_point);
+  static_cast<rocket_guidance_sys*>(guidance)->target_point = aim_point;
 }
 
 void fire_rocket_ai_action::launch(entity& e)

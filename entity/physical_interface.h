@@ -16,6 +16,11 @@ class entity;
 
 inline constexpr float g_gravity = 9.8f;
 
+// The velocity of a lob over d at the horizontal speed under 0.45 of the world's gravity: it
+// comes back to its height within a rise or drop of 2, reaches a higher point (straight up:
+// the arc's top is there), or leaves at a fixed upward speed for one well below.
+vector3d lob_velocity(const vector3d& d, float horizontal_speed);
+
 // Set whenever a capsule is moved through the level.
 extern bool first_hit_this_frame;
 
@@ -72,6 +77,8 @@ public:
   guidance_system* create_guidance_sys(guidance_system::eGuidanceSysType type);
   void destroy_guidance_sys();
   guidance_system* get_guidance_sys() const { return guidance; }
+  // Velocity, angular velocity and the accumulated increments zeroed.
+  void clear_motion();
 
   void do_physics(float dt);
   void manage_standing(bool force);
@@ -130,6 +137,9 @@ public:
   float get_slide_factor() const { return slide_factor; }
   float get_bounce_factor() const { return bounce_factor; }
   float get_sticky_offset() const { return sticky_offset; }
+  void set_slide_factor(float f) { slide_factor = f; }
+  void set_bounce_factor(float f) { bounce_factor = f; }
+  void set_sticky_offset(float f) { sticky_offset = f; }
   float get_volume() const { return volume; }
   void set_volume(float v) { volume = v; }
   float get_gravity_multiplier() const { return gravity_multiplier; }
@@ -153,7 +163,6 @@ private:
     stopped,
   };
 
-  void clear_motion();
   void run_stuck_check();
   void sweep_for_hits(float dt);
   void store_abs_po(po placement);

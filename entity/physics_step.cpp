@@ -45,6 +45,21 @@ void physical_interface::apply_rotation_increment(po placement, float dt)
   my_entity->set_rel_po(placement);
 }
 
+vector3d lob_velocity(const vector3d& d, float horizontal_speed)
+{
+  constexpr float level_band = 2.0f;
+  const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
+  const vector3d u = horizontal > 0.0f ? vector3d(d.x / horizontal, 0.0f, d.z / horizontal) : vector3d(0, 0, 0);
+  const float t = horizontal / horizontal_speed;
+  const float g = 0.45f * g_gravity;
+  float up = 0.5f * g * t;
+  if (d.y < -level_band)
+    up = 0.375f * g;
+  else if (d.y > level_band)
+    up = t > 0.0f ? d.y / t + 0.5f * g * t : std::sqrt(2.0f * g * d.y);
+  return u * horizontal_speed + vector3d(0.0f, up, 0.0f);
+}
+
 void physical_interface::clear_motion()
 {
   velocity = ZEROVEC;

@@ -15,6 +15,9 @@
 //   8  the ".enx" of a gun file ("gun_effects:"), the gun made twice (the second a copy),
 //      held by a character, its sight on, fired, reloaded and cocked over a few frames
 //   9  the ".enx" of a turret file ("turret_info:"), the turret made twice
+//  10  the ".enx" of a thrown item file ("thrown_item_effects:" and "motion_trail:"), the
+//      item made twice (the second a copy), held by a character, used a few times, its
+//      mirvs released, its detonator used, and every grenade cleared
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
 // level's world afterwards.
 #include "fuzz/fuzz_disc.h"
@@ -28,6 +31,7 @@
 #include "items/gun.h"
 #include "items/gun_beam_cache.h"
 #include "items/item.h"
+#include "items/thrown_item.h"
 #include "items/visual_item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/conglomerate_writer.h"
@@ -174,9 +178,34 @@ void use_gun(entity* e, entity* owner)
   g->holster(false);
 }
 
+// What a character does with a thrown weapon: launches from its hand, releases mirvs, uses
+// the detonator it carries, then clears every grenade.
+void use_thrown(entity* e, entity* owner)
+{
+  if (!e || !e->is_a_thrown_item() || !owner)
+    return;
+  auto* t = static_cast<thrown_item*>(e);
+  owner->add_item(t);
+  t->set_owner(owner);
+  t->set_count(4);
+  for (int i = 0; i < 3; ++i)
+  {
+    thrown_item::target_ent = owner;
+    thrown_item::target_hit = {0, 1, 2};
+    thrown_item::target_valid = true;
+    t->apply_effects(owner);
+    t->frame_advance(0.25f);
+  }
+  t->calculate_target_vector({3, 1, 4}, owner->get_abs_position());
+  t->spawn_mirvs(DETONATE_TIME, {0, 1, 0}, {0, 0, 1}, owner, {0, 1, 2}, {0, 1, 0});
+  if (thrown_item* detonator = t->get_radio_detonator())
+    detonator->apply_effects(owner);
+  thrown_item::clear_all();
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 10)
+  switch (choice % 11)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -227,6 +256,14 @@ void run(unsigned choice, const std::string& bytes)
     make("levels\\turret", "TURRET");
     make("levels\\turret", "TURRET_COPY");
     break;
+  case 10:
+  {
+    fuzz_disc::write_file("levels/grenade.enx", bytes);
+    entity* owner = make("levels\\holder", "HOLDER");
+    use_thrown(make("levels\\grenade", "GRENADE"), owner);
+    use_thrown(make("levels\\grenade", "GRENADE_COPY"), owner);
+    break;
+  }
   default:
   {
     fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
@@ -260,6 +297,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
   fuzz_disc::write_file("levels/pistol.ent", "NEWENT\nnode pistol\ngun\nchunkend\n");
   fuzz_disc::write_file("levels/flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
+  fuzz_disc::write_file("levels/grenade.ent", "NEWENT\nnode grenade\nthrown\nchunkend\n");
+  fuzz_disc::write_file("levels/bomblet.ent", "NEWENT\nnode bomblet\nthrown\nchunkend\n");
+  fuzz_disc::write_file("levels/clicker.ent", "NEWENT\nnode clicker\nthrown\nchunkend\n");
+  fuzz_disc::write_file("levels/clicker.enx", "thrown_item_effects:\nradio_detonator\nchunkend\n");
   fuzz_disc::write_file("levels/turret.ent",
                         write_conglomerate_file("turret", "turret", "", {node_source{"base"}, node_source{"barrel"}}));
   services = new level_services;

@@ -19,7 +19,6 @@ namespace
 constexpr int handling_slot = 12;
 constexpr unsigned int handling_play_flags = 0x209;
 constexpr float throw_speed = 10.0f;
-constexpr float level_band = 2.0f;
 constexpr float pi = 3.14159265f;
 
 // From the brain's animation table; a hero without the animation plays none, and the
@@ -64,21 +63,7 @@ entity* manip_hand_of(entity* hero)
   return hero;
 }
 
-vector3d manip_throw_velocity(const vector3d& from, const vector3d& aim)
-{
-  const vector3d d = aim - from;
-  const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
-  const vector3d u = horizontal > 0.0f ? vector3d(d.x / horizontal, 0.0f, d.z / horizontal) : vector3d(0, 0, 0);
-  const float t = horizontal / throw_speed;
-  const float g = 0.45f * g_gravity;
-  float up = 0.5f * g * t;
-  if (d.y < -level_band)
-    up = 0.375f * g;
-  else if (d.y > level_band)
-    // Straight up, the arc's top reaches the aim point's height.
-    up = t > 0.0f ? d.y / t + 0.5f * g * t : std::sqrt(2.0f * g * d.y);
-  return u * throw_speed + vector3d(0.0f, up, 0.0f);
-}
+vector3d manip_throw_velocity(const vector3d& from, const vector3d& aim) { return lob_velocity(aim - from, throw_speed); }
 
 void manip_pickup_ai_action::setup(manip_obj* object_in) { object = script_handles::of(object_in); }
 

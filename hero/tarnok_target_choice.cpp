@@ -11,7 +11,7 @@
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_target_choice.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/thrown_item.h"
+#include "items/grenade.h"
 #include "world/collision_tests.h"
 #include "world/intersection_queries.h"
 
@@ -52,10 +52,7 @@ bool web_targetable_switch(const entity* e)
 
 bool is_live_grenade(const entity* e)
 {
-  if (!e->is_a_grenade())
-    return false;
-  const std::vector<thrown_item*>& live = thrown_item::get_live_grenades();
-  return std::find(live.begin(), live.end(), e) != live.end();
+  return e->is_a_grenade() && static_cast<const grenade*>(e)->is_live_grenade();
 }
 
 bool is_prone(const entity* e) { return e->ai_ifc() && e->ai_ifc()->is_prone(); }

@@ -11,7 +11,7 @@
 #include "hero/hero_actions.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/thrown_item.h"
+#include "items/grenade.h"
 #include "world/intersection_queries.h"
 #include "world/sound_group.h"
 
@@ -31,12 +31,6 @@ constexpr float tie_release_time = 0.5f;
 constexpr float quarter_turn = 3.14159265f / 4.0f;
 // Terrain and the entities a web line is stopped by.
 constexpr unsigned int line_of_fire = QUERY_TERRAIN | QUERY_BEAMABLE;
-
-bool is_live_grenade(const thrown_item* g)
-{
-  const std::vector<thrown_item*>& live = thrown_item::get_live_grenades();
-  return std::find(live.begin(), live.end(), g) != live.end();
-}
 
 web_trap_face* web_trap_of(const entity* e) { return e ? find_web_trap(e->ai_ifc()) : nullptr; }
 } // namespace
@@ -154,10 +148,10 @@ void tarnok_webshot_ai_action::fire_finished()
     static_cast<switch_obj*>(t)->flick(hero);
     t = nullptr;
   }
-  if (thrown_item* grenade = script_handles::as<thrown_item>(t))
+  if (grenade* g = script_handles::as<grenade>(t))
   {
-    if (is_live_grenade(grenade))
-      grenade->intercept();
+    if (g->is_live_grenade())
+      g->intercept();
     t = nullptr;
   }
   if (!trap)

@@ -19,7 +19,7 @@
 #include "hero/tarnok_webshot_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "hero/tarnokx_attack_standins.h"
-#include "items/thrown_item.h"
+#include "items/grenade.h"
 
 #include <cmath>
 
@@ -44,10 +44,7 @@ void post_action_line(const char* kind, const entity* target)
 
 bool is_live_grenade(const entity* e)
 {
-  for (const thrown_item* g : thrown_item::get_live_grenades())
-    if (g == e)
-      return true;
-  return false;
+  return e->is_a_grenade() && static_cast<const grenade*>(e)->is_live_grenade();
 }
 
 // The carry animation's variant, its play flags adjusted by the variant's own; none kills

@@ -2,6 +2,8 @@
 
 #include "items/gun.h"
 
+#include "items/effect_sections.h"
+
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/script_handle.h"
@@ -16,7 +18,6 @@
 namespace
 {
 constexpr float gun_degrees_to_radians = 0.017453292f;
-constexpr unsigned int gun_effect_sample_flags = 0x81;
 const char* const gun_script_signature = "(item,entity,vector3d,vector3d)";
 
 uint8_t gun_read_byte(chunk_file& f) { return static_cast<uint8_t>(read_value<int>(f)); }
@@ -26,21 +27,6 @@ void read_rgb(chunk_file& f, color32& c)
   c.r = gun_read_byte(f);
   c.g = gun_read_byte(f);
   c.b = gun_read_byte(f);
-}
-
-void unknown_keyword(chunk_file& f, const stringx& word, const char* section)
-{
-  error(f.get_filename() + ": unknown keyword '" + word + "' in " + section + " section");
-}
-
-// A count from the file above its limit is reported and cut to it.
-int bounded_count(chunk_file& f, const char* keyword, int value, int limit)
-{
-  if (value <= limit)
-    return value;
-  error(f.get_filename() + ": " + keyword + " " + std::to_string(value).c_str() + " is more than " +
-        std::to_string(limit).c_str() + "; " + std::to_string(limit).c_str() + " are used");
-  return limit;
 }
 
 void load_texture(chunk_file& f, gun_beam& b) { b.texture = next_word(f); }
@@ -188,7 +174,7 @@ void gun::read_gun_effects(chunk_file& f)
         g_world_ptr->create_preloaded_entity_or_subclass(name, stringx());
     }
     else
-      unknown_keyword(f, word, "gun_effects");
+      report_unknown_keyword(f, word, "gun_effects");
   }
 }
 
@@ -221,7 +207,7 @@ void gun::read_targeting_chunk(chunk_file& f)
     else if (word == "spread_deg")
       spread = read_value<float>(f) * gun_degrees_to_radians;
     else
-      unknown_keyword(f, word, "targeting");
+      report_unknown_keyword(f, word, "targeting");
   }
 }
 
@@ -255,7 +241,7 @@ void gun::read_beam_chunk(chunk_file& f)
     else if (word == "beam_color")
       read_rgb(f, shot_beam.beam_color);
     else
-      unknown_keyword(f, word, "beam");
+      report_unknown_keyword(f, word, "beam");
   }
 }
 
@@ -274,7 +260,7 @@ void gun::read_ammo_chunk(chunk_file& f)
     else if (word == "continuous_fire")
       set_handheld_flag(CONTINUOUS_FIRE, true);
     else
-      unknown_keyword(f, word, "ammo");
+      report_unknown_keyword(f, word, "ammo");
   }
 }
 
@@ -291,7 +277,7 @@ void gun::read_damage_chunk(chunk_file& f)
     else if (word == "hit_enemy_only")
       set_handheld_flag(HIT_ENEMY_ONLY, true);
     else
-      unknown_keyword(f, word, "damage");
+      report_unknown_keyword(f, word, "damage");
   }
 }
 
@@ -303,14 +289,8 @@ void gun::read_effect_chunk(chunk_file& f, const char* section, cached_special_e
   {
     if (muzzle && word == "offset")
       muzzle_offset = read_value<vector3d>(f);
-    else if (word == "effect")
-      fx.effect_name = next_word(f);
-    else if (word == "script")
-      fx.script_name = next_word(f) + gun_script_signature;
-    else if (word == "lifetime")
-      fx.lifetime = read_value<float>(f);
-    else if (word == "cache")
-      fx.cache_size = bounded_count(f, "cache", read_value<int>(f), max_effect_cache);
+    else if (read_effect_keyword(f, word, fx, max_effect_cache))
+      continue;
     else if (word == "sound_skip")
       fx.set_sound_skip(static_cast<short>(std::clamp(read_value<int>(f), 0, 0x7fff)));
     else if (ricochets && word == "bullet_hole")
@@ -326,7 +306,7 @@ void gun::read_effect_chunk(chunk_file& f, const char* section, cached_special_e
     else if (ricochets && word == "bullet_hole_cache")
       bullet_hole.cache_size = bounded_count(f, "bullet_hole_cache", read_value<int>(f), max_effect_cache);
     else
-      unknown_keyword(f, word, section);
+      report_unknown_keyword(f, word, section);
   }
 }
 
@@ -335,22 +315,4 @@ void gun::read_ricochet_chunk(chunk_file& f)
   read_effect_chunk(f, "ricochet", ricochet);
   prepare_effect(ricochet);
   prepare_effect(bullet_hole);
-}
-
-// The effect's kind preloaded, a sample taken and put away, then its cache filled.
-void gun::prepare_effect(cached_special_effect& fx)
-{
-  if (!fx.effect_name.length() || !g_world_ptr || !g_entity_maker)
-    return;
-  g_world_ptr->create_preloaded_entity_or_subclass(fx.effect_name, stringx());
-  if (entity* sample = g_entity_maker->acquire_entity(fx.effect_name, gun_effect_sample_flags))
-  {
-    const entity_pool* pool = sample->get_owning_pool();
-    if (pool && pool->get_entities().size() > 1)
-      g_entity_maker->release_entity(sample);
-    else
-      g_world_ptr->remove_entity_from_world_processing(sample);
-    sample->set_visible(false);
-  }
-  fx.fill_cache();
 }

@@ -194,7 +194,6 @@ private:
   void read_damage_chunk(chunk_file& f);
   void read_effect_chunk(chunk_file& f, const char* section, cached_special_effect& fx);
   void read_ricochet_chunk(chunk_file& f);
-  void prepare_effect(cached_special_effect& fx);
 
   std::vector<gun_hit> hits;
   uint32_t target_entity = 0;  // script handle

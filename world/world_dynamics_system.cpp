@@ -25,6 +25,7 @@
 #include "items/beam.h"
 #include "items/gun.h"
 #include "items/scanner.h"
+#include "items/thrown_item.h"
 #include "items/turret.h"
 #include "items/visual_item.h"
 #include "platform/input/input_mgr.h"
@@ -267,6 +268,8 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
 
 world_dynamics_system::~world_dynamics_system()
 {
+  // The grenades go with the entities below.
+  thrown_item::forget_all_grenades();
   debug_render_done();
   d->particles.clean_up_all_particles();
   for (scene_anims_info& r : d->scene_anims_playing)
@@ -636,6 +639,13 @@ const std::vector<turret*>& world_dynamics_system::get_turrets() const { return 
 entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new gun(file, id, ITEM, flags);
+  add_item(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_thrown_item(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new thrown_item(file, id, ITEM, flags);
   add_item(e);
   return e;
 }

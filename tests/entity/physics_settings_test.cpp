@@ -159,7 +159,7 @@ TEST_F(physics_settings_test, guidance_systems_by_type)
   // A second one replaces the first; an unknown type keeps what there is.
   EXPECT_EQ(phys.create_guidance_sys(guidance_system::GUIDANCE_ROCKET)->get_type(), 1);
   EXPECT_EQ(phys.create_guidance_sys(static_cast<guidance_system::eGuidanceSysType>(7))->get_type(), 1);
-  EXPECT_EQ(phys.get_guidance_sys()->get_owner(), &phys);
+  EXPECT_EQ(phys.get_guidance_sys()->physics, &phys);
   phys.destroy_guidance_sys();
   EXPECT_EQ(phys.get_guidance_sys(), nullptr);
   phys.create_guidance_sys(guidance_system::GUIDANCE_ROCKET);

@@ -81,7 +81,7 @@ protected:
   }
   static thrown_item* add_launcher(entity* on, const char* id)
   {
-    auto* t = new thrown_item(entity_id::make_unique_id(), ITEM, 0);
+    auto* t = new thrown_item(entity_id::make_unique_id(), 0);
     t->name = id;
     t->set_item_id(id);
     on->add_item(t);

@@ -309,11 +309,13 @@ TEST_F(webshot_test, a_shot_flicks_a_switch_and_intercepts_a_live_grenade)
   EXPECT_EQ(s->get_state(), shot::RETURNING) << "and the shot lands as one into the air";
   done(s);
 
-  thrown_item live(entity_id("GRENADE"), EFLAG_VISIBLE);
-  thrown_item cleared(entity_id("CLEARED"), EFLAG_VISIBLE);
-  cleared.intercept();
-  cleared.set_visible(true);
-  for (thrown_item* g : {&live, &cleared})
+  thrown_item weapon(entity_id("FRAG"), 0);
+  grenade live(entity_id("GRENADE"), EFLAG_VISIBLE);
+  grenade cleared(entity_id("CLEARED"), EFLAG_VISIBLE);
+  live.weapon = &weapon;
+  live.available = false;
+  thrown_item::all_grenades.push_back(&live);
+  for (grenade* g : {&live, &cleared})
   {
     place(g, {20.0f, 1.0f, 5.0f});
     s = fire(g);
@@ -322,7 +324,7 @@ TEST_F(webshot_test, a_shot_flicks_a_switch_and_intercepts_a_live_grenade)
     EXPECT_EQ(s->get_state(), shot::RETURNING);
     done(s);
   }
-  EXPECT_TRUE(thrown_item::get_live_grenades().empty());
+  EXPECT_TRUE(thrown_item::all_grenades.empty());
   EXPECT_FALSE(live.is_visible()) << "intercepted";
   EXPECT_TRUE(cleared.is_visible()) << "a cleared grenade is left alone";
 }

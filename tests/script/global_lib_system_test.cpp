@@ -245,12 +245,16 @@ TEST_F(system_functions_unstarted, before_the_graphics_library_starts_no_texture
 
 TEST_F(system_functions, every_live_grenade_is_cleared)
 {
-  auto* grenade = new thrown_item(entity_id("GRENADE"), 0);
-  world->add_item(grenade);
+  auto* weapon = new thrown_item(entity_id("FRAG"), 0);
+  world->add_item(weapon);
+  weapon->spawn_grenade({0, 1, 0}, 1.0f, true, {0, 0, 0});
+  weapon->spawn_grenade({0, 1, 0}, 1.0f, true, {0, 0, 0});
+  ASSERT_EQ(thrown_item::all_grenades.size(), 2u);
   load_g("bsl \"clear_all_grenades()\"\nbsl \"in_grimbo_mode()\"\npop static g 0\n"
          "bsl \"use_brel_grimbo_as_enemy()\"\npop static g 4");
   EXPECT_EQ(pass(), "");
-  EXPECT_TRUE(thrown_item::get_live_grenades().empty());
+  EXPECT_TRUE(thrown_item::all_grenades.empty());
+  EXPECT_EQ(weapon->get_num_live_grenades(false), 0);
   EXPECT_EQ(num(0), 0.0f);
   EXPECT_EQ(num(4), 0.0f);
 }

@@ -16,6 +16,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/fon_writer.h"
 #include "tools/gun_file_writer.h"
+#include "tools/thrown_file_writer.h"
 #include "tools/icon_writer.h"
 #include "tools/item_file_writer.h"
 #include "tools/language_writer.h"
@@ -323,6 +324,19 @@ void entity_seeds()
                                              "damage:\ndamage_radius 2\nchunkend\n"
                                              "targeting:\nspread_deg 10\ntarget_beam\nchunkend\n")));
   seed("fuzz_entity", "turret.enx", selected(9, write_turret_info_section("normal_damage 8\nmechanical_damage 3")));
+
+  // Thrown items: every "thrown_item_effects:" sub-section with a mirv item, a detonator and
+  // a visual entity, "motion_trail:", and a radio-wired sticky grenade with a mirv chain.
+  seed("fuzz_entity", "thrown.enx",
+       selected(10, write_item_section({"THROWN", 3}) +
+                        full_thrown_item_effects_section("levels\\flash", "bomblet", "clicker", "flash") +
+                        full_motion_trail_section()));
+  seed("fuzz_entity", "radio_grenade.enx",
+       selected(10, write_thrown_item_effects_section("radio_detonated\nradio_detonator_name clicker\n"
+                                                      "bounce:\nsticky\nbouncy\nchunkend\n"
+                                                      "mirv:\nitem bomblet\nnum_mirvs 3\nlocal_mirv_spawn\nchunkend\n"
+                                                      "throw:\nlaunch_spread_deg 30\nchunkend\n") +
+                        write_motion_trail_section("num_blur_images 4\nradius 0.2\n")));
 }
 
 void conglomerate_seeds()
