@@ -5,8 +5,8 @@
 #include "core/transform.h"
 #include "core/vector.h"
 #include "entity/generic_interface.h"
+#include "entity/guidance_system.h"
 #include "entity/physics_world.h"
-#include "items/guidance_system.h"
 
 #include <cstdint>
 
@@ -69,10 +69,13 @@ public:
   // The settings an instance takes from its template.
   void copy_settings(const physical_interface& from);
 
+  // Replaces the system there is; an unknown type keeps it.
   guidance_system* create_guidance_sys(guidance_system::eGuidanceSysType type);
   void destroy_guidance_sys();
   guidance_system* get_guidance_sys() const { return guidance; }
 
+  // Velocity, angular velocity and the accumulated increments to zero.
+  void clear_motion();
   void do_physics(float dt);
   void manage_standing(bool force);
   float get_floor_offset();
@@ -153,7 +156,6 @@ private:
     stopped,
   };
 
-  void clear_motion();
   void run_stuck_check();
   void sweep_for_hits(float dt);
   void store_abs_po(po placement);
