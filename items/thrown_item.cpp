@@ -4,6 +4,7 @@
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
+#include "items/guidance_system.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace
 {
-std::vector<thrown_item*>& live_grenades()
+std::vector<thrown_item*>& launched_items()
 {
   static std::vector<thrown_item*> grenades;
   return grenades;
@@ -25,29 +26,32 @@ thrown_item::thrown_item(const entity_id& id, unsigned int flags, bool live_gren
     : handheld_item(id, ITEM, flags), live(live_grenade)
 {
   if (live)
-    live_grenades().push_back(this);
+    launched_items().push_back(this);
 }
 
 thrown_item::~thrown_item()
 {
   if (live)
-    std::erase(live_grenades(), this);
+    std::erase(launched_items(), this);
 }
 
 // The list changes as grenades go, so a copy is walked.
 void thrown_item::clear_all()
 {
-  const std::vector<thrown_item*> grenades = live_grenades();
+  // Each clear takes its grenade off the list.
+  while (!all_grenades.empty())
+    all_grenades.front()->clear(false);
+  const std::vector<thrown_item*> grenades = launched_items();
   for (thrown_item* g : grenades)
     if (g_world_ptr)
       g_world_ptr->destroy_entity(g);
 }
 
-const std::vector<thrown_item*>& thrown_item::get_live_grenades() { return live_grenades(); }
+const std::vector<thrown_item*>& thrown_item::get_live_grenades() { return launched_items(); }
 
 void thrown_item::intercept()
 {
-  std::erase(live_grenades(), this);
+  std::erase(launched_items(), this);
   live = false;
   set_visible(false);
 }
@@ -99,9 +103,9 @@ void thrown_item::guide(thrown_item& grenade) const
       grenade.physical_ifc()->create_guidance_sys(guidance_system::GUIDANCE_ROCKET));
   if (!target_valid)
     return;
-  rocket->set_target_point(target_hit);
   if (guided)
-    rocket->set_target_entity(script_handles::of(target_ent));
+    rocket->set_target(target_ent);
+  rocket->set_target_point(target_hit);
 }
 
 void thrown_item::apply_effects(entity* user)
@@ -121,4 +125,54 @@ void thrown_item::apply_effects(entity* user)
     guide(*grenade);
   g_world_ptr->add_item(grenade);
   last_grenade = script_handles::of(grenade);
+}
+
+void thrown_item::spawn_grenade(vector3d, float, bool, const vector3d&) {}
+
+// The mirvs fan out evenly about the forward axis: world up, or the detonation direction
+// with the local spawn flag.
+void thrown_item::spawn_mirvs(grenade::eDetonateType type, const vector3d& position, const vector3d& direction,
+                              const entity* target, const vector3d& hit, const vector3d& norm)
+{
+  const bool releases = type == grenade::PROXIMITY || type == grenade::TIME || type == grenade::LASER ||
+                        type == grenade::RADIO;
+  if (!mirv_item || num_mirvs <= 0 || !releases)
+    return;
+  vector3d forward = YVEC;
+  vector3d side = XVEC;
+  if (has(LOCAL_MIRV_SPAWN))
+  {
+    po frame;
+    frame.set_facing(direction);
+    forward = frame.get_z_facing();
+    side = frame.get_x_facing();
+  }
+  vector3d v = side * side_weight + forward * forward_weight;
+  if (v.length2() > 1e-10f)
+    v.normalize();
+  po step;
+  step.set_rot(forward, 360.0f / static_cast<float>(num_mirvs) * 0.017453292f);
+  for (int i = 0; i < num_mirvs; ++i)
+  {
+    target_ent = const_cast<entity*>(target);
+    target_hit = hit;
+    target_norm = norm;
+    target_valid = true;
+    mirv_item->spawn_grenade(v, mirv_item->launch_force, true, position);
+    v = step.non_affine_slow_xform(v);
+  }
+}
+
+thrown_item* thrown_item::get_radio_detonator() const
+{
+  if (!has(RADIO_DETONATED) || radio_detonator_name.length() == 0 || !get_owner())
+    return nullptr;
+  return dynamic_cast<thrown_item*>(get_owner()->find_item_by_name(radio_detonator_name));
+}
+
+void radio_detonate_callback(signaller*, const char* parameter)
+{
+  auto* g = reinterpret_cast<grenade*>(const_cast<char*>(parameter));
+  if (g_world_ptr && g_world_ptr->is_entity_valid(g))
+    g->detonate(grenade::RADIO, nullptr);
 }
