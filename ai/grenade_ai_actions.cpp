@@ -6,6 +6,7 @@
 #include "core/transform.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "items/guidance_system.h"
 #include "items/thrown_item.h"
 #include "items/visual_item.h"
 #include "world/intersection_queries.h"

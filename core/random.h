@@ -18,4 +18,6 @@ float random();
 float rand_fraction();
 // 0 to bound inclusive.
 float random(float bound);
+// Uniform in [-1, 1].
+inline float random_signed() { return 2.0f * random() - 1.0f; }
 }

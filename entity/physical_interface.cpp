@@ -24,10 +24,10 @@ guidance_system* physical_interface::create_guidance_sys(guidance_system::eGuida
     return guidance;
   // A second system replaces the first rather than leaking it.
   destroy_guidance_sys();
-  if (type == guidance_system::GUIDANCE_NONE)
-    guidance = new guidance_system(this);
+  if (type == guidance_system::GUIDANCE_ROCKET && g_guidance_makers.rocket)
+    guidance = g_guidance_makers.rocket(this);
   else
-    guidance = new rocket_guidance_sys(this);
+    guidance = new guidance_system(this);
   return guidance;
 }
 

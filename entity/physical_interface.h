@@ -5,8 +5,8 @@
 #include "core/transform.h"
 #include "core/vector.h"
 #include "entity/generic_interface.h"
+#include "entity/guidance_system.h"
 #include "entity/physics_world.h"
-#include "items/guidance_system.h"
 
 #include <cstdint>
 
@@ -74,6 +74,7 @@ public:
   // The settings an instance takes from its template.
   void copy_settings(const physical_interface& from);
 
+  // Replaces the system there is; an unknown type keeps it.
   guidance_system* create_guidance_sys(guidance_system::eGuidanceSysType type);
   void destroy_guidance_sys();
   guidance_system* get_guidance_sys() const { return guidance; }

@@ -197,7 +197,7 @@ void use_thrown(entity* e, entity* owner)
     t->frame_advance(0.25f);
   }
   t->calculate_target_vector({3, 1, 4}, owner->get_abs_position());
-  t->spawn_mirvs(DETONATE_TIME, {0, 1, 0}, {0, 0, 1}, owner, {0, 1, 2}, {0, 1, 0});
+  t->spawn_mirvs(grenade::TIME, {0, 1, 0}, {0, 0, 1}, owner, {0, 1, 2}, {0, 1, 0});
   if (thrown_item* detonator = t->get_radio_detonator())
     detonator->apply_effects(owner);
   thrown_item::clear_all();

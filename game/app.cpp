@@ -13,6 +13,7 @@
 #include "game/script_functions.h"
 #include "items/item.h"
 #include "items/beam.h"
+#include "items/grenade.h"
 #include "items/scanner.h"
 #include "world/collision_geometry.h"
 #include "world/level_services.h"
@@ -91,6 +92,7 @@ app::app()
   colgeom_init_lists();
   entity::register_signals();
   beam::register_signals();
+  grenade::register_signals();
   trigger::register_signals();
   item::register_signals();
   scanner::register_signals();

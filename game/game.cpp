@@ -6,6 +6,7 @@
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
 #include "hero/hero_item_hooks.h"
+#include "items/item_hooks.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "items/gun_beam_cache.h"
@@ -359,6 +360,7 @@ game::game()
   g_world_hooks.style_init = style_init;
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
+  g_item_game_hooks.grimbo_mode = game_grimbo_mode;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   g_world_hooks.check_item_pickups = item::check_world_pickups;
   install_hero_item_hooks();
@@ -441,6 +443,8 @@ game::~game()
     g_world_hooks.style_poll = nullptr;
     g_world_hooks.style_add_move = nullptr;
   }
+  if (g_item_game_hooks.grimbo_mode == game_grimbo_mode)
+    g_item_game_hooks.grimbo_mode = nullptr;
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
   if (g_world_hooks.check_item_pickups == item::check_world_pickups)

@@ -54,7 +54,6 @@ void show(entity& e)
   }
 }
 
-float uniform_signed() { return 2.0f * tarnok::random() - 1.0f; }
 } // namespace
 
 cached_special_effect::fx_cache::~fx_cache()
@@ -174,7 +173,7 @@ void cached_special_effect::spawn(bool persistent, const vector3d& position, con
     {
       placed.set_facing(facing);
       if (scale_variance > 0.0f)
-        placed.scale3x3(std::max(1.0f + scale_variance * uniform_signed(), 0.1f));
+        placed.scale3x3(std::max(1.0f + scale_variance * tarnok::random_signed(), 0.1f));
       placed.set_position(position);
       if (parent)
         placed = placed * parent->get_abs_po().inverse();
@@ -249,8 +248,8 @@ void cached_special_effect::play_item_sound(bool persistent, const vector3d& pos
   sound_handle = 0;
   if (soxGetSoundStatus(sound) == SOX_STATUS_NONE)
     return;
-  soxSetSoundParam(sound, SOX_PARAM_VOLUME, entry->volume + entry->volume_var * uniform_signed());
-  soxSetSoundParam(sound, SOX_PARAM_PITCH, entry->pitch + entry->pitch_var * uniform_signed());
+  soxSetSoundParam(sound, SOX_PARAM_VOLUME, entry->volume + entry->volume_var * tarnok::random_signed());
+  soxSetSoundParam(sound, SOX_PARAM_PITCH, entry->pitch + entry->pitch_var * tarnok::random_signed());
   if (entry->min_dist >= 0.0f && entry->max_dist >= 0.0f)
     soxSetSoundRange(sound, entry->min_dist, entry->max_dist);
   if (persistent)

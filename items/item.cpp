@@ -20,6 +20,7 @@
 #include <numbers>
 
 item_hero_hooks g_item_hero_hooks;
+item_game_hooks g_item_game_hooks;
 
 const char* const item::item_signal_names[num_item_signals] = {
     "item::PICKUP", "item::USE", "item::SCHWING", "item::DETONATE", "item::ARMED",

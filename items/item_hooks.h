@@ -16,3 +16,12 @@ struct item_hero_hooks
 };
 
 extern item_hero_hooks g_item_hero_hooks;
+
+// What the items ask of the game while one runs; unset, the answer is no.
+struct item_game_hooks
+{
+  // Whether the player plays a villain (either grimbo mode).
+  bool (*grimbo_mode)() = nullptr;
+};
+
+extern item_game_hooks g_item_game_hooks;

@@ -17,12 +17,6 @@ const pstring thrown_item::arm_loop_sound("ARM_LOOP");
 
 namespace
 {
-void remove_first(std::vector<grenade*>& list, grenade* g)
-{
-  const auto at = std::find(list.begin(), list.end(), g);
-  if (at != list.end())
-    list.erase(at);
-}
 } // namespace
 
 thrown_item::thrown_item(const entity_id& id, unsigned int flags) : handheld_item(id, ITEM, flags)
@@ -191,14 +185,8 @@ void thrown_item::clear_all()
 void thrown_item::forget_all_grenades()
 {
   for (grenade* g : all_grenades)
-    if (thrown_item* w = g->weapon)
+    if (thrown_item* w = g->get_weapon())
       w->live_grenades.clear();
   all_grenades.clear();
 }
 
-void thrown_item_remove_live_grenade(grenade* g)
-{
-  if (thrown_item* w = g->weapon)
-    remove_first(w->live_grenades, g);
-  remove_first(thrown_item::all_grenades, g);
-}

@@ -101,7 +101,7 @@ public:
   // That frame back into the world.
   vector3d transform_launch_vec(const vector3d& v) const;
   // The mirv grenades of a detonation of that type, fanned about its direction.
-  void spawn_mirvs(eDetonateType type, const vector3d& position, const vector3d& direction, const entity* target,
+  void spawn_mirvs(grenade::eDetonateType type, const vector3d& position, const vector3d& direction, const entity* target,
                    const vector3d& target_hit, const vector3d& target_norm);
   // The owner's carried detonator of this weapon's grenades, or null.
   thrown_item* get_radio_detonator() const;
@@ -164,6 +164,8 @@ public:
   stringx fly_script;
 
   // Every live grenade of every weapon, in launch order.
+  // This weapon's grenades in flight or lying armed, in launch order.
+  std::vector<grenade*> live_grenades;
   static inline std::vector<grenade*> all_grenades;
   // The target of the next launch, set by whoever launches and cleared by every use.
   static inline script_handles::held<entity> target_ent;
@@ -182,8 +184,6 @@ public:
   static const pstring arm_loop_sound;
 
 private:
-  friend void thrown_item_remove_live_grenade(grenade* g);
-
   // The held model, else the owner: the frame launch vectors are given in.
   const entity* launch_frame() const;
   vector3d spread(const vector3d& v, float cone) const;
@@ -206,7 +206,6 @@ private:
 
   std::shared_ptr<grenade_pool_record> grenade_pool;
   std::unique_ptr<motion_trail_info> motion_trail;
-  std::vector<grenade*> live_grenades;
 };
 
 // Takes the grenade out of its weapon's live list and then out of the global one.

@@ -31,7 +31,6 @@ constexpr float lob_speed = 6.0f;
 const vector3d zero{0.0f, 0.0f, 0.0f};
 
 float uniform() { return tarnok::random(); }
-float uniform_signed() { return 2.0f * tarnok::random() - 1.0f; }
 
 vector3d normalized_if_long(vector3d v)
 {
@@ -81,7 +80,7 @@ vector3d thrown_item::spread(const vector3d& v, float cone) const
   po frame;
   frame.set_facing(v);
   po tilt;
-  tilt.set_rot(frame.get_y_facing(), 0.5f * cone * uniform_signed());
+  tilt.set_rot(frame.get_y_facing(), 0.5f * cone * tarnok::random_signed());
   vector3d out = tilt.non_affine_slow_xform(v);
   po turn;
   turn.set_rot(frame.get_z_facing(), 2.0f * std::numbers::pi_v<float> * uniform());
@@ -126,7 +125,7 @@ void thrown_item::launch_rocket(grenade& g, const vector3d& dir)
   rocket->set_target(target_ent);
   rocket->target_point = target_hit;
   rocket->accuracy = guided_accuracy;
-  rocket->launcher = this;
+  rocket->set_launcher(this);
   rocket->guidance_delay = guidance_delay;
   rocket->accel_delay = accel_delay;
   rocket->wobble_timer_var = wobble_timer_var;
@@ -143,7 +142,7 @@ void thrown_item::launch_rocket(grenade& g, const vector3d& dir)
 
 void thrown_item::show_visual_copy(grenade& g)
 {
-  entity& copy = *g.visual;
+  entity& copy = *g.get_visual();
   copy.set_active(true);
   copy.set_visible(true);
   placed(copy, g.get_abs_po());
@@ -165,7 +164,7 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
   else
   {
     const float pi = std::numbers::pi_v<float>;
-    const float ax = pi * uniform_signed(), ay = pi * uniform_signed(), az = pi * uniform_signed();
+    const float ax = pi * tarnok::random_signed(), ay = pi * tarnok::random_signed(), az = pi * tarnok::random_signed();
     p->set_angular_velocity({ax, ay, az});
     p->set_gravity(true);
   }
@@ -184,9 +183,9 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
   where.set_position(start);
   placed(g, where);
 
-  if (g.visual)
+  if (g.get_visual())
     show_visual_copy(g);
-  entity& shown = g.visual ? *g.visual : g;
+  entity& shown = g.get_visual() ? *g.get_visual() : g;
   if (motion_trail)
     shown.activate_motion_trail(&shown, motion_trail->length, motion_trail->axis, color32{255, 0, 0, 255},
                                 motion_trail->alpha, motion_trail->interval, motion_trail->count, motion_trail->flag);
@@ -195,7 +194,7 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
   g.set_active(true);
   g.set_visible(true);
 
-  g.fuse = timer + timer_var * uniform_signed();
+  g.fuse = timer + timer_var * tarnok::random_signed();
   g.arm_time = arm_timer;
   if (!has(ROCKET) && arm_timer > 0.0f)
     g.clear_of_owner = true;
@@ -234,8 +233,7 @@ void thrown_item::wire_to_radio(grenade& g)
   class signal* radio = source->signal_ptr(radio_detonate_signal);
   if (!radio)
     return;
-  g.radio_signal = radio;
-  g.radio_callback = radio->add_callback(radio_detonate_callback, reinterpret_cast<char*>(&g), true);
+  g.set_radio_signal(radio, radio->add_callback(radio_detonate_callback, reinterpret_cast<char*>(&g), true));
   if (detonator)
     detonator->inc_count();
 }
@@ -250,7 +248,7 @@ void thrown_item::start_fly_script(grenade& g)
   vm_thread* thread = script::new_thread(index);
   if (!thread)
     return;
-  script::push_arg(g.visual ? g.visual : &g);
+  script::push_arg(g.get_visual() ? g.get_visual() : &g);
   g.fly_thread = thread;
   g.fly_thread_id = thread->get_id();
   script::exec_thread(false);
@@ -264,7 +262,7 @@ void thrown_item::prepare_grenade(grenade& g)
   else if (entity* shared = visual_entity)
   {
     entity* copy = shared->make_instance(entity_id::make_unique_id(), visual_copy_flags);
-    g.visual = copy;
+    g.set_visual(copy);
     if (physical_interface* p = copy->physical_ifc())
       p->set_flag(physical_interface::ENABLED, false);
     copy->set_collisions_active(false, true);
@@ -286,8 +284,8 @@ void thrown_item::prepare_grenade(grenade& g)
   {
     g_world_ptr->add_dynamic_instanced_entity(&g);
     g_world_ptr->guarantee_active(&g);
-    if (g.visual)
-      g_world_ptr->add_dynamic_instanced_entity(g.visual);
+    if (entity* copy = g.get_visual())
+      g_world_ptr->add_dynamic_instanced_entity(copy);
   }
 }
 
@@ -308,7 +306,7 @@ grenade* thrown_item::get_new_grenade()
   }
   physical_interface* p = g->physical_ifc();
   p->set_gravity(!has(ROCKET));
-  g->weapon = this;
+  g->set_weapon(this);
   g->available = false;
   g->detonated = false;
   g->first_frame = true;
@@ -325,11 +323,11 @@ vector3d thrown_item::calculate_target_vector(const vector3d& target, const vect
   return lob_velocity(d, lob_speed);
 }
 
-void thrown_item::spawn_mirvs(eDetonateType type, const vector3d& position, const vector3d& direction,
+void thrown_item::spawn_mirvs(grenade::eDetonateType type, const vector3d& position, const vector3d& direction,
                               const entity* target, const vector3d& hit, const vector3d& norm)
 {
-  const bool releases = type == DETONATE_PROXIMITY || type == DETONATE_TIME || type == DETONATE_LASER ||
-                        type == DETONATE_RADIO;
+  const bool releases = type == grenade::PROXIMITY || type == grenade::TIME || type == grenade::LASER ||
+                        type == grenade::RADIO;
   if (!mirv_item || num_mirvs <= 0 || !releases)
     return;
   vector3d forward{0.0f, 1.0f, 0.0f};
@@ -370,5 +368,5 @@ void radio_detonate_callback(signaller*, const char* parameter)
 {
   auto* g = reinterpret_cast<grenade*>(const_cast<char*>(parameter));
   if (g_world_ptr && g_world_ptr->is_entity_valid(g))
-    g->detonate(DETONATE_RADIO, nullptr);
+    g->detonate(grenade::RADIO, nullptr);
 }

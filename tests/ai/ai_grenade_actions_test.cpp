@@ -231,8 +231,8 @@ TEST_F(grenade_actions, a_rocket_follows_its_target_to_the_launch_and_hands_it_o
   EXPECT_NEAR(s.velocity.length(), 20.0f, 1e-3f);
   rocket_guidance_sys* guidance = noting_launcher::guidance(s);
   ASSERT_NE(guidance, nullptr) << "a guided rocket";
-  expect_near(guidance->target_point, chest, 1e-5f, "homes on the chest");
-  EXPECT_EQ(guidance->target, hero);
+  expect_near(guidance->get_target_point(), chest, 1e-5f, "homes on the chest");
+  EXPECT_EQ(guidance->get_target(), hero);
   expect_near(launcher.launch_vec, {0, 0, 1}, 1e-6f, "the item's own direction put back");
   EXPECT_EQ(launcher.launch_force, 20.0f);
 
@@ -294,7 +294,7 @@ TEST_F(grenade_actions, a_guided_rocket_without_a_world_aim_homes_short_of_the_w
   EXPECT_NEAR(p.x, me.x, 1e-3f);
   EXPECT_NEAR(p.y, me.y, 1e-3f);
   EXPECT_NEAR(p.z, 6.0f, 1e-2f) << "the wall at 5, less its normal; not 1000 ahead";
-  EXPECT_EQ(guidance->target, nullptr) << "point-guided homes on no entity";
+  EXPECT_EQ(guidance->get_target(), nullptr) << "point-guided homes on no entity";
 }
 
 TEST_F(grenade_actions, a_fan_spreads_its_rockets_evenly_about_the_line_to_the_point)

@@ -158,8 +158,9 @@ TEST_F(physics_settings_test, guidance_systems_by_type)
   EXPECT_EQ(phys.get_guidance_sys()->get_type(), 0);
   // A second one replaces the first; an unknown type keeps what there is.
   EXPECT_EQ(phys.create_guidance_sys(guidance_system::GUIDANCE_ROCKET)->get_type(), 1);
+  EXPECT_NE(dynamic_cast<rocket_guidance_sys*>(phys.get_guidance_sys()), nullptr) << "the items' maker made it";
   EXPECT_EQ(phys.create_guidance_sys(static_cast<guidance_system::eGuidanceSysType>(7))->get_type(), 1);
-  EXPECT_EQ(phys.get_guidance_sys()->physics, &phys);
+  EXPECT_EQ(phys.get_guidance_sys()->get_owner(), &phys);
   phys.destroy_guidance_sys();
   EXPECT_EQ(phys.get_guidance_sys(), nullptr);
   phys.create_guidance_sys(guidance_system::GUIDANCE_ROCKET);

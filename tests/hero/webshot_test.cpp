@@ -312,7 +312,7 @@ TEST_F(webshot_test, a_shot_flicks_a_switch_and_intercepts_a_live_grenade)
   thrown_item weapon(entity_id("FRAG"), 0);
   grenade live(entity_id("GRENADE"), EFLAG_VISIBLE);
   grenade cleared(entity_id("CLEARED"), EFLAG_VISIBLE);
-  live.weapon = &weapon;
+  live.set_weapon(&weapon);
   live.available = false;
   thrown_item::all_grenades.push_back(&live);
   for (grenade* g : {&live, &cleared})

@@ -379,7 +379,7 @@ TEST_F(thrown_item_test, a_use_launches_along_the_launch_vector_from_the_holder_
   grenade* g = t->last_grenade_spawned;
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(g->is_live_grenade());
-  EXPECT_EQ(static_cast<thrown_item*>(g->weapon), t);
+  EXPECT_EQ(g->get_weapon(), t);
   expect_near(launch_of(g), vector3d{0.0f, 0.70710677f, 0.70710677f} * 5.0f, 1e-5f, "the holder's frame");
   expect_near(g->get_abs_position(), thrower->get_abs_position(), 1e-5f, "from the holder");
   EXPECT_TRUE(g->is_visible());
@@ -421,7 +421,7 @@ TEST_F(thrown_item_test, the_pool_hands_out_a_cleared_grenade_again_to_any_insta
   copy->set_owner(thrower);
   copy->apply_effects(thrower);
   EXPECT_EQ(static_cast<grenade*>(copy->last_grenade_spawned), first) << "reused from the shared pool";
-  EXPECT_EQ(static_cast<thrown_item*>(first->weapon), copy);
+  EXPECT_EQ(first->get_weapon(), copy);
   EXPECT_EQ(t->get_grenade_pool()->grenades.size(), 1u);
   thrown_item::clear_all();
 }
@@ -514,9 +514,9 @@ TEST_F(thrown_item_test, a_rocket_faces_its_launch_with_the_weapons_guidance_and
   ASSERT_EQ(sys->get_type(), guidance_system::GUIDANCE_ROCKET);
   auto* rocket = static_cast<rocket_guidance_sys*>(sys);
   EXPECT_EQ(rocket->homing, guidance_system::HOME_ON_ENTITY) << "guided_percent 1";
-  EXPECT_EQ(rocket->target, aim);
+  EXPECT_EQ(rocket->get_target(), aim);
   expect_near(rocket->target_point, {2, 2, 3}, 0.0f, "the target point follows the entity");
-  EXPECT_EQ(rocket->launcher, r);
+  EXPECT_EQ(rocket->get_launcher(), r);
   EXPECT_FLOAT_EQ(rocket->accuracy, 0.5f);
   EXPECT_FLOAT_EQ(rocket->turn_factor, 0.6f);
   EXPECT_FLOAT_EQ(rocket->accel_factor, 3.0f);
@@ -585,10 +585,10 @@ TEST_F(thrown_item_test, a_visual_entity_flies_in_the_grenades_place)
   std::string reports = reports_of([&] { t->apply_effects(thrower); });
   EXPECT_EQ(reports, "");
   grenade* g = t->last_grenade_spawned;
-  ASSERT_NE(g->visual, nullptr);
-  EXPECT_NE(g->visual, static_cast<entity*>(t->visual_entity)) << "a copy";
-  EXPECT_TRUE(g->visual->is_visible());
-  expect_near(g->visual->get_abs_position(), g->get_abs_position(), 1e-5f, "where the grenade is");
+  ASSERT_NE(g->get_visual(), nullptr);
+  EXPECT_NE(g->get_visual(), static_cast<entity*>(t->visual_entity)) << "a copy";
+  EXPECT_TRUE(g->get_visual()->is_visible());
+  expect_near(g->get_visual()->get_abs_position(), g->get_abs_position(), 1e-5f, "where the grenade is");
   thrown_item::clear_all();
 
   thrown_item* bare = held(write_thrown_item_effects_section("visual_entity nowhere\n"), "bare");
@@ -610,12 +610,12 @@ TEST_F(thrown_item_test, mirvs_fan_out_evenly_about_the_forward_axis_for_the_cau
   thrown_item* m = t->mirv_item;
   ASSERT_NE(m, nullptr);
   const vector3d at{1, 2, 1};
-  for (eDetonateType none : {DETONATE_CONTACT, DETONATE_CHAIN, DETONATE_LOST})
+  for (grenade::eDetonateType none : {grenade::CONTACT, grenade::CHAIN, grenade::LOST})
   {
     t->spawn_mirvs(none, at, {0, 0, 1}, nullptr, at, at);
     EXPECT_EQ(m->get_num_live_grenades(false), 0) << "cause " << none;
   }
-  t->spawn_mirvs(DETONATE_TIME, at, {0, 0, 1}, thrower, {5, 5, 5}, {0, 1, 0});
+  t->spawn_mirvs(grenade::TIME, at, {0, 0, 1}, thrower, {5, 5, 5}, {0, 1, 0});
   ASSERT_EQ(m->get_live_grenades().size(), 4u);
   const float r = 0.70710677f;
   const vector3d expected[] = {{r, r, 0}, {0, r, r}, {-r, r, 0}, {0, r, -r}};
@@ -630,7 +630,7 @@ TEST_F(thrown_item_test, mirvs_fan_out_evenly_about_the_forward_axis_for_the_cau
 
   // Local spawn: about the detonation's direction.
   t->set_handheld_flag(thrown_item::LOCAL_MIRV_SPAWN, true);
-  t->spawn_mirvs(DETONATE_RADIO, at, {1, 0, 0}, nullptr, at, at);
+  t->spawn_mirvs(grenade::RADIO, at, {1, 0, 0}, nullptr, at, at);
   ASSERT_EQ(m->get_live_grenades().size(), 4u);
   for (const grenade* g : m->get_live_grenades())
     EXPECT_NEAR(launch_of(g).x, r, 1e-5f) << "each leans along the direction";
@@ -665,7 +665,7 @@ TEST_F(thrown_item_test, a_detonator_sets_off_every_charge_wired_to_it_and_count
   for (grenade* g : charges)
   {
     EXPECT_TRUE(g->detonated) << "every charge goes off";
-    EXPECT_EQ(g->radio_signal, nullptr) << "its callback taken off while the signal ran";
+    EXPECT_EQ(g->get_radio_signal(), nullptr) << "its callback taken off while the signal ran";
   }
   EXPECT_EQ(t->get_num_live_grenades(false), 0);
 
