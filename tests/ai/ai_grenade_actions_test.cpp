@@ -231,8 +231,9 @@ TEST_F(grenade_actions, a_rocket_follows_its_target_to_the_launch_and_hands_it_o
   EXPECT_NEAR(s.velocity.length(), 20.0f, 1e-3f);
   rocket_guidance_sys* guidance = noting_launcher::guidance(s);
   ASSERT_NE(guidance, nullptr) << "a guided rocket";
-  expect_near(guidance->get_target_point(), chest, 1e-5f, "homes on the chest");
   EXPECT_EQ(guidance->get_target(), hero);
+  expect_near(guidance->get_target_point(), hero->get_abs_position(), 1e-5f,
+              "launched at the chest, then homing on where the target stands");
   expect_near(launcher.launch_vec, {0, 0, 1}, 1e-6f, "the item's own direction put back");
   EXPECT_EQ(launcher.launch_force, 20.0f);
 
