@@ -362,7 +362,7 @@ void fill_span(const triangle_job& t, int y, int first_x, int last_x)
     const float w = t.perspective ? 1.0f / static_cast<float>(q_row + t.dqdx * i) : 1.0f;
     for (int k = t.first_attr; k < t.n; ++k)
       attrs[k] = (row[k] + step[k] * fi) * w;
-    int result[4];
+    int result[4] = {};
     shade(t.plans, t.stages, attrs, t.tex_base, *t.start, result);
     if (!t.alpha_free && !alpha_passes(result[3]))
       continue;
