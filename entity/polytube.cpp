@@ -122,6 +122,7 @@ void polytube::copy_instance_data(const polytube& from)
   use_curve = from.use_curve;
   max_length = from.max_length;
   additive = from.additive;
+  force_start = from.force_start;
   texture_speed = from.texture_speed;
   texture_start = from.texture_start;
   // The template's entity radius sizes the copies; a template without one (a tube made

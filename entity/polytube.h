@@ -105,6 +105,9 @@ public:
   void set_texture_start(float v) { texture_start = v; }
   bool get_additive() const { return additive; }
   void set_additive(bool on) { additive = on; }
+  // A switch scripts write; changing it marks the curve for recomputing.
+  bool get_force_start() const { return force_start; }
+  void set_force_start(bool on) { force_start = on; }
   bool get_use_curve() const { return use_curve; }
   void set_use_curve(bool on) { use_curve = on; }
 
@@ -112,6 +115,7 @@ private:
   void init();
 
   bool use_curve = true;
+  bool force_start = true;
   bool additive = false;
   spline curve;
   std::unique_ptr<mat_fac> material;

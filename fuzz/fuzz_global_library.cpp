@@ -1,12 +1,12 @@
-// Calls the functions of the global, vector3d, list, widget and hero libraries and of the
-// object libraries (anim, entity, signaller, sound instance, switch, trigger, script
-// controller, script signal source) with arbitrary object and argument slots, on first and
+// Calls the functions of the global, vector3d, list, widget, entity widget and hero libraries
+// and of the object libraries (anim, entity, gun, item, scanner, scene animation, signaller,
+// sound instance, switch, trigger, polytube, script controller, script signal source) with arbitrary object and argument slots, on first and
 // repeated calls, in a small running level (a game with its world and its cameras, the hero's
 // chase camera among them, a one-room terrain, a hero with a capsule and a brain running the
 // hero goal and the hero locomotion, a trigger, a switch, an entity destroyed since, the scripted camera, the
 // game's two script controllers and its signal source, the HUD and the script widget holder,
 // the input and view managers, the sound library with two loaded sources, an animation
-// loaded, and, made again for every input, a plain widget, a widget of each picture and each
+// loaded, and, made again for every input, a plain widget, an entity widget showing nothing, a widget of each picture and each
 // text class, the handle of one deleted since, a list of three elements of each type, the
 // hero's looping animation and one removed since, a prepared sound and one stopped since).
 // Each call checks that the function leaves the stack top exactly where its slots and
@@ -27,6 +27,10 @@
 #include "game/game.h"
 #include "game/library_declarations.h"
 #include "game/script_functions.h"
+#include "entity/polytube.h"
+#include "items/gun.h"
+#include "items/scanner.h"
+#include "items/thrown_item.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "entity/switch_obj.h"
@@ -45,6 +49,7 @@
 #include "tools/anim_writer.h"
 #include "tools/library_fuzz_seeds.h"
 #include "tools/sound_bank_writer.h"
+#include "ui/entity_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/scroll_text_widget.h"
@@ -99,6 +104,8 @@ struct level
   std::uint32_t anims[2] = {};
   std::uint32_t sounds[2] = {};
   entity* dancer = nullptr;
+  // A gun, a thrown item, an item, a scanner, a polytube and, per input, an entity widget.
+  std::uint32_t objects[6] = {};
 };
 
 level* the_level = nullptr;
@@ -170,6 +177,15 @@ void set_up()
   world->add_to_entities(the_level->dancer);
   ett_manager::instance->load(stringx("spin"));
   g_game_ptr->hud_init();
+  entity* items[] = {new gun(entity_id("GUN"), EFLAG_VISIBLE), new thrown_item(entity_id("BOMB"), EFLAG_VISIBLE),
+                     new item(entity_id("GEM"), ITEM, EFLAG_VISIBLE),
+                     new scanner(entity_id("EYE"), SCANNER, EFLAG_VISIBLE)};
+  for (int i = 0; i < 4; ++i)
+  {
+    world->add_to_entities(items[i]);
+    the_level->objects[i] = items[i]->script_handle();
+  }
+  the_level->objects[4] = world->add_polytube(entity_id("TUBE"), EFLAG_VISIBLE)->script_handle();
 }
 
 // The animations and sounds of the last input's calls go; a fresh set is made.
@@ -222,6 +238,7 @@ void make_widgets()
     scroll};
   for (int i = 0; i < 6; ++i)
     the_level->texts[i] = texts[i]->script_handle();
+  the_level->objects[5] = (new entity_widget("SHOWCASE", holder, 0, 0, nullptr))->script_handle();
   auto* gone = new widget("GONE", holder, 0.0f, 0.0f);
   the_level->deleted_widget = gone->script_handle();
   delete gone;
@@ -293,8 +310,10 @@ private:
 
 std::uint32_t slot_value(reader& in)
 {
-  switch (in.byte() % 25)
+  switch (in.byte() % 26)
   {
+  case 25:
+    return the_level->objects[in.byte() % 6];
   case 23:
     return the_level->anims[in.byte() % 2];
   case 24:

@@ -13,6 +13,7 @@
 #include "game/global_lib_progress.h"
 #include "game/global_lib_saves.h"
 #include "game/global_lib_system.h"
+#include "game/script_item_services.h"
 #include "hero/hero_lib.h"
 #include "items/gun.h"
 #include "items/item.h"
@@ -35,8 +36,10 @@
 #include "scriptlib/signal_lib.h"
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/item_lib.h"
+#include "scriptlib/scanner_lib.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/trigger_lib.h"
+#include "ui/entity_widget_lib.h"
 #include "ui/widget_lib.h"
 
 #include <string_view>
@@ -368,14 +371,17 @@ void register_script_libs()
   g_scriptlib_hooks.set_force_simple_shadow = set_character_simple_shadow;
   hook_up_game_sound();
   hook_up_items();
+  hook_up_item_services();
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;
   register_global_lib();
   register_anim_lib();
   register_entity_lib();
+  register_entity_widget_lib();
   register_gun_lib();
   register_item_lib();
+  register_scanner_lib();
   register_scene_anim_lib();
   register_signal_lib();
   register_sound_inst_lib();

@@ -17,7 +17,7 @@ public:
   void read_value(chunk_file& file, char* dst) override;
 };
 
-// The type, "set_target_info(entity,vector3d,vector3d)" on it and the global "to_gun(entity)".
+// The type, its muzzle, blaster beam and target functions and the global "to_gun(entity)".
 void register_gun_lib();
 
 std::span<const library_entry> gun_library_entries();

@@ -18,7 +18,8 @@ public:
   void read_value(chunk_file& file, char* dst) override;
 };
 
-// The type and "use()" on it; the other item functions are not registered by this build.
+// The type, its functions and the global "create_item(str)", "set_target_info(entity,vector3d,vector3d)"
+// and "to_item(entity)".
 void register_item_lib();
 
 std::span<const library_entry> item_library_entries();

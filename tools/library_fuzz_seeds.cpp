@@ -59,6 +59,11 @@ std::string typed_slot(std::string_view type)
     return {char(23), char(0)};
   if (type == "sound_instance")
     return {char(24), char(0)};
+  constexpr const char* object_types[] = {"gun", "item", "scanner", "polytube", "entity_widget"};
+  constexpr char object_slots[] = {0, 1, 3, 4, 5};
+  for (int i = 0; i < 5; ++i)
+    if (type == object_types[i])
+      return {char(25), object_slots[i]};
   if (type == "str")
     return {char(4)};
   if (type == "widget")
@@ -107,7 +112,8 @@ std::vector<fuzz_seed> library_fuzz_seeds()
                               {"typed", 0x0b, -1}, {"pictures", 0x0b, 14}, {"deleted_widgets", 0x0b, 15},
                               {"texts", 0x0b, 16}, {"switches", 0x0b, 18}, {"controllers", 0x0b, 19},
                               {"destroyed_entities", 0x0b, 21}, {"scripted_camera", 0x0b, 22}, {"infinities", 0x0b, 8},
-                              {"anims", 0x0b, 23}, {"sounds", 0x0b, 24}, {"unset", 0x0b, 1}};
+                              {"anims", 0x0b, 23}, {"sounds", 0x0b, 24}, {"unset", 0x0b, 1},
+                              {"objects", 0x0b, 25}};
   std::vector<fuzz_seed> seeds;
   for (const variant& v : variants)
     for (std::size_t first = 0, part = 1; first < declarations.size(); first += library_fuzz_calls, ++part)
@@ -120,7 +126,7 @@ std::vector<fuzz_seed> library_fuzz_seeds()
           calls += typed_slots(declarations[n]);
         else
           for (int i = 0; i < library_call_slots(declarations[n]); ++i)
-            calls += v.kind == 16 ? std::string{char(v.kind), char(n % 6)}
+            calls += v.kind == 16 || v.kind == 25 ? std::string{char(v.kind), char(n % 6)}
                      : v.kind == 10 || v.kind == 14 || v.kind == 19 || v.kind == 23 || v.kind == 24
                          ? std::string{char(v.kind), char(n % 5)}
                          : std::string(1, static_cast<char>(v.kind));

@@ -18,7 +18,9 @@
 // 17 a trigger, 18 a switch, 19 a script controller (the next byte picks the first or the
 // second), 20 the game's script signal source, 21 an entity destroyed since, 22 the scripted
 // camera, 23 an anim (the next byte picks the hero's looping animation or a tree removed
-// since), 24 a sound instance (the next byte picks a prepared sound or one stopped since).
+// since), 24 a sound instance (the next byte picks a prepared sound or one stopped since), 25
+// an object (the next byte picks a gun, a thrown item, an item, a scanner, a polytube or an
+// entity widget).
 // Missing bytes read as 0.
 struct fuzz_seed
 {
