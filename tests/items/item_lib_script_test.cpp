@@ -116,19 +116,20 @@ TEST_F(item_lib_scripts, functions_of_another_kind_of_item_report_and_leave_neut
     const char* signature;
     const char* complaint;
   } const cases[] = {
-    {"GEM", "get_owner()", "$GEM.get_owner(): not a hand-held item"},
-    {"GEM", "get_visual_item()", "$GEM.get_visual_item(): not a hand-held item"},
-    {"PISTOL", "get_launch_force()", "$PISTOL.get_launch_force(): not a thrown item"},
-    {"GEM", "get_last_grenade_spawned()", "$GEM.get_last_grenade_spawned(): not a thrown item"},
-    {"PROP", "get_count()", "$PROP.get_count(): not an item"},
+    {"item GEM", "get_owner()", "$GEM.get_owner(): not a hand-held item"},
+    {"item GEM", "get_visual_item()", "$GEM.get_visual_item(): not a hand-held item"},
+    {"item PISTOL", "get_launch_force()", "$PISTOL.get_launch_force(): not a thrown item"},
+    {"item GEM", "get_last_grenade_spawned()", "$GEM.get_last_grenade_spawned(): not a thrown item"},
+    {"entity PROP", "get_count()", "$PROP.get_count(): not an item"},
+    {"item PROP", "get_count()", "item::get_count(): the entity value is null, unset or stale"},
   };
   std::string body;
   int offset = 0;
   for (const auto& c : cases)
   {
     const std::string at = std::to_string(offset);
-    body += "psh imm 5\npop static _items " + at + "\n" + call(c.value, "", c.signature) + "pop static _items " + at +
-            "\n";
+    body += "psh imm 5\npop static _items " + at + "\npsh obj " + c.value + "\nbsl item \"" + c.signature +
+            "\"\npop static _items " + at + "\n";
     offset += 4;
   }
   body += "psh imm 5\npop static _items 32\n" + call("PISTOL", "", "get_launch_vec()") +
@@ -243,8 +244,7 @@ TEST_F(item_lib_scripts, only_a_blaster_has_blaster_beams)
                                   "bsl gun \"get_blaster_beam()\"\npop static _items 0\n"
                                   "psh imm 5\npop static _items 4\npsh obj gun BLASTER\n"
                                   "bsl gun \"get_blaster_beam()\"\npop static _items 4\n");
-  EXPECT_EQ(reports.find("gun::get_blaster_beam(): PISTOL is not a blaster"), reports.rfind("is not a blaster"))
-      << "reported once, for the pistol only: " << reports;
+  EXPECT_EQ(reports.find("is not a blaster"), reports.rfind("is not a blaster")) << "the pistol only: " << reports;
   EXPECT_TRUE(contains(reports, "gun::get_blaster_beam(): PISTOL is not a blaster")) << reports;
   EXPECT_EQ(script_word(0), 0u);
   EXPECT_EQ(script_word(4), 0u) << "a blaster that fired nothing has no beam";

@@ -42,11 +42,19 @@ protected:
 
   std::string run(const std::string& body)
   {
-    const std::string text = "object _objects global\nstatic 64\nfunction _objects()\n" + body + "ret\nend\n";
-    std::string said = load(text, "entity WEB levels\\web pos 0 0 0 chunkend\n"
-                                  "entity PROP levels\\prop pos 1 0 1 chunkend\n");
+    const std::string text = "object _objects global\nstatic 128\nfunction _objects()\n" + body + "ret\nend\n";
+    load(text, "entity HERO_START levels\\start pos -4 0 0 chunkend\n"
+               "entity WEB levels\\web pos 0 0 0 chunkend\n"
+               "entity PROP levels\\prop pos 1 0 1 chunkend\n");
     frame(1.0f / 30.0f);
-    return said + reports;
+    return reports;
+  }
+  // What the script's calls reported, without the level's own loading notes.
+  std::string script_reports(const std::string& body)
+  {
+    const std::string all = run(body);
+    const std::size_t first = all.find("__auto");
+    return first == std::string::npos ? std::string() : all.substr(first);
   }
   polytube* web() { return dynamic_cast<polytube*>(named("WEB")); }
 };
@@ -78,7 +86,7 @@ TEST_F(polytube_functions, a_straight_curve_is_its_control_points_recomputed_on_
                            on_web("psh imm 3\n" + point(9, 9, 9), "set_control_pt(num,vector3d)") +
                            on_web("psh imm 1\n", "get_control_pt(num)") +
                            "pop static _objects 24\npop static _objects 20\npop static _objects 16\n";
-  ASSERT_EQ(run(body), "");
+  ASSERT_EQ(script_reports(body), "");
   EXPECT_EQ(num(0), 3.0f);
   EXPECT_EQ(vec(4).x, 2.0f);
   EXPECT_EQ(vec(4).y, 1.0f);
@@ -90,7 +98,7 @@ TEST_F(polytube_functions, a_straight_curve_is_its_control_points_recomputed_on_
 // Indexes that name no point are reported and read as the zero vector.
 TEST_F(polytube_functions, reading_a_point_that_is_not_there_reports_and_gives_zero)
 {
-  const char* const cases[] = {"psh imm 2\n", "psh imm -1\n", "psh imm 1e10\n"};
+  const char* const cases[] = {"psh imm 99\n", "psh imm -1\n", "psh imm 1e10\n"};
   std::string body = add_points(2);
   int offset = 0;
   for (const char* index : cases)
@@ -111,20 +119,20 @@ TEST_F(polytube_functions, reading_a_point_that_is_not_there_reports_and_gives_z
     EXPECT_EQ(vec(at).y, 0.0f);
     EXPECT_EQ(vec(at).z, 0.0f);
   }
-  EXPECT_TRUE(contains(reports, "$WEB.get_control_pt(): no point 2 (it has 2)")) << reports;
+  EXPECT_TRUE(contains(reports, "$WEB.get_control_pt(): no point 99 (it has 2)")) << reports;
   EXPECT_TRUE(contains(reports, "$WEB.get_curve_pt(): no point -1")) << reports;
 }
 
 TEST_F(polytube_functions, force_start_set_to_its_value_stops_the_curve_update)
 {
-  ASSERT_EQ(run(on_web("psh imm 1\n", "set_force_start(num)")), "");
+  ASSERT_EQ(script_reports(on_web("psh imm 1\n", "set_force_start(num)")), "");
   EXPECT_FALSE(web()->get_curve().dirty);
   EXPECT_TRUE(web()->get_force_start());
 }
 
 TEST_F(polytube_functions, force_start_changed_starts_the_curve_update)
 {
-  ASSERT_EQ(run(on_web("psh imm 0\n", "set_force_start(num)")), "");
+  ASSERT_EQ(script_reports(on_web("psh imm 0\n", "set_force_start(num)")), "");
   EXPECT_TRUE(web()->get_curve().dirty);
   EXPECT_FALSE(web()->get_force_start());
 }
@@ -138,7 +146,7 @@ TEST_F(polytube_functions, the_look_is_set_and_read_back)
       "pop static _objects 8\n" + on_web("psh imm 12\n", "set_max_length(num)") + on_web("", "get_max_length()") +
       "pop static _objects 12\n" + on_web("psh imm 1\n", "set_additive(num)") +
       on_web("psh imm 0.25\n", "set_start_v(num)") + on_web("psh str \"web\"\n", "set_material(str)");
-  ASSERT_EQ(run(body), "");
+  ASSERT_EQ(script_reports(body), "");
   EXPECT_EQ(num(0), 6.0f);
   EXPECT_FLOAT_EQ(num(4), 0.3f);
   EXPECT_FLOAT_EQ(num(8), 2.5f);
@@ -171,7 +179,7 @@ TEST_F(polytube_functions, point_animations_start_only_on_points_there_and_are_a
 
 TEST_F(polytube_functions, killing_every_point_animation_with_snap_puts_the_points_back)
 {
-  ASSERT_EQ(run(add_points(2) + on_web("psh imm 0\n" + point(0, 3, 0) + "psh imm 1\npsh imm 0\n",
+  ASSERT_EQ(script_reports(add_points(2) + on_web("psh imm 0\n" + point(0, 3, 0) + "psh imm 1\npsh imm 0\n",
                                        "set_pt_anim(num,vector3d,num,num)") +
                 "bsl \"wait_frame()\"\n" + on_web("psh imm -1\npsh imm 1\n", "kill_pt_anim(num,num)")),
             "");

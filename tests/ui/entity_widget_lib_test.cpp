@@ -67,7 +67,8 @@ TEST_F(entity_widget_functions, a_file_that_makes_no_entity_is_reported_and_bad_
          "psh static g 8\nbsl entity_widget \"stop_animation()\"\n"
          "psh static g 8\nbsl entity_widget \"get_entity()\"\npop static g 12\n");
   const std::string reports = pass();
-  EXPECT_NE(reports.find("the entity file interface\\entities\\missing made no entity"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("create_entity_widget(str): the entity file interface"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("missing made no entity"), std::string::npos) << reports;
   ASSERT_NE(widget_at<entity_widget>(0), nullptr) << "the widget stands, showing nothing";
   EXPECT_EQ(entity_at(4), nullptr);
   EXPECT_NE(reports.find("the widget is not a entity_widget"), std::string::npos) << reports;
