@@ -31,7 +31,7 @@ const std::vector<library_declaration>& library_declarations()
     for (const global_function_entry& e : global_library_entries())
       out.push_back({"_global_slc", e.signature, e.result});
     for (std::span<const library_entry> entries :
-         {vector3d_library_entries(), list_library_entries(), widget_library_entries(), entity_widget_library_entries(), tarnok_library_entries(),
+         {vector3d_library_entries(), list_library_entries(), widget_library_entries(), tarnok_library_entries(),
           ai_library_entries()})
       for (const library_entry& e : entries)
         out.push_back({e.type, e.signature, e.result});
@@ -47,7 +47,7 @@ const std::vector<library_declaration>& object_library_declarations()
     for (std::span<const library_entry> entries :
          {anim_library_entries(), entity_library_entries(), gun_library_entries(), item_library_entries(),
           signal_library_entries(), sound_instance_library_entries(), switch_library_entries(), trigger_library_entries(), controller_library_entries(), mfg_library_entries(),
-          scanner_library_entries(), scene_anim_library_entries(), polytube_library_entries()})
+          scanner_library_entries(), scene_anim_library_entries(), polytube_library_entries(), entity_widget_library_entries()})
       for (const library_entry& e : entries)
         out.push_back({e.type, e.signature, e.result});
     return out;
