@@ -36,7 +36,7 @@ protected:
 // Statics: 0 the widget, 4 its entity, 8 a widget of a file that makes nothing.
 TEST_F(entity_widget_functions, a_made_widget_shows_its_entity_on_layer_3_and_takes_its_turn_and_scale)
 {
-  load_g("psh str \"interface\\\\entities\\\\crate\"\nbsl \"create_entity_widget(str)\"\npop static g 0\n"
+  load_g("psh str \"interface\\\\entities\\\\crate\"\nbsl _global_slc \"create_entity_widget(str)\"\npop static g 0\n"
          "psh static g 0\nbsl entity_widget \"get_entity()\"\npop static g 4\n"
          "psh static g 0\npsh imm 0.5\npsh imm 1\npsh imm 1.5\nbsl entity_widget \"set_entity_rotation(num,num,num)\"\n"
          "psh static g 0\npsh imm 2\npsh imm 3\nbsl entity_widget \"scale_to(num,num)\"\n"
@@ -61,7 +61,7 @@ TEST_F(entity_widget_functions, a_made_widget_shows_its_entity_on_layer_3_and_ta
 
 TEST_F(entity_widget_functions, a_file_that_makes_no_entity_is_reported_and_bad_values_are_refused)
 {
-  load_g("psh str \"interface\\\\entities\\\\missing\"\nbsl \"create_entity_widget(str)\"\npop static g 0\n"
+  load_g("psh str \"interface\\\\entities\\\\missing\"\nbsl _global_slc \"create_entity_widget(str)\"\npop static g 0\n"
          "psh static g 0\nbsl entity_widget \"get_entity()\"\npop static g 4\n"
          "bsl \"create_rect_widget()\"\npop static g 8\n"
          "psh static g 8\nbsl entity_widget \"stop_animation()\"\n"
