@@ -27,7 +27,7 @@ constexpr float laser_aimer_speed_mod = 10.0f;
 constexpr float laser_slow_motion_chance = 0.1f;
 constexpr unsigned int laser_style_move = 45;
 constexpr int laser_death_ray_factor = 100;
-constexpr float laser_min_aim_length2 = 1e-10f;
+constexpr float laser_min_aim_length = 1e-10f;
 
 void laser_slow_motion()
 {
@@ -110,8 +110,8 @@ void tarnok_weblaser_ai_action::fire(entity& hero)
   const entity* hand = arm_bone("BIP01 R HAND", "BIP01 L HAND");
   const vector3d from = hand ? hand->get_abs_position() : hero.get_abs_position();
   vector3d dir = aim_point - hero.get_abs_position();
-  if (dir.length2() >= laser_min_aim_length2)
-    dir = dir / dir.length();
+  if (const float length = dir.length(); length >= laser_min_aim_length)
+    dir = dir / length;
   const float c = dot(dir, hero.get_abs_po().get_facing());
   entity* struck = nullptr;
   vector3d point{0.0f, 0.0f, 0.0f};

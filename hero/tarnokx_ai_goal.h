@@ -55,9 +55,9 @@ public:
   // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
   // light one in one movement. The combo attacks after them are not built yet.
   void frame_advance_combo_attack(float dt);
-  // Charges the impact web, then starts the first of the dome, the spikes and the yank whose
-  // unlock, switch, fluid and trigger all hold; an impact web that would fire ends the choice
-  // starting nothing, its action being made elsewhere. The four web requests are cleared.
+  // Charges the impact web, then starts the first of the dome, the impact web, the spikes and
+  // the yank whose unlock, switch, fluid and trigger all hold. The four web requests are
+  // cleared.
   void frame_advance_web_attack(float dt);
   virtual bool can_use_web_dome() const { return true; }
   virtual bool can_use_web_spikes() const { return true; }
