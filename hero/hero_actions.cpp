@@ -13,6 +13,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "items/grenade.h"
 #include "platform/input/input_mgr.h"
 #include "world/intersection_queries.h"
 
@@ -39,6 +40,12 @@ stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const
   if (brain && brain->get_flag(ai_interface::flag_crouched))
     return stringx("CROUCH_") + stringx(name);
   return stringx(name);
+}
+
+bool on_ground_mode(int loco_mode)
+{
+  return loco_mode == ai_locomotion_tarnok::LOCO_MODE_STANDING_AND_RUNNING ||
+         loco_mode == ai_locomotion_tarnok::LOCO_MODE_CROUCHED_AND_CRAWLING;
 }
 
 void end_action_animation(entity& hero, int slot)
@@ -103,5 +110,13 @@ uint32_t start_hero_script(const char* signature, const std::vector<script_call_
 script_call_arg entity_arg(entity* e) { return {script_call_arg::ENTITY, script_handles::of(e), 0.0f}; }
 
 script_call_arg num_arg(float n) { return {script_call_arg::NUM, 0, n}; }
+
+script_call_arg vector_arg(const vector3d& v) { return {script_call_arg::VECTOR, 0, 0.0f, v}; }
+
+void catch_grenade(grenade& g)
+{
+  if (g.is_live_grenade() && !g.get_radio_signal())
+    g.intercept();
+}
 
 rumble_manager* hero_rumble() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }

@@ -9,6 +9,7 @@ class ai_action;
 class ai_interface;
 class ai_locomotion_tarnok;
 class entity;
+class grenade;
 class rumble_manager;
 class stringx;
 class tarnokX_ai_goal;
@@ -24,6 +25,9 @@ tarnokX_ai_goal* hero_goal_of(const ai_action& action);
 // The name's "HANG_" form while the locomotion hangs, else its "CROUCH_" form while the brain
 // is crouched, else the name itself.
 stringx hero_anim_form(const char* name, const ai_locomotion_tarnok* loco, const ai_interface* brain);
+
+// Standing and running, or crouched and crawling.
+bool on_ground_mode(int loco_mode);
 
 // What most actions do at their end: kill their own slot and restart the base slot's tree.
 void end_action_animation(entity& hero, int slot);
@@ -48,5 +52,8 @@ void play_hero_sound(entity* on, const char* group);
 uint32_t start_hero_script(const char* signature, const std::vector<script_call_arg>& args);
 script_call_arg entity_arg(entity* e);
 script_call_arg num_arg(float n);
+script_call_arg vector_arg(const vector3d& v);
+// The hero's web catches a live grenade unless it is wired to a radio detonator.
+void catch_grenade(grenade& g);
 // The pad's rumble, or null.
 rumble_manager* hero_rumble();

@@ -150,8 +150,7 @@ void tarnok_webshot_ai_action::fire_finished()
   }
   if (grenade* g = script_handles::as<grenade>(t))
   {
-    if (g->is_live_grenade())
-      g->intercept();
+    catch_grenade(*g);
     t = nullptr;
   }
   if (!trap)

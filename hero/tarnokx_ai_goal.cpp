@@ -206,6 +206,11 @@ entity* tarnokX_ai_goal::get_trail_marker(int index) const
 }
 item* tarnokX_ai_goal::get_impact_web_item() const { return script_handles::find_as<item>(impact_web_item); }
 item* tarnokX_ai_goal::get_adv_impact_web_item() const { return script_handles::find_as<item>(adv_impact_web_item); }
+void tarnokX_ai_goal::set_impact_web_items(item* plain, item* charged)
+{
+  impact_web_item = script_handles::of(plain);
+  adv_impact_web_item = script_handles::of(charged);
+}
 
 // --- Small operations -------------------------------------------------------------------
 

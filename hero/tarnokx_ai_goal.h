@@ -15,7 +15,9 @@ class ai_locomotion_tarnok;
 class item;
 class manip_obj;
 class tarnok_camera;
+class tarnok_impactweb_ai_action;
 class tarnok_webdome_ai_action;
+class thrown_item;
 
 // The goal that drives the player hero: it votes 1.0 every frame, keeps the web fluid, the
 // sense level, the hero's effect entities and his eight buttons, and turns the buttons into
@@ -25,8 +27,8 @@ class tarnokX_ai_goal : public idle_ai_goal
 {
 public:
   // Builds the dome shells and the spike gloves only when asked (the playable villains build
-  // neither). The impact-web items wait for item files the entity maker can make; until then
-  // both stay null whatever create_impact_web says.
+  // neither). The impact-web items are not made here: they stay null until they are handed
+  // over with set_impact_web_items.
   tarnokX_ai_goal(ai_interface* owner, bool create_dome, bool create_gloves, bool create_impact_web);
   ~tarnokX_ai_goal() override;
 
@@ -53,9 +55,9 @@ public:
   // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
   // light one in one movement. The combo attacks after them are not built yet.
   void frame_advance_combo_attack(float dt);
-  // Charges the impact web, then starts the first of the dome, the spikes and the yank whose
-  // unlock, switch, fluid and trigger all hold; an impact web that would fire ends the choice
-  // starting nothing, its action being made elsewhere. The four web requests are cleared.
+  // Charges the impact web, then starts the first of the dome, the impact web, the spikes and
+  // the yank whose unlock, switch, fluid and trigger all hold. The four web requests are
+  // cleared.
   void frame_advance_web_attack(float dt);
   virtual bool can_use_web_dome() const { return true; }
   virtual bool can_use_web_spikes() const { return true; }
@@ -101,6 +103,8 @@ public:
   entity* get_trail_marker(int index) const;
   item* get_impact_web_item() const;
   item* get_adv_impact_web_item() const;
+  // The thrown weapons the plain and the charged impact web fire; null for none.
+  void set_impact_web_items(item* plain, item* charged);
 
   bool held_object_allows_moving() const { return true; }
   // The running combo attack and the running air attack, or null.
@@ -347,7 +351,11 @@ private:
   bool affordable(float cost) const;
   void charge_impact_web(float dt);
   bool start_web_dome(bool classic);
-  bool impact_web_chosen(bool classic) const;
+  // Starts the impact web when it is possible and triggered; true also when the goal has no
+  // item to fire, which ends the choice all the same.
+  bool start_impact_web(bool classic);
+  // The impact-web action aimed at the look-around point, the target or straight ahead.
+  void aim_impact_web(tarnok_impactweb_ai_action& a, thrown_item& web);
   bool start_web_spikes(bool classic);
   bool start_web_yank(bool classic);
   void process_look_around();

@@ -11,14 +11,15 @@
 #include "entity/manip_obj.h"
 #include "entity/switch_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/hero_actions.h"
 #include "hero/manip_actions.h"
 #include "hero/tarnok_grapple_ai_actions.h"
 #include "hero/tarnok_jump_attack_ai_action.h"
 #include "hero/tarnok_swing_attack_ai_action.h"
 #include "hero/tarnok_controls.h"
+#include "hero/tarnok_weblaser_ai_action.h"
 #include "hero/tarnok_webshot_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "hero/tarnokx_attack_standins.h"
 #include "items/grenade.h"
 
 #include <cmath>
@@ -70,11 +71,6 @@ void play_carry_animation(entity& hero, bool light)
   if (variant & 0x10000000)
     flags &= ~0x800u;
   hero.play_anim(carry_slot, name, 0.0f, flags, -1);
-}
-
-bool on_ground_mode(loco::eLocoMode m)
-{
-  return m == loco::LOCO_MODE_STANDING_AND_RUNNING || m == loco::LOCO_MODE_CROUCHED_AND_CRAWLING;
 }
 } // namespace
 
@@ -379,7 +375,10 @@ void tarnokX_ai_goal::start_web_laser()
                          dot(hero->get_abs_po().get_facing(), to) >= web_laser_lockon_cos * len;
     lock = len <= 0.0001f || in_cone;
   }
-  start_web_laser_attack(*this, target, lock);
+  tarnok_weblaser_ai_action* a = tarnok_weblaser_ai_action::acquire(this);
+  a->setup(target, !(locomotion->mode == loco::LOCO_MODE_SWINGING && locomotion->right_hand), lock,
+           static_cast<int>(web_laser_damage));
+  add_action(a);
   post_action_line("_ACTION_WEB_LASER", target);
 }
 

@@ -8,13 +8,16 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "hero/tarnok_controls.h"
+#include "hero/tarnok_impactweb_ai_action.h"
 #include "hero/tarnok_webdome_ai_action.h"
 #include "hero/tarnok_webspikes_ai_action.h"
 #include "hero/tarnok_webyank_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
+#include "items/thrown_item.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -22,6 +25,10 @@ using loco = ai_locomotion_tarnok;
 namespace button = tarnok_button;
 
 constexpr int plain_spike_punches = 5;
+// An impact web fired off the ground keeps the next one and the charge off this long.
+constexpr float airborne_impact_web_block = 0.75f;
+// Without a target the web flies at a point this far ahead.
+constexpr float straight_impact_web_reach = 1000.0f;
 } // namespace
 
 bool tarnokX_ai_goal::affordable(float cost) const { return webbing >= cost * web_cost_mod; }
@@ -57,7 +64,7 @@ void tarnokX_ai_goal::frame_advance_web_attack(float dt)
   }
   locomotion = get_hero_locomotion();
   if (locomotion && !locomotion->is_transition())
-    start_web_dome(classic) || impact_web_chosen(classic) || start_web_spikes(classic) || start_web_yank(classic);
+    start_web_dome(classic) || start_impact_web(classic) || start_web_spikes(classic) || start_web_yank(classic);
   clear_web_requests();
 }
 
@@ -84,8 +91,7 @@ bool tarnokX_ai_goal::start_web_dome(bool classic)
   return true;
 }
 
-// The impact web's action comes later: a shot that would fire ends the choice, starting nothing.
-bool tarnokX_ai_goal::impact_web_chosen(bool classic) const
+bool tarnokX_ai_goal::start_impact_web(bool classic)
 {
   if (web_attack_timer > 0.0f)
     return false;
@@ -94,7 +100,55 @@ bool tarnokX_ai_goal::impact_web_chosen(bool classic) const
       (adv_impact_web_enabled && hero_move_unlocked("ENABLE_ADV_IMPACT_WEB") && affordable(adv_impact_web_cost));
   const bool trigger =
       classic ? impact_web_requested : buttons[button::web].released || buttons[button::web_modifier].released;
-  return possible && trigger && locomotion->mode != loco::LOCO_MODE_ZIPPING && can_use_impact_web();
+  if (!possible || !trigger || locomotion->mode == loco::LOCO_MODE_ZIPPING || !can_use_impact_web())
+    return false;
+  const bool charged = adv_impact_web_enabled && hero_move_unlocked("ENABLE_ADV_IMPACT_WEB") &&
+                       buttons[button::web].held_time >= adv_impact_web_charge_time && affordable(adv_impact_web_cost);
+  item* plain = get_impact_web_item();
+  item* advanced = get_adv_impact_web_item();
+  item* chosen = charged ? advanced : plain;
+  // A hero without the item file has nothing to fire; the shot still ends the choice.
+  if (!chosen || !chosen->is_a_thrown_item())
+    return true;
+  const bool on_ground = on_ground_mode(locomotion->mode);
+  web_attack_timer = on_ground ? 0.0f : airborne_impact_web_block;
+  if (on_ground)
+    locomotion->attack_flag = true;
+  web_spikes_left = 0;
+  tarnok_impactweb_ai_action* a = tarnok_impactweb_ai_action::acquire(this);
+  for (auto [it, amount] : {std::pair{plain, impact_web_damage}, std::pair{advanced, adv_impact_web_damage}})
+    if (it && it->is_a_thrown_item())
+      static_cast<thrown_item*>(it)->damage = amount;
+  aim_impact_web(*a, static_cast<thrown_item&>(*chosen));
+  add_action(a);
+  web_modifier_used = true;
+  return true;
+}
+
+void tarnokX_ai_goal::aim_impact_web(tarnok_impactweb_ai_action& a, thrown_item& web)
+{
+  const bool turn = on_ground_mode(locomotion->mode) || locomotion->mode == loco::LOCO_MODE_HANGING;
+  if (locomotion->look_around_view())
+  {
+    a.setup(&web, look_around_to, false);
+    if (turn)
+      owner->face_point(look_around_to, 2.0f);
+    return;
+  }
+  entity* target = calc_best_target(action_impact_web, false);
+  if (!target)
+  {
+    const entity* hero = get_my_entity();
+    const vector3d ahead =
+        hero ? hero->get_abs_position() + hero->get_abs_po().get_facing() * straight_impact_web_reach : vector3d{};
+    a.setup(&web, ahead, false);
+    return;
+  }
+  a.setup(&web, target, false);
+  if (turn)
+    face(target, 2.0f);
+  if (on_ground_mode(locomotion->mode))
+    locomotion->auto_correct_camera(target->get_abs_position(), 0.4f, true);
 }
 
 bool tarnokX_ai_goal::start_web_spikes(bool classic)

@@ -224,7 +224,7 @@ TEST_F(web_attacks, a_web_press_with_the_stick_pushed_starts_the_attack_it_asks_
       hero->stick_y_axis.state = p.up_down;
       frame({button::web});
       EXPECT_STREQ(name_of(started_attack()), name_of(p.expected));
-      EXPECT_FALSE(goal->impact_web_requested) << "the impact web's request is consumed though it starts nothing";
+      EXPECT_FALSE(goal->impact_web_requested) << "the impact web's request is consumed, though with no item it fires nothing";
       goal->dump_actions();
       goal->web_action = nullptr;
       goal->webbing = 100.0f;
@@ -261,7 +261,7 @@ TEST_F(web_attacks, the_charge_drains_while_both_buttons_are_held_but_spares_the
   goal->web_cost_mod = 1.0f;
   let_go(button::web);
   frame();
-  EXPECT_FALSE(goal->has_actions()) << "the shot's action is not made here: nothing starts";
+  EXPECT_FALSE(goal->has_actions()) << "a hero without an impact-web item fires nothing";
   EXPECT_FLOAT_EQ(goal->webbing, 40.0f);
   let_go(button::web_modifier);
 }
