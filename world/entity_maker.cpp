@@ -53,7 +53,7 @@ struct unbuilt_kind
 };
 
 const unbuilt_kind unbuilt_kinds[] = {
-    {"melee", "melee"}, {"thrown", "thrown item"},
+    {"thrown", "thrown item"},
 };
 
 // Kinds that make nothing by design.
@@ -328,6 +328,12 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (owner_widget)
       creating_widget_error(stringx("gun"));
     e = g_world_ptr->add_gun(file, id, flags | EFLAG_MAY_MOVE);
+  }
+  else if (word == "melee")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("melee"));
+    e = g_world_ptr->add_melee_item(file, id, flags | EFLAG_MAY_MOVE);
   }
   else if (word == "turret")
   {
