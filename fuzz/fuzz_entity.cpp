@@ -15,6 +15,8 @@
 //   8  the ".enx" of a gun file ("gun_effects:"), the gun made twice (the second a copy),
 //      held by a character, its sight on, fired, reloaded and cocked over a few frames
 //   9  the ".enx" of a turret file ("turret_info:"), the turret made twice
+//  10  the ".enx" of a melee weapon file ("melee_effects:"), the weapon made twice (the
+//      second a copy), drawn and holstered by a character
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
 // level's world afterwards.
 #include "fuzz/fuzz_disc.h"
@@ -174,9 +176,21 @@ void use_gun(entity* e, entity* owner)
   g->holster(false);
 }
 
+// A character draws a melee weapon and puts it away.
+void swing_melee(entity* e, entity* owner)
+{
+  if (!e || !e->is_a_melee_item() || !owner)
+    return;
+  auto* weapon = static_cast<handheld_item*>(e);
+  owner->add_item(weapon);
+  weapon->draw(true);
+  weapon->frame_advance(0.25f);
+  weapon->holster(false);
+}
+
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 10)
+  switch (choice % 11)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -227,6 +241,14 @@ void run(unsigned choice, const std::string& bytes)
     make("levels\\turret", "TURRET");
     make("levels\\turret", "TURRET_COPY");
     break;
+  case 10:
+  {
+    fuzz_disc::write_file("levels/bat.enx", bytes);
+    entity* owner = make("levels\\holder", "HOLDER");
+    make("levels\\bat", "BAT");
+    swing_melee(make("levels\\bat", "BAT_COPY"), owner);
+    break;
+  }
   default:
   {
     fuzz_disc::write_file("levels/fuzzanim.anmb", bytes);
@@ -260,6 +282,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
   fuzz_disc::write_file("levels/pistol.ent", "NEWENT\nnode pistol\ngun\nchunkend\n");
   fuzz_disc::write_file("levels/flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
+  fuzz_disc::write_file("levels/bat.ent", "NEWENT\nnode bat\nmelee\nchunkend\n");
   fuzz_disc::write_file("levels/turret.ent",
                         write_conglomerate_file("turret", "turret", "", {node_source{"base"}, node_source{"barrel"}}));
   services = new level_services;

@@ -323,6 +323,15 @@ void entity_seeds()
                                              "damage:\ndamage_radius 2\nchunkend\n"
                                              "targeting:\nspread_deg 10\ntarget_beam\nchunkend\n")));
   seed("fuzz_entity", "turret.enx", selected(9, write_turret_info_section("normal_damage 8\nmechanical_damage 3")));
+
+  // Melee weapons: every "melee_effects:" word, and a file with the item section only.
+  seed("fuzz_entity", "melee.enx",
+       selected(10, write_item_section({"MELEE", 1}) +
+                        write_melee_effects_section(
+                            1.5f, 0.75f,
+                            write_orientation_section({"HAND", {0, 0.1f, 0}, {0, 90, 0}, 1.0f}, {"NONE"}) +
+                                write_ai_info_section({"close_range"}) + "preload levels\\flash\n")));
+  seed("fuzz_entity", "plain_melee.enx", selected(10, write_item_section({"MELEE", 2})));
 }
 
 void conglomerate_seeds()
