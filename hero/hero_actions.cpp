@@ -9,12 +9,15 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "platform/input/input_mgr.h"
+#include "world/entity_maker.h"
 #include "world/intersection_queries.h"
+#include "world/world_dynamics_system.h"
 
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action)
 {
@@ -105,3 +108,15 @@ script_call_arg entity_arg(entity* e) { return {script_call_arg::ENTITY, script_
 script_call_arg num_arg(float n) { return {script_call_arg::NUM, 0, n}; }
 
 rumble_manager* hero_rumble() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }
+
+void give_back_tube(polytube*& tube)
+{
+  if (tube && g_world_ptr)
+  {
+    if (!tube->get_owning_pool())
+      g_world_ptr->destroy_entity(tube);
+    else if (g_entity_maker && !tube->get_ext_flag(EXFLAG_POOL_FREE))
+      g_entity_maker->release_entity(tube);
+  }
+  tube = nullptr;
+}

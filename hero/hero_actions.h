@@ -9,6 +9,7 @@ class ai_action;
 class ai_interface;
 class ai_locomotion_tarnok;
 class entity;
+class polytube;
 class rumble_manager;
 class stringx;
 class tarnokX_ai_goal;
@@ -48,5 +49,8 @@ void play_hero_sound(entity* on, const char* group);
 uint32_t start_hero_script(const char* signature, const std::vector<script_call_arg>& args);
 script_call_arg entity_arg(entity* e);
 script_call_arg num_arg(float n);
+// Gives a web line back: destroyed when no pool owns it, else released to its pool unless
+// already free there. The pointer is cleared.
+void give_back_tube(polytube*& tube);
 // The pad's rumble, or null.
 rumble_manager* hero_rumble();

@@ -10,7 +10,6 @@
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/hero_actions.h"
-#include "world/entity_maker.h"
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
@@ -138,12 +137,7 @@ void install_zip_line_hook() { g_ai_service_hooks.acquire_zip_line = acquire_zip
 zip_line_ai_action::~zip_line_ai_action()
 {
   polytube* tube = get_web_line();
-  if (!tube || !g_world_ptr)
-    return;
-  if (!tube->get_owning_pool())
-    g_world_ptr->destroy_entity(tube);
-  else if (g_entity_maker && !tube->get_ext_flag(EXFLAG_POOL_FREE))
-    g_entity_maker->release_entity(tube);
+  give_back_tube(tube);
 }
 
 void zip_line_ai_action::setup(const line_info& line_in, entity* zipper_in, mat_fac* material, entity* marker_in,
