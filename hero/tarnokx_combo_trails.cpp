@@ -86,5 +86,7 @@ void tarnok_damage_callback(signaller* hero_entity, const char* user_data)
   const damage_info hit = d->get_last_hit();
   if (hit.type == 0 || hit.type == DAMAGE_PLAIN)
     return;
-  start_hero_script(goal->hit_reaction_for(hit.direction), {});
+  const char* hook = goal->hit_reaction_for(hit.direction);
+  if (start_hero_script(hook, {}))
+    ai_event_line("hero hit reaction %s", hook);
 }
