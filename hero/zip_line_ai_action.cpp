@@ -482,7 +482,7 @@ void zip_line_ai_action::update_launch_line(float dt)
   else
   {
     const vector3d u = d * (1.0f / l);
-    const float usable = get_marker() ? l - zip_marker_off_surface : l;
+    const float usable = get_marker() ? std::max(l - zip_marker_off_surface, 0.0f) : l;
     tip_speed += tip_acceleration * dt;
     tip_distance += tip_speed * dt;
     if (tip_distance > usable)

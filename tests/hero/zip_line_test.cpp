@@ -308,3 +308,20 @@ TEST_F(zip_line_test, the_jump_spline_keeps_a_unit_under_a_ceiling_and_never_dip
   }
   reticulate_jump_spline({0, 0, 0}, {1, 0, 0}, po_identity_matrix, nullptr, 0.3f);
 }
+
+TEST_F(zip_line_test, the_marker_rides_the_web_tip_facing_back_along_the_line_and_hides_at_the_end)
+{
+  entity* e = zipper({0.0f, 1.0f, -4.0f});
+  entity* hook = add_prop("HOOK", {0.0f, 1.0f, 0.0f}, {0.1f, 0.1f, 0.1f});
+  start(e, line_to({0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, -1.0f}), true, hook);
+  EXPECT_FALSE(hook->is_visible()) << "hidden until the web fires";
+  action->frame_advance(dt);
+  ASSERT_LT(action->get_launch_progress(), 1.0f);
+  EXPECT_TRUE(hook->is_visible());
+  // The tip stops a quarter short of the point: 7.75 of the 8.
+  const vector3d tip{0.0f, 1.0f, -4.0f + 7.75f * action->get_launch_progress()};
+  EXPECT_NEAR((hook->get_abs_position() - tip).length(), 0.0f, 1e-3f);
+  EXPECT_NEAR(hook->get_abs_po().get_facing().z, -1.0f, 1e-4f) << "facing back along the line";
+  run_to_end();
+  EXPECT_FALSE(hook->is_visible());
+}
