@@ -33,7 +33,15 @@ struct combo_move
   // `move_flags` bits.
   static constexpr uint32_t prone_hit = 0x1;
   static constexpr uint32_t explosive = 0x10;
+  // The striking limb.
+  static constexpr uint32_t r_hand = 0x20;
+  static constexpr uint32_t l_hand = 0x40;
+  static constexpr uint32_t r_foot = 0x80;
+  static constexpr uint32_t l_foot = 0x100;
+  static constexpr uint32_t taunt = 0x200;
   static constexpr uint32_t multi_hit = 0x400;
+  static constexpr uint32_t small_hit = 0x800;
+  static constexpr uint32_t medium_hit = 0x1000;
   static constexpr uint32_t big_hit = 0x2000;
   static constexpr uint32_t non_signal = 0x4000;
   static constexpr uint32_t non_rotate_self = 0x10000;

@@ -10,6 +10,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
+#include "entity/generic_interface.h"
 #include "entity/sound_interface.h"
 #include "world/intersection_queries.h"
 
@@ -211,9 +212,10 @@ void attack_ai_action::strike(entity& me, entity& target)
   if (angle_between(dir, forward) > behind_angle)
     return;
   damage_interface* d_ifc = target.damage_ifc();
+  const int amount = num_to_int(static_cast<float>(variant_value) * damage_mod + 0.5f);
   const bool applied =
-      d_ifc && d_ifc->apply_damage(&me, variant_value, static_cast<eDamageType>(damage_type), me.get_abs_position(),
-                                   dir, 0, pstring(""), vector3d{0.0f, 0.0f, 0.0f});
+      d_ifc && d_ifc->apply_damage(&me, amount, static_cast<eDamageType>(damage_type), me.get_abs_position(), dir, 0,
+                                   pstring(""), vector3d{0.0f, 0.0f, 0.0f});
   if (!applied)
   {
     play_sound_group(&target, "MELEE_MISS");

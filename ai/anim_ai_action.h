@@ -72,6 +72,8 @@ public:
   int damage_type = 3;
   // How far beyond the two characters' radii the blow reaches.
   float reach = 0.0f;
+  // Multiplies the variant's damage (a melee weapon's modifier).
+  float damage_mod = 1.0f;
 
 private:
   void strike(entity& me, entity& target);

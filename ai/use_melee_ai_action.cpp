@@ -37,4 +37,5 @@ void use_melee_ai_action::setup(melee_item* item, int slot, eDamageType type)
   anim_ai_action::setup(swing_name(get_my_entity(), item, base), slot, base, false, false, true, true, false, 1.0f);
   damage_type = type;
   reach = item ? item->ext_range : 0.0f;
+  damage_mod = item ? item->damage_mod : 1.0f;
 }

@@ -13,8 +13,8 @@ public:
   using pooled_ai_action::pooled_ai_action;
 
   // Picks the first of "USE_" + name + hand suffix, "USE_" + name and "USE_MELEE_ITEM" that
-  // the table holds, else "PUNCH" ("USE_" + name without a table); the reach is the
-  // weapon's ext_range.
+  // the table holds, else "PUNCH" ("USE_" + name without a table); the reach and the damage
+  // modifier are the weapon's.
   void setup(melee_item* item, int slot, eDamageType type);
 
   melee_item* weapon = nullptr;

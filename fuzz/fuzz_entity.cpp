@@ -15,7 +15,9 @@
 //   8  the ".enx" of a gun file ("gun_effects:"), the gun made twice (the second a copy),
 //      held by a character, its sight on, fired, reloaded and cocked over a few frames
 //   9  the ".enx" of a turret file ("turret_info:"), the turret made twice
-//  10  the ".enx" of a thrown item file ("thrown_item_effects:" and "motion_trail:"), the
+//  10  the ".enx" of a melee weapon file ("melee_effects:"), the weapon made twice (the
+//      second a copy), drawn and holstered by a character
+//  11  the ".enx" of a thrown item file ("thrown_item_effects:" and "motion_trail:"), the
 //      item made twice (the second a copy), held by a character, used a few times, its
 //      mirvs released, its detonator used, and every grenade cleared
 // Old-format item files come in as choice 0. Every entity made is destroyed with the
@@ -178,6 +180,18 @@ void use_gun(entity* e, entity* owner)
   g->holster(false);
 }
 
+// A character draws a melee weapon and puts it away.
+void swing_melee(entity* e, entity* owner)
+{
+  if (!e || !e->is_a_melee_item() || !owner)
+    return;
+  auto* weapon = static_cast<handheld_item*>(e);
+  owner->add_item(weapon);
+  weapon->draw(true);
+  weapon->frame_advance(0.25f);
+  weapon->holster(false);
+}
+
 // What a character does with a thrown weapon: launches from its hand, releases mirvs, uses
 // the detonator it carries, then clears every grenade.
 void use_thrown(entity* e, entity* owner)
@@ -205,7 +219,7 @@ void use_thrown(entity* e, entity* owner)
 
 void run(unsigned choice, const std::string& bytes)
 {
-  switch (choice % 11)
+  switch (choice % 12)
   {
   case 0:
     fuzz_disc::write_file("levels/fuzz.ent", bytes);
@@ -258,6 +272,14 @@ void run(unsigned choice, const std::string& bytes)
     break;
   case 10:
   {
+    fuzz_disc::write_file("levels/bat.enx", bytes);
+    entity* owner = make("levels\\holder", "HOLDER");
+    make("levels\\bat", "BAT");
+    swing_melee(make("levels\\bat", "BAT_COPY"), owner);
+    break;
+  }
+  case 11:
+  {
     fuzz_disc::write_file("levels/grenade.enx", bytes);
     entity* owner = make("levels\\holder", "HOLDER");
     use_thrown(make("levels\\grenade", "GRENADE"), owner);
@@ -297,6 +319,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzz_disc::write_file("levels/holder.ent", write_conglomerate_file("holder", "conglom", "", {node_source{"hand"}}));
   fuzz_disc::write_file("levels/pistol.ent", "NEWENT\nnode pistol\ngun\nchunkend\n");
   fuzz_disc::write_file("levels/flash.ent", "NEWENT\nnode flash\nentity\nchunkend\n");
+  fuzz_disc::write_file("levels/bat.ent", "NEWENT\nnode bat\nmelee\nchunkend\n");
   fuzz_disc::write_file("levels/grenade.ent", "NEWENT\nnode grenade\nthrown\nchunkend\n");
   fuzz_disc::write_file("levels/bomblet.ent", "NEWENT\nnode bomblet\nthrown\nchunkend\n");
   fuzz_disc::write_file("levels/clicker.ent", "NEWENT\nnode clicker\nthrown\nchunkend\n");

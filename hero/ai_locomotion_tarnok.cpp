@@ -15,6 +15,7 @@
 #include "entity/physical_interface.h"
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
+#include "hero/hero_actions.h"
 #include "hero/hero_hooks.h"
 #include "hero/level_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
@@ -178,18 +179,6 @@ polytube* ai_locomotion_tarnok::make_tube(int points, bool tether)
   tube->build(10, spline::B_SPLINE);
   tube->set_visible(false);
   return tube;
-}
-
-void ai_locomotion_tarnok::give_back_tube(polytube*& tube)
-{
-  if (tube && g_world_ptr)
-  {
-    if (!tube->get_owning_pool())
-      g_world_ptr->destroy_entity(tube);
-    else if (g_entity_maker && !tube->get_ext_flag(EXFLAG_POOL_FREE))
-      g_entity_maker->release_entity(tube);
-  }
-  tube = nullptr;
 }
 
 ai_locomotion_tarnok::~ai_locomotion_tarnok()

@@ -902,7 +902,6 @@ private:
   float slot_phase(int slot) const;
   void reset_base_time();
   bool grounded() const;
-  void give_back_tube(polytube*& tube);
   polytube* make_tube(int points, bool tether);
 
   // Whether the monkey input is driving the stick, and its persistent draws.

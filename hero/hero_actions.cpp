@@ -9,13 +9,16 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
+#include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
 #include "platform/input/input_mgr.h"
+#include "world/entity_maker.h"
 #include "world/intersection_queries.h"
+#include "world/world_dynamics_system.h"
 
 ai_locomotion_tarnok* hero_locomotion_of(const ai_action& action)
 {
@@ -120,3 +123,15 @@ void catch_grenade(grenade& g)
 }
 
 rumble_manager* hero_rumble() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }
+
+void give_back_tube(polytube*& tube)
+{
+  if (tube && g_world_ptr)
+  {
+    if (!tube->get_owning_pool())
+      g_world_ptr->destroy_entity(tube);
+    else if (g_entity_maker && !tube->get_ext_flag(EXFLAG_POOL_FREE))
+      g_entity_maker->release_entity(tube);
+  }
+  tube = nullptr;
+}

@@ -10,6 +10,7 @@ class ai_interface;
 class ai_locomotion_tarnok;
 class entity;
 class grenade;
+class polytube;
 class rumble_manager;
 class stringx;
 class tarnokX_ai_goal;
@@ -55,5 +56,8 @@ script_call_arg num_arg(float n);
 script_call_arg vector_arg(const vector3d& v);
 // The hero's web catches a live grenade unless it is wired to a radio detonator.
 void catch_grenade(grenade& g);
+// Gives a web line back: destroyed when no pool owns it, else released to its pool unless
+// already free there. The pointer is cleared.
+void give_back_tube(polytube*& tube);
 // The pad's rumble, or null.
 rumble_manager* hero_rumble();

@@ -1,12 +1,14 @@
 #include "hero/manip_actions.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_voice_box.h"
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
+#include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "world/intersection_queries.h"
 #include "world/terrain.h"
@@ -29,6 +31,20 @@ void play_handling_anim(entity& hero, const char* name)
     brain->play_animation(name, handling_slot, handling_play_flags, nullptr, true);
   else
     hero.kill_anim(handling_slot);
+}
+
+// The hero's line through his brain's voice box; nothing without a brain.
+void say_line(entity& hero, const char* line)
+{
+  if (ai_interface* brain = hero.ai_ifc())
+    brain->get_voice_box().say(pstring(line), 0.01f, 1.0f);
+}
+
+// Movement input is ignored while an object is handled.
+void hold_controls(const ai_action& a, bool hold)
+{
+  if (ai_locomotion_tarnok* l = hero_locomotion_of(a))
+    l->set_action_holds_controls(hold);
 }
 
 void recompute_sector(entity& e)
@@ -80,9 +96,11 @@ void manip_pickup_ai_action::going_into_service()
     play_handling_anim(*h, m->is_light() ? "MANIP_PICKUP_LIGHT" : "MANIP_PICKUP_HEAVY");
     m->raise_signal(entity::PICKED_UP);
     m->set_ext_flag(EXFLAG_INVULNERABLE, true);
+    say_line(*h, m->is_light() ? "PICKUP_LIGHT" : "PICKUP_HEAVY");
   }
   h->set_anim_event(0, false);
   h->raise_signal(entity::PICKED_UP);
+  hold_controls(*this, true);
 }
 
 bool manip_pickup_ai_action::frame_advance(float dt)
@@ -111,6 +129,7 @@ void manip_pickup_ai_action::going_out_of_service()
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;
+  hold_controls(*this, false);
   ai_action::going_out_of_service();
 }
 
@@ -142,6 +161,7 @@ void manip_throw_ai_action::going_into_service()
     m->raise_signal(entity::PICKED_UP);
   }
   m->set_ext_flag(EXFLAG_INVULNERABLE, true);
+  hold_controls(*this, true);
   m->set_collisions_active(false, true);
   m->orient(0.0f);
 }
@@ -168,6 +188,7 @@ bool manip_throw_ai_action::frame_advance(float dt)
 
 void manip_throw_ai_action::let_go(entity* h, manip_obj* m)
 {
+  const bool light = m->is_light();
   thrown = true;
   time_since_throw = 0.0f;
   entity_set_abs_parent(m, nullptr);
@@ -208,6 +229,7 @@ void manip_throw_ai_action::let_go(entity* h, manip_obj* m)
       }
     }
   }
+  say_line(*h, light ? "THROW_LIGHT" : "THROW_HEAVY");
   h->raise_signal(entity::PUT_DOWN);
   object = 0;
 }
@@ -219,5 +241,6 @@ void manip_throw_ai_action::going_out_of_service()
   if (manip_obj* m = get_object())
     m->smash(nullptr, true, true);
   object = 0;
+  hold_controls(*this, false);
   ai_action::going_out_of_service();
 }

@@ -4,6 +4,7 @@
 #include "ai/combo_move_ai_action.h"
 #include "core/error.h"
 #include "core/script_handle.h"
+#include "core/signal.h"
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_id.h"
@@ -76,6 +77,9 @@ tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves,
   hit_effect_b.cache_size = 15;
   hit_effect_b.fill_cache();
   remap_controls();
+  if (entity* hero = get_my_entity())
+    if (class signal* damaged = hero->signal_ptr(entity::DAMAGED))
+      damage_callback_id = damaged->add_callback(tarnok_damage_callback, reinterpret_cast<char*>(this), false);
 }
 
 tarnokX_ai_goal::~tarnokX_ai_goal()
@@ -84,6 +88,9 @@ tarnokX_ai_goal::~tarnokX_ai_goal()
   if (ai_locomotion_tarnok* l = get_hero_locomotion(); l && l->supplied_zip_line == &zip_query)
     l->supplied_zip_line = nullptr;
   give_back_effects();
+  if (entity* hero = get_my_entity(); hero && damage_callback_id)
+    if (class signal* damaged = hero->signal_ptr(entity::DAMAGED))
+      damaged->kill_callback(damage_callback_id);
 }
 
 void tarnokX_ai_goal::make_icons()
@@ -326,6 +333,7 @@ void tarnokX_ai_goal::going_out_of_service()
   locomotion = get_hero_locomotion();
   if (locomotion)
     locomotion->disable();
+  disable_combo_trails();
   smash_manip();
   wound_reaction = false;
   clear_web_requests();

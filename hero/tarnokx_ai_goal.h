@@ -14,6 +14,7 @@ class ai_action;
 class ai_locomotion_tarnok;
 class item;
 class manip_obj;
+class signaller;
 class tarnok_camera;
 class tarnok_impactweb_ai_action;
 class tarnok_webdome_ai_action;
@@ -46,6 +47,23 @@ public:
   void going_out_of_service() override;
   bool need_hit_info() const override { return true; }
   bool handle_code_combo() const override { return true; }
+  // A hit's multiplier: spikes on a punch (one used up), the nuke web, the strength power-up,
+  // then the combo modifier.
+  float calculate_combo_damage_mod(eComboMoveType type, combo_move* move, entity* target) override;
+  // Step 0 fires the impact web at the target (or straight ahead) and deals nothing itself;
+  // any other step deals the damage from the hero's position.
+  int process_code_combo(int code, combo_move& move, entity* target, int damage, eDamageType type,
+                         const vector3d& direction) override;
+  // The hit effect where the striking limb met the target (big or small by the flags and
+  // the type), and a taunt.
+  void set_hit_info(entity* target, int damage, int type, unsigned int flags) override;
+  // Lights the trails of the limbs that the running combo, jump or swing attack strikes with
+  // and puts out the others; with no attack running all go out.
+  void update_combo_trails(float dt);
+  void disable_combo_trails();
+  // The level's hook for a hit travelling along direction, by the side it came from as the
+  // player's view camera sees it.
+  const char* hit_reaction_for(const vector3d& direction) const;
   bool set_num(const pstring& name, float value) override;
   bool get_num(const pstring& name, float& value) const override;
 
@@ -53,7 +71,7 @@ public:
   // branch that applies starts at most one thing and ends the call.
   virtual void frame_advance_controller_processing(float dt);
   // On foot: punch and kick work a switch, pick up a civilian, lift an object or throw a
-  // light one in one movement. The combo attacks after them are not built yet.
+  // light one in one movement, else start a combo (directional with the stick pushed).
   void frame_advance_combo_attack(float dt);
   // Charges the impact web, then starts the first of the dome, the impact web, the spikes and
   // the yank whose unlock, switch, fluid and trigger all hold. The four web requests are
@@ -377,6 +395,15 @@ private:
   void start_switch_action(entity* target);
   void start_pickup(manip_obj* object);
   void start_throw(entity* target, manip_obj* object, bool fast);
+  void combo_branch();
+  void directional_combo(bool punch, float lr, float ud);
+  void start_combo(eComboMoveType type, entity* target);
+  void fire_combo_impact_web(entity* target, int damage);
+  // While a combo runs, a pressed button queues its next move.
+  void chain_combo_input();
+  // Once a throw has let go, kick throws the next light object in reach.
+  void chain_fast_throw();
+  void update_attack_flag();
   void face(const entity* target, float speed);
 
   // Look-around is entered and left over this time.
@@ -414,9 +441,14 @@ private:
   line_info zip_query;
   uint32_t zip_query_target = 0;
   bool was_crawling = false;
+  unsigned damage_callback_id = 0;
   std::unique_ptr<hero_icon> lock_rings[lock_ring_count];
   std::unique_ptr<hero_icon> zip_reticle;
 };
+
+// Starts the level's hit-reaction hook of the goal (user_data) when its hero takes damage of a
+// kind that reacts.
+void tarnok_damage_callback(signaller* hero_entity, const char* user_data);
 
 // Places the hero's look-around reticle and lock marker; the world's render calls it.
 void update_kivora_interface();

@@ -480,9 +480,13 @@ float tarnokX_ai_goal::frame_advance(float dt)
     const bool airborne = locomotion && (locomotion->falling() || locomotion->jumping());
     if (!(jump_attack_targeted && airborne))
       jump_attack_active = jump_attack_punch = false;
+    disable_combo_trails();
   }
   if (swing_attack_active && idle_or_wounded)
+  {
     swing_attack_active = false;
+    disable_combo_trails();
+  }
   if (!(locomotion && locomotion->mode == loco::LOCO_MODE_SWINGING))
     swing_attack_swing = -1;
   if (!buttons[tarnok_button::look].down)
@@ -513,11 +517,15 @@ float tarnokX_ai_goal::frame_advance(float dt)
       web_action = nullptr;
     clear_web_requests();
     refresh_combo_threat();
+    chain_combo_input();
     if (combo_action && !running_action(combo_action))
       combo_action = nullptr;
+    chain_fast_throw();
     if (throw_action && !running_action(throw_action))
       throw_action = nullptr;
   }
+  update_attack_flag();
+  update_combo_trails(dt);
   const bool standing = locomotion && (locomotion->mode == loco::LOCO_MODE_STANDING_AND_RUNNING ||
                                        locomotion->mode == loco::LOCO_MODE_CROUCHED_AND_CRAWLING);
   if (!(!has_actions() && !get_held_object() && !(locomotion && locomotion->stick_magnitude > 0.0f) && standing))

@@ -428,7 +428,8 @@ void tarnokX_ai_goal::frame_advance_combo_attack(float)
         post_action_line("_ACTION_CIV_PICKUP", civ);
         return;
       }
-  pickup_branch();
+  if (!pickup_branch())
+    combo_branch();
 }
 
 bool tarnokX_ai_goal::pickup_branch()

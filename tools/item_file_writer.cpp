@@ -91,3 +91,11 @@ std::string write_old_format_item(const std::string& kind, const item_section_so
     out += "chunkend\n";
   return out;
 }
+
+std::string write_melee_effects_section(float damage_mod, float ext_range, const std::string& more)
+{
+  std::ostringstream out;
+  out << "melee_effects:\ndamage:\ndamage_mod " << damage_mod << "\next_range " << ext_range << "\nchunkend\n"
+      << more << "chunkend\n";
+  return out.str();
+}

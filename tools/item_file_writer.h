@@ -41,6 +41,9 @@ std::string write_morph_ranges_section(const std::vector<morph_range_source>& ra
 std::string write_orientation_section(const limb_source& drawn, const limb_source& holster);
 // The words given, one a line.
 std::string write_ai_info_section(const std::vector<std::string>& words);
+// A melee weapon's "melee_effects:" with its "damage:" sub-section of the two values, then
+// the further words given (sub-sections such as "orientation:", "preload NAME").
+std::string write_melee_effects_section(float damage_mod, float ext_range, const std::string& more = "");
 
 // A new-format item's ".ent" (a bare entity body of that node name) and ".enx" (the item
 // section, then the further sections given).

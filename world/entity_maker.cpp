@@ -44,18 +44,6 @@ stringx upper(stringx s)
   return s;
 }
 
-// Kinds the maker knows whose classes this build does not have yet, with the text the
-// widget error uses for them.
-struct unbuilt_kind
-{
-  const char* keyword;
-  const char* widget_text;
-};
-
-const unbuilt_kind unbuilt_kinds[] = {
-    {"melee", "melee"},
-};
-
 // Kinds that make nothing by design.
 const char* const empty_kinds[] = {"physical", "ladder", "crate"};
 
@@ -329,6 +317,12 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
       creating_widget_error(stringx("gun"));
     e = g_world_ptr->add_gun(file, id, flags | EFLAG_MAY_MOVE);
   }
+  else if (word == "melee")
+  {
+    if (owner_widget)
+      creating_widget_error(stringx("melee"));
+    e = g_world_ptr->add_melee_item(file, id, flags | EFLAG_MAY_MOVE);
+  }
   else if (word == "thrown")
   {
     if (owner_widget)
@@ -363,14 +357,6 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     bool known = false;
     for (const char* k : empty_kinds)
       known = known || word == k;
-    for (const unbuilt_kind& k : unbuilt_kinds)
-      if (word == k.keyword)
-      {
-        known = true;
-        if (owner_widget && k.widget_text)
-          creating_widget_error(stringx(k.widget_text));
-        error(file_name + ": kind '" + word + "' cannot be made by this build");
-      }
     if (!known)
       error(file_name + ": unknown chunk");
   }

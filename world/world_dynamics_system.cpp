@@ -24,6 +24,7 @@
 #include "items/item.h"
 #include "items/beam.h"
 #include "items/gun.h"
+#include "items/melee_item.h"
 #include "items/scanner.h"
 #include "items/thrown_item.h"
 #include "items/turret.h"
@@ -639,6 +640,13 @@ const std::vector<turret*>& world_dynamics_system::get_turrets() const { return 
 entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* e = new gun(file, id, ITEM, flags);
+  add_item(e);
+  return e;
+}
+
+entity* world_dynamics_system::add_melee_item(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new melee_item(file, id, ITEM, flags);
   add_item(e);
   return e;
 }

@@ -167,6 +167,9 @@ public:
   const std::vector<turret*>& get_turrets() const;
   // A gun whose entity body follows in the open file, on the item list.
   entity* add_gun(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A melee weapon whose entity body follows in the open file, on the item list.
+  entity* add_melee_item(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A thrown item whose entity body follows in the open file, on the item list.
   entity* add_thrown_item(chunk_file& file, const entity_id& id, unsigned int flags);
   // An item whose entity body follows in the open file, on the item list.
   entity* add_item(chunk_file& file, const entity_id& id, unsigned int flags);

@@ -135,6 +135,7 @@ TEST_F(ai_actions, a_blow_lands_only_within_reach_and_in_front_at_each_attack_mo
     bool hit;
     bool miss_sound;
     const char* what;
+    float damage_mod = 1.0f;
   } cases[] = {
       {{0, 0, 1.9f}, 0.0f, 3, true, false, "in front, within both radii"},
       {{1.9f, 0, 0.02f}, 0.0f, 3, true, false, "beside, just short of a right angle"},
@@ -144,6 +145,7 @@ TEST_F(ai_actions, a_blow_lands_only_within_reach_and_in_front_at_each_attack_mo
       {{0, 0, 2.1f}, 0.0f, 3, false, true, "beyond the radii"},
       {{0, 0, 2.1f}, 0.5f, 3, true, false, "within the extra reach"},
       {{0, 0, 1.5f}, 0.0f, 0, false, true, "a blow of 0 is not applied"},
+      {{0, 0, 1.5f}, 0.0f, 3, true, false, "a weapon's modifier scales the blow, rounded", 1.5f},
   };
   int n = 0;
   for (const auto& c : cases)
@@ -164,10 +166,12 @@ TEST_F(ai_actions, a_blow_lands_only_within_reach_and_in_front_at_each_attack_mo
     attack_ai_action* a = g.take<attack_ai_action>();
     a->setup(stringx("PUNCH"), 7, stringx(), false, false, true, true, false, 1.0f);
     a->reach = c.reach;
+    a->damage_mod = c.damage_mod;
     g.start(a);
     drive(g, 30);
     EXPECT_FALSE(g.goal->has_actions()) << c.what;
-    EXPECT_EQ(static_cast<int>(t->get_hit_points()), c.hit ? 10 - c.damage : 10) << c.what;
+    const int dealt = static_cast<int>(static_cast<float>(c.damage) * c.damage_mod + 0.5f);
+    EXPECT_EQ(static_cast<int>(t->get_hit_points()), c.hit ? 10 - dealt : 10) << c.what;
     EXPECT_EQ(played(t, "IMPACT"), c.hit) << c.what;
     EXPECT_EQ(played(t, "MELEE_MISS"), c.miss_sound) << c.what;
     ASSERT_EQ(g.goal->hits.size(), c.hit ? 1u : 0u) << c.what;

@@ -220,10 +220,11 @@ TEST_F(ai_commands, a_zip_carries_the_character_to_its_landing_with_an_action_of
   int frames = 0;
   while (!z->process(0.05f) && frames++ < 100)
     ;
-  EXPECT_NEAR((e->get_abs_position() - line.hit_point).length(), 0.0f, 1e-4f) << "landed at the hit";
-  EXPECT_LT(frames, 20) << "at 10 units a second";
-  EXPECT_NEAR(e->get_abs_po().get_y_facing().y, 1.0f, 1e-4f) << "standing on the floor it hit";
+  EXPECT_NEAR((e->get_abs_position() - (line.hit_point + line.hit_normal * 0.5f)).length(), 0.0f, 1e-4f)
+      << "carried to half a unit off the floor it hit";
+  EXPECT_LT(frames, 20) << "the web tip out, then the flight";
   z->going_out_of_service(nullptr);
+  EXPECT_NEAR(e->get_abs_po().get_y_facing().y, 1.0f, 1e-4f) << "without physics to stand it, set upright";
   EXPECT_EQ(z->get_action(), nullptr);
   z->release();
 

@@ -331,6 +331,7 @@ TEST_F(weapon_actions, a_swing_takes_the_weapons_animation_sound_reach_and_damag
   melee_item axe(entity_id("AXE"), ITEM, 0u);
   axe.name = stringx("AXE");
   axe.ext_range = 1.5f;
+  axe.damage_mod = 2.5f;
   const struct
   {
     std::vector<anim_spec> table;
@@ -358,6 +359,7 @@ TEST_F(weapon_actions, a_swing_takes_the_weapons_animation_sound_reach_and_damag
     EXPECT_EQ(swing->weapon, &axe);
     EXPECT_EQ(swing->damage_type, DAMAGE_MELEE);
     EXPECT_FLOAT_EQ(swing->reach, 1.5f);
+    EXPECT_FLOAT_EQ(swing->damage_mod, 2.5f);
     EXPECT_EQ(swing->play_flags(), 0x4a09u);
     EXPECT_EQ(swing->variant_value, 0) << "a reused swing starts clear";
     EXPECT_FALSE(swing->stay_in_world);

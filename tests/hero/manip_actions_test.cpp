@@ -1,5 +1,8 @@
 #include "hero/manip_actions.h"
 
+#include "ai/ai_hooks.h"
+#include "ai/voice_groups.h"
+
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -26,7 +30,7 @@ constexpr float g = 0.45f * g_gravity;
 class manip_actions_test : public level_fixture
 {
 protected:
-  manip_actions_test() : level_fixture("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n")
+  manip_actions_test() : level_fixture("[.TERX]\n\\\n[.TXTMESH]\n\\\n[.ENT]\n\\\n[.ENX]\n\\\n[.TXT]\n\\\n")
   {
     disc.write("lv\\room.terx", box_room_terrain().items().as_text());
     world->set_the_terrain(std::make_unique<terrain>(stringx("lv\\room.scn")));
@@ -137,6 +141,61 @@ TEST_F(manip_actions_test, the_pickup_puts_the_object_in_the_right_hand_at_its_e
   entity_set_abs_position(hero, {-1, 1, -1});
   crate->orient(0.0f);
   EXPECT_TRUE(near(crate->get_abs_position(), {0, 1.75f, -1}));
+}
+
+namespace
+{
+std::vector<std::string> said_lines;
+} // namespace
+
+TEST_F(manip_actions_test, the_hero_names_the_weight_of_what_he_lifts_and_throws)
+{
+  entity* hero = make_hero();
+  ASSERT_NE(hero, nullptr);
+  take<manip_pickup_ai_action>(hero).release();
+  ASSERT_NE(hero->ai_ifc(), nullptr);
+  give_sounds(disc, hero, {"PICKUP_LIGHT", "PICKUP_HEAVY", "THROW_LIGHT", "THROW_HEAVY"});
+  g_ai_service_hooks.event_line = [](const char* text) {
+    if (std::string(text).rfind("voice:", 0) == 0)
+      said_lines.push_back(text);
+  };
+  const struct
+  {
+    const char* file;
+    const char* enx;
+    const char* pickup;
+    const char* thrown;
+  } cases[] = {
+      {"light", "light_obj", "voice: HERO says pickup_light", "voice: HERO says throw_light"},
+      {"heavy", "heavy_obj", "voice: HERO says pickup_heavy", "voice: HERO says throw_heavy"},
+  };
+  // Each line is the only one of its moment: the last one is cut first.
+  ai_voice_box& voice = hero->ai_ifc()->get_voice_box();
+  const auto quiet = [&voice] {
+    voice.shut_up(true);
+    voice.priority = -1.0f;
+  };
+  for (const auto& c : cases)
+  {
+    said_lines.clear();
+    quiet();
+    manip_obj* crate = make_crate(c.enx, {0, 1, 2}, c.file, c.file);
+    ASSERT_NE(crate, nullptr);
+    manip_pickup_ai_action& pickup = take<manip_pickup_ai_action>(hero);
+    pickup.setup(crate);
+    pickup.going_into_service();
+    pickup.frame_advance(0.0f);
+    pickup.going_out_of_service();
+    quiet();
+    manip_throw_ai_action& throw_it = take<manip_throw_ai_action>(hero);
+    throw_it.setup(nullptr, crate, false);
+    throw_it.going_into_service();
+    throw_it.frame_advance(0.1f);
+    throw_it.going_out_of_service();
+    EXPECT_EQ(said_lines, (std::vector<std::string>{c.pickup, c.thrown})) << c.file;
+    crate->set_thrower(nullptr);
+  }
+  g_ai_service_hooks.event_line = nullptr;
 }
 
 TEST_F(manip_actions_test, an_action_interrupted_before_its_event_point_smashes_the_object)

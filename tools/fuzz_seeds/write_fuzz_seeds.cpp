@@ -325,14 +325,23 @@ void entity_seeds()
                                              "targeting:\nspread_deg 10\ntarget_beam\nchunkend\n")));
   seed("fuzz_entity", "turret.enx", selected(9, write_turret_info_section("normal_damage 8\nmechanical_damage 3")));
 
+  // Melee weapons: every "melee_effects:" word, and a file with the item section only.
+  seed("fuzz_entity", "melee.enx",
+       selected(10, write_item_section({"MELEE", 1}) +
+                        write_melee_effects_section(
+                            1.5f, 0.75f,
+                            write_orientation_section({"HAND", {0, 0.1f, 0}, {0, 90, 0}, 1.0f}, {"NONE"}) +
+                                write_ai_info_section({"close_range"}) + "preload levels\\flash\n")));
+  seed("fuzz_entity", "plain_melee.enx", selected(10, write_item_section({"MELEE", 2})));
+
   // Thrown items: every "thrown_item_effects:" sub-section with a mirv item, a detonator and
   // a visual entity, "motion_trail:", and a radio-wired sticky grenade with a mirv chain.
   seed("fuzz_entity", "thrown.enx",
-       selected(10, write_item_section({"THROWN", 3}) +
+       selected(11, write_item_section({"THROWN", 3}) +
                         full_thrown_item_effects_section("levels\\flash", "bomblet", "clicker", "flash") +
                         full_motion_trail_section()));
   seed("fuzz_entity", "radio_grenade.enx",
-       selected(10, write_thrown_item_effects_section("radio_detonated\nradio_detonator_name clicker\n"
+       selected(11, write_thrown_item_effects_section("radio_detonated\nradio_detonator_name clicker\n"
                                                       "bounce:\nsticky\nbouncy\nchunkend\n"
                                                       "mirv:\nitem bomblet\nnum_mirvs 3\nlocal_mirv_spawn\nchunkend\n"
                                                       "throw:\nlaunch_spread_deg 30\nchunkend\n") +
