@@ -2,6 +2,7 @@
 // outer edge under the feet, the checks that block a step that cannot go on, the one-shot
 // that carries him over, and the blend toward the new surface.
 
+#include "ai/ai_hooks.h"
 #include "camera/camera.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
