@@ -265,7 +265,9 @@ private:
   {
     const vector3d d = unit_or_same(point - e.get_abs_position());
     const vector3d f = e.get_abs_po().get_facing();
-    const vector3d axis = unit_or_same(cross(f, d));
+    // po::set_rot turns row vectors the other way about its axis than the right-hand rule,
+    // so the axis that carries the facing onto the direction is d x f.
+    const vector3d axis = unit_or_same(cross(d, f));
     const float angle = std::acos(std::clamp(dot(f, d), -1.0f, 1.0f));
     if (!(duration > 0.0f))
     {

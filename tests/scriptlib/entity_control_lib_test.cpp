@@ -163,7 +163,8 @@ TEST_F(entity_control_lib, component_values_answer_in_order_and_unknown_names_ar
 }
 
 // GUARD is sent to (5, 1, 0) by force, then elsewhere; it is given PROP as its threat and
-// an investigation; it radios WATCHER about PROP with kinds 11 (dropped) and 19.9 (19).
+// an investigation; it radios PROP's place to LOW with kind 11 and to HIGH with kind 20 (both
+// dropped), and to WATCHER with kind 19.9 (sent as 19).
 const char ai_script[] = R"sx(object _objects global
 static 4
 function _objects()
@@ -190,8 +191,19 @@ psh imm 1
 psh imm 4
 bsl entity "ai_investigate_pos(vector3d)"
 psh obj entity GUARD
-psh obj entity WATCHER
+psh obj entity LOW
 psh imm 11
+psh obj entity PROP
+psh imm 1
+psh imm 2
+psh imm 3
+psh imm 4
+psh imm 5
+psh imm 6
+bsl entity "ai_send_radio_message(entity,num,entity,vector3d,vector3d)"
+psh obj entity GUARD
+psh obj entity HIGH
+psh imm 20
 psh obj entity PROP
 psh imm 1
 psh imm 2
@@ -219,8 +231,12 @@ TEST_F(entity_control_lib, ai_orders_reach_the_brain)
 {
   load(ai_script, "entity GUARD levels\\prop pos 0 1 0 chunkend\n"
                   "entity WATCHER levels\\prop pos 2 1 0 chunkend\n"
+                  "entity LOW levels\\prop pos 2 1 2 chunkend\n"
+                  "entity HIGH levels\\prop pos 2 1 -2 chunkend\n"
                   "entity PROP levels\\prop pos -2 1 0 chunkend\n");
   ASSERT_TRUE(script::gso) << reports;
+  ai_interface* low = named("LOW")->create_ai_ifc();
+  ai_interface* high = named("HIGH")->create_ai_ifc();
   ai_interface* guard = named("GUARD")->create_ai_ifc();
   guard->set_locomotion(std::make_unique<ai_locomotion_walk>(guard));
   ai_interface* watcher = named("WATCHER")->create_ai_ifc();
@@ -238,5 +254,7 @@ TEST_F(entity_control_lib, ai_orders_reach_the_brain)
   EXPECT_EQ(m.get_sender_entity(), named("GUARD"));
   EXPECT_TRUE(near_vector(m.pos1, vector3d(1, 2, 3)));
   EXPECT_TRUE(near_vector(m.pos2, vector3d(4, 5, 6)));
+  EXPECT_FALSE(low->get_radio().get_message().pending) << "kinds below 12 are not the scripts'";
+  EXPECT_FALSE(high->get_radio().get_message().pending) << "nor above 19";
 }
 } // namespace
