@@ -22,18 +22,13 @@
 
 script_ai_hooks g_script_ai_hooks;
 
+bool has_ai_of(const entity* e) { return e && e->has_ai_ifc(); }
+
 // Component values by name, AI control, time, created components, collisions and the name.
 namespace
 {
 // A number used as a whole number: truncated, saturating, NaN as 0.
 std::int32_t whole(float f) { return std::isnan(f) ? 0 : slf::to_int(f); }
-
-// Whether the entity has an AI and the game has given the call.
-template <class Hook>
-bool can_ask(const entity* e, Hook hook)
-{
-  return e && e->has_ai_ifc() && hook;
-}
 
 enum class ifc_kind
 {

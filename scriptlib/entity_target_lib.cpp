@@ -142,13 +142,6 @@ public:
   }
 };
 
-// Whether the entity has an AI and the game has given its call.
-template <class Hook>
-bool can_ask(const entity* e, Hook hook)
-{
-  return e && e->has_ai_ifc() && hook;
-}
-
 // "ai_say_file(str,num)", "ai_say_command(str,num)" and "ai_say_group(str,num)".
 enum class speech
 {

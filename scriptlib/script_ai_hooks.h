@@ -48,3 +48,11 @@ struct script_ai_hooks
 };
 
 extern script_ai_hooks g_script_ai_hooks;
+
+// Whether the entity has an AI and the game has given that call.
+bool has_ai_of(const entity* e);
+template <class Hook>
+bool can_ask(const entity* e, Hook hook)
+{
+  return hook && has_ai_of(e);
+}
