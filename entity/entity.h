@@ -130,6 +130,7 @@ enum entity_flag_t : uint32_t
 // Extended flag word.
 enum entity_ext_flag_t : uint32_t
 {
+  EXFLAG_ENTITY_BLUR = 0x2,
   EXFLAG_ACTIONABLE = 0x4,
   EXFLAG_USE_FACING = 0x8,
   EXFLAG_SCANNABLE = 0x10,
@@ -709,6 +710,8 @@ public:
   entity* get_item_entity(unsigned int i) const;
   int get_item_count(unsigned int i) const;
   entity* find_item_entity_by_name(const stringx& name) const;
+  entity* find_item_entity_by_id(const stringx& id) const;
+  entity* get_last_item_entity_used() const;
   // Gives the entity as an item; false when it is none, merged into a like item or was carried.
   bool add_item_entity(entity* e);
   // Hands each item with a count (or a radio detonator) to the receiver, or drops it
@@ -717,6 +720,8 @@ public:
   void disgorge_items(entity* receiver);
   // Applies the item's effects to this entity and raises USE_ITEM.
   virtual void use_item(item* it);
+  // The same for an item known as an entity; an entity that is no item is not used.
+  void use_item_entity(entity* e);
 
   void set_colgeom(collision_geometry* g);
 

@@ -134,6 +134,10 @@ item* entity::find_item_by_name(const stringx& name) const
   return nullptr;
 }
 
+entity* entity::find_item_entity_by_id(const stringx& id) const { return find_item_by_id(id); }
+
+entity* entity::get_last_item_entity_used() const { return get_last_item_used(); }
+
 item* entity::find_item_by_id(const stringx& id) const
 {
   if (!has_item_list())
@@ -239,6 +243,12 @@ void entity::use_item(item* it)
     adv_ptrs->items->last_used = it;
   it->apply_effects(this);
   raise_signal(USE_ITEM);
+}
+
+void entity::use_item_entity(entity* e)
+{
+  if (e && e->is_an_item())
+    use_item(static_cast<item*>(e));
 }
 
 bool entity::test_combat_target(const vector3d& p0, const vector3d& p1, vector3d* hit, vector3d* normal,

@@ -5,6 +5,7 @@
 #include "entity/entity.h"
 #include "game/game.h"
 #include "game/global_lib_cameras.h"
+#include "game/script_ai_hooks_setup.h"
 #include "game/global_lib_display.h"
 #include "game/global_lib_game.h"
 #include "game/global_lib_generic.h"
@@ -372,6 +373,7 @@ void register_script_libs()
   hook_up_game_sound();
   hook_up_items();
   hook_up_item_services();
+  hook_up_script_ai();
   slc_global = new script_library_class("_global_slc", 0, nullptr);
   slc_num = new slc_num_t;
   slc_str = new slc_str_t;

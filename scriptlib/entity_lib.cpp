@@ -29,6 +29,29 @@ const std::vector<library_entry>& all_entity_entries()
   return all;
 }
 
+const std::vector<library_entry>& second_entity_entries()
+{
+  static const std::vector<library_entry> all = [] {
+    std::vector<library_entry> out;
+    for (std::span<const library_entry> part :
+         {entity_target_entries(), entity_render_entries(), entity_control_entries()})
+      out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }();
+  return all;
+}
+
+// Both registrations, in order.
+const std::vector<library_entry>& every_entity_entry()
+{
+  static const std::vector<library_entry> all = [] {
+    std::vector<library_entry> out = all_entity_entries();
+    out.insert(out.end(), second_entity_entries().begin(), second_entity_entries().end());
+    return out;
+  }();
+  return all;
+}
+
 // The world's scripted camera goes by the name its camera set-up gives it, until that set-up
 // registers its cameras.
 constexpr char scripted_camera_name[] = "JORBY_CAM";
@@ -56,10 +79,13 @@ void slc_entity_t::read_value(chunk_file& file, char* dst)
   std::memcpy(dst, &handle, 4);
 }
 
+void register_entity2_lib(slc_entity_t*) { register_library_entries(second_entity_entries()); }
+
 void register_entity_lib()
 {
-  new slc_entity_t("entity", 4, "signaller");
+  auto* type = new slc_entity_t("entity", 4, "signaller");
   register_library_entries(all_entity_entries());
+  register_entity2_lib(type);
 }
 
-std::span<const library_entry> entity_library_entries() { return all_entity_entries(); }
+std::span<const library_entry> entity_library_entries() { return every_entity_entry(); }

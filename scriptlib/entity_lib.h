@@ -17,5 +17,7 @@ public:
 };
 
 void register_entity_lib();
+// The second registration's 62 functions on the type; the first registration's last step.
+void register_entity2_lib(slc_entity_t* type);
 // The functions it registers, in order.
 std::span<const library_entry> entity_library_entries();

@@ -7,6 +7,9 @@
 
 #include "core/vector.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -40,3 +43,12 @@ protected:
   input_mgr input;
   std::string reports;
 };
+
+// Whether two vectors agree in each component within the tolerance.
+inline testing::AssertionResult near_vector(const vector3d& a, const vector3d& b, float tolerance = 1e-5f)
+{
+  if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x << ", " << b.y
+                                     << ", " << b.z << ")";
+}

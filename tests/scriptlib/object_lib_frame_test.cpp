@@ -331,7 +331,8 @@ TEST(object_lib_registration, rows_54_to_134_the_anim_and_the_sound_instance_lib
     "ifl_lock(num)", "ifl_pause()", "ifl_play()", "action_activated_by()", "is_suspended()", "is_visible()",
     "is_active()", "set_force_simple_shadow(num)"};
   const std::span<const library_entry> entity = entity_library_entries();
-  ASSERT_EQ(entity.size(), 134u);
+  // The first registration's 134 rows, then the second's 62.
+  ASSERT_EQ(entity.size(), 196u);
   EXPECT_EQ(signatures_of(entity.subspan(53), 81), later_rows);
   // Rows 90, 96 to 106, 125 and 126 are global.
   for (std::size_t row = 54; row <= 134; ++row)
@@ -339,6 +340,28 @@ TEST(object_lib_registration, rows_54_to_134_the_anim_and_the_sound_instance_lib
     const bool global = row == 90 || (row >= 96 && row <= 106) || row == 125 || row == 126;
     EXPECT_EQ(std::string(entity[row - 1].type), global ? "_global_slc" : "entity") << row;
   }
+  const std::vector<std::string> second_rows = {
+    "wait_looping_anim(str,num,num)", "set_alternative_materials(str)", "use_item(str)", "use_item_by_id(str)",
+    "set_current_target(entity)", "set_current_target_pos(vector3d)", "set_current_target_norm(vector3d)",
+    "get_current_target()", "get_current_target_pos()", "get_current_target_norm()", "get_last_item_used()",
+    "ai_say_file(str,num)", "ai_shut_up()", "ai_is_speaking()", "ai_say_command(str,num)", "ai_say_group(str,num)",
+    "set_path_graph(str)", "ai_grapple_pickup(entity)", "ai_grapple_putdown()", "set_entity_blur(num)",
+    "wait_change_render_scale(vector3d,num)", "set_render_scale(vector3d)", "set_render_color(vector3d)",
+    "set_render_alpha(num)", "get_render_color()", "get_render_alpha()", "wait_change_render_color(vector3d,num,num)",
+    "wait_lookat(vector3d,num)", "wait_lookat2(entity,entity,vector3d,num)", "set_scale(num)",
+    "wait_set_scale(num,num)", "get_ifc_num(str)", "set_ifc_num(str,num)", "get_ifc_vec(str)",
+    "set_ifc_vec(str,vector3d)", "get_ifc_str(str)", "set_ifc_str(str,str)", "ai_goto(vector3d,num,num)",
+    "force_ai_goto(vector3d,num,num)", "set_ai_goal_num(str,str,num)", "get_ai_goal_num(str,str)",
+    "set_ai_goal_str(str,str,str)", "get_ai_goal_str(str,str)", "set_ai_loco_num(str,num)", "get_ai_loco_num(str)",
+    "ai_set_desired_threat(entity)", "ai_send_radio_message(entity,num,entity,vector3d,vector3d)",
+    "ai_broadcast_radio_message(num,num,entity,vector3d,vector3d)", "ai_investigate_pos(vector3d)",
+    "set_time_dilation(num)", "get_time_dilation()", "set_time_mode(num)", "get_time_mode()",
+    "set_ambient_factor(vector3d)", "create_physical_interface()", "physical_ifc_apply_force(vector3d,num)",
+    "create_script_data_interface()", "append_ani(str)", "append_combo_file(str)", "enable_collisions(num)",
+    "collisions_enabled()", "get_name()"};
+  EXPECT_EQ(signatures_of(entity.subspan(134), 62), second_rows);
+  for (std::size_t row = 135; row <= 196; ++row)
+    EXPECT_EQ(std::string(entity[row - 1].type), "entity") << row;
   EXPECT_EQ(signatures_of(anim_library_entries(), 8),
             (std::vector<std::string>{"pause()", "set_timescale(num)", "set_fade_time(num)", "set_time(num)", "play()",
                                       "wait_finished()", "kill_anim()", "load_anim(str)"}));
