@@ -211,9 +211,10 @@ void attack_ai_action::strike(entity& me, entity& target)
   if (angle_between(dir, forward) > behind_angle)
     return;
   damage_interface* d_ifc = target.damage_ifc();
+  const int amount = static_cast<int>(std::lround(static_cast<float>(variant_value) * damage_factor));
   const bool applied =
-      d_ifc && d_ifc->apply_damage(&me, variant_value, static_cast<eDamageType>(damage_type), me.get_abs_position(),
-                                   dir, 0, pstring(""), vector3d{0.0f, 0.0f, 0.0f});
+      d_ifc && d_ifc->apply_damage(&me, amount, static_cast<eDamageType>(damage_type), me.get_abs_position(), dir, 0,
+                                   pstring(""), vector3d{0.0f, 0.0f, 0.0f});
   if (!applied)
   {
     play_sound_group(&target, "MELEE_MISS");
@@ -221,7 +222,7 @@ void attack_ai_action::strike(entity& me, entity& target)
   }
   play_sound_group(&target, "IMPACT");
   if (ai_goal* g = get_owner(); g && g->need_hit_info())
-    g->set_hit_info(&target, variant_value, damage_type, variant_bits);
+    g->set_hit_info(&target, amount, damage_type, variant_bits);
 }
 
 void attack_ai_action::going_out_of_service()
@@ -230,6 +231,7 @@ void attack_ai_action::going_out_of_service()
   if (e)
     e->raise_signal(attack_end_signal);
   anim_ai_action::going_out_of_service();
+  damage_factor = 1.0f;
   ai_interface* ai = get_ai_interface();
   if (!ai)
     return;

@@ -72,6 +72,8 @@ public:
   int damage_type = 3;
   // How far beyond the two characters' radii the blow reaches.
   float reach = 0.0f;
+  // What the animation's damage is multiplied by; back to 1 when the run ends.
+  float damage_factor = 1.0f;
 
 private:
   void strike(entity& me, entity& target);
