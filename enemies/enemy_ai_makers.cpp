@@ -1,7 +1,7 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
-#include "enemies/thugs/slugger2_ai_goal.h"
+#include "enemies/thugs/commando_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "enemies/web_yank_ai_goal.h"
 
@@ -19,7 +19,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"commando:", "COMMANDO"},
     {"nypd_strafe:", "NYPD_STRAFE"},
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
@@ -71,6 +70,7 @@ void install_enemy_ai_makers()
   for (const enemy_goal_row& row : enemy_goal_rows)
     install_goal_maker(row.keyword, placeholder_goal(row.type));
   install_goal_maker("slugger2:", [](ai_interface* owner) { return std::make_unique<slugger2_ai_goal>(owner); });
+  install_goal_maker("commando:", [](ai_interface* owner) { return std::make_unique<commando_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

@@ -6,7 +6,9 @@
 #include "core/script_handle.h"
 #include "core/signal.h"
 #include "core/transform.h"
+#include "enemies/enemy_random.h"
 #include "entity/entity.h"
+#include "items/item.h"
 
 #include <cmath>
 #include <cstdint>
@@ -106,4 +108,28 @@ vector3d side_step_offset(const po& frame, float a, bool positive_side, float le
   const float b = 2.0f - a;
   const vector3d side = frame.get_x_facing() * (positive_side ? a : -a);
   return (side - frame.get_z_facing() * b) * length;
+}
+
+float weapon_sweet_spot(float min_range, float max_range, uint32_t ai_flags)
+{
+  const float f = (ai_flags & handheld_item::AI_CLOSE_RANGE) ? 0.15f : (ai_flags & handheld_item::AI_FAR_RANGE) ? 0.85f : 0.5f;
+  return min_range + f * (max_range - min_range);
+}
+
+float range_usefulness(float dist, float min_range, float max_range, uint32_t ai_flags)
+{
+  const float g = weapon_sweet_spot(min_range, max_range, ai_flags);
+  const float span = dist >= g ? max_range - g : g - min_range;
+  if (span <= 0.0f)
+    return 1.0f;
+  return 1.0f - (dist >= g ? dist - g : g - dist) / span;
+}
+
+vector3d draw_aim_error(float accuracy)
+{
+  const float s = 3.0f * (1.0f - accuracy);
+  const float x = s * (2.0f * enemy_random::unit() - 1.0f);
+  const float y = s * (2.0f * enemy_random::unit() - 1.0f);
+  const float z = s * (2.0f * enemy_random::unit() - 1.0f);
+  return {x, y, z};
 }

@@ -28,6 +28,8 @@ enum class tuning_kind
   flag,
   // A keyword without a value that sets its flag.
   switch_on,
+  // A keyword without a value that clears its flag.
+  switch_off,
 };
 
 // One row of a goal class's tuning table: AI-file keyword (lower case), script name (upper
@@ -67,6 +69,11 @@ template <class G>
 constexpr tuning_key<G> switch_key(const char* keyword, const char* script, bool G::* field)
 {
   return {keyword, script, tuning_kind::switch_on, nullptr, nullptr, field};
+}
+template <class G>
+constexpr tuning_key<G> unset_key(const char* keyword, bool G::* field)
+{
+  return {keyword, nullptr, tuning_kind::switch_off, nullptr, nullptr, field};
 }
 // The ai_goal priority modifier, as every table ends.
 template <class G>
@@ -110,7 +117,8 @@ bool read_tuning(std::span<const tuning_key<G>> keys, G& goal, chunk_file& f, co
       serial_in(f, &(goal.*k.flag));
       break;
     case tuning_kind::switch_on:
-      goal.*k.flag = true;
+    case tuning_kind::switch_off:
+      goal.*k.flag = k.kind == tuning_kind::switch_on;
       break;
     }
     return true;
@@ -206,6 +214,16 @@ private:
   uint32_t character = 0;
   uint32_t id = 0;
 };
+
+// Where in a weapon's range it is most useful: min + f x (max - min), f 0.15 for a
+// short-range weapon, 0.85 for a long-range one, else 0.5.
+float weapon_sweet_spot(float min_range, float max_range, uint32_t ai_flags);
+// 1 at the sweet spot falling to 0 at the range's ends; a range of no width gives 1.
+float range_usefulness(float dist, float min_range, float max_range, uint32_t ai_flags);
+// A fresh aim error for the accuracy: each axis s x (2u - 1), s = 3 (1 - accuracy).
+vector3d draw_aim_error(float accuracy);
+// Seconds until the next aim error is drawn.
+inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy < 0.0f ? -accuracy : accuracy); }
 
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);

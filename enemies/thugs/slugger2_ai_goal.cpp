@@ -17,24 +17,24 @@
 
 namespace
 {
-using goal = slugger2_ai_goal;
+using thug = slugger2_ai_goal;
 
-constexpr tuning_key<goal> slugger2_keys[] = {
-    real_key<goal>("reload_time", "RELOAD_TIME", &goal::reload_time),
-    real_key<goal>("reload_time_var", "RELOAD_TIME_VAR", &goal::reload_time_var),
-    real_key<goal>("move_time", "MOVE_TIME", &goal::move_time),
-    real_key<goal>("move_time_var", "MOVE_TIME_VAR", &goal::move_time_var),
-    real_key<goal>("melee_attack_speed", "MELEE_ATTACK_SPEED", &goal::melee_attack_speed),
-    real_key<goal>("melee_damage_mod", "MELEE_DAMAGE_MOD", &goal::melee_damage_mod),
-    real_key<goal>("base_block_chance", "BASE_BLOCK_CHANCE", &goal::base_block_chance),
-    real_key<goal>("max_block_chance", "MAX_BLOCK_CHANCE", &goal::max_block_chance),
-    real_key<goal>("block_time", "BLOCK_TIME", &goal::block_time),
-    real_key<goal>("block_time_var", "BLOCK_TIME_VAR", &goal::block_time_var),
-    real_key<goal>("block_damage_mod", "BLOCK_DAMAGE_MOD", &goal::block_damage_mod),
-    real_key<goal>("block_reload_time", "BLOCK_RELOAD_TIME", &goal::block_reload_time),
-    real_key<goal>("block_reload_time_var", "BLOCK_RELOAD_TIME_VAR", &goal::block_reload_time_var),
-    real_key<goal>("movement_speed", "MOVEMENT_SPEED", &goal::movement_speed),
-    priority_mod_key<goal>(),
+constexpr tuning_key<thug> slugger2_keys[] = {
+    real_key<thug>("reload_time", "RELOAD_TIME", &thug::reload_time),
+    real_key<thug>("reload_time_var", "RELOAD_TIME_VAR", &thug::reload_time_var),
+    real_key<thug>("move_time", "MOVE_TIME", &thug::move_time),
+    real_key<thug>("move_time_var", "MOVE_TIME_VAR", &thug::move_time_var),
+    real_key<thug>("melee_attack_speed", "MELEE_ATTACK_SPEED", &thug::melee_attack_speed),
+    real_key<thug>("melee_damage_mod", "MELEE_DAMAGE_MOD", &thug::melee_damage_mod),
+    real_key<thug>("base_block_chance", "BASE_BLOCK_CHANCE", &thug::base_block_chance),
+    real_key<thug>("max_block_chance", "MAX_BLOCK_CHANCE", &thug::max_block_chance),
+    real_key<thug>("block_time", "BLOCK_TIME", &thug::block_time),
+    real_key<thug>("block_time_var", "BLOCK_TIME_VAR", &thug::block_time_var),
+    real_key<thug>("block_damage_mod", "BLOCK_DAMAGE_MOD", &thug::block_damage_mod),
+    real_key<thug>("block_reload_time", "BLOCK_RELOAD_TIME", &thug::block_reload_time),
+    real_key<thug>("block_reload_time_var", "BLOCK_RELOAD_TIME_VAR", &thug::block_reload_time_var),
+    real_key<thug>("movement_speed", "MOVEMENT_SPEED", &thug::movement_speed),
+    priority_mod_key<thug>(),
 };
 
 constexpr float near_range2 = 25.0f;
