@@ -200,14 +200,18 @@ TEST_F(commando_goal, a_hands_choice_keeps_naming_its_weapon_when_its_list_is_so
   EXPECT_EQ(goal->chosen[commando_ai_goal::RIGHT].get_item(), near_gun) << "the choice still names its weapon";
 }
 
+namespace
+{
+// Shows the goal's running burst.
+struct open_commando : commando_ai_goal
+{
+  using commando_ai_goal::commando_ai_goal;
+  using commando_ai_goal::running_fire;
+};
+} // namespace
+
 TEST_F(commando_goal, bursts_take_their_rounds_by_the_guns_class)
 {
-  // Shows the goal's running burst.
-  struct open_commando : commando_ai_goal
-  {
-    using commando_ai_goal::commando_ai_goal;
-    using commando_ai_goal::running_fire;
-  };
   auto* open = static_cast<open_commando*>(brain().add_goal(std::make_unique<open_commando>(&brain())));
   goal = open;
   hero_at({0.0f, 0.0f, 8.0f});
@@ -388,4 +392,69 @@ TEST_F(commando_goal, only_melee_weapons_or_none_make_a_melee_fight_and_a_gun_en
   goal->current[commando_ai_goal::RIGHT] = goal->inventory[commando_ai_goal::RIGHT][commando_ai_goal::GUN][0];
   goal->update_inventory(frame, 0.0f, 3.0f);
   EXPECT_EQ(goal->combat_mode, commando_ai_goal::FIGHTING);
+}
+
+TEST_F(commando_goal, a_friend_in_the_line_of_fire_holds_fire_and_stops_a_burst)
+{
+  auto* open = static_cast<open_commando*>(brain().add_goal(std::make_unique<open_commando>(&brain())));
+  goal = open;
+  hero_at({0.0f, 0.0f, 8.0f});
+  gun* g = carry_gun("PISTOL", 0.0f, 20.0f, pistol);
+  g->draw(false);
+  goal->current[commando_ai_goal::RIGHT] = goal->inventory[commando_ai_goal::RIGHT][commando_ai_goal::GUN][0];
+  const commando_ai_goal::commando_weapon& w = goal->current[commando_ai_goal::RIGHT];
+  EXPECT_TRUE(goal->check_friendly_fire(w)) << "only the hero ahead";
+  entity* pal = fighter("PAL", {0.0f, 0.0f, 4.0f});
+  entity* other_side = fighter("GOOD", {0.0f, 0.0f, 4.0f}, 10, good_1);
+  place(other_side, {3.0f, 0.0f, 4.0f});
+  EXPECT_FALSE(goal->check_friendly_fire(w)) << "a friend of the same side in between";
+  goal->friendly_fire = true;
+  EXPECT_TRUE(goal->check_friendly_fire(w)) << "fires through friends when told";
+  goal->friendly_fire = false;
+
+  enemy_random::queue({0});
+  goal->fire_weapon(commando_ai_goal::RIGHT, true, the_hero->get_abs_position());
+  ASSERT_NE(open->running_fire(commando_ai_goal::RIGHT), nullptr);
+  goal->friendly_fire_timer = 0.05f;
+  goal->use_weapons(0.04f, 0.0f, 8.0f);
+  EXPECT_GT(open->running_fire(commando_ai_goal::RIGHT)->shot_count, 0) << "checked only every 0.1 s";
+  goal->use_weapons(0.04f, 0.0f, 8.0f);
+  EXPECT_EQ(open->running_fire(commando_ai_goal::RIGHT)->shot_count, 0) << "cut short within 0.1 s";
+  EXPECT_FLOAT_EQ(goal->friendly_fire_timer, 0.1f);
+
+  place(pal, {3.0f, 0.0f, -4.0f});
+  place(other_side, {0.0f, 0.0f, 4.0f});
+  EXPECT_TRUE(goal->check_friendly_fire(w)) << "an enemy in the line is fair game";
+  enemy_random::clear_queue();
+}
+
+TEST_F(commando_goal, in_a_fight_chooses_draws_fires_reloads_and_later_holsters_its_gun)
+{
+  read_goals(thug, "idle:\nchunkend\ncommando:\nclips 1\nr_arm_reload_time 0.2\nr_arm_reload_time_var 0\nchunkend");
+  place(thug, {0.0f, 0.0f, -4.0f});
+  hero_at({0.0f, 0.0f, 3.0f});
+  gun* g = carry_gun("PISTOL", 0.0f, 20.0f, pistol);
+  g->ammo_per_clip = 2;
+  g->ammo_in_clip = 2;
+  bool drawn = false;
+  bool emptied = false;
+  for (int n = 0; n < 300 && !(emptied && g->ammo_in_clip == 2); ++n)
+  {
+    run(1, frame);
+    drawn |= g->is_drawn();
+    emptied |= g->is_clip_empty();
+  }
+  EXPECT_TRUE(drawn) << "the chosen pistol was drawn";
+  EXPECT_TRUE(emptied) << "and fired until its clip ran dry";
+  EXPECT_EQ(g->ammo_in_clip, 2) << "then reloaded";
+  run(1, frame);
+  EXPECT_EQ(goal->num_clips, 0) << "the spare clip is used up";
+  goal->num_clips = -1;
+
+  the_hero->damage_ifc()->apply_damage(thug, 1000, DAMAGE_MELEE, ZEROVEC, YVEC, 0, pstring(), ZEROVEC);
+  run(30, frame);
+  EXPECT_FALSE(goal->is_in_service());
+  EXPECT_TRUE(g->is_drawn()) << "kept in hand a while";
+  run(200, frame);
+  EXPECT_FALSE(g->is_drawn()) << "holstered 5 s after the fight";
 }

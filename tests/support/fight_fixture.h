@@ -46,11 +46,11 @@ protected:
     animate(disc, h, {{"IDLE", 1.0f}});
     return h;
   }
-  // An evil fighter with hit points, a straight-line locomotion and the fight animations: its
-  // "PUNCH" strikes for `punch_damage` at 0.2 s.
-  entity* fighter(const char* name, const vector3d& at, int punch_damage = 10)
+  // An evil fighter with hit points, a straight-line locomotion and the fight and weapon
+  // animations: its "PUNCH" strikes for `punch_damage` at 0.2 s.
+  entity* fighter(const char* name, const vector3d& at, int punch_damage = 10, uint32_t team = evil_1)
   {
-    entity* e = character(name, at, evil_1, hero_team);
+    entity* e = character(name, at, team, hero_team);
     give_damage(e, 100);
     e->ai_ifc()->set_locomotion(std::make_unique<ai_locomotion_direct>(e->ai_ifc()));
     animate(disc, e,
@@ -60,7 +60,11 @@ protected:
              {"BLOCK", 1.0f},
              {"CROUCH_BLOCK", 1.0f},
              {"RUN", 1.0f},
-             {"WALK", 1.0f}});
+             {"WALK", 1.0f},
+             {"AIM_GUN", 1.0f},
+             {"DRAW", 0.2f},
+             {"HOLSTER", 0.2f},
+             {"RELOAD_GUN", 0.3f}});
     return e;
   }
   // Reads the goal blocks (without the "goals:" around them) into the character's brain;
