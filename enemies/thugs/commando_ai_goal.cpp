@@ -2,7 +2,6 @@
 
 #include "ai/ai_auto_aim.h"
 #include "ai/ai_interface.h"
-#include "ai/block_ai_action.h"
 #include "ai/grenade_ai_actions.h"
 #include "ai/gun_ai_actions.h"
 #include "ai/use_melee_ai_action.h"
@@ -587,14 +586,7 @@ void commando_ai_goal::raise_armed_block()
   block_requested = false;
   if (block_action != 0 && running_action(block_action))
     return;
-  dump_actions();
-  block_ai_action* b = block_ai_action::acquire(this);
-  b->setup(crouched_name(*owner, "BLOCK"), weapon_anim_slot, stringx(""), true, false, false, true, false, 1.0f);
-  b->block_time = enemy_random::spread(block_time, block_time_var);
-  b->blocked_damage_scale = block_damage_mod;
-  b->keep_knockdown = true;
-  block_action = add_action(b);
-  block_reload_timer = enemy_random::spread(block_reload_time, block_reload_time_var);
+  raise_block();
   for (int h = RIGHT; h <= LEFT; ++h)
   {
     aim_paused[h] = true;

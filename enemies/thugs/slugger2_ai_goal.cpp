@@ -197,6 +197,7 @@ void slugger2_ai_goal::decide_block()
 
 void slugger2_ai_goal::raise_block()
 {
+  dump_actions();
   block_ai_action* b = block_ai_action::acquire(this);
   b->setup(crouched_name(*owner, "BLOCK"), attack_slot, stringx(""), true, false, false, true, false, 1.0f);
   b->block_time = enemy_random::spread(block_time, block_time_var);
@@ -212,10 +213,7 @@ float slugger2_ai_goal::frame_advance(float dt)
   {
     block_requested = false;
     if (!(block_action != 0 && running_action(block_action)))
-    {
-      dump_actions();
       raise_block();
-    }
   }
   if (entity* target = live_target())
   {

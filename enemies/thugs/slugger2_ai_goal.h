@@ -81,10 +81,11 @@ protected:
   // The brain's current target when it is alive; null otherwise.
   entity* live_target() const;
   bool action_running() const { return has_actions(); }
+  // Drops the actions and raises the block for its hold time; the block pause starts.
+  void raise_block();
 
 private:
   void decide_block();
-  void raise_block();
   void step_near(entity& target, float dxz2);
   // Whether the line between the two characters' eyes is clear.
   bool eyes_meet(entity& target) const;
