@@ -359,25 +359,26 @@ void ai_interface::vote(float dt)
   set_flag(flag_announce_cue, false);
   if (candidate && candidate != current_goal && (!current_goal || best > current_goal->score()))
   {
+    const bool left_a_state = current_goal && current_goal->get_state() != 0;
     if (current_goal)
       current_goal->going_out_of_service();
     current_goal = candidate;
     current_goal->going_into_service();
-    show_goal_change(true);
+    show_goal_change(true, left_a_state);
   }
   if (current_goal)
   {
     current_goal->frame_advance(dt);
-    show_goal_change(false);
+    show_goal_change(false, false);
   }
 }
 
-void ai_interface::show_goal_change(bool new_winner)
+void ai_interface::show_goal_change(bool new_winner, bool left_a_state)
 {
   const stringx who = my_entity ? my_entity->get_name() : stringx("none");
-  if (new_winner)
-    ai_event_line("%s wins for %s", current_goal->get_type().unpack_string(), who.c_str());
   const int state = current_goal->get_state();
+  if (new_winner && (left_a_state || state != 0))
+    ai_event_line("%s wins for %s", current_goal->get_type().unpack_string(), who.c_str());
   if (state == shown_goal_state)
     return;
   shown_goal_state = state;

@@ -475,8 +475,9 @@ private:
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
   void vote(float dt);
-  // Headless lines: the new winner, and the current goal's state when it changed.
-  void show_goal_change(bool new_winner);
+  // Headless lines, for goals that keep a state: the new winner (also one that follows such a
+  // goal), and the current goal's state when it changed.
+  void show_goal_change(bool new_winner, bool left_a_state);
   // The threat's candidate test and score of one other brain, given the current threat's
   // entity and the attacker of a hit it may turn on (either may be null); false for none.
   bool threat_candidate(ai_interface* o, const entity* current, const entity* retaliated, bool weighted,
