@@ -2,6 +2,7 @@
 // frame, the goal vote and the drop shadows.
 #include "ai/ai_auto_aim.h"
 #include "ai/ai_goal.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/developer_options.h"
 #include "core/random.h"
@@ -358,13 +359,31 @@ void ai_interface::vote(float dt)
   set_flag(flag_announce_cue, false);
   if (candidate && candidate != current_goal && (!current_goal || best > current_goal->score()))
   {
+    const bool left_a_state = current_goal && current_goal->get_state() != 0;
     if (current_goal)
       current_goal->going_out_of_service();
     current_goal = candidate;
     current_goal->going_into_service();
+    show_goal_change(true, left_a_state);
   }
   if (current_goal)
+  {
     current_goal->frame_advance(dt);
+    show_goal_change(false, false);
+  }
+}
+
+void ai_interface::show_goal_change(bool new_winner, bool left_a_state)
+{
+  const stringx who = my_entity ? my_entity->get_name() : stringx("none");
+  const int state = current_goal->get_state();
+  if (new_winner && (left_a_state || state != 0))
+    ai_event_line("%s wins for %s", current_goal->get_type().unpack_string(), who.c_str());
+  if (state == shown_goal_state)
+    return;
+  shown_goal_state = state;
+  if (state != 0)
+    ai_event_line("%s state %d for %s", current_goal->get_type().unpack_string(), state, who.c_str());
 }
 
 void ai_interface::run_capsule_alter()

@@ -46,6 +46,9 @@ public:
   // Puts the action in service and appends it; 0 for none.
   virtual uint32_t add_action(ai_action* a);
   virtual pstring render_string() const { return render_text; }
+  // The goal's present state for headless lines and the world hash; 0 for a goal that keeps
+  // none.
+  virtual int get_state() const { return 0; }
   virtual bool need_hit_info() const { return false; }
   virtual void set_hit_info(entity*, int, int, unsigned) {}
   virtual bool handle_code_combo() const { return false; }

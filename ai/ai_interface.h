@@ -57,6 +57,8 @@ public:
   static constexpr uint32_t flag_head_forced_off = 0x40000;
   // An attack action holds the head aimer off while it runs.
   static constexpr uint32_t flag_attacking = flag_head_forced_off;
+  // A melee or armed combat goal is in service.
+  static constexpr uint32_t flag_combat_goal = 0x80000;
   static constexpr uint32_t flag_detector = 0x100000;
   static constexpr uint32_t flag_threat_locked = 0x400000;
   static constexpr uint32_t flag_threat_in_sight = 0x800000;
@@ -152,6 +154,9 @@ public:
   static const ai_interface* token_holder();
   // Whether the melee hit effects and the drop-shadow entity are in place.
   static bool shared_effects_ready() { return small_melee_hit_fx != nullptr; }
+  // The shared melee hit effects the combat goals copy; null before they are made.
+  static const cached_special_effect* generic_large_melee_hit_fx() { return large_melee_hit_fx; }
+  static const cached_special_effect* generic_small_melee_hit_fx() { return small_melee_hit_fx; }
 
   // One brain's frame: locomotion, aimers, perception, the goal vote and the winner's frame.
   virtual void frame_advance(float dt);
@@ -470,6 +475,9 @@ private:
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
   void vote(float dt);
+  // Headless lines, for goals that keep a state: the new winner (also one that follows such a
+  // goal), and the current goal's state when it changed.
+  void show_goal_change(bool new_winner, bool left_a_state);
   // The threat's candidate test and score of one other brain, given the current threat's
   // entity and the attacker of a hit it may turn on (either may be null); false for none.
   bool threat_candidate(ai_interface* o, const entity* current, const entity* retaliated, bool weighted,
@@ -532,6 +540,8 @@ private:
   ai_cue current_cue;
   std::vector<std::unique_ptr<ai_goal>> goals;
   ai_goal* current_goal = nullptr;
+  // The current goal's state last printed.
+  int shown_goal_state = 0;
   ai_goal* forced_goal = nullptr;
   disable_ai_goal* disable_goal = nullptr;
   uint32_t attack_target = 0;

@@ -223,7 +223,7 @@ void attack_ai_action::strike(entity& me, entity& target)
   }
   play_sound_group(&target, "IMPACT");
   if (ai_goal* g = get_owner(); g && g->need_hit_info())
-    g->set_hit_info(&target, variant_value, damage_type, variant_bits);
+    g->set_hit_info(&target, amount, damage_type, variant_bits);
 }
 
 void attack_ai_action::going_out_of_service()
@@ -232,6 +232,7 @@ void attack_ai_action::going_out_of_service()
   if (e)
     e->raise_signal(attack_end_signal);
   anim_ai_action::going_out_of_service();
+  damage_mod = 1.0f;
   ai_interface* ai = get_ai_interface();
   if (!ai)
     return;

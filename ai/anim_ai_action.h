@@ -72,7 +72,8 @@ public:
   int damage_type = 3;
   // How far beyond the two characters' radii the blow reaches.
   float reach = 0.0f;
-  // Multiplies the variant's damage (a melee weapon's modifier).
+  // Multiplies the variant's damage (a melee weapon's or a goal's modifier); back to 1 when
+  // the run ends.
   float damage_mod = 1.0f;
 
 private:

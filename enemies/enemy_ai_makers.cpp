@@ -1,6 +1,9 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/machines/bossthug_test_ai_goal.h"
+#include "enemies/misc/animal_sounds_ai_goal.h"
+#include "enemies/thugs/commando_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "enemies/web_yank_ai_goal.h"
 
@@ -18,8 +21,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"slugger2:", "slugger2"},
-    {"commando:", "COMMANDO"},
     {"nypd_strafe:", "NYPD_STRAFE"},
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
@@ -28,7 +29,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
     {"supermech_idle:", "IDLE"},
     {"generic_turret:", "GENERIC_TURRET"},
-    {"animal_sounds:", "ANIMAL_SOUNDS"},
     {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
     {"zelbore_battle:", "ZELBORE_BATTLE"},
     {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
@@ -36,7 +36,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
     {"bossthug_combat:", "BOSSTHUG_COMBAT"},
-    {"bossthug_test:", "BOSSTHUG_TEST"},
     {"harrake_defensive:", "HARRAKE_DEFENSIVE"},
     {"harrake_circle:", "HARRAKE_CIRCLE"},
     {"harrake_circle2x:", "HARRAKE_CIRCLE2X"},
@@ -70,6 +69,10 @@ void install_enemy_ai_makers()
 {
   for (const enemy_goal_row& row : enemy_goal_rows)
     install_goal_maker(row.keyword, placeholder_goal(row.type));
+  install_goal_maker("slugger2:", [](ai_interface* owner) { return std::make_unique<slugger2_ai_goal>(owner); });
+  install_goal_maker("commando:", [](ai_interface* owner) { return std::make_unique<commando_ai_goal>(owner); });
+  install_goal_maker("animal_sounds:", [](ai_interface* owner) { return std::make_unique<animal_sounds_ai_goal>(owner); });
+  install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

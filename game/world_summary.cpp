@@ -260,6 +260,9 @@ void add_brains(fnv1a& hash, world_summary& summary)
     hash.add(ai->get_disable_count());
     hash.add(ai->holds_token());
     hash.add_text(stringx(goal_name.c_str()));
+    // Goals that keep no state leave the hash as it was.
+    if (const ai_goal* goal = ai->get_current_goal(); goal && goal->get_state() != 0)
+      hash.add(goal->get_state());
     hash.add_text(stringx(brain_threat_name(*ai).c_str()));
     hash.add(ai->fear);
     hash.add(ai->flags);

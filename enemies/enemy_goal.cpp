@@ -1,0 +1,135 @@
+#include "enemies/enemy_goal.h"
+
+#include "ai/ai_hooks.h"
+#include "ai/ai_interface.h"
+#include "core/error.h"
+#include "core/script_handle.h"
+#include "core/signal.h"
+#include "core/transform.h"
+#include "enemies/enemy_random.h"
+#include "entity/entity.h"
+#include "items/item.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+int script_whole(float value)
+{
+  if (std::isnan(value))
+    return 0;
+  // Beyond the int range the value saturates.
+  if (value >= 2147483648.0f)
+    return INT32_MAX;
+  if (value <= -2147483648.0f)
+    return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+bool script_flag(float value) { return script_whole(value) != 0; }
+
+void warn_unknown_chunk(const ai_goal& goal, const stringx& keyword)
+{
+  const entity* e = goal.get_my_entity();
+  warning("Unknown chunk '%s' in goal '%s' for entity %s", keyword.c_str(), goal.get_type().unpack_string(),
+          e ? e->get_name().c_str() : "");
+}
+
+script_call_arg hook_entity(entity* e)
+{
+  script_call_arg a;
+  a.kind = script_call_arg::ENTITY;
+  a.entity = script_handles::of(e);
+  return a;
+}
+
+script_call_arg hook_num(float value)
+{
+  script_call_arg a;
+  a.kind = script_call_arg::NUM;
+  a.num = value;
+  return a;
+}
+
+script_call_arg hook_vector(const vector3d& value)
+{
+  script_call_arg a;
+  a.kind = script_call_arg::VECTOR;
+  a.vec = value;
+  return a;
+}
+
+uint32_t start_level_hook(const stringx& signature, std::initializer_list<script_call_arg> args)
+{
+  if (!g_ai_service_hooks.start_script_function)
+    return 0;
+  const uint32_t id = g_ai_service_hooks.start_script_function(signature, std::vector<script_call_arg>(args));
+  if (id != 0)
+  {
+    const entity* first = args.size() > 0 && args.begin()->kind == script_call_arg::ENTITY
+                              ? script_handles::find_as<entity>(args.begin()->entity)
+                              : nullptr;
+    ai_event_line("hook %s %s", signature.c_str(), first ? first->get_name().c_str() : "-");
+  }
+  return id;
+}
+
+void damage_callback_link::add(entity* e, callback cb, void* user)
+{
+  remove();
+  class signal* s = e ? e->signal_ptr(entity::DAMAGED) : nullptr;
+  if (!s)
+    return;
+  character = script_handles::of(e);
+  id = s->add_callback(cb, static_cast<char*>(user), false);
+}
+
+void damage_callback_link::remove()
+{
+  if (id != 0)
+    if (entity* e = script_handles::find_as<entity>(character))
+      e->signal_ptr(entity::DAMAGED)->kill_callback(id);
+  id = 0;
+  character = 0;
+}
+
+stringx crouched_name(const ai_interface& ai, const char* name)
+{
+  return ai.get_flag(ai_interface::flag_crouched) ? stringx("CROUCH_") + name : stringx(name);
+}
+
+void say_taunt(ai_interface& ai, float priority, float delay)
+{
+  ai.get_voice_box().say(VOICE_TAUNT, priority, 1.0f, delay);
+}
+
+vector3d side_step_offset(const po& frame, float a, bool positive_side, float length)
+{
+  const float b = 2.0f - a;
+  const vector3d side = frame.get_x_facing() * (positive_side ? a : -a);
+  return (side - frame.get_z_facing() * b) * length;
+}
+
+float weapon_sweet_spot(float min_range, float max_range, uint32_t ai_flags)
+{
+  const float f = (ai_flags & handheld_item::AI_CLOSE_RANGE) ? 0.15f : (ai_flags & handheld_item::AI_FAR_RANGE) ? 0.85f : 0.5f;
+  return min_range + f * (max_range - min_range);
+}
+
+float range_usefulness(float dist, float min_range, float max_range, uint32_t ai_flags)
+{
+  const float g = weapon_sweet_spot(min_range, max_range, ai_flags);
+  const float span = dist >= g ? max_range - g : g - min_range;
+  if (span <= 0.0f)
+    return 1.0f;
+  return 1.0f - (dist >= g ? dist - g : g - dist) / span;
+}
+
+vector3d draw_aim_error(float accuracy)
+{
+  const float s = 3.0f * (1.0f - accuracy);
+  const float x = s * (2.0f * enemy_random::unit() - 1.0f);
+  const float y = s * (2.0f * enemy_random::unit() - 1.0f);
+  const float z = s * (2.0f * enemy_random::unit() - 1.0f);
+  return {x, y, z};
+}
