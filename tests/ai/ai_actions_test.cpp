@@ -178,7 +178,7 @@ TEST_F(ai_actions, a_blow_lands_only_within_reach_and_in_front_at_each_attack_mo
     if (c.hit)
     {
       EXPECT_EQ(g.goal->hits[0].target, t);
-      EXPECT_EQ(g.goal->hits[0].amount, c.damage);
+      EXPECT_EQ(g.goal->hits[0].amount, dealt) << c.what;
       EXPECT_EQ(g.goal->hits[0].damage_type, 3);
       EXPECT_EQ(g.goal->hits[0].variant_bits, static_cast<unsigned>(animation_interface::BIG_HIT));
     }
