@@ -1,5 +1,5 @@
 // Calls the functions of the global, vector3d, list, widget, entity widget and hero libraries
-// and of the object libraries (anim, entity, gun, item, scanner, scene animation, signaller,
+// and of the object libraries (anim, entity, beam, gun, item, scanner, scene animation, signaller,
 // sound instance, switch, trigger, polytube, script controller, script signal source) with arbitrary object and argument slots, on first and
 // repeated calls, in a small running level (a game with its world and its cameras, the hero's
 // chase camera among them, a one-room terrain, a hero with a capsule and a brain running the
@@ -28,6 +28,7 @@
 #include "game/library_declarations.h"
 #include "game/script_functions.h"
 #include "entity/polytube.h"
+#include "items/beam.h"
 #include "items/gun.h"
 #include "items/scanner.h"
 #include "items/thrown_item.h"
@@ -104,8 +105,9 @@ struct level
   std::uint32_t anims[2] = {};
   std::uint32_t sounds[2] = {};
   entity* dancer = nullptr;
-  // A gun, a thrown item, an item, a scanner, a polytube and, per input, an entity widget.
-  std::uint32_t objects[6] = {};
+  // A gun, a thrown item, an item, a scanner, a polytube, per input an entity widget, and a
+  // beam.
+  std::uint32_t objects[7] = {};
 };
 
 level* the_level = nullptr;
@@ -186,6 +188,7 @@ void set_up()
     the_level->objects[i] = items[i]->script_handle();
   }
   the_level->objects[4] = world->add_polytube(entity_id("TUBE"), EFLAG_VISIBLE)->script_handle();
+  the_level->objects[6] = world->add_beam(entity_id("RAY"), EFLAG_VISIBLE)->script_handle();
 }
 
 // The animations and sounds of the last input's calls go; a fresh set is made.
@@ -313,7 +316,7 @@ std::uint32_t slot_value(reader& in)
   switch (in.byte() % 26)
   {
   case 25:
-    return the_level->objects[in.byte() % 6];
+    return the_level->objects[in.byte() % 7];
   case 23:
     return the_level->anims[in.byte() % 2];
   case 24:

@@ -7,6 +7,7 @@
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"
 #include "scriptlib/anim_lib.h"
+#include "scriptlib/beam_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/gun_lib.h"
 #include "scriptlib/item_lib.h"
@@ -45,7 +46,7 @@ const std::vector<library_declaration>& object_library_declarations()
   static const std::vector<library_declaration> all = [] {
     std::vector<library_declaration> out;
     for (std::span<const library_entry> entries :
-         {anim_library_entries(), entity_library_entries(), gun_library_entries(), item_library_entries(),
+         {anim_library_entries(), entity_library_entries(), beam_library_entries(), gun_library_entries(), item_library_entries(),
           signal_library_entries(), sound_instance_library_entries(), switch_library_entries(), trigger_library_entries(), controller_library_entries(), mfg_library_entries(),
           scanner_library_entries(), scene_anim_library_entries(), polytube_library_entries(), entity_widget_library_entries()})
       for (const library_entry& e : entries)

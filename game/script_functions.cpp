@@ -28,6 +28,7 @@
 #include "script/vector3d_lib.h"
 #include "scriptlib/anim_lib.h"
 #include "scriptlib/entity_lib.h"
+#include "scriptlib/beam_lib.h"
 #include "scriptlib/gun_lib.h"
 #include "scriptlib/polytube_lib.h"
 #include "scriptlib/scene_anim_lib.h"
@@ -381,6 +382,7 @@ void register_script_libs()
   register_anim_lib();
   register_entity_lib();
   register_entity_widget_lib();
+  register_beam_lib();
   register_gun_lib();
   register_item_lib();
   register_scanner_lib();

@@ -1,5 +1,6 @@
 #include "game/script_item_services.h"
 
+#include "items/beam.h"
 #include "items/gun.h"
 #include "items/item.h"
 #include "items/scanner.h"
@@ -17,6 +18,15 @@ handheld_item& as_held(entity& e) { return static_cast<handheld_item&>(e); }
 const thrown_item& as_thrown(const entity& e) { return static_cast<const thrown_item&>(e); }
 thrown_item& as_thrown(entity& e) { return static_cast<thrown_item&>(e); }
 const gun& as_gun(const entity& e) { return static_cast<const gun&>(e); }
+const beam& as_beam(const entity& e) { return static_cast<const beam&>(e); }
+beam& as_beam(entity& e) { return static_cast<beam&>(e); }
+
+static_assert(item_services::beam_hit_world == beam::HIT_TERRAIN);
+static_assert(item_services::beam_hit_hero == beam::HERO_INSIDE);
+static_assert(item_services::beam_no_hero == beam::NO_HERO);
+static_assert(item_services::beam_no_beamable == beam::NO_BEAMABLE);
+static_assert(item_services::beam_no_world == beam::NO_WORLD);
+static_assert(item_services::beam_detect_stealth == beam::DETECT_STEALTH);
 
 class game_item_services : public item_services
 {
@@ -71,6 +81,39 @@ public:
   vector3d get_muzzle_pos(const entity& e) const override { return as_gun(e).calculate_fire_pos(); }
 
   void set_scanner_color(entity& e, const color32& c) override { static_cast<scanner&>(e).set_color(c); }
+
+  std::uint32_t get_beam_flags(const entity& e) const override { return as_beam(e).get_collision_flags(); }
+  void set_beam_flag(entity& e, std::uint32_t bit, bool on) override { as_beam(e).set_collision_flag(bit, on); }
+  vector3d get_impact_point(const entity& e) const override { return as_beam(e).get_impact_point(); }
+  vector3d get_impact_normal(const entity& e) const override { return as_beam(e).get_impact_normal(); }
+  void set_thickness(entity& e, float t) override { as_beam(e).set_thickness(t); }
+  void set_max_length(entity& e, float l) override { as_beam(e).set_max_length(l); }
+  void set_beam_color(entity& e, const color32& c) override { as_beam(e).set_beam_color(c); }
+  void set_additive(entity& e, bool on) override { as_beam(e).set_additive(on); }
+  void set_point_to_point(entity& e, const vector3d& from, const vector3d& to) override
+  {
+    as_beam(e).set_point_to_point(from, to);
+  }
+  void set_scroll(entity& e, float u, float v, bool on) override { as_beam(e).set_scroll(u, v, on); }
+  void set_tiles_per_meter(entity& e, float t) override { as_beam(e).set_tiles_per_meter(t); }
+  void set_beam_material(entity& e, const stringx& name) override { as_beam(e).set_texture(name); }
+  unsigned short add_color_effect(entity& e, const color32& start, const color32& target, float duration, float delay,
+                                  float loop_delay, bool alternate) override
+  {
+    return as_beam(e).add_color_effect(start, target, duration, delay, loop_delay, alternate);
+  }
+  unsigned short add_width_effect(entity& e, float start, float target, float duration, float delay, float loop_delay,
+                                  bool alternate) override
+  {
+    return as_beam(e).add_width_effect(start, target, duration, delay, loop_delay, alternate);
+  }
+  unsigned short add_alpha_effect(entity& e, unsigned char start, unsigned char target, float duration, float delay,
+                                  float loop_delay, bool alternate) override
+  {
+    return as_beam(e).add_alpha_effect(start, target, duration, delay, loop_delay, alternate);
+  }
+  void kill_effect(entity& e, unsigned short id, bool apply_target) override { as_beam(e).kill_effect(id, apply_target); }
+  void kill_all_effects(entity& e, bool apply_target) override { as_beam(e).kill_all_effects(apply_target); }
 };
 
 game_item_services services;

@@ -59,9 +59,9 @@ std::string typed_slot(std::string_view type)
     return {char(23), char(0)};
   if (type == "sound_instance")
     return {char(24), char(0)};
-  constexpr const char* object_types[] = {"gun", "item", "scanner", "polytube", "entity_widget"};
-  constexpr char object_slots[] = {0, 1, 3, 4, 5};
-  for (int i = 0; i < 5; ++i)
+  constexpr const char* object_types[] = {"gun", "item", "scanner", "polytube", "entity_widget", "beam"};
+  constexpr char object_slots[] = {0, 1, 3, 4, 5, 6};
+  for (int i = 0; i < 6; ++i)
     if (type == object_types[i])
       return {char(25), object_slots[i]};
   if (type == "str")

@@ -7,6 +7,7 @@
 #include "script/script.h"
 #include "script/vm_thread.h"
 #include "scriptlib/anim_lib.h"
+#include "scriptlib/beam_lib.h"
 #include "scriptlib/entity_lib.h"
 #include "scriptlib/script_controller.h"
 #include "scriptlib/script_mfg.h"
@@ -227,7 +228,8 @@ TEST_F(object_lib_frame, every_object_library_call_with_zero_arguments_leaves_it
   ASSERT_NE(named("PROP"), nullptr) << reports;
   for (std::span<const library_entry> entries :
        {entity_library_entries(), anim_library_entries(), sound_instance_library_entries(), trigger_library_entries(),
-        switch_library_entries(), controller_library_entries(), signal_library_entries(), mfg_library_entries()})
+        switch_library_entries(), controller_library_entries(), signal_library_entries(), mfg_library_entries(),
+        beam_library_entries()})
     for (const library_entry& e : entries)
     {
       SCOPED_TRACE(std::string(e.type) + " " + e.signature);
