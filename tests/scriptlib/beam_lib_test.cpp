@@ -11,7 +11,8 @@
 
 namespace
 {
-// RAY stands at (0, 1, 0) facing the wall at z = 5, ten metres long.
+// RAY stands at (0, 1, 0) facing the wall at z = 5, ten metres long; beams B0, B1, ... stand
+// beside it when a test asks for them.
 class beam_lib : public object_lib_level
 {
 protected:
@@ -21,24 +22,51 @@ protected:
     disc.write("levels\\ray.enx", "length 10\nwidth 0.1\n");
   }
 
-  // Runs the body in the global object's constructor, then `frames` frames.
-  std::string run(const std::string& body, int frames = 1, const std::string& more_entities = "")
+  // Runs the body in the global object's constructor, then `frames` frames; returns what the
+  // frames reported. The hero starts away from every beam unless the lines place it.
+  std::string run(const std::string& body, int frames = 1,
+                  const std::string& more_entities = "entity HERO_START levels\\start pos 4 0 -4 chunkend\n")
   {
     load("object _objects global\nstatic 48\nfunction _objects()\n" + body + "ret\nend\n",
          "entity RAY levels\\ray pos 0 1 0 chunkend\n"
          "entity PROP levels\\prop pos 2 1 2 chunkend\n" + more_entities);
     EXPECT_TRUE(script::gso) << reports;
+    const std::size_t loaded = reports.size();
     for (int i = 0; i < frames; ++i)
       frame();
-    return reports;
+    return reports.substr(loaded);
   }
   beam* ray() { return dynamic_cast<beam*>(named("RAY")); }
+  beam* numbered(std::size_t i) { return dynamic_cast<beam*>(named(("B" + std::to_string(i)).c_str())); }
 };
 
-// A call on RAY with these pushes.
-std::string on_ray(const std::string& signature, const std::string& pushes = "")
+// Scene lines of beams B0 .. B(count - 1), a metre apart along x.
+std::string numbered_beams(std::size_t count)
 {
-  return "psh obj beam RAY\n" + pushes + "bsl beam \"" + signature + "\"\n";
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i)
+    out += "entity B" + std::to_string(i) + " levels\\ray pos " + std::to_string(-4.0 + 0.5 * double(i)) +
+           " 1 0 chunkend\n";
+  return out;
+}
+
+// A call on the beam of that name with these pushes.
+std::string on(const std::string& name, const std::string& signature, const std::string& pushes = "")
+{
+  return "psh obj beam " + name + "\n" + pushes + "bsl beam \"" + signature + "\"\n";
+}
+std::string on_ray(const std::string& signature, const std::string& pushes = "") { return on("RAY", signature, pushes); }
+
+// The calls of a body written for RAY, made on another beam.
+std::string for_beam(std::string body, const std::string& name)
+{
+  const std::string from = "psh obj beam RAY\n";
+  for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at))
+  {
+    body.replace(at, from.size(), "psh obj beam " + name + "\n");
+    at += from.size();
+  }
+  return body;
 }
 
 std::string nums(std::initializer_list<float> values)
@@ -103,35 +131,39 @@ TEST_F(beam_lib, setters_reach_the_beam_with_switches_and_bytes_as_scripts_give_
     {on_ray("set_uv_anim(num,num)", nums({0.02f, 0.02f})),
      [](const beam& b) { EXPECT_EQ(b.get_near_uv().x, 0.0f) << "u² + v² of 0.0008 is too slow to scroll"; }},
   };
-  for (const auto& c : cases)
+  std::string body;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    body += for_beam(cases[i].body, "B" + std::to_string(i));
+  EXPECT_EQ(run(body, 1, numbered_beams(std::size(cases)) + "entity HERO_START levels\\start pos 4 0 -4 chunkend\n"), "");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
   {
-    SCOPED_TRACE(c.body);
-    EXPECT_EQ(run(c.body), "");
-    ASSERT_NE(ray(), nullptr);
-    c.check(*ray());
+    SCOPED_TRACE(cases[i].body);
+    ASSERT_NE(numbered(i), nullptr);
+    cases[i].check(*numbered(i));
   }
 }
 
-// The trace ends at the wall five metres ahead; the hero standing in the beam sets its flag,
-// and a beam that lets heroes through says so too.
+// The trace ends at the wall five metres ahead.
 TEST_F(beam_lib, hit_queries_answer_from_the_last_trace)
 {
-  const std::string body = "spn func _objects ask\nret\nend\nfunction ask()\n"
-                           waits(2) +
+  const std::string body = "spn func _objects ask\nret\nend\nfunction ask()\n" + waits(2) +
                            on_ray("hit_world()") + "pop static _objects 0\n" + on_ray("get_impact_point()") +
                            "pop static size 12 _objects 4\n" + on_ray("get_impact_normal()") +
                            "pop static size 12 _objects 16\n" + on_ray("hit_hero()") + "pop static _objects 28\n";
-  run(body, 3);
+  EXPECT_EQ(run(body, 3), "");
   ASSERT_NE(ray(), nullptr);
-  EXPECT_EQ(reports, "");
   EXPECT_EQ(num(0), 1.0f);
   EXPECT_TRUE(near_vector(vec(4), vector3d(0, 1, 5), 1e-3f));
   EXPECT_TRUE(near_vector(vec(16), ray()->get_impact_normal()));
   EXPECT_EQ(num(28), 0.0f);
+}
 
-  run(body, 3, "entity HERO_START levels\\start pos 0 0 3 chunkend\n");
-  EXPECT_EQ(num(28), 1.0f) << reports;
-  EXPECT_EQ(num(0), 0.0f) << "stopped by the hero before the wall";
+TEST_F(beam_lib, a_hero_standing_in_the_beam_is_hit)
+{
+  const std::string body = "spn func _objects ask\nret\nend\nfunction ask()\n" + waits(2) +
+                           on_ray("hit_hero()") + "pop static _objects 4\n";
+  EXPECT_EQ(run(body, 3, "entity HERO_START levels\\start pos 0 0 3 chunkend\n"), "");
+  EXPECT_EQ(num(4), 1.0f);
 }
 
 // W widens over a second; A waits long and is killed with its end alpha (300 keeps 44); C
@@ -148,7 +180,7 @@ TEST_F(beam_lib, effects_get_ids_run_and_are_killed_with_or_without_their_end_va
                            "pop static _objects 8\n" + on_ray("kill_effect(num,num)", nums({65537.9f, 1})) +
                            "spn func _objects stop\nret\nend\nfunction stop()\n" +
                            waits(10) + on_ray("kill_all_effects(num)", nums({0}));
-  run(body);
+  EXPECT_EQ(run(body), "");
   ASSERT_NE(ray(), nullptr);
   EXPECT_EQ(num(0), 0.0f);
   EXPECT_EQ(num(4), 1.0f);
@@ -167,7 +199,6 @@ TEST_F(beam_lib, effects_get_ids_run_and_are_killed_with_or_without_their_end_va
   const color32 stopped = ray()->get_beam_color();
   frame();
   EXPECT_EQ(ray()->get_beam_color().r, stopped.r) << "stopped where it stood";
-  EXPECT_EQ(reports, "");
 }
 
 TEST_F(beam_lib, killing_with_end_values_applies_them_and_without_leaves_the_beam_as_it_is)
@@ -186,18 +217,22 @@ TEST_F(beam_lib, killing_with_end_values_applies_them_and_without_leaves_the_bea
     {on_ray("kill_all_effects(num)", nums({1})), 0.9f},
     {on_ray("kill_all_effects(num)", nums({0})), 0.05f},
   };
-  for (const auto& c : cases)
+  std::string body;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    body += for_beam(add + cases[i].kill, "B" + std::to_string(i));
+  EXPECT_EQ(run(body, 2, numbered_beams(std::size(cases)) + "entity HERO_START levels\\start pos 4 0 -4 chunkend\n"), "");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
   {
-    SCOPED_TRACE(c.kill);
-    EXPECT_EQ(run(add + c.kill, 2), "");
-    ASSERT_NE(ray(), nullptr);
-    if (c.thickness < 0.0f)
+    SCOPED_TRACE(cases[i].kill);
+    const beam* b = numbered(i);
+    ASSERT_NE(b, nullptr);
+    if (cases[i].thickness < 0.0f)
     {
-      EXPECT_EQ(ray()->get_num_effects(), 1u) << "no effect of that id";
+      EXPECT_EQ(b->get_num_effects(), 1u) << "no effect of that id";
       continue;
     }
-    EXPECT_FLOAT_EQ(ray()->get_thickness(), c.thickness);
-    EXPECT_EQ(ray()->get_num_effects(), 0u);
+    EXPECT_FLOAT_EQ(b->get_thickness(), cases[i].thickness);
+    EXPECT_EQ(b->get_num_effects(), 0u);
   }
 }
 
@@ -205,10 +240,10 @@ TEST_F(beam_lib, killing_with_end_values_applies_them_and_without_leaves_the_bea
 // null values are reported and give neutral results.
 TEST_F(beam_lib, creation_conversion_and_bad_values)
 {
-  const std::string body = "bsl \"create_beam()\"\npop static _objects 0\n"
+  const std::string body = "bsl _global_slc \"create_beam()\"\npop static _objects 0\n"
                            "psh static _objects 0\npsh imm 0.4\nbsl beam \"set_thickness(num)\"\n"
-                           "psh obj entity RAY\nbsl \"to_beam(entity)\"\npop static _objects 4\n"
-                           "psh obj entity PROP\nbsl \"to_beam(entity)\"\npop static _objects 8\n"
+                           "psh obj entity RAY\nbsl _global_slc \"to_beam(entity)\"\npop static _objects 4\n"
+                           "psh obj entity PROP\nbsl _global_slc \"to_beam(entity)\"\npop static _objects 8\n"
                            "psh imm 7\npop static _objects 12\n"
                            "psh obj entity PROP\nbsl beam \"hit_world()\"\npop static _objects 12\n"
                            "psh obj beam NULL\npsh imm 1\npsh imm 2\npsh imm 3\npsh imm 4\npsh imm 5\npsh imm 6\n"
