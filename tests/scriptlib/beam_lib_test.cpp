@@ -111,6 +111,8 @@ TEST_F(beam_lib, setters_reach_the_beam_with_switches_and_bytes_as_scripts_give_
      [](const beam& b) { EXPECT_FALSE(b.get_collision_flags() & beam::DETECT_STEALTH); }},
     {on_ray("set_collide_hero(num)", nums({0})),
      [=](const beam& b) { EXPECT_EQ(b.get_collision_flags() & all_off, beam::NO_HERO); }},
+    {on_ray("set_collide_hero(num)", nums({0})) + on_ray("set_collide_hero(num)", nums({1})),
+     [=](const beam& b) { EXPECT_EQ(b.get_collision_flags() & all_off, 0u); }},
     {on_ray("set_collide_world(num)", nums({0})),
      [=](const beam& b) { EXPECT_EQ(b.get_collision_flags() & all_off, beam::NO_WORLD); }},
     {on_ray("set_collide_beamable(num)", nums({0})),
