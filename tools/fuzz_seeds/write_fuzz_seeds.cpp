@@ -787,6 +787,13 @@ void ai_file_seeds()
   seed("fuzz_ai_file", "crawler.ai",
        selected(1, "locomotion: type crawl disallow_zip no_zip_line zip_hook levels\\knife chunkend\n"
                    "locomotion: type walk ignore_cliffs jockey_speed 3 chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "thugs.enx",
+       selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\nmelee_distance 2\n"
+                   "goals: idle: chunkend slugger2: reload_time 1.5 base_block_chance 0.3 max_block_chance 0.9 "
+                   "bogus_key 2 movement_speed 1.2 priority_mod 1.1 chunkend slugger2: block_time 1 chunkend "
+                   "commando: clips 2 non_hunter commander boldness 0.5 auto_pistol_rounds 3 friendly_fire 1 "
+                   "close_melee_only 0 sniper_chance 0.5 reload_time 3 priority_mod 2 mystery chunkend chunkend\n"
+                   "chunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
