@@ -304,18 +304,23 @@ void bossthug_combat_ai_goal::bossthug_punch()
   last_move = PUNCH_MOVE;
 }
 
-void bossthug_combat_ai_goal::throw_flashbang()
+void bossthug_combat_ai_goal::use_item(const char* item_id, const char* anim, bool aimed)
 {
-  entity* me = get_my_entity();
   use_weapon_and_animation_ai_action* a = use_weapon_and_animation_ai_action::acquire(this);
-  a->weapon = me->find_item_by_id(stringx("r_flashbang"));
-  a->anim_name = stringx("THROW_GRENADE");
+  a->weapon = get_my_entity()->find_item_by_id(stringx(item_id));
+  a->anim_name = stringx(anim);
   a->anim_slot = weapon_move_slot;
   a->wound_flag = false;
   a->knockdown_flag = false;
-  a->aim_at_threat = false;
+  a->aim_at_threat = aimed;
   a->inaccuracy = 1.0f;
   add_action(a);
+}
+
+void bossthug_combat_ai_goal::throw_flashbang()
+{
+  entity* me = get_my_entity();
+  use_item("r_flashbang", "THROW_GRENADE", false);
   me->set_flag(throwing_entity_flag, true);
   owner->set_flag(reaction_flags, false);
   start_level_hook(stringx("bossthug_throw_flashbang(entity)"), {hook_entity(me)});
@@ -324,15 +329,7 @@ void bossthug_combat_ai_goal::throw_flashbang()
 
 void bossthug_combat_ai_goal::use_pistol(const char* anim, bool aimed)
 {
-  use_weapon_and_animation_ai_action* a = use_weapon_and_animation_ai_action::acquire(this);
-  a->weapon = get_my_entity()->find_item_by_id(stringx("r_m9tactical"));
-  a->anim_name = stringx(anim);
-  a->anim_slot = weapon_move_slot;
-  a->wound_flag = false;
-  a->knockdown_flag = false;
-  a->aim_at_threat = aimed;
-  a->inaccuracy = 1.0f;
-  add_action(a);
+  use_item("r_m9tactical", anim, aimed);
   last_move = PISTOL_MOVE;
 }
 

@@ -98,6 +98,8 @@ private:
   // The berserk and special attacks: a pistol move when the target is ahead, else a turn.
   void pistol_move(const char* anim);
   void use_pistol(const char* anim, bool aimed);
+  // Plays the animation and uses the carried item (none when missing) at its moment.
+  void use_item(const char* item_id, const char* anim, bool aimed);
   bool target_seen();
   // The absolute turn to the target; 0 without one.
   float target_angle();

@@ -2,7 +2,10 @@
 
 #include "ai/anim_ai_action.h"
 #include "ai/gun_ai_actions.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
 #include "items/gun.h"
+#include "items/thrown_item.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>
@@ -316,4 +319,42 @@ TEST_F(bossthug_combat_goal, ending_a_hide_before_any_flash_bang_keeps_the_tuned
   EXPECT_NE(goal->get_state(), boss_goal::HIDING_MOVE);
   EXPECT_FLOAT_EQ(goal->boldness, 0.6f);
   EXPECT_FLOAT_EQ(goal->hiding_time, 3.0f);
+}
+
+TEST_F(bossthug_combat_goal, an_approaching_grenade_may_be_dodged_while_it_listens)
+{
+  hero_at({0.0f, 0.0f, 4.0f});
+  run(1, frame);
+  auto* frag = new thrown_item(entity_id("FRAG"), 0u);
+  boss->add_item(frag);
+  struct grenade_case
+  {
+    vector3d from;
+    vector3d dir;
+    bool listening;
+    int draws_used;
+    const char* what;
+  };
+  const grenade_case cases[] = {
+      {{0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, -1.0f}, true, 1, "coming at it: a dodge is drawn"},
+      {{0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, 1.0f}, true, 0, "flying away: ignored"},
+      {{0.0f, 1.0f, 4.0f}, {0.0f, 0.0f, -1.0f}, false, 0, "not listening: ignored"},
+  };
+  for (const grenade_case& c : cases)
+  {
+    thrown_item::clear_all();
+    frag->spawn_grenade(c.dir, 5.0f, true, c.from);
+    ASSERT_EQ(thrown_item::all_grenades.size(), 1u) << c.what;
+    grenade* g = thrown_item::all_grenades[0];
+    place(g, c.from);
+    g->physical_ifc()->set_velocity(c.dir * 5.0f);
+    goal->evade_request = false;
+    goal->listening = c.listening;
+    enemy_random::queue({0, 0});
+    goal->check_grenade_evasion(frame);
+    EXPECT_EQ(2 - enemy_random::queued(), c.draws_used) << c.what;
+    EXPECT_EQ(goal->evade_request, c.draws_used == 1) << c.what;
+    enemy_random::clear_queue();
+  }
+  thrown_item::clear_all();
 }
