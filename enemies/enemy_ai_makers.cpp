@@ -3,6 +3,7 @@
 #include "ai/ai_makers.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
+#include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "enemies/web_yank_ai_goal.h"
@@ -35,7 +36,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
-    {"bossthug_combat:", "BOSSTHUG_COMBAT"},
     {"harrake_defensive:", "HARRAKE_DEFENSIVE"},
     {"harrake_circle:", "HARRAKE_CIRCLE"},
     {"harrake_circle2x:", "HARRAKE_CIRCLE2X"},
@@ -72,6 +72,8 @@ void install_enemy_ai_makers()
   install_goal_maker("slugger2:", [](ai_interface* owner) { return std::make_unique<slugger2_ai_goal>(owner); });
   install_goal_maker("commando:", [](ai_interface* owner) { return std::make_unique<commando_ai_goal>(owner); });
   install_goal_maker("animal_sounds:", [](ai_interface* owner) { return std::make_unique<animal_sounds_ai_goal>(owner); });
+  install_goal_maker("bossthug_combat:",
+                     [](ai_interface* owner) { return std::make_unique<bossthug_combat_ai_goal>(owner); });
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });

@@ -8,7 +8,10 @@
 #include "core/transform.h"
 #include "enemies/enemy_random.h"
 #include "entity/entity.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
 #include "items/item.h"
+#include "items/thrown_item.h"
 
 #include <cmath>
 #include <cstdint>
@@ -91,6 +94,30 @@ void damage_callback_link::remove()
       e->signal_ptr(entity::DAMAGED)->kill_callback(id);
   id = 0;
   character = 0;
+}
+
+namespace
+{
+bool grenade_approaches(grenade& g, const vector3d& at, float margin)
+{
+  const thrown_item* weapon = g.get_weapon();
+  const float reach = margin + (weapon ? weapon->radius : 0.0f);
+  const vector3d to_me = at - g.get_abs_position();
+  if (to_me.length2() > reach * reach)
+    return false;
+  const physical_interface* phys = g.physical_ifc();
+  return !phys || dot(phys->get_velocity(), to_me) > 0.0f;
+}
+} // namespace
+
+void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
+                               const std::function<void(grenade&)>& visit)
+{
+  // By index: a visit may launch or clear grenades.
+  const std::vector<grenade*>& all = thrown_item::all_grenades;
+  for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
+    if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_approaches(*g, at, margin))
+      visit(*g);
 }
 
 stringx crouched_name(const ai_interface& ai, const char* name)

@@ -7,10 +7,12 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 
 class ai_interface;
+class grenade;
 struct po;
 class signaller;
 struct script_call_arg;
@@ -224,6 +226,12 @@ float range_usefulness(float dist, float min_range, float max_range, uint32_t ai
 vector3d draw_aim_error(float accuracy);
 // Seconds until the next aim error is drawn.
 inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy < 0.0f ? -accuracy : accuracy); }
+
+// Visits, in launch order, each live grenade within margin plus its weapon's blast radius of
+// the point that moves toward it (one without physics counts as coming);
+// keep_on is asked before each grenade and ends the scan when false.
+void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
+                               const std::function<void(grenade&)>& visit);
 
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
