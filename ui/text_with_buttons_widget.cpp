@@ -16,8 +16,8 @@ struct button_token
   const char* glyph;
 };
 
-// The words are those the game's texts and level scripts write ("~gc_z" too), so they stay
-// as the data spells them. "$$" is the glyph "$" once the text widget resolves its variables.
+// The words are those the game's texts and level scripts write, so they stay as the data
+// spells them. "$$" is the glyph "$" once the text widget resolves its variables.
 constexpr button_token button_tokens[] = {
     {"~cross", "#"},  {"~circle", "&"}, {"~square", "$$"}, {"~triangle", "%"}, {"~gc_z", ")"},
     {"~r1", ")"},     {"~r2", "\""},    {"~l1", "\""},     {"~l2", "'"},       {"~hold", "!"},
