@@ -2,6 +2,7 @@
 
 #include "core/signal.h"
 #include "core/transform.h"
+#include "enemies/class_wide_value.h"
 #include "enemies/enemy_random.h"
 #include "support/fight_fixture.h"
 
@@ -112,4 +113,18 @@ TEST_F(enemy_goal_services, a_hook_starts_with_its_arguments_and_a_script_withou
   EXPECT_EQ(script_handles::find_as<entity>(recorded()[0].args[0].entity), thug);
   g_ai_service_hooks.start_script_function = nullptr;
   EXPECT_EQ(start_level_hook(stringx("x(entity,num)"), {hook_entity(thug), hook_num(2.0f)}), 0u);
+}
+
+TEST(class_wide_values, are_shared_and_the_test_reset_puts_each_back_to_its_start)
+{
+  static class_wide_value<float> volume(1.0f);
+  static class_wide_value<vector3d> anchor(vector3d(1, 2, 3));
+  volume = 0.25f;
+  anchor.get().x = 9;
+  reset_class_wide_values();
+  EXPECT_EQ(volume.get(), 1.0f);
+  EXPECT_EQ(anchor.get().x, 1.0f);
+  volume = 0.5f;
+  reset_class_wide_values();
+  EXPECT_EQ(volume.get(), 1.0f);
 }

@@ -5,6 +5,7 @@
 #include "ai/ai_locomotion_direct.h"
 #include "ai/brain_level.h"
 #include "core/script_handle.h"
+#include "enemies/class_wide_value.h"
 #include "enemies/enemy_ai_makers.h"
 #include "enemies/enemy_random.h"
 
@@ -27,6 +28,7 @@ protected:
   fight_fixture()
   {
     install_enemy_ai_makers();
+    reset_class_wide_values();
     enemy_random::clear_queue();
     recorded().clear();
     saved_start = g_ai_service_hooks.start_script_function;
