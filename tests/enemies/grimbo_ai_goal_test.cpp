@@ -1,0 +1,316 @@
+#include "enemies/grimbo/grimbo_ai_goal.h"
+
+#include "ai/gun_ai_actions.h"
+#include "ai/weapon_handling_ai_actions.h"
+#include "entity/target_info.h"
+#include "items/gun.h"
+#include "items/thrown_item.h"
+#include "support/fight_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float frame = 1.0f / 30.0f;
+using G = grimbo_ai_goal;
+
+// The goal with each action it is handed written down, by frame.
+class recording_grimbo : public grimbo_ai_goal
+{
+public:
+  using grimbo_ai_goal::grimbo_ai_goal;
+
+  struct added_action
+  {
+    int frame;
+    std::string kind;
+    std::string item;
+    std::string prefix;
+  };
+
+  uint32_t add_action(ai_action* a) override
+  {
+    std::string kind = "other";
+    std::string item;
+    std::string prefix;
+    if (auto* f = dynamic_cast<fire_gun_ai_action*>(a))
+    {
+      kind = "gun";
+      item = f->weapon ? f->weapon->get_name().c_str() : "";
+    }
+    else if (auto* r = dynamic_cast<fire_rocket_ai_action*>(a))
+    {
+      kind = dynamic_cast<grimbo_fire_rocket_ai_action*>(a) ? "grimbo_rocket" : "rocket";
+      item = r->weapon ? r->weapon->get_name().c_str() : "";
+      prefix = r->anim_prefix.c_str();
+    }
+    else if (auto* t = dynamic_cast<throw_grenade_ai_action*>(a))
+    {
+      kind = dynamic_cast<grimbo_throw_grenade_ai_action*>(a) ? "grimbo_throw" : "throw";
+      item = t->weapon ? t->weapon->get_name().c_str() : "";
+      prefix = t->anim_prefix.c_str();
+    }
+    else if (auto* d = dynamic_cast<draw_item_ai_action*>(a))
+    {
+      kind = "draw";
+      item = d->weapon ? d->weapon->get_name().c_str() : "";
+    }
+    added.push_back({frame_number, kind, item, prefix});
+    return grimbo_ai_goal::add_action(a);
+  }
+
+  int count(const std::string& kind) const
+  {
+    int n = 0;
+    for (const added_action& a : added)
+      n += a.kind == kind;
+    return n;
+  }
+
+  void aim_at(target_info* t) { set_target(t); }
+
+  int frame_number = 0;
+  std::vector<added_action> added;
+};
+
+// Grimbo at the origin facing +z with the hero in front of him, his glider's six weapons and
+// his own eight thrown items carried and set in their slots.
+class grimbo_goal : public fight_fixture
+{
+protected:
+  void SetUp() override
+  {
+    fight_fixture::SetUp();
+    grimbo = fighter("GRIMBO", {0.0f, 0.0f, 0.0f});
+    glider = fighter("GLIDER", {0.0f, 0.0f, -1.0f});
+    the_hero = hero({0.0f, 0.0f, 4.0f});
+    goal = std::make_unique<recording_grimbo>(grimbo->ai_ifc());
+    ti = std::make_unique<target_info>(grimbo);
+    ti->target = the_hero;
+    goal->set_glider(glider);
+    for (int s = 0; s < G::glider_slot_count; ++s)
+    {
+      const char* id = G::glider_slot_ids[s];
+      item* it = s < 2 ? static_cast<item*>(new gun(entity_id(id), ITEM, 0u))
+                       : static_cast<item*>(new thrown_item(entity_id(id), 0u));
+      it->name = stringx(id);
+      glider->add_item(it);
+      goal->set_glider_weapon(static_cast<G::glider_slot>(s), it);
+    }
+    for (int s = 0; s < G::grimbo_slot_count; ++s)
+      goal->set_grimbo_weapon(static_cast<G::grimbo_slot>(s), carry(G::grimbo_slot_ids[s]));
+    goal->going_into_service();
+  }
+  void TearDown() override
+  {
+    goal.reset();
+    fight_fixture::TearDown();
+  }
+  thrown_item* carry(const char* id)
+  {
+    auto* it = new thrown_item(entity_id(id), 0u);
+    it->name = stringx(id);
+    it->drawn_limb = stringx("BIP01 R HAND");
+    grimbo->add_item(it);
+    return it;
+  }
+  void hero_at(const vector3d& at, const vector3d& facing = {0.0f, 0.0f, -1.0f})
+  {
+    the_hero->set_rel_po(po(facing, vector3d{0.0f, 1.0f, 0.0f}, at));
+    ti->valid = 0;
+  }
+  void step(int n = 1)
+  {
+    for (int i = 0; i < n; ++i)
+    {
+      goal->frame_advance(frame);
+      ++goal->frame_number;
+    }
+  }
+  // Every weight 0 but the attack's.
+  void only(int32_t attack)
+  {
+    for (float* w : {&goal->rocket_blades_chance, &goal->machine_guns_chance, &goal->proximity_grenade_chance,
+                     &goal->guided_pumpkin_chance, &goal->mirv_grenade_chance, &goal->proximity_mine_chance,
+                     &goal->flash_bang_chance, &goal->smoke_screen_chance, &goal->hallucination_grenade_chance,
+                     &goal->napalm_run_chance, &goal->pumpkin_pie_chance, &goal->pumpkin_missile_chance})
+      *w = 0.0f;
+    const std::pair<int32_t, float*> weights[] = {
+        {G::ROCKET_BLADES, &goal->rocket_blades_chance}, {G::MACHINE_GUNS, &goal->machine_guns_chance},
+        {G::PROXIMITY_GRENADE, &goal->proximity_grenade_chance}, {G::NAPALM_RUN, &goal->napalm_run_chance}};
+    for (const auto& [bit, w] : weights)
+      if (bit == attack)
+        *w = 1.0f;
+  }
+
+  entity* grimbo = nullptr;
+  entity* glider = nullptr;
+  entity* the_hero = nullptr;
+  std::unique_ptr<recording_grimbo> goal;
+  std::unique_ptr<target_info> ti;
+};
+} // namespace
+
+TEST_F(grimbo_goal, every_key_is_read_by_its_keyword_and_reached_by_its_upper_case_name)
+{
+  std::string block = "grimbo:\n";
+  float value = 2.0f;
+  for (const tuning_key<G>& k : G::tuning())
+  {
+    block += std::string(k.keyword) + " " + std::to_string(value) + "\n";
+    value += 1.0f;
+  }
+  disc.write("grimbo.txt", block + "glider_napalm_salvo_reload_time 99\nno_such_key 1\nchunkend\n");
+  chunk_file f;
+  f.open(stringx("grimbo.txt"), chunk_file::text_only | 1);
+  stringx label;
+  serial_in(f, &label);
+  const std::string reports = reports_of([&] { goal->read_data(f); });
+  EXPECT_NE(reports.find("no_such_key"), std::string::npos) << "an unknown key goes on to the base goal: " << reports;
+  value = 2.0f;
+  for (const tuning_key<G>& k : G::tuning())
+  {
+    std::string upper = k.keyword;
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_STREQ(k.script, upper.c_str()) << "every script name is its keyword upper-cased";
+    float read = -1.0f;
+    ASSERT_TRUE(goal->get_num(pstring(k.script), read)) << k.script;
+    const float expect = std::string(k.keyword) == "glider_napalm_salvo_reload_time" ? 99.0f : value;
+    EXPECT_FLOAT_EQ(read, expect) << k.keyword << ": the last value given wins";
+    EXPECT_TRUE(goal->set_num(pstring(k.script), -7.0f));
+    EXPECT_FLOAT_EQ((*goal).*k.real, -7.0f) << k.script << " sets its own field";
+    value += 1.0f;
+  }
+  EXPECT_EQ(G::tuning().size(), 60u);
+  recording_grimbo fresh(grimbo->ai_ifc());
+  float too_close = 0.0f;
+  EXPECT_TRUE(fresh.get_num(pstring("TOO_CLOSE"), too_close));
+  EXPECT_FLOAT_EQ(too_close, 4.0f);
+  std::unique_ptr<ai_goal> copy(goal->make_copy(grimbo->ai_ifc()));
+  float copied = 0.0f;
+  EXPECT_TRUE(copy->get_num(pstring("STRAFE_SLIDE_ATTACK_CHANCE"), copied));
+  EXPECT_FLOAT_EQ(copied, 1.0f) << "a copy starts from the defaults";
+}
+
+TEST_F(grimbo_goal, do_attack_now_takes_each_attack_name_and_warns_about_others)
+{
+  const std::pair<const char*, int32_t> names[] = {
+      {"PROXIMITY_GRENADE", 4}, {"MIRV_GRENADE", 16},     {"PROXIMITY_MINE", 32},        {"GUIDED_PUMPKIN", 8},
+      {"PUMPKIN_MISSILE", 4096}, {"FLASH_BANG", 64},      {"HALLUCINATION_GRENADE", 256}, {"PUMPKIN_PIE", 1024},
+      {"SMOKE_SCREEN", 128},     {"ROCKET_BLADES", 1},    {"MACHINE_GUNS", 2},           {"NAPALM_RUN", 512},
+  };
+  const pstring order("DO_ATTACK_NOW");
+  for (const auto& [name, bit] : names)
+  {
+    const char* attack = name;
+    EXPECT_EQ(reports_of([&] { EXPECT_TRUE(goal->set_str(order, stringx(attack))); }), "") << name;
+    EXPECT_EQ(goal->pending_attack, bit) << name;
+  }
+  for (const char* bad : {"NAPALM", "NAPALM_RUNS", ""})
+  {
+    bool handled = false;
+    const std::string r = reports_of([&] { handled = goal->set_str(order, stringx(bad)); });
+    EXPECT_TRUE(handled) << bad;
+    EXPECT_NE(r.find("Unknown attack"), std::string::npos) << bad << ": " << r;
+    EXPECT_EQ(goal->pending_attack, G::NAPALM_RUN) << "an unknown name requests nothing";
+  }
+  bool handled = true;
+  const std::string r = reports_of([&] { handled = goal->set_str(pstring("ATTACK"), stringx("NAPALM_RUN")); });
+  EXPECT_FALSE(handled);
+  EXPECT_NE(r.find("Unknown string attack, for set_str"), std::string::npos) << r;
+}
+
+TEST_F(grimbo_goal, the_weighted_choice_takes_the_first_entry_above_the_draw)
+{
+  // Behind the hero, near: rocket blades 3, machine guns 3, proximity grenade 1, guided
+  // pumpkin 0.2, flash bang 0.2, smoke screen 0.2, pumpkin pie 0.2 under the escape mask.
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  goal->glider_blade_salvo_num = 0.0f;
+  struct choice_case
+  {
+    int draw;
+    int active_weapon;
+    int32_t cooled;
+    const char* what;
+  };
+  const float sum = 3 + 3 + 1 + 0.2f * 4;
+  const choice_case cases[] = {
+      {0, G::WEAPON_ROCKET_BLADES, G::ROCKET_BLADES, "the lowest draw takes bit 0"},
+      {static_cast<int>(32767 * 3 / sum) + 1, G::WEAPON_MACHINE_GUNS, G::MACHINE_GUNS, "just past the first entry"},
+      {32767, G::NO_WEAPON, 0, "a draw of 32767 equals the sum and starts nothing"},
+  };
+  for (const choice_case& c : cases)
+  {
+    goal->going_into_service();
+    goal->aim_at(ti.get());
+    goal->rocket_blades_cooldown = goal->machine_guns_cooldown = 5.0f;
+    enemy_random::queue({c.draw});
+    goal->choose_attack(G::escape_attacks);
+    EXPECT_EQ(goal->active_weapon, c.active_weapon) << c.what;
+    EXPECT_EQ(goal->cooldown_timer[0] != 0.0f, c.cooled == G::ROCKET_BLADES) << c.what;
+    EXPECT_EQ(goal->cooldown_timer[1] != 0.0f, c.cooled == G::MACHINE_GUNS) << c.what;
+  }
+  goal->going_into_service();
+  for (const tuning_key<G>& k : G::tuning())
+    if (std::string(k.keyword).ends_with("_chance") && std::string(k.keyword).find("attack") == std::string::npos &&
+        std::string(k.keyword).find("taunt") == std::string::npos)
+      (*goal).*k.real = 0.0f;
+  enemy_random::clear_queue();
+  enemy_random::queue({0});
+  goal->choose_attack(G::escape_attacks);
+  EXPECT_EQ(enemy_random::queued(), 1) << "with no weight nothing is drawn";
+  for (float t : goal->cooldown_timer)
+    EXPECT_EQ(t, 0.0f) << "and no cooldown set";
+  enemy_random::clear_queue();
+  goal->pumpkin_missile_chance = 5.0f;
+  goal->choose_attack(G::PUMPKIN_MISSILE);
+  EXPECT_EQ(goal->throw_kind, 0) << "the choice never visits the pumpkin missile's bit";
+}
+
+TEST_F(grimbo_goal, availability_follows_bands_facing_sight_and_the_glider)
+{
+  struct band_case
+  {
+    float dist;
+    bool behind;
+    int32_t attack;
+    bool available;
+    const char* what;
+  };
+  const band_case cases[] = {
+      {10, true, G::ROCKET_BLADES, true, "behind the target"},
+      {10, false, G::MACHINE_GUNS, false, "in front of the target"},
+      {14, false, G::FLASH_BANG, true, "below kinda_close"},
+      {16, false, G::SMOKE_SCREEN, false, "beyond kinda_close"},
+      {24, false, G::PROXIMITY_GRENADE, true, "below kinda_middle"},
+      {26, false, G::HALLUCINATION_GRENADE, false, "beyond kinda_middle"},
+      {25, false, G::MIRV_GRENADE, true, "at kinda_middle"},
+      {24, false, G::PROXIMITY_MINE, false, "below kinda_middle"},
+      {30, false, G::PUMPKIN_MISSILE, true, "far"},
+      {3, false, G::GUIDED_PUMPKIN, true, "any distance"},
+      {3, false, G::NAPALM_RUN, true, "a standing target in sight, not far below"},
+      {3, false, 2048, false, "a bit that names no attack"},
+  };
+  for (const band_case& c : cases)
+  {
+    hero_at({0.0f, 0.0f, c.dist}, {0.0f, 0.0f, c.behind ? 1.0f : -1.0f});
+    goal->going_into_service();
+    goal->aim_at(ti.get());
+    EXPECT_EQ(goal->check_attack_condition(c.attack) > 0.0f, c.available) << c.what;
+  }
+  hero_at({0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 1.0f});
+  goal->cooldown_timer[0] = 0.1f;
+  EXPECT_EQ(goal->check_attack_condition(G::ROCKET_BLADES), 0.0f) << "cooling down";
+  goal->cooldown_timer[0] = 0.0f;
+  goal->on_grimbo_glider = true;
+  EXPECT_GT(goal->check_attack_condition(G::ROCKET_BLADES), 0.0f) << "the glider's own weapons";
+  EXPECT_EQ(goal->check_attack_condition(G::GUIDED_PUMPKIN), 0.0f) << "no throw while riding the glider";
+  goal->on_grimbo_glider = false;
+  hero_at({0.0f, 0.0f, 3.0f});
+  grimbo->set_rel_po(po(vector3d{0.0f, 0.0f, 1.0f}, vector3d{0.0f, 1.0f, 0.0f}, vector3d{0.0f, 3.5f, 0.0f}));
+  EXPECT_EQ(goal->check_attack_condition(G::NAPALM_RUN), 0.0f) << "no napalm on a target far below";
+}
