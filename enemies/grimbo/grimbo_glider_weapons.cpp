@@ -226,7 +226,6 @@ void grimbo_ai_goal::aim_proximity_mine(thrown_item& mine)
   mine.launch_vec = normalised_if_long(v);
   mine.launch_force = proximity_mine_launch_force;
   mine.thrust_duration = proximity_mine_thrust_duration;
-  throw_in_front = false;
 }
 
 bool grimbo_ai_goal::throw_grimbo_rocket(thrown_item* it, bool forwards)
@@ -240,7 +239,10 @@ bool grimbo_ai_goal::throw_grimbo_rocket(thrown_item* it, bool forwards)
   pending_throw_item = script_handles::of(it);
   throw_in_front = forwards;
   if (it == get_grimbo_weapon(PROXIMITY_MINE_SLOT))
+  {
     aim_proximity_mine(*it);
+    throw_in_front = false;
+  }
   draw_item_ai_action* draw = draw_item_ai_action::acquire(this);
   draw->weapon = it;
   draw_action_id = add_action(draw);

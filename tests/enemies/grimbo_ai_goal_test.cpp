@@ -127,6 +127,7 @@ protected:
     for (int i = 0; i < n; ++i)
     {
       goal->frame_advance(frame);
+      frames(1, frame);
       ++goal->frame_number;
     }
   }
@@ -313,4 +314,265 @@ TEST_F(grimbo_goal, availability_follows_bands_facing_sight_and_the_glider)
   hero_at({0.0f, 0.0f, 3.0f});
   grimbo->set_rel_po(po(vector3d{0.0f, 0.0f, 1.0f}, vector3d{0.0f, 1.0f, 0.0f}, vector3d{0.0f, 3.5f, 0.0f}));
   EXPECT_EQ(goal->check_attack_condition(G::NAPALM_RUN), 0.0f) << "no napalm on a target far below";
+}
+
+TEST_F(grimbo_goal, a_manoeuvre_tries_when_its_timer_has_run_out_and_draws_its_next_try)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  only(G::MACHINE_GUNS);
+  // Hover: time 3, variance 0.5; draws r1 (next time), r2 (chance 0.9), then the choice.
+  enemy_random::queue({32767, 0, 0});
+  goal->try_to_do_an_attack(G::hover_attacks, ti.get());
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_MACHINE_GUNS);
+  EXPECT_FLOAT_EQ(goal->mode_timer[4], 3.5f);
+  EXPECT_EQ(enemy_random::queued(), 0);
+  // The timer still runs: only the next-time draw is made.
+  enemy_random::queue({0, 0});
+  goal->try_to_do_an_attack(G::hover_attacks, ti.get());
+  EXPECT_EQ(enemy_random::queued(), 1);
+  EXPECT_FLOAT_EQ(goal->mode_timer[4], 3.5f);
+  enemy_random::clear_queue();
+
+  goal->going_into_service();
+  // A chance of 1 fails on a draw of exactly 1; the timer is set all the same.
+  enemy_random::queue({16384, 32767});
+  goal->try_to_do_an_attack(G::strafe_attacks, ti.get());
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON);
+  EXPECT_NEAR(goal->mode_timer[1], 0.5f * (2.0f * 16384 / 32767 - 1.0f), 1e-6f);
+  // An unknown mask takes the escape manoeuvre's timer and chance and leaves its timer 0.
+  goal->escape_attack_chance = 1.0f;
+  enemy_random::queue({0, 0});
+  goal->try_to_do_an_attack(0x3, ti.get());
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_MACHINE_GUNS);
+  EXPECT_EQ(goal->mode_timer[0], 0.0f);
+  enemy_random::clear_queue();
+
+  // A negative next time is clamped at the next frame.
+  goal->mode_timer[1] = -0.2f;
+  step();
+  EXPECT_EQ(goal->mode_timer[1], 0.0f);
+}
+
+TEST_F(grimbo_goal, a_script_attack_waits_for_a_target_and_for_free_weapons_and_the_last_order_wins)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  const pstring order("DO_ATTACK_NOW");
+  goal->set_str(order, stringx("SMOKE_SCREEN"));
+  step(3);
+  EXPECT_EQ(goal->pending_attack, G::SMOKE_SCREEN) << "no target relation yet: the order waits";
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON);
+  goal->aim_at(ti.get());
+  goal->set_str(order, stringx("MACHINE_GUNS"));
+  step();
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_MACHINE_GUNS);
+  EXPECT_EQ(goal->pending_attack, 0);
+  goal->set_str(order, stringx("NAPALM_RUN"));
+  goal->set_str(order, stringx("HALLUCINATION_GRENADE"));
+  enemy_random::queue({0, 0, 0});
+  goal->try_to_do_an_attack(G::hover_attacks, ti.get());
+  EXPECT_EQ(enemy_random::queued(), 3) << "a pending order goes first: nothing drawn";
+  enemy_random::clear_queue();
+  int started = -1;
+  for (int f = 0; f < 90 && started < 0; ++f)
+  {
+    step();
+    if (goal->throw_kind != 0)
+      started = f;
+  }
+  EXPECT_NEAR(started, 60, 1) << "the order starts once the machine guns' 2 s are over";
+  EXPECT_EQ(goal->count("draw"), 1);
+  EXPECT_EQ(goal->added.back().item, "halluc_grenade");
+  EXPECT_FLOAT_EQ(goal->cooldown_timer[9], 1.0f);
+}
+
+TEST_F(grimbo_goal, rocket_blades_fire_their_salvos_pair_by_pair_with_pauses)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  goal->glider_blade_salvo_reload_time = 2.5f * frame;
+  goal->glider_blade_reload_time = 10.5f * frame;
+  goal->do_attack(G::ROCKET_BLADES, ti.get());
+  int free_at = -1;
+  for (int f = 0; f < 200 && free_at < 0; ++f)
+  {
+    step();
+    if (goal->active_weapon == G::NO_WEAPON)
+      free_at = goal->frame_number - 1;
+  }
+  ASSERT_EQ(goal->count("rocket"), 18);
+  std::vector<int> pair_frames;
+  for (std::size_t i = 0; i < goal->added.size(); i += 2)
+  {
+    EXPECT_EQ(goal->added[i].item, "l_blade");
+    EXPECT_EQ(goal->added[i + 1].item, "r_blade");
+    pair_frames.push_back(goal->added[i].frame);
+  }
+  // Three pairs a salvo, 3 frames apart; the pause begins the frame after the last pair and
+  // the next salvo's first pair leaves in the frame it ends.
+  const std::vector<int> expect = {0, 3, 6, 18, 21, 24, 36, 39, 42};
+  EXPECT_EQ(pair_frames, expect);
+  EXPECT_EQ(free_at, 44) << "free two frames after the last pair, without a pause";
+
+  goal->going_into_service();
+  goal->added.clear();
+  goal->glider_blade_salvo_num = 0.0f;
+  goal->glider_blade_salvo_size = 0.0f;
+  goal->do_attack(G::ROCKET_BLADES, ti.get());
+  step(40);
+  EXPECT_EQ(goal->count("rocket"), 0) << "an empty salvo fires nothing";
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON) << "and one salvo ends the attack";
+}
+
+TEST_F(grimbo_goal, napalm_alternates_launchers_and_machine_guns_fire_for_their_time)
+{
+  hero_at({0.0f, 0.0f, 3.0f});
+  goal->do_attack(G::NAPALM_RUN, ti.get());
+  step(120);
+  ASSERT_EQ(goal->count("throw"), 10);
+  for (std::size_t i = 0; i < goal->added.size(); ++i)
+  {
+    EXPECT_EQ(goal->added[i].item, i % 2 == 0 ? "l_napalm" : "r_napalm") << i;
+    if (i > 0)
+      EXPECT_NEAR(goal->added[i].frame - goal->added[i - 1].frame, 9, 1) << "0.3 s apart";
+  }
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON);
+
+  goal->added.clear();
+  goal->frame_number = 0;
+  goal->do_attack(G::MACHINE_GUNS, ti.get());
+  goal->do_attack(G::MACHINE_GUNS, ti.get());
+  step();
+  ASSERT_EQ(goal->count("gun"), 2) << "an active weapon is not restarted";
+  EXPECT_EQ(goal->added[0].item, "l_ac");
+  EXPECT_EQ(goal->added[1].item, "r_ac");
+  EXPECT_EQ(goal->check_attack_condition(G::SMOKE_SCREEN), 0.0f) << "one glider weapon at a time";
+  EXPECT_EQ(goal->check_attack_condition(G::NAPALM_RUN), 0.0f);
+  step(56);
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_MACHINE_GUNS);
+  step(6);
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON) << "free again after the guns' 2 s";
+}
+
+TEST_F(grimbo_goal, the_smoke_screen_calls_the_level_hook_and_keeps_the_glider_busy)
+{
+  hero_at({0.0f, 0.0f, 3.0f});
+  goal->do_attack(G::SMOKE_SCREEN, ti.get());
+  step();
+  ASSERT_EQ(recorded().size(), 1u);
+  EXPECT_EQ(recorded()[0].signature, "glider_smoke_screen(entity,num)");
+  ASSERT_EQ(recorded()[0].args.size(), 2u);
+  EXPECT_EQ(recorded()[0].args[0].entity, glider->script_handle());
+  EXPECT_FLOAT_EQ(recorded()[0].args[1].num, 3.0f);
+  step(86);
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_SMOKE_SCREEN);
+  step(6);
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON);
+
+  // A level without the function: nothing starts, the glider is still busy for the time.
+  g_ai_service_hooks.start_script_function = nullptr;
+  goal->going_into_service();
+  goal->do_attack(G::SMOKE_SCREEN, ti.get());
+  step(30);
+  EXPECT_EQ(recorded().size(), 1u);
+  EXPECT_EQ(goal->active_weapon, G::WEAPON_SMOKE_SCREEN);
+}
+
+TEST_F(grimbo_goal, throws_draw_first_then_launch_with_the_side_prefix)
+{
+  struct throw_case
+  {
+    int32_t attack;
+    float hero_z;
+    const char* item;
+    const char* launch;
+    const char* prefix;
+  };
+  const throw_case cases[] = {
+      {G::PROXIMITY_GRENADE, 4.0f, "proximity_grenade", "grimbo_throw", "FRONT_"},
+      {G::FLASH_BANG, -4.0f, "flash_bang", "grimbo_throw", "BACK_"},
+      {G::GUIDED_PUMPKIN, 4.0f, "guided_pumpkin", "grimbo_rocket", "FRONT_"},
+      {G::PROXIMITY_MINE, 4.0f, "proximity_mine", "grimbo_rocket", "BACK_"},
+  };
+  for (const throw_case& c : cases)
+  {
+    goal->going_into_service();
+    goal->added.clear();
+    hero_at({0.0f, 0.0f, c.hero_z});
+    goal->do_attack(c.attack, ti.get());
+    ASSERT_EQ(goal->added.size(), 1u) << c.item;
+    EXPECT_EQ(goal->added[0].kind, "draw");
+    EXPECT_EQ(goal->check_attack_condition(G::GUIDED_PUMPKIN), 0.0f) << "one throw at a time";
+    for (int f = 0; f < 30 && goal->throw_kind != 0; ++f)
+      step();
+    ASSERT_EQ(goal->added.size(), 2u) << c.item;
+    EXPECT_EQ(goal->added[1].kind, c.launch) << c.item;
+    EXPECT_EQ(goal->added[1].item, c.item);
+    EXPECT_EQ(goal->added[1].prefix, c.prefix) << c.item;
+    EXPECT_EQ(goal->get_pending_throw_item(), nullptr);
+  }
+}
+
+TEST_F(grimbo_goal, throws_and_glider_weapons_whose_items_are_missing_or_gone_end_cleanly)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  // An empty slot throws nothing and still cools down.
+  goal->set_grimbo_weapon(G::PUMPKIN_PIE_SLOT, nullptr);
+  goal->do_attack(G::PUMPKIN_PIE, ti.get());
+  EXPECT_TRUE(goal->added.empty());
+  EXPECT_EQ(goal->throw_kind, 0);
+  EXPECT_FLOAT_EQ(goal->cooldown_timer[11], 1.0f);
+
+  // A grenade whose item goes while it is drawn is not thrown.
+  goal->do_attack(G::MIRV_GRENADE, ti.get());
+  ASSERT_EQ(goal->throw_kind, 1);
+  thrown_item* mirv = goal->get_grimbo_weapon(G::MIRV_GRENADE_SLOT);
+  goal->dump_actions();
+  mirv->drop_script_handle();
+  step();
+  EXPECT_EQ(goal->throw_kind, 0);
+  EXPECT_EQ(goal->count("grimbo_throw"), 0);
+
+  // No force and no direction: the grenade is not thrown and its slot is freed.
+  thrown_item* grenade = goal->get_grimbo_weapon(G::PROXIMITY_GRENADE_SLOT);
+  grenade->set_handheld_flag(thrown_item::ROCKET, true);
+  grenade->launch_force = 0.0f;
+  goal->cooldown_timer[2] = 0.0f;
+  goal->do_attack(G::PROXIMITY_GRENADE, ti.get());
+  step(10);
+  EXPECT_EQ(goal->throw_kind, 0);
+  EXPECT_EQ(goal->count("grimbo_throw"), 0);
+  EXPECT_EQ(goal->get_pending_throw_item(), nullptr);
+
+  // Blades that leave the world end the rocket blades.
+  goal->do_attack(G::ROCKET_BLADES, ti.get());
+  step();
+  const int fired = goal->count("rocket");
+  item* blade = goal->get_glider_weapon(G::R_BLADE);
+  goal->dump_actions();
+  blade->drop_script_handle();
+  step(30);
+  EXPECT_EQ(goal->count("rocket"), fired);
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON);
+  goal->cooldown_timer[0] = 0.0f;
+  goal->do_attack(G::ROCKET_BLADES, ti.get());
+  EXPECT_EQ(goal->active_weapon, G::NO_WEAPON) << "without both blades nothing starts";
+  EXPECT_FLOAT_EQ(goal->cooldown_timer[0], goal->rocket_blades_cooldown);
+}
+
+TEST_F(grimbo_goal, the_proximity_mine_aims_ahead_of_the_threat_or_keeps_its_own_launch)
+{
+  thrown_item* mine = goal->get_grimbo_weapon(G::PROXIMITY_MINE_SLOT);
+  const vector3d own = mine->launch_vec;
+  hero_at({0.0f, 0.0f, 4.0f}, {1.0f, 0.0f, 0.0f});
+  goal->do_attack(G::PROXIMITY_MINE, ti.get());
+  EXPECT_FLOAT_EQ(mine->launch_vec.x, own.x) << "no threat: the mine keeps its own vector";
+  EXPECT_FLOAT_EQ(mine->launch_vec.z, own.z);
+  EXPECT_FLOAT_EQ(mine->launch_force, 5.0f);
+  step(10);
+  goal->going_into_service();
+  grimbo->ai_ifc()->set_current_threat(the_hero);
+  goal->do_attack(G::PROXIMITY_MINE, ti.get());
+  EXPECT_GT(mine->launch_vec.x, 0.3f) << "sent toward a point ahead of the threat";
+  EXPECT_NEAR(mine->launch_vec.length(), 1.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(mine->launch_force, 3.0f);
+  EXPECT_FLOAT_EQ(mine->thrust_duration, 3.0f);
 }
