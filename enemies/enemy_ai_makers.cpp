@@ -1,6 +1,7 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
@@ -41,7 +42,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"harrake_circle2x:", "HARRAKE_CIRCLE2X"},
     {"duskel_melee:", "DUSKEL_MELEE"},
     {"duskel_rifle:", "DUSKEL_RIFLE"},
-    {"grimbo_skirmish:", "GRIMBO_SKIRMISH"},
     {"grimbo_miracle:", "NONE"},
     {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
@@ -76,5 +76,7 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<bossthug_combat_ai_goal>(owner); });
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
+  install_goal_maker("grimbo_skirmish:",
+                     [](ai_interface* owner) { return std::make_unique<grimbo_skirmish_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

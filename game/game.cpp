@@ -3,6 +3,8 @@
 #include "ai/ai_hooks.h"
 #include "game/ai_service_hooks.h"
 #include "enemies/enemy_ai_makers.h"
+#include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
+#include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
 #include "hero/hero_item_hooks.h"
@@ -260,6 +262,13 @@ bool game_cheat_state(int row)
 
 int game_saved_webbing() { return g_status_webbing_point; }
 
+bool game_hero_swinging(const entity* hero)
+{
+  const ai_interface* ai = hero ? hero->ai_ifc() : nullptr;
+  const auto* loco = ai ? dynamic_cast<const ai_locomotion_tarnok*>(ai->get_locomotion()) : nullptr;
+  return loco && loco->swinging();
+}
+
 bool game_grimbo_mode() { return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode()); }
 
 camera* game_view_camera() { return g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr; }
@@ -361,6 +370,7 @@ game::game()
   g_world_hooks.style_poll = style_poll;
   g_world_hooks.style_add_move = style_add_move;
   g_item_game_hooks.grimbo_mode = game_grimbo_mode;
+  g_grimbo_hooks.hero_swinging = game_hero_swinging;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   g_world_hooks.check_item_pickups = item::check_world_pickups;
   install_hero_item_hooks();
@@ -445,6 +455,8 @@ game::~game()
   }
   if (g_item_game_hooks.grimbo_mode == game_grimbo_mode)
     g_item_game_hooks.grimbo_mode = nullptr;
+  if (g_grimbo_hooks.hero_swinging == game_hero_swinging)
+    g_grimbo_hooks.hero_swinging = nullptr;
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
   if (g_world_hooks.check_item_pickups == item::check_world_pickups)

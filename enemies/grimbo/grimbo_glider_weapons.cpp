@@ -1,3 +1,4 @@
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/gun_ai_actions.h"
 #include "ai/weapon_handling_ai_actions.h"
