@@ -319,3 +319,31 @@ TEST_F(skirmish_goal, weapon_suits_find_items_by_id_and_leave_missing_ones_empty
   goal->suit_up_glider_weapons(nullptr);
   EXPECT_EQ(goal->get_glider_weapon(S::L_AC), nullptr);
 }
+
+TEST_F(skirmish_goal, a_swinging_hero_with_grimbo_ahead_starts_a_dog_fight_along_his_facing)
+{
+  ASSERT_NE(goal, nullptr);
+  const auto saved = g_grimbo_hooks.hero_swinging;
+  static bool swinging = true;
+  g_grimbo_hooks.hero_swinging = [](const entity*) { return swinging; };
+  world->set_hero(0, the_hero);
+  hero_at({0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, 1.0f});
+  threaten();
+  goal->going_into_service();
+  for (int i = 0; i < 2; ++i)
+    goal->frame_advance(frame);
+  EXPECT_EQ(goal->brain.get_state(), S::BRAIN_DOG_FIGHT);
+  EXPECT_EQ(goal->brain.priority, 4);
+  EXPECT_EQ(goal->dog_fight_step, 1);
+  EXPECT_NEAR(goal->move_target.z, -4.0f + 20.0f, 1e-3f) << "ahead of the hero by the dog-fight distance";
+  swinging = false;
+  goal->dog_fight_patience = 0.4f;
+  goal->frame_advance(frame);
+  EXPECT_EQ(goal->dog_fight_step, 2);
+  EXPECT_EQ(goal->dog_fight_patience, 0.0f);
+  goal->frame_advance(frame);
+  EXPECT_EQ(goal->brain.get_state(), S::BRAIN_ESCAPE) << "out of patience once the hero stops swinging";
+  swinging = true;
+  g_grimbo_hooks.hero_swinging = saved;
+  world->set_hero(0, nullptr);
+}
