@@ -17,7 +17,7 @@ constexpr float blade_reach = 1000.0f;
 constexpr unsigned blade_sight_flags = 5;
 constexpr unsigned mine_sight_flags = 0x2003;
 
-vector3d normalised_if_long(const vector3d& v) { return v.length2() > aim_min_length2 ? v / v.length() : v; }
+vector3d mine_unit_if_long(const vector3d& v) { return v.length2() > aim_min_length2 ? v / v.length() : v; }
 
 stringx side_prefix(bool forwards) { return stringx(forwards ? "FRONT_" : "BACK_"); }
 } // namespace
@@ -217,14 +217,14 @@ void grimbo_ai_goal::aim_proximity_mine(thrown_item& mine)
     return;
   const entity* me = get_my_entity();
   const vector3d mine_point =
-      threat->get_abs_position() + normalised_if_long(threat->get_abs_po().get_z_facing()) * prox_mine_dist;
+      threat->get_abs_position() + mine_unit_if_long(threat->get_abs_po().get_z_facing()) * prox_mine_dist;
   const vector3d from = me->get_abs_position();
-  vector3d v = normalised_if_long(mine_point - from);
+  vector3d v = mine_unit_if_long(mine_point - from);
   vector3d hit;
   vector3d normal;
   if (find_intersection(from, mine_point, me->get_primary_region(), mine_sight_flags, &hit, &normal, nullptr, nullptr))
     v = v + normal * 0.5f;
-  mine.launch_vec = normalised_if_long(v);
+  mine.launch_vec = mine_unit_if_long(v);
   mine.launch_force = proximity_mine_launch_force;
   mine.thrust_duration = proximity_mine_thrust_duration;
 }

@@ -23,7 +23,7 @@ constexpr float behind_view_angle = 1.88496f;
 constexpr int threat_sight_flags = 0x21;
 constexpr int32_t pickup_request = 19;
 
-const pstring& state_text(uint32_t state)
+const pstring& brain_state_text(uint32_t state)
 {
   static const pstring idle("IDLE");
   static const pstring hover("HOVER");
@@ -127,7 +127,7 @@ void grimbo_skirmish_ai_goal::going_into_service()
   dog_fight_timer = dog_fight_timeout;
   owner->set_flag(ai_interface::flag_threat_locked, owner->get_current_threat().get_entity() != nullptr);
   point_at_threat();
-  render_text = state_text(BRAIN_IDLE);
+  render_text = brain_state_text(BRAIN_IDLE);
   entity* g = glider_role() ? get_my_entity() : ridden_entity();
   set_glider(g);
   suit_up_grimbo_weapons(glider_role() ? nullptr : get_my_entity());
@@ -296,7 +296,7 @@ void grimbo_skirmish_ai_goal::run_state(float dt)
 {
   const uint32_t state = brain.get_state();
   if (state != BRAIN_STRAFE)
-    render_text = state_text(state);
+    render_text = brain_state_text(state);
   switch (state)
   {
   case BRAIN_STRAFE:

@@ -37,9 +37,9 @@ constexpr float ram_grace = 4.0f;
 constexpr float strafe_limit = 30.0f;
 constexpr float evade_jockey_speed = 50.0f;
 constexpr float grenade_margin = 10.0f;
-constexpr float two_pi = 6.2831853f;
+constexpr float hover_full_turn = 6.2831853f;
 
-vector3d unit_if_long(const vector3d& v) { return v.length2() > 1e-10f ? v / v.length() : v; }
+vector3d ram_unit_if_long(const vector3d& v) { return v.length2() > 1e-10f ? v / v.length() : v; }
 
 // The search shared by skirmish and transit points: the candidates of the path graph by
 // score, lowest first; accept says which nodes may be had at all.
@@ -197,12 +197,12 @@ void grimbo_skirmish_ai_goal::ram_hit()
 {
   entity* t = threat();
   const vector3d at = get_my_entity()->get_abs_position();
-  const vector3d dir = unit_if_long(t->get_abs_position() - at);
+  const vector3d dir = ram_unit_if_long(t->get_abs_position() - at);
   if (t->has_damage_ifc() && t->is_alive())
     t->damage_ifc()->apply_damage(t, static_cast<int>(ram_damage), DAMAGE_BLAST, at, dir, 0, pstring(""),
                                   vector3d{0.0f, 0.0f, 0.0f});
   if (!t->ai_ifc() && t->physical_ifc())
-    t->physical_ifc()->apply_force_increment(unit_if_long(dir + vector3d{0.0f, 1.0f, 0.0f}) * ram_force,
+    t->physical_ifc()->apply_force_increment(ram_unit_if_long(dir + vector3d{0.0f, 1.0f, 0.0f}) * ram_force,
                                              physical_interface::IMPULSE_FORCE, IGNORE_LOC, 0);
 }
 
@@ -303,7 +303,7 @@ void grimbo_skirmish_ai_goal::hover_jockey()
 {
   const entity* me = get_my_entity();
   po turn;
-  turn.set_rot(*threat_info.unit_vector_self_to_target(false), two_pi * enemy_random::unit());
+  turn.set_rot(*threat_info.unit_vector_self_to_target(false), hover_full_turn * enemy_random::unit());
   const vector3d direction = turn.non_affine_slow_xform(me->get_abs_po().get_y_facing());
   owner->jockey_dir_time(direction, 1.5f * enemy_random::unit());
   if (enemy_random::chance(hover_circle_strafe_chance) && threat_info.distance_to_target(false) < kinda_far)
