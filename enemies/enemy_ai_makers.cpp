@@ -5,6 +5,7 @@
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
+#include "enemies/thugs/user_commando_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "enemies/web_yank_ai_goal.h"
 
@@ -60,7 +61,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"zelbore_test:", "ZELBORE_TEST"},
     {"harrake_test:", "HARRAKE_TEST"},
     {"duskel_test:", "DUSKEL_TEST"},
-    {"user_commando:", "user_commando"},
     {"drive_test:", "drive_test"},
 };
 } // namespace
@@ -76,5 +76,7 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<bossthug_combat_ai_goal>(owner); });
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
+  install_goal_maker("user_commando:",
+                     [](ai_interface* owner) { return std::make_unique<user_commando_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }
