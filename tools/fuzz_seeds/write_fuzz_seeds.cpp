@@ -794,6 +794,10 @@ void ai_file_seeds()
                    "commando: clips 2 non_hunter commander boldness 0.5 auto_pistol_rounds 3 friendly_fire 1 "
                    "close_melee_only 0 sniper_chance 0.5 reload_time 3 priority_mod 2 mystery chunkend chunkend\n"
                    "chunkend\n"));
+  seed("fuzz_ai_file", "dev_tests.enx",
+       selected(0, "ai:\ngoals: user_commando: aim_speed 0.5 clips 1 chunkend cover_test: chunkend movement_test: "
+                   "chunkend path_test: priority_mod 2 chunkend gun_test: chunkend anim_test: bogus 1 chunkend "
+                   "drive_test: chunkend zip_test: chunkend crawl_test: priority_mod 0.5 chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
