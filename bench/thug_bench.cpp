@@ -1,7 +1,7 @@
 // `armed_thugs_frame/10` and `/50`: the brain frame of that many armed thugs, each with the
 // armed thug goal and a pistol with a clip, walking and shooting at as many characters of
 // the other side standing across the floor (shots that do no damage, so the fight goes on);
-// "per_brain" is one thug's share.
+// "per_brain" is one thug's share, "drawn" the pistols in hand at the end.
 #include "ai/ai_locomotion_walk.h"
 #include "behaviour_level.h"
 #include "enemies/thugs/commando_ai_goal.h"
@@ -10,13 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
 constexpr uint32_t evil_side = 0x1000000u;
 constexpr uint32_t good_side = 0x100u;
 
-void carry_pistol(entity* e)
+gun* carry_pistol(entity* e)
 {
   auto* g = new gun(entity_id::make_unique_id(), ITEM, 0u);
   g->name = stringx("PISTOL");
@@ -30,12 +31,14 @@ void carry_pistol(entity* e)
   g->reload_time = 0.25f;
   g->damage = 0;
   e->add_item(g);
+  return g;
 }
 
 void armed_thugs_frame(benchmark::State& state)
 {
   const int count = static_cast<int>(state.range(0));
   behaviour_level level;
+  std::vector<gun*> pistols;
   for (int i = 0; i < count; ++i)
   {
     const float x = static_cast<float>(i % 10) * 3.0f - 13.5f;
@@ -45,13 +48,17 @@ void armed_thugs_frame(benchmark::State& state)
     ai_interface* ai = thug->ai_ifc();
     ai->set_locomotion(std::make_unique<ai_locomotion_walk>(ai));
     ai->add_goal(std::make_unique<commando_ai_goal>(ai));
-    carry_pistol(thug);
+    pistols.push_back(carry_pistol(thug));
   }
   ai_interface::stagger_ai_interfaces();
   for (int n = 0; n < 60; ++n)
     ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
   for (auto _ : state)
     ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
+  int drawn = 0;
+  for (const gun* g : pistols)
+    drawn += g->is_drawn() ? 1 : 0;
+  state.counters["drawn"] = drawn;
   state.counters["per_brain"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
