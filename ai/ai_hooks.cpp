@@ -52,3 +52,13 @@ void remove_ai_hooks()
   }
   ai_interface::destroy_static_data();
 }
+
+float ai_control_state(int control)
+{
+  return g_ai_service_hooks.control_state ? g_ai_service_hooks.control_state(control) : 0.0f;
+}
+
+float ai_control_delta(int control)
+{
+  return g_ai_service_hooks.control_delta ? g_ai_service_hooks.control_delta(control) : 0.0f;
+}

@@ -73,9 +73,16 @@ struct ai_service_hooks
   void (*style_redefine_move)(unsigned int move, const char* text, float points) = nullptr;
   // One event line of the AI (a crawl transition, a zip); unset, nothing is printed.
   void (*event_line)(const char* text) = nullptr;
+  // A game control's value and its change since the last poll, as developer goals read the
+  // pad; unset, both are 0.
+  float (*control_state)(int control) = nullptr;
+  float (*control_delta)(int control) = nullptr;
 };
 
 // Hands the event line, formatted, to the hook when one is installed.
 void ai_event_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The control's value and change through the hooks; 0 when they are unset.
+float ai_control_state(int control);
+float ai_control_delta(int control);
 
 extern ai_service_hooks g_ai_service_hooks;

@@ -564,10 +564,10 @@ bool ai_interface::newtonian_physics_engaged() const
   return l && l->newtonian_physics_engaged();
 }
 
-void ai_interface::set_thruster(unsigned int id, const vector3d& dir, float force, float time)
+unsigned int ai_interface::set_thruster(unsigned int id, const vector3d& dir, float force, float time)
 {
-  if (ai_locomotion* l = served_locomotion(mover(false)))
-    l->set_thruster(id, dir, force, time);
+  ai_locomotion* l = served_locomotion(mover(false));
+  return l ? l->set_thruster(id, dir, force, time) : 0;
 }
 
 void ai_interface::engage_brakes(float brake)

@@ -206,7 +206,8 @@ public:
   bool is_driving() const;
   void engage_newtonian_physics(bool on);
   bool newtonian_physics_engaged() const;
-  void set_thruster(unsigned int id, const vector3d& dir, float force, float time);
+  // The thruster's id for the next call; 0 without a locomotion that has thrusters.
+  unsigned int set_thruster(unsigned int id, const vector3d& dir, float force, float time);
   void engage_brakes(float brake);
   void disengage_brakes();
   void kill_loco_velocity();

@@ -4,8 +4,10 @@
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
+#include "enemies/misc/dev_test_ai_goals.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
+#include "enemies/thugs/user_commando_ai_goal.h"
 #include "enemies/web_trap_ai_goal.h"
 #include "enemies/web_yank_ai_goal.h"
 
@@ -50,19 +52,16 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
     {"nypd_rocket_test:", "nypd_rocket_test"},
-    {"cover_test:", "cover_test"},
-    {"movement_test:", "movement_test"},
-    {"anim_test:", "anim_test"},
-    {"path_test:", "path_test"},
-    {"gun_test:", "gun_test"},
-    {"zip_test:", "zip_test"},
-    {"crawl_test:", "crawl_test"},
     {"zelbore_test:", "ZELBORE_TEST"},
     {"harrake_test:", "HARRAKE_TEST"},
     {"duskel_test:", "DUSKEL_TEST"},
-    {"user_commando:", "user_commando"},
-    {"drive_test:", "drive_test"},
 };
+
+template <class G>
+void install_test_goal(const char* keyword)
+{
+  install_goal_maker(keyword, [](ai_interface* owner) { return std::make_unique<G>(owner); });
+}
 } // namespace
 
 void install_enemy_ai_makers()
@@ -78,5 +77,15 @@ void install_enemy_ai_makers()
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("grimbo_skirmish:",
                      [](ai_interface* owner) { return std::make_unique<grimbo_skirmish_ai_goal>(owner); });
+  install_goal_maker("user_commando:",
+                     [](ai_interface* owner) { return std::make_unique<user_commando_ai_goal>(owner); });
+  install_test_goal<cover_test_ai_goal>("cover_test:");
+  install_test_goal<movement_test_ai_goal>("movement_test:");
+  install_test_goal<path_test_ai_goal>("path_test:");
+  install_test_goal<gun_test_ai_goal>("gun_test:");
+  install_test_goal<anim_test_ai_goal>("anim_test:");
+  install_test_goal<drive_test_ai_goal>("drive_test:");
+  install_test_goal<zip_test_ai_goal>("zip_test:");
+  install_test_goal<crawl_test_ai_goal>("crawl_test:");
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

@@ -12,6 +12,7 @@
 #include "items/grenade.h"
 #include "items/item.h"
 #include "items/thrown_item.h"
+#include "world/world_dynamics_system.h"
 
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,14 @@ void scan_approaching_grenades(const vector3d& at, float margin, const std::func
   for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
     if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_approaches(*g, at, margin))
       visit(*g);
+}
+
+entity* world_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr; }
+
+ai_interface* world_hero_brain()
+{
+  entity* hero = world_hero();
+  return hero ? hero->ai_ifc() : nullptr;
 }
 
 stringx crouched_name(const ai_interface& ai, const char* name)

@@ -233,6 +233,10 @@ inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy
 void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
                                const std::function<void(grenade&)>& visit);
 
+// The world's first hero and its brain; null when the level has none.
+entity* world_hero();
+ai_interface* world_hero_brain();
+
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
 // The brain's voice box queues "TAUNT".

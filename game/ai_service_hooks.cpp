@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "game/style_score.h"
+#include "platform/input/input_mgr.h"
 #include "script/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
@@ -35,6 +36,9 @@ bool game_setting_num(const pstring& name, float& value)
 }
 
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
+
+float game_control_state(int control) { return input_mgr::instance ? input_mgr::instance->get_control_state(control) : 0.0f; }
+float game_control_delta(int control) { return input_mgr::instance ? input_mgr::instance->get_control_delta(control) : 0.0f; }
 } // namespace
 
 void install_ai_service_hooks()
@@ -47,6 +51,8 @@ void install_ai_service_hooks()
   g_ai_service_hooks.script_thread_running = ai_script_thread_running;
   g_ai_service_hooks.setting_num = game_setting_num;
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
+  g_ai_service_hooks.control_state = game_control_state;
+  g_ai_service_hooks.control_delta = game_control_delta;
 }
 
 void remove_ai_service_hooks()
@@ -59,4 +65,6 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.script_thread_running = nullptr;
   g_ai_service_hooks.setting_num = nullptr;
   g_ai_service_hooks.style_redefine_move = nullptr;
+  g_ai_service_hooks.control_state = nullptr;
+  g_ai_service_hooks.control_delta = nullptr;
 }

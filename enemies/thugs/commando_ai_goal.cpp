@@ -292,18 +292,22 @@ bool commando_ai_goal::select_weapon(eHand hand, float dist, eWeapon kind)
   return true;
 }
 
+void commando_ai_goal::settle_reload()
+{
+  if (reloading_gun == 0 || has_actions())
+    return;
+  const gun* g = script_handles::find_as<gun>(reloading_gun);
+  if (!g || !g->is_clip_empty())
+  {
+    if (g && num_clips > 0)
+      --num_clips;
+    reloading_gun = 0;
+  }
+}
+
 void commando_ai_goal::update_inventory(float, float, float dist)
 {
-  if (reloading_gun != 0 && !has_actions())
-  {
-    const gun* g = script_handles::find_as<gun>(reloading_gun);
-    if (!g || !g->is_clip_empty())
-    {
-      if (g && num_clips > 0)
-        --num_clips;
-      reloading_gun = 0;
-    }
-  }
+  settle_reload();
   if (!has_actions() && weapon_count > 0)
     choose_weapons(dist);
   update_melee_mode();

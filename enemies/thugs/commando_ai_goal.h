@@ -175,6 +175,8 @@ protected:
   void stop_hand(int hand);
   void put_away(int hand);
   void start_reload(int hand);
+  // Once no action runs, a finished reload uses up a clip and is forgotten.
+  void settle_reload();
   void raise_armed_block();
   bool holding_weapon() const;
 

@@ -825,6 +825,10 @@ void ai_file_seeds()
                    " chunkend grimbo_skirmish: skirmish_mode 7 evade_all_damage banana ram_damage -1e39 min_x nan "
                    "glider_blade_salvo_num -3 kinda_middle 1e30 grimbo_mystery 4 do_attack_now 1 chunkend "
                    "grimbo_skirmish: glider_napalm_salvo_size chunkend chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "dev_tests.enx",
+       selected(0, "ai:\ngoals: user_commando: aim_speed 0.5 clips 1 chunkend cover_test: chunkend movement_test: "
+                   "chunkend path_test: priority_mod 2 chunkend gun_test: chunkend anim_test: bogus 1 chunkend "
+                   "drive_test: chunkend zip_test: chunkend crawl_test: priority_mod 0.5 chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
