@@ -5,8 +5,8 @@
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
-#include "enemies/web_trap_ai_goal.h"
-#include "enemies/web_yank_ai_goal.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
+#include "enemies/reactions/web_yank_ai_goal.h"
 
 #include <memory>
 

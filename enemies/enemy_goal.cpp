@@ -7,6 +7,7 @@
 #include "core/signal.h"
 #include "core/transform.h"
 #include "enemies/enemy_random.h"
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/grenade.h"
@@ -118,6 +119,16 @@ void scan_approaching_grenades(const vector3d& at, float margin, const std::func
   for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
     if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_approaches(*g, at, margin))
       visit(*g);
+}
+
+entity* member_or_self(entity& e, stringx& member_name)
+{
+  if (member_name.length() == 0 || !e.is_a_conglomerate())
+    return &e;
+  if (entity* member = static_cast<conglomerate&>(e).get_member(member_name))
+    return member;
+  member_name = stringx();
+  return &e;
 }
 
 stringx crouched_name(const ai_interface& ai, const char* name)
