@@ -2,6 +2,7 @@
 
 #include "ai/ai_makers.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
+#include "enemies/machines/slayer_combat_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
@@ -25,7 +26,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"nypd_strafe:", "NYPD_STRAFE"},
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
-    {"slayer_combat:", "SLAYER_COMBAT"},
     {"sentry_combat:", "SENTRY_COMBAT"},
     {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
     {"supermech_idle:", "IDLE"},
@@ -77,4 +77,5 @@ void install_enemy_ai_makers()
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
+  install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
 }
