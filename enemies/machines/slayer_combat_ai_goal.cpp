@@ -92,7 +92,15 @@ void slayer_combat_ai_goal::copy_data(const slayer_combat_ai_goal& from) { copy_
 
 void slayer_combat_ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
 {
-  if (!read_tuning(tuning(), *this, f, keyword))
+  // The shot counts may be written with a fraction, which is dropped.
+  const bool shots = keyword == "num_gun_shots";
+  if (shots || keyword == "num_gun_shots_var")
+  {
+    float value = 0.0f;
+    serial_in(f, &value);
+    (shots ? gun_shots : gun_shots_var) = script_whole(value);
+  }
+  else if (!read_tuning(tuning(), *this, f, keyword))
     warn_unknown_chunk(*this, keyword);
 }
 

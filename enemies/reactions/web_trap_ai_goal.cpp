@@ -71,8 +71,7 @@ void web_trap_ai_goal::copy_data(const web_trap_ai_goal& from)
 
 void web_trap_ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
 {
-  // The string keys sit between "min_hp_percent" and "does_damage"; no keyword is shared, so
-  // the order of the two checks does not matter.
+  // The string keys share no keyword with the table, so taking them first changes no match.
   if (keyword == "attach_node")
     serial_in(f, &attach_node);
   else if (keyword == "web_script")

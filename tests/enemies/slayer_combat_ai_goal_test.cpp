@@ -108,15 +108,16 @@ TEST_F(slayer_goal, every_key_round_trips_and_a_copy_takes_the_tuning_but_not_th
 {
   disc.write("slayer.txt", "");
   reports = read_goals(robot,
-                       "slayer_combat:\naccuracy 0.9\nreload_time 3\nreload_time_var 0.5\nnum_gun_shots 7\n"
-                       "num_gun_shots_var 2\nflamer_chance 0.1\ngun_chance 0.2\ngrenade_chance 0.3\n"
+                       "slayer_combat:\naccuracy 0.9\nreload_time 3\nreload_time_var 0.5\nnum_gun_shots 7.9\n"
+                       "num_gun_shots_var -2.5\nflamer_chance 0.1\ngun_chance 0.2\ngrenade_chance 0.3\n"
                        "taser_chance 0.4\nmelee_chance 0.5\nflamer_damage 3\ngun_damage 4\ngrenade_damage 5\n"
                        "taser_damage 6\nmelee_damage 7\npriority_mod 2\nwobble 1\nchunkend");
   EXPECT_NE(reports.find("Unknown chunk 'wobble' in goal 'slayer_combat' for entity SLAYER"), std::string::npos)
       << reports;
+  EXPECT_EQ(reports.find("Unknown chunk '.9'"), std::string::npos) << "a shot count's fraction is dropped";
   const std::map<std::string, float> want = {
       {"ACCURACY", 0.9f},       {"RELOAD_TIME", 3.0f},   {"RELOAD_TIME_VAR", 0.5f}, {"NUM_GUN_SHOTS", 7.0f},
-      {"NUM_GUN_SHOTS_VAR", 2.0f}, {"FLAMER_CHANCE", 0.1f}, {"GUN_CHANCE", 0.2f},   {"GRENADE_CHANCE", 0.3f},
+      {"NUM_GUN_SHOTS_VAR", -2.0f}, {"FLAMER_CHANCE", 0.1f}, {"GUN_CHANCE", 0.2f},   {"GRENADE_CHANCE", 0.3f},
       {"TASER_CHANCE", 0.4f},   {"MELEE_CHANCE", 0.5f},  {"FLAMER_DAMAGE", 3.0f},   {"GUN_DAMAGE", 4.0f},
       {"GRENADE_DAMAGE", 5.0f}, {"TASER_DAMAGE", 6.0f},  {"MELEE_DAMAGE", 7.0f},    {"PRIORITY_MOD", 2.0f}};
   std::unique_ptr<ai_goal> copy(goal->make_copy(robot->ai_ifc()));
