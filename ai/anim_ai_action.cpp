@@ -212,7 +212,8 @@ void attack_ai_action::strike(entity& me, entity& target)
   if (angle_between(dir, forward) > behind_angle)
     return;
   damage_interface* d_ifc = target.damage_ifc();
-  const int amount = num_to_int(static_cast<float>(variant_value) * damage_mod + 0.5f);
+  const int amount =
+      fixed_damage >= 0 ? fixed_damage : num_to_int(static_cast<float>(variant_value) * damage_mod + 0.5f);
   const bool applied =
       d_ifc && d_ifc->apply_damage(&me, amount, static_cast<eDamageType>(damage_type), me.get_abs_position(), dir, 0,
                                    pstring(""), vector3d{0.0f, 0.0f, 0.0f});
@@ -233,6 +234,7 @@ void attack_ai_action::going_out_of_service()
     e->raise_signal(attack_end_signal);
   anim_ai_action::going_out_of_service();
   damage_mod = 1.0f;
+  fixed_damage = -1;
   ai_interface* ai = get_ai_interface();
   if (!ai)
     return;

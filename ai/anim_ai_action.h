@@ -75,6 +75,9 @@ public:
   // Multiplies the variant's damage (a melee weapon's or a goal's modifier); back to 1 when
   // the run ends.
   float damage_mod = 1.0f;
+  // When 0 or more, what the blow deals in place of the variant's damage; back to -1 when
+  // the run ends.
+  int fixed_damage = -1;
 
 private:
   void strike(entity& me, entity& target);

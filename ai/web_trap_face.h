@@ -10,8 +10,8 @@ class web_trap_face
 public:
   virtual ~web_trap_face() = default;
 
-  // The entity the tie web fastens to; null for the character itself.
-  virtual entity* get_attach_node() const = 0;
+  // The entity the tie web fastens to: a named member, else the character.
+  virtual entity* get_attach_node() = 0;
   // Takes amount seconds of webbing from the webber (may be null); true while it takes more.
   virtual bool add_webbing(float amount, entity* webber) = 0;
   // How far the character is trapped, 0 to 1.

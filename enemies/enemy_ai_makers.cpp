@@ -3,13 +3,14 @@
 #include "ai/ai_makers.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
+#include "enemies/machines/slayer_combat_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/misc/dev_test_ai_goals.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
+#include "enemies/reactions/web_yank_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "enemies/thugs/user_commando_ai_goal.h"
-#include "enemies/web_trap_ai_goal.h"
-#include "enemies/web_yank_ai_goal.h"
 
 #include <memory>
 
@@ -28,7 +29,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"nypd_strafe:", "NYPD_STRAFE"},
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
-    {"slayer_combat:", "SLAYER_COMBAT"},
     {"sentry_combat:", "SENTRY_COMBAT"},
     {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
     {"supermech_idle:", "IDLE"},
@@ -88,4 +88,5 @@ void install_enemy_ai_makers()
   install_test_goal<zip_test_ai_goal>("zip_test:");
   install_test_goal<crawl_test_ai_goal>("crawl_test:");
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
+  install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
 }

@@ -7,6 +7,7 @@
 #include "core/signal.h"
 #include "core/transform.h"
 #include "enemies/enemy_random.h"
+#include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/grenade.h"
@@ -127,6 +128,16 @@ ai_interface* world_hero_brain()
 {
   entity* hero = world_hero();
   return hero ? hero->ai_ifc() : nullptr;
+}
+
+entity* member_or_self(entity& e, stringx& member_name)
+{
+  if (member_name.length() == 0 || !e.is_a_conglomerate())
+    return &e;
+  if (entity* member = static_cast<conglomerate&>(e).get_member(member_name))
+    return member;
+  member_name = stringx();
+  return &e;
 }
 
 stringx crouched_name(const ai_interface& ai, const char* name)

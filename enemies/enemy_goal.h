@@ -237,6 +237,9 @@ void scan_approaching_grenades(const vector3d& at, float margin, const std::func
 entity* world_hero();
 ai_interface* world_hero_brain();
 
+// The conglomerate member of that name, else the entity itself; a name the entity has no
+// member of is cleared, so later calls skip the search.
+entity* member_or_self(entity& e, stringx& member_name);
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
 // The brain's voice box queues "TAUNT".

@@ -19,8 +19,6 @@ struct hero_hooks
   int (*saved_webbing)() = nullptr;
   // Hands a bitmap name to the HUD as the hero's head (stealth false) or stealth head.
   void (*load_head_icon)(const char* name, bool stealth) = nullptr;
-  // How far the "web_trap" goal has its enemy tied, 0 to 1; unset, 0.
-  float (*web_trap_percent)(const ai_goal* trap) = nullptr;
   // Makes the glider HUD for the locomotion under the game's HUD, and destroys it; unset,
   // no glider HUD is made.
   glider_widget* (*make_glider_widget)(ai_locomotion_tarnok* owner) = nullptr;

@@ -2,14 +2,16 @@
 
 #include "ai/ai_interface.h"
 #include "ai/ai_sense.h"
+#include "ai/web_trap_face.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
 #include "entity/switch_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
-#include "hero/hero_hooks.h"
 #include "hero/tarnok_target_choice.h"
+
+#include "ai/web_trap_face.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
 #include "world/collision_tests.h"
@@ -62,10 +64,10 @@ bool standing(const entity* e) { return e->physical_ifc() && e->physical_ifc()->
 // An enemy the web trap holds weighs less the tighter it is tied: the shot goes to free ones.
 float web_shot_weight(const ai_interface* ai)
 {
-  const ai_goal* g = ai->get_current_goal();
-  if (!g || !(g->get_type() == pstring("web_trap")))
+  const auto* trap = dynamic_cast<const web_trap_face*>(ai->get_current_goal());
+  if (!trap)
     return 2.0f;
-  const float percent = g_hero_hooks.web_trap_percent ? g_hero_hooks.web_trap_percent(g) : 0.0f;
+  const float percent = trap->get_trap_percent();
   return 0.25f * (1.0f - std::clamp(percent, 0.0f, 0.95f));
 }
 

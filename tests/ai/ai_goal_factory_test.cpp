@@ -2,7 +2,7 @@
 #include "ai/placeholder_ai_goal.h"
 #include "ai/retired_ai_goals.h"
 #include "ai_block_fixture.h"
-#include "enemies/web_trap_ai_goal.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 
 #include <gtest/gtest.h>

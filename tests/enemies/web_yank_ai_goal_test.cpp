@@ -1,8 +1,11 @@
-#include "enemies/web_yank_ai_goal.h"
+#include "enemies/reactions/web_yank_ai_goal.h"
 
 #include "ai/brain_level.h"
+#include "ai/death_ai_goal.h"
+#include "ai/exploded_ai_goal.h"
 #include "ai/web_yank_face.h"
 #include "core/chunk_file.h"
+#include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "world/world_hooks.h"
 
@@ -148,4 +151,64 @@ TEST_F(web_yank_goal, the_attach_node_and_the_wall_limit_come_from_the_ai_file)
   goal->setup({0.0f, 0.0f, 0.0f}, 7.0f, 0, false, nullptr);
   ASSERT_TRUE(phys->is_effectively_standing());
   EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 0.0f) << "an upright standing character ends it";
+}
+
+TEST_F(web_yank_goal, a_pull_outvotes_an_explosions_flight_and_the_death_goal)
+{
+  ai_interface* ai = thug->ai_ifc();
+  auto* blown = static_cast<exploded_ai_goal*>(ai->add_goal(std::make_unique<exploded_ai_goal>(ai)));
+  ai->add_goal(std::make_unique<death_ai_goal>(ai));
+  ai->set_flag(ai_interface::flag_knockdowns, true);
+  hit(thug, hero, 10, DAMAGE_BLAST, {0.0f, 0.0f, 1.0f});
+  frames(1, frame);
+  ASSERT_EQ(ai->get_current_goal(), blown) << "the blast throws it";
+  goal->setup({0.0f, 0.0f, -1.0f}, 7.0f, 0, false, hero);
+  frames(1, frame);
+  EXPECT_TRUE(yanked()) << "1001.1 beats the flight's 1001";
+
+  thug->damage_ifc()->set_hit_points(0);
+  goal->setup({0.0f, 0.0f, -1.0f}, 7.0f, 0, false, hero);
+  frames(1, frame);
+  EXPECT_TRUE(yanked()) << "and the death goal's 1000";
+}
+
+// A goal whose flight's wall impact can be staged.
+class staged_yank : public web_yank_ai_goal
+{
+public:
+  using web_yank_ai_goal::web_yank_ai_goal;
+  using exploded_ai_goal::bounces;
+};
+
+TEST_F(web_yank_goal, a_yank_limited_to_walls_rests_on_the_wall_it_strikes_until_it_stands_upright)
+{
+  ai_interface* ai = thug->ai_ifc();
+  auto* wall = static_cast<staged_yank*>(ai->add_goal(std::make_unique<staged_yank>(ai)));
+  goal->set_num(pstring("PRIORITY_MOD"), 0.0f);
+  wall->limit_to_walls = true;
+  // A crawler on a wall, lying on its side.
+  const auto tilt = [this] {
+    po on_side;
+    on_side.set_rotate_z(1.5707964f);
+    on_side.set_position(thug->get_abs_position());
+    entity_set_abs_po(thug, on_side);
+  };
+  tilt();
+  wall->setup({0.0f, 0.5f, -1.0f}, 7.0f, 0, false, hero);
+  frames(6, frame);
+  ASSERT_EQ(ai->get_current_goal(), wall);
+  ASSERT_FALSE(wall->wall_stop);
+
+  // The flight strikes a wall with the character still off upright.
+  tilt();
+  wall->bounces = 1;
+  frames(1, frame);
+  ASSERT_TRUE(wall->wall_stop) << "struck a wall off upright";
+  frames(60, frame);
+  EXPECT_EQ(ai->get_current_goal(), wall) << "rests there past the flight's time limit";
+  EXPECT_FLOAT_EQ(wall->calculate_priority(frame), 1.0f) << "a vote others can beat";
+
+  wall->setup({0.0f, 0.5f, 1.0f}, 7.0f, 0, false, hero);
+  frames(1, frame);
+  EXPECT_FALSE(wall->wall_stop) << "a new pull takes it off the wall";
 }

@@ -1,6 +1,7 @@
 #include "ai/brain_level.h"
 #include "ai/link_ai_goals.h"
 #include "ai/ai_fixture.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
 #include "entity/manip_obj.h"
 #include "entity/switch_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
@@ -345,14 +346,23 @@ INSTANTIATE_TEST_SUITE_P(all_kinds, target_choice_kinds, testing::ValuesIn(choic
 TEST_F(target_choice, a_web_trapped_enemy_weighs_less_the_tighter_it_is_tied)
 {
   entity* trapped = enemy("TRAPPED", {0.0f, 1.0f, 2.0f});
-  enemy("FREE", {1.0f, 1.0f, 4.0f});
+  entity* other = enemy("FREE", {1.0f, 1.0f, 4.0f});
   EXPECT_EQ(best(tarnokX_ai_goal::action_web_shot), "TRAPPED");
-  ai_interface* ai = trapped->ai_ifc();
-  ai->add_goal(std::make_unique<scored_goal>(ai, "web_trap", 1.0f));
-  ai->frame_advance(1.0f / 30.0f);
-  ASSERT_NE(ai->get_current_goal(), nullptr);
-  g_hero_hooks.web_trap_percent = [](const ai_goal*) { return 0.5f; };
-  EXPECT_EQ(best(tarnokX_ai_goal::action_web_shot), "FREE");
+  const auto tie = [](entity* e) {
+    ai_interface* ai = e->ai_ifc();
+    auto* trap = static_cast<web_trap_ai_goal*>(ai->add_goal(std::make_unique<web_trap_ai_goal>(ai)));
+    trap->add_webbing(0.1f, nullptr);
+    ai->frame_advance(1.0f / 30.0f);
+    EXPECT_EQ(ai->get_current_goal(), trap);
+    return trap;
+  };
+  web_trap_ai_goal* near_trap = tie(trapped);
+  web_trap_ai_goal* far_trap = tie(other);
+  EXPECT_EQ(best(tarnokX_ai_goal::action_web_shot), "TRAPPED") << "tied alike";
+  near_trap->trap_meter = 0.9f * near_trap->trap_time;
+  EXPECT_EQ(best(tarnokX_ai_goal::action_web_shot), "FREE") << "the nearer one is tied tighter";
+  far_trap->trap_meter = far_trap->trap_time;
+  EXPECT_EQ(best(tarnokX_ai_goal::action_web_shot), "TRAPPED") << "the farther one tied tighter still";
 }
 
 TEST_F(target_choice, a_ray_is_cast_only_for_a_candidate_that_beats_the_best)

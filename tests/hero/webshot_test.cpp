@@ -3,7 +3,7 @@
 #include "ai/placeholder_ai_goal.h"
 #include "console/dvd.h"
 #include "core/chunk_file.h"
-#include "enemies/web_trap_ai_goal.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
 #include "entity/switch_obj.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnok_webshot_ai_action.h"

@@ -829,6 +829,17 @@ void ai_file_seeds()
        selected(0, "ai:\ngoals: user_commando: aim_speed 0.5 clips 1 chunkend cover_test: chunkend movement_test: "
                    "chunkend path_test: priority_mod 2 chunkend gun_test: chunkend anim_test: bogus 1 chunkend "
                    "drive_test: chunkend zip_test: chunkend crawl_test: priority_mod 0.5 chunkend chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "reactions_and_slayer.enx",
+       selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
+                   "goals: web_trap: trap_time 3 decay_factor 0.5 fatal non_fatal hp_based non_hp_based "
+                   "min_hp_percent 0.1 attach_node HEAD web_script webbed breakout_script freed does_damage non_damage "
+                   "priority_mod 1.5 bogus 2 chunkend web_trap: trap_time 0 chunkend "
+                   "web_yank: attach_node SPINE limit_to_walls stay_on_vehicle launch_force_mod 2 gravity_mod 1 "
+                   "max_fall_duration 3 priority_mod 1 chunkend "
+                   "slayer_combat: accuracy 0.8 reload_time 3 reload_time_var 0.5 num_gun_shots 6.7 num_gun_shots_var 2 "
+                   "flamer_chance 0 gun_chance 0.5 grenade_chance -1 taser_chance 0.1 melee_chance 0.3 flamer_damage 4 "
+                   "gun_damage -1 grenade_damage 40 taser_damage 2 melee_damage 15 priority_mod 1.2 mystery chunkend "
+                   "chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"

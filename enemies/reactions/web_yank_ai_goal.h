@@ -27,7 +27,11 @@ public:
   float get_launch_delay() const override { return launch_delay; }
 
   int impact_damage = 0;
+  // The goal ends once the character stands upright again.
   bool limit_to_walls = false;
+  // A yank limited to walls whose flight struck a wall with the character tilted off upright:
+  // it rests there, the flight no longer runs, and the vote stays 1 until it stands upright.
+  bool wall_stop = false;
   // The member of the character the hero's line fastens to; empty for the character.
   stringx attach_node;
 
@@ -40,6 +44,8 @@ private:
   void launch();
   void deal_impact();
   void style_the_launch() const;
+  bool upright() const;
+  void rest_on_wall();
 
   bool yank_pending = false;
   bool reyank = false;

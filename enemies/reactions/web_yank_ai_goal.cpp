@@ -1,8 +1,8 @@
-#include "enemies/web_yank_ai_goal.h"
+#include "enemies/reactions/web_yank_ai_goal.h"
 
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
-#include "entity/conglomerate.h"
+#include "enemies/enemy_goal.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
@@ -14,6 +14,7 @@
 namespace
 {
 constexpr float yank_vote = 1001.1f;
+constexpr float wall_rest_vote = 1.0f;
 constexpr float upright_y = 0.8f;
 constexpr unsigned int hold_idle_flags = 0x805;
 constexpr unsigned int yank_style_move = 43;
@@ -56,25 +57,22 @@ void web_yank_ai_goal::setup(const vector3d& direction, float speed, int damage,
   puller_position = puller ? puller->get_abs_position() : get_my_entity()->get_abs_position();
 }
 
-entity* web_yank_ai_goal::get_attach_node()
-{
-  entity* e = get_my_entity();
-  if (attach_node.length() == 0 || !e->is_a_conglomerate())
-    return e;
-  if (entity* member = static_cast<conglomerate*>(e)->get_member(attach_node))
-    return member;
-  attach_node = stringx();
-  return e;
-}
+entity* web_yank_ai_goal::get_attach_node() { return member_or_self(*get_my_entity(), attach_node); }
+
+bool web_yank_ai_goal::upright() const { return get_my_entity()->get_abs_po().get_y_facing().y > upright_y; }
 
 float web_yank_ai_goal::calculate_priority(float)
 {
-  priority = 0.0f;
-  if (exploding || yank_pending || launch_delay > 0.0f)
-    priority = !held && fall_timer > free_flight_limit ? 0.0f : yank_vote;
-  const entity* e = get_my_entity();
-  const physical_interface* phys = e->physical_ifc();
-  if (limit_to_walls && e->get_abs_po().get_y_facing().y > upright_y && phys && phys->is_effectively_standing())
+  // Resting on a wall keeps the vote its frame left, so the death goal and others can win;
+  // a new pull takes it off the wall.
+  if (!wall_stop || yank_pending)
+  {
+    priority = 0.0f;
+    if (exploding || yank_pending || launch_delay > 0.0f)
+      priority = !held && fall_timer > free_flight_limit ? 0.0f : yank_vote;
+  }
+  const physical_interface* phys = get_my_entity()->physical_ifc();
+  if (limit_to_walls && upright() && phys && phys->is_effectively_standing())
     priority = 0.0f;
   yank_pending = false;
   return priority;
@@ -83,6 +81,7 @@ float web_yank_ai_goal::calculate_priority(float)
 void web_yank_ai_goal::going_into_service()
 {
   launch_delay = reyank ? 0.0f : hold_time;
+  wall_stop = false;
   owner->flags2 |= webbed_mark;
   entity* e = get_my_entity();
   if (launch_delay > 0.0f)
@@ -127,8 +126,20 @@ void web_yank_ai_goal::deal_impact()
   impact_damage = 0;
 }
 
+void web_yank_ai_goal::rest_on_wall()
+{
+  wall_stop = true;
+  priority = wall_rest_vote;
+}
+
 float web_yank_ai_goal::frame_advance(float dt)
 {
+  if (wall_stop && !reyank)
+  {
+    if (!upright())
+      priority = wall_rest_vote;
+    return priority;
+  }
   if (reyank)
   {
     going_out_of_service();
@@ -149,6 +160,8 @@ float web_yank_ai_goal::frame_advance(float dt)
     priority = exploded_ai_goal::frame_advance(dt);
     if (impact_damage > 0 && bounces > 0)
       deal_impact();
+    if (limit_to_walls && bounces > 0 && !upright())
+      rest_on_wall();
   }
   else
     ai_goal::frame_advance(dt);
