@@ -1,11 +1,15 @@
 #include "game/ai_service_hooks.h"
 
 #include "ai/ai_hooks.h"
+#include "camera/tarnok_camera.h"
 #include "console/debug_output.h"
+#include "enemies/boss_moves.h"
 #include "core/stringx.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "game/style_score.h"
+#include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "script/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
@@ -34,6 +38,26 @@ bool game_setting_num(const pstring& name, float& value)
   return s && s->get_num(name, value);
 }
 
+rumble_manager* pad_rumble_manager() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }
+
+void boss_rumble(float intensity, bool resumable)
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->vibrate(intensity, resumable);
+}
+
+void boss_rumble_envelope(float peak, float duration, float ramp_up, float ramp_down, unsigned int count, float pause)
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->vibrate(peak, duration, ramp_up, ramp_down, count, pause);
+}
+
+void boss_stop_rumble()
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->stop_vibration();
+}
+
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
 } // namespace
 
@@ -47,6 +71,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.script_thread_running = ai_script_thread_running;
   g_ai_service_hooks.setting_num = game_setting_num;
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
+  g_boss_effect_hooks = {shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
 }
 
 void remove_ai_service_hooks()
@@ -59,4 +84,5 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.script_thread_running = nullptr;
   g_ai_service_hooks.setting_num = nullptr;
   g_ai_service_hooks.style_redefine_move = nullptr;
+  g_boss_effect_hooks = {};
 }
