@@ -282,3 +282,217 @@ TEST_F(zelbore_actions, with_no_ground_below_the_ring_skips_its_blast_and_hooks_
   a->going_out_of_service();
   a->release();
 }
+
+namespace
+{
+// A spinner set up as the battle goal sets one, with the hero pullable.
+class zelbore_spinner : public zelbore_actions
+{
+protected:
+  void SetUp() override
+  {
+    zelbore_actions::SetUp();
+    loco = new hero_mode_loco(the_hero->ai_ifc());
+    the_hero->ai_ifc()->set_locomotion(std::unique_ptr<ai_locomotion>(loco));
+    give_physics(the_hero, true, false);
+  }
+  zelbore_spinner_ai_action* spinner(float spin, float dizzy)
+  {
+    auto* a = take<zelbore_spinner_ai_action>();
+    a->centre = boss->get_abs_position();
+    a->spin_duration = spin;
+    a->spin_variance = 0.0f;
+    a->dizzy_duration = dizzy;
+    a->dizzy_variance = 0.0f;
+    a->pulse_interval = 0.25f;
+    a->damage = 10;
+    a->radius = 4.0f;
+    a->force = 9.0f;
+    a->sound = 0;
+    a->going_into_service();
+    return a;
+  }
+  // Runs the action until it reaches the stage.
+  void run_to_stage(zelbore_spinner_ai_action& a, int stage)
+  {
+    for (int i = 0; i < 600 && a.stage < stage; ++i)
+      step(a);
+  }
+
+  hero_mode_loco* loco = nullptr;
+};
+} // namespace
+
+TEST_F(zelbore_spinner, pulses_on_the_charge_end_then_every_interval_hitting_twice)
+{
+  auto* a = spinner(10.0f, 1.0f);
+  EXPECT_FALSE(boss->ai_ifc()->get_flag(ai_interface::flag_knockdowns));
+  EXPECT_FALSE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+  const int before = hero_points();
+  run_to_stage(*a, 1);
+  EXPECT_EQ(hero_points(), before - 10) << "the first pulse when the charge ends";
+  step(*a);
+  EXPECT_EQ(hero_points(), before - 30) << "the next frame, twice";
+  for (int i = 0; i < 8; ++i)
+    step(*a);
+  EXPECT_EQ(hero_points(), before - 50);
+  EXPECT_EQ(count_effects("envelope 1.000000 11.5"), 1) << "the rumble outlasts the spin by 1.5 s";
+  a->going_out_of_service();
+  a->release();
+}
+
+TEST_F(zelbore_spinner, pulls_the_hero_only_horizontally_and_only_when_it_may)
+{
+  place(the_hero, {2.0f, 1.5f, 0.0f});
+  auto* a = spinner(10.0f, 1.0f);
+  run_to_stage(*a, 1);
+  const vector3d from = the_hero->get_abs_position();
+  step(*a);
+  const vector3d to = the_hero->get_abs_position();
+  EXPECT_LT(to.x, from.x - 0.1f) << "toward the centre at 5 m/s";
+  EXPECT_NEAR(to.y, from.y, 1e-3f) << "no vertical part";
+
+  struct excluded
+  {
+    const char* why;
+    int mode;
+    bool exploding;
+  } cases[] = {{"crawling", 2, false}, {"swinging", 3, false}, {"zipping", 4, false},
+               {"hanging", 8, false},  {"thrown", 1, true}};
+  for (const excluded& c : cases)
+  {
+    loco->mode = c.mode;
+    the_hero->ai_ifc()->flags2 = c.exploding ? ai_interface::flags2_exploding : 0u;
+    const float x = the_hero->get_abs_position().x;
+    step(*a);
+    EXPECT_NEAR(the_hero->get_abs_position().x, x, 1e-4f) << c.why;
+  }
+  loco->mode = 1;
+  the_hero->ai_ifc()->flags2 = 0;
+  a->going_out_of_service();
+  a->release();
+}
+
+TEST_F(zelbore_spinner, a_wall_between_keeps_the_hero_where_it_is)
+{
+  add_prop("WALL", {1.0f, 1.0f, 0.0f}, {0.1f, 1.0f, 2.0f});
+  auto* a = spinner(10.0f, 1.0f);
+  run_to_stage(*a, 1);
+  const float x = the_hero->get_abs_position().x;
+  step(*a);
+  EXPECT_NEAR(the_hero->get_abs_position().x, x, 1e-4f);
+  a->going_out_of_service();
+  a->release();
+}
+
+TEST_F(zelbore_spinner, end_hooks_follow_where_it_was_cut_off)
+{
+  auto* spinning = spinner(10.0f, 1.0f);
+  run_to_stage(*spinning, 1);
+  recorded().clear();
+  spinning->going_out_of_service();
+  spinning->release();
+  EXPECT_EQ(hooks(), (std::vector<std::string>{"zelbore_spinner_end(entity)", "zelbore_spinner_land(entity,vector3d)"}));
+  EXPECT_TRUE(boss->ai_ifc()->get_flag(ai_interface::flag_knockdowns));
+  EXPECT_TRUE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+  EXPECT_FALSE(boss->ai_ifc()->get_flag(ai_interface::flag_head_forced_off));
+
+  auto* dizzy = spinner(0.5f, 5.0f);
+  run_to_stage(*dizzy, 3);
+  recorded().clear();
+  dizzy->going_out_of_service();
+  dizzy->release();
+  EXPECT_EQ(hooks(), (std::vector<std::string>{"zelbore_spinner_land(entity,vector3d)", "zelbore_dizzy_end(entity)"}));
+
+  recorded().clear();
+  auto* whole = spinner(0.5f, 0.5f);
+  EXPECT_GT(finish(*whole), 0);
+  whole->going_out_of_service();
+  whole->release();
+  EXPECT_EQ(hooks(), (std::vector<std::string>{"zelbore_spinner_launch(entity,vector3d)", "zelbore_spinner_start(entity)",
+                                               "zelbore_spinner_end(entity)", "zelbore_dizzy_start(entity)",
+                                               "zelbore_spinner_land(entity,vector3d)", "zelbore_dizzy_end(entity)"}));
+}
+
+namespace
+{
+// A blast jump with physics under the boss.
+class zelbore_jump : public zelbore_actions
+{
+protected:
+  void SetUp() override
+  {
+    zelbore_actions::SetUp();
+    phys = give_physics(boss, false, true);
+  }
+  zelbore_blast_jump_ai_action* jump(int mode, const vector3d& vector, bool forward = false)
+  {
+    auto* a = take<zelbore_blast_jump_ai_action>();
+    a->mode = mode;
+    a->vector = vector;
+    a->forward = forward;
+    a->speed = 10.0f;
+    a->going_into_service();
+    return a;
+  }
+
+  physical_interface* phys = nullptr;
+};
+} // namespace
+
+TEST_F(zelbore_jump, works_out_its_launch_in_each_mode)
+{
+  auto* back = jump(zelbore_blast_jump_ai_action::leap_back, {});
+  EXPECT_NEAR(back->vector.z, -0.7071f, 1e-3f) << "backward at 45 degrees";
+  EXPECT_NEAR(back->vector.y, 0.7071f, 1e-3f);
+  EXPECT_FALSE(back->forward);
+  EXPECT_FLOAT_EQ(phys->get_gravity_multiplier(), 1.25f);
+  EXPECT_FALSE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+  back->going_out_of_service();
+  back->release();
+  EXPECT_FLOAT_EQ(phys->get_gravity_multiplier(), 1.0f);
+  EXPECT_TRUE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+
+  auto* along = jump(zelbore_blast_jump_ai_action::along_vector, {0.0f, 0.6f, 0.8f});
+  EXPECT_TRUE(along->forward);
+  EXPECT_FLOAT_EQ(along->speed, 10.0f);
+  along->going_out_of_service();
+  along->release();
+
+  auto* to_point = jump(zelbore_blast_jump_ai_action::to_point, {0.0f, 0.5f, -4.0f});
+  EXPECT_FALSE(to_point->forward);
+  EXPECT_NEAR(std::hypot(to_point->vector.x, to_point->vector.z) * to_point->speed, 10.0f, 1e-2f)
+      << "10 m/s across";
+  to_point->going_out_of_service();
+  to_point->release();
+
+  auto* low = jump(zelbore_blast_jump_ai_action::to_point_ballistic, {0.0f, 2.4f, 3.0f});
+  EXPECT_NEAR(std::hypot(low->vector.x, low->vector.z) * low->speed, 10.0f, 1e-2f) << "1.9 m up: across";
+  EXPECT_FLOAT_EQ(phys->get_gravity_multiplier(), 1.25f);
+  low->going_out_of_service();
+  low->release();
+}
+
+TEST_F(zelbore_jump, a_point_launch_without_direction_falls_back_to_the_leap_back)
+{
+  auto* a = jump(zelbore_blast_jump_ai_action::to_point, boss->get_abs_position());
+  EXPECT_EQ(a->mode, zelbore_blast_jump_ai_action::leap_back);
+  EXPECT_NEAR(a->vector.y, 0.7071f, 1e-3f);
+  EXPECT_TRUE(std::isfinite(a->vector.x));
+  a->going_out_of_service();
+  a->release();
+}
+
+TEST_F(zelbore_jump, blasts_from_the_ground_flies_and_lands)
+{
+  const int before = hero_points();
+  auto* a = jump(zelbore_blast_jump_ai_action::leap_back, {});
+  a->shake.enabled = true;
+  EXPECT_GT(finish(*a, 300), 0);
+  EXPECT_EQ(hero_points(), before - 10) << "the launch blast";
+  EXPECT_EQ(count_effects("shake"), 1);
+  EXPECT_EQ(hooks(), (std::vector<std::string>{"zelbore_jump_charge(entity)", "zelbore_jump_blast(entity,vector3d)",
+                                               "zelbore_jump_land(entity,vector3d)"}));
+  a->going_out_of_service();
+  a->release();
+}
