@@ -109,6 +109,12 @@ void end_leap(entity& e, ai_interface& ai, float saved_gravity, bool saved_flinc
   set_leap_gravity(e, saved_gravity);
 }
 
+vector3d flat_direction(vector3d v)
+{
+  v.y = 0.0f;
+  return v.length2() > 1e-10f ? v / v.length() : v;
+}
+
 std::vector<entity*> numbered_markers(const char* family)
 {
   std::vector<entity*> found;

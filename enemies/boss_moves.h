@@ -67,6 +67,9 @@ void land_leap(entity& e);
 // Restores what the leap saved.
 void end_leap(entity& e, ai_interface& ai, float saved_gravity, bool saved_flinch);
 
+// The direction with its height dropped, of length 1 unless it is (almost) vertical.
+vector3d flat_direction(vector3d v);
+
 // The markers "<family>_000", "<family>_001", ... up to the first number missing.
 std::vector<entity*> numbered_markers(const char* family);
 // Nearest first by squared distance from the point; equal distances keep their order.

@@ -1,6 +1,7 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
@@ -31,7 +32,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"supermech_idle:", "IDLE"},
     {"generic_turret:", "GENERIC_TURRET"},
     {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
-    {"zelbore_battle:", "ZELBORE_BATTLE"},
     {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
@@ -76,5 +76,7 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<bossthug_combat_ai_goal>(owner); });
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
+  install_goal_maker("zelbore_battle:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_battle_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

@@ -88,12 +88,6 @@ void hook_at(const char* signature, entity* me, const vector3d& at)
 
 vector3d position_of(const entity* e) { return e ? e->get_abs_position() : no_point; }
 
-vector3d flat_unit(vector3d v)
-{
-  v.y = 0.0f;
-  return v.length2() > least_length2 ? v / v.length() : v;
-}
-
 // The shot the brain works out toward the aim point becomes the gun's target.
 entity* aim_gun_at(ai_interface& ai, gun& g, const vector3d& aim)
 {
@@ -490,7 +484,7 @@ void zelbore_spinner_ai_action::pull_hero(float dt)
   entity* hero = current_target(get_ai_interface());
   if (!hero || !hero->is_hero() || !may_pull(*hero))
     return;
-  const vector3d step = flat_unit(centre - hero->get_abs_position()) * (pull_speed * dt);
+  const vector3d step = flat_direction(centre - hero->get_abs_position()) * (pull_speed * dt);
   vector3d local = hero->get_abs_position() + step;
   if (const bone* parent = hero->has_link_ifc() ? hero->link_ifc()->get_parent() : nullptr)
     local = parent->get_abs_po().inverse_xform(local);
@@ -620,7 +614,7 @@ void zelbore_blast_jump_ai_action::work_out_launch(entity& me, ai_interface& ai_
   }
   if (mode == leap_back)
   {
-    vector3d dir = flat_unit(me.get_abs_po().get_facing());
+    vector3d dir = flat_direction(me.get_abs_po().get_facing());
     if (!forward)
       dir = -dir;
     vector = dir + up_axis;
