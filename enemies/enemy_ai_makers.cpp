@@ -2,6 +2,7 @@
 
 #include "ai/ai_makers.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
+#include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
@@ -31,8 +32,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
     {"supermech_idle:", "IDLE"},
     {"generic_turret:", "GENERIC_TURRET"},
-    {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
-    {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
@@ -57,7 +56,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"gun_test:", "gun_test"},
     {"zip_test:", "zip_test"},
     {"crawl_test:", "crawl_test"},
-    {"zelbore_test:", "ZELBORE_TEST"},
     {"harrake_test:", "HARRAKE_TEST"},
     {"duskel_test:", "DUSKEL_TEST"},
     {"user_commando:", "user_commando"},
@@ -78,5 +76,10 @@ void install_enemy_ai_makers()
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("zelbore_battle:",
                      [](ai_interface* owner) { return std::make_unique<zelbore_battle_ai_goal>(owner); });
+  install_goal_maker("zelbore_destroyer:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_destroyer_ai_goal>(owner); });
+  install_goal_maker("zelbore_rampage:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_rampage_ai_goal>(owner); });
+  install_goal_maker("zelbore_test:", [](ai_interface* owner) { return std::make_unique<zelbore_test_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }

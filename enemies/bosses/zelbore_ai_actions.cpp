@@ -714,3 +714,31 @@ void zelbore_blast_jump_ai_action::going_out_of_service()
     end_leap(*me, *ai, saved_gravity, saved_flinch);
   ai_action::going_out_of_service();
 }
+
+zelbore_blast_ring_ai_action* acquire_ring(ai_goal* owner, bool weak, float pulse_interval, int damage, float radius,
+                                           float force)
+{
+  auto* ring = zelbore_blast_ring_ai_action::acquire(owner);
+  ring->weak = weak;
+  ring->pulse_interval = pulse_interval;
+  ring->damage = damage;
+  ring->radius = radius;
+  ring->force = force;
+  ring->stage = 0;
+  ring->sound = 0;
+  ring->pulse_timer = 0.0f;
+  ring->charge_timer = 0.0f;
+  return ring;
+}
+
+zelbore_blast_jump_ai_action* acquire_blast_jump(ai_goal* owner, const vector3d& destination, int mode, int damage,
+                                                 float radius, float force)
+{
+  auto* jump = zelbore_blast_jump_ai_action::acquire(owner);
+  jump->vector = destination;
+  jump->mode = mode;
+  jump->damage = damage;
+  jump->radius = radius;
+  jump->force = force;
+  return jump;
+}

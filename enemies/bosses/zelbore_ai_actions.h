@@ -173,3 +173,13 @@ private:
   void launch(entity& me);
   void fly(entity& me);
 };
+
+class ai_goal;
+
+// A ring from the pool set up for a fresh charge: stage, sound and timers cleared, the shake
+// left as the pool gives it.
+zelbore_blast_ring_ai_action* acquire_ring(ai_goal* owner, bool weak, float pulse_interval, int damage, float radius,
+                                           float force);
+// A blast jump from the pool to the point in the mode, the shake left as the pool gives it.
+zelbore_blast_jump_ai_action* acquire_blast_jump(ai_goal* owner, const vector3d& destination, int mode, int damage,
+                                                 float radius, float force);

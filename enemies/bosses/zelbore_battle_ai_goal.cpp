@@ -586,17 +586,11 @@ void zelbore_battle_ai_goal::kick_in_close_quarter_attack(int choices)
   if (choice == 0 || choice == 1)
   {
     const bool weak = choice == 1;
-    auto* ring = zelbore_blast_ring_ai_action::acquire(this);
-    ring->weak = weak;
-    ring->pulse_interval = blast_ring_hit_frequency;
-    ring->damage = weak ? weak_blast_damage : strong_blast_damage;
-    ring->radius = weak ? weak_blast_radius : strong_blast_radius;
-    ring->force = weak ? weak_blast_force : strong_blast_force;
+    auto* ring = weak ? acquire_ring(this, true, blast_ring_hit_frequency, weak_blast_damage, weak_blast_radius,
+                                     weak_blast_force)
+                      : acquire_ring(this, false, blast_ring_hit_frequency, strong_blast_damage, strong_blast_radius,
+                                     strong_blast_force);
     ring->shake = weak ? weak_blast_shake : strong_blast_shake;
-    ring->stage = 0;
-    ring->sound = 0;
-    ring->pulse_timer = 0.0f;
-    ring->charge_timer = 0.0f;
     ai_event_line("zelbore %s attack %s", me->get_name().c_str(), weak ? "weak ring" : "strong ring");
     add_action(ring);
   }
@@ -945,12 +939,8 @@ void zelbore_battle_ai_goal::run_leg(const vector3d& point, int next_leg)
 
 void zelbore_battle_ai_goal::start_blast_jump(const vector3d& destination)
 {
-  auto* jump = zelbore_blast_jump_ai_action::acquire(this);
-  jump->vector = destination;
-  jump->mode = zelbore_blast_jump_ai_action::to_point_ballistic;
-  jump->damage = weak_blast_damage;
-  jump->radius = weak_blast_radius;
-  jump->force = weak_blast_force;
+  auto* jump = acquire_blast_jump(this, destination, zelbore_blast_jump_ai_action::to_point_ballistic,
+                                  weak_blast_damage, weak_blast_radius, weak_blast_force);
   jump->shake = weak_blast_shake;
   ai_event_line("zelbore %s attack blast jump", get_my_entity()->get_name().c_str());
   add_action(jump);
