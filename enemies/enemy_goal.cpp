@@ -120,6 +120,15 @@ void scan_approaching_grenades(const vector3d& at, float margin, const std::func
       visit(*g);
 }
 
+bool in_hit_reaction(const ai_interface& ai)
+{
+  const ai_goal* current = ai.get_current_goal();
+  if (!current)
+    return false;
+  const pstring& name = current->get_type();
+  return name == pstring("EXPLODED") || name == pstring("WOUNDED") || name == pstring("PRONE");
+}
+
 stringx crouched_name(const ai_interface& ai, const char* name)
 {
   return ai.get_flag(ai_interface::flag_crouched) ? stringx("CROUCH_") + name : stringx(name);

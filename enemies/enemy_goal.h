@@ -233,6 +233,9 @@ inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy
 void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
                                const std::function<void(grenade&)>& visit);
 
+// Whether the brain's current goal is one of the hit reactions a boss may still dodge
+// through: "EXPLODED", "WOUNDED" or "PRONE".
+bool in_hit_reaction(const ai_interface& ai);
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
 // The brain's voice box queues "TAUNT".

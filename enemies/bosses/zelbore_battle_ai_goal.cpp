@@ -296,13 +296,7 @@ bool zelbore_battle_ai_goal::is_listening() const
 {
   if (!listening)
     return false;
-  if (in_service)
-    return true;
-  const ai_goal* current = owner->get_current_goal();
-  if (!current)
-    return false;
-  const pstring& name = current->get_type();
-  return name == pstring("EXPLODED") || name == pstring("WOUNDED") || name == pstring("PRONE");
+  return in_service || in_hit_reaction(*owner);
 }
 
 int zelbore_battle_ai_goal::apply_melee_damage(unsigned int amount)
@@ -314,7 +308,7 @@ int zelbore_battle_ai_goal::apply_melee_damage(unsigned int amount)
 
 bool zelbore_battle_ai_goal::is_spinning() const
 {
-  return spinner_action && running_action(reinterpret_cast<const ai_action*>(spinner_action));
+  return spinner_action && running_action(static_cast<const ai_action*>(spinner_action));
 }
 
 void zelbore_battle_ai_goal::request_evade()
@@ -832,16 +826,18 @@ void zelbore_battle_ai_goal::plan_train_jump()
   update_aiming();
   aimers_active = true;
   // The draw stays within the smaller family; an empty one gives no train jump.
-  const std::size_t count = std::min(train_upper_spots.size(), train_lower_spots.size());
-  const int i = enemy_random::choice(travel_choices);
-  const bool usable = count > 0 && static_cast<std::size_t>(i) < count;
-  if (usable &&
-      std::fabs(train_lower_spots[i]->get_abs_position().y - get_my_entity()->get_abs_position().y) <=
-          train_height_match)
+  const int count = static_cast<int>(std::min(train_upper_spots.size(), train_lower_spots.size()));
+  if (count > 0)
   {
-    const vector3d destination = train_upper_spots[i]->get_abs_position();
-    run_and_jump_goto(destination, "TOP_TRAIN", train_upper_spots, train_lower_spots, train_threshold, destination);
-    return;
+    const std::size_t i = static_cast<std::size_t>(enemy_random::choice(std::min(count, travel_choices)));
+    if (std::fabs(train_lower_spots[i]->get_abs_position().y - get_my_entity()->get_abs_position().y) <=
+        train_height_match)
+    {
+      const vector3d destination = train_upper_spots[i]->get_abs_position();
+      run_and_jump_goto(destination, "TOP_TRAIN", train_upper_spots, train_lower_spots, train_threshold,
+                        destination);
+      return;
+    }
   }
   kick_in_close_quarter_attack(travel_choices);
   set_thought(IDLE);

@@ -350,21 +350,64 @@ TEST_F(zelbore_battle, a_train_jump_draws_within_the_smaller_family)
   hero_at({0.0f, 0.0f, 3.0f});
   place_marker("TOP_TRAIN_UPPER_000", {2.0f, 3.5f, 0.0f});
   place_marker("TOP_TRAIN_UPPER_001", {3.0f, 3.5f, 0.0f});
-  place_marker("TOP_TRAIN_LOWER_000", {2.0f, 0.5f, 1.0f});
   goal->going_into_service();
   goal->thought = zelbore::TRAIN_JUMP;
-  enemy_random::queue({3, 5});
+  enemy_random::queue({0, 5});
   goal->frame_advance_move_train_jump(frame, zelbore::FAR);
-  EXPECT_FALSE(goal->travelling) << "index 3 is beyond the one lower marker";
+  EXPECT_FALSE(goal->travelling) << "no lower family: no train jump";
   EXPECT_EQ(goal->thought, zelbore::IDLE);
   goal->dump_actions();
   enemy_random::clear_queue();
 
+  place_marker("TOP_TRAIN_LOWER_000", {2.0f, 0.5f, 1.0f});
+  goal->train_lower_spots = numbered_markers("TOP_TRAIN_LOWER");
   goal->thought = zelbore::TRAIN_JUMP;
-  enemy_random::queue({0});
+  enemy_random::queue({3});
   goal->frame_advance_move_train_jump(frame, zelbore::FAR);
-  EXPECT_TRUE(goal->travelling);
+  EXPECT_TRUE(goal->travelling) << "a draw of 3 with one lower marker takes marker 000";
+  ASSERT_NE(goal->end_spot, nullptr);
   EXPECT_EQ(goal->end_spot->get_name(), stringx("TOP_TRAIN_UPPER_000"));
   EXPECT_EQ(goal->start_spot->get_name(), stringx("TOP_TRAIN_LOWER_000"));
   goal->going_out_of_service();
+}
+
+TEST_F(zelbore_battle, fights_through_the_brain_without_markers_gauntlets_or_aimers)
+{
+  animate(disc, boss,
+          {{"IDLE", 1.0f},
+           {"PUNCH", 0.5f, {0.2f}, {"damage 10"}},
+           {"RUN", 1.0f},
+           {"WALK", 1.0f},
+           {"BLAST_RING", 1.0f, {}, {}, {0.3f, 0.8f}},
+           {"WEAK_BLAST_RING", 1.0f, {}, {}, {0.3f}},
+           {"SPIN_BLAST_CHARGE", 0.2f},
+           {"SPIN_BLAST", 1.0f},
+           {"SPIN_BLAST_LAND", 0.2f},
+           {"SPIN_BLAST_DIZZY", 1.0f},
+           {"BLAST_JUMP_LAUNCH_B", 0.2f},
+           {"BLAST_JUMP_FLY_B", 1.0f},
+           {"BLAST_JUMP_LAND_B", 0.2f}});
+  hero_at({0.0f, 0.0f, 1.0f});
+  give_damage(the_hero, 100000);
+  static std::vector<std::string> lines;
+  lines.clear();
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
+  goal->melee_threshhold = 0.0f;
+  for (int i = 0; i < 600; ++i)
+  {
+    if (i % 60 == 0 && goal->is_in_service())
+      blow(10);
+    frames(1);
+  }
+  g_ai_service_hooks.event_line = nullptr;
+  bool escaped = false;
+  bool attacked = false;
+  for (const std::string& l : lines)
+  {
+    escaped = escaped || l == "zelbore ZELBORE thought ESCAPE";
+    attacked = attacked || l.find("zelbore ZELBORE attack") == 0;
+  }
+  EXPECT_TRUE(escaped) << "cancelled hits send it to ESCAPE";
+  EXPECT_TRUE(attacked) << "which starts a close-quarter attack";
+  EXPECT_TRUE(boss->is_alive());
 }
