@@ -140,6 +140,8 @@ public:
 
   entity* get_my_entity() const;
   int get_type() const { return loco_type; }
+  // The movement mode of a kind that has modes (the hero's); 0 for the others.
+  virtual int current_mode() const { return 0; }
   // Hands the path-graph path back to its graph (not for the helicopter and the crawl) and
   // empties it; the mesh path stays.
   void clear_path();

@@ -1,6 +1,8 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/bosses/zelbore_battle_ai_goal.h"
+#include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/machines/slayer_combat_ai_goal.h"
@@ -33,9 +35,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
     {"supermech_idle:", "IDLE"},
     {"generic_turret:", "GENERIC_TURRET"},
-    {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
-    {"zelbore_battle:", "ZELBORE_BATTLE"},
-    {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
@@ -52,7 +51,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
     {"nypd_rocket_test:", "nypd_rocket_test"},
-    {"zelbore_test:", "ZELBORE_TEST"},
     {"harrake_test:", "HARRAKE_TEST"},
     {"duskel_test:", "DUSKEL_TEST"},
 };
@@ -87,6 +85,13 @@ void install_enemy_ai_makers()
   install_test_goal<drive_test_ai_goal>("drive_test:");
   install_test_goal<zip_test_ai_goal>("zip_test:");
   install_test_goal<crawl_test_ai_goal>("crawl_test:");
+  install_goal_maker("zelbore_battle:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_battle_ai_goal>(owner); });
+  install_goal_maker("zelbore_destroyer:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_destroyer_ai_goal>(owner); });
+  install_goal_maker("zelbore_rampage:",
+                     [](ai_interface* owner) { return std::make_unique<zelbore_rampage_ai_goal>(owner); });
+  install_goal_maker("zelbore_test:", [](ai_interface* owner) { return std::make_unique<zelbore_test_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
   install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
 }

@@ -140,6 +140,15 @@ entity* member_or_self(entity& e, stringx& member_name)
   return &e;
 }
 
+bool in_hit_reaction(const ai_interface& ai)
+{
+  const ai_goal* current = ai.get_current_goal();
+  if (!current)
+    return false;
+  const pstring& name = current->get_type();
+  return name == pstring("EXPLODED") || name == pstring("WOUNDED") || name == pstring("PRONE");
+}
+
 stringx crouched_name(const ai_interface& ai, const char* name)
 {
   return ai.get_flag(ai_interface::flag_crouched) ? stringx("CROUCH_") + name : stringx(name);

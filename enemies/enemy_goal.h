@@ -240,6 +240,10 @@ ai_interface* world_hero_brain();
 // The conglomerate member of that name, else the entity itself; a name the entity has no
 // member of is cleared, so later calls skip the search.
 entity* member_or_self(entity& e, stringx& member_name);
+
+// Whether the brain's current goal is one of the hit reactions a boss may still dodge
+// through: "EXPLODED", "WOUNDED" or "PRONE".
+bool in_hit_reaction(const ai_interface& ai);
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
 // The brain's voice box queues "TAUNT".

@@ -220,6 +220,8 @@ bool sound_interface::sound_exists(unsigned int sound) { return exists(sound); }
 
 bool sound_interface::sound_playing(unsigned int sound) { return soxIsSoundPlaying(sound); }
 
+float sound_interface::sound_volume(unsigned int sound) { return soxGetSoundParam(sound, SOX_PARAM_VOLUME); }
+
 void sound_interface::set_sound_volume(unsigned int sound, float volume)
 {
   soxSetSoundParam(sound, SOX_PARAM_VOLUME, volume);

@@ -84,6 +84,7 @@ public:
   static bool sound_exists(unsigned int sound);
   // Whether the sound is started (or waiting to start) and not yet ended.
   static bool sound_playing(unsigned int sound);
+  static float sound_volume(unsigned int sound);
   static void set_sound_volume(unsigned int sound, float volume);
   static void stop_sound(unsigned int sound);
 

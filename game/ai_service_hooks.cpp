@@ -1,12 +1,15 @@
 #include "game/ai_service_hooks.h"
 
 #include "ai/ai_hooks.h"
+#include "camera/tarnok_camera.h"
 #include "console/debug_output.h"
+#include "enemies/boss_moves.h"
 #include "core/stringx.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "game/style_score.h"
 #include "platform/input/input_mgr.h"
+#include "platform/input/rumble_manager.h"
 #include "script/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
@@ -35,6 +38,26 @@ bool game_setting_num(const pstring& name, float& value)
   return s && s->get_num(name, value);
 }
 
+rumble_manager* pad_rumble_manager() { return input_mgr::instance ? input_mgr::instance->get_rumble_manager() : nullptr; }
+
+void boss_rumble(float intensity, bool resumable)
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->vibrate(intensity, resumable);
+}
+
+void boss_rumble_envelope(float peak, float duration, float ramp_up, float ramp_down, unsigned int count, float pause)
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->vibrate(peak, duration, ramp_up, ramp_down, count, pause);
+}
+
+void boss_stop_rumble()
+{
+  if (rumble_manager* r = pad_rumble_manager())
+    r->stop_vibration();
+}
+
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
 
 float game_control_state(int control) { return input_mgr::instance ? input_mgr::instance->get_control_state(control) : 0.0f; }
@@ -53,6 +76,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
   g_ai_service_hooks.control_state = game_control_state;
   g_ai_service_hooks.control_delta = game_control_delta;
+  g_boss_effect_hooks = {shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
 }
 
 void remove_ai_service_hooks()
@@ -67,4 +91,5 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = nullptr;
   g_ai_service_hooks.control_state = nullptr;
   g_ai_service_hooks.control_delta = nullptr;
+  g_boss_effect_hooks = {};
 }

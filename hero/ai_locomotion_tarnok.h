@@ -287,6 +287,7 @@ public:
 
   bool falling() const { return mode == LOCO_MODE_FALLING; }
   bool jumping() const { return mode == LOCO_MODE_JUMPING; }
+  int current_mode() const override { return mode; }
   // The playable villain on a vehicle of the helicopter kind counts as hanging too.
   bool hanging() const;
 

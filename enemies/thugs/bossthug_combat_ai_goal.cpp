@@ -126,13 +126,7 @@ bool bossthug_combat_ai_goal::is_listening() const
 {
   if (!listening)
     return false;
-  if (in_service)
-    return true;
-  const ai_goal* current = owner->get_current_goal();
-  if (!current)
-    return false;
-  const pstring& name = current->get_type();
-  return name == pstring("EXPLODED") || name == pstring("WOUNDED") || name == pstring("PRONE");
+  return in_service || in_hit_reaction(*owner);
 }
 
 void bossthug_combat_ai_goal::evade()

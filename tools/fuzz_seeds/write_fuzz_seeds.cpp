@@ -840,6 +840,11 @@ void ai_file_seeds()
                    "flamer_chance 0 gun_chance 0.5 grenade_chance -1 taser_chance 0.1 melee_chance 0.3 flamer_damage 4 "
                    "gun_damage -1 grenade_damage 40 taser_damage 2 melee_damage 15 priority_mod 1.2 mystery chunkend "
                    "chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "zelbore.gpk",
+       selected(2, "zelbore_battle: comfort_threshhold 8 shooty_patience 2 shooty_number 3 spinner_damage 25 "
+                   "gauntlet_shake_time 0.5 weak_blast_radius 2.5 reload_time 1 bogus_key 3 priority_mod 2 chunkend\n"
+                   "zelbore_destroyer: reload_time 0.5 reload_time_var 0.1 fidget_time 2 chunkend\n"
+                   "zelbore_rampage: region STREET priority_mod 0.5 mystery chunkend\nzelbore_test: fidget_time 4 chunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"

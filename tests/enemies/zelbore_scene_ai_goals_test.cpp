@@ -1,0 +1,192 @@
+#include "enemies/bosses/zelbore_scene_ai_goals.h"
+
+#include "enemies/bosses/zelbore_ai_actions.h"
+#include "entity/damage_interface.h"
+#include "items/gun.h"
+#include "support/fight_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float frame = 1.0f / 30.0f;
+
+bool mentions(const std::string& s, const char* prefix) { return s.find(prefix) != std::string::npos; }
+
+// The boss with its attack animations and both gauntlets, the hero across the room.
+class zelbore_scenes : public fight_fixture
+{
+protected:
+  void SetUp() override
+  {
+    fight_fixture::SetUp();
+    boss = fighter("ZELBORE", {0.0f, 0.5f, 0.0f});
+    animate(disc, boss,
+            {{"IDLE", 1.0f},
+             {"BLAST_CHARGE", 0.2f},
+             {"BLAST", 0.5f, {}, {}, {0.2f}},
+             {"BLAST_RELEASE", 0.2f},
+             {"BLAST_RING", 10.0f},
+             {"WEAK_BLAST_RING", 10.0f},
+             {"SPIN_BLAST_CHARGE", 0.2f},
+             {"SPIN_BLAST", 1.0f},
+             {"SPIN_BLAST_LAND", 0.2f},
+             {"SPIN_BLAST_DIZZY", 1.0f}});
+    for (const char* name : {"ZELBORE_GAUNTLETL", "ZELBORE_GAUNTLETR"})
+    {
+      auto* g = new gun(entity_id(name), ITEM, 0u);
+      g->name = stringx(name);
+      g->safety_on = false;
+      g->ammo_per_clip = -1;
+      boss->add_item(g);
+      gauntlets.push_back(g);
+    }
+  }
+  int shots() const { return gauntlets[0]->shots_fired + gauntlets[1]->shots_fired; }
+  template <class G>
+  G* read(const std::string& block, const char* name, std::string* reports = nullptr)
+  {
+    const std::string r = read_goals(boss, block);
+    if (reports)
+      *reports = r;
+    return dynamic_cast<G*>(boss->ai_ifc()->get_goal(pstring(name)));
+  }
+  // World frames, in which the brain runs the goal that wins; the hooks started, in order.
+  std::vector<std::string> run_goal(int n)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+    {
+      const std::size_t before = recorded().size();
+      frames(1);
+      for (std::size_t k = before; k < recorded().size(); ++k)
+        names.push_back(std::to_string(i) + " " + recorded()[k].signature);
+    }
+    return names;
+  }
+
+  // World frames until a hook of that signature starts; -1 when none does within 20 s.
+  int frames_until(const char* signature)
+  {
+    for (int i = 1; i <= 600; ++i)
+      for (const std::string& h : run_goal(1))
+        if (mentions(h, signature))
+          return i;
+    return -1;
+  }
+
+  entity* boss = nullptr;
+  std::vector<gun*> gauntlets;
+};
+} // namespace
+
+TEST_F(zelbore_scenes, the_test_goal_cycles_its_attacks_in_order_and_rhythm)
+{
+  auto* goal = read<zelbore_test_ai_goal>("zelbore_test:\nchunkend", "ZELBORE_TEST");
+  ASSERT_NE(goal, nullptr);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1.0f);
+  EXPECT_NEAR(frames_until("zelbore_ring_charge("), 150, 2) << "the first after 5 s";
+  EXPECT_NEAR(frames_until("zelbore_weak_ring_charge("), 76 + 60, 3) << "the strong ring gives up, 2 s";
+  EXPECT_NEAR(frames_until("zelbore_spinner_launch("), 76 + 60, 3);
+  EXPECT_NEAR(frames_until("zelbore_dizzy_start("), 6 + 150 + 6, 3) << "exactly 5 s of spin";
+  int to_volley = 0;
+  while (shots() == 0 && to_volley < 600)
+  {
+    run_goal(1);
+    ++to_volley;
+  }
+  EXPECT_NEAR(to_volley, 60 + 60 + 6 + 6, 4) << "2 s dizzy, 2 s, the volley's first blast";
+  EXPECT_EQ(goal->step, 4);
+  const int to_ring = frames_until("zelbore_ring_charge(");
+  EXPECT_GT(to_ring, 3 * 60) << "two pauses of 2 s";
+  EXPECT_LT(to_ring, 3 * 60 + 60);
+  EXPECT_EQ(goal->step, 1);
+}
+
+TEST_F(zelbore_scenes, the_destroyer_fires_at_the_scripts_target_at_its_rate)
+{
+  auto* goal = read<zelbore_destroyer_ai_goal>("zelbore_destroyer:\nreload_time 0.5\nreload_time_var 0\nchunkend",
+                                               "ZELBORE_DESTROYER");
+  ASSERT_NE(goal, nullptr);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 0.0f);
+  entity* crate = add_prop("CRATE", {3.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.5f});
+  give_damage(crate, 50);
+  boss->ai_ifc()->set_desired_threat(crate);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1000.0f);
+  // 0.5 s is fifteen frames and a rounding step.
+  run_goal(15);
+  EXPECT_EQ(shots(), 0);
+  run_goal(1);
+  EXPECT_EQ(shots(), 2) << "both gauntlets after 0.5 s";
+  run_goal(16);
+  EXPECT_EQ(shots(), 4);
+
+  ASSERT_TRUE(goal->set_num(pstring("GUN_EFFECTS_ENABLED"), 0.0f));
+  run_goal(150);
+  EXPECT_EQ(shots(), 4);
+  goal->set_num(pstring("GUN_EFFECTS_ENABLED"), 1.0f);
+  run_goal(1);
+  EXPECT_EQ(shots(), 6) << "at once after switching on";
+
+  crate->damage_ifc()->set_hit_points(0);
+  run_goal(30);
+  EXPECT_EQ(shots(), 6) << "a destroyed target is not shot at";
+  boss->ai_ifc()->set_desired_threat(nullptr);
+  run_goal(1);
+  EXPECT_EQ(goal->target, 0u) << "out of service";
+}
+
+TEST_F(zelbore_scenes, the_rampage_picks_sturdy_objects_knocks_back_enemies_and_stops_when_none_is_left)
+{
+  std::string reports;
+  auto* goal = read<zelbore_rampage_ai_goal>("zelbore_rampage:\nbogus_key\npriority_mod 0.5\nchunkend",
+                                             "ZELBORE_RAMPAGE", &reports);
+  ASSERT_NE(goal, nullptr);
+  EXPECT_NE(reports.find("Unknown chunk 'bogus_key' in goal "), std::string::npos)
+      << reports;
+  EXPECT_FLOAT_EQ(goal->priority_mod, 0.5f);
+  // The hand-run steps below are the goal's alone.
+  goal->enabled = false;
+
+  const int points[] = {50, 40, 40, 30, 20, 10};
+  std::vector<entity*> props;
+  for (int i = 0; i < 6; ++i)
+  {
+    entity* p = add_prop(("PROP" + std::to_string(i)).c_str(), {-4.0f + 1.5f * i, 0.5f, 4.0f}, {0.3f, 0.3f, 0.3f});
+    give_damage(p, points[i]);
+    props.push_back(p);
+  }
+  frames(1);
+  for (int draw : {0, 1, 2, 3, 7})
+  {
+    enemy_random::queue({draw});
+    ASSERT_TRUE(goal->find_target());
+    const entity* t = script_handles::find_as<entity>(goal->target);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(t->damage_ifc()->get_hit_points().current, 30) << "one of the four sturdiest";
+  }
+  enemy_random::clear_queue();
+
+  for (entity* p : props)
+    p->damage_ifc()->set_hit_points(0);
+  EXPECT_FALSE(goal->find_target());
+  EXPECT_FALSE(goal->enabled);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 0.0f);
+  EXPECT_TRUE(goal->set_str(pstring("REGION"), stringx("NOWHERE")));
+  EXPECT_TRUE(goal->enabled) << "a region switches it on again";
+  goal->enabled = false;
+  stringx region;
+  EXPECT_TRUE(goal->get_str(pstring("REGION"), region));
+  EXPECT_EQ(region, stringx("NOWHERE"));
+
+  entity* the_hero = hero({2.0f, 0.0f, 0.0f});
+  boss->ai_ifc()->get_eyes().xz_arc = 3.1415927f;
+  frames(2);
+  goal->frame_advance(frame);
+  EXPECT_TRUE(goal->has_actions()) << "an enemy within 3 m gets a weak ring";
+  EXPECT_NE(the_hero, nullptr);
+  goal->dump_actions();
+}
