@@ -2,6 +2,10 @@
 
 #include "ai/ai_makers.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
+#include "enemies/machines/generic_turret_ai_goal.h"
+#include "enemies/machines/light_mech_combat_ai_goal.h"
+#include "enemies/machines/sentry_combat_ai_goal.h"
+#include "enemies/machines/supermech_idle_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
@@ -26,10 +30,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
     {"slayer_combat:", "SLAYER_COMBAT"},
-    {"sentry_combat:", "SENTRY_COMBAT"},
-    {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
-    {"supermech_idle:", "IDLE"},
-    {"generic_turret:", "GENERIC_TURRET"},
     {"zelbore_rampage:", "ZELBORE_RAMPAGE"},
     {"zelbore_battle:", "ZELBORE_BATTLE"},
     {"zelbore_destroyer:", "ZELBORE_DESTROYER"},
@@ -76,5 +76,12 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<bossthug_combat_ai_goal>(owner); });
   install_goal_maker("bossthug_test:", [](ai_interface* owner) { return std::make_unique<bossthug_test_ai_goal>(owner); });
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
+  install_goal_maker("sentry_combat:", [](ai_interface* owner) { return std::make_unique<sentry_combat_ai_goal>(owner); });
+  install_goal_maker("generic_turret:",
+                     [](ai_interface* owner) { return std::make_unique<generic_turret_ai_goal>(owner); });
+  install_goal_maker("light_mech_combat:",
+                     [](ai_interface* owner) { return std::make_unique<light_mech_combat_ai_goal>(owner); });
+  install_goal_maker("supermech_idle:",
+                     [](ai_interface* owner) { return std::make_unique<supermech_idle_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
 }
