@@ -794,6 +794,15 @@ void ai_file_seeds()
                    "commando: clips 2 non_hunter commander boldness 0.5 auto_pistol_rounds 3 friendly_fire 1 "
                    "close_melee_only 0 sniper_chance 0.5 reload_time 3 priority_mod 2 mystery chunkend chunkend\n"
                    "chunkend\n"));
+  seed("fuzz_ai_file", "machines.enx",
+       selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
+                   "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
+                   "firing_time 1.5 firing_delay 0 deploy_speed 2 undeploy_speed 0.5 rotation_speed 0.3 bogus chunkend "
+                   "generic_turret: max_dist 12 reload_time 0.8 reload_var 0.2 wait_to_close_time 3 attack_span 0.4 "
+                   "activate_script turret_open deactivate_script turret_close fire_script turret_fire chunkend "
+                   "light_mech_combat: comfort_threshhold 6 accuracy 0.6 num_guns_active 9 num_rounds 3 "
+                   "allow_evasion 0 spin_attack_chance 0.5 stay_time_var 1 mystery chunkend "
+                   "supermech_idle: chunkend idle: fidget_time 2 chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
