@@ -236,12 +236,12 @@ uint32_t light_mech_combat_ai_goal::condition_check(float, thought_condition_t c
     cached_distance2 = -1.0f;
   }
   if (c == seen)
-    return owner->get_flag(ai_interface::flag_eyes_detected) ? seen : 0;
+    return owner->get_flag(ai_interface::flag_eyes_detected) ? static_cast<uint32_t>(seen) : 0u;
   if (c == healthy)
   {
     const damage_interface* d = get_my_entity()->damage_ifc();
     const float points = d ? static_cast<float>(d->get_hit_points().current) : 0.0f;
-    return points >= health_threshhold ? healthy : 0;
+    return points >= health_threshhold ? static_cast<uint32_t>(healthy) : 0u;
   }
   if (c != close && c != middle && c != far && c != band)
     return 0;
@@ -256,13 +256,16 @@ uint32_t light_mech_combat_ai_goal::condition_check(float, thought_condition_t c
   const uint32_t in_band = d2 < 2.0f * comfort_threshhold ? close : d2 < far_threshold ? middle : far;
   if (c == band)
     return in_band;
-  return in_band == c ? c : 0;
+  return in_band == c ? static_cast<uint32_t>(c) : 0u;
 }
 
 float light_mech_combat_ai_goal::frame_advance(float dt)
 {
   relation.target = owner->get_current_threat().get_entity();
   relation.valid = 0;
+  // An engaged threat that has left the world gives way to the brain's present one.
+  if (!engaged_threat())
+    engaged = script_handles::of(relation.target);
   ++frame_count;
   const auto in_band = static_cast<thought_condition_t>(condition_check(dt, band));
   if ((thought == decide && condition_check(dt, healthy) != healthy) || too_much_melee_damage())
