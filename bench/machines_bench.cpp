@@ -1,7 +1,8 @@
 // `machine_yard_frame/30`: the AI frame of a yard of 30 fighting machines, 10 sentries with
 // their two arm cannons, 10 turrets with their aimer and scripts named and 10 light mechs
 // with both arm aimers and eight PPC guns, against 3 characters of the other side standing
-// among them; "per_brain" is one machine's share of the frame.
+// among them; "per_brain" is one machine's share of the frame, "fighting" how many machines
+// end the run with their combat goal in service.
 #include "ai/ai_auto_aim.h"
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -43,12 +45,14 @@ void machine_yard_frame(benchmark::State& state)
     engine->anim_ids.init();
     engine->load_quietly("bench", "hero");
     world_dynamics_system& world = *g_world_ptr;
+    std::vector<ai_interface*> machines;
     for (int i = 0; i < 3; ++i)
       add_team_brain(world, {static_cast<float>(i) * 8.0f - 8.0f, 0.0f, 6.0f}, {0.0f, 0.0f, -1.0f}, false);
     for (int i = 0; i < count; ++i)
     {
       const vector3d at{static_cast<float>(i % 10) * 3.0f - 13.5f, 0.0f, static_cast<float>(i / 10) * -3.0f};
       ai_interface* ai = add_team_brain(world, at, {0.0f, 0.0f, 1.0f}, true);
+      machines.push_back(ai);
       ai->get_eyes().max_dist = 40.0f;
       entity* e = ai->get_my_entity();
       ai->add_goal(std::make_unique<idle_ai_goal>(ai));
@@ -82,6 +86,10 @@ void machine_yard_frame(benchmark::State& state)
       ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
     state.counters["per_brain"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    int fighting = 0;
+    for (ai_interface* ai : machines)
+      fighting += ai->get_current_goal() && ai->get_current_goal()->priority >= 1.0f;
+    state.counters["fighting"] = fighting;
     ai_interface::destroy_all_ai_interfaces();
   }
   std::filesystem::remove_all(root);
