@@ -5,7 +5,11 @@
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
+#include "enemies/machines/generic_turret_ai_goal.h"
+#include "enemies/machines/light_mech_combat_ai_goal.h"
+#include "enemies/machines/sentry_combat_ai_goal.h"
 #include "enemies/machines/slayer_combat_ai_goal.h"
+#include "enemies/machines/supermech_idle_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/misc/dev_test_ai_goals.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
@@ -31,10 +35,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"nypd_strafe:", "NYPD_STRAFE"},
     {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
     {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
-    {"sentry_combat:", "SENTRY_COMBAT"},
-    {"light_mech_combat:", "LIGHT_MECH_COMBAT"},
-    {"supermech_idle:", "IDLE"},
-    {"generic_turret:", "GENERIC_TURRET"},
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
@@ -92,6 +92,13 @@ void install_enemy_ai_makers()
   install_goal_maker("zelbore_rampage:",
                      [](ai_interface* owner) { return std::make_unique<zelbore_rampage_ai_goal>(owner); });
   install_goal_maker("zelbore_test:", [](ai_interface* owner) { return std::make_unique<zelbore_test_ai_goal>(owner); });
+  install_goal_maker("sentry_combat:", [](ai_interface* owner) { return std::make_unique<sentry_combat_ai_goal>(owner); });
+  install_goal_maker("generic_turret:",
+                     [](ai_interface* owner) { return std::make_unique<generic_turret_ai_goal>(owner); });
+  install_goal_maker("light_mech_combat:",
+                     [](ai_interface* owner) { return std::make_unique<light_mech_combat_ai_goal>(owner); });
+  install_goal_maker("supermech_idle:",
+                     [](ai_interface* owner) { return std::make_unique<supermech_idle_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
   install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ai_goal.h"
+#include "ai/swing_attack_face.h"
 #include "core/vector.h"
 #include "hero/hero_icons.h"
 #include "items/cached_special_effect.h"
@@ -24,7 +25,7 @@ class thrown_item;
 // sense level, the hero's effect entities and his eight buttons, and turns the buttons into
 // actions. Every entity it keeps is held by script handle, so one that leaves the world is
 // forgotten rather than left dangling.
-class tarnokX_ai_goal : public idle_ai_goal
+class tarnokX_ai_goal : public idle_ai_goal, public swing_attack_face
 {
 public:
   // Builds the dome shells and the spike gloves only when asked (the playable villains build
@@ -32,6 +33,7 @@ public:
   // over with set_impact_web_items.
   tarnokX_ai_goal(ai_interface* owner, bool create_dome, bool create_gloves, bool create_impact_web);
   ~tarnokX_ai_goal() override;
+  bool swing_attack_running() const override { return swing_attack_active; }
 
   // Buttons, wounded reactions, the carried object, then the controller processing while no
   // action runs; last the idle goal's own work.

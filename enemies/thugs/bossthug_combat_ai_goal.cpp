@@ -2,6 +2,7 @@
 
 #include "ai/ai_hooks.h"
 #include "ai/anim_ai_action.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/gun_ai_actions.h"
 #include "enemies/enemy_random.h"

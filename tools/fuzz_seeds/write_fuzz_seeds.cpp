@@ -845,6 +845,15 @@ void ai_file_seeds()
                    "gauntlet_shake_time 0.5 weak_blast_radius 2.5 reload_time 1 bogus_key 3 priority_mod 2 chunkend\n"
                    "zelbore_destroyer: reload_time 0.5 reload_time_var 0.1 fidget_time 2 chunkend\n"
                    "zelbore_rampage: region STREET priority_mod 0.5 mystery chunkend\nzelbore_test: fidget_time 4 chunkend\n"));
+  seed("fuzz_ai_file", "machines.enx",
+       selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
+                   "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
+                   "firing_time 1.5 firing_delay 0 deploy_speed 2 undeploy_speed 0.5 rotation_speed 0.3 bogus chunkend "
+                   "generic_turret: max_dist 12 reload_time 0.8 reload_var 0.2 wait_to_close_time 3 attack_span 0.4 "
+                   "activate_script turret_open deactivate_script turret_close fire_script turret_fire chunkend "
+                   "light_mech_combat: comfort_threshhold 6 accuracy 0.6 num_guns_active 9 num_rounds 3 "
+                   "allow_evasion 0 spin_attack_chance 0.5 stay_time_var 1 mystery chunkend "
+                   "supermech_idle: chunkend idle: fidget_time 2 chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
