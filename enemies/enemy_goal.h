@@ -6,6 +6,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -225,6 +226,8 @@ float range_usefulness(float dist, float min_range, float max_range, uint32_t ai
 // A fresh aim error for the accuracy: each axis s x (2u - 1), s = 3 (1 - accuracy).
 vector3d draw_aim_error(float accuracy);
 // Seconds until the next aim error is drawn.
+// A goal timer run down by dt; it stops at 0.
+inline void count_down(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
 inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy < 0.0f ? -accuracy : accuracy); }
 
 // Visits, in launch order, each live grenade within margin plus its weapon's blast radius of

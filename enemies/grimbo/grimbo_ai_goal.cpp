@@ -125,8 +125,6 @@ const pstring* attack_taunt(int32_t bit)
   }
 }
 
-void count_down_goal_timer(float& t, float dt) { t = std::max(0.0f, t - dt); }
-
 constexpr float behind_turn = 1.5708f;
 constexpr int napalm_sight_flags = 33;
 } // namespace
@@ -468,7 +466,7 @@ void grimbo_ai_goal::possibly_taunt_kivora(float dt, target_info* ti, const pstr
       voice.say(*taunt, 0.9f, 1.0f);
     return;
   }
-  count_down_goal_timer(taunt_timer, dt);
+  count_down(taunt_timer, dt);
   const entity* hero = ti ? ti->target : nullptr;
   if (taunt_timer != 0.0f || !hero || !hero->is_hero() || voice.is_speaking() || !hero->has_damage_ifc() ||
       !hero->damage_ifc()->get_last_frame_hit().valid)
@@ -481,12 +479,12 @@ void grimbo_ai_goal::possibly_taunt_kivora(float dt, target_info* ti, const pstr
 
 float grimbo_ai_goal::frame_advance(float dt)
 {
-  count_down_goal_timer(weapon_timer, dt);
-  count_down_goal_timer(salvo_timer, dt);
+  count_down(weapon_timer, dt);
+  count_down(salvo_timer, dt);
   for (float& t : mode_timer)
-    count_down_goal_timer(t, dt);
+    count_down(t, dt);
   for (float& t : cooldown_timer)
-    count_down_goal_timer(t, dt);
+    count_down(t, dt);
   // A script's order waits for free weapons and for a first target to aim at.
   if (pending_attack != 0 && throw_free() && glider_weapon_free() && target_entity())
   {

@@ -90,7 +90,6 @@ uint32_t script_count(float value)
   return static_cast<uint32_t>(value);
 }
 
-float count_down(float t, float dt) { return std::max(0.0f, t - dt); }
 } // namespace
 
 light_mech_combat_ai_goal::light_mech_combat_ai_goal(ai_interface* owner_in)
@@ -163,10 +162,10 @@ float light_mech_combat_ai_goal::calculate_priority(float dt)
 
 void light_mech_combat_ai_goal::critical_processing(float dt)
 {
-  stay_timer = count_down(stay_timer, dt);
-  swing_dodge_cooldown = count_down(swing_dodge_cooldown, dt);
-  aim_error_timer = count_down(aim_error_timer, dt);
-  grenade_check_cooldown = count_down(grenade_check_cooldown, dt);
+  count_down(stay_timer, dt);
+  count_down(swing_dodge_cooldown, dt);
+  count_down(aim_error_timer, dt);
+  count_down(grenade_check_cooldown, dt);
 }
 
 void light_mech_combat_ai_goal::going_into_service()
@@ -457,7 +456,7 @@ void light_mech_combat_ai_goal::wander_step()
 
 void light_mech_combat_ai_goal::frame_advance_move(float dt, thought_condition_t)
 {
-  give_up_timer = count_down(give_up_timer.get(), dt);
+  count_down(give_up_timer.get(), dt);
   if (evade_request || grenade_evade_request)
     evade_step();
   else if (reposition_request)

@@ -63,8 +63,6 @@ constexpr float hurry_timescale = 1.5f;
 
 float signed_unit() { return 2.0f * enemy_random::unit() - 1.0f; }
 
-void count_down(float& timer, float dt) { timer = std::max(0.0f, timer - dt); }
-
 void write_damage(int32_t& weapon_damage, int damage)
 {
   if (damage >= 0)
