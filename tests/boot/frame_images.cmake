@@ -64,7 +64,9 @@ endif()
 # with "CA" typed); and the reconnect message with its spinning logo while the pad is out.
 # From the room's first frame on the HUD stands over the level: the hero's pulsing health
 # bar at the top left, the altimeter and the compass at the right with the crate's enemy bar
-# beside them, the timer counting down at the top, and from 180 on the new-power notice.
+# beside them, the timer counting down at the top, and from 180 on the new-power notice;
+# the web line between the barrel and the lever, and at the bottom right the script's entity
+# widget turning a token.
 set(golden ${CMAKE_CURRENT_LIST_DIR}/sample_frames.golden)
 set(chosen frame_000095.png frame_000125.png frame_000180.png frame_000240.png frame_000340.png frame_000450.png)
 match_golden_frames(${out}/a ${golden} ${chosen})
