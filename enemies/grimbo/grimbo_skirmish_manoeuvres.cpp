@@ -36,7 +36,7 @@ using S = grimbo_skirmish_ai_goal;
 constexpr float ram_grace = 4.0f;
 constexpr float strafe_limit = 30.0f;
 constexpr float evade_jockey_speed = 50.0f;
-constexpr float grenade_margin = 10.0f;
+constexpr float skirmish_grenade_margin = 10.0f;
 constexpr float hover_full_turn = 6.2831853f;
 
 vector3d ram_unit_if_long(const vector3d& v) { return v.length2() > 1e-10f ? v / v.length() : v; }
@@ -468,7 +468,7 @@ void grimbo_skirmish_ai_goal::check_grenade_evasion(float)
   const entity* me = get_my_entity();
   const entity* ridden = riding() ? ridden_entity() : nullptr;
   scan_approaching_grenades(
-      me->get_abs_position(), grenade_margin, [this] { return !evading; },
+      me->get_abs_position(), skirmish_grenade_margin, [this] { return !evading; },
       [&](grenade& g) {
         const thrown_item* weapon = g.get_weapon();
         if (!weapon)
