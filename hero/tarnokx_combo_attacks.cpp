@@ -76,6 +76,8 @@ void post_attack_line(const entity* target)
 
 void tarnokX_ai_goal::start_combo(eComboMoveType type, entity* target)
 {
+  // The combo's blows strike the brain's melee target, so the chosen target must become it.
+  owner->set_attack_target(target);
   combo_move_ai_action* a = combo_move_ai_action::acquire(this);
   a->setup(type, target, false, true);
   combo_action = a;

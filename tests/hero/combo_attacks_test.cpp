@@ -148,6 +148,7 @@ TEST_F(combo_hall, the_stick_and_the_button_choose_the_combo_or_a_dragon_request
     EXPECT_EQ(combo()->get_move_type(), *c.kind);
     const bool aimed = c.lr > -0.35f && c.lr < 0.35f && c.ud > -0.35f && c.ud < 0.35f;
     EXPECT_EQ(brain->get_current_threat().get_entity(), aimed ? thug : nullptr);
+    EXPECT_EQ(brain->get_attack_target(), aimed ? thug : nullptr) << "the blows strike the melee target";
     EXPECT_TRUE(said(aimed ? "_ACTION_ATTACK Target entity: THUG" : "_ACTION_ATTACK Target entity: NULL"));
   }
   goal->dump_actions();
