@@ -113,6 +113,8 @@ public:
 
   float get_reload_time() const { return reload_time; }
   bool is_activated() const { return has(ACTIVATED); }
+  // Its targeting beam is switched on.
+  bool is_targeting() const { return has(TARGETING_ACTIVE); }
   bool is_continuous_fire() const { return has(CONTINUOUS_FIRE); }
   bool is_self_targeting() const { return has(SELF_TARGETING); }
   void set_self_targeting(bool on) { set_handheld_flag(SELF_TARGETING, on); }

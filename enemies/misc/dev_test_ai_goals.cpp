@@ -41,7 +41,6 @@ gun* gun_item(entity& e, const char* id)
   return i && i->is_a_handheld_item() && static_cast<handheld_item*>(i)->is_a_gun() ? static_cast<gun*>(i) : nullptr;
 }
 
-bool targeting_on(const gun& g) { return (g.get_weapon_flags() & gun::TARGETING_ACTIVE) != 0; }
 } // namespace
 
 cover_test_ai_goal::cover_test_ai_goal(ai_interface* owner_in) : ai_goal(owner_in) { type_name = pstring("cover_test"); }
@@ -166,7 +165,7 @@ void gun_test_ai_goal::going_into_service()
     owner->play_animation(h.anim, h.slot, gun_aim_play_flags, nullptr, true);
     if (ai_auto_aim* a = owner->get_aimer(pstring(h.arm)))
       a->set_active(true);
-    if (!targeting_on(*g))
+    if (!g->is_targeting())
       g->activate_targeting();
   }
   aim_at_threat();
@@ -214,7 +213,7 @@ void gun_test_ai_goal::going_out_of_service()
       a->set_active(false);
   entity* me = get_my_entity();
   for (const char* id : {"r_gun", "l_gun"})
-    if (gun* g = gun_item(*me, id); g && targeting_on(*g))
+    if (gun* g = gun_item(*me, id); g && g->is_targeting())
       g->deactivate_targeting();
   for (int slot : {0, 4, 5})
     me->kill_anim(slot);

@@ -153,7 +153,7 @@ void commando_ai_goal::critical_processing(float dt)
   for (int h = RIGHT; h <= LEFT; ++h)
   {
     hold_timer[h] = std::max(0.0f, hold_timer[h] - dt);
-    if (gun* g = current_gun(h); g && g->is_activated() && !in_service)
+    if (gun* g = current_gun(h); g && g->is_targeting() && !in_service)
       g->deactivate_targeting();
   }
   boldness_timer = std::max(0.0f, boldness_timer - dt);
@@ -558,7 +558,7 @@ void commando_ai_goal::aim_hand(int h, float dist)
     point += me->get_abs_po().get_x_facing() * (h == RIGHT ? 0.05f : -0.05f);
     current[h].aimer->set_target(point);
   }
-  if (gun* g = current_gun(h); g && aiming[h] && !g->is_activated())
+  if (gun* g = current_gun(h); g && aiming[h] && !g->is_targeting())
     g->activate_targeting();
 }
 
@@ -788,7 +788,7 @@ void commando_ai_goal::going_out_of_service()
   for (int h = RIGHT; h <= LEFT; ++h)
   {
     aiming[h] = aim_paused[h] = false;
-    if (gun* g = current_gun(h); g && g->is_activated())
+    if (gun* g = current_gun(h); g && g->is_targeting())
       g->deactivate_targeting();
   }
   reloading_gun = 0;

@@ -438,13 +438,16 @@ TEST_F(commando_goal, in_a_fight_chooses_draws_fires_reloads_and_later_holsters_
   g->ammo_in_clip = 2;
   bool drawn = false;
   bool emptied = false;
+  bool sighted = false;
   for (int n = 0; n < 300 && !(emptied && g->ammo_in_clip == 2); ++n)
   {
     run(1, frame);
     drawn |= g->is_drawn();
     emptied |= g->is_clip_empty();
+    sighted |= g->is_targeting();
   }
   EXPECT_TRUE(drawn) << "the chosen pistol was drawn";
+  EXPECT_TRUE(sighted) << "its targeting beam on while it aimed";
   EXPECT_TRUE(emptied) << "and fired until its clip ran dry";
   EXPECT_EQ(g->ammo_in_clip, 2) << "then reloaded";
   run(1, frame);
@@ -454,6 +457,7 @@ TEST_F(commando_goal, in_a_fight_chooses_draws_fires_reloads_and_later_holsters_
   the_hero->damage_ifc()->apply_damage(thug, 1000, DAMAGE_MELEE, ZEROVEC, YVEC, 0, pstring(), ZEROVEC);
   run(30, frame);
   EXPECT_FALSE(goal->is_in_service());
+  EXPECT_FALSE(g->is_targeting()) << "the beam goes off with the fight";
   EXPECT_TRUE(g->is_drawn()) << "kept in hand a while";
   run(200, frame);
   EXPECT_FALSE(g->is_drawn()) << "holstered 5 s after the fight";

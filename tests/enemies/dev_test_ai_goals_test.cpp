@@ -74,7 +74,6 @@ protected:
         g->frame_advance(frame);
     }
   }
-  static bool targeting(const gun& g) { return (g.get_weapon_flags() & gun::TARGETING_ACTIVE) != 0; }
 
   entity* tester = nullptr;
   entity* the_hero = nullptr;
@@ -168,7 +167,7 @@ TEST_F(dev_test_goal, the_gun_test_alternates_bursts_and_streams_three_seconds_a
   auto* g = take<gun_test_ai_goal>("gun_test:\nchunkend", "GUN_TEST");
   brain().set_current_threat(the_hero);
   run_with_guns(1);
-  EXPECT_TRUE(targeting(*right)) << "its targeting switched on";
+  EXPECT_TRUE(right->is_targeting()) << "its targeting switched on";
   run_with_guns(88);
   EXPECT_EQ(used(), 0) << "not before 3 s";
   int frames = 0;
@@ -190,7 +189,7 @@ TEST_F(dev_test_goal, the_gun_test_alternates_bursts_and_streams_three_seconds_a
 
   the_hero->damage_ifc()->apply_damage(tester, 1000, DAMAGE_MELEE, ZEROVEC, YVEC, 0, pstring(), ZEROVEC);
   run_with_guns(10);
-  EXPECT_FALSE(targeting(*right)) << "off when the goal leaves service";
+  EXPECT_FALSE(right->is_targeting()) << "off when the goal leaves service";
 }
 
 TEST_F(dev_test_goal, the_gun_test_with_neither_gun_only_idles)
