@@ -1,6 +1,8 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/bosses/harrake_circle2x_ai_goal.h"
+#include "enemies/bosses/harrake_side_ai_goals.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
@@ -38,9 +40,7 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
-    {"harrake_defensive:", "HARRAKE_DEFENSIVE"},
     {"harrake_circle:", "HARRAKE_CIRCLE"},
-    {"harrake_circle2x:", "HARRAKE_CIRCLE2X"},
     {"duskel_melee:", "DUSKEL_MELEE"},
     {"duskel_rifle:", "DUSKEL_RIFLE"},
     {"grimbo_miracle:", "NONE"},
@@ -51,7 +51,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
     {"nypd_rocket_test:", "nypd_rocket_test"},
-    {"harrake_test:", "HARRAKE_TEST"},
     {"duskel_test:", "DUSKEL_TEST"},
 };
 
@@ -101,4 +100,9 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<supermech_idle_ai_goal>(owner); });
   install_goal_maker("web_yank:", [](ai_interface* owner) { return std::make_unique<web_yank_ai_goal>(owner); });
   install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
+  install_goal_maker("harrake_circle2x:",
+                     [](ai_interface* owner) { return std::make_unique<harrake_circle2X_ai_goal>(owner); });
+  install_goal_maker("harrake_defensive:",
+                     [](ai_interface* owner) { return std::make_unique<harrake_defensive_ai_goal>(owner); });
+  install_test_goal<harrake_test_ai_goal>("harrake_test:");
 }
