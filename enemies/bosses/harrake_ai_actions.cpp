@@ -40,7 +40,6 @@ constexpr float break_off_dist = 4.0f;
 constexpr float feather_interval = 0.15f;
 constexpr float shield_floor = 0.55f;
 constexpr float shield_break_share = 0.2f;
-constexpr float ram_least_length2 = 1e-10f;
 constexpr float ram_pi = 3.14159265f;
 const vector3d no_motion{0.0f, 0.0f, 0.0f};
 
@@ -48,12 +47,6 @@ void play_boss_anim(ai_interface* ai, const char* name, int slot, unsigned int f
 {
   if (ai)
     ai->play_animation(name, slot, flags, nullptr, true);
-}
-
-vector3d unit_toward(const vector3d& v)
-{
-  const float l2 = v.length2();
-  return l2 > ram_least_length2 ? v * (1.0f / std::sqrt(l2)) : v;
 }
 
 void start_boss_hook(const char* signature, entity* me) { start_level_hook(stringx(signature), {hook_entity(me)}); }
@@ -66,7 +59,7 @@ void play_boss_sound(entity& e, const char* group)
 
 void face_now(entity& e, const vector3d& point)
 {
-  if ((point - e.get_abs_position()).length2() > ram_least_length2)
+  if ((point - e.get_abs_position()).length2() > min_length2)
     e.look_at(point);
 }
 
@@ -125,7 +118,7 @@ bool harrake_air_ram_ai_action::calculate_ram_target(float, float)
   follow_target();
   const vector3d to = target_point - get_my_entity()->get_abs_position();
   time_left = (speed > 0.0f ? to.length() / speed : 0.0f) + (target_entity ? homing_extra_time : 0.0f);
-  dive_dir = unit_toward(to);
+  dive_dir = normalized(to);
   return true;
 }
 
@@ -193,8 +186,8 @@ void harrake_air_ram_ai_action::dive(float dt)
   {
     // Turned in the plane of both, toward the target.
     const float angle = std::min(std::acos(cosine), turn_rate * dt);
-    const vector3d across = unit_toward(to - dive_dir * cosine);
-    dive_dir = unit_toward(dive_dir * std::cos(angle) + across * std::sin(angle));
+    const vector3d across = normalized(to - dive_dir * cosine);
+    dive_dir = normalized(dive_dir * std::cos(angle) + across * std::sin(angle));
   }
   if (dist > break_off_dist && dot(to, dive_dir) < 0.0f)
   {
@@ -220,7 +213,7 @@ bool harrake_air_ram_ai_action::hit_wall(const vector3d& from, const vector3d& t
   state = 4;
   if (damage_interface* d = me->damage_ifc())
   {
-    d->apply_damage(me, ram_hit_damage, DAMAGE_BLAST, hit, unit_toward(normal), 0, pstring(""), no_motion);
+    d->apply_damage(me, ram_hit_damage, DAMAGE_BLAST, hit, normalized(normal), 0, pstring(""), no_motion);
     get_ai_interface()->flags2 |= ai_interface::flags2_keep_damage;
   }
   play_boss_sound(*me, "RAM_HIT");
@@ -256,7 +249,7 @@ void harrake_air_ram_ai_action::strike_near(const vector3d& from, const vector3d
       continue;
     hit_list.push_back(e);
     if (damage_interface* d = e->damage_ifc())
-      d->apply_damage(me, ram_hit_damage, DAMAGE_BLAST, from, unit_toward(e->get_abs_position() - from), 0, pstring(""),
+      d->apply_damage(me, ram_hit_damage, DAMAGE_BLAST, from, normalized(e->get_abs_position() - from), 0, pstring(""),
                       no_motion);
     play_boss_sound(*me, "RAM_HIT");
     if (e->ai_ifc())
@@ -298,7 +291,7 @@ void face_for_volley(ai_interface& ai, const vector3d& point)
 {
   const entity* me = ai.get_my_entity();
   const vector3d to = point - me->get_abs_position();
-  if (dot(unit_toward(to), me->get_abs_po().get_z_facing()) >= 0.0f)
+  if (dot(normalized(to), me->get_abs_po().get_z_facing()) >= 0.0f)
     ai.face_point(point, 1.0f);
   else
     ai.face_point(me->get_abs_position() - to, 1.0f);
@@ -381,7 +374,7 @@ void harrake_feather_ai_action::throw_feather(const char* finger, const char* ha
   thrown_item::target_hit = target_point;
   thrown_item::target_norm = no_motion;
   thrown_item::target_valid = true;
-  missile->spawn_grenade(unit_toward(aim - start), missile->launch_force, false, no_motion);
+  missile->spawn_grenade(normalized(aim - start), missile->launch_force, false, no_motion);
   --count;
 }
 

@@ -56,16 +56,9 @@ constexpr float clearance_half = 4.0f;
 constexpr float land_probe_depth = 10.0f;
 constexpr float land_lift = 0.9f;
 constexpr float landed_reach2 = 0.09f;
-constexpr float node_least_length2 = 1e-10f;
 const vector3d no_offset{0.0f, 0.0f, 0.0f};
 
 class_wide_value<vector3d> last_sort_position(vector3d{0.0f, 0.0f, 0.0f});
-
-vector3d unit_to_node(const vector3d& v)
-{
-  const float l2 = v.length2();
-  return l2 > node_least_length2 ? v * (1.0f / std::sqrt(l2)) : v;
-}
 
 bool node_blocked(const vector3d& from, const vector3d& to, region_node* region, vector3d& hit, vector3d& normal)
 {
@@ -264,7 +257,7 @@ void harrake_circle2X_ai_goal::frame_takeoff()
 void harrake_circle2X_ai_goal::start_leaving_dive()
 {
   const vector3d p = landing_spot;
-  const vector3d d = unit_to_node(p - get_my_entity()->get_abs_position());
+  const vector3d d = normalized(p - get_my_entity()->get_abs_position());
   const float s = 3.0f + 7.0f * enemy_random::unit();
   const float ox = 5.0f * (2.0f * enemy_random::unit() - 1.0f);
   const float oy = 5.0f * enemy_random::unit();
@@ -383,14 +376,7 @@ void harrake_circle2X_ai_goal::move_to_prep()
     set_reactions(false);
     return;
   }
-  forward_rule(landing_spot, 15.0f);
-  vertical_rule(landing_spot);
-  if (winged_loco)
-  {
-    winged_loco->air_brakes_mod = 2.0f;
-    winged_loco->blend_speed_mod = 2.0f;
-    winged_loco->turn_factor_mod = 4.0f;
-  }
+  approach_spot(15.0f);
 }
 
 void harrake_circle2X_ai_goal::move_to_land()
@@ -399,14 +385,7 @@ void harrake_circle2X_ai_goal::move_to_land()
   const bool jockeying = owner->is_jockeying();
   if (!arrived && !jockeying)
   {
-    forward_rule(landing_spot, 10.0f);
-    vertical_rule(landing_spot);
-    if (winged_loco)
-    {
-      winged_loco->air_brakes_mod = 2.0f;
-      winged_loco->blend_speed_mod = 2.0f;
-      winged_loco->turn_factor_mod = 4.0f;
-    }
+    approach_spot(10.0f);
     return;
   }
   const vector3d spot = landing_spot;
@@ -429,6 +408,17 @@ void harrake_circle2X_ai_goal::move_to_land()
     landing_spot = land_at;
     owner->jockey_to(landing_spot);
   }
+}
+
+void harrake_circle2X_ai_goal::approach_spot(float base) const
+{
+  forward_rule(landing_spot, base);
+  vertical_rule(landing_spot);
+  if (!winged_loco)
+    return;
+  winged_loco->air_brakes_mod = 2.0f;
+  winged_loco->blend_speed_mod = 2.0f;
+  winged_loco->turn_factor_mod = 4.0f;
 }
 
 void harrake_circle2X_ai_goal::begin_landing()

@@ -117,6 +117,8 @@ private:
   void reset_multipliers() const;
   void forward_rule(const vector3d& point, float base) const;
   void vertical_rule(const vector3d& point) const;
+  // Both rules toward the landing spot, braking and turning hard.
+  void approach_spot(float base) const;
   void set_gravity(bool on) const;
   void face_at_once(const vector3d& point) const;
   void raise(unsigned signal) const;
