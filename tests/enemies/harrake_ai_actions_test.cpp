@@ -356,3 +356,25 @@ TEST_F(harrake_shield, a_shield_without_time_ends_at_once)
     done(*a);
   }
 }
+
+TEST_F(harrake_feathers, a_target_that_leaves_the_world_mid_attack_is_let_go)
+{
+  auto* ram = ram_at(the_hero, the_hero->get_abs_position());
+  auto* feathers = volley(6);
+  step(*ram);
+  step(*feathers);
+  const vector3d last_seen = the_hero->get_abs_position();
+  boss->ai_ifc()->set_current_threat(nullptr);
+  world->set_hero(0, nullptr);
+  world->destroy_entity(the_hero);
+  the_hero = nullptr;
+  EXPECT_EQ(static_cast<entity*>(ram->target_entity), nullptr);
+  EXPECT_EQ(static_cast<entity*>(feathers->target_entity), nullptr);
+  EXPECT_GT(finish(*ram), 0) << "the dive goes on to the last point";
+  EXPECT_NEAR(ram->target_point.z, last_seen.z, 1e-4f);
+  EXPECT_GT(finish(*feathers), 0);
+  EXPECT_FALSE(launcher->launches.empty()) << "thrown at the last point";
+  EXPECT_EQ(launcher->launches.back().target, nullptr);
+  done(*ram);
+  done(*feathers);
+}
