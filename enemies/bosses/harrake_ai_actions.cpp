@@ -237,7 +237,7 @@ void harrake_air_ram_ai_action::move_to(const vector3d& to, const vector3d& step
 void harrake_air_ram_ai_action::strike_near(const vector3d& from, const vector3d& at)
 {
   entity* me = get_my_entity();
-  const int found = me->find_entities(ram_search, at, ram_reach, me->get_primary_region(), false);
+  const int found = me->find_entities(ram_search, at, ram_reach, me->get_primary_region(), true);
   if (found <= 0)
     return;
   const std::vector<entity*> near = *entity::found_entities;
