@@ -367,3 +367,245 @@ TEST_F(grimbo_counter, a_target_gone_mid_move_ends_it_and_grimbo_gets_his_flags_
   EXPECT_FALSE(grimbo_flag(ai_interface::flag_head_forced_off));
   EXPECT_FALSE(grimbo->ignores_collisions_with(gone)) << "compared as a key only";
 }
+
+namespace
+{
+// The hero's own goal, by the name the hold looks for.
+class hero_goal_stand_in : public ai_goal
+{
+public:
+  explicit hero_goal_stand_in(ai_interface* owner) : ai_goal(owner) { type_name = pstring("TARNOKX"); }
+  ai_goal* make_copy(ai_interface*) const override { return nullptr; }
+  float calculate_priority(float) override { return 0.0f; }
+};
+
+// The pad as the hold reads it: the first mash control goes down in the frames a case asks.
+bool& pressing()
+{
+  static bool on = false;
+  return on;
+}
+float mash_delta(int control) { return control == 187 && pressing() ? 1.0f : 0.0f; }
+
+class grimbo_grab : public grimbo_moves
+{
+protected:
+  void SetUp() override
+  {
+    grimbo_moves::SetUp();
+    animate(disc, grimbo,
+            {{"IDLE", 1.0f},
+             {"GRAB_LEAP", 0.3f},
+             {"GRAB_SLAM", 0.5f},
+             {"GRAB_PUNCH", 0.5f},
+             {"GRAB_PICK_UP_THROW", 0.5f},
+             {"GRAB_PICK_UP_GLIDER", 0.3f},
+             {"GRAB_HOLD", 1.0f}});
+    animate(disc, the_hero,
+            {{"IDLE", 1.0f},
+             {"RCT_GRIMBO_GRAB_SLAM", 0.2f},
+             {"RCT_GRIMBO_GRAB_PUNCH", 0.2f},
+             {"RCT_GRIMBO_PICK_UP_THROW", 0.2f},
+             {"RCT_GRIMBO_PICK_UP_GLIDER", 0.2f},
+             {"RCT_GRIMBO_GRAB_HOLD", 1.0f},
+             {"JUMP_LAUNCH", 0.3f}});
+    pressing() = false;
+    saved_delta = g_ai_service_hooks.control_delta;
+    g_ai_service_hooks.control_delta = mash_delta;
+  }
+  void TearDown() override
+  {
+    g_ai_service_hooks.control_delta = saved_delta;
+    grimbo_moves::TearDown();
+  }
+  grimbo_grab_attack_ai_action* grab(int move, float distance)
+  {
+    place(the_hero, grimbo->get_abs_position() + vector3d(0.0f, 0.0f, distance));
+    auto* a = grimbo_grab_attack_ai_action::acquire(host.get());
+    a->set_target(the_hero);
+    a->grab_move = move;
+    a->taunt_chance = 0.0f;
+    a->hurt_timer = 1.0f;
+    a->damage = 25;
+    a->released = false;
+    a->going_into_service();
+    return a;
+  }
+  bool both_ignore() const
+  {
+    return grimbo->ignores_collisions_with(the_hero) && the_hero->ignores_collisions_with(grimbo);
+  }
+  bool hero_flag(uint32_t f) const { return the_hero->ai_ifc()->get_flag(f); }
+
+  float (*saved_delta)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(grimbo_grab, the_leap_grabs_within_reach_only)
+{
+  struct reach_case
+  {
+    float distance;
+    bool grabbed;
+  } cases[] = {{1.99f, true}, {2.0f, false}};
+  for (const reach_case& c : cases)
+  {
+    SCOPED_TRACE(c.distance);
+    auto* a = grab(grimbo_grab_attack_ai_action::GRAB_PUNCH, c.distance);
+    EXPECT_TRUE(both_ignore());
+    EXPECT_FALSE(grimbo_flag(reactions));
+    EXPECT_FALSE(hero_flag(ai_interface::flag_hit_reactions));
+    EXPECT_TRUE(hero_flag(ai_interface::flag_head_forced_off));
+    EXPECT_FALSE(signal_frame(*a));
+    EXPECT_EQ(a->grabbed, c.grabbed);
+    EXPECT_EQ(the_hero->ai_ifc()->get_disable_count(), c.grabbed ? 1 : 0);
+    int n = 1;
+    while (!step(*a) && n < 100)
+      ++n;
+    EXPECT_LT(n, 100) << "ends with grimbo's animation";
+    end(*a);
+    EXPECT_EQ(the_hero->ai_ifc()->get_disable_count(), 0);
+    EXPECT_FALSE(grimbo->ignores_collisions_with(the_hero));
+    EXPECT_FALSE(the_hero->ignores_collisions_with(grimbo));
+    EXPECT_TRUE(grimbo_flag(reactions));
+    EXPECT_TRUE(hero_flag(reactions));
+    EXPECT_FALSE(hero_flag(ai_interface::flag_head_forced_off));
+  }
+}
+
+TEST_F(grimbo_grab, each_finisher_holds_out_lays_down_and_hits_at_the_attack_signal)
+{
+  struct finisher_case
+  {
+    int move;
+    bool held_out;
+    bool front;
+    bool back;
+  } cases[] = {{grimbo_grab_attack_ai_action::GRAB_SLAM, true, false, true},
+               {grimbo_grab_attack_ai_action::GRAB_PUNCH, false, false, false},
+               {grimbo_grab_attack_ai_action::GRAB_PICK_UP_THROW, true, true, false}};
+  for (const finisher_case& c : cases)
+  {
+    SCOPED_TRACE(c.move);
+    the_hero->ai_ifc()->set_flag(ai_interface::flag_prone_front | ai_interface::flag_prone_back, false);
+    auto* a = grab(c.move, 1.5f);
+    signal_frame(*a);
+    ASSERT_TRUE(a->grabbed);
+    const vector3d gap = the_hero->get_abs_position() - grimbo->get_abs_position();
+    EXPECT_NEAR(gap.length(), c.held_out ? 1.0f : 1.5f, 0.05f);
+    EXPECT_FALSE(grimbo->anim_finished(10));
+    EXPECT_FALSE(the_hero->anim_finished(12));
+    EXPECT_EQ(hero_flag(ai_interface::flag_prone_front), c.front);
+    EXPECT_EQ(hero_flag(ai_interface::flag_prone_back), c.back);
+    const int before = hero_points();
+    signal_frame(*a, attack);
+    EXPECT_EQ(hero_points(), before - 25);
+    int n = 0;
+    while (!step(*a) && n++ < 100)
+      ;
+    EXPECT_TRUE(a->released) << "his reaction ended first";
+    end(*a);
+    EXPECT_EQ(the_hero->ai_ifc()->get_disable_count(), 0);
+  }
+}
+
+TEST_F(grimbo_grab, the_hold_breaks_on_the_twelfth_press_in_a_window)
+{
+  the_hero->ai_ifc()->add_goal(std::make_unique<hero_goal_stand_in>(the_hero->ai_ifc()));
+  auto* a = grab(grimbo_grab_attack_ai_action::GRAB_PICK_UP_GLIDER, 1.0f);
+  signal_frame(*a);
+  ASSERT_TRUE(a->hold_pending);
+  int n = 0;
+  while (a->hold_pending && n++ < 60)
+    step(*a);
+  ASSERT_FALSE(a->hold_pending) << "the hold starts when the pick-up ends";
+  EXPECT_NEAR(a->hold_time, 6.0f, 2.0f);
+  const vector3d gap = the_hero->get_abs_position() - grimbo->get_abs_position();
+  EXPECT_NEAR(gap.length(), 1.0f, 0.05f);
+  pressing() = true;
+  // The first two presses open the window and do not count; twelve more free him.
+  for (int i = 1; i < 14; ++i)
+    EXPECT_FALSE(step(*a)) << i;
+  EXPECT_TRUE(step(*a));
+  EXPECT_FALSE(the_hero->anim_finished(10)) << "he jumps away";
+  EXPECT_TRUE(the_hero->anim_finished(12));
+  end(*a);
+  EXPECT_EQ(the_hero->ai_ifc()->get_disable_count(), 0);
+  EXPECT_TRUE(hero_flag(reactions));
+}
+
+TEST_F(grimbo_grab, an_unbroken_hold_chokes_at_intervals_and_ends_by_itself)
+{
+  the_hero->ai_ifc()->add_goal(std::make_unique<hero_goal_stand_in>(the_hero->ai_ifc()));
+  auto* a = grab(grimbo_grab_attack_ai_action::GRAB_PICK_UP_GLIDER, 1.0f);
+  a->damage = 5;
+  signal_frame(*a);
+  for (int n = 0; a->hold_pending && n < 60; ++n)
+    step(*a);
+  // The hold draws its time (4 s), then the taunt chance.
+  a->hold_time = 4.0f;
+  a->hurt_timer = 0.5f;
+  enemy_random::queue({16383, 16383, 16383, 16383, 16383, 16383, 16383, 16383});
+  const int before = hero_points();
+  int frames_held = 0;
+  while (!step(*a) && frames_held < 300)
+    ++frames_held;
+  EXPECT_NEAR(frames_held, 120, 2) << "4 s";
+  // Ticks at 0.5, 1.5, 2.5, 3.5 s, 20 each whatever the move's own damage.
+  EXPECT_EQ(hero_points(), before - 80);
+  end(*a);
+}
+
+TEST_F(grimbo_grab, a_target_gone_mid_grab_ends_it_and_gives_grimbo_back_his_flags)
+{
+  auto* a = grab(grimbo_grab_attack_ai_action::GRAB_SLAM, 1.0f);
+  signal_frame(*a);
+  ASSERT_TRUE(a->grabbed);
+  const entity* gone = the_hero;
+  keep_threat = false;
+  world->destroy_entity(the_hero);
+  frames(1);
+  EXPECT_TRUE(a->frame_advance(frame));
+  end(*a);
+  EXPECT_TRUE(grimbo_flag(reactions));
+  EXPECT_FALSE(grimbo_flag(ai_interface::flag_head_forced_off));
+  EXPECT_FALSE(grimbo->ignores_collisions_with(gone));
+}
+
+TEST_F(grimbo_moves, a_blur_dash_aims_beside_or_behind_the_hero_and_is_framed_by_the_script)
+{
+  struct dash_case
+  {
+    float start_distance;
+    float lo;
+    float hi;
+  } cases[] = {{2.0f, 6.0f, 10.0f}, {7.0f, 1.0f, 5.0f}};
+  for (const dash_case& c : cases)
+  {
+    SCOPED_TRACE(c.start_distance);
+    place(the_hero, {0.0f, 0.5f, -3.5f});
+    place(grimbo, {0.0f, 0.5f, -3.5f + c.start_distance});
+    frames(1);
+    recorded().clear();
+    enemy_random::queue({0, 32767});
+    auto* a = grimbo_blur_attack_ai_action::acquire(host.get());
+    a->set_target(the_hero);
+    a->speed_factor = 10.0f;
+    a->going_into_service();
+    EXPECT_FALSE(grimbo_flag(reactions));
+    const vector3d dest = grimbo->ai_ifc()->get_locomotion()->get_destination();
+    const vector3d from_hero = dest - the_hero->get_abs_position();
+    const float length = vector3d(from_hero.x, 0.0f, from_hero.z).length();
+    EXPECT_GE(length, c.lo - 0.6f);
+    EXPECT_LE(length, c.hi + 0.6f);
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0].signature, "grimbo_blur_attack_start(entity)");
+    EXPECT_FALSE(a->frame_advance(frame));
+    grimbo->ai_ifc()->set_reached_dest(true);
+    EXPECT_TRUE(a->frame_advance(frame));
+    end(*a);
+    EXPECT_EQ(recorded().back().signature, "grimbo_blur_attack_finish(entity)");
+    EXPECT_TRUE(grimbo_flag(reactions));
+    EXPECT_EQ(a->flame_sound, 0u) << "no sound component, no flame";
+  }
+}
