@@ -9,6 +9,7 @@
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/machines/generic_turret_ai_goal.h"
 #include "enemies/machines/light_mech_combat_ai_goal.h"
+#include "enemies/machines/nypd_ai_goals.h"
 #include "enemies/machines/sentry_combat_ai_goal.h"
 #include "enemies/machines/slayer_combat_ai_goal.h"
 #include "enemies/machines/supermech_idle_ai_goal.h"
@@ -34,9 +35,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"nypd_strafe:", "NYPD_STRAFE"},
-    {"nypd_hover_fire:", "NYPD_HOVER_FIRE"},
-    {"nypd_hunterkiller:", "NYPD_HUNTERKILLER"},
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
@@ -50,7 +48,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"razorbat_combat:", "RAZORBAT_COMBAT"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
-    {"nypd_rocket_test:", "nypd_rocket_test"},
     {"duskel_test:", "DUSKEL_TEST"},
 };
 
@@ -76,6 +73,12 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<grimbo_skirmish_ai_goal>(owner); });
   install_goal_maker("user_commando:",
                      [](ai_interface* owner) { return std::make_unique<user_commando_ai_goal>(owner); });
+  install_goal_maker("nypd_strafe:", [](ai_interface* owner) { return std::make_unique<nypd_strafe_ai_goal>(owner); });
+  install_goal_maker("nypd_hover_fire:",
+                     [](ai_interface* owner) { return std::make_unique<nypd_hover_fire_ai_goal>(owner); });
+  install_goal_maker("nypd_hunterkiller:",
+                     [](ai_interface* owner) { return std::make_unique<nypd_hunterkiller_ai_goal>(owner); });
+  install_test_goal<nypd_rocket_test_ai_goal>("nypd_rocket_test:");
   install_test_goal<cover_test_ai_goal>("cover_test:");
   install_test_goal<movement_test_ai_goal>("movement_test:");
   install_test_goal<path_test_ai_goal>("path_test:");

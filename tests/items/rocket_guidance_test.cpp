@@ -4,6 +4,7 @@
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
 #include "support/collision_level.h"
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,18 @@ TEST_F(rocket_level, a_homing_rocket_follows_its_target_and_forgets_one_that_lea
   world->destroy_entity(mark);
   EXPECT_EQ(g->get_target(), nullptr);
   g->frame_advance(0.1f);
+}
+
+TEST_F(rocket_level, a_rocket_already_on_course_flies_on_without_a_report)
+{
+  // Nearly parallel noses and lines leave a turn axis too short to name a direction.
+  for (float degrees = 1.0f; degrees < 360.0f; degrees += 7.0f)
+  {
+    const vector3d dir = normalized(off_nose(degrees) + vector3d(0.0f, -0.3f, 0.0f));
+    rocket_guidance_sys* g = rocket({0, 3, 0}, dir, 0.5f);
+    g->homing = guidance_system::HOME_ON_POINT;
+    g->target_point = vector3d(0, 3, 0) + dir * 40.0f;
+    EXPECT_EQ(reports_of([&] { fly(g, 1.0f, 1.0f / 30.0f); }), "") << degrees;
+    EXPECT_NEAR(angle_between(nose(g), dir), 0.0f, 1e-3f) << degrees;
+  }
 }

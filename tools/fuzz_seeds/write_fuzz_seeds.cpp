@@ -859,6 +859,11 @@ void ai_file_seeds()
                    "light_mech_combat: comfort_threshhold 6 accuracy 0.6 num_guns_active 9 num_rounds 3 "
                    "allow_evasion 0 spin_attack_chance 0.5 stay_time_var 1 mystery chunkend "
                    "supermech_idle: chunkend idle: fidget_time 2 chunkend chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "police.enx",
+       selected(0, "ai:\nlocomotion: type heli turn_rate 2 chunkend\nteams: team EVIL enemy: HERO chunkend\n"
+                   "goals: nypd_strafe: priority_mod 1.5 chunkend nypd_hover_fire: bogus 2 chunkend "
+                   "nypd_hunterkiller: num_rockets 0 rocket_delay -1 rocket_delay_var 9 mystery chunkend "
+                   "nypd_rocket_test: chunkend chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "posts.gpk", selected(2, "guard: chunkend\npatrol: force_run bogus chunkend\nguard: priority_mod -1 chunkend\n"));
   seed("fuzz_ai_file", "behaviours.gpk",
        selected(2, "hide: fidget_time 2 chunkend\ntether: tether_distance 5 priority_mod 2 chunkend\n"
