@@ -15,8 +15,6 @@
 
 namespace
 {
-// The acquisition flags of live entities (the hero's); caching and preloading use none.
-constexpr unsigned int live_flags = 0x81;
 // Pools are warmed by at most this many entities a call: a count beyond it would fill the
 // memory with copies.
 constexpr int most_precached = 256;

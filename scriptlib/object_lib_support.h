@@ -69,6 +69,9 @@ private:
 };
 
 inline constexpr char out_of_date[] = "This script function is out of date";
+// The acquisition flags of the entities scripts create live (the hero's); caching and
+// preloading use none.
+inline constexpr unsigned int live_flags = 0x81;
 
 // Whether the scripted-camera check stops a change of `e`: it is the world's scripted
 // camera and the calling thread's camera priority is not the camera's (compared exactly).

@@ -21,8 +21,6 @@ namespace
 {
 // A reserve is only a hint of what is coming; more than this would only eat memory.
 constexpr int most_reserved = 1024;
-// The acquisition flags of live entities.
-constexpr unsigned int live_flags = 0x81;
 
 // The base of the functions on a tube: the tube they are called on, null (reported) when
 // the value is null, stale or no tube.
