@@ -1,5 +1,6 @@
 #include "enemies/reactions/web_trap_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
