@@ -845,6 +845,7 @@ void ai_file_seeds()
                    "gauntlet_shake_time 0.5 weak_blast_radius 2.5 reload_time 1 bogus_key 3 priority_mod 2 chunkend\n"
                    "zelbore_destroyer: reload_time 0.5 reload_time_var 0.1 fidget_time 2 chunkend\n"
                    "zelbore_rampage: region STREET priority_mod 0.5 mystery chunkend\nzelbore_test: fidget_time 4 chunkend\n"));
+  seed("fuzz_ai_file", "duskel.gpk", selected(2, "duskel_test: priority_mod 1.5 mystery 2 chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
