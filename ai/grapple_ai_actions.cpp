@@ -18,6 +18,7 @@ constexpr int grapple_carry_slot = 11;
 constexpr int grapple_throw_slot = 12;
 constexpr unsigned grapple_once_flags = 0x201;
 constexpr unsigned grapple_loop_flags = 0x205;
+} // namespace
 
 grapple_offset_info grapple_offset_of(const ai_interface& carrier, const ai_interface& slave)
 {
@@ -25,8 +26,6 @@ grapple_offset_info grapple_offset_of(const ai_interface& carrier, const ai_inte
   return g ? g->get_grapple_offset(slave.get_grapple_name()) : grapple_offset_info{};
 }
 
-// The named animation, or a stopped slot when the table has none; a carried character takes
-// its first pose at once.
 void play_grapple_anim(entity& e, const stringx& name, int slot, unsigned flags, bool settle)
 {
   if (!play_first_found(e, {name}, slot, flags))
@@ -39,6 +38,8 @@ void play_grapple_anim(entity& e, const stringx& name, int slot, unsigned flags,
       t->frame_advance(0.0f, false);
 }
 
+namespace
+{
 void grapple_stand(entity& e)
 {
   if (physical_interface* p = e.physical_ifc())
@@ -72,8 +73,8 @@ vector3d grapple_node_point(entity& node, bool scaled)
   return frame.slow_xform(vector3d(local.x * s.x, local.y * s.y, local.z * s.z));
 }
 
-// Places the carried character at the offset, measured along the carrier's axes, and
-// parents it to the node.
+} // namespace
+
 void grapple_fix_to_carrier(entity& carrier, entity& slave, const grapple_offset_info& info, bool scaled)
 {
   entity* node = grapple_node_of(carrier, info.node);
@@ -84,6 +85,8 @@ void grapple_fix_to_carrier(entity& carrier, entity& slave, const grapple_offset
   entity_set_abs_parent(&slave, node);
 }
 
+namespace
+{
 void grapple_carry_anims(entity& carrier, entity& slave, const grapple_offset_info& info)
 {
   play_grapple_anim(carrier, info.owner_carry_anim, grapple_carry_slot, grapple_loop_flags, false);

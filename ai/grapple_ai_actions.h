@@ -6,6 +6,18 @@
 #include <cstdint>
 
 class ai_interface;
+class entity;
+struct grapple_offset_info;
+class stringx;
+
+// The carrier's grapple entry for the slave's grapple name; the defaults without one.
+grapple_offset_info grapple_offset_of(const ai_interface& carrier, const ai_interface& slave);
+// The named animation, or a stopped slot when the table has none; with settle the first pose
+// is taken at once.
+void play_grapple_anim(entity& e, const stringx& name, int slot, unsigned flags, bool settle);
+// Places the carried character at the entry's offset, measured along the carrier's axes from
+// its named member (or itself), and parents it there.
+void grapple_fix_to_carrier(entity& carrier, entity& slave, const grapple_offset_info& info, bool scaled);
 
 // A carrier grabs a character: both play their pick-up animations (slot 11) and, when the
 // carrier's has ended, the carried character is fixed to the carrier's node at the offset of

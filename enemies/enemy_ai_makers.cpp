@@ -1,6 +1,7 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/bosses/duskel_test_ai_goal.h"
 #include "enemies/bosses/harrake_circle2x_ai_goal.h"
 #include "enemies/bosses/harrake_side_ai_goals.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
@@ -48,7 +49,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"razorbat_combat:", "RAZORBAT_COMBAT"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
-    {"duskel_test:", "DUSKEL_TEST"},
 };
 
 template <class G>
@@ -94,6 +94,7 @@ void install_enemy_ai_makers()
   install_goal_maker("zelbore_rampage:",
                      [](ai_interface* owner) { return std::make_unique<zelbore_rampage_ai_goal>(owner); });
   install_goal_maker("zelbore_test:", [](ai_interface* owner) { return std::make_unique<zelbore_test_ai_goal>(owner); });
+  install_goal_maker("duskel_test:", [](ai_interface* owner) { return std::make_unique<duskel_test_ai_goal>(owner); });
   install_goal_maker("sentry_combat:", [](ai_interface* owner) { return std::make_unique<sentry_combat_ai_goal>(owner); });
   install_goal_maker("generic_turret:",
                      [](ai_interface* owner) { return std::make_unique<generic_turret_ai_goal>(owner); });

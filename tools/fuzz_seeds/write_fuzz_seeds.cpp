@@ -850,6 +850,7 @@ void ai_file_seeds()
                    "ram_turn_rate_deg 90 grenade_chance 0 mystery 3 priority_mod 1.5 chunkend\n"
                    "harrake_defensive: fire_delay 0 max_dist 20 num_feathers 2.5 bogus 1 chunkend\n"
                    "harrake_test: fidget_time 2 chunkend\n"));
+  seed("fuzz_ai_file", "duskel.gpk", selected(2, "duskel_test: priority_mod 1.5 mystery 2 chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
