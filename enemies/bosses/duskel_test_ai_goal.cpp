@@ -13,7 +13,7 @@
 namespace
 {
 constexpr unsigned int test_idle_flags = 0xa05;
-constexpr float test_priority = 10.0f;
+constexpr float duskel_test_priority = 10.0f;
 
 class_wide_value<vector3d> duskel_pos(vector3d(0.0f, 0.0f, 0.0f));
 
@@ -35,7 +35,7 @@ duskel_test_ai_goal::duskel_test_ai_goal(ai_interface* owner_in) : ai_goal(owner
 
 ai_goal* duskel_test_ai_goal::make_copy(ai_interface* to) const { return new duskel_test_ai_goal(to); }
 
-float duskel_test_ai_goal::calculate_priority(float) { return priority = test_priority; }
+float duskel_test_ai_goal::calculate_priority(float) { return priority = duskel_test_priority; }
 
 void duskel_test_ai_goal::going_into_service()
 {
