@@ -186,7 +186,10 @@ void rocket_guidance_sys::steer(float t, const vector3d& p, vector3d forward)
     vector3d axis = cross(to, forward);
     // Rounding can leave the dot short of 1 on a line already flown: no axis, no turn.
     if (axis.length2() <= min_length2)
+    {
+      face(forward, p);
       return;
+    }
     normalize_if_long(axis);
     po turn;
     turn.set_rot(axis, std::min(std::acos(along), half_turn * turn_factor * t));

@@ -77,7 +77,7 @@ public:
   }
 };
 
-// A police vehicle hovering in a wide hall with its two brain weapons, and the hero on the
+// A police vehicle hovering in a wide hall (a wall stands across x = 40 to 42) with its two brain weapons, and the hero on the
 // floor as its threat. The vehicle's brain is not run by the world: each case drives the
 // goal it tests frame by frame.
 class police_fight : public fight_fixture
@@ -85,7 +85,8 @@ class police_fight : public fight_fixture
 protected:
   void SetUp() override
   {
-    load(hall_terrain({-100.0f, 0.0f, -100.0f}, {100.0f, 60.0f, 100.0f}, {}));
+    const solid_block wall{{40.0f, -1.0f, -10.0f}, {42.0f, 30.0f, 10.0f}};
+    load(hall_terrain({-100.0f, 0.0f, -100.0f}, {100.0f, 60.0f, 100.0f}, {wall}));
     the_hero = hero({0.0f, 0.0f, 0.0f});
     give_damage(the_hero, 1000000);
     me = fighter("CHOPPER", {0.0f, 10.0f, -20.0f});
@@ -452,6 +453,19 @@ TEST_F(police_fight, hover_fire_closes_in_before_a_burst_then_cools_down)
   EXPECT_EQ(launcher->shots.size(), 4u);
   EXPECT_NEAR(hover->cooldown, 4.0f, 1e-4f);
   EXPECT_FALSE(hover->moving);
+}
+
+TEST_F(police_fight, hover_fire_without_a_line_of_fire_moves_out_from_the_wall_between)
+{
+  place(the_hero, {50.0f, 1.0f, 0.0f});
+  place(me, {30.0f, 10.0f, 0.0f});
+  auto* hover = add_goal<nypd_hover_fire_ai_goal>();
+  hover->going_into_service();
+  drive(hover, 2);
+  EXPECT_TRUE(hover->moving);
+  EXPECT_EQ(hover->attacking, 0) << "within range but behind a wall";
+  EXPECT_NEAR(loco().get_destination().x, 42.0f + 25.0f, 1e-3f) << "25 out from the wall's face toward the threat";
+  EXPECT_FLOAT_EQ(loco().get_dest_radius(), 5.0f);
 }
 
 TEST_F(police_fight, hover_fire_turns_toward_the_threat_before_it_fires)
