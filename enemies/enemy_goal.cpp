@@ -154,9 +154,9 @@ stringx crouched_name(const ai_interface& ai, const char* name)
   return ai.get_flag(ai_interface::flag_crouched) ? stringx("CROUCH_") + name : stringx(name);
 }
 
-void say_taunt(ai_interface& ai, float priority, float delay)
+void say_taunt(ai_interface& ai, float priority, float silence)
 {
-  ai.get_voice_box().say(VOICE_TAUNT, priority, 1.0f, delay);
+  ai.get_voice_box().say(VOICE_TAUNT, priority, 1.0f, silence);
 }
 
 vector3d side_step_offset(const po& frame, float a, bool positive_side, float length)
@@ -184,8 +184,8 @@ float range_usefulness(float dist, float min_range, float max_range, uint32_t ai
 vector3d draw_aim_error(float accuracy)
 {
   const float s = 3.0f * (1.0f - accuracy);
-  const float x = s * (2.0f * enemy_random::unit() - 1.0f);
-  const float y = s * (2.0f * enemy_random::unit() - 1.0f);
-  const float z = s * (2.0f * enemy_random::unit() - 1.0f);
+  const float x = s * enemy_random::signed_unit();
+  const float y = s * enemy_random::signed_unit();
+  const float z = s * enemy_random::signed_unit();
   return {x, y, z};
 }

@@ -249,8 +249,9 @@ entity* member_or_self(entity& e, stringx& member_name);
 bool in_hit_reaction(const ai_interface& ai);
 // The animation name with "CROUCH_" in front while the brain is crouched.
 stringx crouched_name(const ai_interface& ai, const char* name);
-// The brain's voice box queues "TAUNT".
-void say_taunt(ai_interface& ai, float priority, float delay);
+// The brain's voice box queues "TAUNT"; `silence` is the chance the line is dropped (negative:
+// the voice box decides).
+void say_taunt(ai_interface& ai, float priority, float silence);
 // A side step's offset from the character's transform: a step back and to one side, its
 // side axis weighted a (0..1) and its forward axis b = 2 - a, times the step length.
 vector3d side_step_offset(const po& frame, float a, bool positive_side, float length);

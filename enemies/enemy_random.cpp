@@ -28,7 +28,9 @@ int draw()
 
 float unit() { return static_cast<float>(draw()) / static_cast<float>(tarnok::rand_max); }
 
-float spread(float t, float v) { return t + v * (2.0f * unit() - 1.0f); }
+float signed_unit() { return 2.0f * unit() - 1.0f; }
+
+float spread(float t, float v) { return t + v * signed_unit(); }
 
 bool chance(float c) { return unit() < c; }
 

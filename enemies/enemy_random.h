@@ -10,7 +10,9 @@ namespace enemy_random
 int draw();
 // u = draw / 32767, 0 to 1 with both ends possible.
 float unit();
-// t + v x (2u - 1): uniform between t - v and t + v.
+// s = 2u - 1, the signed draw: -1 to 1.
+float signed_unit();
+// t + v x s: uniform between t - v and t + v.
 float spread(float t, float v);
 // A fresh u < c.
 bool chance(float c);

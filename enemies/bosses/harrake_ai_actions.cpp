@@ -367,8 +367,8 @@ void harrake_feather_ai_action::throw_feather(const char* finger, const char* ha
   const entity* hand_member = body ? body->get_member(stringx(hand)) : nullptr;
   const vector3d start = hand_member ? hand_member->get_abs_position() : me->get_abs_position();
   const po& frame = me->get_abs_po();
-  const float up = accuracy * (2.0f * enemy_random::unit() - 1.0f);
-  const float side = accuracy * (2.0f * enemy_random::unit() - 1.0f);
+  const float up = accuracy * enemy_random::signed_unit();
+  const float side = accuracy * enemy_random::signed_unit();
   const vector3d aim = target_point + frame.get_y_facing() * up + frame.get_x_facing() * side;
   thrown_item::target_ent = get_ai_interface()->get_current_threat().get_entity();
   thrown_item::target_hit = target_point;

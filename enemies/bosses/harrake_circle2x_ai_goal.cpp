@@ -259,9 +259,9 @@ void harrake_circle2X_ai_goal::start_leaving_dive()
   const vector3d p = landing_spot;
   const vector3d d = normalized(p - get_my_entity()->get_abs_position());
   const float s = 3.0f + 7.0f * enemy_random::unit();
-  const float ox = 5.0f * (2.0f * enemy_random::unit() - 1.0f);
+  const float ox = 5.0f * enemy_random::signed_unit();
   const float oy = 5.0f * enemy_random::unit();
-  const float oz = 5.0f * (2.0f * enemy_random::unit() - 1.0f);
+  const float oz = 5.0f * enemy_random::signed_unit();
   auto* ram = harrake_air_ram_ai_action::acquire(this);
   ram->target_entity = nullptr;
   ram->target_point = p + d * s + vector3d{ox, oy, oz};
@@ -356,7 +356,7 @@ void harrake_circle2X_ai_goal::keep_station()
   if (!owner->get_flag(ai_interface::flag_reached_dest) || owner->is_jockeying())
     return;
   const vector3d me = get_my_entity()->get_abs_position();
-  const float y = target.target->get_abs_position().y + 5.0f * (2.0f * enemy_random::unit() - 1.0f);
+  const float y = target.target->get_abs_position().y + 5.0f * enemy_random::signed_unit();
   if (std::fabs(y - me.y) > 1.0f)
     owner->jockey_to(vector3d{me.x, y, me.z});
 }

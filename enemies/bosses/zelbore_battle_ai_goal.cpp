@@ -701,7 +701,7 @@ bool zelbore_battle_ai_goal::fire_shock_blast()
   {
     auto* volley = zelbore_blast_ai_action::acquire(this);
     const float drawn = static_cast<float>(shooty_number) +
-                        static_cast<float>(shooty_variance) * (2.0f * enemy_random::unit() - 1.0f);
+                        static_cast<float>(shooty_variance) * enemy_random::signed_unit();
     volley->shots = std::max(1, static_cast<int>(drawn));
     volley->weak = false;
     volley->shake = gauntlet_shake;
@@ -992,7 +992,7 @@ void zelbore_battle_ai_goal::blast_jump_away()
   entity* me = get_my_entity();
   vector3d dir = flat_direction(me->get_abs_position() - target_position());
   if (melee_escape_spread_in_radians > 0.0f)
-    dir = turned_about_up(dir, melee_escape_spread_in_radians * (2.0f * enemy_random::unit() - 1.0f) * 0.5f);
+    dir = turned_about_up(dir, melee_escape_spread_in_radians * enemy_random::signed_unit() * 0.5f);
   const vector3d destination = me->get_abs_position() + dir * melee_escape_multiplier;
   if (has_actions())
     return;

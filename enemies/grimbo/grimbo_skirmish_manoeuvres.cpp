@@ -170,7 +170,7 @@ void grimbo_skirmish_ai_goal::frame_advance_escape(float)
 float grimbo_skirmish_ai_goal::draw_side_factor(const vector3d& side)
 {
   const float s = dot(camera_facing(), side);
-  return s > 0.5f ? 1.0f : s < -0.5f ? -1.0f : 2.0f * enemy_random::unit() - 1.0f;
+  return s > 0.5f ? 1.0f : s < -0.5f ? -1.0f : enemy_random::signed_unit();
 }
 
 void grimbo_skirmish_ai_goal::strafe_start()

@@ -62,7 +62,6 @@ constexpr unsigned int idle_flags = 0xa05;
 constexpr float straight_ahead = 500.0f;
 constexpr float hurry_timescale = 1.5f;
 
-float signed_unit() { return 2.0f * enemy_random::unit() - 1.0f; }
 
 void write_damage(int32_t& weapon_damage, int damage)
 {
@@ -352,7 +351,8 @@ void slayer_combat_ai_goal::start_attack(eSlayerAttack a)
   case gun_attack: {
     write_damage(left_gun->damage, gun_damage);
     write_damage(right_gun->damage, gun_damage);
-    const int shots = static_cast<int>(static_cast<float>(gun_shots) + static_cast<float>(gun_shots_var) * signed_unit());
+    const int shots =
+        static_cast<int>(static_cast<float>(gun_shots) + static_cast<float>(gun_shots_var) * enemy_random::signed_unit());
     fire(left_gun, 0.0f, shots);
     fire(right_gun, 0.0f, shots);
     break;
@@ -442,7 +442,7 @@ void slayer_combat_ai_goal::update_movement(float)
     if (dist >= 0.9f * reach && !has_actions())
       owner->goto_position(threat, desired, true, true, false);
     else if (dist < desired && !has_actions())
-      owner->jockey_to(here - forward * 3.0f + side * (2.0f * signed_unit()));
+      owner->jockey_to(here - forward * 3.0f + side * (2.0f * enemy_random::signed_unit()));
   }
   else if (owner->reached_dest() && !owner->is_jockeying())
   {
@@ -450,12 +450,12 @@ void slayer_combat_ai_goal::update_movement(float)
       owner->goto_position(threat, 4.0f, true, true, false);
     else if (dist < 3.0f)
     {
-      const float s = signed_unit();
+      const float s = enemy_random::signed_unit();
       owner->jockey_to(here + side * (2.0f * s) - forward * (3.0f * (1.0f + enemy_random::unit())));
     }
     else
     {
-      const float s = signed_unit();
+      const float s = enemy_random::signed_unit();
       owner->jockey_to(here + side * (3.0f * s) + forward * (2.0f * enemy_random::unit()));
     }
   }

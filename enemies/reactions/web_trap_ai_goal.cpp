@@ -4,7 +4,6 @@
 #include "ai/ai_interface.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
-#include "world/world_dynamics_system.h"
 
 #include <cmath>
 
@@ -43,7 +42,7 @@ constexpr unsigned being_webbed_signal = 37;
 // The hero's breakout tuning speeds the drain; 1 without a hero goal.
 float breakout_speed()
 {
-  entity* hero = g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr;
+  entity* hero = world_hero();
   float mod = 1.0f;
   if (hero && hero->ai_ifc() && hero->ai_ifc()->get_goal_num(pstring("TARNOKX"), pstring("TIE_BREAKOUT_SPEED_MOD"), mod))
     return mod;

@@ -207,8 +207,8 @@ void commando_ai_goal::move_fighting(float dist)
   const po& frame = get_my_entity()->get_abs_po();
   if (!owner->is_jockeying() && owner->reached_dest())
   {
-    const float side = 2.0f * enemy_random::unit() - 1.0f;
-    const float ahead = 2.0f * enemy_random::unit() - 1.0f;
+    const float side = enemy_random::signed_unit();
+    const float ahead = enemy_random::signed_unit();
     owner->jockey_to(frame.get_position() + frame.get_x_facing() * (side * shuffle_step) +
                      frame.get_z_facing() * (ahead * shuffle_step));
   }

@@ -243,7 +243,7 @@ void slugger2_ai_goal::step_near(entity& target, float dxz2)
   }
   else if (move_timer <= 0.0f && arrived)
   {
-    const float a = std::fabs(2.0f * enemy_random::unit() - 1.0f);
+    const float a = std::fabs(enemy_random::signed_unit());
     const bool even = enemy_random::draw() % 2 == 0;
     const po& frame = get_my_entity()->get_abs_po();
     owner->jockey_to(frame.get_position() + side_step_offset(frame, a, even, side_step_length));
