@@ -350,8 +350,8 @@ void zelbore_blast_ring_ai_action::charge(float)
 
 bool zelbore_blast_ring_ai_action::frame_advance(float dt)
 {
-  pulse_timer = std::max(0.0f, pulse_timer - dt);
-  charge_timer = std::max(0.0f, charge_timer - dt);
+  count_down(pulse_timer, dt);
+  count_down(charge_timer, dt);
   entity* me = get_my_entity();
   if (stage == 0)
     charge(dt);
@@ -498,8 +498,8 @@ void zelbore_spinner_ai_action::pull_hero(float dt)
 
 void zelbore_spinner_ai_action::spin(float dt)
 {
-  spin_timer = std::max(0.0f, spin_timer - dt);
-  pulse_timer = std::max(0.0f, pulse_timer - dt);
+  count_down(spin_timer, dt);
+  count_down(pulse_timer, dt);
   pull_hero(dt);
   if (spin_timer <= 0.0f)
   {
@@ -546,7 +546,7 @@ bool zelbore_spinner_ai_action::frame_advance(float dt)
   }
   else if (stage == 3)
   {
-    dizzy_timer = std::max(0.0f, dizzy_timer - dt);
+    count_down(dizzy_timer, dt);
     if (dizzy_timer <= 0.0f)
     {
       if (me)

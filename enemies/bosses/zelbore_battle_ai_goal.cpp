@@ -6,6 +6,7 @@
 #include "core/script_handle.h"
 #include "enemies/bosses/zelbore_ai_actions.h"
 #include "enemies/class_wide_value.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
@@ -241,7 +242,7 @@ void zelbore_battle_ai_goal::reset_volatile_state_info()
   arrived = false;
 }
 
-void zelbore_battle_ai_goal::critical_processing(float dt) { attack_timer = std::max(0.0f, attack_timer - dt); }
+void zelbore_battle_ai_goal::critical_processing(float dt) { count_down(attack_timer, dt); }
 
 float zelbore_battle_ai_goal::calculate_priority(float dt)
 {
@@ -632,7 +633,7 @@ void zelbore_battle_ai_goal::frame_advance_shooty(float dt, thought_condition_t)
     if (condition_check(dt, TARGET_SEEN))
       stage = 2;
     else if (shooty_patience_timer > 0.0f)
-      shooty_patience_timer = std::max(0.0f, shooty_patience_timer - dt);
+      count_down(shooty_patience_timer, dt);
     else
     {
       take_a_potshot();

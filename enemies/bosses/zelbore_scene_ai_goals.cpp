@@ -149,7 +149,7 @@ void zelbore_destroyer_ai_goal::take_a_potshot()
 
 float zelbore_destroyer_ai_goal::frame_advance(float dt)
 {
-  reload_timer = std::max(0.0f, reload_timer - dt);
+  count_down(reload_timer, dt);
   if (reload_timer <= 0.0f && gun_effects_enabled)
   {
     take_a_potshot();
@@ -379,7 +379,7 @@ void zelbore_rampage_ai_goal::shoot(entity& t)
 
 float zelbore_rampage_ai_goal::frame_advance(float dt)
 {
-  retarget_timer = std::max(0.0f, retarget_timer - dt);
+  count_down(retarget_timer, dt);
   knock_back_enemies();
   if (retarget_timer <= 0.0f && !live_target() && !has_actions())
     choose_next_object();
@@ -460,7 +460,7 @@ float zelbore_test_ai_goal::frame_advance(float dt)
 {
   if (!has_actions())
   {
-    timer = std::max(0.0f, timer - dt);
+    count_down(timer, dt);
     if (timer <= 0.0f)
     {
       start_step();

@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "core/path_graph.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
@@ -221,7 +222,7 @@ void grimbo_skirmish_ai_goal::update_behind_patience(float dt)
   if (angle < behind_view_angle)
     behind_patience = enemy_random::spread(behind_kivora_patience, patience_variance);
   else
-    behind_patience = std::max(0.0f, behind_patience - dt);
+    count_down(behind_patience, dt);
 }
 
 float grimbo_skirmish_ai_goal::frame_advance(float dt)
@@ -259,8 +260,8 @@ float grimbo_skirmish_ai_goal::frame_advance(float dt)
   threat_info.valid = partner_info.valid = 0;
   camera_info.target = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
   camera_info.valid = 0;
-  sight_grace = std::max(0.0f, sight_grace - dt);
-  strafe_timer = std::max(0.0f, strafe_timer - dt);
+  count_down(sight_grace, dt);
+  count_down(strafe_timer, dt);
   possibly_taunt_kivora(dt, &threat_info, nullptr);
   const po& me = get_my_entity()->get_abs_po();
   probe_from = me.get_position();
@@ -424,7 +425,7 @@ grimbo_skirmish_ai_goal::grimbo_priority_t grimbo_skirmish_ai_goal::dog_fight_co
   }
   if (dog_fight_patience > 0.5f)
   {
-    dog_fight_patience = std::max(0.0f, dog_fight_patience - dt);
+    count_down(dog_fight_patience, dt);
     return dog_fight_priority;
   }
   dog_fight_patience = 0.0f;

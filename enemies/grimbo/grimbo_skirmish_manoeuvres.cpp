@@ -2,6 +2,7 @@
 #include "ai/ai_locomotion.h"
 #include "ai/gun_ai_actions.h"
 #include "core/path_graph.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "entity/damage_interface.h"
@@ -345,7 +346,7 @@ void grimbo_skirmish_ai_goal::frame_advance_hover(float dt)
     return;
   if (hover_timer == 0.0f)
     hover_step = 6;
-  const auto count = [&] { hover_timer = std::max(0.0f, hover_timer - dt); };
+  const auto count = [&] { count_down(hover_timer, dt); };
   const vector3d at = threat()->get_abs_position();
   switch (hover_step)
   {
@@ -417,7 +418,7 @@ void grimbo_skirmish_ai_goal::frame_advance_dog_fight(float dt)
   }
   if (!threat())
     return;
-  dog_fight_timer = std::max(0.0f, dog_fight_timer - dt);
+  count_down(dog_fight_timer, dt);
   if (dog_fight_timer == 0.0f)
     dog_fight_step = 2;
   if (dog_fight_step == 2)

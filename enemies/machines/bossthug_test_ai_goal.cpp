@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "ai/gun_ai_actions.h"
 #include "core/script_handle.h"
+#include "enemies/enemy_goal.h"
 #include "entity/entity.h"
 #include "items/gun.h"
 
@@ -98,7 +99,7 @@ bossthug_test_ai_goal::bossthug_test_ai_goal(ai_interface* owner_in) : ai_goal(o
 
 ai_goal* bossthug_test_ai_goal::make_copy(ai_interface* to) const { return new bossthug_test_ai_goal(to); }
 
-void bossthug_test_ai_goal::critical_processing(float dt) { attack_timer = std::max(0.0f, attack_timer - dt); }
+void bossthug_test_ai_goal::critical_processing(float dt) { count_down(attack_timer, dt); }
 
 float bossthug_test_ai_goal::calculate_priority(float dt)
 {

@@ -267,7 +267,7 @@ void generic_turret_ai_goal::open_and_fire(float dt, entity* threat)
     aimer->set_target(threat->get_abs_position());
   if (has_actions())
     return;
-  reload_timer = std::max(0.0f, reload_timer - dt);
+  count_down(reload_timer, dt);
   if (reload_timer > 0.0f || !aimer || !relation.has_los_to_target(false, turret_sight_flags) || !in_range())
     return;
   reload_timer = enemy_random::spread(reload_time, reload_var);

@@ -4,6 +4,7 @@
 #include "ai/ai_interface.h"
 #include "ai/grenade_ai_actions.h"
 #include "ai/gun_ai_actions.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "entity/entity.h"
 #include "items/gun.h"
@@ -40,7 +41,7 @@ void light_mech_combat_ai_goal::frame_advance_shooty(float dt, thought_condition
   angle_to_threat = owner->get_xz_rotation_to_point(at);
   if (!t->is_alive())
     return;
-  tracking_timer = std::max(0.0f, tracking_timer - dt);
+  count_down(tracking_timer, dt);
   if (condition_check(dt, far) == far)
   {
     vector3d point = at;

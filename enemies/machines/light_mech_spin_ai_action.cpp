@@ -58,8 +58,8 @@ void light_mech_spin_ai_action::going_out_of_service()
 
 bool light_mech_spin_ai_action::frame_advance(float dt)
 {
-  spin_timer = std::max(0.0f, spin_timer - dt);
-  wind_down_timer = std::max(0.0f, wind_down_timer - dt);
+  count_down(spin_timer, dt);
+  count_down(wind_down_timer, dt);
   entity* me = get_my_entity();
   if (!looping)
   {

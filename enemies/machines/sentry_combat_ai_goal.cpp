@@ -241,7 +241,7 @@ void sentry_combat_ai_goal::fire_deployed(float dt, entity& threat)
       a->set_target(at);
   if (!has_actions())
   {
-    burst_timer = std::max(0.0f, burst_timer - dt);
+    count_down(burst_timer, dt);
     if (burst_timer <= 0.0f)
     {
       burst_timer = firing_delay;

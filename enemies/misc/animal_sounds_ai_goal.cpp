@@ -43,7 +43,7 @@ bool animal_sounds_ai_goal::get_num(const pstring& name, float& value) const
   return get_tuning(tuning(), *this, name, value);
 }
 
-void animal_sounds_ai_goal::critical_processing(float dt) { howl_timer = std::max(0.0f, howl_timer - dt); }
+void animal_sounds_ai_goal::critical_processing(float dt) { count_down(howl_timer, dt); }
 
 float animal_sounds_ai_goal::calculate_priority(float dt)
 {

@@ -110,7 +110,7 @@ float path_test_ai_goal::frame_advance(float dt)
 {
   if (!going)
   {
-    wait_timer = std::max(0.0f, wait_timer - dt);
+    count_down(wait_timer, dt);
     const entity* hero = world_hero();
     if (wait_timer <= 0.0f && hero)
     {
@@ -198,7 +198,7 @@ float gun_test_ai_goal::frame_advance(float dt)
   aim_at_threat();
   if (!has_actions())
   {
-    fire_timer = std::max(0.0f, fire_timer - dt);
+    count_down(fire_timer, dt);
     if (fire_timer <= 0.0f)
       fire_volley();
   }

@@ -150,7 +150,7 @@ float web_yank_ai_goal::frame_advance(float dt)
   }
   if (launch_delay > 0.0f)
   {
-    launch_delay = std::max(0.0f, launch_delay - dt);
+    count_down(launch_delay, dt);
     if (launch_delay <= 0.0f)
       launch();
   }

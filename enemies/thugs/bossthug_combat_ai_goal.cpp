@@ -5,6 +5,7 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/gun_ai_actions.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
@@ -88,7 +89,7 @@ bool bossthug_combat_ai_goal::get_num(const pstring& name, float& value) const
 
 void bossthug_combat_ai_goal::critical_processing(float dt)
 {
-  taunt_timer = std::max(0.0f, taunt_timer - dt);
+  count_down(taunt_timer, dt);
   commando_ai_goal::critical_processing(dt);
 }
 
@@ -151,7 +152,7 @@ float bossthug_combat_ai_goal::frame_advance(float dt)
   entity* me = get_my_entity();
   relation.target = owner->get_current_threat().get_entity();
   relation.valid = 0;
-  hide_timer = std::max(0.0f, hide_timer - dt);
+  count_down(hide_timer, dt);
   if (evade_request)
     do_evade();
   if (!has_actions())

@@ -7,6 +7,7 @@
 #include "ai/use_melee_ai_action.h"
 #include "ai/weapon_handling_ai_actions.h"
 #include "core/script_handle.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "entity/entity.h"
 #include "items/gun.h"
@@ -149,17 +150,17 @@ void commando_ai_goal::critical_processing(float dt)
     sort_inventory();
   if (!in_service || !has_actions())
     for (float& t : arm_reload_timer)
-      t = std::max(0.0f, t - dt);
+      count_down(t, dt);
   for (int h = RIGHT; h <= LEFT; ++h)
   {
-    hold_timer[h] = std::max(0.0f, hold_timer[h] - dt);
+    count_down(hold_timer[h], dt);
     if (gun* g = current_gun(h); g && g->is_targeting() && !in_service)
       g->deactivate_targeting();
   }
-  boldness_timer = std::max(0.0f, boldness_timer - dt);
+  count_down(boldness_timer, dt);
   if (current_gun(RIGHT) || current_gun(LEFT))
   {
-    aim_error_timer = std::max(0.0f, aim_error_timer - dt);
+    count_down(aim_error_timer, dt);
     if (aim_error_timer <= 0.0f)
     {
       aim_error = draw_aim_error(accuracy);
@@ -168,7 +169,7 @@ void commando_ai_goal::critical_processing(float dt)
   }
   else
     aim_error_timer = 0.0f;
-  sniper_chance_timer = std::max(0.0f, sniper_chance_timer - dt);
+  count_down(sniper_chance_timer, dt);
   holster_after_combat(dt);
 }
 
@@ -186,7 +187,7 @@ void commando_ai_goal::holster_after_combat(float dt)
   }
   if (!(holster_delay > 0.0f || (holstering && !has_actions())))
     return;
-  holster_delay = std::max(0.0f, holster_delay - dt);
+  count_down(holster_delay, dt);
   if (holster_delay <= 0.0f)
   {
     sort_inventory();
@@ -573,7 +574,7 @@ bool commando_ai_goal::play_aim_animation(commando_weapon& w, int slot)
 
 void commando_ai_goal::watch_line_of_fire(float dt)
 {
-  friendly_fire_timer = std::max(0.0f, friendly_fire_timer - dt);
+  count_down(friendly_fire_timer, dt);
   for (int h = RIGHT; h <= LEFT; ++h)
   {
     if (fire_action[h] != 0 && !running_action(fire_action[h]))

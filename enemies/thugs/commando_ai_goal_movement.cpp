@@ -1,4 +1,5 @@
 #include "ai/ai_interface.h"
+#include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "entity/entity.h"
@@ -286,7 +287,7 @@ void commando_ai_goal::move_hiding(float dt)
   }
   else
   {
-    hiding_timer = std::max(0.0f, hiding_timer - dt);
+    count_down(hiding_timer, dt);
     if (hiding_timer <= 0.0f)
     {
       vector3d ambush;
@@ -315,7 +316,7 @@ void commando_ai_goal::move_hunting()
 
 void commando_ai_goal::move_flushing(float dt)
 {
-  flush_timer = std::max(0.0f, flush_timer - dt);
+  count_down(flush_timer, dt);
   const bool in_sight = owner->get_flag(ai_interface::flag_threat_in_sight);
   if (!in_sight && flush_timer > 0.0f)
     return;
@@ -328,7 +329,7 @@ void commando_ai_goal::move_sniping(float dt, float angle, float dist)
 {
   if (!owner->reached_dest())
     return;
-  sniper_bored_timer = std::max(0.0f, sniper_bored_timer - dt);
+  count_down(sniper_bored_timer, dt);
   const bool in_sight = owner->get_flag(ai_interface::flag_threat_in_sight);
   if (dist < snipe_too_close)
   {

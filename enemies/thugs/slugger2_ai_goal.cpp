@@ -161,11 +161,11 @@ float slugger2_ai_goal::calculate_priority(float dt)
 void slugger2_ai_goal::critical_processing(float dt)
 {
   if (!in_service || !action_running())
-    attack_timer = std::max(0.0f, attack_timer - dt);
+    count_down(attack_timer, dt);
   if (block_action != 0 && !running_action(block_action))
     block_action = 0;
   if (block_action == 0)
-    block_reload_timer = std::max(0.0f, block_reload_timer - dt);
+    count_down(block_reload_timer, dt);
   large_hit_fx.frame_advance(dt);
   small_hit_fx.frame_advance(dt);
   decide_block();
@@ -261,7 +261,7 @@ void slugger2_ai_goal::update_movement(float dt, float, float)
   const vector3d here = me->get_abs_position();
   const float dxz2 = xz_distance2(here, at);
   const float dy = at.y - here.y;
-  move_timer = std::max(0.0f, move_timer - dt);
+  count_down(move_timer, dt);
   if (block_action != 0 && running_action(block_action))
     owner->stop_movement(false);
   else
