@@ -2,6 +2,7 @@
 
 #include "core/script_handle.h"
 #include "entity/entity.h"
+#include "items/grenade.h"
 #include "items/gun.h"
 #include "items/item.h"
 #include "items/scanner.h"
@@ -248,4 +249,50 @@ TEST_F(item_lib_scripts, only_a_blaster_has_blaster_beams)
   EXPECT_TRUE(contains(reports, "gun::get_blaster_beam(): PISTOL is not a blaster")) << reports;
   EXPECT_EQ(script_word(0), 0u);
   EXPECT_EQ(script_word(4), 0u) << "a blaster that fired nothing has no beam";
+}
+
+// The weapon's fly script runs once for each grenade, from the next script pass, with the
+// grenade; clearing the grenade ends it. A weapon whose function is missing flies without.
+TEST_F(item_lib_scripts, a_fly_script_starts_with_each_grenade_and_ends_with_it)
+{
+  disc.write("items\\flier.ent", "NEWENT\nnode flier\nthrown\nchunkend\n");
+  disc.write("items\\flier.enx", write_item_section({"THROWN", 1}) +
+                                     write_thrown_item_effects_section("throw:\nfly_script bomb_flies\n"
+                                                                       "launch_force 1\nchunkend\n"));
+  known("flier");
+  disc.write("items\\lost.ent", "NEWENT\nnode lost\nthrown\nchunkend\n");
+  disc.write("items\\lost.enx", write_item_section({"THROWN", 1}) +
+                                    write_thrown_item_effects_section("throw:\nfly_script nobody_has_me\nchunkend\n"));
+  known("lost");
+  const std::string loaded = load("entity FLIER items\\flier pos 3 1 3 chunkend\n"
+                                  "entity LOST items\\lost pos 3 1 -3 chunkend\n",
+                                  "object _items global\nstatic 64\nfunction _items()\npsh imm 0\npop static _items 4\n"
+                                  "psh imm 0\npop static _items 8\nret\nend\n"
+                                  "function bomb_flies(entity)\npsh local -4\npop static _items 0\n"
+                                  "psh static _items 4\npsh imm 1\nadd\npop static _items 4\n"
+                                  "flying:\npsh static _items 8\npsh imm 1\nadd\npop static _items 8\n"
+                                  "bsl \"wait_frame()\"\nbra flying\nret\nend\n");
+  ASSERT_EQ(loaded, "");
+  frames(1);
+  auto* flier = dynamic_cast<thrown_item*>(named_item("FLIER"));
+  auto* lost = dynamic_cast<thrown_item*>(named_item("LOST"));
+  ASSERT_NE(flier, nullptr);
+  ASSERT_NE(lost, nullptr);
+  for (thrown_item* t : {flier, lost})
+  {
+    t->set_owner(hero());
+    t->set_count(5);
+    t->apply_effects(hero());
+  }
+  EXPECT_EQ(script_num(4), 0.0f) << "queued for the next script pass";
+  frames(3);
+  EXPECT_EQ(script_num(4), 1.0f) << "one thread, for the flier's grenade only";
+  EXPECT_EQ(script_entity(0), static_cast<entity*>(flier->last_grenade_spawned));
+  EXPECT_NE(static_cast<grenade*>(lost->last_grenade_spawned), nullptr) << "flies without its script";
+  const float flown = script_num(8);
+  EXPECT_GE(flown, 2.0f);
+  thrown_item::clear_all();
+  frames(3);
+  EXPECT_EQ(script_num(8), flown) << "cleared with its grenade";
+  EXPECT_EQ(reports, "");
 }

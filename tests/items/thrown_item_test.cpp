@@ -637,6 +637,37 @@ TEST_F(thrown_item_test, mirvs_fan_out_evenly_about_the_forward_axis_for_the_cau
   thrown_item::clear_all();
 }
 
+// Each mirv is spread off the fan and the next one turns on from where the spread left it.
+TEST_F(thrown_item_test, mirvs_of_a_spreading_item_keep_each_spread_as_the_fan_turns_on)
+{
+  write_thrown("scatter", write_thrown_item_effects_section("throw:\nlaunch_force 1\nlaunch_spread_deg 30\nchunkend\n"));
+  thrown_item* t =
+      held(write_thrown_item_effects_section("mirv:\nitem scatter\nnum_mirvs 4\nworld_mirv_spawn\nchunkend\n"));
+  ASSERT_NE(t, nullptr);
+  thrown_item* m = t->mirv_item;
+  ASSERT_NE(m, nullptr);
+  const vector3d at{1, 2, 1};
+  t->spawn_mirvs(grenade::PROXIMITY, at, {0, 0, 1}, nullptr, at, at);
+  const std::vector<grenade*>& mirvs = m->get_live_grenades();
+  ASSERT_EQ(mirvs.size(), 4u);
+  po quarter;
+  quarter.set_rot({0, 1, 0}, 90.0f * thrown_item::degrees_to_radians);
+  const float r = 0.70710677f;
+  const float half_cone = 15.0f * thrown_item::degrees_to_radians + 1e-4f;
+  vector3d unspread{r, r, 0};
+  float moved = 0.0f;
+  for (std::size_t i = 0; i < mirvs.size(); ++i)
+  {
+    const vector3d v = launch_of(mirvs[i]);
+    EXPECT_NEAR(v.length(), 1.0f, 1e-4f) << "mirv " << i;
+    EXPECT_LE(std::acos(std::min(1.0f, dot(v, unspread))), half_cone) << "mirv " << i << " within the cone";
+    moved = std::max(moved, (v - unspread).length());
+    unspread = quarter.non_affine_slow_xform(v);
+  }
+  EXPECT_GT(moved, 0.01f) << "the spread is applied";
+  thrown_item::clear_all();
+}
+
 TEST_F(thrown_item_test, a_detonator_sets_off_every_charge_wired_to_it_and_counts_them)
 {
   // The thrower carries a detonator of the weapon's as the weapon's hand-over would leave it.
