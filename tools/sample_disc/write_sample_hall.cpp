@@ -16,6 +16,9 @@
 // pillars up to its ceiling either side of its middle.
 // The security level's hall "security" is open inside [-8, 8] x [0, 4] x [-14, 10], a bare
 // room whose east wall carries the scanner.
+// The street level's hall "street" is open inside [-10, 10] x [0, 4] x [-16, 14]: a wall up to
+// the ceiling stands west of its middle for the armed thugs to hide behind. The developer
+// goals' test level's hall "street_dev" is the same.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -184,6 +187,18 @@ bool write_file(const char* path, const std::string& bytes)
 
 hall security_hall() { return {"security_hall", {-8, 0, -14}, {8, 4, 10}, {}, {}}; }
 
+hall street_hall()
+{
+  return {"street_hall", {-10, 0, -16}, {10, 4, 14}, {{{{-7, -1, 1}, {-4, 4, 2}}, rgba(170, 110, 90)}}, {}};
+}
+
+hall street_dev_hall()
+{
+  hall h = street_hall();
+  h.name = "street_dev_hall";
+  return h;
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -191,13 +206,14 @@ int main(int argc, char** argv)
     const char* name;
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
-                {"security", security_hall}};
+                {"security", security_hall}, {"street", street_hall},
+                {"street_dev", street_dev_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
