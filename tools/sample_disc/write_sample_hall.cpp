@@ -16,6 +16,8 @@
 // pillars up to its ceiling either side of its middle.
 // The security level's hall "security" is open inside [-8, 8] x [0, 4] x [-14, 10], a bare
 // room whose east wall carries the scanner.
+// The yard level's hall "yard" is open inside [-12, 12] x [0, 6] x [-16, 16], a bare yard
+// where the thugs and the machines stand.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -184,6 +186,8 @@ bool write_file(const char* path, const std::string& bytes)
 
 hall security_hall() { return {"security_hall", {-8, 0, -14}, {8, 4, 10}, {}, {}}; }
 
+hall yard_hall() { return {"yard_hall", {-12, 0, -16}, {12, 6, 16}, {}, {}}; }
+
 int main(int argc, char** argv)
 {
   const struct
@@ -191,13 +195,13 @@ int main(int argc, char** argv)
     const char* name;
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
-                {"security", security_hall}};
+                {"security", security_hall}, {"yard", yard_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|yard TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
