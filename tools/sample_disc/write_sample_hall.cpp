@@ -19,6 +19,8 @@
 // The street level's hall "street" is open inside [-10, 10] x [0, 4] x [-16, 14]: a wall up to
 // the ceiling stands west of its middle for the armed thugs to hide behind. The developer
 // goals' test level's hall "street_dev" is the same.
+// The yard level's hall "yard" is open inside [-12, 12] x [0, 6] x [-16, 16], a bare yard
+// where the thugs and the machines stand.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -199,6 +201,8 @@ hall street_dev_hall()
   return h;
 }
 
+hall yard_hall() { return {"yard_hall", {-12, 0, -16}, {12, 6, 16}, {}, {}}; }
+
 int main(int argc, char** argv)
 {
   const struct
@@ -207,13 +211,13 @@ int main(int argc, char** argv)
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
-                {"street_dev", street_dev_hall}};
+                {"street_dev", street_dev_hall}, {"yard", yard_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
