@@ -1,8 +1,11 @@
 #include "enemies/enemy_ai_makers.h"
 
 #include "ai/ai_makers.h"
+#include "enemies/bosses/duskel_melee_ai_goal.h"
+#include "enemies/bosses/duskel_rifle_ai_goal.h"
 #include "enemies/bosses/duskel_test_ai_goal.h"
 #include "enemies/bosses/harrake_circle2x_ai_goal.h"
+#include "enemies/bosses/harrake_circle_ai_goal.h"
 #include "enemies/bosses/harrake_side_ai_goals.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
@@ -39,9 +42,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
-    {"harrake_circle:", "HARRAKE_CIRCLE"},
-    {"duskel_melee:", "DUSKEL_MELEE"},
-    {"duskel_rifle:", "DUSKEL_RIFLE"},
     {"grimbo_miracle:", "NONE"},
     {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
@@ -95,6 +95,8 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<zelbore_rampage_ai_goal>(owner); });
   install_goal_maker("zelbore_test:", [](ai_interface* owner) { return std::make_unique<zelbore_test_ai_goal>(owner); });
   install_goal_maker("duskel_test:", [](ai_interface* owner) { return std::make_unique<duskel_test_ai_goal>(owner); });
+  install_goal_maker("duskel_melee:", [](ai_interface* owner) { return std::make_unique<duskel_melee_ai_goal>(owner); });
+  install_goal_maker("duskel_rifle:", [](ai_interface* owner) { return std::make_unique<duskel_rifle_ai_goal>(owner); });
   install_goal_maker("sentry_combat:", [](ai_interface* owner) { return std::make_unique<sentry_combat_ai_goal>(owner); });
   install_goal_maker("generic_turret:",
                      [](ai_interface* owner) { return std::make_unique<generic_turret_ai_goal>(owner); });
@@ -106,6 +108,8 @@ void install_enemy_ai_makers()
   install_goal_maker("slayer_combat:", [](ai_interface* owner) { return std::make_unique<slayer_combat_ai_goal>(owner); });
   install_goal_maker("harrake_circle2x:",
                      [](ai_interface* owner) { return std::make_unique<harrake_circle2X_ai_goal>(owner); });
+  install_goal_maker("harrake_circle:",
+                     [](ai_interface* owner) { return std::make_unique<harrake_circle_ai_goal>(owner); });
   install_goal_maker("harrake_defensive:",
                      [](ai_interface* owner) { return std::make_unique<harrake_defensive_ai_goal>(owner); });
   install_test_goal<harrake_test_ai_goal>("harrake_test:");

@@ -11,8 +11,11 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
+#include "entity/entity_id.h"
+#include "items/grenade.h"
 #include "items/gun.h"
 #include "items/item.h"
+#include "items/thrown_item.h"
 #include "items/visual_item.h"
 #include "world/intersection_queries.h"
 
@@ -559,4 +562,55 @@ duskel_break_rifle_ai_action* acquire_break_rifle(ai_goal* owner, gun* rifle)
   setup_slot9_anim(*a, "BREAK_RIFLE");
   a->set_rifle(rifle);
   return a;
+}
+
+entity* find_pit_target()
+{
+  return entity_manager::instance
+             ? entity_manager::instance->find_entity(entity_id("THROW_PIT_TARGET"), IGNORE_FLAVOR, true)
+             : nullptr;
+}
+
+float damage_taken_percent(const entity* e)
+{
+  const damage_interface* d = e ? e->damage_ifc() : nullptr;
+  if (!d || d->get_hit_points().maximum == 0)
+    return 0.0f;
+  const bounded_points& hp = d->get_hit_points();
+  return 100.0f * static_cast<float>(hp.maximum - hp.current) / static_cast<float>(hp.maximum);
+}
+
+bool may_dodge(const damage_info& hit, const ai_interface& ai)
+{
+  constexpr int blast_damage = 6;
+  constexpr int dodgeable_hit_flags = 0x2001;
+  const ai_goal* current = ai.get_current_goal();
+  return hit.type == blast_damage || (hit.tag & dodgeable_hit_flags) != 0 ||
+         (current && current->get_type() == pstring("PRONE"));
+}
+
+namespace
+{
+bool grenade_threatens(grenade& g, const vector3d& at, float margin)
+{
+  const thrown_item* weapon = g.get_weapon();
+  const float reach = margin + (weapon ? weapon->radius : 0.0f);
+  const vector3d to_me = at - g.get_abs_position();
+  if (to_me.length2() > reach * reach)
+    return false;
+  const physical_interface* phys = g.physical_ifc();
+  if (!phys)
+    return true;
+  return dot(phys->get_velocity(), to_me) > 0.0f || (g.is_a_rocket() && dot(g.get_abs_po().get_facing(), to_me) > 0.0f);
+}
+} // namespace
+
+void scan_incoming_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
+                            const std::function<void(grenade&)>& visit)
+{
+  // By index: a visit may launch or clear grenades.
+  const std::vector<grenade*>& all = thrown_item::all_grenades;
+  for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
+    if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_threatens(*g, at, margin))
+      visit(*g);
 }

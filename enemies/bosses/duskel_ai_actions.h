@@ -6,10 +6,14 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <functional>
 
 class ai_goal;
+class ai_interface;
 class entity;
+class grenade;
 class gun;
+struct damage_info;
 
 // Duskel's pooled attacks and special moments: a goal acquires one, sets it up, adds it and
 // ticks it until it reports finished. The animations raise the character's ATTACK signal at
@@ -174,3 +178,18 @@ duskel_lunging_machette_ai_action* acquire_lunging_machette(ai_goal* owner, cons
 duskel_long_jump_ai_action* acquire_long_jump(ai_goal* owner, const vector3d& destination, int jump_kind);
 // Set up as "BREAK_RIFLE" in slot 9 for the rifle.
 duskel_break_rifle_ai_action* acquire_break_rifle(ai_goal* owner, gun* rifle);
+
+// What duskel's goals share.
+
+// The world's "THROW_PIT_TARGET"; null without one.
+entity* find_pit_target();
+// The share of its full hit points the character has lost, in percent; 0 without hit points
+// to lose.
+float damage_taken_percent(const entity* e);
+// A hit duskel may cancel: blast damage, damage flags 0x2001, or any hit while prone.
+bool may_dodge(const damage_info& hit, const ai_interface& ai);
+// Visits, in launch order, each live grenade within margin plus its blast radius of the point
+// that moves toward it, or, not moving so, a rocket nosing toward it (one without physics
+// always counts); keep_on is asked before each grenade and ends the scan when false.
+void scan_incoming_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
+                            const std::function<void(grenade&)>& visit);

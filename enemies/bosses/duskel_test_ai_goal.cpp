@@ -6,7 +6,6 @@
 #include "enemies/class_wide_value.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
-#include "entity/entity_id.h"
 #include "entity/entity_placement.h"
 #include "items/item.h"
 
@@ -19,9 +18,7 @@ class_wide_value<vector3d> duskel_pos(vector3d(0.0f, 0.0f, 0.0f));
 
 vector3d pit_target()
 {
-  entity* pit = entity_manager::instance
-                    ? entity_manager::instance->find_entity(entity_id("THROW_PIT_TARGET"), IGNORE_FLAVOR, true)
-                    : nullptr;
+  const entity* pit = find_pit_target();
   return pit ? pit->get_abs_position() : vector3d(0.0f, 0.0f, 0.0f);
 }
 } // namespace

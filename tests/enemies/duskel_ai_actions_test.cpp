@@ -2,6 +2,7 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/damage_interface.h"
 #include "entity/physical_interface.h"
 #include "support/fight_fixture.h"
@@ -278,4 +279,21 @@ TEST_F(duskel_actions, a_throw_with_nothing_to_aim_at_goes_forward_and_up)
   EXPECT_NEAR(fallback->throw_direction.y, 0.7071f, 1e-3f);
   EXPECT_NEAR(fallback->throw_direction.z, 0.7071f, 1e-3f);
   fallback->release();
+}
+
+TEST_F(duskel_actions, the_grabbed_victims_loop_takes_its_variants_play_flags)
+{
+  for (bool reversed : {false, true})
+  {
+    const std::vector<std::string> keywords = reversed ? std::vector<std::string>{"reverse"} : std::vector<std::string>{};
+    animate(disc, the_hero, {{"IDLE", 1.0f}, {"GRAPPLE_LOOP", 1.0f, {}, keywords}});
+    auto* a = duskel_throw_ai_action::acquire(host.get());
+    a->setup(the_hero, {10.0f, 0.0f, 0.0f});
+    a->going_into_service();
+    const entity_anim_tree* loop = the_hero->get_anim_tree(11);
+    ASSERT_NE(loop, nullptr) << reversed;
+    EXPECT_TRUE(loop->get_control_a().has(0x205)) << reversed;
+    EXPECT_EQ(loop->get_control_a().has(0x2), reversed) << "517, or 519 for a reversed variant";
+    end(a);
+  }
 }

@@ -851,6 +851,15 @@ void ai_file_seeds()
                    "harrake_defensive: fire_delay 0 max_dist 20 num_feathers 2.5 bogus 1 chunkend\n"
                    "harrake_test: fidget_time 2 chunkend\n"));
   seed("fuzz_ai_file", "duskel.gpk", selected(2, "duskel_test: priority_mod 1.5 mystery 2 chunkend\n"));
+  seed("fuzz_ai_file", "harrake_circle.gpk",
+       selected(2, "harrake_circle: attack_delay 0 shield_time -1 num_feathers 3.5 ram_turn_rate_deg 45 "
+                   "ram_height 0 ram_percent 2 mystery 1 priority_mod 1.2 chunkend\n"));
+  seed("fuzz_ai_file", "duskel_fight.gpk",
+       selected(2, "duskel_rifle: reload_time 0 reload_time_var 3 aim_speed_mod 0 accuracy 2 "
+                   "rifle_multiplicative 1.5 bogus 2 priority_mod 1.5 chunkend\n"
+                   "duskel_melee: reload_time 1 potion_time 0 potion_time_var 0 potion_wait -2 rage_damage_mod 0 "
+                   "rage_reload_mod 2 dodge_chance 1 machette_spin_damage 12.9 max_dist_for_long_jump 0 mystery "
+                   "priority_mod 1 chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
