@@ -417,3 +417,31 @@ TEST_F(duskel_fight, grenades_coming_or_rockets_nosing_in_are_dodged)
   }
   thrown_item::clear_all();
 }
+
+TEST_F(duskel_fight, a_fight_runs_from_the_rifle_through_its_break_and_the_melee_down_to_the_death_goal)
+{
+  EXPECT_EQ(read_goals(boss, "death:"), "");
+  carry_machete();
+  auto* knives = new thrown_item(entity_id("KNIVES"), 0u);
+  knives->set_item_id(stringx("throw_knife"));
+  boss->add_item(knives);
+  rifle->ammo_per_clip = 2;
+  rifle->ammo_in_clip = 2;
+  std::vector<std::string> phases;
+  for (int i = 0; i < 900; ++i)
+  {
+    brain().set_current_threat(the_hero);
+    frames(1);
+    const std::string now = current();
+    if (!now.empty() && (phases.empty() || phases.back() != now))
+      phases.push_back(now);
+  }
+  ASSERT_GE(phases.size(), 2u);
+  EXPECT_EQ(phases.front(), "rifle");
+  EXPECT_EQ(phases.back(), "melee") << "the rifle phase does not come back";
+  EXPECT_TRUE(rifle_goal->rifle_broken);
+  boss->damage_ifc()->set_hit_points(0);
+  frames(2);
+  ASSERT_NE(brain().get_goal(pstring("DEATH")), nullptr);
+  EXPECT_EQ(brain().get_current_goal(), brain().get_goal(pstring("DEATH")));
+}
