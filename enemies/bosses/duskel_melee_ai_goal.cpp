@@ -17,6 +17,7 @@
 #include "world/intersection_queries.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -63,7 +64,6 @@ constexpr float long_jump_short = 4.0f;
 constexpr int long_jump_to_spot = 2;
 constexpr float grenade_margin_melee = 4.0f;
 constexpr float tiny_melee_length2 = 1e-10f;
-constexpr int pit_throw_hit_flags = 0x2001;
 } // namespace
 
 duskel_melee_ai_goal::duskel_melee_ai_goal(ai_interface* owner_in) : ai_goal(owner_in)

@@ -4,6 +4,8 @@
 #include "ai/ai_interface.h"
 #include "enemies/bosses/duskel_ai_actions.h"
 #include "entity/damage_interface.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
 #include "items/gun.h"
 #include "items/melee_item.h"
 #include "items/thrown_item.h"
@@ -341,4 +343,105 @@ TEST_F(duskel_fight, the_first_service_draws_the_machete_and_drinks_the_potion_i
   ASSERT_FALSE(recorded().empty());
   EXPECT_EQ(recorded().front().signature, "duskel_end_berserk(entity)");
   EXPECT_GT(melee_goal->potion_countdown, 0.0f);
+}
+
+TEST_F(duskel_fight, at_6_m_the_near_branch_holds_unless_berserk_shrinks_it)
+{
+  struct branch
+  {
+    const char* what;
+    bool berserk;
+    float attack_timer;
+    bool knives;
+    bool near;
+  };
+  const branch cases[] = {
+      {"calm", false, 5.0f, true, true},
+      {"berserk, reloading", true, 5.0f, true, false},
+      {"berserk, ready, with knives", true, 0.0f, true, true},
+      {"berserk, ready, without knives", true, 0.0f, false, false},
+  };
+  place(boss, {0.0f, 0.5f, -3.0f});
+  auto* knives = new thrown_item(entity_id("KNIVES"), 0u);
+  knives->set_item_id(stringx("throw_knife"));
+  boss->add_item(knives);
+  melee_goal->going_into_service();
+  for (const branch& c : cases)
+  {
+    melee_goal->dump_actions();
+    melee_goal->potion_countdown = 100.0f;
+    melee_goal->rage_time_left = 100.0f;
+    brain().flags2 = c.berserk ? (brain().flags2 | duskel_berserk_flag) : (brain().flags2 & ~duskel_berserk_flag);
+    brain().set_flag(ai_interface::flag_threat_in_sight, true);
+    melee_goal->attack_timer = c.attack_timer;
+    melee_goal->knives = c.knives ? knives : nullptr;
+    melee_goal->chasing = true;
+    melee_goal->frame_advance(frame);
+    EXPECT_EQ(!melee_goal->chasing, c.near) << c.what;
+  }
+}
+
+TEST_F(duskel_fight, grenades_coming_or_rockets_nosing_in_are_dodged)
+{
+  struct incoming
+  {
+    const char* what;
+    bool rocket;
+    float speed;
+    bool dodged;
+  };
+  const incoming cases[] = {
+      {"a grenade coming", false, 5.0f, true},
+      {"a grenade lying still", false, 0.0f, false},
+      {"a grenade going away", false, -5.0f, false},
+      {"a rocket at rest, its nose toward him", true, 0.0f, true},
+  };
+  auto* frag = new thrown_item(entity_id("FRAG"), 0u);
+  frag->radius = 1.0f;
+  boss->add_item(frag);
+  melee_goal->dodge_chance = 1.0f;
+  for (const incoming& c : cases)
+  {
+    thrown_item::clear_all();
+    frag->set_handheld_flag(thrown_item::ROCKET, c.rocket);
+    frag->spawn_grenade({0.0f, 0.0f, 1.0f}, 0.0f, true, {0.0f, 0.5f, -3.0f});
+    grenade* g = thrown_item::all_grenades.back();
+    place(g, {0.0f, 0.5f, -3.0f});
+    g->physical_ifc()->set_velocity(vector3d(0.0f, 0.0f, c.speed));
+    melee_goal->react = false;
+    rifle_goal->roll_request = false;
+    melee_goal->check_grenade_evasion();
+    rifle_goal->check_grenade_evasion();
+    EXPECT_EQ(melee_goal->react, c.dodged) << c.what;
+    EXPECT_EQ(rifle_goal->roll_request, c.dodged) << c.what;
+  }
+  thrown_item::clear_all();
+}
+
+TEST_F(duskel_fight, a_fight_runs_from_the_rifle_through_its_break_and_the_melee_down_to_the_death_goal)
+{
+  EXPECT_EQ(read_goals(boss, "death:"), "");
+  carry_machete();
+  auto* knives = new thrown_item(entity_id("KNIVES"), 0u);
+  knives->set_item_id(stringx("throw_knife"));
+  boss->add_item(knives);
+  rifle->ammo_per_clip = 2;
+  rifle->ammo_in_clip = 2;
+  std::vector<std::string> phases;
+  for (int i = 0; i < 900; ++i)
+  {
+    brain().set_current_threat(the_hero);
+    frames(1);
+    const std::string now = current();
+    if (!now.empty() && (phases.empty() || phases.back() != now))
+      phases.push_back(now);
+  }
+  ASSERT_GE(phases.size(), 2u);
+  EXPECT_EQ(phases.front(), "rifle");
+  EXPECT_EQ(phases.back(), "melee") << "the rifle phase does not come back";
+  EXPECT_TRUE(rifle_goal->rifle_broken);
+  boss->damage_ifc()->set_hit_points(0);
+  frames(2);
+  ASSERT_NE(brain().get_goal(pstring("DEATH")), nullptr);
+  EXPECT_EQ(brain().get_current_goal(), brain().get_goal(pstring("DEATH")));
 }
