@@ -16,6 +16,9 @@
 // pillars up to its ceiling either side of its middle.
 // The security level's hall "security" is open inside [-8, 8] x [0, 4] x [-14, 10], a bare
 // room whose east wall carries the scanner.
+// The zelbore level's hall "zelbore" is open inside [-14, 14] x [0, 10] x [-18, 18]: a street
+// at floor height with a train standing along its east side, x in [3, 7] and z in [-14, 14],
+// whose roof is 3 up.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -184,6 +187,11 @@ bool write_file(const char* path, const std::string& bytes)
 
 hall security_hall() { return {"security_hall", {-8, 0, -14}, {8, 4, 10}, {}, {}}; }
 
+hall zelbore_hall()
+{
+  return {"zelbore_hall", {-14, 0, -18}, {14, 10, 18}, {{{{3, -1, -14}, {7, 3, 14}}, rgba(170, 60, 50)}}, {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -191,13 +199,13 @@ int main(int argc, char** argv)
     const char* name;
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
-                {"security", security_hall}};
+                {"security", security_hall}, {"zelbore", zelbore_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|zelbore TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
