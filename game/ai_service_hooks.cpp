@@ -63,8 +63,9 @@ void print_ai_event(const char* text) { console::debug_output::print("tarnok: fr
 // A boss's blast shakes the camera; the headless run says so.
 void boss_shake_camera(const vector3d& source, float falloff, float shakeosity, float time)
 {
-  console::debug_output::print("tarnok: frame %u  camera shakes from <%.2f, %.2f, %.2f>: falloff %.1f, size %.2f, %.2f s\n",
-                               global_frame_counter, source.x, source.y, source.z, falloff, shakeosity, time);
+  console::debug_output::print(
+      "tarnok: frame %u  camera shakes from <%.2f, %.2f, %.2f>: falloff %.1f, size %.2f, %.2f s\n",
+      global_frame_counter, source.x, source.y, source.z, falloff, shakeosity, time);
   shake_camera(source, falloff, shakeosity, time);
 }
 

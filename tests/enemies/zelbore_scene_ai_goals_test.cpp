@@ -242,7 +242,8 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
       });
       ASSERT_NE(line, events().rend()) << c.distance;
       float x = -1.0f, y = -1.0f, z = -1.0f;
-      ASSERT_EQ(std::sscanf(line->c_str(), "zelbore ZELBORE attack blast jump to <%f, %f, %f>", &x, &y, &z), 3) << *line;
+      const int read = std::sscanf(line->c_str(), "zelbore ZELBORE attack blast jump to <%f, %f, %f>", &x, &y, &z);
+      ASSERT_EQ(read, 3) << *line;
       EXPECT_NEAR(z, c.distance - 20.0f, 0.05f) << "20 m short of the stand point, on the boss's side";
       EXPECT_NEAR(x, 0.0f, 1e-3f);
       EXPECT_NEAR(y, 1.0f, 1e-3f) << "the stand point is 1 m above the ground below the object";
