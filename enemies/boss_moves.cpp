@@ -15,6 +15,7 @@ namespace
 {
 constexpr float ground_probe = 1000.0f;
 constexpr float ground_lift = 0.25f;
+constexpr float probe_start_height = 0.5f;
 constexpr unsigned int ground_query = 0x2001;
 constexpr int max_numbered_markers = 1000;
 } // namespace
@@ -43,13 +44,15 @@ void stop_pad_rumble()
     g_boss_effect_hooks.stop_rumble();
 }
 
+vector3d probe_origin(const entity& e) { return e.get_abs_position() + vector3d(0.0f, probe_start_height, 0.0f); }
+
 std::optional<ground_hit> ground_below(const entity& e)
 {
   region_node* region = e.get_primary_region();
   if (!region)
     return std::nullopt;
-  const vector3d from = e.get_abs_position();
-  const vector3d to = from - vector3d(0.0f, ground_probe, 0.0f);
+  const vector3d from = probe_origin(e);
+  const vector3d to = from - vector3d(0.0f, ground_probe + probe_start_height, 0.0f);
   vector3d hit;
   vector3d normal;
   if (!find_intersection(from, to, region, ground_query, &hit, &normal, nullptr, nullptr))

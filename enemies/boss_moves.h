@@ -48,6 +48,9 @@ struct ground_hit
   vector3d normal;
 };
 
+// Where the probes below a character start: half a metre above its position, inside its body,
+// so that feet resting on a surface still find it.
+vector3d probe_origin(const entity& e);
 // The world 1000 m straight below the character within its primary region, lifted a quarter
 // metre off the surface; none without a region or a hit.
 std::optional<ground_hit> ground_below(const entity& e);

@@ -60,6 +60,15 @@ void boss_stop_rumble()
 
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
 
+// A boss's blast shakes the camera; the headless run says so.
+void boss_shake_camera(const vector3d& source, float falloff, float shakeosity, float time)
+{
+  console::debug_output::print(
+      "tarnok: frame %u  camera shakes from <%.2f, %.2f, %.2f>: falloff %.1f, size %.2f, %.2f s\n",
+      global_frame_counter, source.x, source.y, source.z, falloff, shakeosity, time);
+  shake_camera(source, falloff, shakeosity, time);
+}
+
 float game_control_state(int control) { return input_mgr::instance ? input_mgr::instance->get_control_state(control) : 0.0f; }
 float game_control_delta(int control) { return input_mgr::instance ? input_mgr::instance->get_control_delta(control) : 0.0f; }
 } // namespace
@@ -76,7 +85,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
   g_ai_service_hooks.control_state = game_control_state;
   g_ai_service_hooks.control_delta = game_control_delta;
-  g_boss_effect_hooks = {shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
+  g_boss_effect_hooks = {boss_shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
 }
 
 void remove_ai_service_hooks()

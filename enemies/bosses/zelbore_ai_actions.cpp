@@ -666,10 +666,11 @@ void zelbore_blast_jump_ai_action::fly(entity& me)
   const physical_interface* phys = me.physical_ifc();
   if (!region || (phys && !phys->is_effectively_standing()))
     return;
-  const vector3d from = me.get_abs_position();
+  const vector3d from = probe_origin(me);
+  const vector3d to = me.get_abs_position() - up_axis * land_probe;
   vector3d hit;
   vector3d normal;
-  if (!find_intersection(from, from - up_axis * land_probe, region, land_query, &hit, &normal, nullptr, nullptr))
+  if (!find_intersection(from, to, region, land_query, &hit, &normal, nullptr, nullptr))
     return;
   land_leap(me);
   play(get_ai_interface(), forward ? "BLAST_JUMP_LAND_F" : "BLAST_JUMP_LAND_B", boss_move_slot, loop_once);

@@ -895,7 +895,8 @@ bool zelbore_battle_ai_goal::run_and_jump_goto(const vector3d& destination, cons
     travel_destination = destination;
     travel_leg = 2;
     travelling = true;
-    ai_event_line("zelbore %s journey run", get_my_entity()->get_name().c_str());
+    ai_event_line("zelbore %s journey run to <%.2f, %.2f, %.2f>", get_my_entity()->get_name().c_str(), destination.x,
+                  destination.y, destination.z);
   }
   return travelling;
 }
@@ -978,7 +979,10 @@ bool zelbore_battle_ai_goal::continue_running_and_jumping()
     break;
   case 3:
     if (!arrived)
-      ai_event_line("zelbore %s journey arrived", me->get_name().c_str());
+    {
+      const vector3d at = me->get_abs_position();
+      ai_event_line("zelbore %s journey arrived at <%.2f, %.2f, %.2f>", me->get_name().c_str(), at.x, at.y, at.z);
+    }
     arrived = true;
     owner->face_point(target_position(), 1.0f);
     break;

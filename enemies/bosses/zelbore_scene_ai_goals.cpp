@@ -38,6 +38,8 @@ constexpr float search_radius = 1000.0f;
 constexpr int sturdiest = 4;
 constexpr float stand_probe = 1000.0f;
 constexpr unsigned int stand_query = 3;
+constexpr int own_face_limit = 4;
+constexpr float own_face_step = 0.01f;
 constexpr float jump_beyond2 = 900.0f;
 constexpr float jump_short = 20.0f;
 constexpr float stop_near2 = 25.0f;
@@ -51,6 +53,24 @@ entity* alive_by_handle(uint32_t handle)
 }
 
 int hit_points_of(const entity* e) { return e->damage_ifc()->get_hit_points().current; }
+
+// The first surface below the object's position that is not the object's own: a probe from
+// inside a prop meets its underside first.
+bool ground_below_object(entity& t, vector3d& hit, vector3d& normal)
+{
+  vector3d from = t.get_abs_position();
+  const vector3d to = from - vector3d(0.0f, stand_probe, 0.0f);
+  for (int tries = 0; tries < own_face_limit; ++tries)
+  {
+    entity* hit_entity = nullptr;
+    if (!find_intersection(from, to, t.get_primary_region(), stand_query, &hit, &normal, nullptr, &hit_entity))
+      return false;
+    if (hit_entity != &t)
+      return true;
+    from = hit - vector3d(0.0f, own_face_step, 0.0f);
+  }
+  return false;
+}
 
 float flat_distance2(const vector3d& a, const vector3d& b)
 {
@@ -316,7 +336,8 @@ void zelbore_rampage_ai_goal::head_for_stand_point()
   if (d.length2() >= jump_beyond2)
   {
     const vector3d landing = stand_point - d * (jump_short / d.length());
-    ai_event_line("zelbore %s attack blast jump", me->get_name().c_str());
+    ai_event_line("zelbore %s attack blast jump to <%.2f, %.2f, %.2f>", me->get_name().c_str(), landing.x, landing.y,
+                  landing.z);
     add_action(acquire_blast_jump(this, landing, zelbore_blast_jump_ai_action::to_point, ring_damage, ring_radius,
                                   ring_force));
     jumping = true;
@@ -334,15 +355,10 @@ void zelbore_rampage_ai_goal::choose_next_object()
   if (!find_target())
     return;
   entity* t = live_target();
-  const vector3d at = t->get_abs_position();
   vector3d hit;
   vector3d normal;
   // Nothing below the object: it is stood next to where it is.
-  if (find_intersection(at, at - vector3d(0.0f, stand_probe, 0.0f), t->get_primary_region(), stand_query, &hit,
-                        &normal, nullptr, nullptr))
-    stand_point = hit + normal;
-  else
-    stand_point = at;
+  stand_point = ground_below_object(*t, hit, normal) ? hit + normal : t->get_abs_position();
   ai_event_line("zelbore %s rampage target %s", get_my_entity()->get_name().c_str(), t->get_name().c_str());
   head_for_stand_point();
   aim_head(*t);

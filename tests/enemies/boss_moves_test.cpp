@@ -38,6 +38,13 @@ TEST_F(boss_moves, ground_below_is_lifted_off_the_floor_and_missing_without_a_re
   EXPECT_NEAR(g->point.x, 1.0f, 1e-4f);
   EXPECT_NEAR(g->normal.y, 1.0f, 1e-4f);
 
+  // Feet resting on the floor: the probe starts inside the body, so the floor is still found.
+  entity* standing = fighter("STANDING", {-1.0f, 0.0f, 1.0f});
+  frames(1);
+  const std::optional<ground_hit> under_feet = ground_below(*standing);
+  ASSERT_TRUE(under_feet.has_value()) << "a character standing exactly on the floor finds it";
+  EXPECT_NEAR(under_feet->point.y, 0.25f, 1e-3f);
+
   entity loose(entity_id("LOOSE"), ENTITY, 0);
   po where = po_identity_matrix;
   where.set_position({3.0f, 2.0f, 0.0f});

@@ -263,6 +263,27 @@ TEST_F(zelbore_actions, a_weak_ring_pulses_once_and_a_ring_without_trigger_gives
   EXPECT_EQ(hooks(), (std::vector<std::string>{"zelbore_ring_charge(entity,vector3d)"}));
 }
 
+TEST_F(zelbore_actions, a_boss_standing_exactly_on_the_floor_rings_from_the_floor)
+{
+  po on_floor = boss->get_rel_po();
+  on_floor.set_position({0.0f, 0.0f, 0.0f});
+  boss->set_rel_po(on_floor);
+  boss->dirty_family(false);
+  frames(1);
+  auto* a = take<zelbore_blast_ring_ai_action>();
+  a->weak = true;
+  a->damage = 20;
+  a->going_into_service();
+  const int before = hero_points();
+  release_frame(*a);
+  EXPECT_EQ(hero_points(), before - 20) << "the ground below the feet is found, so the ring goes off";
+  const hook_call* blast = last_hook("zelbore_weak_ring_blast(entity,vector3d)");
+  ASSERT_NE(blast, nullptr);
+  EXPECT_NEAR(blast->args[1].vec.y, 0.25f, 1e-3f) << "a quarter metre off the floor";
+  a->going_out_of_service();
+  a->release();
+}
+
 TEST_F(zelbore_actions, with_no_ground_below_the_ring_skips_its_blast_and_hooks_get_the_boss_position)
 {
   boss->set_primary_region(nullptr);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,11 @@ bool mentions(const std::string& s, const char* prefix) { return s.find(prefix) 
 class zelbore_scenes : public fight_fixture
 {
 protected:
+  // The room the fight is in.
+  virtual terrain_source room() const { return box_room_terrain(); }
   void SetUp() override
   {
-    fight_fixture::SetUp();
+    load(room());
     boss = fighter("ZELBORE", {0.0f, 0.5f, 0.0f});
     animate(disc, boss,
             {{"IDLE", 1.0f},
@@ -80,6 +84,18 @@ protected:
 
   entity* boss = nullptr;
   std::vector<gun*> gauntlets;
+};
+
+// The same on a field 80 m across, for the long ways the rampage jumps; its event lines kept.
+class zelbore_field : public zelbore_scenes
+{
+protected:
+  terrain_source room() const override { return hall_terrain({-40.0f, 0.0f, -40.0f}, {40.0f, 10.0f, 40.0f}, {}); }
+  static std::vector<std::string>& events()
+  {
+    static std::vector<std::string> lines;
+    return lines;
+  }
 };
 } // namespace
 
@@ -189,4 +205,51 @@ TEST_F(zelbore_scenes, the_rampage_picks_sturdy_objects_knocks_back_enemies_and_
   EXPECT_TRUE(goal->has_actions()) << "an enemy within 3 m gets a weak ring";
   EXPECT_NE(the_hero, nullptr);
   goal->dump_actions();
+}
+
+TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_runs_to_a_nearer_one)
+{
+  auto* goal = read<zelbore_rampage_ai_goal>("zelbore_rampage:\nchunkend", "ZELBORE_RAMPAGE");
+  ASSERT_NE(goal, nullptr);
+  const auto saved_line = g_ai_service_hooks.event_line;
+  g_ai_service_hooks.event_line = [](const char* text) { events().push_back(text); };
+  // Each object in turn stands due north of the boss.
+  struct
+  {
+    float distance;
+    bool jumps;
+  } cases[] = {{35.0f, true}, {30.5f, true}, {29.0f, false}, {10.0f, false}};
+  for (const auto& c : cases)
+  {
+    const std::string name = "FAR_PROP" + std::to_string(static_cast<int>(c.distance * 10.0f));
+    entity* prop = add_prop(name.c_str(), {0.0f, 0.5f, c.distance}, {0.3f, 0.3f, 0.3f});
+    give_damage(prop, 50);
+    // The hand-run step is the goal's alone.
+    goal->enabled = false;
+    frames(1);
+    goal->target = 0;
+    goal->retarget_timer = 0.0f;
+    goal->frame_advance(frame);
+    ASSERT_EQ(script_handles::find_as<entity>(goal->target), prop) << c.distance;
+    EXPECT_EQ(goal->jumping, c.jumps) << c.distance;
+    EXPECT_EQ(goal->has_actions(), c.jumps) << c.distance;
+    if (!c.jumps)
+      EXPECT_FALSE(goal->has_actions()) << "a nearer object is run to";
+    if (c.jumps)
+    {
+      const auto line = std::find_if(events().rbegin(), events().rend(), [](const std::string& e) {
+        return mentions(e, "zelbore ZELBORE attack blast jump to");
+      });
+      ASSERT_NE(line, events().rend()) << c.distance;
+      float x = -1.0f, y = -1.0f, z = -1.0f;
+      const int read = std::sscanf(line->c_str(), "zelbore ZELBORE attack blast jump to <%f, %f, %f>", &x, &y, &z);
+      ASSERT_EQ(read, 3) << *line;
+      EXPECT_NEAR(z, c.distance - 20.0f, 0.05f) << "20 m short of the stand point, on the boss's side";
+      EXPECT_NEAR(x, 0.0f, 1e-3f);
+      EXPECT_NEAR(y, 1.0f, 1e-3f) << "the stand point is 1 m above the ground below the object";
+    }
+    goal->dump_actions();
+    prop->damage_ifc()->set_hit_points(0);
+  }
+  g_ai_service_hooks.event_line = saved_line;
 }
