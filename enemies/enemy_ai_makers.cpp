@@ -5,6 +5,7 @@
 #include "enemies/bosses/harrake_circle2x_ai_goal.h"
 #include "enemies/bosses/harrake_side_ai_goals.h"
 #include "enemies/bosses/quillane_combat_ai_goal.h"
+#include "enemies/bosses/quillane_hide_ai_goal.h"
 #include "enemies/bosses/quillane_test_ai_goal.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
@@ -38,7 +39,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"quillane_hide:", "QUILLANE_HIDE"},
     {"harrake_circle:", "HARRAKE_CIRCLE"},
     {"duskel_melee:", "DUSKEL_MELEE"},
     {"duskel_rifle:", "DUSKEL_RIFLE"},
@@ -112,4 +112,5 @@ void install_enemy_ai_makers()
   install_test_goal<quillane_test_ai_goal>("quillane_test:");
   install_goal_maker("quillane_combat:",
                      [](ai_interface* owner) { return std::make_unique<quillane_combat_ai_goal>(owner); });
+  install_goal_maker("quillane_hide:", [](ai_interface* owner) { return std::make_unique<quillane_hide_ai_goal>(owner); });
 }
