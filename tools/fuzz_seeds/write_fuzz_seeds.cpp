@@ -851,6 +851,10 @@ void ai_file_seeds()
                    "harrake_defensive: fire_delay 0 max_dist 20 num_feathers 2.5 bogus 1 chunkend\n"
                    "harrake_test: fidget_time 2 chunkend\n"));
   seed("fuzz_ai_file", "duskel.gpk", selected(2, "duskel_test: priority_mod 1.5 mystery 2 chunkend\n"));
+  seed("fuzz_ai_file", "quillane.gpk",
+       selected(2, "quillane_combat: fidget_time 4 non_face_enemy mystery 2 priority_mod 1.5 chunkend\n"
+                   "quillane_hide: min_y -2 max_y 12.5 fidget_time_var 1 bogus 3 chunkend\n"
+                   "quillane_test: fidget_vo_time 0 immobile_idle chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
