@@ -7,6 +7,9 @@
 #include "enemies/bosses/harrake_circle2x_ai_goal.h"
 #include "enemies/bosses/harrake_circle_ai_goal.h"
 #include "enemies/bosses/harrake_side_ai_goals.h"
+#include "enemies/bosses/quillane_combat_ai_goal.h"
+#include "enemies/bosses/quillane_hide_ai_goal.h"
+#include "enemies/bosses/quillane_test_ai_goal.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
@@ -42,6 +45,9 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_combat:", "QUILLANE_COMBAT"},
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
+    {"harrake_circle:", "HARRAKE_CIRCLE"},
+    {"duskel_melee:", "DUSKEL_MELEE"},
+    {"duskel_rifle:", "DUSKEL_RIFLE"},
     {"grimbo_miracle:", "NONE"},
     {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
@@ -113,4 +119,8 @@ void install_enemy_ai_makers()
   install_goal_maker("harrake_defensive:",
                      [](ai_interface* owner) { return std::make_unique<harrake_defensive_ai_goal>(owner); });
   install_test_goal<harrake_test_ai_goal>("harrake_test:");
+  install_test_goal<quillane_test_ai_goal>("quillane_test:");
+  install_goal_maker("quillane_combat:",
+                     [](ai_interface* owner) { return std::make_unique<quillane_combat_ai_goal>(owner); });
+  install_goal_maker("quillane_hide:", [](ai_interface* owner) { return std::make_unique<quillane_hide_ai_goal>(owner); });
 }

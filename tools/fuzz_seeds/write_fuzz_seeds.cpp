@@ -860,6 +860,10 @@ void ai_file_seeds()
                    "duskel_melee: reload_time 1 potion_time 0 potion_time_var 0 potion_wait -2 rage_damage_mod 0 "
                    "rage_reload_mod 2 dodge_chance 1 machette_spin_damage 12.9 max_dist_for_long_jump 0 mystery "
                    "priority_mod 1 chunkend\n"));
+  seed("fuzz_ai_file", "quillane.gpk",
+       selected(2, "quillane_combat: fidget_time 4 non_face_enemy mystery 2 priority_mod 1.5 chunkend\n"
+                   "quillane_hide: min_y -2 max_y 12.5 fidget_time_var 1 bogus 3 chunkend\n"
+                   "quillane_test: fidget_vo_time 0 immobile_idle chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "

@@ -1,0 +1,266 @@
+#include "enemies/bosses/quillane_combat_ai_goal.h"
+
+#include "ai/ai_auto_aim.h"
+#include "ai/anim_ai_action.h"
+#include "ai/combo_move_ai_action.h"
+#include "enemies/bosses/quillane_ai_actions.h"
+#include "entity/damage_interface.h"
+#include "entity/entity_placement.h"
+#include "items/gun.h"
+#include "support/fight_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace
+{
+constexpr float frame = 1.0f / 30.0f;
+constexpr int never = 32767;
+constexpr int always = 0;
+
+// The boss at the origin facing +z with its fight read from its AI file, the hero in front.
+class quillane_combat : public fight_fixture
+{
+protected:
+  void SetUp() override
+  {
+    fight_fixture::SetUp();
+    boss = fighter("QUILLANE", {0.0f, 0.0f, 0.0f});
+    animate(disc, boss,
+            {{"IDLE", 1.0f},
+             {"PUNCH", 0.5f},
+             {"TAIL_ATTACK", 0.5f},
+             {"ROLL_R", 0.5f},
+             {"ROLL_L", 0.5f},
+             {"PUNCH_GROUND", 0.5f},
+             {"TAIL_BLAST_LAUNCH", 0.2f},
+             {"TAIL_BLAST_LOOP", 1.0f},
+             {"TAIL_BLAST_LAND", 0.2f}});
+    read_goals(boss, "quillane_combat:\nchunkend");
+    goal = dynamic_cast<quillane_combat_ai_goal*>(boss->ai_ifc()->get_goal(pstring("QUILLANE_COMBAT")));
+    the_hero = hero({0.0f, 0.0f, 4.0f});
+    give_damage(the_hero, 1000);
+    give_damage(boss, 1000);
+    world->set_hero(0, the_hero);
+    boss->ai_ifc()->set_current_threat(the_hero);
+  }
+  gun* give_laser()
+  {
+    auto* g = new gun(entity_id("QUILLANE_LASER"), ITEM, 0u);
+    g->set_item_id(stringx("qln_laser"));
+    g->name = stringx("QUILLANE_LASER");
+    g->min_range = 0.0f;
+    g->max_range = 3.0f;
+    g->ammo_per_clip = 100;
+    g->ammo_in_clip = 100;
+    g->safety_on = false;
+    boss->add_item(g);
+    return g;
+  }
+  ai_auto_aim* give_aimer()
+  {
+    return boss->ai_ifc()->add_aimer(std::make_unique<ai_auto_aim>(boss->ai_ifc(), pstring("QLN_HORIZONTAL")));
+  }
+  void place_hero(float z) { entity_set_abs_position(the_hero, {0.0f, 0.0f, z}); }
+
+  entity* boss = nullptr;
+  entity* the_hero = nullptr;
+  quillane_combat_ai_goal* goal = nullptr;
+};
+} // namespace
+
+TEST_F(quillane_combat, melee_mode_first_then_vexla_after_its_timer_once_engaged_or_after_enough_damage)
+{
+  ASSERT_NE(goal, nullptr);
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
+  goal->going_into_service();
+  goal->melee_mode_timer = 0.0f;
+  goal->critical_processing(frame);
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode) << "not before the hero came within 5 m";
+
+  place_hero(3.0f);
+  goal->frame_advance(frame);
+  EXPECT_TRUE(goal->engaged);
+  EXPECT_GE(goal->melee_mode_timer, 10.0f);
+  EXPECT_LE(goal->melee_mode_timer, 15.0f);
+  goal->dump_actions();
+  goal->melee_mode_timer = 0.01f;
+  goal->critical_processing(frame);
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::vexla_mode);
+  EXPECT_GE(goal->vexla_mode_timer, 12.5f);
+
+  // 200 melee damage in vexla mode brings it back; the sum is reset.
+  goal->apply_melee_damage(200);
+  goal->frame_advance(frame);
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
+  EXPECT_EQ(goal->melee_damage_taken, 0);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, a_weapon_hit_in_vexla_mode_brings_melee_mode_back_at_once)
+{
+  gun* laser_gun = give_laser();
+  goal->going_into_service();
+  goal->mode = quillane_combat_ai_goal::vexla_mode;
+  hit(boss, laser_gun, 10, DAMAGE_GUN, {0.0f, 0.0f, -1.0f});
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, a_close_hero_makes_the_boss_hop_back_every_three_seconds_or_so)
+{
+  goal->going_into_service();
+  place_hero(3.0f);
+  goal->hop_timer = 0.0f;
+  goal->frame_advance(frame);
+  EXPECT_TRUE(boss->ai_ifc()->is_jockeying());
+  EXPECT_GE(goal->hop_timer, 2.5f);
+  EXPECT_LE(goal->hop_timer, 3.5f);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, a_perch_makes_the_boss_invulnerable_until_its_laser_fires)
+{
+  gun* laser_gun = give_laser();
+  give_aimer();
+  goal->going_into_service();
+  goal->mode = quillane_combat_ai_goal::vexla_mode;
+  goal->moving = true;
+  goal->target.target = the_hero;
+  boss->ai_ifc()->set_reached_dest(true);
+  // Landing needs a boss that is not upright (an upright one jumps on at once): lay it on a wall.
+  entity_set_abs_po(boss, po(vector3d(0.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f)));
+  goal->update_movement(frame);
+  EXPECT_TRUE(goal->perched);
+  EXPECT_TRUE(boss->get_ext_flag(EXFLAG_INVULNERABLE));
+  const int before = boss->damage_ifc()->get_hit_points().current;
+  hit(boss, the_hero, 50, DAMAGE_MELEE, {0.0f, 0.0f, -1.0f});
+  EXPECT_EQ(boss->damage_ifc()->get_hit_points().current, before);
+
+  goal->laser_pause_timer = 0.0f;
+  goal->update_attacks(frame);
+  ASSERT_TRUE(goal->charging);
+  EXPECT_TRUE(goal->advanced_charge) << "a perched shot charges";
+  EXPECT_EQ(recorded().back().signature, "quillane_laser_blast_advanced_charge(entity,num)");
+  goal->charge_timer = 0.0f;
+  goal->update_attacks(frame);
+  EXPECT_FALSE(goal->charging);
+  EXPECT_FALSE(boss->get_ext_flag(EXFLAG_INVULNERABLE));
+  (void)laser_gun;
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, without_its_aimer_the_laser_neither_aims_nor_fires)
+{
+  gun* laser_gun = give_laser();
+  goal->going_into_service();
+  goal->target.target = the_hero;
+  EXPECT_EQ(goal->get_aimer(), nullptr);
+  EXPECT_FALSE(goal->can_execute_attack(quillane_combat_ai_goal::ATTACK_LASER));
+  goal->charging = true;
+  goal->shoot_laser();
+  EXPECT_FALSE(goal->fired);
+  EXPECT_EQ(laser_gun->shots_fired, 0);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, requests_follow_range_and_a_melee_request_waits_three_seconds_at_most)
+{
+  struct request_case
+  {
+    float z;
+    std::initializer_list<int> draws;
+    bool allow_melee;
+    quillane_combat_ai_goal::QuillaneAttack expected;
+  } cases[] = {
+      {8.0f, {always}, true, quillane_combat_ai_goal::ATTACK_MELEE},
+      {8.0f, {always}, false, quillane_combat_ai_goal::ATTACK_LASER},
+      {2.0f, {always, always}, true, quillane_combat_ai_goal::ATTACK_GRAB},
+      {2.0f, {always, never}, true, quillane_combat_ai_goal::ATTACK_COMBO},
+      {4.0f, {14000}, true, quillane_combat_ai_goal::ATTACK_GROUND_PUNCH},
+      {4.0f, {27000}, false, quillane_combat_ai_goal::ATTACK_MELEE},
+      {4.0f, {never}, false, quillane_combat_ai_goal::ATTACK_LASER},
+  };
+  for (const request_case& c : cases)
+  {
+    place_hero(c.z);
+    goal->target.target = the_hero;
+    goal->target.valid = 0;
+    enemy_random::clear_queue();
+    enemy_random::queue(c.draws);
+    EXPECT_EQ(goal->request_attack(c.allow_melee), c.expected) << c.z;
+  }
+  // A melee blow that the hero is too far for: the request stands for 3 s, then a new one.
+  enemy_random::clear_queue();
+  place_hero(5.5f);
+  goal->going_into_service();
+  goal->melee_pause_timer = goal->laser_pause_timer = 0.0f;
+  goal->chosen_attack = quillane_combat_ai_goal::ATTACK_MELEE;
+  goal->give_up_timer = 3.0f;
+  goal->target.target = the_hero;
+  goal->target.valid = 0;
+  int waited = 0;
+  while (goal->give_up_timer > 0.0f && waited < 200)
+  {
+    goal->update_attacks(frame);
+    ++waited;
+    EXPECT_EQ(goal->chosen_attack, quillane_combat_ai_goal::ATTACK_MELEE);
+  }
+  EXPECT_NEAR(waited, 90, 1);
+  enemy_random::queue({31000});
+  goal->update_attacks(frame);
+  EXPECT_FLOAT_EQ(goal->give_up_timer, 3.0f - frame) << "a new request re-armed it";
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, evades_roll_or_counter_and_the_reaction_stays_off_after_one)
+{
+  goal->going_into_service();
+  // A blast with no attacker, r 0 twice: evade with counters; the counter chance passes and a
+  // ground punch follows.
+  enemy_random::queue({always, always, always});
+  hit(boss, nullptr, 10, DAMAGE_BLAST, {0.0f, 0.0f, -1.0f});
+  EXPECT_FALSE(goal->reacting);
+  ASSERT_TRUE(goal->has_actions());
+  EXPECT_EQ(quillane_punch_ground_attack_ai_action::used_count(), 1u);
+  goal->dump_actions();
+  const int taken = goal->melee_damage_taken;
+  hit(boss, nullptr, 10, DAMAGE_BLAST, {0.0f, 0.0f, -1.0f});
+  EXPECT_EQ(goal->melee_damage_taken, taken) << "no counting until the goal re-enters service";
+  goal->going_out_of_service();
+
+  // Without counters the boss rolls right when its right side is clear.
+  goal->going_into_service();
+  goal->target.target = the_hero;
+  const std::size_t rolls = anim_ai_action::used_count();
+  goal->evade(false);
+  EXPECT_EQ(anim_ai_action::used_count(), rolls + 1);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, a_jump_punch_is_countered_by_a_tail_blast_and_a_combo_clears_its_trails)
+{
+  goal->going_into_service();
+  hit(boss, the_hero, 10, DAMAGE_MELEE, {0.0f, 0.0f, -1.0f}, "", {0.0f, 0.0f, 0.0f}, 0x200000 | 0x20);
+  EXPECT_EQ(boss->damage_ifc()->get_last_hit().amount, 0) << "the hit is cancelled";
+  EXPECT_EQ(quillane_tail_attack_ai_action::used_count(), 1u);
+  goal->dump_actions();
+
+  place_hero(1.5f);
+  goal->target.target = the_hero;
+  goal->target.valid = 0;
+  goal->do_combo_now();
+  EXPECT_NE(goal->get_combo_action(), nullptr);
+  EXPECT_FALSE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+  goal->dump_actions();
+  goal->update_trails(frame);
+  EXPECT_EQ(goal->get_combo_action(), nullptr);
+  EXPECT_TRUE(boss->ai_ifc()->get_flag(ai_interface::flag_hit_reactions));
+  EXPECT_TRUE(boss->ai_ifc()->get_flag(ai_interface::flag_knockdowns));
+  for (int i = 0; i < 8; i += 2)
+    if (entity* m = goal->limb_marker(i))
+      EXPECT_FALSE(m->is_motion_trailed());
+  goal->going_out_of_service();
+}
