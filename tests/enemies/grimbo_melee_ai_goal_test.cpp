@@ -6,6 +6,9 @@
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
+#include "items/thrown_item.h"
 #include "support/fight_fixture.h"
 #include "tools/combo_file_writer.h"
 
@@ -368,4 +371,153 @@ TEST_F(melee_goal, a_missing_limb_bone_is_reported_once_by_name)
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_NE(g->get_trail_marker(0), nullptr) << "the other limbs keep theirs";
   EXPECT_EQ(g->get_trail_marker(6), nullptr);
+}
+
+TEST_F(melee_goal, grenades_coming_from_others_make_him_roll_his_own_never)
+{
+  ASSERT_NE(goal, nullptr);
+  goal->going_into_service();
+  auto* own = new thrown_item(entity_id("GRIMBO_FRAG"), 0u);
+  own->radius = 1.0f;
+  grimbo->add_item(own);
+  auto* theirs = new thrown_item(entity_id("HERO_FRAG"), 0u);
+  theirs->radius = 1.0f;
+  the_hero->add_item(theirs);
+  struct grenade_case
+  {
+    thrown_item* weapon;
+    float dir;
+    bool rolls;
+    const char* what;
+  } cases[] = {{own, -1.0f, false, "his own"}, {theirs, 1.0f, false, "moving away"}, {theirs, -1.0f, true, "coming"}};
+  for (const grenade_case& c : cases)
+  {
+    thrown_item::clear_all();
+    goal->dump_actions();
+    goal->listening = true;
+    c.weapon->spawn_grenade({c.dir, 0.0f, 0.0f}, 5.0f, true, {3.0f, 1.0f, 0.0f});
+    grenade* g = thrown_item::all_grenades.back();
+    place(g, {3.0f, 0.5f, 0.0f});
+    g->physical_ifc()->set_velocity(vector3d(c.dir, 0.0f, 0.0f) * 5.0f);
+    enemy_random::queue({0});
+    goal->check_grenade_evasion(frame);
+    EXPECT_EQ(running<anim_ai_action>() != nullptr, c.rolls) << c.what;
+    EXPECT_EQ(goal->listening, !c.rolls) << c.what;
+    enemy_random::clear_queue();
+  }
+  thrown_item::clear_all();
+  goal->going_out_of_service();
+}
+
+TEST_F(melee_goal, attacks_start_with_every_set_up_value_anew_and_the_blur_ends_its_script)
+{
+  ASSERT_NE(goal, nullptr);
+  hero_at({0.0f, 0.0f, 1.5f});
+  brain().set_current_threat(the_hero);
+  frames(1);
+  goal->dump_actions();
+  goal->point_at_threat();
+  struct grab_case
+  {
+    int k;
+    int move;
+    float taunt;
+  } grabs[] = {{0, grimbo_grab_attack_ai_action::GRAB_PICK_UP_GLIDER, 0.7f},
+               {1, grimbo_grab_attack_ai_action::GRAB_PICK_UP_THROW, 0.1f},
+               {3, grimbo_grab_attack_ai_action::GRAB_SLAM, 0.1f}};
+  goal->choking_taunt_chance = 0.7f;
+  goal->taunt_chance = 0.1f;
+  for (const grab_case& c : grabs)
+  {
+    goal->dump_actions();
+    goal->attack_mode = M::MELEE_GRAB;
+    enemy_random::queue({c.k, 32767});
+    goal->use_weapons(frame, 0.0f, 1.5f);
+    auto* grab = running<grimbo_grab_attack_ai_action>();
+    ASSERT_NE(grab, nullptr) << c.k;
+    EXPECT_EQ(grab->grab_move, c.move) << c.k;
+    EXPECT_FLOAT_EQ(grab->taunt_chance, c.taunt) << c.k;
+    EXPECT_FLOAT_EQ(grab->hurt_timer, 1.5f) << c.k;
+    EXPECT_EQ(grab->damage, 20);
+    EXPECT_EQ(grab->get_target(), the_hero);
+    grab->damage = 99;
+  }
+  goal->dump_actions();
+  goal->attack_mode = M::MELEE_BLUR;
+  goal->tunable_blur_speed_mod = 6.0f;
+  goal->moving_to_attack = false;
+  goal->use_weapons(frame, 0.0f, 1.5f);
+  auto* blur = running<grimbo_blur_attack_ai_action>();
+  ASSERT_NE(blur, nullptr);
+  EXPECT_FLOAT_EQ(blur->speed_factor, 6.0f);
+  EXPECT_TRUE(goal->moving_to_attack);
+  recorded().clear();
+  goal->going_out_of_service();
+  EXPECT_TRUE(std::any_of(recorded().begin(), recorded().end(), [](const hook_call& c) {
+    return c.signature == "grimbo_blur_attack_finish(entity)";
+  }));
+  EXPECT_FLOAT_EQ(brain().get_locomotion()->speed_modifier, 1.0f);
+}
+
+TEST_F(melee_goal, his_throwables_are_owner_safe_while_the_goal_runs)
+{
+  ASSERT_NE(goal, nullptr);
+  auto* mirv = new thrown_item(entity_id("GRIMBO_MIRV"), 0u);
+  mirv->set_item_id(stringx("mirv_grenade"));
+  grimbo->add_item(mirv);
+  auto* pumpkin = new thrown_item(entity_id("GRIMBO_PUMPKIN"), 0u);
+  pumpkin->set_item_id(stringx("guided_pumpkin"));
+  pumpkin->set_handheld_flag(thrown_item::DONT_HIT_OWNER, true);
+  grimbo->add_item(pumpkin);
+  auto* bomblet = new thrown_item(entity_id("GRIMBO_BOMBLET"), 0u);
+  grimbo->add_item(bomblet);
+  pumpkin->mirv_item = bomblet;
+  goal->set_weapon_information();
+  EXPECT_EQ(goal->weapon_flags_set, 0x02u | 0x100u) << "the pumpkin was safe already";
+  for (const thrown_item* t : {mirv, pumpkin, bomblet})
+    EXPECT_TRUE(t->get_weapon_flags() & thrown_item::DONT_HIT_OWNER);
+  goal->restore_weapon_information();
+  EXPECT_FALSE(mirv->get_weapon_flags() & thrown_item::DONT_HIT_OWNER);
+  EXPECT_TRUE(pumpkin->get_weapon_flags() & thrown_item::DONT_HIT_OWNER) << "what it found set stays set";
+  EXPECT_TRUE(bomblet->get_weapon_flags() & thrown_item::DONT_HIT_OWNER)
+      << "sub-munitions are given back only through a pumpkin the goal marked";
+  pumpkin->mirv_item = nullptr;
+}
+
+TEST_F(melee_goal, priority_follows_riding_the_counter_lock_and_a_target)
+{
+  ASSERT_NE(goal, nullptr);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 0.0f) << "no target";
+  brain().set_current_threat(the_hero);
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1.0f);
+  goal->counter_locked = true;
+  goal->add_action(grimbo_counter_attack_ai_action::acquire(goal));
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1002.0f);
+  goal->dump_actions();
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 1.0f) << "the lock ends once the counter has gone";
+  EXPECT_FALSE(goal->counter_locked);
+  entity* glider = fighter("GLIDER", {2.0f, 0.0f, 0.0f});
+  read_goals(glider, "vehicle:\nchunkend", "glider.txt");
+  ASSERT_TRUE(brain().mount_vehicle(glider->ai_ifc()));
+  goal->damage_taken = 500.0f;
+  EXPECT_FLOAT_EQ(goal->calculate_priority(frame), 0.0f) << "riding";
+  EXPECT_FLOAT_EQ(goal->damage_taken, 0.0f) << "counted damage is dropped while riding";
+}
+
+TEST_F(melee_goal, a_big_blow_rolls_to_laugh_and_taunt_a_small_one_never_laughs)
+{
+  ASSERT_NE(goal, nullptr);
+  animate(disc, grimbo, {{"IDLE", 1.0f}, {"COMBAT_IDLE", 1.0f}, {"LAUGH", 1.0f}});
+  brain().set_current_threat(the_hero);
+  enemy_random::queue({0, 32767});
+  goal->set_hit_info(the_hero, 10, DAMAGE_MELEE, combo_move::big_hit | combo_move::r_hand);
+  EXPECT_FALSE(grimbo->anim_finished(10)) << "the laugh plays in slot 10";
+  EXPECT_EQ(enemy_random::queued(), 0) << "a laugh roll and a taunt roll";
+
+  grimbo->kill_anim(10);
+  enemy_random::queue({32767});
+  goal->set_hit_info(the_hero, 10, DAMAGE_MELEE, combo_move::small_hit | combo_move::big_hit | combo_move::taunt);
+  EXPECT_TRUE(grimbo->anim_finished(10)) << "a small hit never laughs";
+  EXPECT_EQ(enemy_random::queued(), 1) << "no roll for a small hit";
+  enemy_random::clear_queue();
 }
