@@ -12,6 +12,8 @@
 #include "enemies/bosses/quillane_test_ai_goal.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
+#include "enemies/grimbo/grimbo_melee_ai_goal.h"
+#include "enemies/grimbo/grimbo_miracle_ai_goal.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/machines/generic_turret_ai_goal.h"
@@ -48,9 +50,7 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"harrake_circle:", "HARRAKE_CIRCLE"},
     {"duskel_melee:", "DUSKEL_MELEE"},
     {"duskel_rifle:", "DUSKEL_RIFLE"},
-    {"grimbo_miracle:", "NONE"},
     {"grimbo_melee_test:", "GRIMBO_TEST"},
-    {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
     {"razorbat_combat:", "RAZORBAT_COMBAT"},
     {"player_grimbo:", "TARNOKX"},
@@ -77,6 +77,9 @@ void install_enemy_ai_makers()
   install_goal_maker("web_trap:", [](ai_interface* owner) { return std::make_unique<web_trap_ai_goal>(owner); });
   install_goal_maker("grimbo_skirmish:",
                      [](ai_interface* owner) { return std::make_unique<grimbo_skirmish_ai_goal>(owner); });
+  install_goal_maker("grimbo_melee:", [](ai_interface* owner) { return std::make_unique<grimbo_melee_ai_goal>(owner); });
+  install_goal_maker("grimbo_miracle:",
+                     [](ai_interface* owner) { return std::make_unique<grimbo_miracle_ai_goal>(owner); });
   install_goal_maker("user_commando:",
                      [](ai_interface* owner) { return std::make_unique<user_commando_ai_goal>(owner); });
   install_goal_maker("nypd_strafe:", [](ai_interface* owner) { return std::make_unique<nypd_strafe_ai_goal>(owner); });

@@ -1,5 +1,6 @@
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "core/path_graph.h"
@@ -139,6 +140,7 @@ void grimbo_skirmish_ai_goal::going_into_service()
   else if (graph && graph->get_num_nodes() > 0)
     transit_goal = graph->get_node(0)->position;
   listening = true;
+  hail_action = 0;
   last_transit_goal = transit_goal;
   transit_progress = largest_progress;
 }
@@ -147,6 +149,13 @@ void grimbo_skirmish_ai_goal::going_out_of_service()
 {
   get_my_entity()->kill_anim(0);
   const uint32_t state = brain.get_state();
+  if (state == BRAIN_PICKUP && !owner->get_vehicle_driver())
+    refuse_partner_out_of_service("NAK'ing grimbo, out of service");
+  else if (state == BRAIN_HAILING && !riding())
+  {
+    hail_action = 0;
+    refuse_partner_out_of_service("NAK'ing glider, out of service");
+  }
   if ((state == BRAIN_PICKUP || state == BRAIN_HAILING || state == BRAIN_DISMOUNTING) && brain.priority <= 5)
     brain.reset();
   listening = false;
@@ -312,6 +321,15 @@ void grimbo_skirmish_ai_goal::run_state(float dt)
   case BRAIN_DOG_FIGHT:
     frame_advance_dog_fight(dt);
     break;
+  case BRAIN_PICKUP:
+    frame_advance_pickup(dt);
+    break;
+  case BRAIN_HAILING:
+    frame_advance_hailing(dt);
+    break;
+  case BRAIN_DISMOUNTING:
+    frame_advance_dismounting(dt);
+    break;
   default:
     break;
   }
@@ -335,9 +353,11 @@ grimbo_skirmish_ai_goal::grimbo_priority_t grimbo_skirmish_ai_goal::condition_ch
     if (!entering)
       return pickup_priority;
     const ai_radio_message& mail = owner->get_radio().get_message();
-    return glider_role() && !owner->get_vehicle_driver() && mail.pending && mail.kind == pickup_request
-               ? pickup_priority
-               : 0;
+    if (!glider_role() || owner->get_vehicle_driver() || !mail.pending || mail.kind != pickup_request)
+      return 0;
+    pickup_message = mail;
+    ai_event_line("Received pickup message (We get signal...)");
+    return pickup_priority;
   }
   case COND_HAILING:
     if (!entering)

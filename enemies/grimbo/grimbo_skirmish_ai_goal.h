@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enemies/grimbo/grimbo_ai_goal.h"
+#include "ai/ai_radio.h"
 #include "entity/target_info.h"
 
 #include <cstdint>
@@ -111,6 +112,11 @@ public:
   void frame_advance_strafing_run(float dt);
   void frame_advance_hover(float dt);
   void frame_advance_dog_fight(float dt);
+  // The glider flies to the rider who asked for it and waits for him.
+  void frame_advance_pickup(float dt);
+  // The rider on foot calls his glider, meets it and mounts.
+  void frame_advance_hailing(float dt);
+  void frame_advance_dismounting(float dt);
   // A node near the threat, at random among the five best; distances of -1 set no limit.
   bool find_skirmish_point(const vector3d& threat_pos, const vector3d& view_dir, vector3d& out, float min_dist,
                            float max_dist) const;
@@ -195,6 +201,15 @@ public:
   float strafe_timer = 0.0f;
   bool hail_requested = false;
   bool dismount_requested = false;
+  int pickup_step = 0;
+  int hail_step = 0;
+  int dismount_step = 0;
+  vector3d rendezvous{0.0f, 0.0f, 0.0f};
+  float hail_timer = 0.0f;
+  float pickup_wait = 0.0f;
+  ai_radio_message pickup_message;
+  // The ground zero of the hail, by action id; 0 for none.
+  uint32_t hail_action = 0;
   bool threat_is_hero = false;
   bool evading = false;
   bool in_bounds = true;
@@ -235,12 +250,24 @@ private:
   void goto_point(const vector3d& p, float radius, bool run);
   float draw_side_factor(const vector3d& side);
   void handle_hit(entity& me);
+  // The pickup partner, by script handle; null once gone.
+  entity* partner() const;
+  void set_partner(entity* e);
+  // A kind-7 refusal to the entity's brain, from this goal's own position when at_self.
+  void refuse(entity* to, bool at_self);
+  void refuse_partner_out_of_service(const char* text);
+  void start_hail_wave();
+  void stop_hail_wave();
+  void hail_pre_step(float dt);
+  void hail_step_rendezvous();
+  void mount_partner();
 
   vector3d probe_from{0.0f, 0.0f, 0.0f};
   vector3d probe_to{0.0f, 0.0f, 0.0f};
   bool probe_tested = false;
   bool probe_hit_flag = false;
   damage_callback_link damage_link;
+  uint32_t partner_handle = 0;
 };
 
 // The skirmish goal's DAMAGED callback: s the damaged owner, user the goal.

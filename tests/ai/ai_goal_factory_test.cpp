@@ -72,7 +72,7 @@ const keyword_case keyword_cases[] = {
     {"duskel_melee:", "DUSKEL_MELEE"},
     {"duskel_rifle:", "DUSKEL_RIFLE"},
     {"grimbo_skirmish:", "GRIMBO_SKIRMISH"},
-    {"grimbo_miracle:", "NONE", true},
+    {"grimbo_miracle:", "GRIMBO_MIRACLE"},
     {"grimbo_melee_test:", "GRIMBO_TEST", true},
     {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},

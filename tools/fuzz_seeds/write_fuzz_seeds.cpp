@@ -825,6 +825,17 @@ void ai_file_seeds()
                    " chunkend grimbo_skirmish: skirmish_mode 7 evade_all_damage banana ram_damage -1e39 min_x nan "
                    "glider_blade_salvo_num -3 kinda_middle 1e30 grimbo_mystery 4 do_attack_now 1 chunkend "
                    "grimbo_skirmish: glider_napalm_salvo_size chunkend chunkend\nchunkend\n"));
+  seed("fuzz_ai_file", "grimbo_foot.enx",
+       selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\ngoals: grimbo_melee: melee_threshhold 120 "
+                   "evasion_chance 0.5 explosive_dodge_chance 0.6 grab_chance 0.4 glider_hold_chance 0.2 "
+                   "blur_attack_time 8 blur_attack_time_var 1 blur_attack_chance 0.1 short_range 2.5 medium_range 9 "
+                   "long_range 25 reload_time 4 laugh_chance 0.3 tunable_blur_speed_mod 8 taunt_chance 0.3 "
+                   "allow_ground_zero 0.9 allow_blur_attack 1.5 vision_taunt_chance 0.3 choking_taunt_chance 0.2 "
+                   "reload_time_var 1 boldness 0.3 disallow_hide no_hide boldness 0.6 move_time 2 grimbo_mystery 3 "
+                   "priority_mod 1.5 chunkend grimbo_melee: short_range nan medium_range -1e39 allow_blur_attack "
+                   "chunkend grimbo_miracle: glider_name GLIDER miracle_save_height -5 priority_mod 2 bogus 1 "
+                   "chunkend grimbo_miracle: glider_name chunkend grimbo_miracle: miracle_save_height chunkend "
+                   "chunkend\nchunkend\n"));
   seed("fuzz_ai_file", "dev_tests.enx",
        selected(0, "ai:\ngoals: user_commando: aim_speed 0.5 clips 1 chunkend cover_test: chunkend movement_test: "
                    "chunkend path_test: priority_mod 2 chunkend gun_test: chunkend anim_test: bogus 1 chunkend "
