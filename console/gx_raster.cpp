@@ -25,12 +25,13 @@ struct clip_vertex
 };
 
 // A vertex of the primitive being assembled. While pixel drawing is off only its clip
-// position is found at once: the rest waits for a triangle that may reach the kept pixels.
+// position is found at once: the rest waits, its attributes in saved_inputs[saved], for a
+// triangle that may reach the kept pixels.
 struct assembled_vertex
 {
   clip_vertex c;
-  vertex_input in;
-  bool lit = true;
+  float eye[3];
+  int saved = -1;
 };
 
 // What a primitive needs of the state, fixed when it begins.
@@ -53,6 +54,8 @@ struct primitive_setup
 
 primitive_setup setup;
 assembled_vertex assembled[3];
+// One more than the assembled vertices, so that a new vertex always finds a slot.
+vertex_input saved_inputs[4];
 int assembled_count = 0;
 int strip_index = 0;
 
@@ -627,10 +630,17 @@ bool misses_fill(const clip_vertex* const tri[3])
 
 void finish(assembled_vertex& v)
 {
-  if (v.lit)
+  if (v.saved < 0)
     return;
-  light_vertex(v.in, v.c.v + 4, setup.channel_count, setup.coord_count);
-  v.lit = true;
+  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+  v.saved = -1;
+}
+
+int free_saved_slot()
+{
+  for (int slot = 0;; ++slot)
+    if (assembled[0].saved != slot && assembled[1].saved != slot && assembled[2].saved != slot)
+      return slot;
 }
 
 void clip_and_draw(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
@@ -691,12 +701,12 @@ void emit_vertex()
 {
   assembled_vertex v;
   const vertex_input& in = arrived_vertex();
-  project_vertex(in, v.c.v);
+  project_vertex(in, v.c.v, v.eye);
   if (setup.cull_to_fill) {
-    v.in = in;
-    v.lit = false;
+    v.saved = free_saved_slot();
+    saved_inputs[v.saved] = in;
   } else {
-    light_vertex(in, v.c.v + 4, setup.channel_count, setup.coord_count);
+    light_vertex(in, v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
   }
   --setup.remaining;
   switch (setup.kind) {

@@ -217,11 +217,11 @@ void vertex_color_value(std::uint32_t rgba);
 void vertex_index(std::uint16_t i);
 // The attributes of the vertex that completed last, as given.
 const vertex_input& arrived_vertex();
-// The clip position of a vertex: four floats.
-void project_vertex(const vertex_input& in, float* out);
+// The clip position of a vertex (four floats), and its position in eye space (three).
+void project_vertex(const vertex_input& in, float* out, float* eye);
 // The rest of a transformed vertex, under the state it was given in: the first channels'
 // colours (four parts, 0 to 255 each), then the texture coordinates.
-void light_vertex(const vertex_input& in, float* out, int channels, int coords);
+void light_vertex(const vertex_input& in, const float* eye, float* out, int channels, int coords);
 // Once per drawing state: reports what cannot be drawn.
 void report_unsupported(const char* what);
 

@@ -295,31 +295,19 @@ const vertex_input& arrived_vertex()
   return input;
 }
 
-namespace {
-
-void eye_position(const vertex_input& in, float* eye)
+void project_vertex(const vertex_input& in, float* out, float* eye)
 {
   const float (*m)[4] = current.position_matrices[current.current_position_matrix];
   const float* p = in.position;
   for (int r = 0; r < 3; ++r)
     eye[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
-}
-
-}
-
-void project_vertex(const vertex_input& in, float* out)
-{
-  float eye[3];
-  eye_position(in, eye);
   const float (*pm)[4] = current.projection_matrix;
   for (int r = 0; r < 4; ++r)
     out[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3];
 }
 
-void light_vertex(const vertex_input& in, float* out, int channels, int coords)
+void light_vertex(const vertex_input& in, const float* eye, float* out, int channels, int coords)
 {
-  float eye[3];
-  eye_position(in, eye);
   float n[3] = {0, 0, 0};
   if (current.channels[0].lighting || current.channels[1].lighting || current.channels[2].lighting ||
       current.channels[3].lighting) {
