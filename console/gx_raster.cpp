@@ -24,6 +24,16 @@ struct clip_vertex
   float v[max_floats];
 };
 
+// A vertex of the primitive being assembled. While pixel drawing is off only its clip
+// position is found at once: the rest waits, its attributes in saved_inputs[saved], for a
+// triangle that may reach the kept pixels.
+struct assembled_vertex
+{
+  clip_vertex c;
+  float eye[3];
+  int saved = -1;
+};
+
 // What a primitive needs of the state, fixed when it begins.
 struct primitive_setup
 {
@@ -36,10 +46,16 @@ struct primitive_setup
   bool perspective = false;
   int clip[4] = {};  // the scissor cut to the frame buffer: x0, y0, x1, y1
   int fill[4] = {};  // the pixels it may fill: the clip, or its kept part while drawing is off
+  // While drawing is off: four clip-space planes a*x + b*w (or y) outside which a point
+  // lies left of, right of, above and below the filled pixels, with a pixel to spare.
+  bool cull_to_fill = false;
+  float fill_planes[4][2] = {};
 };
 
 primitive_setup setup;
-clip_vertex assembled[3];
+assembled_vertex assembled[3];
+// One more than the assembled vertices, so that a new vertex always finds a slot.
+vertex_input saved_inputs[4];
 int assembled_count = 0;
 int strip_index = 0;
 
@@ -598,9 +614,40 @@ void draw_polygon(const clip_vertex* poly, int count)
     draw_triangle(&sv[0], &sv[i], &sv[i + 1], flat ? poly[0].v + 4 : nullptr);
 }
 
-void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex& c)
+// Whether the whole triangle lies beyond one edge of the pixels it may fill.
+bool misses_fill(const clip_vertex* const tri[3])
 {
-  const clip_vertex* tri[3] = {&a, &b, &c};
+  for (const auto& plane : setup.fill_planes) {
+    const int axis = &plane - setup.fill_planes < 2 ? 0 : 1;
+    bool all_out = true;
+    for (int i = 0; i < 3 && all_out; ++i)
+      all_out = plane[0] * tri[i]->v[axis] + plane[1] * tri[i]->v[3] < 0.0f;
+    if (all_out)
+      return true;
+  }
+  return false;
+}
+
+void finish(assembled_vertex& v)
+{
+  if (v.saved < 0)
+    return;
+  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+  v.saved = -1;
+}
+
+int free_saved_slot()
+{
+  for (int slot = 0;; ++slot)
+    if (assembled[0].saved != slot && assembled[1].saved != slot && assembled[2].saved != slot)
+      return slot;
+}
+
+void clip_and_draw(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
+{
+  const clip_vertex* tri[3] = {&va.c, &vb.c, &vc.c};
+  if (setup.cull_to_fill && misses_fill(tri))
+    return;
   unsigned outside_all = ~0u, outside_any = 0;
   for (const clip_vertex* v : tri) {
     unsigned code = 0;
@@ -612,6 +659,12 @@ void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex
   }
   if (outside_all)
     return;
+  finish(va);
+  finish(vb);
+  finish(vc);
+  const clip_vertex& a = va.c;
+  const clip_vertex& b = vb.c;
+  const clip_vertex& c = vc.c;
   clip_vertex poly[2][max_clip_vertices];
   int count = 3;
   poly[0][0] = a;
@@ -646,8 +699,15 @@ void clip_and_draw(const clip_vertex& a, const clip_vertex& b, const clip_vertex
 
 void emit_vertex()
 {
-  clip_vertex v;
-  transform_vertex(v.v, setup.channel_count, setup.coord_count);
+  assembled_vertex v;
+  const vertex_input& in = arrived_vertex();
+  project_vertex(in, v.c.v, v.eye);
+  if (setup.cull_to_fill) {
+    v.saved = free_saved_slot();
+    saved_inputs[v.saved] = in;
+  } else {
+    light_vertex(in, v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+  }
   --setup.remaining;
   switch (setup.kind) {
   case primitive::triangles:
@@ -694,6 +754,32 @@ void emit_vertex()
 
 }
 
+namespace {
+
+// The screen x of a clip point is vp0 + vp2 / 2 + (vp2 / 2) x / w, and y is
+// vp1 + vp3 / 2 - (vp3 / 2) y / w; for w > 0 "x < edge" is (vp2 / 2) x + (vp0 + vp2 / 2 - edge) w < 0.
+// Clipping keeps w >= 0 and mixes vertices linearly, so a triangle whose corners all lie
+// outside one plane has no pixel inside it.
+void set_fill_planes()
+{
+  const float* vp = current.viewport;
+  const float hx = 0.5f * vp[2], hy = 0.5f * vp[3];
+  const float cx = vp[0] + hx, cy = vp[1] + hy;
+  const float spare = 1.0f;
+  const float left = static_cast<float>(setup.fill[0]) - spare, right = static_cast<float>(setup.fill[2]) + spare;
+  const float top = static_cast<float>(setup.fill[1]) - spare, bottom = static_cast<float>(setup.fill[3]) + spare;
+  setup.fill_planes[0][0] = hx;
+  setup.fill_planes[0][1] = cx - left;
+  setup.fill_planes[1][0] = -hx;
+  setup.fill_planes[1][1] = right - cx;
+  setup.fill_planes[2][0] = -hy;
+  setup.fill_planes[2][1] = cy - top;
+  setup.fill_planes[3][0] = hy;
+  setup.fill_planes[3][1] = bottom - cy;
+}
+
+}
+
 void begin_primitive(primitive p, int format, int count)
 {
   setup = primitive_setup{};
@@ -716,6 +802,9 @@ void begin_primitive(primitive p, int format, int count)
     setup.fill[i] = pixel_drawing ? setup.clip[i] : kept_part;
   }
   setup.drawable = described && setup.fill[0] < setup.fill[2] && setup.fill[1] < setup.fill[3];
+  setup.cull_to_fill = !pixel_drawing;
+  if (setup.cull_to_fill)
+    set_fill_planes();
 }
 
 void vertex_complete()

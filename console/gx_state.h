@@ -197,6 +197,16 @@ void begin_primitive(primitive p, int format, int count);
 void vertex_complete();
 
 // gx_vertex.cpp: the attributes of a vertex as they arrive, and its transform.
+struct vertex_input
+{
+  float position[3] = {};
+  float normal[3] = {0, 0, 1};
+  float binormal[3] = {};
+  float tangent[3] = {};
+  std::uint32_t colors[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+  float tex[8][2] = {};
+};
+
 // Readies the attribute order of the format; false, reported once, when a described
 // attribute cannot be drawn.
 bool begin_vertices(int format);
@@ -205,9 +215,13 @@ bool begin_vertices(int format);
 void vertex_values(const float* values, int count);
 void vertex_color_value(std::uint32_t rgba);
 void vertex_index(std::uint16_t i);
-// Clip position, then the first channels' colours (four parts, 0 to 255 each), then the
-// texture coordinates.
-void transform_vertex(float* out, int channels, int coords);
+// The attributes of the vertex that completed last, as given.
+const vertex_input& arrived_vertex();
+// The clip position of a vertex (four floats), and its position in eye space (three).
+void project_vertex(const vertex_input& in, float* out, float* eye);
+// The rest of a transformed vertex, under the state it was given in: the first channels'
+// colours (four parts, 0 to 255 each), then the texture coordinates.
+void light_vertex(const vertex_input& in, const float* eye, float* out, int channels, int coords);
 // Once per drawing state: reports what cannot be drawn.
 void report_unsupported(const char* what);
 

@@ -20,16 +20,6 @@ struct attribute_slot
   vertex_array array;
 };
 
-struct vertex_input
-{
-  float position[3] = {};
-  float normal[3] = {0, 0, 1};
-  float binormal[3] = {};
-  float tangent[3] = {};
-  std::uint32_t colors[2] = {0xFFFFFFFF, 0xFFFFFFFF};
-  float tex[8][2] = {};
-};
-
 attribute_slot order[attribute_count];
 int order_count = 0;
 int cursor = 0;
@@ -133,9 +123,10 @@ float light_weight(const light_object& l, const channel_control& cc, const float
 }
 
 // Parts first..last of channel ch (0 to 255 each) under control cc.
-void light_parts(int ch, const channel_control& cc, int first, int last, const float* eye, const float* n, float* out)
+void light_parts(const vertex_input& in, int ch, const channel_control& cc, int first, int last, const float* eye,
+                 const float* n, float* out)
 {
-  const color vertex = has_color[ch] ? from_rgba(input.colors[ch]) : color{255, 255, 255, 255};
+  const color vertex = has_color[ch] ? from_rgba(in.colors[ch]) : color{255, 255, 255, 255};
   const color material = cc.material == channel_source::vertex ? vertex : current.material_color[ch];
   if (!cc.lighting) {
     for (int i = first; i <= last; ++i)
@@ -160,7 +151,7 @@ void light_parts(int ch, const channel_control& cc, int first, int last, const f
 
 // ---- Texture coordinates
 
-void generate(const tex_gen& g, const float* lit, float* out)
+void generate(const vertex_input& vi, const tex_gen& g, const float* lit, float* out)
 {
   float in[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   auto take3 = [&](const float* v) {
@@ -169,10 +160,10 @@ void generate(const tex_gen& g, const float* lit, float* out)
     in[2] = v[2];
   };
   switch (g.source) {
-  case tex_gen_source::position: take3(input.position); break;
-  case tex_gen_source::normal: take3(input.normal); break;
-  case tex_gen_source::binormal: take3(input.binormal); break;
-  case tex_gen_source::tangent: take3(input.tangent); break;
+  case tex_gen_source::position: take3(vi.position); break;
+  case tex_gen_source::normal: take3(vi.normal); break;
+  case tex_gen_source::binormal: take3(vi.binormal); break;
+  case tex_gen_source::tangent: take3(vi.tangent); break;
   case tex_gen_source::color0:
   case tex_gen_source::color1: {
     const float* c = lit + 4 * (g.source == tex_gen_source::color0 ? 0 : 1);
@@ -182,8 +173,8 @@ void generate(const tex_gen& g, const float* lit, float* out)
   }
   default: {
     const int attr = static_cast<int>(g.source);
-    in[0] = input.tex[attr][0];
-    in[1] = input.tex[attr][1];
+    in[0] = vi.tex[attr][0];
+    in[1] = vi.tex[attr][1];
     break;
   }
   }
@@ -299,35 +290,40 @@ void vertex_index(std::uint16_t i)
   advance();
 }
 
-void transform_vertex(float* out, int channels, int coords)
+const vertex_input& arrived_vertex()
 {
-  const int slot = current.current_position_matrix;
-  const float (*m)[4] = current.position_matrices[slot];
-  const float* p = input.position;
-  float eye[3];
+  return input;
+}
+
+void project_vertex(const vertex_input& in, float* out, float* eye)
+{
+  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
+  const float* p = in.position;
   for (int r = 0; r < 3; ++r)
     eye[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
   const float (*pm)[4] = current.projection_matrix;
   for (int r = 0; r < 4; ++r)
     out[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3];
+}
 
+void light_vertex(const vertex_input& in, const float* eye, float* out, int channels, int coords)
+{
   float n[3] = {0, 0, 0};
   if (current.channels[0].lighting || current.channels[1].lighting || current.channels[2].lighting ||
       current.channels[3].lighting) {
-    const float (*nm)[3] = current.normal_matrices[slot];
+    const float (*nm)[3] = current.normal_matrices[current.current_position_matrix];
     for (int r = 0; r < 3; ++r)
-      n[r] = dot3(nm[r], input.normal);
+      n[r] = dot3(nm[r], in.normal);
   }
   float lit[8];
   for (int ch = 0; ch < 2; ++ch) {
-    light_parts(ch, current.channels[2 * ch], 0, 2, eye, n, lit + 4 * ch);
-    light_parts(ch, current.channels[2 * ch + 1], 3, 3, eye, n, lit + 4 * ch);
+    light_parts(in, ch, current.channels[2 * ch], 0, 2, eye, n, lit + 4 * ch);
+    light_parts(in, ch, current.channels[2 * ch + 1], 3, 3, eye, n, lit + 4 * ch);
   }
-  float* a = out + 4;
-  std::copy(lit, lit + 4 * channels, a);
-  a += 4 * channels;
-  for (int k = 0; k < coords; ++k, a += 2)
-    generate(current.tex_gens[k], lit, a);
+  std::copy(lit, lit + 4 * channels, out);
+  out += 4 * channels;
+  for (int k = 0; k < coords; ++k, out += 2)
+    generate(in, current.tex_gens[k], lit, out);
 }
 
 }

@@ -233,7 +233,10 @@ void physical_interface::do_physics(float dt)
       // add_position_increment has already moved such an owner: the move is made twice.
       po placement = my_entity->get_abs_po();
       placement.set_position(my_entity->get_abs_position() + move);
-      apply_rotation_increment(placement, dt);
+      if (angular_velocity.x != 0.0f || angular_velocity.y != 0.0f || angular_velocity.z != 0.0f)
+        apply_rotation_increment(placement, dt);
+      else
+        store_abs_po(placement);
     }
   }
   last_acceleration_correction_factor = acceleration_correction_factor;

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace gx = console::gx;
 
@@ -49,6 +48,13 @@ console::os::thread* send_thread = nullptr;
 constexpr int send_queue_size = 16;
 constexpr std::size_t send_stack_size = 32 * 1024;
 constexpr int send_priority = 8;
+
+// The send is done: whoever waits for the sender goes on.
+void end_send()
+{
+  vrxListSendInProgress.store(0, std::memory_order_release);
+  vrxListSendInProgress.notify_all();
+}
 
 std::uint32_t align_up(std::uint32_t v, std::uint32_t align)
 {
@@ -242,8 +248,9 @@ bool vrxOnListSendThread()
 
 void vrxWaitForSender()
 {
-  while (vrxListSendInProgress.load(std::memory_order_acquire))
-    std::this_thread::yield();
+  // Asleep rather than spinning: a headless run would spend a third of its time here.
+  for (std::uint32_t v; (v = vrxListSendInProgress.load(std::memory_order_acquire)) != 0;)
+    vrxListSendInProgress.wait(v, std::memory_order_acquire);
 }
 
 void* vrxListAlloc(unsigned int size, unsigned int align)
@@ -408,7 +415,7 @@ void vrxListSender(void*)
   vrxListSendVBlank = console::vi::get_retrace_count();
   if (vrxScene != &vrxDefaultScene) {
     vrxFatal("vrxListSend called while one or more scenes were still active (need to call vrxListEndScene).\n");
-    vrxListSendInProgress.store(0, std::memory_order_release);
+    end_send();
     return;
   }
   vrxRenderScene(&vrxDefaultScene, 1);
@@ -419,7 +426,7 @@ void vrxListSender(void*)
     vrxListSendDidTheFlip = 0;
   }
   vrxScratchMeshReset();
-  vrxListSendInProgress.store(0, std::memory_order_release);
+  end_send();
 }
 
 void vrxRenderScene(vrxSceneInfo* scene, int pass)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -214,6 +215,88 @@ TEST_F(gx_test, with_pixel_drawing_off_the_kept_pixels_come_out_as_in_a_frame_dr
   shaded_scene();
   EXPECT_EQ(count_pixels(black), gx::efb_width * gx::efb_height);
   gx::set_pixel_drawing(true);
+}
+
+namespace {
+
+// A lit floor and wall in perspective, as strips and a fan, reaching behind the camera:
+// while drawing is off the triangles that miss the kept pixels are left out before they
+// are lit, and the lighting of shared vertices waits for a triangle that needs it.
+void lit_perspective_scene()
+{
+  float p[4][4] = {};
+  p[0][0] = 1.0f;
+  p[1][1] = 1.4285715f;
+  p[2][2] = -1.0f / 99.0f;
+  p[2][3] = -100.0f / 99.0f;
+  p[3][2] = -1.0f;
+  gx::set_projection(p, gx::projection::perspective);
+  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  static constexpr float normals[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  gx::load_position_matrix(identity, 0);
+  gx::load_normal_matrix(normals, 0);
+  gx::light_object light;
+  light.c = {255, 230, 200, 255};
+  light.position[0] = 0.7f;
+  light.position[1] = 0.5f;
+  light.position[2] = -3.0f;
+  light.distance_atten[1] = 0.3f;
+  gx::load_light(light, 0);
+  gx::set_channel_control(gx::channel::color0a0, true, gx::channel_source::reg, gx::channel_source::vertex, 1u,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::spot);
+  gx::set_channel_ambient_color(0, {30, 30, 40, 255});
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(1, gx::attr_normal, 3, gx::component::f32, 0);
+  const auto vertex = [](float x, float y, float z, float nx, float ny, std::uint32_t c) {
+    gx::position(x, y, z);
+    gx::normal(nx, ny, 1.0f - nx - ny);
+    gx::color_rgba(c);
+  };
+  gx::begin(gx::primitive::triangle_strip, 1, 10);
+  for (int i = 0; i < 5; ++i) {
+    const float x = -3.0f + 1.5f * static_cast<float>(i);
+    vertex(x, -1.0f, 4.0f, 0.0f, 1.0f, 0xFF8040FFu + static_cast<std::uint32_t>(i) * 0x10203000u);
+    vertex(x + 0.4f, -1.0f, -30.0f, 0.1f, 0.9f, 0x40FF80FFu - static_cast<std::uint32_t>(i) * 0x01020300u);
+  }
+  gx::begin(gx::primitive::triangle_fan, 1, 6);
+  vertex(0.2f, 0.3f, -6.0f, 0.0f, 0.0f, 0xFFFFFFFFu);
+  vertex(-2.5f, -0.8f, -5.0f, 0.3f, 0.0f, 0x2080FFFFu);
+  vertex(-1.0f, 1.6f, -7.0f, 0.0f, 0.2f, 0xFF2020FFu);
+  vertex(1.8f, 1.2f, -6.5f, 0.5f, 0.1f, 0x20FF20FFu);
+  vertex(2.6f, -1.0f, -4.0f, 0.2f, 0.4f, 0xFFFF20FFu);
+  vertex(0.0f, -2.0f, 1.0f, 0.1f, 0.1f, 0x8020FFFFu);
+}
+
+}
+
+TEST_F(gx_test, with_pixel_drawing_off_lit_perspective_triangles_fill_the_kept_pixels_as_drawn_whole)
+{
+  lit_perspective_scene();
+  const std::vector<std::uint64_t> whole = [] {
+    std::vector<std::uint64_t> out;
+    for (int y = 0; y < gx::efb_height; ++y)
+      for (int x = 0; x < gx::efb_width; ++x)
+        out.push_back(std::uint64_t{rgba(gx::peek_color(x, y))} << 32 | gx::peek_depth(x, y));
+    return out;
+  }();
+  ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](std::uint64_t v) { return v >> 32 != 0; }), 20000);
+  // Boxes in the middle, on the screen's edges and corners, and thin ones along triangle edges.
+  const int boxes[][4] = {{300, 200, 32, 32}, {0, 0, 32, 32}, {608, 416, 32, 32}, {0, 300, 1, 148},
+                          {639, 0, 1, 448}, {200, 0, 240, 1}, {150, 330, 32, 3}, {420, 100, 5, 40}};
+  for (const auto& b : boxes) {
+    gx::init(nullptr, 0);
+    flat_state();
+    gx::set_pixel_drawing(false);
+    gx::keep_pixels(b[0], b[1], b[2], b[3]);
+    lit_perspective_scene();
+    for (int y = b[1]; y < b[1] + b[3]; ++y)
+      for (int x = b[0]; x < b[0] + b[2]; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * gx::efb_width + x;
+        ASSERT_EQ(std::uint64_t{rgba(gx::peek_color(x, y))} << 32 | gx::peek_depth(x, y), whole[i])
+            << "box at " << b[0] << ", " << b[1] << ": " << x << ", " << y;
+      }
+    gx::set_pixel_drawing(true);
+  }
 }
 
 namespace {

@@ -73,6 +73,31 @@ TEST_F(physics_step_test, body_without_capsule_makes_its_move_twice)
   }
 }
 
+TEST_F(physics_step_test, body_without_capsule_takes_a_rotation_step_only_when_it_turns)
+{
+  // Axes a little off unit length: the rotation step would set them right.
+  po skewed(vector3d(1.002f, 0.0f, 0.0f), vector3d(0.0f, 0.999f, 0.001f), vector3d(0.0f, 0.0f, 1.001f), ZEROVEC);
+  entity* still = drop(100.0f, false);
+  entity* turning = drop(100.0f, false);
+  for (entity* e : {still, turning})
+  {
+    skewed.set_position(e->get_abs_position());
+    e->set_rel_po(skewed);
+  }
+  turning->physical_ifc()->set_angular_velocity({0.0f, 1.0f, 0.0f});
+  world_frame(world, {still, turning}, dt);
+  const auto same_axes = [&](const entity* e) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (e->get_abs_po().m[r][c] != skewed.m[r][c])
+          return false;
+    return true;
+  };
+  EXPECT_TRUE(same_axes(still));
+  EXPECT_FALSE(same_axes(turning));
+  EXPECT_LT(still->get_abs_position().y, 100.0f);
+}
+
 TEST_F(physics_step_test, half_speed_time_halves_the_fall_of_each_frame)
 {
   entity* normal = drop(50.0f, true);
