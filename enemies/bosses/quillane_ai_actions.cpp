@@ -1,5 +1,6 @@
 #include "enemies/bosses/quillane_ai_actions.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_voice_box.h"
 #include "ai/radius_blast.h"

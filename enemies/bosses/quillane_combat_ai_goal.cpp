@@ -1,6 +1,7 @@
 #include "enemies/bosses/quillane_combat_ai_goal.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "ai/ai_locomotion_crawl.h"
