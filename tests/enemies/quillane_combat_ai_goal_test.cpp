@@ -264,3 +264,33 @@ TEST_F(quillane_combat, a_jump_punch_is_countered_by_a_tail_blast_and_a_combo_cl
       EXPECT_FALSE(m->is_motion_trailed());
   goal->going_out_of_service();
 }
+
+TEST_F(quillane_combat, an_advanced_charge_in_melee_mode_fires_early_once_the_hero_is_within_15_m)
+{
+  give_laser();
+  auto* blaster = new gun(entity_id("QLN_BLASTER"), ITEM, 0u);
+  blaster->name = stringx("QUILLANE_ENERGY_BLASTER");
+  blaster->ammo_per_clip = 10;
+  blaster->ammo_in_clip = 10;
+  blaster->safety_on = false;
+  boss->add_item(blaster);
+  ai_auto_aim* aim = give_aimer();
+  aim->set_active(true);
+  goal->going_into_service();
+  goal->aim_accuracy = 1.0f;
+  goal->target.target = the_hero;
+  goal->target.valid = 0;
+  goal->update_aimer(frame);
+  EXPECT_FLOAT_EQ(aim->get_target().z, the_hero->get_abs_position().z) << "an exact aim without a wander";
+  EXPECT_FLOAT_EQ(aim->get_target().x, the_hero->get_abs_position().x);
+
+  goal->charging = true;
+  goal->advanced_charge = true;
+  goal->charge_timer = 2.0f;
+  goal->update_attacks(frame);
+  EXPECT_EQ(blaster->shots_fired, 1) << "4 m away: no need to wait for the charge";
+  EXPECT_FALSE(goal->charging);
+  EXPECT_FALSE(goal->advanced_charge);
+  EXPECT_EQ(recorded().back().signature, "quillane_kill_laser_blast_advanced_charge(entity)");
+  goal->going_out_of_service();
+}
