@@ -259,3 +259,16 @@ TEST_F(quillane_actions, the_test_goal_stings_a_threat_in_front_within_reach_onl
   boss->ai_ifc()->set_current_threat(nullptr);
   EXPECT_EQ(goal->calculate_priority(frame), 0.0f);
 }
+
+TEST_F(quillane_actions, the_test_goal_turns_toward_a_threat_to_its_side_before_it_grabs)
+{
+  read_goals(boss, "quillane_test:\nchunkend");
+  entity_set_abs_position(the_hero, {1.0f, 0.5f, 1.0f});
+  EXPECT_EQ(quillane_grab_attack_ai_action::used_count(), 0u);
+  frames(1);
+  ASSERT_NE(boss->ai_ifc()->get_current_goal(), nullptr);
+  EXPECT_EQ(boss->ai_ifc()->get_current_goal()->get_type(), pstring("QUILLANE_TEST"));
+  EXPECT_EQ(quillane_grab_attack_ai_action::used_count(), 0u) << "45 degrees aside: a turn first";
+  frames(60);
+  EXPECT_GE(quillane_grab_attack_ai_action::used_count(), 1u) << "then the sting";
+}

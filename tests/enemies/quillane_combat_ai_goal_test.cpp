@@ -6,7 +6,10 @@
 #include "enemies/bosses/quillane_ai_actions.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
 #include "items/gun.h"
+#include "items/thrown_item.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>
@@ -263,4 +266,69 @@ TEST_F(quillane_combat, a_jump_punch_is_countered_by_a_tail_blast_and_a_combo_cl
     if (entity* m = goal->limb_marker(i))
       EXPECT_FALSE(m->is_motion_trailed());
   goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, an_advanced_charge_in_melee_mode_fires_early_once_the_hero_is_within_15_m)
+{
+  give_laser();
+  auto* blaster = new gun(entity_id("QLN_BLASTER"), ITEM, 0u);
+  blaster->name = stringx("QUILLANE_ENERGY_BLASTER");
+  blaster->ammo_per_clip = 10;
+  blaster->ammo_in_clip = 10;
+  blaster->safety_on = false;
+  boss->add_item(blaster);
+  ai_auto_aim* aim = give_aimer();
+  aim->set_active(true);
+  goal->going_into_service();
+  goal->aim_accuracy = 1.0f;
+  goal->target.target = the_hero;
+  goal->target.valid = 0;
+  goal->update_aimer(frame);
+  EXPECT_FLOAT_EQ(aim->get_target().z, the_hero->get_abs_position().z) << "an exact aim without a wander";
+  EXPECT_FLOAT_EQ(aim->get_target().x, the_hero->get_abs_position().x);
+
+  goal->charging = true;
+  goal->advanced_charge = true;
+  goal->charge_timer = 2.0f;
+  goal->update_attacks(frame);
+  EXPECT_EQ(blaster->shots_fired, 1) << "4 m away: no need to wait for the charge";
+  EXPECT_FALSE(goal->charging);
+  EXPECT_FALSE(goal->advanced_charge);
+  EXPECT_EQ(recorded().back().signature, "quillane_kill_laser_blast_advanced_charge(entity)");
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, melee_mode_rolls_from_a_grenade_coming_within_3_m)
+{
+  auto* frag = new thrown_item(entity_id("FRAG"), 0u);
+  frag->radius = 2.0f;
+  the_hero->add_item(frag);
+  struct grenade_case
+  {
+    float x;
+    float dir;
+    int mode;
+    bool rolls;
+    const char* what;
+  } cases[] = {{2.5f, -1.0f, quillane_combat_ai_goal::melee_mode, true, "coming at 2.5 m"},
+               {4.0f, -1.0f, quillane_combat_ai_goal::melee_mode, false, "coming but 4 m away"},
+               {2.5f, 1.0f, quillane_combat_ai_goal::melee_mode, false, "leaving"},
+               {2.5f, -1.0f, quillane_combat_ai_goal::vexla_mode, false, "vexla mode does not look"}};
+  for (const grenade_case& c : cases)
+  {
+    thrown_item::clear_all();
+    goal->going_into_service();
+    goal->mode = c.mode;
+    goal->target.target = the_hero;
+    frag->spawn_grenade({c.dir, 0.0f, 0.0f}, 5.0f, true, {c.x, 1.0f, 0.0f});
+    grenade* g = thrown_item::all_grenades.back();
+    place(g, {c.x, 0.5f, 0.0f});
+    g->physical_ifc()->set_velocity(vector3d(c.dir, 0.0f, 0.0f) * 5.0f);
+    enemy_random::queue({0});
+    goal->check_grenade_evasion(frame);
+    EXPECT_EQ(goal->has_actions(), c.rolls) << c.what;
+    enemy_random::clear_queue();
+    goal->going_out_of_service();
+  }
+  thrown_item::clear_all();
 }

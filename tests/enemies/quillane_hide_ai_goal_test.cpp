@@ -126,3 +126,19 @@ TEST_F(quillane_hide, damage_of_any_kind_counts_while_it_reacts)
   hit(boss, the_hero, 20, DAMAGE_BLAST, {0.0f, 0.0f, -1.0f});
   EXPECT_EQ(goal->melee_damage_taken, 50);
 }
+
+TEST_F(quillane_hide, after_enough_damage_with_the_hero_far_inside_the_band_it_lays_an_ambush_near_him)
+{
+  entity* crawler = enemy_crawler("CRAWLER", {3.0f, 0.0f, 0.0f});
+  entity_set_abs_position(the_hero, {0.0f, 0.0f, 16.0f});
+  goal->going_into_service();
+  goal->melee_damage_taken = 99;
+  goal->frame_advance(frame);
+  EXPECT_FALSE(goal->moving) << "99 is not enough";
+  goal->melee_damage_taken = 100;
+  goal->frame_advance(frame);
+  EXPECT_EQ(goal->target.target, crawler);
+  EXPECT_EQ(goal->melee_damage_taken, 0);
+  EXPECT_TRUE(goal->moving) << "no ambush point: to the hero's position";
+  goal->going_out_of_service();
+}
