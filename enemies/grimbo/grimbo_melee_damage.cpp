@@ -179,6 +179,8 @@ void grimbo_melee_ai_goal::evade()
 {
   if (has_actions())
     return;
+  // A hit between frames may come after the target has left the world.
+  point_at_threat();
   listening = false;
   int side = enemy_random::choice(2);
   if (side_clear(side))

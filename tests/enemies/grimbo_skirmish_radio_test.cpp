@@ -2,6 +2,7 @@
 #include "ai/ai_links.h"
 #include "ai/ai_route_fixture.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
+#include "entity/physical_interface.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +185,21 @@ TEST_F(glider_radio, a_blast_over_walkable_ground_knocks_grimbo_off)
   EXPECT_TRUE(rider_goal->dismount_requested);
   ASSERT_TRUE(until("Dismount finished", 10));
   EXPECT_FALSE(rides_glider());
+}
+
+TEST_F(glider_radio, no_call_goes_out_before_grimbo_stands_and_the_limit_counts_from_then)
+{
+  physical_interface* body = give_physics(grimbo, true, false);
+  body->forget_standing();
+  glider->ai_ifc()->get_radio().on = false;
+  rider_goal->set_num(pstring("HAIL_GLIDER"), 1.0f);
+  for (int i = 0; i < 120; ++i)
+  {
+    body->forget_standing();
+    rider_goal->frame_advance(frame);
+  }
+  EXPECT_TRUE(heard("Awaiting stand state"));
+  EXPECT_FALSE(heard("Broadcast pickup request")) << "four seconds stumbling, and no call";
+  EXPECT_FALSE(heard("Cancel hail, due to timeout"));
+  EXPECT_FLOAT_EQ(rider_goal->hail_timer, 3.0f);
 }
