@@ -100,7 +100,7 @@ void damage_callback_link::remove()
 
 namespace
 {
-bool grenade_approaches(grenade& g, const vector3d& at, float margin)
+bool grenade_approaches(grenade& g, const vector3d& at, float margin, bool rocket_noses)
 {
   const thrown_item* weapon = g.get_weapon();
   const float reach = margin + (weapon ? weapon->radius : 0.0f);
@@ -108,17 +108,19 @@ bool grenade_approaches(grenade& g, const vector3d& at, float margin)
   if (to_me.length2() > reach * reach)
     return false;
   const physical_interface* phys = g.physical_ifc();
-  return !phys || dot(phys->get_velocity(), to_me) > 0.0f;
+  if (!phys || dot(phys->get_velocity(), to_me) > 0.0f)
+    return true;
+  return rocket_noses && g.is_a_rocket() && dot(g.get_abs_po().get_facing(), to_me) > 0.0f;
 }
 } // namespace
 
 void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
-                               const std::function<void(grenade&)>& visit)
+                               const std::function<void(grenade&)>& visit, bool rocket_noses)
 {
   // By index: a visit may launch or clear grenades.
   const std::vector<grenade*>& all = thrown_item::all_grenades;
   for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
-    if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_approaches(*g, at, margin))
+    if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_approaches(*g, at, margin, rocket_noses))
       visit(*g);
 }
 

@@ -231,10 +231,11 @@ inline void count_down(float& timer, float dt) { timer = std::max(0.0f, timer - 
 inline float aim_error_interval(float accuracy) { return 0.1f + 0.5f * (accuracy < 0.0f ? -accuracy : accuracy); }
 
 // Visits, in launch order, each live grenade within margin plus its weapon's blast radius of
-// the point that moves toward it (one without physics counts as coming);
-// keep_on is asked before each grenade and ends the scan when false.
+// the point that moves toward it (one without physics counts as coming; with rocket_noses,
+// so does a rocket whose nose points at it); keep_on is asked before each grenade and ends
+// the scan when false.
 void scan_approaching_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
-                               const std::function<void(grenade&)>& visit);
+                               const std::function<void(grenade&)>& visit, bool rocket_noses = false);
 
 // The world's first hero and its brain; null when the level has none.
 entity* world_hero();

@@ -12,10 +12,8 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/entity_id.h"
-#include "items/grenade.h"
 #include "items/gun.h"
 #include "items/item.h"
-#include "items/thrown_item.h"
 #include "items/visual_item.h"
 #include "world/intersection_queries.h"
 
@@ -589,28 +587,3 @@ bool may_dodge(const damage_info& hit, const ai_interface& ai)
          (current && current->get_type() == pstring("PRONE"));
 }
 
-namespace
-{
-bool grenade_threatens(grenade& g, const vector3d& at, float margin)
-{
-  const thrown_item* weapon = g.get_weapon();
-  const float reach = margin + (weapon ? weapon->radius : 0.0f);
-  const vector3d to_me = at - g.get_abs_position();
-  if (to_me.length2() > reach * reach)
-    return false;
-  const physical_interface* phys = g.physical_ifc();
-  if (!phys)
-    return true;
-  return dot(phys->get_velocity(), to_me) > 0.0f || (g.is_a_rocket() && dot(g.get_abs_po().get_facing(), to_me) > 0.0f);
-}
-} // namespace
-
-void scan_incoming_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
-                            const std::function<void(grenade&)>& visit)
-{
-  // By index: a visit may launch or clear grenades.
-  const std::vector<grenade*>& all = thrown_item::all_grenades;
-  for (std::size_t i = 0; i < all.size() && keep_on(); ++i)
-    if (grenade* g = all[i]; g && g->is_live_grenade() && grenade_threatens(*g, at, margin))
-      visit(*g);
-}

@@ -6,12 +6,10 @@
 #include "core/vector.h"
 
 #include <cstdint>
-#include <functional>
 
 class ai_goal;
 class ai_interface;
 class entity;
-class grenade;
 class gun;
 struct damage_info;
 
@@ -188,8 +186,3 @@ entity* find_pit_target();
 float damage_taken_percent(const entity* e);
 // A hit duskel may cancel: blast damage, damage flags 0x2001, or any hit while prone.
 bool may_dodge(const damage_info& hit, const ai_interface& ai);
-// Visits, in launch order, each live grenade within margin plus its blast radius of the point
-// that moves toward it, or, not moving so, a rocket nosing toward it (one without physics
-// always counts); keep_on is asked before each grenade and ends the scan when false.
-void scan_incoming_grenades(const vector3d& at, float margin, const std::function<bool()>& keep_on,
-                            const std::function<void(grenade&)>& visit);

@@ -539,11 +539,13 @@ void duskel_melee_ai_goal::check_grenade_evasion()
   if (react)
     return;
   const entity* me = get_my_entity();
-  scan_incoming_grenades(me->get_abs_position(), grenade_margin_melee, [this] { return !react; },
-                         [this](grenade&) {
-                           if (enemy_random::chance_at_most(dodge_chance) || is_berserk())
-                             react = true;
-                         });
+  scan_approaching_grenades(
+      me->get_abs_position(), grenade_margin_melee, [this] { return !react; },
+      [this](grenade&) {
+        if (enemy_random::chance_at_most(dodge_chance) || is_berserk())
+          react = true;
+      },
+      true);
 }
 
 void duskel_melee_damage_callback(signaller*, const char* user)

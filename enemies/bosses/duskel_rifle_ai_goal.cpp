@@ -370,8 +370,8 @@ void duskel_rifle_ai_goal::check_grenade_evasion()
 {
   if (roll_request)
     return;
-  scan_incoming_grenades(get_my_entity()->get_abs_position(), rifle_grenade_margin, [this] { return !roll_request; },
-                         [this](grenade&) { roll_request = true; });
+  scan_approaching_grenades(get_my_entity()->get_abs_position(), rifle_grenade_margin, [this] { return !roll_request; },
+                            [this](grenade&) { roll_request = true; }, true);
 }
 
 void duskel_rifle_damage_callback(signaller*, const char* user)
