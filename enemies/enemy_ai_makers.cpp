@@ -19,6 +19,7 @@
 #include "enemies/machines/supermech_idle_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/misc/dev_test_ai_goals.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
 #include "enemies/reactions/web_yank_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
@@ -46,7 +47,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
-    {"razorbat_combat:", "RAZORBAT_COMBAT"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
 };
@@ -113,4 +113,6 @@ void install_enemy_ai_makers()
   install_goal_maker("harrake_defensive:",
                      [](ai_interface* owner) { return std::make_unique<harrake_defensive_ai_goal>(owner); });
   install_test_goal<harrake_test_ai_goal>("harrake_test:");
+  install_goal_maker("razorbat_combat:",
+                     [](ai_interface* owner) { return std::make_unique<razorbat_combat_ai_goal>(owner); });
 }

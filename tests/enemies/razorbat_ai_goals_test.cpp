@@ -1,0 +1,381 @@
+#include "enemies/razorbat/razorbat_ai_goals.h"
+
+#include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
+#include "ai/voice_groups.h"
+#include "enemies/reactions/web_trap_ai_goal.h"
+#include "entity/damage_interface.h"
+#include "entity/entity_placement.h"
+#include "support/fight_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float frame = 1.0f / 30.0f;
+
+// A drone with its combat goal read from its block and the "ZIP" and "BITE" lines, and a
+// thug of the other side for a threat; the drone's voice lines are kept in order.
+class razorbat_goals : public fight_fixture
+{
+protected:
+  void SetUp() override
+  {
+    fight_fixture::SetUp();
+    lines().clear();
+    saved_line = g_ai_service_hooks.event_line;
+    g_ai_service_hooks.event_line = [](const char* text) { lines().emplace_back(text); };
+    bat = fighter("BAT", {0.0f, 1.0f, -3.0f});
+    give_sounds(disc, bat, {"ZIP", "BITE"});
+    bat->ai_ifc()->get_voice_box().cooldown = 0.0f;
+    reports = read_goals(bat, "razorbat_combat:\nchunkend");
+    combat = static_cast<razorbat_combat_ai_goal*>(bat->ai_ifc()->get_goal(pstring("RAZORBAT_COMBAT")));
+    thug = fighter("THUG", {0.0f, 0.5f, 0.0f});
+  }
+  void TearDown() override
+  {
+    g_ai_service_hooks.event_line = saved_line;
+    fight_fixture::TearDown();
+  }
+  static std::vector<std::string>& lines()
+  {
+    static std::vector<std::string> kept;
+    return kept;
+  }
+  static int said(const char* line)
+  {
+    const std::string text = std::string("voice: BAT says ") + line;
+    return static_cast<int>(std::count(lines().begin(), lines().end(), text));
+  }
+  // The drone's threat from now on, whatever its senses find.
+  void aim(entity* threat)
+  {
+    ai_interface* ai = bat->ai_ifc();
+    ai->threat_period = -1.0f;
+    ai->set_desired_threat(threat);
+    ai->set_current_threat(threat);
+  }
+  vector3d destination() const { return bat->ai_ifc()->get_locomotion()->get_destination(); }
+  int hit_points(entity* e) const { return e->damage_ifc()->get_hit_points().current; }
+  void place(entity* e, const vector3d& at) { entity_set_abs_position(e, at); }
+
+  entity* bat = nullptr;
+  entity* thug = nullptr;
+  razorbat_combat_ai_goal* combat = nullptr;
+  std::string reports;
+  void (*saved_line)(const char*) = nullptr;
+};
+
+razorbat_threat_travel g_travel = razorbat_threat_travel::none;
+} // namespace
+
+TEST_F(razorbat_goals, combat_keys_read_round_trip_warn_and_a_copy_keeps_its_own_damage)
+{
+  ASSERT_NE(combat, nullptr);
+  EXPECT_EQ(reports, "");
+  EXPECT_EQ(read_goals(bat, "razorbat_combat:\ncomfort_threshhold 3\nattack_speed 2\nattack_time 5\n"
+                            "attack_time_var 0.5\ndamage_amount 5.9\npriority_mod 2\nchunkend"),
+            "");
+  EXPECT_EQ(bat->ai_ifc()->get_goal(pstring("RAZORBAT_COMBAT")), combat) << "the block updated its goal";
+  struct key_case
+  {
+    const char* name;
+    float read;
+  };
+  for (const key_case& c : {key_case{"COMFORT_THRESHHOLD", 3.0f}, key_case{"ATTACK_SPEED", 2.0f},
+                            key_case{"ATTACK_TIME", 5.0f}, key_case{"ATTACK_TIME_VAR", 0.5f},
+                            key_case{"DAMAGE_AMOUNT", 5.9f}, key_case{"PRIORITY_MOD", 2.0f}})
+  {
+    float got = 0.0f;
+    EXPECT_TRUE(combat->get_num(pstring(c.name), got)) << c.name;
+    EXPECT_FLOAT_EQ(got, c.read) << c.name;
+    EXPECT_TRUE(combat->set_num(pstring(c.name), c.read + 1.0f)) << c.name;
+    EXPECT_TRUE(combat->get_num(pstring(c.name), got));
+    EXPECT_FLOAT_EQ(got, c.read + 1.0f) << c.name;
+  }
+  float unknown = 7.0f;
+  EXPECT_FALSE(combat->get_num(pstring("DESTINATION_TIME"), unknown));
+  EXPECT_FALSE(combat->set_num(pstring("SWOOP"), 1.0f));
+  EXPECT_FLOAT_EQ(unknown, 7.0f);
+  const std::string out = read_goals(bat, "razorbat_combat:\nswoop 3\nchunkend");
+  EXPECT_NE(out.find("Unknown chunk 'swoop' in goal 'razorbat_combat' for entity BAT"), std::string::npos) << out;
+  std::unique_ptr<ai_goal> copy(combat->make_copy(bat->ai_ifc()));
+  const auto& c = static_cast<const razorbat_combat_ai_goal&>(*copy);
+  EXPECT_FLOAT_EQ(c.attack_time, 6.0f);
+  EXPECT_FLOAT_EQ(c.attack_time_var, 1.5f);
+  EXPECT_FLOAT_EQ(c.comfort_threshhold, 4.0f);
+  EXPECT_FLOAT_EQ(c.damage_amount, 2.0f) << "the bite's damage is not copied";
+  EXPECT_FLOAT_EQ(c.priority_mod, 1.0f);
+
+  razorbat_repair_ai_goal repair(bat->ai_ifc());
+  EXPECT_TRUE(repair.set_num(pstring("PRIORITY_MOD"), 0.0f));
+  EXPECT_FALSE(repair.set_num(pstring("DAMAGE_AMOUNT"), 1.0f));
+  EXPECT_FALSE(repair.get_num(pstring("ATTACK_TIME"), unknown));
+}
+
+TEST_F(razorbat_goals, bids_with_a_threat_and_hovers_two_to_four_units_round_it)
+{
+  run(1, frame);
+  EXPECT_NE(bat->ai_ifc()->get_current_goal(), combat) << "no threat, no bid";
+  EXPECT_EQ(combat->priority, 0.0f);
+  ASSERT_TRUE(combat->set_num(pstring("ATTACK_TIME"), 2.0f));
+  ASSERT_TRUE(combat->set_num(pstring("ATTACK_TIME_VAR"), 1.0f));
+  aim(thug);
+  for (int n = 0; n < 20; ++n)
+  {
+    // Each service entry draws a swoop 1 to 3 s away and orders a hover point at once.
+    run(1, frame);
+    ASSERT_EQ(bat->ai_ifc()->get_current_goal(), combat);
+    EXPECT_TRUE(bat->ai_ifc()->threat_locked());
+    EXPECT_GE(combat->attack_timer, 1.0f - frame);
+    EXPECT_LE(combat->attack_timer, 3.0f);
+    EXPECT_TRUE(combat->destination_pending);
+    EXPECT_NEAR(combat->destination_timer, 4.0f, 1e-4f);
+    const vector3d to = destination() - thug->get_abs_position();
+    const float flat = std::sqrt(to.x * to.x + to.z * to.z);
+    EXPECT_GE(flat, 2.0f - 1e-3f);
+    EXPECT_LE(flat, 4.0f + 1e-3f);
+    const float eye = calculate_eye_pos(thug, false).y;
+    EXPECT_GE(destination().y, eye - 1.5f - 1e-3f);
+    EXPECT_LE(destination().y, eye + 3.0f + 1e-3f);
+    aim(nullptr);
+    run(1, frame);
+    EXPECT_FALSE(bat->ai_ifc()->threat_locked()) << "cleared on leaving service";
+    aim(thug);
+  }
+}
+
+TEST_F(razorbat_goals, a_swoop_says_zip_once_and_the_bite_hooks_hurts_and_says_bite)
+{
+  ASSERT_TRUE(combat->set_num(pstring("DAMAGE_AMOUNT"), 5.9f));
+  aim(thug);
+  run(1, frame);
+  ASSERT_EQ(bat->ai_ifc()->get_current_goal(), combat);
+  combat->attack_timer = 0.0f;
+  recorded().clear();
+  int frames_run = 0;
+  while (hit_points(thug) == 100 && frames_run < 300)
+  {
+    run(1, frame);
+    ++frames_run;
+  }
+  ASSERT_EQ(hit_points(thug), 95) << "5.9 bites for 5";
+  ASSERT_EQ(recorded().size(), 2u);
+  EXPECT_EQ(recorded()[0].signature, "razorbat_attack_start(entity)");
+  EXPECT_EQ(recorded()[1].signature, "razorbat_attack_bite(entity)");
+  for (const hook_call& call : recorded())
+  {
+    ASSERT_EQ(call.args.size(), 1u);
+    EXPECT_EQ(call.args[0].entity, script_handles::of(bat));
+  }
+  EXPECT_EQ(said("zip"), 1);
+  EXPECT_EQ(said("bite"), 1);
+  EXPECT_FALSE(combat->attacking);
+  EXPECT_FALSE(combat->zip_said);
+  EXPECT_GE(combat->attack_timer, 4.0f - frame);
+  EXPECT_TRUE(combat->destination_pending) << "back to hovering";
+}
+
+TEST_F(razorbat_goals, bites_at_exactly_its_reach_and_skips_its_moves_once_the_threat_is_gone)
+{
+  aim(thug);
+  run(1, frame);
+  ASSERT_EQ(bat->ai_ifc()->get_current_goal(), combat);
+  // 1.5 across and 0.5 along: a squared distance of exactly 2.5.
+  place(thug, {0.0f, 0.5f, 0.0f});
+  place(bat, {1.5f, 0.5f, 0.5f});
+  combat->attacking = true;
+  combat->destination_timer = 1.0f;
+  recorded().clear();
+  combat->frame_advance(frame);
+  EXPECT_EQ(hit_points(thug), 98);
+  ASSERT_EQ(recorded().size(), 1u);
+  EXPECT_EQ(recorded()[0].signature, "razorbat_attack_bite(entity)");
+
+  place(bat, {3.0f, 0.5f, 0.0f});
+  combat->attacking = true;
+  combat->attack_timer = 2.0f;
+  combat->destination_timer = 1.0f;
+  aim(nullptr);
+  const vector3d before = destination();
+  recorded().clear();
+  combat->frame_advance(frame);
+  EXPECT_TRUE(recorded().empty());
+  EXPECT_TRUE(combat->attacking) << "the swoop waits for a threat";
+  EXPECT_FLOAT_EQ(destination().x, before.x);
+  EXPECT_FLOAT_EQ(destination().z, before.z);
+  EXPECT_NEAR(combat->attack_timer, 2.0f - frame, 1e-5f) << "its timers still run";
+}
+
+TEST_F(razorbat_goals, a_swoop_that_runs_out_of_hover_time_is_given_up)
+{
+  aim(thug);
+  run(1, frame);
+  place(bat, {4.0f, 0.5f, 4.0f});
+  combat->attacking = true;
+  combat->zip_said = true;
+  combat->destination_timer = frame;
+  recorded().clear();
+  combat->frame_advance(frame);
+  EXPECT_FALSE(combat->attacking);
+  EXPECT_FALSE(combat->zip_said);
+  EXPECT_TRUE(recorded().empty()) << "no bite";
+  EXPECT_EQ(hit_points(thug), 100);
+  EXPECT_EQ(said("zip"), 0) << "already said this swoop";
+  EXPECT_NEAR(combat->destination_timer, 4.0f, 1e-5f);
+}
+
+TEST_F(razorbat_goals, speed_follows_the_threats_travel)
+{
+  const auto saved = g_razorbat_hooks.threat_travel;
+  g_razorbat_hooks.threat_travel = [](const entity*) { return g_travel; };
+  aim(thug);
+  run(1, frame);
+  ai_locomotion* loco = bat->ai_ifc()->get_locomotion();
+  struct travel_case
+  {
+    razorbat_threat_travel travel;
+    bool attacking;
+    float modifier;
+    bool evasive;
+  };
+  for (const travel_case& c : {travel_case{razorbat_threat_travel::evasive, false, 4.0f, true},
+                               travel_case{razorbat_threat_travel::grounded, true, 1.5f, false},
+                               travel_case{razorbat_threat_travel::grounded, false, 1.0f, false},
+                               travel_case{razorbat_threat_travel::none, false, 1.0f, false}})
+  {
+    loco->set_speed_modifier(2.0f);
+    combat->threat_evasive = !c.evasive;
+    g_travel = c.travel;
+    combat->attacking = c.attacking;
+    combat->attack_timer = 5.0f;
+    combat->frame_advance(frame);
+    if (c.travel == razorbat_threat_travel::none)
+    {
+      EXPECT_NE(combat->threat_evasive, c.evasive) << "left as it was";
+      EXPECT_FLOAT_EQ(loco->speed_modifier, 2.0f);
+    }
+    else
+    {
+      EXPECT_EQ(combat->threat_evasive, c.evasive);
+      EXPECT_FLOAT_EQ(loco->speed_modifier, c.modifier);
+    }
+  }
+  g_razorbat_hooks.threat_travel = saved;
+}
+
+namespace
+{
+// The drone also carries its repair goal; the thug has a web trap that fills in 1 s.
+class razorbat_repair : public razorbat_goals
+{
+protected:
+  void SetUp() override
+  {
+    razorbat_goals::SetUp();
+    repair = static_cast<razorbat_repair_ai_goal*>(
+        bat->ai_ifc()->add_goal(std::make_unique<razorbat_repair_ai_goal>(bat->ai_ifc())));
+    read_goals(thug, "web_trap:\ntrap_time 1\nchunkend", "thug.txt");
+    trap = static_cast<web_trap_ai_goal*>(thug->ai_ifc()->get_goal(pstring("web_trap")));
+  }
+
+  razorbat_repair_ai_goal* repair = nullptr;
+  web_trap_ai_goal* trap = nullptr;
+};
+} // namespace
+
+TEST_F(razorbat_repair, flies_to_a_trappable_enemy_and_webs_it_until_its_trap_is_full_bidding_above_combat)
+{
+  ASSERT_NE(repair, nullptr);
+  ASSERT_NE(trap, nullptr);
+  aim(thug);
+  place(bat, {4.0f, 1.0f, 4.0f});
+  run(1, frame);
+  EXPECT_EQ(bat->ai_ifc()->get_current_goal(), repair) << "1.01 over the combat goal's 1.0";
+  EXPECT_EQ(repair->repair_target(), thug);
+  EXPECT_EQ(repair->repair_trap(), trap);
+  int frames_run = 0;
+  while (!trap->full_anim_played && frames_run < 300)
+  {
+    run(1, frame);
+    ++frames_run;
+  }
+  ASSERT_TRUE(trap->full_anim_played) << "webbed full";
+  EXPECT_LE((bat->get_abs_position() - thug->get_abs_position()).length(), 3.25f);
+  run(2, frame);
+  EXPECT_EQ(repair->repair_target(), nullptr) << "a full trap is dropped and never chosen";
+  EXPECT_EQ(bat->ai_ifc()->get_current_goal(), combat);
+}
+
+TEST_F(razorbat_repair, takes_only_live_visible_targetable_webbable_ones_within_twenty_units)
+{
+  place(bat, {0.0f, 1.0f, -3.0f});
+  place(thug, {0.0f, 1.0f, 17.0f});
+  repair->calculate_priority(frame);
+  EXPECT_EQ(repair->repair_target(), thug) << "exactly 20 units away";
+  EXPECT_FLOAT_EQ(repair->priority, 1.01f);
+  place(thug, {0.0f, 1.0f, 17.5f});
+  repair->frame_advance(frame);
+  EXPECT_EQ(repair->repair_target(), thug) << "kept while out of webbing reach";
+  EXPECT_EQ(trap->trap_meter, 0.0f) << "no webbing beyond 3.25 units";
+
+  struct refusal
+  {
+    const char* why;
+    void (*make)(entity& thug, web_trap_ai_goal& trap);
+    void (*undo)(entity& thug, web_trap_ai_goal& trap);
+  };
+  const refusal refusals[] = {
+      {"too far", [](entity& t, web_trap_ai_goal&) { entity_set_abs_position(&t, {0.0f, 1.0f, 17.01f}); },
+       [](entity& t, web_trap_ai_goal&) { entity_set_abs_position(&t, {0.0f, 0.5f, 0.0f}); }},
+      {"hidden", [](entity& t, web_trap_ai_goal&) { t.set_visible(false); },
+       [](entity& t, web_trap_ai_goal&) { t.set_visible(true); }},
+      {"untargetable", [](entity& t, web_trap_ai_goal&) { t.set_ext_flag(EXFLAG_NOT_TARGETABLE, true); },
+       [](entity& t, web_trap_ai_goal&) { t.set_ext_flag(EXFLAG_NOT_TARGETABLE, false); }},
+      {"full", [](entity&, web_trap_ai_goal& trap) { trap.full_anim_played = true; },
+       [](entity&, web_trap_ai_goal& trap) { trap.full_anim_played = false; }},
+      {"dead", [](entity& t, web_trap_ai_goal&) { t.damage_ifc()->set_hit_points(0); },
+       [](entity& t, web_trap_ai_goal&) { t.damage_ifc()->set_hit_points(100); }},
+  };
+  for (const refusal& r : refusals)
+  {
+    place(thug, {0.0f, 0.5f, 0.0f});
+    r.make(*thug, *trap);
+    razorbat_repair_ai_goal probe(bat->ai_ifc());
+    probe.calculate_priority(frame);
+    EXPECT_EQ(probe.repair_target(), nullptr) << r.why;
+    EXPECT_EQ(probe.priority, 0.0f) << r.why;
+    r.undo(*thug, *trap);
+    probe.calculate_priority(frame);
+    EXPECT_EQ(probe.repair_target(), thug) << r.why << " undone";
+  }
+  trap->breaking_out = true;
+  trap->full_anim_played = true;
+  razorbat_repair_ai_goal probe(bat->ai_ifc());
+  probe.calculate_priority(frame);
+  EXPECT_EQ(probe.repair_target(), thug) << "a full trap breaking out can take more";
+  place(bat, {0.0f, 0.5f, 2.0f});
+  probe.frame_advance(frame);
+  EXPECT_EQ(probe.repair_target(), nullptr) << "reached while breaking out: no webbing taken, dropped";
+}
+
+TEST_F(razorbat_repair, a_target_that_goes_away_is_forgotten_and_the_next_one_found_afresh)
+{
+  place(bat, {0.0f, 1.0f, -3.0f});
+  repair->calculate_priority(frame);
+  ASSERT_EQ(repair->repair_target(), thug);
+  entity* other = fighter("OTHER", {1.0f, 0.5f, -1.0f});
+  read_goals(other, "web_trap:\nchunkend", "other.txt");
+  world->destroy_entity(thug);
+  thug = nullptr;
+  EXPECT_EQ(repair->repair_target(), nullptr) << "held by handle";
+  repair->frame_advance(frame);
+  repair->calculate_priority(frame);
+  EXPECT_EQ(repair->repair_target(), other) << "made after the first search";
+}
