@@ -9,6 +9,7 @@
 #include "enemies/bosses/harrake_side_ai_goals.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
+#include "enemies/grimbo/grimbo_melee_test_ai_goal.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/machines/generic_turret_ai_goal.h"
@@ -44,7 +45,6 @@ constexpr enemy_goal_row enemy_goal_rows[] = {
     {"quillane_hide:", "QUILLANE_HIDE"},
     {"quillane_test:", "QUILLANE_TEST"},
     {"grimbo_miracle:", "NONE"},
-    {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
     {"player_grimbo:", "TARNOKX"},
@@ -113,6 +113,7 @@ void install_enemy_ai_makers()
   install_goal_maker("harrake_defensive:",
                      [](ai_interface* owner) { return std::make_unique<harrake_defensive_ai_goal>(owner); });
   install_test_goal<harrake_test_ai_goal>("harrake_test:");
+  install_test_goal<grimbo_melee_test_ai_goal>("grimbo_melee_test:");
   install_goal_maker("razorbat_combat:",
                      [](ai_interface* owner) { return std::make_unique<razorbat_combat_ai_goal>(owner); });
 }
