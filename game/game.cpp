@@ -4,7 +4,6 @@
 #include "game/ai_service_hooks.h"
 #include "enemies/enemy_ai_makers.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
-#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
@@ -270,16 +269,6 @@ bool game_hero_swinging(const entity* hero)
   return loco && loco->swinging();
 }
 
-razorbat_threat_travel game_razorbat_threat_travel(const entity* threat)
-{
-  const ai_interface* ai = threat ? threat->ai_ifc() : nullptr;
-  const auto* loco = ai ? dynamic_cast<const ai_locomotion_tarnok*>(ai->get_locomotion()) : nullptr;
-  if (!loco)
-    return razorbat_threat_travel::none;
-  const bool evasive = loco->mode == ai_locomotion_tarnok::LOCO_MODE_SWINGING || loco->mode == ai_locomotion_tarnok::LOCO_MODE_ZIPPING;
-  return evasive ? razorbat_threat_travel::evasive : razorbat_threat_travel::grounded;
-}
-
 bool game_grimbo_mode() { return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode()); }
 
 camera* game_view_camera() { return g_game_ptr ? g_game_ptr->get_current_view_camera(0) : nullptr; }
@@ -382,7 +371,6 @@ game::game()
   g_world_hooks.style_add_move = style_add_move;
   g_item_game_hooks.grimbo_mode = game_grimbo_mode;
   g_grimbo_hooks.hero_swinging = game_hero_swinging;
-  g_razorbat_hooks.threat_travel = game_razorbat_threat_travel;
   g_world_hooks.clean_up_particles = clean_up_world_particles;
   g_world_hooks.check_item_pickups = item::check_world_pickups;
   install_hero_item_hooks();
@@ -469,8 +457,6 @@ game::~game()
     g_item_game_hooks.grimbo_mode = nullptr;
   if (g_grimbo_hooks.hero_swinging == game_hero_swinging)
     g_grimbo_hooks.hero_swinging = nullptr;
-  if (g_razorbat_hooks.threat_travel == game_razorbat_threat_travel)
-    g_razorbat_hooks.threat_travel = nullptr;
   if (g_world_hooks.clean_up_particles == clean_up_world_particles)
     g_world_hooks.clean_up_particles = nullptr;
   if (g_world_hooks.check_item_pickups == item::check_world_pickups)

@@ -14,8 +14,6 @@
 
 #include <cmath>
 
-razorbat_hooks g_razorbat_hooks;
-
 namespace
 {
 using combat = razorbat_combat_ai_goal;
@@ -44,6 +42,9 @@ constexpr float razorbat_repair_reach2 = 400.0f;
 constexpr float razorbat_repair_radius = 2.0f;
 constexpr float razorbat_repair_chase2 = 6.25f;
 constexpr float razorbat_webbing_reach2 = 10.5625f;
+// The hero locomotion's modes in which he is hard to catch.
+constexpr int hero_swinging_mode = 3;
+constexpr int hero_zipping_mode = 4;
 
 entity* current_threat(const ai_interface& ai) { return ai.get_current_threat().get_entity(); }
 
@@ -135,11 +136,12 @@ void razorbat_combat_ai_goal::check_for_speed_mod()
       mine->set_speed_modifier(1.0f);
     return;
   }
-  const razorbat_threat_travel travel = g_razorbat_hooks.threat_travel ? g_razorbat_hooks.threat_travel(threat_info.target)
-                                                                       : razorbat_threat_travel::none;
-  if (travel == razorbat_threat_travel::none)
+  const ai_interface* their_ai = threat_info.target->ai_ifc();
+  const ai_locomotion* theirs = their_ai ? their_ai->get_locomotion() : nullptr;
+  if (!theirs || theirs->get_type() != ai_locomotion::HERO)
     return;
-  threat_evasive = travel == razorbat_threat_travel::evasive;
+  const int mode = theirs->current_mode();
+  threat_evasive = mode == hero_swinging_mode || mode == hero_zipping_mode;
   const float modifier = threat_evasive ? 4.0f : attacking ? 1.5f : 1.0f;
   if (mine)
     mine->set_speed_modifier(modifier);

@@ -8,21 +8,6 @@
 
 class web_trap_ai_goal;
 
-// How the razorbats see their threat's travel, filled in by the game: none when the threat
-// has no hero locomotion; unset, no threat has one.
-enum class razorbat_threat_travel
-{
-  none,
-  grounded,
-  // Swinging or zipping.
-  evasive,
-};
-struct razorbat_hooks
-{
-  razorbat_threat_travel (*threat_travel)(const entity* threat) = nullptr;
-};
-extern razorbat_hooks g_razorbat_hooks;
-
 // The drone's fight: it hovers at changing points around its threat (in the camera's view
 // when the threat is the hero) and at random intervals swoops at it and bites. Bids while
 // the brain has a threat. The level script may start as a swoop begins and at each bite.

@@ -72,7 +72,14 @@ protected:
   void (*saved_line)(const char*) = nullptr;
 };
 
-razorbat_threat_travel g_travel = razorbat_threat_travel::none;
+// A threat's locomotion of the hero kind in a chosen mode, or of another kind.
+class mode_loco : public ai_locomotion
+{
+public:
+  mode_loco(ai_interface* owner, int kind) : ai_locomotion(owner, kind) {}
+  int current_mode() const override { return mode; }
+  int mode = 1;
+};
 } // namespace
 
 TEST_F(razorbat_goals, combat_keys_read_round_trip_warn_and_a_copy_keeps_its_own_damage)
@@ -233,41 +240,38 @@ TEST_F(razorbat_goals, a_swoop_that_runs_out_of_hover_time_is_given_up)
 
 TEST_F(razorbat_goals, speed_follows_the_threats_travel)
 {
-  const auto saved = g_razorbat_hooks.threat_travel;
-  g_razorbat_hooks.threat_travel = [](const entity*) { return g_travel; };
   aim(thug);
   run(1, frame);
   ai_locomotion* loco = bat->ai_ifc()->get_locomotion();
   struct travel_case
   {
-    razorbat_threat_travel travel;
+    int kind;
+    int mode;
     bool attacking;
     float modifier;
     bool evasive;
   };
-  for (const travel_case& c : {travel_case{razorbat_threat_travel::evasive, false, 4.0f, true},
-                               travel_case{razorbat_threat_travel::grounded, true, 1.5f, false},
-                               travel_case{razorbat_threat_travel::grounded, false, 1.0f, false},
-                               travel_case{razorbat_threat_travel::none, false, 1.0f, false}})
+  // The hero locomotion swinging (3) and zipping (4), on foot, and a locomotion of another kind.
+  for (const travel_case& c : {travel_case{ai_locomotion::HERO, 3, false, 4.0f, true},
+                               travel_case{ai_locomotion::HERO, 4, true, 4.0f, true},
+                               travel_case{ai_locomotion::HERO, 1, true, 1.5f, false},
+                               travel_case{ai_locomotion::HERO, 2, false, 1.0f, false},
+                               travel_case{ai_locomotion::DIRECT, 3, false, 2.0f, false}})
   {
+    auto* theirs = new mode_loco(thug->ai_ifc(), c.kind);
+    theirs->mode = c.mode;
+    thug->ai_ifc()->set_locomotion(std::unique_ptr<ai_locomotion>(theirs));
     loco->set_speed_modifier(2.0f);
-    combat->threat_evasive = !c.evasive;
-    g_travel = c.travel;
+    combat->threat_evasive = false;
     combat->attacking = c.attacking;
     combat->attack_timer = 5.0f;
     combat->frame_advance(frame);
-    if (c.travel == razorbat_threat_travel::none)
-    {
-      EXPECT_NE(combat->threat_evasive, c.evasive) << "left as it was";
-      EXPECT_FLOAT_EQ(loco->speed_modifier, 2.0f);
-    }
-    else
-    {
-      EXPECT_EQ(combat->threat_evasive, c.evasive);
-      EXPECT_FLOAT_EQ(loco->speed_modifier, c.modifier);
-    }
+    EXPECT_EQ(combat->threat_evasive, c.evasive) << c.kind << " " << c.mode;
+    EXPECT_FLOAT_EQ(loco->speed_modifier, c.modifier) << c.kind << " " << c.mode;
   }
-  g_razorbat_hooks.threat_travel = saved;
+  aim(nullptr);
+  combat->frame_advance(frame);
+  EXPECT_FLOAT_EQ(loco->speed_modifier, 1.0f) << "no threat";
 }
 
 namespace
