@@ -2,11 +2,13 @@
 
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
+#include "ai/swing_attack_face.h"
 #include "ai/voice_groups.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
 #include "support/fight_fixture.h"
+#include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -382,4 +384,85 @@ TEST_F(razorbat_repair, a_target_that_goes_away_is_forgotten_and_the_next_one_fo
   repair->frame_advance(frame);
   repair->calculate_priority(frame);
   EXPECT_EQ(repair->repair_target(), other) << "made after the first search";
+}
+
+namespace
+{
+// The hero's goal as the drones see it: only its swing-attack flag.
+class swinging_hero_goal : public ai_goal, public swing_attack_face
+{
+public:
+  explicit swinging_hero_goal(ai_interface* owner) : ai_goal(owner) { type_name = pstring("TARNOKX"); }
+  ai_goal* make_copy(ai_interface* to) const override { return new swinging_hero_goal(to); }
+  float calculate_priority(float) override { return priority = 0.0f; }
+  bool swing_attack_running() const override { return swinging; }
+  bool swinging = false;
+};
+
+entity* g_view_camera = nullptr;
+
+// The hero 1 m ahead of the drone's room centre with the view camera behind him looking +z.
+class razorbat_round_the_hero : public razorbat_goals
+{
+protected:
+  void SetUp() override
+  {
+    razorbat_goals::SetUp();
+    the_hero = hero({0.0f, 0.5f, 1.0f});
+    world->set_hero(0, the_hero);
+    hero_goal = static_cast<swinging_hero_goal*>(
+        the_hero->ai_ifc()->add_goal(std::make_unique<swinging_hero_goal>(the_hero->ai_ifc())));
+    g_view_camera = add_prop("VIEW", {0.0f, 1.5f, -4.0f}, {0.01f, 0.01f, 0.01f});
+    saved_camera = g_world_hooks.current_view_camera;
+    g_world_hooks.current_view_camera = [](int) { return g_view_camera; };
+    aim(the_hero);
+  }
+  void TearDown() override
+  {
+    g_world_hooks.current_view_camera = saved_camera;
+    razorbat_goals::TearDown();
+  }
+
+  entity* the_hero = nullptr;
+  swinging_hero_goal* hero_goal = nullptr;
+  entity* (*saved_camera)(int) = nullptr;
+};
+} // namespace
+
+TEST_F(razorbat_round_the_hero, hovers_in_the_cameras_view_two_and_a_half_camera_distances_out)
+{
+  for (int n = 0; n < 20; ++n)
+  {
+    combat->destination_timer = 0.0f;
+    combat->attack_timer = 5.0f;
+    combat->frame_advance(frame);
+    const vector3d cam = g_view_camera->get_abs_position();
+    const vector3d to = destination() - cam;
+    const float k = 2.5f * (the_hero->get_abs_position() - cam).length();
+    // The room's walls may push the point half a unit back along their normal.
+    EXPECT_NEAR(std::sqrt(to.x * to.x + to.z * to.z), k, 0.6f);
+    EXPECT_GE(to.z, -0.6f) << "within 90 degrees of the view axis";
+  }
+}
+
+TEST_F(razorbat_round_the_hero, never_swoops_while_the_hero_swing_attacks_and_rehovers_every_frame)
+{
+  run(1, frame);
+  ASSERT_EQ(bat->ai_ifc()->get_current_goal(), combat);
+  hero_goal->swinging = true;
+  combat->attack_timer = 0.0f;
+  recorded().clear();
+  for (int n = 0; n < 10; ++n)
+  {
+    combat->destination_timer = 1.0f;
+    combat->frame_advance(frame);
+    EXPECT_FALSE(combat->attacking);
+    EXPECT_NEAR(combat->destination_timer, 4.0f, 1e-5f) << "a new hover point each frame";
+  }
+  EXPECT_TRUE(recorded().empty());
+  hero_goal->swinging = false;
+  combat->frame_advance(frame);
+  EXPECT_TRUE(combat->attacking) << "the swoop comes once the swing attack ends";
+  ASSERT_EQ(recorded().size(), 1u);
+  EXPECT_EQ(recorded()[0].signature, "razorbat_attack_start(entity)");
 }
