@@ -466,3 +466,38 @@ TEST_F(razorbat_round_the_hero, never_swoops_while_the_hero_swing_attacks_and_re
   ASSERT_EQ(recorded().size(), 1u);
   EXPECT_EQ(recorded()[0].signature, "razorbat_attack_start(entity)");
 }
+
+TEST_F(razorbat_round_the_hero, a_swing_attack_aimed_near_the_drone_makes_it_give_up_its_swoop)
+{
+  run(1, frame);
+  hero_goal->swinging = true;
+  bool seen_negative = false, seen_small = false, seen_wide = false;
+  // Round the hero, 2.5 units out: the signed angle from his facing to the drone decides.
+  for (int step = 0; step < 16; ++step)
+  {
+    const float around = 6.2831853f * static_cast<float>(step) / 16.0f + 0.1f;
+    place(bat, the_hero->get_abs_position() + vector3d(2.5f * std::sin(around), 0.5f, 2.5f * std::cos(around)));
+    combat->attacking = true;
+    combat->destination_pending = false;
+    combat->destination_timer = 2.0f;
+    combat->attack_timer = 3.0f;
+    enemy_random::queue({0});
+    combat->frame_advance(frame);
+    const float angle = combat->threat_info.xz_rotation_to_self(true);
+    const bool dodged = angle < 0.349066f;
+    seen_negative |= angle < -1.0f;
+    seen_small |= angle > 0.0f && angle < 0.349066f;
+    seen_wide |= angle > 0.5f;
+    EXPECT_EQ(combat->attacking, !dodged) << "angle " << angle;
+  }
+  EXPECT_TRUE(seen_negative && seen_small && seen_wide);
+
+  // A draw above one half lets the swoop go on.
+  place(bat, the_hero->get_abs_position() + vector3d(0.0f, 0.5f, 2.5f));
+  combat->attacking = true;
+  combat->destination_pending = false;
+  combat->destination_timer = 2.0f;
+  enemy_random::queue({16384});
+  combat->frame_advance(frame);
+  EXPECT_TRUE(combat->attacking);
+}
