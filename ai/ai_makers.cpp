@@ -96,7 +96,7 @@ std::vector<goal_keyword_row>& goal_rows()
       {"duskel_rifle:", "DUSKEL_RIFLE", nullptr},
       {"grimbo_skirmish:", "GRIMBO_SKIRMISH", nullptr},
       {"grimbo_miracle:", "GRIMBO_MIRACLE", nullptr},
-      {"grimbo_melee_test:", "GRIMBO_MELEE_TEST", nullptr},
+      {"grimbo_melee_test:", "GRIMBO_TEST", nullptr},
       {"grimbo_melee:", "GRIMBO_MELEE", nullptr},
       {"grimbo_hide:", "GRIMBO_HIDE", nullptr},
       {"razorbat_combat:", "RAZORBAT_COMBAT", nullptr},

@@ -14,6 +14,7 @@
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
 #include "enemies/grimbo/grimbo_melee_ai_goal.h"
 #include "enemies/grimbo/grimbo_miracle_ai_goal.h"
+#include "enemies/grimbo/grimbo_melee_test_ai_goal.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "enemies/machines/bossthug_test_ai_goal.h"
 #include "enemies/machines/generic_turret_ai_goal.h"
@@ -24,6 +25,7 @@
 #include "enemies/machines/supermech_idle_ai_goal.h"
 #include "enemies/misc/animal_sounds_ai_goal.h"
 #include "enemies/misc/dev_test_ai_goals.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
 #include "enemies/reactions/web_yank_ai_goal.h"
 #include "enemies/thugs/bossthug_combat_ai_goal.h"
@@ -44,15 +46,7 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"quillane_combat:", "QUILLANE_COMBAT"},
-    {"quillane_hide:", "QUILLANE_HIDE"},
-    {"quillane_test:", "QUILLANE_TEST"},
-    {"harrake_circle:", "HARRAKE_CIRCLE"},
-    {"duskel_melee:", "DUSKEL_MELEE"},
-    {"duskel_rifle:", "DUSKEL_RIFLE"},
-    {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
-    {"razorbat_combat:", "RAZORBAT_COMBAT"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
 };
@@ -126,4 +120,7 @@ void install_enemy_ai_makers()
   install_goal_maker("quillane_combat:",
                      [](ai_interface* owner) { return std::make_unique<quillane_combat_ai_goal>(owner); });
   install_goal_maker("quillane_hide:", [](ai_interface* owner) { return std::make_unique<quillane_hide_ai_goal>(owner); });
+  install_test_goal<grimbo_melee_test_ai_goal>("grimbo_melee_test:");
+  install_goal_maker("razorbat_combat:",
+                     [](ai_interface* owner) { return std::make_unique<razorbat_combat_ai_goal>(owner); });
 }

@@ -73,7 +73,7 @@ const keyword_case keyword_cases[] = {
     {"duskel_rifle:", "DUSKEL_RIFLE"},
     {"grimbo_skirmish:", "GRIMBO_SKIRMISH"},
     {"grimbo_miracle:", "GRIMBO_MIRACLE"},
-    {"grimbo_melee_test:", "GRIMBO_TEST", true},
+    {"grimbo_melee_test:", "GRIMBO_TEST"},
     {"grimbo_melee:", "GRIMBO_MELEE"},
     {"grimbo_hide:", "GRIMBO_HIDE"},
     {"razorbat_combat:", "RAZORBAT_COMBAT"},

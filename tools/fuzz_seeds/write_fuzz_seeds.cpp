@@ -875,6 +875,14 @@ void ai_file_seeds()
        selected(2, "quillane_combat: fidget_time 4 non_face_enemy mystery 2 priority_mod 1.5 chunkend\n"
                    "quillane_hide: min_y -2 max_y 12.5 fidget_time_var 1 bogus 3 chunkend\n"
                    "quillane_test: fidget_vo_time 0 immobile_idle chunkend\n"));
+  seed("fuzz_ai_file", "villain.gpk",
+       selected(2, "razorbat_combat: comfort_threshhold 4 attack_speed 2 attack_time 2 attack_time_var 1 "
+                   "damage_amount 5.9 priority_mod 1.5 swoop 3 damage_amount chunkend\n"
+                   "razorbat_combat: attack_time -1 attack_time_var 1e39 damage_amount nan chunkend\n"
+                   "grimbo_melee_test: priority_mod 2 mystery chunkend\ngrimbo_melee_test: chunkend\n"
+                   "grimbo_hide: melee_threshhold 40 evasion_chance 0.5 comfort_threshhold 3 explosive_dodge_chance 1 "
+                   "combo_chance 0.2 short_range 1.5 mediun_range 6 long_range 20 hide_time 2 hide_time_var 1 "
+                   "attack_time 3 hide_attack_var 0.5 boldness 0.5 bogus 2 hide_time chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "
