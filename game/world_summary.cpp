@@ -317,9 +317,13 @@ void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brai
   summary.hero_sense = goal->sense_level;
   summary.hero_goal_holds = brain.get_current_goal() == goal;
   summary.lock_target = lock_target_of(*goal, brain);
+  summary.hero_hits = goal->hits_landed;
+  summary.hero_damage_dealt = goal->damage_dealt;
   hash.add(summary.hero_webbing);
   hash.add(summary.hero_sense);
   hash.add(summary.hero_goal_holds ? 1 : 0);
+  hash.add(summary.hero_hits);
+  hash.add(summary.hero_damage_dealt);
   hash.add_text(stringx(summary.lock_target.c_str()));
 }
 
@@ -534,7 +538,8 @@ std::string hero_line(const world_summary& s)
   line += goal;
   if (s.hero_hit_points >= 0)
     line += "  hit points " + std::to_string(s.hero_hit_points);
-  line += "  items " + s.hero_items + "  lock " + s.lock_target;
+  line += "  items " + s.hero_items + "  lock " + s.lock_target + "  hits " + std::to_string(s.hero_hits) +
+          " damage " + std::to_string(s.hero_damage_dealt);
   if (s.camera_mode < 0)
     return line;
   char camera[80];

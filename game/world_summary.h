@@ -48,11 +48,14 @@ struct world_summary
   // its slot 2 ("-" for none). The mode, the previous mode and the headings enter the hash.
   std::string hero_mode;
   std::string hero_anim;
-  // The hero goal's web fluid and sense level, and whether it holds the hero's brain; a
-  // negative fluid without a hero goal. All three enter the hash.
+  // The hero goal's web fluid and sense level, whether it holds the hero's brain, and the
+  // blows he landed with the damage they dealt; a negative fluid without a hero goal. All
+  // enter the hash.
   float hero_webbing = -1.0f;
   float hero_sense = 0.0f;
   bool hero_goal_holds = false;
+  int hero_hits = 0;
+  int hero_damage_dealt = 0;
   // The hero camera's mode (-1 without one), its distance behind the look point and its height above it.
   int camera_mode = -1;
   float camera_distance = 0.0f;

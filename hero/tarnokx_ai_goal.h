@@ -56,8 +56,8 @@ public:
   // any other step deals the damage from the hero's position.
   int process_code_combo(int code, combo_move& move, entity* target, int damage, eDamageType type,
                          const vector3d& direction) override;
-  // The hit effect where the striking limb met the target (big or small by the flags and
-  // the type), and a taunt.
+  // Counts the hit and its damage, then the hit effect where the striking limb met the target
+  // (big or small by the flags and the type), and a taunt.
   void set_hit_info(entity* target, int damage, int type, unsigned int flags) override;
   // Lights the trails of the limbs that the running combo, jump or swing attack strikes with
   // and puts out the others; with no attack running all go out.
@@ -207,6 +207,10 @@ public:
   color32 trail_colors[4][2];
   int32_t trail_alpha = 200;
   bool additive_trails = false;
+  // The blows the hero has landed (combos, jump, swing and grapple attacks) and the damage
+  // they dealt, for the run's summary.
+  int32_t hits_landed = 0;
+  int32_t damage_dealt = 0;
   float webbing = 100.0f;
   float min_webbing = 0.0f;
   float max_webbing = 100.0f;

@@ -221,11 +221,13 @@ void tarnokX_ai_goal::fire_combo_impact_web(entity* target, int damage)
   web.launch_force = saved_speed;
 }
 
-void tarnokX_ai_goal::set_hit_info(entity* target, int, int type, unsigned int flags)
+void tarnokX_ai_goal::set_hit_info(entity* target, int damage, int type, unsigned int flags)
 {
   entity* hero = get_my_entity();
   if (!target || !hero)
     return;
+  ++hits_landed;
+  damage_dealt += damage;
   const entity* limb = striking_limb(*hero, flags);
   const vector3d to = target->get_abs_position() - limb->get_abs_position();
   const vector3d dir = to.length() > 0.0001f ? to / to.length() : hero->get_abs_po().get_z_facing();

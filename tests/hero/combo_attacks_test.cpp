@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -308,9 +309,12 @@ TEST_F(combo_hall, a_landed_hit_spawns_the_big_or_small_effect_on_the_target_and
     if (!c.big && !c.taunts)
       EXPECT_EQ(queued_line(voice), VOICE_SILENCE);
   }
+  EXPECT_EQ(goal->hits_landed, static_cast<int>(std::size(cases)));
+  EXPECT_EQ(goal->damage_dealt, 10 * static_cast<int>(std::size(cases)));
   const int a = goal->hit_effect_a.spawn_count;
   goal->set_hit_info(nullptr, 10, DAMAGE_BLAST, combo_move::taunt);
   EXPECT_EQ(goal->hit_effect_a.spawn_count, a) << "nothing without a target";
+  EXPECT_EQ(goal->hits_landed, static_cast<int>(std::size(cases))) << "a hit without a target is not counted";
 }
 
 // --- Trails ---------------------------------------------------------------------------------
