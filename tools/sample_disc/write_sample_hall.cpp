@@ -24,6 +24,9 @@
 // The zelbore level's hall "zelbore" is open inside [-14, 14] x [0, 10] x [-18, 18]: a street
 // at floor height with a train standing along its east side, x in [3, 7] and z in [-14, 14],
 // whose roof is 3 up.
+// The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
+// arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
+// [8, 14], the top of which is one of its landing spots.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -211,6 +214,11 @@ hall zelbore_hall()
   return {"zelbore_hall", {-14, 0, -18}, {14, 10, 18}, {{{{3, -1, -14}, {7, 3, 14}}, rgba(170, 60, 50)}}, {}};
 }
 
+hall harrake_hall()
+{
+  return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -219,13 +227,14 @@ int main(int argc, char** argv)
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
-                {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall}};
+                {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
+                {"harrake", harrake_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|harrake TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
