@@ -28,6 +28,9 @@
 // high enough for the glider's runs.
 // The duskel level's hall "duskel" is open inside [-12, 12] x [0, 6] x [-14, 14], a bare arena
 // with the boss's jump points along its north end and the pit target in its south-east corner.
+// The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
+// arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
+// [8, 14], the top of which is one of its landing spots.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -218,6 +221,10 @@ hall zelbore_hall()
 hall grimbo_hall() { return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {}, {}}; }
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
+hall harrake_hall()
+{
+  return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
+}
 
 int main(int argc, char** argv)
 {
@@ -228,13 +235,13 @@ int main(int argc, char** argv)
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
-                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}};
+                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
