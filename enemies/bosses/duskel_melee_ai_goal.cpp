@@ -1,5 +1,6 @@
 #include "enemies/bosses/duskel_melee_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
 #include "ai/grenade_ai_actions.h"

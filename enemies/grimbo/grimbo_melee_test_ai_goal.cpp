@@ -1,5 +1,6 @@
 #include "enemies/grimbo/grimbo_melee_test_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "core/transform.h"

@@ -1,5 +1,6 @@
 #include "enemies/razorbat/razorbat_ai_goals.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "ai/swing_attack_face.h"
