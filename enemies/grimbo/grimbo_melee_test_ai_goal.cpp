@@ -18,7 +18,7 @@ constexpr float melee_test_turn = 3.0f;
 constexpr float melee_test_blur_speed = 6.0f;
 constexpr unsigned int melee_test_clearance_query = 0x2003;
 
-void set_locomotion_speed(ai_interface& ai, float modifier)
+void melee_test_set_speed(ai_interface& ai, float modifier)
 {
   if (ai_locomotion* l = ai.get_locomotion())
     l->set_speed_modifier(modifier);
@@ -59,7 +59,7 @@ void grimbo_melee_test_ai_goal::end_blur()
 {
   start_level_hook(stringx("grimbo_blur_attack_finish(entity)"), {hook_entity(get_my_entity())});
   owner->flags |= melee_test_reactions;
-  set_locomotion_speed(*owner, 1.0f);
+  melee_test_set_speed(*owner, 1.0f);
   blurring = false;
 }
 
@@ -129,6 +129,6 @@ void grimbo_melee_test_ai_goal::grimbo_blur_attack()
                                   &normal, nullptr, nullptr))
     destination += normal * 0.5f;
   owner->flags &= ~melee_test_reactions;
-  set_locomotion_speed(*owner, melee_test_blur_speed);
+  melee_test_set_speed(*owner, melee_test_blur_speed);
   owner->goto_position(destination, 1.0f, true, true, false);
 }

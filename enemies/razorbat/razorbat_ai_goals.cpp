@@ -17,18 +17,16 @@
 
 namespace
 {
-using combat = razorbat_combat_ai_goal;
-using repair = razorbat_repair_ai_goal;
-
-constexpr tuning_key<combat> razorbat_combat_keys[] = {
-    real_key<combat>("comfort_threshhold", "COMFORT_THRESHHOLD", &combat::comfort_threshhold),
-    real_key<combat>("attack_speed", "ATTACK_SPEED", &combat::attack_speed),
-    real_key<combat>("attack_time", "ATTACK_TIME", &combat::attack_time),
-    real_key<combat>("attack_time_var", "ATTACK_TIME_VAR", &combat::attack_time_var),
-    real_key<combat>("damage_amount", "DAMAGE_AMOUNT", &combat::damage_amount),
-    priority_mod_key<combat>(),
+constexpr tuning_key<razorbat_combat_ai_goal> razorbat_combat_keys[] = {
+    real_key<razorbat_combat_ai_goal>("comfort_threshhold", "COMFORT_THRESHHOLD",
+                                      &razorbat_combat_ai_goal::comfort_threshhold),
+    real_key<razorbat_combat_ai_goal>("attack_speed", "ATTACK_SPEED", &razorbat_combat_ai_goal::attack_speed),
+    real_key<razorbat_combat_ai_goal>("attack_time", "ATTACK_TIME", &razorbat_combat_ai_goal::attack_time),
+    real_key<razorbat_combat_ai_goal>("attack_time_var", "ATTACK_TIME_VAR", &razorbat_combat_ai_goal::attack_time_var),
+    real_key<razorbat_combat_ai_goal>("damage_amount", "DAMAGE_AMOUNT", &razorbat_combat_ai_goal::damage_amount),
+    priority_mod_key<razorbat_combat_ai_goal>(),
 };
-constexpr tuning_key<repair> razorbat_repair_keys[] = {priority_mod_key<repair>()};
+constexpr tuning_key<razorbat_repair_ai_goal> razorbat_repair_keys[] = {priority_mod_key<razorbat_repair_ai_goal>()};
 
 constexpr float razorbat_combat_bid = 1.0f;
 constexpr float razorbat_repair_bid = 1.01f;
@@ -44,27 +42,30 @@ constexpr float razorbat_repair_radius = 2.0f;
 constexpr float razorbat_repair_chase2 = 6.25f;
 constexpr float razorbat_webbing_reach2 = 10.5625f;
 // The hero locomotion's modes in which he is hard to catch.
-constexpr int hero_swinging_mode = 3;
-constexpr int hero_zipping_mode = 4;
+constexpr int razorbat_hero_swinging = 3;
+constexpr int razorbat_hero_zipping = 4;
 
-entity* current_threat(const ai_interface& ai) { return ai.get_current_threat().get_entity(); }
+entity* razorbat_threat(const ai_interface& ai) { return ai.get_current_threat().get_entity(); }
 
 // A trap that filled and holds its character takes no more webbing.
-bool trap_closed(const web_trap_ai_goal& trap) { return trap.full_anim_played && !trap.breaking_out; }
+bool razorbat_trap_closed(const web_trap_ai_goal& trap) { return trap.full_anim_played && !trap.breaking_out; }
 
-web_trap_ai_goal* trap_of(const entity* e)
+web_trap_ai_goal* razorbat_trap_of(const entity* e)
 {
   static const pstring tie_up_goal("web_trap");
   const ai_interface* ai = e ? e->ai_ifc() : nullptr;
   return ai ? dynamic_cast<web_trap_ai_goal*>(ai->get_goal(tie_up_goal)) : nullptr;
 }
 
-bool can_be_webbed(const entity& e, const web_trap_ai_goal& trap)
+bool razorbat_can_web(const entity& e, const web_trap_ai_goal& trap)
 {
-  return e.is_visible() && e.allow_targeting() && !trap_closed(trap);
+  return e.is_visible() && e.allow_targeting() && !razorbat_trap_closed(trap);
 }
 
-float distance2(const entity& a, const entity& b) { return (a.get_abs_position() - b.get_abs_position()).length2(); }
+float razorbat_distance2(const entity& a, const entity& b)
+{
+  return (a.get_abs_position() - b.get_abs_position()).length2();
+}
 } // namespace
 
 razorbat_combat_ai_goal::razorbat_combat_ai_goal(ai_interface* owner_in)
@@ -73,7 +74,7 @@ razorbat_combat_ai_goal::razorbat_combat_ai_goal(ai_interface* owner_in)
   type_name = pstring("RAZORBAT_COMBAT");
 }
 
-std::span<const tuning_key<combat>> razorbat_combat_ai_goal::tuning() { return razorbat_combat_keys; }
+std::span<const tuning_key<razorbat_combat_ai_goal>> razorbat_combat_ai_goal::tuning() { return razorbat_combat_keys; }
 
 ai_goal* razorbat_combat_ai_goal::make_copy(ai_interface* to) const
 {
@@ -96,7 +97,10 @@ void razorbat_combat_ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
     warn_unknown_chunk(*this, keyword);
 }
 
-bool razorbat_combat_ai_goal::set_num(const pstring& name, float value) { return set_tuning(tuning(), *this, name, value); }
+bool razorbat_combat_ai_goal::set_num(const pstring& name, float value)
+{
+  return set_tuning(tuning(), *this, name, value);
+}
 
 bool razorbat_combat_ai_goal::get_num(const pstring& name, float& value) const
 {
@@ -106,7 +110,7 @@ bool razorbat_combat_ai_goal::get_num(const pstring& name, float& value) const
 float razorbat_combat_ai_goal::calculate_priority(float dt)
 {
   critical_processing(dt);
-  priority = current_threat(*owner) ? razorbat_combat_bid : 0.0f;
+  priority = razorbat_threat(*owner) ? razorbat_combat_bid : 0.0f;
   return priority;
 }
 
@@ -117,7 +121,7 @@ void razorbat_combat_ai_goal::going_into_service()
   in_service = true;
   attack_timer = swoop_interval();
   destination_timer = 0.0f;
-  owner->set_flag(ai_interface::flag_threat_locked, current_threat(*owner) != nullptr);
+  owner->set_flag(ai_interface::flag_threat_locked, razorbat_threat(*owner) != nullptr);
 }
 
 void razorbat_combat_ai_goal::going_out_of_service()
@@ -142,7 +146,7 @@ void razorbat_combat_ai_goal::check_for_speed_mod()
   if (!theirs || theirs->get_type() != ai_locomotion::HERO)
     return;
   const int mode = theirs->current_mode();
-  threat_evasive = mode == hero_swinging_mode || mode == hero_zipping_mode;
+  threat_evasive = mode == razorbat_hero_swinging || mode == razorbat_hero_zipping;
   const float modifier = threat_evasive ? 4.0f : attacking ? 1.5f : 1.0f;
   if (mine)
     mine->set_speed_modifier(modifier);
@@ -163,8 +167,9 @@ void razorbat_combat_ai_goal::generate_destination(vector3d& out)
   // Without a view camera the hero is circled as any other threat.
   if (threat.is_hero() && cam)
   {
-    const vector3d view = check_for_swing_attack() ? -threat.get_abs_po().get_z_facing() : cam->get_abs_po().get_z_facing();
-    const float k = std::sqrt(distance2(*cam, threat)) * (threat_evasive ? 4.5f : 2.5f);
+    const vector3d view =
+        check_for_swing_attack() ? -threat.get_abs_po().get_z_facing() : cam->get_abs_po().get_z_facing();
+    const float k = std::sqrt(razorbat_distance2(*cam, threat)) * (threat_evasive ? 4.5f : 2.5f);
     out = cam->get_abs_position() + turn.non_affine_slow_xform(view) * k;
   }
   else
@@ -234,7 +239,7 @@ void razorbat_combat_ai_goal::swoop(entity& threat)
     zip_said = true;
   }
   // The bite may take the threat's life; nothing below reads it after.
-  if (distance2(*get_my_entity(), threat) <= razorbat_bite_reach2)
+  if (razorbat_distance2(*get_my_entity(), threat) <= razorbat_bite_reach2)
     bite(threat);
   else if (destination_timer <= 0.0f)
     end_swoop();
@@ -242,7 +247,7 @@ void razorbat_combat_ai_goal::swoop(entity& threat)
 
 float razorbat_combat_ai_goal::frame_advance(float dt)
 {
-  threat_info.target = current_threat(*owner);
+  threat_info.target = razorbat_threat(*owner);
   threat_info.valid = 0;
   camera_info.target = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
   camera_info.valid = 0;
@@ -268,7 +273,8 @@ float razorbat_combat_ai_goal::frame_advance(float dt)
     {
       if (owner->reached_dest())
         owner->face_point(threat->get_abs_position(), 1.0f);
-      const bool off_view = camera_info.target && std::abs(camera_info.xz_rotation_to_self(false)) > razorbat_quarter_turn;
+      const bool off_view =
+          camera_info.target && std::abs(camera_info.xz_rotation_to_self(false)) > razorbat_quarter_turn;
       if (destination_timer <= 0.0f || off_view)
         hover();
     }
@@ -282,7 +288,7 @@ razorbat_repair_ai_goal::razorbat_repair_ai_goal(ai_interface* owner_in) : ai_go
   type_name = pstring("RAZORBAT_REPAIR");
 }
 
-std::span<const tuning_key<repair>> razorbat_repair_ai_goal::tuning() { return razorbat_repair_keys; }
+std::span<const tuning_key<razorbat_repair_ai_goal>> razorbat_repair_ai_goal::tuning() { return razorbat_repair_keys; }
 
 ai_goal* razorbat_repair_ai_goal::make_copy(ai_interface* to) const
 {
@@ -299,7 +305,10 @@ void razorbat_repair_ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
     warn_unknown_chunk(*this, keyword);
 }
 
-bool razorbat_repair_ai_goal::set_num(const pstring& name, float value) { return set_tuning(tuning(), *this, name, value); }
+bool razorbat_repair_ai_goal::set_num(const pstring& name, float value)
+{
+  return set_tuning(tuning(), *this, name, value);
+}
 
 bool razorbat_repair_ai_goal::get_num(const pstring& name, float& value) const
 {
@@ -308,7 +317,7 @@ bool razorbat_repair_ai_goal::get_num(const pstring& name, float& value) const
 
 entity* razorbat_repair_ai_goal::repair_target() const { return script_handles::find_as<entity>(target_handle); }
 
-web_trap_ai_goal* razorbat_repair_ai_goal::repair_trap() const { return trap_of(repair_target()); }
+web_trap_ai_goal* razorbat_repair_ai_goal::repair_trap() const { return razorbat_trap_of(repair_target()); }
 
 void razorbat_repair_ai_goal::choose_target()
 {
@@ -317,8 +326,8 @@ void razorbat_repair_ai_goal::choose_target()
   for (const ai_interface* ai : ai_interface::get_all())
   {
     entity* e = ai ? ai->get_my_entity() : nullptr;
-    const web_trap_ai_goal* trap = trap_of(e);
-    if (trap && e->is_alive() && can_be_webbed(*e, *trap) && distance2(*me, *e) <= razorbat_repair_reach2)
+    const web_trap_ai_goal* trap = razorbat_trap_of(e);
+    if (trap && e->is_alive() && razorbat_can_web(*e, *trap) && razorbat_distance2(*me, *e) <= razorbat_repair_reach2)
     {
       target_handle = script_handles::of(e);
       return;
@@ -355,10 +364,10 @@ float razorbat_repair_ai_goal::frame_advance(float dt)
     drop_target();
     return priority;
   }
-  const float d2 = distance2(*get_my_entity(), *target);
+  const float d2 = razorbat_distance2(*get_my_entity(), *target);
   if (owner->reached_dest() && d2 >= razorbat_repair_chase2)
     owner->goto_position(target->get_abs_position(), razorbat_repair_radius, true, true, false);
-  if (d2 <= razorbat_webbing_reach2 && (!can_be_webbed(*target, *trap) || !trap->add_webbing(dt, nullptr)))
+  if (d2 <= razorbat_webbing_reach2 && (!razorbat_can_web(*target, *trap) || !trap->add_webbing(dt, nullptr)))
     drop_target();
   return priority;
 }
