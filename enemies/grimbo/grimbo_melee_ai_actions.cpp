@@ -99,7 +99,12 @@ void face_each_other(entity& me, entity& other)
 }
 
 // The message board shows nothing: a posted line goes out as an event line.
-void post(const char* text) { ai_event_line("%s", text); }
+// On the message board, and as an event line since the board shows nothing.
+void post(const char* text, float seconds)
+{
+  ai_event_line("%s", text);
+  ai_post_message(seconds, "%s", text);
+}
 
 void play_sound_group(entity& e, const char* group)
 {
@@ -258,7 +263,7 @@ void grimbo_ground_zero_ai_action::run_wave(entity& threat, const vector3d& d, f
 void grimbo_ground_zero_ai_action::blast(entity& threat, const vector3d& d)
 {
   entity* me = get_my_entity();
-  moves::post("Wave hits now!!!");
+  moves::post("Wave hits now!!!", 2.0f);
   moves::lower(me, moves::anim_action_signal);
   if (d.length2() <= radius * radius)
   {
@@ -526,7 +531,7 @@ void grimbo_grab_attack_ai_action::start_hold(entity& me, entity& t)
   moves::face_each_other(me, t);
   moves::play_now(&me, "GRAB_HOLD", moves::action_slot, moves::play_looping);
   moves::play_now(&t, "RCT_GRIMBO_GRAB_HOLD", moves::reaction_slot, moves::play_looping);
-  moves::post("Press some buttons repeatedly to break hold");
+  moves::post("Press some buttons repeatedly to break hold", 5.0f);
   hold_pending = false;
   hold_time = enemy_random::spread(6.0f, 2.0f);
   taunt(&grimbo_choking_taunt_pstring, 1.2f, 1.0f);
@@ -648,7 +653,7 @@ void grimbo_blur_attack_ai_action::going_into_service()
   entity* me = get_my_entity();
   ai_interface* ai = get_ai_interface();
   moves::stop_moving(me);
-  moves::post("Doing blur attack");
+  moves::post("Doing blur attack", 2.0f);
   start_level_hook(stringx("grimbo_blur_attack_start(entity)"), {hook_entity(me)});
   entity* t = target.get();
   dashing = me && ai && t;

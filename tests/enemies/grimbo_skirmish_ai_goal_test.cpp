@@ -14,6 +14,8 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -28,6 +30,9 @@ protected:
   void SetUp() override
   {
     fight_fixture::SetUp();
+    board().clear();
+    saved_post = g_ai_service_hooks.post_message;
+    g_ai_service_hooks.post_message = [](const char* text, float seconds) { board().push_back({text, seconds}); };
     grimbo = fighter("GRIMBO", {0.0f, 0.0f, 0.0f});
     the_hero = hero({0.0f, 0.0f, 4.0f});
     read_goals(grimbo, "grimbo_skirmish:\nchunkend");
@@ -55,8 +60,22 @@ protected:
       frames(1, frame);
     }
   }
+  // What went to the message board, with its seconds.
+  static std::vector<std::pair<std::string, float>>& board()
+  {
+    static std::vector<std::pair<std::string, float>> posts;
+    return posts;
+  }
+  static bool posted(const char* text, float seconds)
+  {
+    for (const auto& [t, s] : board())
+      if (t == text && s == seconds)
+        return true;
+    return false;
+  }
   void TearDown() override
   {
+    g_ai_service_hooks.post_message = saved_post;
     brain().set_current_path_graph(nullptr);
     fight_fixture::TearDown();
   }
@@ -65,6 +84,7 @@ protected:
   entity* the_hero = nullptr;
   S* goal = nullptr;
   std::unique_ptr<path_graph> graph;
+  void (*saved_post)(const char*, float) = nullptr;
 };
 } // namespace
 
@@ -143,6 +163,8 @@ TEST_F(skirmish_goal, the_vote_follows_modes_and_bounds)
   step();
   EXPECT_TRUE(goal->brain.has(S::MOD_MOVE));
   EXPECT_FALSE(goal->brain.has(S::MOD_SKIRMISH));
+  EXPECT_TRUE(posted("Lets SKIRMISH", 10.0f));
+  EXPECT_TRUE(posted("Lets MOVE", 10.0f));
   EXPECT_EQ(goal->brain.get_state(), S::BRAIN_ESCAPE) << "move mode: escape 2 wins its tie with hover 2";
 
   goal->skirmish_mode = 3.0f;
@@ -176,6 +198,7 @@ TEST_F(skirmish_goal, a_mode_change_clears_a_pending_entry)
   goal->skirmish_mode = 2.0f;
   step();
   EXPECT_TRUE(goal->brain.has(S::MOD_TRANSIT));
+  EXPECT_TRUE(posted("Lets HAULASS", 10.0f));
   EXPECT_EQ(goal->escape_step, 6) << "the escape runs on from its stored step";
 }
 
@@ -382,6 +405,7 @@ TEST_F(skirmish_goal, a_hover_faces_jockeys_attacks_on_its_timer_and_ends_by_mod
     goal->mode_timer[4] = 5.0f;
     goal->frame_advance_hover(frame);
     EXPECT_TRUE(brain().is_jockeying());
+    EXPECT_TRUE(posted("I'm jockeying", 0.5f));
     EXPECT_EQ(goal->hover_step, 3) << "no circle strafe at chance 0";
     goal->mode_timer[4] = 0.0f;
     goal->frame_advance_hover(frame);
@@ -417,6 +441,7 @@ TEST_F(skirmish_goal, a_ram_hurts_a_threat_within_reach_and_a_slide_flies_beside
     goal->frame_advance_strafing_run(frame);
     EXPECT_EQ(goal->strafe_step, 1) << c.hero_z;
     EXPECT_EQ(goal->render_string(), pstring("STRAFE_RAM"));
+    EXPECT_TRUE(posted("Here I come!", 4.5f));
     EXPECT_NEAR(brain().get_locomotion()->get_destination().z, c.hero_z, 1e-4f) << "straight at the threat";
     brain().set_reached_dest(true);
     goal->frame_advance_strafing_run(frame);
@@ -434,6 +459,7 @@ TEST_F(skirmish_goal, a_ram_hurts_a_threat_within_reach_and_a_slide_flies_beside
   goal->frame_advance_strafing_run(frame);
   EXPECT_EQ(goal->strafe_step, 2);
   EXPECT_EQ(goal->render_string(), pstring("STRAFE_SLIDE"));
+  EXPECT_TRUE(posted("Slide slide, slip and slide!", 4.5f));
   EXPECT_FLOAT_EQ(goal->side_factor, 1.0f) << "the camera across the hero's side: drawn";
   EXPECT_NEAR(goal->move_target.z, 20.0f - 5.0f, 1e-4f) << "the slide distance along his facing";
   EXPECT_NEAR(goal->move_target.y, 1.0f, 1e-4f);
@@ -483,6 +509,7 @@ TEST_F(skirmish_goal, a_grenade_coming_from_another_is_evaded_at_speed_his_own_n
     enemy_random::clear_queue();
   }
   EXPECT_FLOAT_EQ(loco->jockey_speed, 50.0f);
+  EXPECT_TRUE(posted("EVADING DAMAGE!", 2.0f));
   EXPECT_TRUE(brain().is_jockeying());
   EXPECT_NEAR(loco->get_jockey_dir().x, 1.0f, 1e-4f) << "along his side at the top draw";
   goal->check_grenade_evasion(frame);
