@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -259,6 +261,16 @@ TEST_F(skirmish_goal, point_searches_rank_nodes_near_the_threat_and_in_view)
   ASSERT_TRUE(goal->find_transit_point({0, 0, 0}, {0, 0, 1}, out, -1, -1));
   EXPECT_FLOAT_EQ(out.z, 6.0f) << "only nodes nearer the goal than the limit";
   EXPECT_FLOAT_EQ(goal->transit_progress, 1.3f * 34.0f * 34.0f) << "no zoom";
+  // Each choice says on the board how far the limit moved, by the distances behind it.
+  const auto distances = [](const char* kind, float was, float now) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (old %g) (new %g)", kind, static_cast<double>(std::sqrt(was)),
+                  static_cast<double>(std::sqrt(now)));
+    return std::string(text);
+  };
+  const float zoomed = 1.3f * 37.0f * 37.0f * 0.7f;
+  EXPECT_TRUE(posted(distances("zooming", 3.40282e+38f, zoomed).c_str(), 5.0f));
+  EXPECT_TRUE(posted(distances("not zooming", zoomed, 1.3f * 34.0f * 34.0f).c_str(), 5.0f));
   enemy_random::clear_queue();
 }
 
