@@ -21,6 +21,18 @@ void ai_event_line(const char* format, ...)
   g_ai_service_hooks.event_line(text);
 }
 
+void ai_post_message(float seconds, const char* format, ...)
+{
+  if (!g_ai_service_hooks.post_message)
+    return;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  g_ai_service_hooks.post_message(text, seconds);
+}
+
 void install_ai_hooks()
 {
   ai_interface::init_static_data();

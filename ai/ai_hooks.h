@@ -73,6 +73,8 @@ struct ai_service_hooks
   void (*style_redefine_move)(unsigned int move, const char* text, float points) = nullptr;
   // One event line of the AI (a crawl transition, a zip); unset, nothing is printed.
   void (*event_line)(const char* text) = nullptr;
+  // A white line on the game's message board for that many seconds; unset, nothing shows.
+  void (*post_message)(const char* text, float seconds) = nullptr;
   // A game control's value and its change since the last poll, as developer goals read the
   // pad; unset, both are 0.
   float (*control_state)(int control) = nullptr;
@@ -81,6 +83,8 @@ struct ai_service_hooks
 
 // Hands the event line, formatted, to the hook when one is installed.
 void ai_event_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A notice of the goals and moves on the message board through the hook.
+void ai_post_message(float seconds, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The control's value and change through the hooks; 0 when they are unset.
 float ai_control_state(int control);
 float ai_control_delta(int control);

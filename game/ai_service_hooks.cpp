@@ -58,6 +58,12 @@ void boss_stop_rumble()
     r->stop_vibration();
 }
 
+void post_ai_message(const char* text, float seconds)
+{
+  if (g_game_ptr)
+    g_game_ptr->post_message(stringx(text), seconds);
+}
+
 void print_ai_event(const char* text) { console::debug_output::print("tarnok: frame %u  %s\n", global_frame_counter, text); }
 
 // A boss's blast shakes the camera; the headless run says so.
@@ -79,6 +85,7 @@ void install_ai_service_hooks()
   g_ai_service_hooks.make_zip_material = new_zip_material;
   g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
+  g_ai_service_hooks.post_message = post_ai_message;
   g_ai_service_hooks.start_script_function = start_ai_script_function;
   g_ai_service_hooks.script_thread_running = ai_script_thread_running;
   g_ai_service_hooks.setting_num = game_setting_num;
@@ -94,6 +101,7 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.make_zip_material = nullptr;
   g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
+  g_ai_service_hooks.post_message = nullptr;
   g_ai_service_hooks.start_script_function = nullptr;
   g_ai_service_hooks.script_thread_running = nullptr;
   g_ai_service_hooks.setting_num = nullptr;

@@ -61,12 +61,14 @@ bool play(entity* e, const char* name, int slot, unsigned int flags)
   return ai && ai->play_animation(name, slot, flags, nullptr, true);
 }
 
-// Plays and, when it played, starts it this frame.
-void play_now(entity* e, const char* name, int slot, unsigned int flags)
+// Plays and, when it played, starts it this frame; false when it has no such animation.
+bool play_now(entity* e, const char* name, int slot, unsigned int flags)
 {
-  if (play(e, name, slot, flags))
-    if (entity_anim_tree* tree = e->get_anim_tree(slot))
-      tree->frame_advance(0.0f, false);
+  if (!play(e, name, slot, flags))
+    return false;
+  if (entity_anim_tree* tree = e->get_anim_tree(slot))
+    tree->frame_advance(0.0f, false);
+  return true;
 }
 
 bool slot_finished(const entity* e, int slot) { return !e || e->anim_finished(slot); }
@@ -97,7 +99,12 @@ void face_each_other(entity& me, entity& other)
 }
 
 // The message board shows nothing: a posted line goes out as an event line.
-void post(const char* text) { ai_event_line("%s", text); }
+// On the message board, and as an event line since the board shows nothing.
+void post(const char* text, float seconds)
+{
+  ai_event_line("%s", text);
+  ai_post_message(seconds, "%s", text);
+}
 
 void play_sound_group(entity& e, const char* group)
 {
@@ -197,6 +204,7 @@ void grimbo_ground_zero_ai_action::going_into_service()
   time_left = wave_time;
   blasting = waiting_for_loop = looping = end_now = false;
   launching = true;
+  animless = false;
   ai_interface* ai = get_ai_interface();
   moves::set_ai_flags(ai, ai_interface::flag_head_forced_off, true);
   moves::set_ai_flags(ai, moves::reactions, false);
@@ -206,7 +214,7 @@ void grimbo_ground_zero_ai_action::going_into_service()
     if (physical_interface* p = me->physical_ifc())
       p->set_flag(physical_interface::IMMOVABLE, true);
   }
-  moves::play_now(me, "GROUND_ZERO_LAUNCH", moves::action_slot, moves::play_once);
+  animless = !moves::play_now(me, "GROUND_ZERO_LAUNCH", moves::action_slot, moves::play_once);
   moves::start_ground_zero_hook(me, wave_time, blasts_left);
 }
 
@@ -248,13 +256,14 @@ void grimbo_ground_zero_ai_action::run_wave(entity& threat, const vector3d& d, f
   if (me)
     me->kill_anim(moves::ground_zero_loop_slot);
   moves::lower(me, moves::anim_action_signal);
-  moves::play_now(me, "GROUND_ZERO_BLAST", moves::action_slot, moves::play_once);
+  if (!moves::play_now(me, "GROUND_ZERO_BLAST", moves::action_slot, moves::play_once))
+    animless = true;
 }
 
 void grimbo_ground_zero_ai_action::blast(entity& threat, const vector3d& d)
 {
   entity* me = get_my_entity();
-  moves::post("Wave hits now!!!");
+  moves::post("Wave hits now!!!", 2.0f);
   moves::lower(me, moves::anim_action_signal);
   if (d.length2() <= radius * radius)
   {
@@ -269,7 +278,8 @@ void grimbo_ground_zero_ai_action::blast(entity& threat, const vector3d& d)
 void grimbo_ground_zero_ai_action::launch()
 {
   entity* me = get_my_entity();
-  moves::play_now(me, "GROUND_ZERO_LAUNCH", moves::action_slot, moves::play_once);
+  if (!moves::play_now(me, "GROUND_ZERO_LAUNCH", moves::action_slot, moves::play_once))
+    animless = true;
   moves::start_ground_zero_hook(me, wave_time, blasts_left);
   waiting_for_loop = true;
   blasting = looping = false;
@@ -281,7 +291,8 @@ bool grimbo_ground_zero_ai_action::frame_advance(float dt)
   ai_interface* ai = get_ai_interface();
   entity* threat = ai ? ai->get_current_threat().get_entity() : nullptr;
   entity* me = get_my_entity();
-  if (!threat || !me)
+  // Without the launch or blast animation no signal would ever come to go on.
+  if (!threat || !me || animless)
     return true;
   const vector3d d = threat->get_abs_position() - center;
   if (launching && moves::raised(me, moves::anim_action_signal))
@@ -299,7 +310,7 @@ bool grimbo_ground_zero_ai_action::frame_advance(float dt)
   }
   if (looping)
     run_wave(*threat, d, dt);
-  if (blasting)
+  if (blasting && !animless)
   {
     if (moves::raised(me, moves::anim_action_signal))
       blast(*threat, d);
@@ -520,7 +531,7 @@ void grimbo_grab_attack_ai_action::start_hold(entity& me, entity& t)
   moves::face_each_other(me, t);
   moves::play_now(&me, "GRAB_HOLD", moves::action_slot, moves::play_looping);
   moves::play_now(&t, "RCT_GRIMBO_GRAB_HOLD", moves::reaction_slot, moves::play_looping);
-  moves::post("Press some buttons repeatedly to break hold");
+  moves::post("Press some buttons repeatedly to break hold", 5.0f);
   hold_pending = false;
   hold_time = enemy_random::spread(6.0f, 2.0f);
   taunt(&grimbo_choking_taunt_pstring, 1.2f, 1.0f);
@@ -642,7 +653,7 @@ void grimbo_blur_attack_ai_action::going_into_service()
   entity* me = get_my_entity();
   ai_interface* ai = get_ai_interface();
   moves::stop_moving(me);
-  moves::post("Doing blur attack");
+  moves::post("Doing blur attack", 2.0f);
   start_level_hook(stringx("grimbo_blur_attack_start(entity)"), {hook_entity(me)});
   entity* t = target.get();
   dashing = me && ai && t;

@@ -57,6 +57,8 @@ public:
   // Each wave lasts until end_now.
   bool hold_timer = false;
   bool end_now = false;
+  // The launch or blast animation is missing: the move ends at its next step.
+  bool animless = false;
   line_info sight_line;
   int32_t blasts_left = 1;
 

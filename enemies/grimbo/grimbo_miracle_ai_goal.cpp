@@ -67,4 +67,5 @@ void grimbo_miracle_ai_goal::going_into_service()
       owner->goto_position(node->position, node_arrival, true, true, false);
   }
   ai_event_line("It's a MIRACLE!");
+  ai_post_message(5.0f, "It's a MIRACLE!");
 }

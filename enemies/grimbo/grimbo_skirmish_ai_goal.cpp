@@ -24,6 +24,8 @@ constexpr float largest_progress = 3.40282e+38f;
 constexpr float behind_view_angle = 1.88496f;
 constexpr int threat_sight_flags = 0x21;
 constexpr int32_t pickup_request = 19;
+constexpr float skirmish_notice_seconds = 4.5f;
+constexpr float mode_notice_seconds = 10.0f;
 
 const pstring& brain_state_text(uint32_t state)
 {
@@ -168,6 +170,10 @@ void grimbo_skirmish_ai_goal::set_mode(uint32_t modifier)
     return;
   brain.clear_state_modifier(grimbo_brain::modifier_bits);
   brain.set_modifier(modifier);
+  ai_post_message(mode_notice_seconds, "%s",
+                  modifier == MOD_SKIRMISH  ? "Lets SKIRMISH"
+                  : modifier == MOD_TRANSIT ? "Lets HAULASS"
+                                            : "Lets MOVE");
 }
 
 bool grimbo_skirmish_ai_goal::check_if_point_invades_personal_space(const vector3d& p) const
@@ -357,6 +363,7 @@ grimbo_skirmish_ai_goal::grimbo_priority_t grimbo_skirmish_ai_goal::condition_ch
       return 0;
     pickup_message = mail;
     ai_event_line("Received pickup message (We get signal...)");
+    ai_post_message(skirmish_notice_seconds, "Received pickup message (We get signal...)");
     return pickup_priority;
   }
   case COND_HAILING:

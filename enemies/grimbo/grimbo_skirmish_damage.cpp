@@ -1,3 +1,4 @@
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_polypath.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
@@ -16,6 +17,8 @@ using S = grimbo_skirmish_ai_goal;
 constexpr float own_blast_reach = 5.0f;
 constexpr float falloff_probe = 50.0f;
 constexpr int falloff_probe_flags = 0x401;
+constexpr float request_notice_seconds = 4.5f;
+constexpr float own_blast_notice_seconds = 1.0f;
 } // namespace
 
 std::span<const tuning_key<grimbo_skirmish_ai_goal>> grimbo_skirmish_ai_goal::skirmish_tuning()
@@ -75,7 +78,13 @@ bool grimbo_skirmish_ai_goal::set_num(const pstring& name, float value)
   else if (name == personal_space)
     personal_space_sq = value * value;
   else
+  {
+    if (hail_requested)
+      ai_post_message(request_notice_seconds, "*** HAIL ***");
+    if (dismount_requested)
+      ai_post_message(request_notice_seconds, "*** DISMOUNT ***");
     return grimbo_ai_goal::set_num(name, value);
+  }
   return true;
 }
 
@@ -131,7 +140,12 @@ void grimbo_skirmish_ai_goal::handle_hit(entity& me)
     if (from == &me || (riding() && from == ridden_entity()))
     {
       if (threat() && threat_info.distance_to_target(true) > own_blast_reach)
+      {
+        ai_post_message(own_blast_notice_seconds, "Evade my own damage!");
         hit.amount = 0;
+      }
+      else
+        ai_post_message(own_blast_notice_seconds, "It's hitting us both!");
     }
   }
   if (evade_all_damage)

@@ -1,3 +1,4 @@
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "ai/gun_ai_actions.h"
@@ -39,6 +40,10 @@ constexpr float strafe_limit = 30.0f;
 constexpr float evade_jockey_speed = 50.0f;
 constexpr float skirmish_grenade_margin = 10.0f;
 constexpr float hover_full_turn = 6.2831853f;
+constexpr float notice_seconds = 4.5f;
+constexpr float brief_notice_seconds = 0.5f;
+constexpr float evade_notice_seconds = 2.0f;
+constexpr float zoom_notice_seconds = 5.0f;
 
 vector3d ram_unit_if_long(const vector3d& v) { return v.length2() > 1e-10f ? v / v.length() : v; }
 
@@ -106,7 +111,11 @@ bool grimbo_skirmish_ai_goal::find_transit_point(const vector3d& threat_pos, con
     return false;
   out = pick_among_best(candidates);
   const float g2 = (out - transit_goal).length2();
-  transit_progress = transit_forwardosity * g2 * (enemy_random::chance(transit_chance_to_zoom_ahead) ? 0.7f : 1.0f);
+  const float old_progress = transit_progress;
+  const bool zoom = enemy_random::chance(transit_chance_to_zoom_ahead);
+  transit_progress = transit_forwardosity * g2 * (zoom ? 0.7f : 1.0f);
+  ai_post_message(zoom_notice_seconds, zoom ? "zooming (old %g) (new %g)" : "not zooming (old %g) (new %g)",
+                  static_cast<double>(std::sqrt(old_progress)), static_cast<double>(std::sqrt(transit_progress)));
   transit_progress = std::max(transit_progress, 100.0f);
   return true;
 }
@@ -181,11 +190,13 @@ void grimbo_skirmish_ai_goal::strafe_start()
                    (threat_is_hero && !hero_swinging() && threat_info.unit_vector_self_to_target(false)->y > 0.5f);
   if (ram)
   {
+    ai_post_message(notice_seconds, "Here I come!");
     render_text = pstring("STRAFE_RAM");
     goto_point(t->get_abs_position(), 3.0f, true);
     strafe_step = 1;
     return;
   }
+  ai_post_message(notice_seconds, "Slide slide, slip and slide!");
   render_text = pstring("STRAFE_SLIDE");
   const po& tp = t->get_abs_po();
   side_factor = draw_side_factor(tp.get_x_facing());
@@ -307,6 +318,7 @@ void grimbo_skirmish_ai_goal::hover_jockey()
   turn.set_rot(*threat_info.unit_vector_self_to_target(false), hover_full_turn * enemy_random::unit());
   const vector3d direction = turn.non_affine_slow_xform(me->get_abs_po().get_y_facing());
   owner->jockey_dir_time(direction, 1.5f * enemy_random::unit());
+  ai_post_message(brief_notice_seconds, "I'm jockeying");
   if (enemy_random::chance(hover_circle_strafe_chance) && threat_info.distance_to_target(false) < kinda_far)
   {
     hover_step = 4;
@@ -318,7 +330,10 @@ void grimbo_skirmish_ai_goal::circle_strafe()
 {
   const po& me = get_my_entity()->get_abs_po();
   if (!owner->is_jockeying())
+  {
     owner->jockey_dir_time((me.get_x_facing() + me.get_z_facing()) * side_factor, 1.5f * enemy_random::unit());
+    ai_post_message(brief_notice_seconds, "I'm cirlcing");
+  }
   gun* guns[2] = {dynamic_cast<gun*>(get_glider_weapon(L_AC)), dynamic_cast<gun*>(get_glider_weapon(R_AC))};
   if (!in_sight() || has_actions() || !guns[0] || !guns[1])
     return;
@@ -363,7 +378,10 @@ void grimbo_skirmish_ai_goal::frame_advance_hover(float dt)
     break;
   case 2:
     if (!owner->reached_dest() && !in_sight())
+    {
+      ai_post_message(brief_notice_seconds, "on the move");
       break;
+    }
     count();
     if (!in_sight())
     {
@@ -420,7 +438,10 @@ void grimbo_skirmish_ai_goal::frame_advance_dog_fight(float dt)
     return;
   count_down(dog_fight_timer, dt);
   if (dog_fight_timer == 0.0f)
+  {
+    ai_post_message(notice_seconds, "Woof woof, time's up!");
     dog_fight_step = 2;
+  }
   if (dog_fight_step == 2)
   {
     brain.set_state(BRAIN_ESCAPE, escape_priority);
@@ -433,18 +454,24 @@ void grimbo_skirmish_ai_goal::frame_advance_dog_fight(float dt)
     move_target = t->get_abs_position() + facing * dog_fight_distance;
     goto_point(move_target, 2.0f, true);
     owner->face_dir(facing, 1.0f);
+    ai_post_message(notice_seconds, "Let's Dog-Fight!");
     dog_fight_step = 1;
     return;
   }
   if (condition_check(dt, COND_DOG_FIGHT, false) == 0)
   {
+    ai_post_message(notice_seconds, "Woof woof I'm done dog fighting!");
     dog_fight_step = 2;
     return;
   }
   static constexpr float ranges[] = {-0.25f, 0.5f, 1.0f, 1.5f};
+  static constexpr const char* range_notices[] = {"Zuper close range!", "Close range!", "normal range!", "Long range!"};
   const int r = enemy_random::choice(250);
   if (r < 4)
+  {
     range_factor = ranges[r];
+    ai_post_message(notice_seconds, "%s", range_notices[r]);
+  }
   if (r < 6)
   {
     yaw_jitter = enemy_random::unit() - 0.5f;
@@ -493,4 +520,5 @@ void grimbo_skirmish_ai_goal::evade()
     l->jockey_speed = evade_jockey_speed;
   }
   owner->jockey_to(me.get_position() + me.get_x_facing() * side);
+  ai_post_message(evade_notice_seconds, "EVADING DAMAGE!");
 }

@@ -28,8 +28,14 @@ constexpr int flip_mount_slot = 12;
 constexpr unsigned int flip_mount_flags = 9;
 const vector3d rendezvous_lift{0.0f, 1.0f, 0.0f};
 
-// The message board shows nothing: notices go out as event lines.
-void notice(const char* text) { ai_event_line("%s", text); }
+constexpr float radio_notice_seconds = 4.5f;
+
+// The message board shows nothing, so each notice also goes out as an event line.
+void notice(const char* text)
+{
+  ai_event_line("%s", text);
+  ai_post_message(radio_notice_seconds, "%s", text);
+}
 
 ai_radio_message radio_message(ai_interface* from, int32_t kind, const vector3d& at)
 {

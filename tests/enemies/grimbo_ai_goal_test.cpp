@@ -576,3 +576,43 @@ TEST_F(grimbo_goal, the_proximity_mine_aims_ahead_of_the_threat_or_keeps_its_own
   EXPECT_FLOAT_EQ(mine->launch_force, 3.0f);
   EXPECT_FLOAT_EQ(mine->thrust_duration, 3.0f);
 }
+
+// Each weapon's shots and throws go back to their pools once done, and a second start of a
+// busy weapon takes nothing more from them.
+TEST_F(grimbo_goal, every_weapon_gives_its_pooled_actions_back_and_a_busy_one_takes_no_more)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  struct pool_case
+  {
+    int32_t attack;
+    const char* pool;
+    std::size_t (*used)();
+  };
+  const pool_case cases[] = {
+      {G::MACHINE_GUNS, "fire gun", &fire_gun_ai_action::used_count},
+      {G::ROCKET_BLADES, "fire rocket", &fire_rocket_ai_action::used_count},
+      {G::NAPALM_RUN, "throw grenade", &throw_grenade_ai_action::used_count},
+      {G::PROXIMITY_GRENADE, "grimbo throw", &grimbo_throw_grenade_ai_action::used_count},
+      {G::PUMPKIN_MISSILE, "grimbo rocket", &grimbo_fire_rocket_ai_action::used_count},
+      {G::MIRV_GRENADE, "draw", &draw_item_ai_action::used_count},
+  };
+  for (const pool_case& c : cases)
+  {
+    goal->going_into_service();
+    goal->added.clear();
+    const std::size_t before = c.used();
+    goal->do_attack(c.attack, ti.get());
+    step();
+    const std::size_t taken = c.used();
+    goal->cooldown_timer[0] = goal->cooldown_timer[1] = 0.0f;
+    goal->do_attack(c.attack, ti.get());
+    step();
+    EXPECT_LE(c.used(), taken + (c.attack == G::ROCKET_BLADES ? 2u : 0u)) << c.pool << ": no second start";
+    int n = 0;
+    while ((goal->has_actions() || !goal->glider_weapon_free() || goal->throw_kind != 0) && n++ < 600)
+      step();
+    EXPECT_GT(goal->added.size(), 0u) << c.pool;
+    EXPECT_FALSE(goal->has_actions()) << c.pool;
+    EXPECT_EQ(c.used(), before) << c.pool << ": every action released";
+  }
+}

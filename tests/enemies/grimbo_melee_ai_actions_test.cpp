@@ -256,6 +256,54 @@ TEST_F(grimbo_moves, a_held_wave_runs_until_ended_and_no_threat_ends_at_once)
   EXPECT_FALSE(grimbo->get_ext_flag(EXFLAG_INVULNERABLE));
 }
 
+// A figure without the launch or the blast animation gets no signal to go on: the move ends
+// at its first step, and its end still gives everything back and tells the script.
+TEST_F(grimbo_moves, a_ground_zero_without_its_animations_ends_at_once)
+{
+  struct missing_case
+  {
+    std::vector<anim_spec> anims;
+    int launch_signals;
+  };
+  const missing_case cases[] = {
+      {{{"IDLE", 1.0f}}, 0},
+      {{{"IDLE", 1.0f}, {"GROUND_ZERO_LAUNCH", 0.3f}, {"GROUND_ZERO_LOOPING", 1.0f}}, 2},
+  };
+  int n = 0;
+  for (const missing_case& c : cases)
+  {
+    entity* bare = fighter(("BARE" + std::to_string(n++)).c_str(), {3.0f, 0.5f, 0.0f});
+    animate(disc, bare, c.anims);
+    bare->ai_ifc()->set_current_threat(the_hero);
+    host_goal bare_host(bare->ai_ifc());
+    auto* a = grimbo_ground_zero_ai_action::acquire(&bare_host);
+    a->center = bare->get_abs_position();
+    a->wave_time = 0.1f;
+    a->blasts_left = 2;
+    a->hold_timer = false;
+    a->going_into_service();
+    bool ended = false;
+    for (int i = 0; i < c.launch_signals; ++i)
+    {
+      frames(1);
+      bare->raise_signal(anim_action);
+      ended = a->frame_advance(frame);
+    }
+    for (int f = 0; f < 10 && !ended; ++f)
+    {
+      frames(1);
+      ended = a->frame_advance(frame);
+    }
+    EXPECT_TRUE(ended) << c.anims.size();
+    EXPECT_EQ(a->blasts_left, 2) << "no blast without its animation";
+    a->going_out_of_service();
+    a->release();
+    EXPECT_FALSE(bare->get_ext_flag(EXFLAG_INVULNERABLE));
+    EXPECT_TRUE(bare->ai_ifc()->get_flag(reactions));
+    EXPECT_EQ(recorded().back().signature, "grimbo_ground_zero_finish(entity,vector3d)");
+  }
+}
+
 TEST_F(grimbo_moves, the_ground_point_is_his_own_position_without_ground_below)
 {
   place(grimbo, {0.0f, -50.0f, 0.0f});

@@ -208,6 +208,15 @@ TEST_F(melee_goal, the_mode_follows_distance_angle_height_and_rolls)
 TEST_F(melee_goal, damage_piling_up_forces_ground_zero_with_the_blast_radius)
 {
   ASSERT_NE(goal, nullptr);
+  // The move runs only with its animations.
+  animate(disc, grimbo,
+          {{"IDLE", 1.0f},
+           {"COMBAT_IDLE", 1.0f},
+           {"RUN", 1.0f},
+           {"WALK", 1.0f},
+           {"GROUND_ZERO_LAUNCH", 0.3f},
+           {"GROUND_ZERO_LOOPING", 1.0f},
+           {"GROUND_ZERO_BLAST", 0.3f}});
   hero_at({0.0f, 0.0f, 2.0f});
   brain().set_current_threat(the_hero);
   frames(2);

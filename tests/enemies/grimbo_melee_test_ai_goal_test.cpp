@@ -23,6 +23,15 @@ protected:
   {
     fight_fixture::SetUp();
     grimbo = fighter("GRIMBO", {0.0f, 0.5f, -1.0f});
+    // Ground-zero animations that raise no signal: a started wave waits until dropped.
+    animate(disc, grimbo,
+            {{"IDLE", 1.0f},
+             {"COMBAT_IDLE", 1.0f},
+             {"RUN", 1.0f},
+             {"WALK", 1.0f},
+             {"GROUND_ZERO_LAUNCH", 0.3f},
+             {"GROUND_ZERO_LOOPING", 1.0f},
+             {"GROUND_ZERO_BLAST", 0.3f}});
     the_hero = hero({0.0f, 0.5f, 1.0f});
     world->set_hero(0, the_hero);
     reports = read_goals(grimbo, "grimbo_melee_test:\nchunkend");

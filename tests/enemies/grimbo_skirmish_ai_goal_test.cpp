@@ -1,6 +1,10 @@
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 
+#include "ai/ai_locomotion.h"
+#include "ai/voice_groups.h"
 #include "core/path_graph.h"
+#include "entity/physical_interface.h"
+#include "items/grenade.h"
 #include "items/gun.h"
 #include "items/thrown_item.h"
 #include "support/fight_fixture.h"
@@ -8,8 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -24,6 +32,9 @@ protected:
   void SetUp() override
   {
     fight_fixture::SetUp();
+    board().clear();
+    saved_post = g_ai_service_hooks.post_message;
+    g_ai_service_hooks.post_message = [](const char* text, float seconds) { board().push_back({text, seconds}); };
     grimbo = fighter("GRIMBO", {0.0f, 0.0f, 0.0f});
     the_hero = hero({0.0f, 0.0f, 4.0f});
     read_goals(grimbo, "grimbo_skirmish:\nchunkend");
@@ -51,8 +62,22 @@ protected:
       frames(1, frame);
     }
   }
+  // What went to the message board, with its seconds.
+  static std::vector<std::pair<std::string, float>>& board()
+  {
+    static std::vector<std::pair<std::string, float>> posts;
+    return posts;
+  }
+  static bool posted(const char* text, float seconds)
+  {
+    for (const auto& [t, s] : board())
+      if (t == text && s == seconds)
+        return true;
+    return false;
+  }
   void TearDown() override
   {
+    g_ai_service_hooks.post_message = saved_post;
     brain().set_current_path_graph(nullptr);
     fight_fixture::TearDown();
   }
@@ -61,6 +86,7 @@ protected:
   entity* the_hero = nullptr;
   S* goal = nullptr;
   std::unique_ptr<path_graph> graph;
+  void (*saved_post)(const char*, float) = nullptr;
 };
 } // namespace
 
@@ -139,6 +165,8 @@ TEST_F(skirmish_goal, the_vote_follows_modes_and_bounds)
   step();
   EXPECT_TRUE(goal->brain.has(S::MOD_MOVE));
   EXPECT_FALSE(goal->brain.has(S::MOD_SKIRMISH));
+  EXPECT_TRUE(posted("Lets SKIRMISH", 10.0f));
+  EXPECT_TRUE(posted("Lets MOVE", 10.0f));
   EXPECT_EQ(goal->brain.get_state(), S::BRAIN_ESCAPE) << "move mode: escape 2 wins its tie with hover 2";
 
   goal->skirmish_mode = 3.0f;
@@ -172,6 +200,7 @@ TEST_F(skirmish_goal, a_mode_change_clears_a_pending_entry)
   goal->skirmish_mode = 2.0f;
   step();
   EXPECT_TRUE(goal->brain.has(S::MOD_TRANSIT));
+  EXPECT_TRUE(posted("Lets HAULASS", 10.0f));
   EXPECT_EQ(goal->escape_step, 6) << "the escape runs on from its stored step";
 }
 
@@ -232,6 +261,16 @@ TEST_F(skirmish_goal, point_searches_rank_nodes_near_the_threat_and_in_view)
   ASSERT_TRUE(goal->find_transit_point({0, 0, 0}, {0, 0, 1}, out, -1, -1));
   EXPECT_FLOAT_EQ(out.z, 6.0f) << "only nodes nearer the goal than the limit";
   EXPECT_FLOAT_EQ(goal->transit_progress, 1.3f * 34.0f * 34.0f) << "no zoom";
+  // Each choice says on the board how far the limit moved, by the distances behind it.
+  const auto distances = [](const char* kind, float was, float now) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (old %g) (new %g)", kind, static_cast<double>(std::sqrt(was)),
+                  static_cast<double>(std::sqrt(now)));
+    return std::string(text);
+  };
+  const float zoomed = 1.3f * 37.0f * 37.0f * 0.7f;
+  EXPECT_TRUE(posted(distances("zooming", 3.40282e+38f, zoomed).c_str(), 5.0f));
+  EXPECT_TRUE(posted(distances("not zooming", zoomed, 1.3f * 34.0f * 34.0f).c_str(), 5.0f));
   enemy_random::clear_queue();
 }
 
@@ -345,5 +384,196 @@ TEST_F(skirmish_goal, a_swinging_hero_with_grimbo_ahead_starts_a_dog_fight_along
   EXPECT_EQ(goal->brain.get_state(), S::BRAIN_ESCAPE) << "out of patience once the hero stops swinging";
   swinging = true;
   g_grimbo_hooks.hero_swinging = saved;
+  world->set_hero(0, nullptr);
+}
+
+namespace
+{
+// The goal in service with the hero as its threat, the brain in the state as the vote sets it.
+void enter(S& goal, entity* threat, uint32_t state, uint32_t mode)
+{
+  goal.going_into_service();
+  goal.threat_info.target = threat;
+  goal.threat_info.valid = 0;
+  goal.brain.reset();
+  goal.brain.set_state(state, 2);
+  goal.brain.set_modifier(mode);
+}
+} // namespace
+
+TEST_F(skirmish_goal, a_hover_faces_jockeys_attacks_on_its_timer_and_ends_by_mode)
+{
+  ASSERT_NE(goal, nullptr);
+  for (const auto& [mode, next] : {std::pair{S::MOD_SKIRMISH, S::BRAIN_STRAFE}, std::pair{S::MOD_TRANSIT, S::BRAIN_ESCAPE}})
+  {
+    threaten();
+    goal->hover_duration = 1.0f;
+    goal->hover_variance = 0.5f;
+    enter(*goal, the_hero, S::BRAIN_HOVER, mode);
+    enemy_random::queue({32767});
+    goal->frame_advance_hover(frame);
+    EXPECT_NEAR(goal->hover_timer, 1.5f - frame, 1e-4f) << "duration plus the variance at the top draw";
+    EXPECT_EQ(goal->hover_step, 3) << "the hero in sight";
+    goal->mode_timer[4] = 5.0f;
+    goal->frame_advance_hover(frame);
+    EXPECT_TRUE(brain().is_jockeying());
+    EXPECT_TRUE(posted("I'm jockeying", 0.5f));
+    EXPECT_EQ(goal->hover_step, 3) << "no circle strafe at chance 0";
+    goal->mode_timer[4] = 0.0f;
+    goal->frame_advance_hover(frame);
+    EXPECT_EQ(goal->hover_step, 5);
+    goal->frame_advance_hover(frame);
+    EXPECT_EQ(goal->hover_step, 3) << "one try, then back to hovering";
+    EXPECT_GT(goal->mode_timer[4], 0.0f) << "the next try drawn";
+    int n = 0;
+    while (goal->brain.get_state() == S::BRAIN_HOVER && n++ < 90)
+      goal->frame_advance_hover(frame);
+    EXPECT_NEAR((n + 3) * frame, 1.5f, 2.0f * frame) << "the hover ends with its timer";
+    EXPECT_EQ(goal->brain.get_state(), next);
+    EXPECT_EQ(goal->brain.priority, 3);
+    enemy_random::clear_queue();
+  }
+}
+
+TEST_F(skirmish_goal, a_ram_hurts_a_threat_within_reach_and_a_slide_flies_beside_it_then_drives)
+{
+  ASSERT_NE(goal, nullptr);
+  struct ram_case
+  {
+    float hero_z;
+    int hurt;
+  };
+  for (const ram_case& c : {ram_case{0.8f, 10}, ram_case{3.0f, 0}})
+  {
+    hero_at({0.0f, 0.0f, c.hero_z});
+    threaten();
+    give_damage(the_hero, 100);
+    goal->ram_strafe_percent = 1.0f;
+    enter(*goal, the_hero, S::BRAIN_STRAFE, S::MOD_SKIRMISH);
+    goal->frame_advance_strafing_run(frame);
+    EXPECT_EQ(goal->strafe_step, 1) << c.hero_z;
+    EXPECT_EQ(goal->render_string(), pstring("STRAFE_RAM"));
+    EXPECT_TRUE(posted("Here I come!", 4.5f));
+    EXPECT_NEAR(brain().get_locomotion()->get_destination().z, c.hero_z, 1e-4f) << "straight at the threat";
+    brain().set_reached_dest(true);
+    goal->frame_advance_strafing_run(frame);
+    EXPECT_EQ(the_hero->damage_ifc()->get_hit_points().current, 100 - c.hurt) << c.hero_z;
+    goal->frame_advance_strafing_run(frame);
+    EXPECT_EQ(goal->brain.get_state(), S::BRAIN_ESCAPE) << c.hero_z;
+    brain().set_reached_dest(false);
+  }
+
+  hero_at({0.0f, 0.0f, 20.0f});
+  threaten();
+  goal->ram_strafe_percent = 0.0f;
+  enter(*goal, the_hero, S::BRAIN_STRAFE, S::MOD_SKIRMISH);
+  enemy_random::queue({32767, 32767});
+  goal->frame_advance_strafing_run(frame);
+  EXPECT_EQ(goal->strafe_step, 2);
+  EXPECT_EQ(goal->render_string(), pstring("STRAFE_SLIDE"));
+  EXPECT_TRUE(posted("Slide slide, slip and slide!", 4.5f));
+  EXPECT_FLOAT_EQ(goal->side_factor, 1.0f) << "the camera across the hero's side: drawn";
+  EXPECT_NEAR(goal->move_target.z, 20.0f - 5.0f, 1e-4f) << "the slide distance along his facing";
+  EXPECT_NEAR(goal->move_target.y, 1.0f, 1e-4f);
+  goal->frame_advance_strafing_run(frame);
+  EXPECT_EQ(goal->strafe_step, 2) << "beyond the engage distance it slides on";
+  hero_at({0.0f, 0.0f, 10.0f});
+  goal->threat_info.valid = 0;
+  goal->frame_advance_strafing_run(frame);
+  EXPECT_EQ(goal->strafe_step, 3) << "within it the drive pass begins";
+  EXPECT_EQ(goal->brain.priority, goal->slide_priority);
+  goal->frame_advance_strafing_run(frame);
+  EXPECT_EQ(goal->strafe_step, 6) << "too slow for a pass: it ends";
+  EXPECT_EQ(goal->brain.priority, goal->strafe_priority);
+  enemy_random::clear_queue();
+}
+
+TEST_F(skirmish_goal, a_grenade_coming_from_another_is_evaded_at_speed_his_own_never)
+{
+  ASSERT_NE(goal, nullptr);
+  threaten();
+  goal->going_into_service();
+  ai_locomotion* loco = brain().get_locomotion();
+  loco->jockey_speed = 7.0f;
+  auto* own = new thrown_item(entity_id("GRIMBO_FRAG"), 0u);
+  grimbo->add_item(own);
+  auto* theirs = new thrown_item(entity_id("HERO_FRAG"), 0u);
+  the_hero->add_item(theirs);
+  struct grenade_case
+  {
+    thrown_item* weapon;
+    float dir;
+    bool evades;
+    const char* what;
+  } cases[] = {{own, -1.0f, false, "his own"}, {theirs, 1.0f, false, "moving away"}, {theirs, -1.0f, true, "coming"}};
+  for (const grenade_case& c : cases)
+  {
+    thrown_item::clear_all();
+    goal->listening = true;
+    c.weapon->spawn_grenade({c.dir, 0.0f, 0.0f}, 5.0f, true, {3.0f, 1.0f, 0.0f});
+    grenade* g = thrown_item::all_grenades.back();
+    place(g, {3.0f, 0.5f, 0.0f});
+    g->physical_ifc()->set_velocity(vector3d(c.dir, 0.0f, 0.0f) * 5.0f);
+    enemy_random::queue({32767});
+    goal->check_grenade_evasion(frame);
+    EXPECT_EQ(goal->evading, c.evades) << c.what;
+    EXPECT_EQ(goal->listening, !c.evades) << c.what;
+    enemy_random::clear_queue();
+  }
+  EXPECT_FLOAT_EQ(loco->jockey_speed, 50.0f);
+  EXPECT_TRUE(posted("EVADING DAMAGE!", 2.0f));
+  EXPECT_TRUE(brain().is_jockeying());
+  EXPECT_NEAR(loco->get_jockey_dir().x, 1.0f, 1e-4f) << "along his side at the top draw";
+  goal->check_grenade_evasion(frame);
+  thrown_item::clear_all();
+  brain().set_reached_dest(true);
+  goal->frame_advance(frame);
+  EXPECT_FALSE(goal->evading) << "over on arrival";
+  EXPECT_TRUE(goal->listening);
+  EXPECT_FLOAT_EQ(loco->jockey_speed, 7.0f) << "its jockey speed given back";
+}
+
+TEST_F(skirmish_goal, taunts_follow_their_chances_and_the_general_one_a_hurt_hero)
+{
+  ASSERT_NE(goal, nullptr);
+  give_sounds(disc, grimbo, {"VISION", "HEAVY", "OTHER", "TAUNT"});
+  ai_voice_box& voice = brain().get_voice_box();
+  voice.cooldown = 0.0f;
+  const auto quiet = [&] {
+    voice.shut_up(false);
+    voice.clear_speaking_records_and_such();
+    voice.queued = false;
+  };
+  goal->vision_taunt_chance = 1.0f;
+  goal->heavy_taunt_chance = 0.0f;
+  struct named_case
+  {
+    const char* line;
+    bool said;
+  };
+  for (const named_case& c : {named_case{"HEAVY", false}, named_case{"OTHER", false}, named_case{"VISION", true}})
+  {
+    quiet();
+    const pstring line(c.line);
+    goal->possibly_taunt_kivora(0.0f, nullptr, &line);
+    EXPECT_EQ(voice.is_speaking(), c.said) << c.line;
+  }
+  quiet();
+
+  world->set_hero(0, the_hero);
+  target_info ti(grimbo);
+  ti.target = the_hero;
+  goal->taunt_chance = 1.0f;
+  goal->taunt_timer = 0.0f;
+  goal->possibly_taunt_kivora(frame, &ti, nullptr);
+  EXPECT_EQ(queued_line(voice), VOICE_SILENCE) << "the hero was not hurt";
+  hit(the_hero, grimbo, 5, DAMAGE_MELEE, {0, 0, 1});
+  the_hero->damage_ifc()->frame_advance(frame);
+  quiet();
+  enemy_random::queue({0, 32767});
+  goal->possibly_taunt_kivora(frame, &ti, nullptr);
+  EXPECT_EQ(queued_line(voice), VOICE_TAUNT);
+  EXPECT_FLOAT_EQ(goal->taunt_timer, 1.5f) << "the next after the time and its variance";
+  enemy_random::clear_queue();
   world->set_hero(0, nullptr);
 }
