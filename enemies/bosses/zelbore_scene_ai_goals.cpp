@@ -294,6 +294,8 @@ bool zelbore_rampage_ai_goal::find_target()
         candidates.push_back(e);
   if (candidates.empty())
   {
+    if (enabled)
+      ai_event_line("zelbore %s rampage finds nothing left", me->get_name().c_str());
     enabled = false;
     return false;
   }
