@@ -253,3 +253,28 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
   }
   g_ai_service_hooks.event_line = saved_line;
 }
+
+TEST_F(zelbore_scenes, without_gauntlets_or_arm_aimers_the_scene_goals_run_their_round_and_harm_nothing)
+{
+  entity* crate = add_prop("CRATE", {0.0f, 0.5f, 3.0f}, {0.5f, 0.5f, 0.5f});
+  give_damage(crate, 50);
+  // Fighters carry neither gauntlets nor arm aimers.
+  entity* destroyer = fighter("BARE_DESTROYER", {-2.0f, 0.5f, 0.0f});
+  entity* rampage = fighter("BARE_RAMPAGE", {2.0f, 0.5f, 0.0f});
+  EXPECT_EQ(read_goals(destroyer, "zelbore_destroyer:\nreload_time 0.5\nreload_time_var 0\nchunkend"), "");
+  EXPECT_EQ(read_goals(rampage, "zelbore_rampage:\nchunkend"), "");
+  destroyer->ai_ifc()->set_desired_threat(crate);
+  std::vector<std::string> hooks;
+  const std::string reports = reports_of([&] { hooks = run_goal(240); });
+  EXPECT_EQ(reports, "");
+  const auto is_gauntlet = [](const std::string& h) { return mentions(h, "zelbore_gauntlet(entity,num)"); };
+  EXPECT_GE(std::count_if(hooks.begin(), hooks.end(), is_gauntlet), 2) << "the rampage shoots in turn, arms empty";
+  EXPECT_EQ(crate->damage_ifc()->get_hit_points().current, 50);
+  EXPECT_EQ(shots(), 0);
+  const ai_goal* destroying = destroyer->ai_ifc()->get_goal(pstring("ZELBORE_DESTROYER"));
+  ASSERT_NE(destroying, nullptr);
+  EXPECT_TRUE(destroying->is_in_service());
+  destroyer->ai_ifc()->set_desired_threat(nullptr);
+  EXPECT_EQ(reports_of([&] { run_goal(2); }), "") << "the destroyer leaves service with no arm to lower";
+  EXPECT_FALSE(destroying->is_in_service());
+}
