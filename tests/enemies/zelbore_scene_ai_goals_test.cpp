@@ -213,16 +213,18 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
   ASSERT_NE(goal, nullptr);
   const auto saved_line = g_ai_service_hooks.event_line;
   g_ai_service_hooks.event_line = [](const char* text) { events().push_back(text); };
-  // Each object in turn stands due north of the boss.
+  // Each object in turn stands due north of the boss, raised or with its position on the floor.
   struct
   {
     float distance;
     bool jumps;
-  } cases[] = {{35.0f, true}, {30.5f, true}, {29.0f, false}, {10.0f, false}};
+    float height;
+  } cases[] = {{35.0f, true, 0.5f}, {30.5f, true, 0.5f}, {29.0f, false, 0.5f},
+               {10.0f, false, 0.5f}, {32.0f, true, 0.0f},  {12.0f, false, 0.0f}};
   for (const auto& c : cases)
   {
     const std::string name = "FAR_PROP" + std::to_string(static_cast<int>(c.distance * 10.0f));
-    entity* prop = add_prop(name.c_str(), {0.0f, 0.5f, c.distance}, {0.3f, 0.3f, 0.3f});
+    entity* prop = add_prop(name.c_str(), {0.0f, c.height, c.distance}, {0.3f, 0.3f, 0.3f});
     give_damage(prop, 50);
     // The hand-run step is the goal's alone.
     goal->enabled = false;
@@ -235,6 +237,7 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
     EXPECT_EQ(goal->has_actions(), c.jumps) << c.distance;
     if (!c.jumps)
       EXPECT_FALSE(goal->has_actions()) << "a nearer object is run to";
+    EXPECT_NEAR(goal->stand_point.y, 1.0f, 1e-3f) << "1 m above the floor below the object, " << c.height;
     if (c.jumps)
     {
       const auto line = std::find_if(events().rbegin(), events().rend(), [](const std::string& e) {
