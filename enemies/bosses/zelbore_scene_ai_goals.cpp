@@ -6,6 +6,7 @@
 #include "core/chunk_file.h"
 #include "core/region_graph.h"
 #include "core/script_handle.h"
+#include "enemies/boss_moves.h"
 #include "enemies/bosses/zelbore_ai_actions.h"
 #include "enemies/enemy_goal.h"
 #include "enemies/enemy_random.h"
@@ -54,12 +55,13 @@ entity* alive_by_handle(uint32_t handle)
 
 int hit_points_of(const entity* e) { return e->damage_ifc()->get_hit_points().current; }
 
-// The first surface below the object's position that is not the object's own: a probe from
-// inside a prop meets its underside first.
+// The first surface below the object's position that is not the object's own. The probe
+// starts inside the object, so that one resting on a floor finds it; from there it meets the
+// object's own faces first.
 bool ground_below_object(entity& t, vector3d& hit, vector3d& normal)
 {
-  vector3d from = t.get_abs_position();
-  const vector3d to = from - vector3d(0.0f, stand_probe, 0.0f);
+  vector3d from = probe_origin(t);
+  const vector3d to = t.get_abs_position() - vector3d(0.0f, stand_probe, 0.0f);
   for (int tries = 0; tries < own_face_limit; ++tries)
   {
     entity* hit_entity = nullptr;
@@ -294,6 +296,8 @@ bool zelbore_rampage_ai_goal::find_target()
         candidates.push_back(e);
   if (candidates.empty())
   {
+    if (enabled)
+      ai_event_line("zelbore %s rampage finds nothing left", me->get_name().c_str());
     enabled = false;
     return false;
   }

@@ -1,5 +1,6 @@
 #include "enemies/machines/nypd_ai_goals.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "enemies/enemy_random.h"
@@ -176,6 +177,8 @@ void nypd_strafe_ai_goal::plan_the_climb(const entity& threat)
   climb.y = at.y + 15.0f;
   climb = clear_of_walls(climb, at + world_up * 15.0f, threat.get_primary_region());
   owner->goto_position(climb, 5.0f, true, false, false);
+  ai_event_line("nypd %s strafe climbs to <%.2f, %.2f, %.2f>", get_my_entity()->get_name().c_str(), climb.x, climb.y,
+                climb.z);
   state = climbing;
 }
 
@@ -188,6 +191,7 @@ void nypd_strafe_ai_goal::start_the_dive(const entity& threat)
   point.y = at.y + 2.0f;
   point = clear_of_walls(point, me->get_abs_position(), me->get_primary_region());
   owner->goto_position(point, 5.0f, true, false, false);
+  ai_event_line("nypd %s strafe dives to <%.2f, %.2f, %.2f>", me->get_name().c_str(), point.x, point.y, point.z);
   rockets_fired = false;
   state = diving;
 }
@@ -216,6 +220,7 @@ void nypd_strafe_ai_goal::dive(const entity& threat)
 
 void nypd_strafe_ai_goal::end_the_run()
 {
+  ai_event_line("nypd %s strafe run ends", get_my_entity()->get_name().c_str());
   state = waiting;
   wait_timer = 0.0f;
   dump_action(gun_action);
@@ -305,7 +310,9 @@ void nypd_hover_fire_ai_goal::burst(const entity& threat)
     sweep.y = height < me.y ? height - 3.0f : height + 3.0f;
   owner->goto_position(sweep, 1.0f, true, false, false);
   start_gun(*this, 3.0f);
-  start_homing_salvo(*this, 2 + enemy_random::choice(3));
+  const int rockets = 2 + enemy_random::choice(3);
+  start_homing_salvo(*this, rockets);
+  ai_event_line("nypd %s hover-fire burst with %d rockets", get_my_entity()->get_name().c_str(), rockets);
   burst_step = 1;
 }
 

@@ -393,13 +393,16 @@ TEST_F(zelbore_battle, fights_through_the_brain_without_markers_gauntlets_or_aim
   lines.clear();
   g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
   goal->melee_threshhold = 0.0f;
-  for (int i = 0; i < 600; ++i)
-  {
-    if (i % 60 == 0 && goal->is_in_service())
-      blow(10);
-    frames(1);
-  }
+  const std::string reports = reports_of([&] {
+    for (int i = 0; i < 600; ++i)
+    {
+      if (i % 60 == 0 && goal->is_in_service())
+        blow(10);
+      frames(1);
+    }
+  });
   g_ai_service_hooks.event_line = nullptr;
+  EXPECT_EQ(reports, "") << "what is missing is skipped without a report";
   bool escaped = false;
   bool attacked = false;
   for (const std::string& l : lines)

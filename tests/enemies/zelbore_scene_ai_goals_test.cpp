@@ -213,16 +213,18 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
   ASSERT_NE(goal, nullptr);
   const auto saved_line = g_ai_service_hooks.event_line;
   g_ai_service_hooks.event_line = [](const char* text) { events().push_back(text); };
-  // Each object in turn stands due north of the boss.
+  // Each object in turn stands due north of the boss, raised or with its position on the floor.
   struct
   {
     float distance;
     bool jumps;
-  } cases[] = {{35.0f, true}, {30.5f, true}, {29.0f, false}, {10.0f, false}};
+    float height;
+  } cases[] = {{35.0f, true, 0.5f}, {30.5f, true, 0.5f}, {29.0f, false, 0.5f},
+               {10.0f, false, 0.5f}, {32.0f, true, 0.0f},  {12.0f, false, 0.0f}};
   for (const auto& c : cases)
   {
     const std::string name = "FAR_PROP" + std::to_string(static_cast<int>(c.distance * 10.0f));
-    entity* prop = add_prop(name.c_str(), {0.0f, 0.5f, c.distance}, {0.3f, 0.3f, 0.3f});
+    entity* prop = add_prop(name.c_str(), {0.0f, c.height, c.distance}, {0.3f, 0.3f, 0.3f});
     give_damage(prop, 50);
     // The hand-run step is the goal's alone.
     goal->enabled = false;
@@ -235,6 +237,7 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
     EXPECT_EQ(goal->has_actions(), c.jumps) << c.distance;
     if (!c.jumps)
       EXPECT_FALSE(goal->has_actions()) << "a nearer object is run to";
+    EXPECT_NEAR(goal->stand_point.y, 1.0f, 1e-3f) << "1 m above the floor below the object, " << c.height;
     if (c.jumps)
     {
       const auto line = std::find_if(events().rbegin(), events().rend(), [](const std::string& e) {
@@ -252,4 +255,29 @@ TEST_F(zelbore_field, the_rampage_jumps_toward_an_object_30_m_away_or_more_and_r
     prop->damage_ifc()->set_hit_points(0);
   }
   g_ai_service_hooks.event_line = saved_line;
+}
+
+TEST_F(zelbore_scenes, without_gauntlets_or_arm_aimers_the_scene_goals_run_their_round_and_harm_nothing)
+{
+  entity* crate = add_prop("CRATE", {0.0f, 0.5f, 3.0f}, {0.5f, 0.5f, 0.5f});
+  give_damage(crate, 50);
+  // Fighters carry neither gauntlets nor arm aimers.
+  entity* destroyer = fighter("BARE_DESTROYER", {-2.0f, 0.5f, 0.0f});
+  entity* rampage = fighter("BARE_RAMPAGE", {2.0f, 0.5f, 0.0f});
+  EXPECT_EQ(read_goals(destroyer, "zelbore_destroyer:\nreload_time 0.5\nreload_time_var 0\nchunkend"), "");
+  EXPECT_EQ(read_goals(rampage, "zelbore_rampage:\nchunkend"), "");
+  destroyer->ai_ifc()->set_desired_threat(crate);
+  std::vector<std::string> hooks;
+  const std::string reports = reports_of([&] { hooks = run_goal(240); });
+  EXPECT_EQ(reports, "");
+  const auto is_gauntlet = [](const std::string& h) { return mentions(h, "zelbore_gauntlet(entity,num)"); };
+  EXPECT_GE(std::count_if(hooks.begin(), hooks.end(), is_gauntlet), 2) << "the rampage shoots in turn, arms empty";
+  EXPECT_EQ(crate->damage_ifc()->get_hit_points().current, 50);
+  EXPECT_EQ(shots(), 0);
+  const ai_goal* destroying = destroyer->ai_ifc()->get_goal(pstring("ZELBORE_DESTROYER"));
+  ASSERT_NE(destroying, nullptr);
+  EXPECT_TRUE(destroying->is_in_service());
+  destroyer->ai_ifc()->set_desired_threat(nullptr);
+  EXPECT_EQ(reports_of([&] { run_goal(2); }), "") << "the destroyer leaves service with no arm to lower";
+  EXPECT_FALSE(destroying->is_in_service());
 }

@@ -24,6 +24,11 @@
 // The zelbore level's hall "zelbore" is open inside [-14, 14] x [0, 10] x [-18, 18]: a street
 // at floor height with a train standing along its east side, x in [3, 7] and z in [-14, 14],
 // whose roof is 3 up.
+// The zelbore rampage level's hall "zelbore_rampage" is open inside [-14, 14] x [0, 8] x
+// [-40, 40], a long bare street, far enough from end to end for the boss's blast jumps.
+// The skyline level's hall "skyline" is open inside [-30, 30] x [0, 30] x [-30, 30]: a
+// rooftop under an open sky for the police vehicles' runs, with a stair housing 3 high, x in
+// [8, 12] and z in [-12, -8], on it.
 // The grimbo level's hall "grimbo" is open inside [-16, 16] x [0, 12] x [-20, 20], a bare hall
 // high enough for the glider's runs.
 // The duskel level's hall "duskel" is open inside [-12, 12] x [0, 6] x [-14, 14], a bare arena
@@ -218,6 +223,13 @@ hall zelbore_hall()
   return {"zelbore_hall", {-14, 0, -18}, {14, 10, 18}, {{{{3, -1, -14}, {7, 3, 14}}, rgba(170, 60, 50)}}, {}};
 }
 
+hall zelbore_rampage_hall() { return {"zelbore_rampage_hall", {-14, 0, -40}, {14, 8, 40}, {}, {}}; }
+
+hall skyline_hall()
+{
+  return {"skyline_hall", {-30, 0, -30}, {30, 30, 30}, {{{{8, -1, -12}, {12, 3, -8}}, rgba(150, 140, 130)}}, {}};
+}
+
 hall grimbo_hall() { return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {}, {}}; }
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
@@ -235,13 +247,14 @@ int main(int argc, char** argv)
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
+                {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|zelbore_rampage|skyline|grimbo|duskel|harrake TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
