@@ -97,7 +97,9 @@ void launch_leap(entity& e, const vector3d& velocity)
   e.set_stationary(false);
   phys->set_flag(physical_interface::ENABLED, true);
   phys->set_flag(physical_interface::FROM_ENTITY_FILE, false);
-  phys->apply_force_increment(velocity, physical_interface::IMPULSE_FORCE, vector3d(0.0f, 0.0f, 0.0f), 0);
+  // An impulse is divided by the mass: a heavy boss would leave short of where he aimed.
+  phys->apply_force_increment(velocity * phys->get_mass(), physical_interface::IMPULSE_FORCE, vector3d(0.0f, 0.0f, 0.0f),
+                              0);
 }
 
 void land_leap(entity& e)

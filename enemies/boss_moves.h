@@ -62,8 +62,8 @@ float begin_leap_gravity(entity& e, float multiplier);
 void set_leap_gravity(entity& e, float multiplier);
 // Saves the brain's flinch-allowed flag and clears it.
 bool hold_flinch(ai_interface& ai);
-// Takes off at the velocity: the character moves, its physics runs loose of the entity
-// file's settings and takes the velocity as an impulse. Without physics nothing moves.
+// Takes off at the velocity, whatever the character's mass: it moves, and its physics runs
+// loose of the entity file's settings. Without physics nothing moves.
 void launch_leap(entity& e, const vector3d& velocity);
 // Back under the entity file's physics settings on touching down.
 void land_leap(entity& e);

@@ -725,13 +725,13 @@ std::string entity_name_or_none(const entity* e) { return e ? e->get_name().c_st
 std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& world)
 {
   std::vector<std::string> lines;
-  std::map<std::uint32_t, int> now;
+  std::map<std::uint32_t, std::uint32_t> now;
   for (const gun* held : carried_guns(world)) {
     const gun& g = *held;
     const std::uint32_t handle = script_handles::of(const_cast<gun*>(held));
-    now[handle] = g.shots_fired;
+    now[handle] = g.shots_ever;
     const auto was = fired.find(handle);
-    if (was == fired.end() || was->second == g.shots_fired)
+    if (was == fired.end() || was->second == g.shots_ever)
       continue;
     const entity* target = g.get_target_entity();
     std::string line = entity_name_or_none(g.get_owner()) + " fires " + g.name.c_str() + " at " +

@@ -174,8 +174,8 @@ public:
   std::vector<std::string> poll(const world_dynamics_system& world);
 
 private:
-  // Shots fired by each gun, by script handle.
-  std::map<std::uint32_t, int> fired;
+  // Shots each gun has ever fired, by script handle.
+  std::map<std::uint32_t, std::uint32_t> fired;
 };
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion

@@ -135,6 +135,8 @@ public:
   int32_t ammo_per_clip = -1;
   int32_t ammo_in_clip = -1;
   int32_t shots_fired = 0;
+  // Every shot since the gun was made: the fire actions restart shots_fired.
+  uint32_t shots_ever = 0;
   // Seconds between two shots, and left before the next; 0 is ready.
   float reload_time = 0.0f;
   float reload_timer = 0.0f;

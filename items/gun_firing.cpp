@@ -241,6 +241,7 @@ void gun::apply_effects(entity* user)
   else
     fire_pellets(shooter);
   ++shots_fired;
+  ++shots_ever;
   if (ammo_in_clip > 0)
     --ammo_in_clip;
   item::apply_effects(shooter);
@@ -466,6 +467,7 @@ void gun::advance_stream()
     calculate_target(spread, true, ZEROVEC);
   do_effects(get_owner(), get_target_entity(), target_point, target_normal);
   ++shots_fired;
+  ++shots_ever;
   if (ammo_in_clip > 0)
     --ammo_in_clip;
   reload_timer = reload_time;

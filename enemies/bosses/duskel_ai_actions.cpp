@@ -364,12 +364,10 @@ bool duskel_long_jump_ai_action::has_landed(entity& me) const
   return ground_within_probe(me, jump_land_query);
 }
 
-void duskel_long_jump_ai_action::land(entity& me)
-{
-  land_leap(me);
-  if (physical_interface* phys = me.physical_ifc())
-    phys->set_flag(physical_interface::KEEP_HORIZONTAL_VELOCITY, false);
-}
+// The landing starts up to 1.5 m over the ground, often at the top of a flat leap: the
+// horizontal velocity is kept until the physics stops it on touching down, or the leap would
+// drop straight down half way.
+void duskel_long_jump_ai_action::land(entity& me) { land_leap(me); }
 
 // Potion
 

@@ -297,3 +297,27 @@ TEST_F(duskel_actions, the_grabbed_victims_loop_takes_its_variants_play_flags)
     end(a);
   }
 }
+
+// An 8 m leap peaks under half a metre, so its landing starts at the top: the body flies on
+// to touch down in the last quarter (the physics stands it a little early), light or heavy.
+TEST_F(duskel_actions, a_flat_long_jump_flies_on_to_its_destination_whatever_the_mass)
+{
+  physical_interface* phys = give_physics(boss, false, true);
+  place(the_hero, {3.0f, 0.5f, 0.0f});
+  for (float mass : {1.0f, 2.0f})
+  {
+    place(boss, {0.0f, 0.0f, 4.0f});
+    phys->clear_motion();
+    phys->set_mass(mass);
+    auto* jump = acquire_long_jump(host.get(), {0.0f, 0.0f, -4.0f}, 2);
+    jump->going_into_service();
+    EXPECT_GT(finish(*jump), 0);
+    end(jump);
+    for (int i = 0; i < 60 && !phys->is_effectively_standing(); ++i)
+      frames(1);
+    const vector3d p = boss->get_abs_position();
+    EXPECT_LT(p.z, -2.0f) << "mass " << mass;
+    EXPECT_GT(p.z, -4.3f) << "mass " << mass;
+    EXPECT_NEAR(p.x, 0.0f, 0.1f) << "mass " << mass;
+  }
+}

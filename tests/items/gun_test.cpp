@@ -5,6 +5,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
+#include "game/world_summary.h"
 #include "items/visual_item.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
@@ -301,6 +302,26 @@ TEST_F(gun_test, a_shot_hits_the_first_target_along_the_owners_facing_and_counts
   EXPECT_EQ(g->get_target_entity(), nullptr);
   EXPECT_NEAR(g->target_point.z, -1.0f, 1e-4f);
   EXPECT_NEAR(g->target_normal.z, -1.0f, 1e-4f);
+}
+
+// Each single-shot fire action starts its gun's count again, so a run's watch goes by the
+// shots the gun has ever fired.
+TEST_F(gun_test, the_runs_gun_watch_names_every_shot_though_each_fire_action_counts_from_0)
+{
+  entity* near_one = target("NEAR", {-3, 0, 0});
+  gun* g = held_gun("");
+  ASSERT_NE(g, nullptr);
+  shooter->add_item(g);
+  gun_event_watch watch;
+  EXPECT_TRUE(watch.poll(*world).empty()) << "the first look";
+  for (int left : {990, 980})
+  {
+    g->shots_fired = 0;
+    g->apply_effects(shooter);
+    EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"SHOOTER fires HELD at nothing: clip -1"});
+    EXPECT_EQ(points(near_one), left);
+  }
+  EXPECT_TRUE(watch.poll(*world).empty());
 }
 
 TEST_F(gun_test, pellets_on_one_entity_merge_into_one_hit_whose_kind_follows_their_count)

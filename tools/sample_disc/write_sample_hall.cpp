@@ -35,7 +35,8 @@
 // with the boss's jump points along its north end and the pit target in its south-east corner.
 // The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
 // arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
-// [8, 14], the top of which is one of its landing spots.
+// [8, 14], the top of which is one of its landing spots. The second harrake level's hall
+// "harrake_old" is the same.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -238,6 +239,13 @@ hall harrake_hall()
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
 }
 
+hall harrake_old_hall()
+{
+  hall h = harrake_hall();
+  h.name = "harrake_old_hall";
+  return h;
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -248,13 +256,17 @@ int main(int argc, char** argv)
                 {"security", security_hall}, {"street", street_hall},
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
                 {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
-                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall}};
+                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
+                {"harrake_old", harrake_old_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|zelbore_rampage|skyline|grimbo|duskel|harrake TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall");
+    for (const auto& k : halls)
+      std::fprintf(stderr, "%s%s", &k == std::begin(halls) ? " " : "|", k.name);
+    std::fprintf(stderr, " TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
