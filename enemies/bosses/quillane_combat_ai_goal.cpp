@@ -9,6 +9,7 @@
 #include "ai/ai_voice_box.h"
 #include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
+#include "ai/trail_attack_face.h"
 #include "core/script_handle.h"
 #include "core/signal.h"
 #include "enemies/bosses/quillane_ai_actions.h"
@@ -224,6 +225,11 @@ void quillane_combat_ai_goal::critical_processing(float dt)
     qc_send_combo_warning(get_my_entity(), target.target);
   if (has_actions())
     return;
+  if (mode == melee_mode && hero_trail_attack_running(target.target))
+  {
+    owner->flags2 |= ai_interface::flags2_end_prone | ai_interface::flags2_dodging | ai_interface::flags2_no_wound;
+    evade(true);
+  }
   if (mode == melee_mode && melee_mode_timer <= 0.0f && engaged)
     switch_to_vexla_mode();
   else if (mode == vexla_mode && vexla_mode_timer <= 0.0f)
