@@ -99,6 +99,8 @@ bool qc_loco_running(const ai_interface* ai)
 
 void qc_make_path_current(ai_interface* ai, const char* name)
 {
+  if (ai_locomotion_crawl* c = qc_crawl_of(ai))
+    c->mark_path_changed();
   ai->set_current_path_graph(g_world_ptr ? g_world_ptr->get_path_graph(stringx(name)) : nullptr);
 }
 

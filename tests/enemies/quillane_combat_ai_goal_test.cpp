@@ -1,6 +1,7 @@
 #include "enemies/bosses/quillane_combat_ai_goal.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
 #include "ai/trail_attack_face.h"
@@ -111,6 +112,28 @@ TEST_F(quillane_combat, melee_mode_first_then_vexla_after_its_timer_once_engaged
   goal->frame_advance(frame);
   EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
   EXPECT_EQ(goal->melee_damage_taken, 0);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, each_mode_switch_marks_the_crawls_path_changed_before_its_graph_goes_in)
+{
+  boss->ai_ifc()->set_locomotion(std::make_unique<ai_locomotion_crawl>(boss->ai_ifc()));
+  auto* crawl = static_cast<ai_locomotion_crawl*>(boss->ai_ifc()->get_locomotion());
+  goal->going_into_service();
+  place_hero(3.0f);
+  goal->frame_advance(frame);
+  ASSERT_TRUE(goal->engaged);
+  EXPECT_FALSE(crawl->is_path_changed());
+  goal->dump_actions();
+  goal->melee_mode_timer = 0.0f;
+  goal->critical_processing(frame);
+  ASSERT_EQ(goal->mode, quillane_combat_ai_goal::vexla_mode);
+  EXPECT_TRUE(crawl->is_path_changed()) << "into vexla mode";
+  crawl->process_movement(frame);
+  ASSERT_FALSE(crawl->is_path_changed());
+  goal->prepare_for_melee();
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
+  EXPECT_TRUE(crawl->is_path_changed()) << "back into melee mode";
   goal->going_out_of_service();
 }
 
