@@ -31,6 +31,9 @@
 // The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
 // arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
 // [8, 14], the top of which is one of its landing spots.
+// The quillane level's hall "quillane" is open inside [-12, 12] x [0, 7] x [-14, 14]: its walls
+// and ceiling for the crawling boss, and two pillars up to the ceiling, x in [-7, -5] and [5, 7]
+// with z in [-1, 1], that its cover nodes hide behind.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -226,6 +229,15 @@ hall harrake_hall()
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
 }
 
+hall quillane_hall()
+{
+  return {"quillane_hall",
+          {-12, 0, -14},
+          {12, 7, 14},
+          {{{{-7, -1, -1}, {-5, 7, 1}}, rgba(90, 140, 110)}, {{{5, -1, -1}, {7, 7, 1}}, rgba(90, 140, 110)}},
+          {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -235,13 +247,14 @@ int main(int argc, char** argv)
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
-                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall}};
+                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
+                {"quillane", quillane_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake|quillane TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
