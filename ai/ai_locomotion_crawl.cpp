@@ -609,6 +609,12 @@ bool ai_locomotion_crawl::process_movement(float dt)
     let_go();
     return !driving && !in_transition;
   }
+  if (path_changed)
+  {
+    // A route planned before the path graph changed is planned again.
+    path_changed = false;
+    replan = replan || (in_service && !commands.empty());
+  }
   if (!in_transition)
   {
     if (in_service && replan && (commands.empty() || commands.front()->interruptable()))

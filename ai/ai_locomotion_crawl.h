@@ -89,6 +89,9 @@ public:
   mat_fac* get_zip_material() const { return zip_material; }
   const vector3d& get_dest_normal() const { return dest_normal; }
   bool is_replan_pending() const { return replan; }
+  // Set before a new path graph is installed; the next movement frame plans a running route again.
+  void mark_path_changed() { path_changed = true; }
+  bool is_path_changed() const { return path_changed; }
   bool zip_was_considered() const { return zip_considered; }
   bool aux_path_was_found() const { return aux_path_found; }
   const std::vector<crawl_waypoint>& get_waypoints() const { return waypoints; }
@@ -159,6 +162,7 @@ private:
 
   std::list<ai_loco_command*> commands;
   bool replan = false;
+  bool path_changed = false;
   bool first_frame = true;
   vector3d dest_normal{0.0f, 1.0f, 0.0f};
   vector3d start_right{1.0f, 0.0f, 0.0f};

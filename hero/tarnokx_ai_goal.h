@@ -2,6 +2,7 @@
 
 #include "ai/ai_goal.h"
 #include "ai/swing_attack_face.h"
+#include "ai/trail_attack_face.h"
 #include "core/vector.h"
 #include "hero/hero_icons.h"
 #include "items/cached_special_effect.h"
@@ -25,7 +26,7 @@ class thrown_item;
 // sense level, the hero's effect entities and his eight buttons, and turns the buttons into
 // actions. Every entity it keeps is held by script handle, so one that leaves the world is
 // forgotten rather than left dangling.
-class tarnokX_ai_goal : public idle_ai_goal, public swing_attack_face
+class tarnokX_ai_goal : public idle_ai_goal, public swing_attack_face, public trail_attack_face
 {
 public:
   // Builds the dome shells and the spike gloves only when asked (the playable villains build
@@ -34,6 +35,8 @@ public:
   tarnokX_ai_goal(ai_interface* owner, bool create_dome, bool create_gloves, bool create_impact_web);
   ~tarnokX_ai_goal() override;
   bool swing_attack_running() const override { return swing_attack_active; }
+  // Set while a combo, jump attack or swing attack lights the limb trails.
+  bool trail_attack_running() const override { return trail_attack_active; }
 
   // Buttons, wounded reactions, the carried object, then the controller processing while no
   // action runs; last the idle goal's own work.
@@ -198,6 +201,7 @@ public:
   bool jump_attack_targeted = false;
   bool jump_attack_punch = false;
   bool swing_attack_active = false;
+  bool trail_attack_active = false;
   int32_t swing_attack_swing = -1;
   bool lock_use_los = true;
   bool lockon_enabled = true;

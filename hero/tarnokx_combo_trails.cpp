@@ -25,7 +25,8 @@ constexpr int trail_samples = 6;
 void tarnokX_ai_goal::update_combo_trails(float)
 {
   const auto* combo = dynamic_cast<const combo_move_ai_action*>(get_combo_action());
-  if (!combo && !jump_attack_active && !swing_attack_active)
+  trail_attack_active = combo || jump_attack_active || swing_attack_active;
+  if (!trail_attack_active)
   {
     disable_combo_trails();
     return;
@@ -58,6 +59,7 @@ void tarnokX_ai_goal::update_combo_trails(float)
 
 void tarnokX_ai_goal::disable_combo_trails()
 {
+  trail_attack_active = false;
   for (int limb = 0; limb < trail_limb_count; ++limb)
     if (entity* a = get_trail_marker(2 * limb); a && a->is_motion_trailed())
       a->kill_motion_trail();

@@ -305,6 +305,8 @@ void quillane_grab_attack_ai_action::seize(entity& me, entity& victim)
   ai_interface* brain = victim.ai_ifc();
   brain->push_disable();
   holding = true;
+  ai_event_line("quillane %s seizes %s to %s it", me.get_name().c_str(), victim.get_name().c_str(),
+                variant != throw_variant ? "sting" : "throw");
   if (ai)
     qa_face_at_once(*ai, victim.get_abs_position());
   qa_face_at_once(*brain, me.get_abs_position());
@@ -333,7 +335,10 @@ void quillane_grab_attack_ai_action::let_go()
   released = true;
   entity* victim = get_target();
   if (ai_interface* brain = victim ? victim->ai_ifc() : nullptr)
+  {
     brain->pop_disable();
+    ai_event_line("quillane grab lets %s go", victim->get_name().c_str());
+  }
 }
 
 void quillane_grab_attack_ai_action::hit_frame(entity& me)

@@ -9,6 +9,7 @@
 #include "ai/ai_voice_box.h"
 #include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
+#include "ai/trail_attack_face.h"
 #include "core/script_handle.h"
 #include "core/signal.h"
 #include "enemies/bosses/quillane_ai_actions.h"
@@ -96,8 +97,16 @@ bool qc_loco_running(const ai_interface* ai)
   return l && l->is_running();
 }
 
+void qc_end_trail(const entity* me, entity* tip, int limb)
+{
+  ai_event_line("quillane %s trail %s off", me->get_name().c_str(), quillane_bones[2 * limb]);
+  tip->kill_motion_trail();
+}
+
 void qc_make_path_current(ai_interface* ai, const char* name)
 {
+  if (ai_locomotion_crawl* c = qc_crawl_of(ai))
+    c->mark_path_changed();
   ai->set_current_path_graph(g_world_ptr ? g_world_ptr->get_path_graph(stringx(name)) : nullptr);
 }
 
@@ -224,6 +233,11 @@ void quillane_combat_ai_goal::critical_processing(float dt)
     qc_send_combo_warning(get_my_entity(), target.target);
   if (has_actions())
     return;
+  if (mode == melee_mode && hero_trail_attack_running(target.target))
+  {
+    owner->flags2 |= ai_interface::flags2_end_prone | ai_interface::flags2_dodging | ai_interface::flags2_no_wound;
+    evade(true);
+  }
   if (mode == melee_mode && melee_mode_timer <= 0.0f && engaged)
     switch_to_vexla_mode();
   else if (mode == vexla_mode && vexla_mode_timer <= 0.0f)
@@ -236,6 +250,7 @@ void quillane_combat_ai_goal::switch_to_vexla_mode()
   vexla_mode_timer = enemy_random::spread(vexla_mode_time, vexla_mode_variance);
   mode = vexla_mode;
   melee_damage_taken = 0;
+  ai_event_line("quillane %s melee mode -> vexla mode", get_my_entity()->get_name().c_str());
 }
 
 void quillane_combat_ai_goal::prepare_for_melee()
@@ -244,6 +259,7 @@ void quillane_combat_ai_goal::prepare_for_melee()
     return;
   qc_make_path_current(owner, "MELEE_CRAWL_PATH");
   mode = melee_mode;
+  ai_event_line("quillane %s vexla mode -> melee mode", get_my_entity()->get_name().c_str());
   engaged = false;
   melee_mode_timer = 0.0f;
   melee_damage_taken = 0;
@@ -371,6 +387,7 @@ void quillane_combat_ai_goal::update_vexla_movement()
     perch_timer = enemy_random::spread(perch_time, perch_variance);
     set_invulnerable(true);
     perched = true;
+    ai_event_line("quillane %s perches", get_my_entity()->get_name().c_str());
     moving = false;
   }
   else if (perched && target.has_los_to_target(false, quillane_sight) && qc_distance_to(target) <= 8.0f)
@@ -979,13 +996,14 @@ void quillane_combat_ai_goal::update_combo_trails(float)
     const bool wanted = (limbs & quillane_limb_bits[limb]) != 0;
     if (wanted && !tip->is_motion_trailed())
     {
+      ai_event_line("quillane %s trail %s on", get_my_entity()->get_name().c_str(), quillane_bones[2 * limb]);
       if (g_world_ptr && g_world_ptr->get_the_terrain())
         tip->compute_sector(*g_world_ptr->get_the_terrain(), false);
       tip->activate_motion_trail(tip, limb_marker(2 * limb + 1), trail_colors[2 * limb], trail_colors[2 * limb + 1],
                                  static_cast<int>(trail_alpha), qc_trail_interval_s, qc_trail_sample_count, trail_flag);
     }
     else if (!wanted && tip->is_motion_trailed())
-      tip->kill_motion_trail();
+      qc_end_trail(get_my_entity(), tip, limb);
   }
 }
 
@@ -993,5 +1011,14 @@ void quillane_combat_ai_goal::disable_combo_trails()
 {
   for (int limb = 0; limb < 4; ++limb)
     if (entity* tip = limb_marker(2 * limb); tip && tip->is_motion_trailed())
-      tip->kill_motion_trail();
+      qc_end_trail(get_my_entity(), tip, limb);
+}
+
+int quillane_combat_ai_goal::get_state() const
+{
+  int lit = 0;
+  for (int limb = 0; limb < 4; ++limb)
+    if (const entity* tip = limb_marker(2 * limb); tip && tip->is_motion_trailed())
+      lit |= 1 << limb;
+  return mode | (perched ? 4 : 0) | (charging ? 8 : 0) | lit << 4;
 }

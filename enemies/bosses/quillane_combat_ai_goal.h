@@ -43,6 +43,8 @@ public:
   float calculate_priority(float dt) override;
   void going_into_service() override;
   void going_out_of_service() override;
+  // The mode, 4 while perched, 8 while the laser charges, and the lit limb trails from bit 4 on.
+  int get_state() const override;
 
   virtual bool too_much_melee_damage() const;
   virtual void apply_melee_damage(unsigned int amount);

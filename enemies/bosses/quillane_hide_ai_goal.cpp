@@ -1,6 +1,7 @@
 #include "enemies/bosses/quillane_hide_ai_goal.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
 #include "ai/ai_locomotion_crawl.h"
@@ -488,6 +489,8 @@ bool quillane_hide_ai_goal::take_cover(const vector3d& threat)
   if (!owner->find_cover_pt(threat, point))
     return false;
   owner->goto_position(point, qh_goto_radius, true, true, false);
+  ai_event_line("quillane %s takes cover at %.1f %.1f %.1f", get_my_entity()->get_name().c_str(), point.x, point.y,
+                point.z);
   moving = true;
   hiding = false;
   return true;
@@ -498,7 +501,10 @@ void quillane_hide_ai_goal::start_hiding()
   hiding_timer = enemy_random::spread(hide_time, hide_variance);
   hiding = true;
   moving = false;
+  ai_event_line("quillane %s hides", get_my_entity()->get_name().c_str());
 }
+
+int quillane_hide_ai_goal::get_state() const { return (moving ? 1 : 0) | (hiding ? 2 : 0); }
 
 void quillane_hide_ai_goal::back_hop()
 {
@@ -572,6 +578,7 @@ void quillane_hide_ai_goal::move_with_target(entity& t)
     vector3d point = hero->get_abs_position();
     owner->find_ambush_pt(qh_ambush_flags, hero->get_abs_position(), point, -1.0f, -1.0f);
     owner->goto_position(point, qh_goto_radius, true, true, false);
+    ai_event_line("quillane %s lays an ambush", me->get_name().c_str());
     moving = true;
     hiding = false;
     return;

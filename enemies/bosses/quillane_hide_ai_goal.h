@@ -42,6 +42,8 @@ public:
   float calculate_priority(float dt) override;
   void going_into_service() override;
   void going_out_of_service() override;
+  // 1 while moving to a point, 2 while hiding.
+  int get_state() const override;
   bool set_num(const pstring& name, float value) override;
   bool get_num(const pstring& name, float& value) const override;
 

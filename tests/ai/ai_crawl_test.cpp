@@ -209,6 +209,33 @@ TEST_F(ai_crawl, a_new_destination_replans_in_service_unless_the_route_already_l
   EXPECT_FALSE(l->set_destination({0.0f, 0.0f, 0.0f}, 0.5f, false, false, false)) << "not while driving";
 }
 
+TEST_F(ai_crawl, a_new_path_graph_plans_a_running_route_again_at_the_next_frame_once)
+{
+  auto* l = crawler({-3.0f, 0.0f, -3.0f}, east, up);
+  start_walk(l, {-3.0f, 0.0f, 3.0f});
+  // The running walk leads elsewhere than the destination, as a route planned before would.
+  l->dump_command_list(true);
+  walk_to(l, {-4.0f, 0.0f, -1.0f});
+  auto walk_z = [&] { return static_cast<const goto_ai_loco_command*>(l->get_commands().back())->get_dest().z; };
+  frame(l);
+  ASSERT_FALSE(l->get_commands().empty());
+  EXPECT_NEAR(walk_z(), -1.0f, 1e-5f) << "without the mark the running walk goes on";
+
+  l->mark_path_changed();
+  EXPECT_TRUE(l->is_path_changed());
+  frame(l);
+  EXPECT_FALSE(l->is_path_changed()) << "read once";
+  EXPECT_FALSE(l->is_replan_pending());
+  ASSERT_FALSE(l->get_commands().empty());
+  EXPECT_NEAR(walk_z(), 3.0f, 1e-5f) << "the route was planned again to the destination";
+
+  l->dump_command_list(true);
+  l->mark_path_changed();
+  frame(l);
+  EXPECT_FALSE(l->is_path_changed());
+  EXPECT_TRUE(l->get_commands().empty()) << "with no route running nothing is planned";
+}
+
 TEST_F(ai_crawl, facing_requests_make_one_facing_command_and_wait_for_a_route)
 {
   auto* l = crawler({-3.0f, 0.0f, 0.0f}, east, up);

@@ -1,8 +1,10 @@
 #include "enemies/bosses/quillane_combat_ai_goal.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
+#include "ai/trail_attack_face.h"
 #include "enemies/bosses/quillane_ai_actions.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
@@ -22,6 +24,17 @@ namespace
 constexpr float frame = 1.0f / 30.0f;
 constexpr int never = 32767;
 constexpr int always = 0;
+
+// The hero goal as the boss sees it: whether its trailing attack runs.
+class trailing_hero_goal : public ai_goal, public trail_attack_face
+{
+public:
+  explicit trailing_hero_goal(ai_interface* owner) : ai_goal(owner) { type_name = pstring("TARNOKX"); }
+  ai_goal* make_copy(ai_interface* to) const override { return new trailing_hero_goal(to); }
+  float calculate_priority(float) override { return priority = 0.0f; }
+  bool trail_attack_running() const override { return trailing; }
+  bool trailing = false;
+};
 
 // The boss at the origin facing +z with its fight read from its AI file, the hero in front.
 class quillane_combat : public fight_fixture
@@ -99,6 +112,28 @@ TEST_F(quillane_combat, melee_mode_first_then_vexla_after_its_timer_once_engaged
   goal->frame_advance(frame);
   EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
   EXPECT_EQ(goal->melee_damage_taken, 0);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, each_mode_switch_marks_the_crawls_path_changed_before_its_graph_goes_in)
+{
+  boss->ai_ifc()->set_locomotion(std::make_unique<ai_locomotion_crawl>(boss->ai_ifc()));
+  auto* crawl = static_cast<ai_locomotion_crawl*>(boss->ai_ifc()->get_locomotion());
+  goal->going_into_service();
+  place_hero(3.0f);
+  goal->frame_advance(frame);
+  ASSERT_TRUE(goal->engaged);
+  EXPECT_FALSE(crawl->is_path_changed());
+  goal->dump_actions();
+  goal->melee_mode_timer = 0.0f;
+  goal->critical_processing(frame);
+  ASSERT_EQ(goal->mode, quillane_combat_ai_goal::vexla_mode);
+  EXPECT_TRUE(crawl->is_path_changed()) << "into vexla mode";
+  crawl->process_movement(frame);
+  ASSERT_FALSE(crawl->is_path_changed());
+  goal->prepare_for_melee();
+  EXPECT_EQ(goal->mode, quillane_combat_ai_goal::melee_mode);
+  EXPECT_TRUE(crawl->is_path_changed()) << "back into melee mode";
   goal->going_out_of_service();
 }
 
@@ -240,6 +275,53 @@ TEST_F(quillane_combat, evades_roll_or_counter_and_the_reaction_stays_off_after_
   const std::size_t rolls = anim_ai_action::used_count();
   goal->evade(false);
   EXPECT_EQ(anim_ai_action::used_count(), rolls + 1);
+  goal->going_out_of_service();
+}
+
+TEST_F(quillane_combat, a_trailing_attack_of_the_hero_makes_the_boss_evade_in_melee_mode_only)
+{
+  auto* hero_goal = static_cast<trailing_hero_goal*>(
+      the_hero->ai_ifc()->add_goal(std::make_unique<trailing_hero_goal>(the_hero->ai_ifc())));
+  constexpr uint32_t evade_bits =
+      ai_interface::flags2_end_prone | ai_interface::flags2_dodging | ai_interface::flags2_no_wound;
+  struct trail_case
+  {
+    const char* what;
+    bool trailing;
+    int mode;
+    bool hero_is_target;
+    bool busy;
+    bool evades;
+  };
+  const trail_case cases[] = {
+      {"a trailing attack in melee mode", true, quillane_combat_ai_goal::melee_mode, true, false, true},
+      {"no trailing attack", false, quillane_combat_ai_goal::melee_mode, true, false, false},
+      {"vexla mode", true, quillane_combat_ai_goal::vexla_mode, true, false, false},
+      {"a target that is not the hero", true, quillane_combat_ai_goal::melee_mode, false, false, false},
+      {"an action running", true, quillane_combat_ai_goal::melee_mode, true, true, false},
+  };
+  entity* other = fighter("OTHER", {0.0f, 0.0f, 4.0f}, 10, hero_team);
+  other->ai_ifc()->add_goal(std::make_unique<trailing_hero_goal>(other->ai_ifc()));
+  static_cast<trailing_hero_goal*>(other->ai_ifc()->get_goal(pstring("TARNOKX")))->trailing = true;
+  goal->going_into_service();
+  for (const trail_case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    goal->dump_actions();
+    boss->ai_ifc()->flags2 = 0;
+    goal->mode = c.mode;
+    goal->vexla_mode_timer = 20.0f;
+    hero_goal->trailing = c.trailing;
+    boss->ai_ifc()->set_current_threat(c.hero_is_target ? the_hero : other);
+    if (c.busy)
+      goal->quillane_roll(1);
+    const std::size_t rolls = anim_ai_action::used_count();
+    enemy_random::queue({never});
+    goal->critical_processing(frame);
+    enemy_random::clear_queue();
+    EXPECT_EQ(anim_ai_action::used_count(), rolls + (c.evades ? 1 : 0)) << "the evade rolls aside";
+    EXPECT_EQ(boss->ai_ifc()->flags2 & evade_bits, c.evades ? evade_bits : 0u);
+  }
   goal->going_out_of_service();
 }
 

@@ -325,8 +325,10 @@ TEST_F(combo_hall, each_moves_limbs_trail_while_it_runs_and_all_go_out_with_the_
     ASSERT_NE(goal->get_trail_marker(i), nullptr);
   press_once(button::punch);
   ASSERT_NE(combo(), nullptr);
+  EXPECT_FALSE(goal->trail_attack_running()) << "not before the trails are lit";
   goal->update_combo_trails(dt);
   EXPECT_EQ(trailed_markers(), (std::vector<int>{0, 6})) << "right hand and left foot, each from its first marker";
+  EXPECT_TRUE(goal->trail_attack_running()) << "the enemies see the combo as a trailing attack";
   const motion_trail_info* hand = goal->get_trail_marker(0)->get_motion_trail();
   ASSERT_NE(hand, nullptr);
   EXPECT_EQ(hand->tip, script_handles::of(goal->get_trail_marker(0)));
@@ -355,13 +357,16 @@ TEST_F(combo_hall, each_moves_limbs_trail_while_it_runs_and_all_go_out_with_the_
   goal->swing_attack_active = true;
   goal->update_combo_trails(dt);
   EXPECT_EQ(trailed_markers(), (std::vector<int>{4, 6})) << "a swing attack: both feet";
+  EXPECT_TRUE(goal->trail_attack_running());
 
   goal->going_out_of_service();
   EXPECT_EQ(trailed_markers(), std::vector<int>{}) << "leaving service puts every trail out";
+  EXPECT_FALSE(goal->trail_attack_running());
   goal->swing_attack_active = false;
   goal->going_into_service();
   goal->update_combo_trails(dt);
   EXPECT_EQ(trailed_markers(), std::vector<int>{});
+  EXPECT_FALSE(goal->trail_attack_running());
 }
 
 // --- Hit reactions ----------------------------------------------------------------------------

@@ -37,6 +37,9 @@
 // arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
 // [8, 14], the top of which is one of its landing spots. The second harrake level's hall
 // "harrake_old" is the same.
+// The quillane level's hall "quillane" is open inside [-12, 12] x [0, 7] x [-14, 14]: its walls
+// and ceiling for the crawling boss, and two pillars up to the ceiling, x in [-7, -5] and [5, 7]
+// with z in [-1, 1], that its cover nodes hide behind.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -246,6 +249,15 @@ hall harrake_old_hall()
   return h;
 }
 
+hall quillane_hall()
+{
+  return {"quillane_hall",
+          {-12, 0, -14},
+          {12, 7, 14},
+          {{{{-7, -1, -1}, {-5, 7, 1}}, rgba(90, 140, 110)}, {{{5, -1, -1}, {7, 7, 1}}, rgba(90, 140, 110)}},
+          {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -257,7 +269,8 @@ int main(int argc, char** argv)
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
                 {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
-                {"harrake_old", harrake_old_hall}};
+                {"harrake_old", harrake_old_hall},
+                {"quillane", quillane_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
