@@ -31,6 +31,8 @@
 // The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
 // arena for the flying boss, with a rock 2 high at its north end, x in [-4, 4] and z in
 // [8, 14], the top of which is one of its landing spots.
+// The weapons level's hall "weapons" is open inside [-10, 10] x [0, 4] x [-16, 14]: a wall up
+// to the ceiling crosses it at z in [2, 4], with a doorway 3 wide in its middle.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -226,6 +228,16 @@ hall harrake_hall()
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
 }
 
+hall weapons_hall()
+{
+  const std::uint32_t wall = rgba(150, 150, 170);
+  return {"weapons_hall",
+          {-10, 0, -16},
+          {10, 4, 14},
+          {{{{-10, -1, 2}, {-1.5f, 4, 4}}, wall}, {{{1.5f, -1, 2}, {10, 4, 4}}, wall}},
+          {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -235,13 +247,14 @@ int main(int argc, char** argv)
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
                 {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
-                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall}};
+                {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
+                {"weapons", weapons_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
   if (chosen == std::end(halls))
   {
-    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake TERX GCMESH GCT\n");
+    std::fprintf(stderr, "usage: write_sample_hall webs|climb|cameras|arena|security|street|street_dev|yard|zelbore|grimbo|duskel|harrake|weapons TERX GCMESH GCT\n");
     return 2;
   }
   const hall h = chosen->make();
