@@ -459,6 +459,7 @@ struct run_record
   camera_event_watch camera_events;
   hero_event_watch hero_events;
   gun_event_watch gun_events;
+  grenade_event_watch grenade_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -490,6 +491,8 @@ bool watch_pass(run_record& run, long pass, long frames)
   for (const std::string& event : run.hero_events.poll(*g_game_ptr->get_world()))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   for (const std::string& event : run.gun_events.poll(*g_game_ptr->get_world()))
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
+  for (const std::string& event : run.grenade_events.poll())
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const camera* view = g_game_ptr->get_current_view_camera(0);
   for (const std::string& event : run.camera_events.poll(*g_game_ptr->get_world(), view))

@@ -17,6 +17,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/item.h"
+#include "items/thrown_item.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -441,6 +443,17 @@ std::vector<const gun*> carried_guns(const world_dynamics_system& world)
   }
   return guns;
 }
+
+std::vector<const thrown_item*> carried_thrown_items(const world_dynamics_system& world)
+{
+  std::vector<const thrown_item*> weapons;
+  for (const entity* e : world.get_entities()) {
+    for (int i = 0; e && i < e->get_num_items(); ++i)
+      if (const item* it = e->get_item(static_cast<unsigned int>(i)); it && it->is_a_thrown_item())
+        weapons.push_back(static_cast<const thrown_item*>(it));
+  }
+  return weapons;
+}
 }
 
 world_summary summarize_world(world_dynamics_system& world)
@@ -466,6 +479,15 @@ world_summary summarize_world(world_dynamics_system& world)
     hash.add(g->ammo_in_clip);
     hash.add(g->shots_fired);
   }
+  for (const thrown_item* t : carried_thrown_items(world)) {
+    // Only weapons that have launched: a level without launches keeps its hashes.
+    if (t->launch_count == 0)
+      continue;
+    hash.add(t->launch_count);
+    hash.add(t->arm_count);
+    hash.add(t->detonation_count);
+  }
+  summary.live_grenades = static_cast<int>(thrown_item::all_grenades.size());
   for (const auto& object : world.get_script_manager().get_objects()) {
     hash.add_block(object->get_static_block());
     for (const auto& inst : object->get_instances()) {
@@ -495,12 +517,13 @@ world_summary summarize_world(world_dynamics_system& world)
 
 std::string summary_line(const world_summary& s, long frame, float level_time, int voices)
 {
-  char line[192];
+  char line[224];
   std::snprintf(line, sizeof line,
                 "frame %ld  level time %.3f s  entities %d  script threads %d  voices %d  particles %d  world %016llx"
-                "  interface %016llx",
+                "  interface %016llx  grenades %d",
                 frame, static_cast<double>(level_time), s.entities, s.script_threads, voices, s.particles,
-                static_cast<unsigned long long>(s.hash), static_cast<unsigned long long>(s.interface));
+                static_cast<unsigned long long>(s.hash), static_cast<unsigned long long>(s.interface),
+                s.live_grenades);
   return line;
 }
 
@@ -742,4 +765,53 @@ std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& worl
   }
   fired = std::move(now);
   return lines;
+}
+
+namespace {
+std::vector<std::string> grenade_lines;
+
+const char* detonation_cause_name(grenade::eDetonateType cause)
+{
+  static const char* const names[] = {"proximity", "contact", "time", "laser", "radio", "chain", "lost"};
+  const auto i = static_cast<std::size_t>(cause);
+  return i < std::size(names) ? names[i] : "unknown";
+}
+
+std::string point_text(const vector3d& p)
+{
+  char text[64];
+  std::snprintf(text, sizeof text, "<%.2f, %.2f, %.2f>", static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(p.z));
+  return text;
+}
+
+void note_grenade_event(const grenade& g, grenade::life_event what, grenade::eDetonateType cause)
+{
+  const thrown_item* weapon = g.get_weapon();
+  if (!weapon)
+    return;
+  const std::string owner = entity_name_or_none(weapon->get_owner());
+  const std::string name = weapon->name.c_str();
+  const std::string at = point_text(g.get_abs_position());
+  switch (what) {
+  case grenade::life_event::launched:
+    grenade_lines.push_back(owner + " launches " + name + " from " + at);
+    break;
+  case grenade::life_event::armed:
+    grenade_lines.push_back(name + " of " + owner + " arms at " + at);
+    break;
+  case grenade::life_event::detonated:
+    grenade_lines.push_back(name + " of " + owner + " detonates (" + detonation_cause_name(cause) + ") at " + at);
+    break;
+  case grenade::life_event::cleared:
+    grenade_lines.push_back(name + " of " + owner + " is cleared at " + at);
+    break;
+  }
+}
+}
+
+std::vector<std::string> grenade_event_watch::poll()
+{
+  grenade::listener = note_grenade_event;
+  return std::exchange(grenade_lines, {});
 }

@@ -71,6 +71,9 @@ struct world_summary
   int hero_hit_points = -1;
   std::string hero_items;
   std::string lock_target;
+  // Grenades in flight or lying armed, of every weapon. Each carried thrown weapon's launch,
+  // arming and detonation counts enter the hash.
+  int live_grenades = 0;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -176,6 +179,16 @@ public:
 private:
   // Shots each gun has ever fired, by script handle.
   std::map<std::uint32_t, std::uint32_t> fired;
+};
+
+// Reports every grenade's launch ("GRENADIER launches WEAPONS_GRENADE from <x, y, z>"), arming
+// ("WEAPONS_GRENADE of GRENADIER arms at <x, y, z>"), detonation with its cause
+// ("WEAPONS_GRENADE of GRENADIER detonates (chain) at <x, y, z>") and clearing without one,
+// in the order they happened since the last call. The first call starts listening.
+class grenade_event_watch
+{
+public:
+  std::vector<std::string> poll();
 };
 
 // The lights' line of a headless run: the neolight's fade and the lens flare's occlusion

@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "ai/combo_move_ai_action.h"
 #include "core/error.h"
+#include "core/file_manager.h"
 #include "core/script_handle.h"
 #include "core/signal.h"
 #include "entity/conglomerate.h"
@@ -59,6 +60,8 @@ tarnokX_ai_goal::tarnokX_ai_goal(ai_interface* owner_in, bool dome, bool gloves,
     create_domes();
   if (create_gloves)
     create_gloves_on_hero();
+  if (create_impact_web)
+    create_impact_web_items();
   locomotion = get_hero_locomotion();
   create_trail_markers();
   make_icons();
@@ -157,6 +160,32 @@ void tarnokX_ai_goal::create_gloves_on_hero()
     gloves[i] = make_effect(glove_names[i], "items\\entities\\", effect_status, glove_members[i % 4]);
     if (entity* e = entity_of(gloves[i]))
       e->set_visible(false);
+  }
+}
+
+// The items are an option of the disc: a disc without their files gives a hero without them.
+void tarnokX_ai_goal::create_impact_web_items()
+{
+  uint32_t* slots[] = {&impact_web_item, &adv_impact_web_item};
+  const char* names[] = {"impact_web", "adv_impact_web"};
+  entity* hero = get_my_entity();
+  for (int i = 0; i < 2; ++i)
+  {
+    if (!hero || !file_manager::instance ||
+        !file_manager::instance->file_exists(stringx("items\\") + names[i] + ".ent", false))
+      continue;
+    entity* e = entity_of(make_effect(names[i], "items\\", effect_status, nullptr));
+    if (!e)
+      continue;
+    if (!e->is_an_item())
+    {
+      report_missing("item", names[i]);
+      continue;
+    }
+    auto* it = static_cast<item*>(e);
+    it->set_count(-1);
+    hero->add_item(it);
+    *slots[i] = script_handles::of(it);
   }
 }
 

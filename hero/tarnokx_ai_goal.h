@@ -29,9 +29,9 @@ class thrown_item;
 class tarnokX_ai_goal : public idle_ai_goal, public swing_attack_face, public trail_attack_face
 {
 public:
-  // Builds the dome shells and the spike gloves only when asked (the playable villains build
-  // neither). The impact-web items are not made here: they stay null until they are handed
-  // over with set_impact_web_items.
+  // Builds the dome shells, the spike gloves and the impact-web items only when asked (the
+  // playable villains build none). The impact-web items are made only on a disc that holds
+  // their files (items\impact_web, items\adv_impact_web); without them the hero has none.
   tarnokX_ai_goal(ai_interface* owner, bool create_dome, bool create_gloves, bool create_impact_web);
   ~tarnokX_ai_goal() override;
   bool swing_attack_running() const override { return swing_attack_active; }
@@ -349,6 +349,7 @@ private:
   // Construction steps that make the effect entities and items.
   void create_domes();
   void create_gloves_on_hero();
+  void create_impact_web_items();
   void create_trail_markers();
   // The lock-marker rings and the zip reticle, when the interface makes icons.
   void make_icons();

@@ -266,6 +266,8 @@ void grenade::arm(thrown_item& item)
 {
   armed = true;
   item.last_grenade_armed = this;
+  ++item.arm_count;
+  tell(life_event::armed);
   spawn_effect_here(item.arm_effect, item);
   if (sound_ifc())
   {
@@ -559,6 +561,8 @@ void grenade::detonate(eDetonateType type, entity* direct)
     return;
   }
   const vector3d at = get_abs_position();
+  ++item->detonation_count;
+  tell(life_event::detonated, type);
   if (item->last_grenade_spawned == this)
     item->last_grenade_spawned = nullptr;
   item->detonate_position = at;
@@ -663,6 +667,8 @@ void grenade::unwire_detonator(const thrown_item& item) const
 
 void grenade::clear(bool unwired)
 {
+  if (!detonated && !available)
+    tell(life_event::cleared);
   thrown_item_remove_live_grenade(this);
   set_visible(false);
   set_active(false);

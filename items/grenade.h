@@ -42,6 +42,19 @@ public:
   // A laser beam whose length changes by this much, or shrinks to it, is broken.
   static constexpr float laser_break = 0.1f;
 
+  // What a listener is told: a launch, an arming, a detonation (with its type) or a clearing
+  // without one.
+  enum class life_event
+  {
+    launched,
+    armed,
+    detonated,
+    cleared
+  };
+  using life_listener = void (*)(const grenade& g, life_event what, eDetonateType cause);
+  // One listener for every grenade (null for none): the game's run report.
+  static inline life_listener listener = nullptr;
+
   grenade(const entity_id& id, unsigned int flags);
   ~grenade() override;
   grenade(const grenade&) = delete;
@@ -103,6 +116,12 @@ public:
   float laser_length = -1.0f;
   vm_thread* fly_thread = nullptr;
   uint32_t fly_thread_id = 0;
+
+  void tell(life_event what, eDetonateType cause = PROXIMITY) const
+  {
+    if (listener)
+      listener(*this, what, cause);
+  }
 
 private:
   bool is_stuck() const;

@@ -162,6 +162,10 @@ public:
   float launch_spread = 0.0f;
   // Script function started for each grenade, without its signature.
   stringx fly_script;
+  // This instance's grenades launched, armed and detonated.
+  int launch_count = 0;
+  int arm_count = 0;
+  int detonation_count = 0;
 
   // Every live grenade of every weapon, in launch order.
   // This weapon's grenades in flight or lying armed, in launch order.

@@ -169,6 +169,8 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
     p->set_gravity(true);
   }
   p->set_flag(physical_interface::STICKY, is_sticky());
+  // A mine turns to the surface it sticks to, so that its beam leaves that surface.
+  p->set_flag(physical_interface::STICKY_ORIENT, is_sticky() && has(STICKY_ORIENT));
   p->set_flag(physical_interface::BOUNCY, true);
   p->set_sticky_offset(sticky_offset);
   p->set_bounce_factor(bounce_factor);
@@ -219,6 +221,8 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
 
   live_grenades.push_back(made);
   all_grenades.push_back(made);
+  ++launch_count;
+  g.tell(grenade::life_event::launched);
   throw_effect.spawn(false, g.get_abs_position(), shown.get_abs_po().get_z_facing(), this, &shown, nullptr, zero, true,
                      fire_sound_enabled());
   target_valid = false;

@@ -246,3 +246,47 @@ TEST_F(impactweb_test, the_web_attack_choice_fires_the_item_the_charge_earned_at
       world->destroy_entity(target);
   }
 }
+
+namespace
+{
+// The web-attack hall on a disc that holds the impact-web item files.
+class impact_web_disc : public web_attack_hall
+{
+protected:
+  void SetUp() override
+  {
+    for (const char* n : {"impact_web", "adv_impact_web"})
+      disc.write(std::string("items\\") + n + ".ent",
+                 std::string("NEWENT\nnode ") + n + "\nthrown\nchunkend\nchunkend\n");
+    web_attack_hall::SetUp();
+  }
+};
+} // namespace
+
+TEST_F(impact_web_disc, the_goal_gives_the_hero_the_impact_webs_the_disc_holds)
+{
+  const item* made[] = {goal->get_impact_web_item(), goal->get_adv_impact_web_item()};
+  const char* names[] = {"IMPACT_WEB", "ADV_IMPACT_WEB"};
+  for (int i = 0; i < 2; ++i)
+  {
+    ASSERT_NE(made[i], nullptr) << names[i];
+    EXPECT_TRUE(made[i]->is_a_thrown_item());
+    EXPECT_EQ(made[i]->get_count(), -1) << "never runs out";
+    bool carried = false;
+    for (int k = 0; k < body->get_num_items(); ++k)
+      carried = carried || body->get_item(static_cast<unsigned int>(k)) == made[i];
+    EXPECT_TRUE(carried) << names[i];
+    EXPECT_EQ(static_cast<const thrown_item*>(made[i])->get_owner(), body);
+  }
+  tarnokX_ai_goal unasked(brain, false, false, false);
+  EXPECT_EQ(unasked.get_impact_web_item(), nullptr) << "a goal not asked for them makes none";
+}
+
+TEST_F(web_attack_hall, a_disc_without_the_impact_web_files_gives_the_hero_none_and_says_nothing)
+{
+  const int errors = reported_errors();
+  tarnokX_ai_goal bare(brain, false, false, true);
+  EXPECT_EQ(bare.get_impact_web_item(), nullptr);
+  EXPECT_EQ(bare.get_adv_impact_web_item(), nullptr);
+  EXPECT_EQ(reported_errors(), errors);
+}

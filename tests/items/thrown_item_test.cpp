@@ -550,6 +550,7 @@ TEST_F(thrown_item_test, a_launch_sets_the_grenades_physics_trail_and_mine_mark)
   EXPECT_FALSE(g->laser_ready) << "a laser mine is readied only by sticking";
   const physical_interface* p = g->physical_ifc();
   EXPECT_TRUE(p->is_flagged(physical_interface::STICKY));
+  EXPECT_TRUE(p->is_flagged(physical_interface::STICKY_ORIENT)) << "a mine sticks turned to the surface";
   EXPECT_TRUE(p->is_flagged(physical_interface::BOUNCY));
   EXPECT_TRUE(p->is_enabled());
   EXPECT_FLOAT_EQ(p->get_sticky_offset(), 0.1f);

@@ -40,6 +40,8 @@
 // The quillane level's hall "quillane" is open inside [-12, 12] x [0, 7] x [-14, 14]: its walls
 // and ceiling for the crawling boss, and two pillars up to the ceiling, x in [-7, -5] and [5, 7]
 // with z in [-1, 1], that its cover nodes hide behind.
+// The weapons level's hall "weapons" is open inside [-10, 10] x [0, 4] x [-16, 14]: a wall up
+// to the ceiling crosses it at z in [2, 4], with a doorway 3 wide in its middle.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -258,6 +260,16 @@ hall quillane_hall()
           {}};
 }
 
+hall weapons_hall()
+{
+  const std::uint32_t wall = rgba(150, 150, 170);
+  return {"weapons_hall",
+          {-10, 0, -16},
+          {10, 4, 14},
+          {{{{-10, -1, 2}, {-1.5f, 4, 4}}, wall}, {{{1.5f, -1, 2}, {10, 4, 4}}, wall}},
+          {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -270,7 +282,8 @@ int main(int argc, char** argv)
                 {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
                 {"harrake_old", harrake_old_hall},
-                {"quillane", quillane_hall}};
+                {"quillane", quillane_hall},
+                {"weapons", weapons_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
