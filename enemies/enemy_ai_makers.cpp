@@ -12,6 +12,7 @@
 #include "enemies/bosses/quillane_test_ai_goal.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
+#include "enemies/grimbo/grimbo_hide_ai_goal.h"
 #include "enemies/grimbo/grimbo_melee_ai_goal.h"
 #include "enemies/grimbo/grimbo_miracle_ai_goal.h"
 #include "enemies/grimbo/grimbo_melee_test_ai_goal.h"
@@ -46,7 +47,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"grimbo_hide:", "GRIMBO_HIDE"},
     {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
 };
@@ -121,6 +121,7 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<quillane_combat_ai_goal>(owner); });
   install_goal_maker("quillane_hide:", [](ai_interface* owner) { return std::make_unique<quillane_hide_ai_goal>(owner); });
   install_test_goal<grimbo_melee_test_ai_goal>("grimbo_melee_test:");
+  install_goal_maker("grimbo_hide:", [](ai_interface* owner) { return std::make_unique<grimbo_hide_ai_goal>(owner); });
   install_goal_maker("razorbat_combat:",
                      [](ai_interface* owner) { return std::make_unique<razorbat_combat_ai_goal>(owner); });
 }
