@@ -47,7 +47,6 @@ struct enemy_goal_row
 };
 
 constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"player_grimbo:", "TARNOKX"},
     {"player_zelborethug:", "TARNOKX"},
 };
 
