@@ -37,19 +37,6 @@
 
 namespace
 {
-// Each enemy and boss goal keyword and the type name its goal carries. Their classes come
-// with the enemies' and bosses' behaviours; until then each builds a goal that waits for its
-// class under that type name.
-struct enemy_goal_row
-{
-  const char* keyword;
-  const char* type;
-};
-
-constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"player_zelborethug:", "TARNOKX"},
-};
-
 template <class G>
 void install_test_goal(const char* keyword)
 {
@@ -59,8 +46,6 @@ void install_test_goal(const char* keyword)
 
 void install_enemy_ai_makers()
 {
-  for (const enemy_goal_row& row : enemy_goal_rows)
-    install_goal_maker(row.keyword, placeholder_goal(row.type));
   install_goal_maker("slugger2:", [](ai_interface* owner) { return std::make_unique<slugger2_ai_goal>(owner); });
   install_goal_maker("commando:", [](ai_interface* owner) { return std::make_unique<commando_ai_goal>(owner); });
   install_goal_maker("animal_sounds:", [](ai_interface* owner) { return std::make_unique<animal_sounds_ai_goal>(owner); });

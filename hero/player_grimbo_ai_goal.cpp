@@ -165,8 +165,10 @@ player_grimbo_ai_goal::player_grimbo_ai_goal(ai_interface* owner_in) : tarnokX_a
   make_glider();
   ready_razorbats.reserve(razorbat_count);
   launched_razorbats.reserve(razorbat_count);
+  // A drone file that makes nothing makes nothing five times: reported once.
   for (int i = 0; i < razorbat_count; ++i)
-    make_drone();
+    if (!make_drone())
+      break;
   if (me && !me->script_data_ifc())
     me->create_script_data_ifc();
   if (ai_locomotion_tarnok* l = get_hero_locomotion())
@@ -233,16 +235,16 @@ void player_grimbo_ai_goal::set_up_drone_goal(entity& drone, const char* type,
     g->set_str(pstring("LEADER"), get_my_entity()->get_name());
 }
 
-void player_grimbo_ai_goal::make_drone()
+bool player_grimbo_ai_goal::make_drone()
 {
   entity* d = make_villain_entity(drone_dir, drone_file);
   if (!d)
-    return;
+    return false;
   ai_interface* ai = d->ai_ifc();
   if (!ai)
   {
     warning("player_grimbo: drone '%s%s' has no brain", drone_dir, drone_file);
-    return;
+    return false;
   }
   set_sides(*ai, hero_ally_side, evil_sides);
   d->set_visible(false);
@@ -272,6 +274,7 @@ void player_grimbo_ai_goal::make_drone()
   class signal* faded = d->signal_ptr(entity::FADED_OUT);
   if (faded)
     fade_links.emplace_back(handle, faded->add_callback(razorbat_fade_callback, reinterpret_cast<char*>(this), false));
+  return true;
 }
 
 entity* player_grimbo_ai_goal::get_glider() const { return held_entity(glider); }

@@ -101,7 +101,8 @@ public:
 private:
   friend void razorbat_fade_callback(signaller* drone, const char* goal);
   void make_glider();
-  void make_drone();
+  // Whether a drone was made.
+  bool make_drone();
   void set_up_drone_goal(entity& drone, const char* type, std::initializer_list<std::pair<const char*, float>> nums,
                          bool leader);
   bool mount_branch();
