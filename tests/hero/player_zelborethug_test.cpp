@@ -176,3 +176,20 @@ TEST_F(player_thug, a_missing_gun_grenade_or_arm_aimer_is_reported_once_and_its_
   EXPECT_EQ(out, "") << "reported once";
   EXPECT_TRUE(is_drawn("r_mp5")) << "the other hand's gun still works";
 }
+
+TEST_F(player_thug, machine_guns_stream_while_fire_is_held_and_stop_on_the_first_frame_it_is_not)
+{
+  frame({ctl(button::kick)}, {button::web_modifier});
+  gun* l = guns["l_mp5"];
+  gun* r = guns["r_mp5"];
+  frame({ctl(button::web)}, {button::web});
+  EXPECT_TRUE(l->is_activated() && r->is_activated()) << "both streams on";
+  frame({}, {button::web});
+  EXPECT_TRUE(l->is_activated() && r->is_activated()) << "a running stream is not used again";
+  frame();
+  EXPECT_FALSE(l->is_activated() || r->is_activated()) << "released: both streams end";
+
+  hero->mode = loco::LOCO_MODE_FALLING;
+  frame({ctl(button::web)}, {button::web});
+  EXPECT_FALSE(l->is_activated()) << "out of the aiming stance fire goes to the hero's controls";
+}
