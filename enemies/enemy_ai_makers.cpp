@@ -12,6 +12,7 @@
 #include "enemies/bosses/quillane_test_ai_goal.h"
 #include "enemies/bosses/zelbore_battle_ai_goal.h"
 #include "enemies/bosses/zelbore_scene_ai_goals.h"
+#include "enemies/grimbo/grimbo_hide_ai_goal.h"
 #include "enemies/grimbo/grimbo_melee_ai_goal.h"
 #include "enemies/grimbo/grimbo_miracle_ai_goal.h"
 #include "enemies/grimbo/grimbo_melee_test_ai_goal.h"
@@ -36,21 +37,6 @@
 
 namespace
 {
-// Each enemy and boss goal keyword and the type name its goal carries. Their classes come
-// with the enemies' and bosses' behaviours; until then each builds a goal that waits for its
-// class under that type name.
-struct enemy_goal_row
-{
-  const char* keyword;
-  const char* type;
-};
-
-constexpr enemy_goal_row enemy_goal_rows[] = {
-    {"grimbo_hide:", "GRIMBO_HIDE"},
-    {"player_grimbo:", "TARNOKX"},
-    {"player_zelborethug:", "TARNOKX"},
-};
-
 template <class G>
 void install_test_goal(const char* keyword)
 {
@@ -60,8 +46,6 @@ void install_test_goal(const char* keyword)
 
 void install_enemy_ai_makers()
 {
-  for (const enemy_goal_row& row : enemy_goal_rows)
-    install_goal_maker(row.keyword, placeholder_goal(row.type));
   install_goal_maker("slugger2:", [](ai_interface* owner) { return std::make_unique<slugger2_ai_goal>(owner); });
   install_goal_maker("commando:", [](ai_interface* owner) { return std::make_unique<commando_ai_goal>(owner); });
   install_goal_maker("animal_sounds:", [](ai_interface* owner) { return std::make_unique<animal_sounds_ai_goal>(owner); });
@@ -121,6 +105,7 @@ void install_enemy_ai_makers()
                      [](ai_interface* owner) { return std::make_unique<quillane_combat_ai_goal>(owner); });
   install_goal_maker("quillane_hide:", [](ai_interface* owner) { return std::make_unique<quillane_hide_ai_goal>(owner); });
   install_test_goal<grimbo_melee_test_ai_goal>("grimbo_melee_test:");
+  install_goal_maker("grimbo_hide:", [](ai_interface* owner) { return std::make_unique<grimbo_hide_ai_goal>(owner); });
   install_goal_maker("razorbat_combat:",
                      [](ai_interface* owner) { return std::make_unique<razorbat_combat_ai_goal>(owner); });
 }

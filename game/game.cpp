@@ -4,6 +4,7 @@
 #include "game/ai_service_hooks.h"
 #include "enemies/enemy_ai_makers.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
@@ -320,6 +321,17 @@ void game_post_camera_message(const stringx& text, float seconds)
 // Nothing clears the game's controller-present mark, so only a pause stops the controllers.
 bool game_controllers_may_signal() { return g_game_ptr && !g_game_ptr->is_paused(); }
 
+// The playable villain's drones get the razorbat goals their AI file did not give them.
+ai_goal* make_villain_goal(const char* type_name, ai_interface* drone)
+{
+  const std::string type = type_name;
+  if (type == "RAZORBAT_COMBAT")
+    return new razorbat_combat_ai_goal(drone);
+  if (type == "RAZORBAT_REPAIR")
+    return new razorbat_repair_ai_goal(drone);
+  return nullptr;
+}
+
 // A level's end leaves a signal source with no callbacks and nothing raised.
 void clear_signal_source(signaller& s)
 {
@@ -384,6 +396,7 @@ game::game()
   g_hero_hooks.make_glider_widget = make_glider_widget;
   g_hero_hooks.delete_glider_widget = delete_glider_widget;
   g_hero_hooks.make_icon = make_hero_icon;
+  g_hero_hooks.make_villain_goal = make_villain_goal;
   install_enemy_ai_makers();
   g_ui_hooks = {game_is_paused,   game_script_widget_holder, game_keeps_widget, get_level_time,
                 game_frame_time,  game_placement,            game_shows_score,  game_freeze_heroes,
@@ -1192,6 +1205,17 @@ void game::choose_hero()
   settings->set_str(pstring("HERO_NAME"), hero_name);
 }
 
+const tarnokX_ai_goal* game::level_hero_goal() const
+{
+  const entity* hero = world ? world->get_hero_ptr(0) : nullptr;
+  if (!hero || !hero->ai_ifc())
+    return nullptr;
+  for (const auto& g : hero->ai_ifc()->get_goals())
+    if (const auto* goal = dynamic_cast<const tarnokX_ai_goal*>(g.get()))
+      return goal;
+  return nullptr;
+}
+
 bool game::in_grimbo_mode()
 {
   if (special_hero && !front_end)
@@ -1199,7 +1223,7 @@ bool game::in_grimbo_mode()
   if (settings && settings->bonus_get_state(villain_costume_row))
     return grimbo_mode = true;
   if (level_loaded)
-    return false;  // the hero's brain answers once heroes have one
+    return level_hero_goal() && level_hero_goal()->is_player_grimbo();
   stringx hero;
   if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrgrimbo")
     grimbo_mode = true;
@@ -1211,7 +1235,7 @@ bool game::in_brel_grimbo_mode()
   if (special_hero && !front_end)
     return false;
   if (level_loaded)
-    return false;  // the hero's brain answers once heroes have one
+    return level_hero_goal() && level_hero_goal()->is_player_brel_grimbo();
   stringx hero;
   if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrbrelgrimbo")
     brel_grimbo_mode = true;

@@ -19,6 +19,7 @@
 class camera;
 struct vrxFileBuf;
 class entity;
+class tarnokX_ai_goal;
 class game_settings;
 class mat_fac;
 class mic;
@@ -297,9 +298,12 @@ public:
   float get_avg_frame_time() const { return avg_frame_time; }
 
   // Whether the player plays the villain, or its costume variant; either selects the
-  // villain's voice set. The answer is remembered; in a level it waits for the hero's brain.
+  // villain's voice set. Outside a level the answer is remembered; in a level the first
+  // hero's goal gives it, and the villain costume row answers the first everywhere.
   bool in_grimbo_mode();
   bool in_brel_grimbo_mode();
+  // The first hero's goal in the loaded level; null without one.
+  const tarnokX_ai_goal* level_hero_goal() const;
 
   // The camera the frame is drawn through: with reset a game camera takes its place at
   // once instead of blending there; its microphone becomes the one that hears.

@@ -540,6 +540,19 @@ void ai_locomotion_tarnok::start_hanging()
     start_standing_or_falling();
 }
 
+// The playable villain left riding his glider in a mode that is not riding is put back on it.
+void ai_locomotion_tarnok::remount_villain_glider()
+{
+  if (mode == LOCO_MODE_NONE || mode == LOCO_MODE_DISABLED || mode == LOCO_MODE_VEHICLE ||
+      (mode == LOCO_MODE_JUMPING && vehicle_jump_off) || !hero_goal || !hero_goal->is_player_grimbo())
+    return;
+  const ai_interface* v = owner->get_vehicle_slave();
+  if (!v || !v->get_locomotion() || v->get_locomotion()->get_type() != HELICOPTER)
+    return;
+  owner->dismount_vehicle();
+  hero_goal->mount_glider();
+}
+
 void ai_locomotion_tarnok::choose_start_mode(float)
 {
   entity* e = get_my_entity();
@@ -733,6 +746,7 @@ bool ai_locomotion_tarnok::process_movement(float dt)
     choose_start_mode(dt);
     desired_mode_forced = false;
   }
+  remount_villain_glider();
   if (mode == LOCO_MODE_SWINGING || mode == LOCO_MODE_ZIPPING)
     invert_stick_side = invert_stick_forward = control_orientation_locked = flip_stick_side = false;
   if (jump_attack_landing && mode != LOCO_MODE_JUMPING && mode != LOCO_MODE_FALLING)

@@ -212,6 +212,9 @@ public:
   void set_desired_mode(eLocoMode m, const vector3d& facing, const vector3d& up, bool force);
   void update_mode(float dt);
   void choose_start_mode(float dt);
+  // The playable villain still riding his glider in a mode that is not riding is mounted on
+  // it afresh.
+  void remount_villain_glider();
   bool is_transition() const override { return in_transition; }
   void set_action_holds_controls(bool on) override { action_holds_controls = on; }
 

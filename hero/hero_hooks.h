@@ -3,6 +3,7 @@
 #include "hero/hero_icons.h"
 
 class ai_goal;
+class ai_interface;
 class ai_locomotion_tarnok;
 class glider_widget;
 class pstring;
@@ -25,6 +26,9 @@ struct hero_hooks
   void (*delete_glider_widget)(glider_widget* w) = nullptr;
   // Makes the hero goal's lock-marker rings and zip reticle; unset, the goal shows none.
   hero_icon_maker make_icon = nullptr;
+  // A new goal of the type name for the playable villain's drones ("RAZORBAT_COMBAT",
+  // "RAZORBAT_REPAIR"), which the caller then owns; unset or unknown, null.
+  ai_goal* (*make_villain_goal)(const char* type_name, ai_interface* drone) = nullptr;
 };
 
 extern hero_hooks g_hero_hooks;

@@ -89,6 +89,8 @@ public:
   // The playable villain's glider, which the overheat scripts are given; the hero has none.
   virtual entity* get_glider() const { return nullptr; }
   virtual bool is_player_brel_grimbo() const { return false; }
+  // The playable villain back on his glider; the hero has none to mount.
+  virtual void mount_glider() {}
   virtual bool is_player_tarnok() const { return true; }
 
   // The tuning values of other, as a brain's copy takes them; not the fluid nor the timers.

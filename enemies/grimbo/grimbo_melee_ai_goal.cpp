@@ -6,23 +6,15 @@
 #include "ai/ai_locomotion.h"
 #include "ai/anim_ai_action.h"
 #include "ai/combo_move_ai_action.h"
-#include "core/error.h"
-#include "core/script_handle.h"
 #include "enemies/enemy_random.h"
-#include "entity/conglomerate.h"
 #include "entity/entity.h"
-#include "entity/entity_id.h"
 #include "items/thrown_item.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
-#include "world/world_dynamics_system.h"
 
 #include <cmath>
 #include <string>
 
 namespace
 {
-using M = grimbo_melee_ai_goal;
 
 constexpr float forced_high_priority = 1002.0f;
 constexpr float ground_zero_reach = 3.0f;
@@ -30,30 +22,12 @@ constexpr float ranged_least_distance = 6.0f;
 constexpr float grab_facing_limit = 0.349066f;
 constexpr float melee_height_limit = 4.0f;
 constexpr int melee_sight_flags = 0x21;
-constexpr unsigned int melee_marker_status = 0x01;
-constexpr float melee_trail_interval = 0.05f;
-constexpr int melee_trail_samples = 6;
 constexpr int plain_attack_slot = 7;
 constexpr uint32_t melee_reactions = ai_interface::flag_hit_reactions | ai_interface::flag_knockdowns;
 constexpr uint32_t owner_safe = thrown_item::DONT_HIT_OWNER;
 constexpr uint32_t sub_munition_bit = 0x100;
 constexpr uint32_t second_sub_munition_bit = 0x200;
 constexpr uint32_t guided_pumpkin_bit = 0x80;
-
-// Start and end bone of each limb's trail, and the combo move flag that lights it.
-struct trail_limb
-{
-  const char* start_bone;
-  const char* end_bone;
-  uint32_t move_flag;
-};
-constexpr trail_limb melee_trail_limbs[M::trail_limb_count] = {
-    {"BIP01 R HAND", "BIP01 R FOREARM", combo_move::r_hand},
-    {"BIP01 L HAND", "BIP01 L FOREARM", combo_move::l_hand},
-    {"BIP01 R FOOT", "BIP01 R CALF", combo_move::r_foot},
-    {"BIP01 L FOOT", "BIP01 L CALF", combo_move::l_foot},
-};
-constexpr const char* melee_marker_file = "items\\entities\\marker";
 
 // The throwables the goal marks owner-safe, by bit.
 constexpr const char* owner_safe_items[] = {"proximity_grenade", "mirv_grenade",  "pumpkin_missile",
@@ -95,63 +69,12 @@ grimbo_melee_ai_goal::grimbo_melee_ai_goal(ai_interface* owner_in) : commando_ai
   melee_pref = 0.0f;
   grenade_pref = 1.0f;
   rocket_pref = 0.7f;
-  const auto alpha = static_cast<unsigned char>(static_cast<int>(trail_alpha));
-  for (int limb = 0; limb < trail_limb_count; ++limb)
-  {
-    trail_colours[2 * limb] = color32(70, 135, 89, alpha);
-    trail_colours[2 * limb + 1] = color32(255, 237, 70, alpha);
-  }
-  make_trail_markers();
+  trails.make(get_my_entity(), "grimbo_melee");
   damage_link.add(get_my_entity(), grimbo_melee_damage_callback, this);
   counter_locked = false;
 }
 
 grimbo_melee_ai_goal::~grimbo_melee_ai_goal() = default;
-
-// The bones a skeleton lacks, and a marker file that makes nothing, are reported once by
-// name; those limbs light no trail. A body without a skeleton has no limbs to light.
-void grimbo_melee_ai_goal::make_trail_markers()
-{
-  entity* me = get_my_entity();
-  if (!g_entity_maker || !me || !me->is_a_conglomerate())
-    return;
-  std::string missing;
-  bool file_failed = false;
-  for (int i = 0; i < trail_marker_count; ++i)
-  {
-    const trail_limb& limb = melee_trail_limbs[i / 2];
-    const char* bone_name = i % 2 == 0 ? limb.start_bone : limb.end_bone;
-    entity* bone = static_cast<conglomerate*>(me)->get_member(stringx(bone_name));
-    if (!bone)
-    {
-      missing += std::string(missing.empty() ? "'" : ", '") + bone_name + "'";
-      continue;
-    }
-    entity* marker = file_failed ? nullptr
-                                 : g_entity_maker->create_entity_or_subclass(
-                                       stringx(melee_marker_file), entity_id::make_unique_id(), po_identity_matrix,
-                                       stringx(), melee_marker_status, nullptr);
-    if (!marker)
-    {
-      file_failed = true;
-      continue;
-    }
-    if (marker->link_ifc())
-      marker->link_ifc()->set_parent(bone);
-    trail_markers[i] = script_handles::of(marker);
-  }
-  if (!missing.empty())
-    warning("grimbo_melee: %s has no limb bones %s for its trail markers", me->get_name().c_str(), missing.c_str());
-  if (file_failed)
-    warning("grimbo_melee: trail marker '%s' for %s could not be made", melee_marker_file, me->get_name().c_str());
-}
-
-entity* grimbo_melee_ai_goal::get_trail_marker(int index) const
-{
-  if (index < 0 || index >= trail_marker_count)
-    return nullptr;
-  return script_handles::find_as<entity>(trail_markers[index]);
-}
 
 ai_goal* grimbo_melee_ai_goal::make_copy(ai_interface* owner_in) const
 {
@@ -526,41 +449,9 @@ void grimbo_melee_ai_goal::start_combo(entity& target)
     combo->add_move(follow, false);
 }
 
-void grimbo_melee_ai_goal::update_combo_trails(float)
-{
-  const combo_move_ai_action* combo = live_combo();
-  if (!combo)
-  {
-    disable_combo_trails();
-    return;
-  }
-  const uint32_t flags = combo->get_current_move().move_flags;
-  for (int limb = 0; limb < trail_limb_count; ++limb)
-  {
-    entity* start = get_trail_marker(2 * limb);
-    entity* end = get_trail_marker(2 * limb + 1);
-    if (!start || !end)
-      continue;
-    const bool lit = (flags & melee_trail_limbs[limb].move_flag) != 0;
-    if (lit && !start->is_motion_trailed())
-    {
-      if (g_world_ptr && g_world_ptr->get_the_terrain())
-        start->compute_sector(*g_world_ptr->get_the_terrain(), false);
-      start->activate_motion_trail(start, end, trail_colours[2 * limb], trail_colours[2 * limb + 1],
-                                   static_cast<int>(trail_alpha), melee_trail_interval, melee_trail_samples,
-                                   trail_flag);
-    }
-    else if (!lit && start->is_motion_trailed())
-      start->kill_motion_trail();
-  }
-}
+void grimbo_melee_ai_goal::update_combo_trails(float) { trails.update(live_combo()); }
 
-void grimbo_melee_ai_goal::disable_combo_trails()
-{
-  for (int limb = 0; limb < trail_limb_count; ++limb)
-    if (entity* start = get_trail_marker(2 * limb); start && start->is_motion_trailed())
-      start->kill_motion_trail();
-}
+void grimbo_melee_ai_goal::disable_combo_trails() { trails.disable(); }
 
 void grimbo_melee_ai_goal::set_weapon_information()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "enemies/grimbo/grimbo_combo_trails.h"
 #include "enemies/grimbo/grimbo_melee_ai_actions.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "entity/target_info.h"
@@ -29,9 +30,7 @@ public:
     MELEE_NO_TARGET = 6,
     MELEE_RANGED = 7,
   };
-  // Right hand, left hand, right foot, left foot: a start and an end marker each.
-  static constexpr int trail_limb_count = 4;
-  static constexpr int trail_marker_count = 2 * trail_limb_count;
+  static constexpr int trail_marker_count = grimbo_combo_trails::marker_count;
 
   explicit grimbo_melee_ai_goal(ai_interface* owner);
   ~grimbo_melee_ai_goal() override;
@@ -79,7 +78,7 @@ public:
   void choose_mode();
 
   // The trail marker of that index (start markers even), null when gone or never made.
-  entity* get_trail_marker(int index) const;
+  entity* get_trail_marker(int index) const { return trails.marker(index); }
   entity* target_entity() const { return threat.target; }
   // The running actions, oldest first.
   const std::list<ai_action*>& get_actions() const { return actions; }
@@ -116,9 +115,7 @@ public:
   float reload_time_var = 2.0f;
   float stuck_timer = 0.0f;
   bool hide_allowed = true;
-  bool trail_flag = false;
-  color32 trail_colours[trail_marker_count];
-  float trail_alpha = 255.0f;
+  grimbo_combo_trails trails;
   float damage_taken = 0.0f;
   line_info dodge_line;
   bool listening = false;
@@ -127,7 +124,6 @@ public:
   float blur_cooldown = 0.0f;
 
 private:
-  void make_trail_markers();
   void draw_blur_cooldown();
   void update_stuck_timer(float dt);
   void mode_upkeep();
@@ -143,8 +139,7 @@ private:
   bool side_clear(int side);
   void laugh();
 
-  // Markers and the combo, by script handle and action id.
-  uint32_t trail_markers[trail_marker_count] = {};
+  // The combo by action id.
   uint32_t combo_action = 0;
   damage_callback_link damage_link;
 };

@@ -2,10 +2,14 @@
 #include "ai/placeholder_ai_goal.h"
 #include "ai/retired_ai_goals.h"
 #include "ai_block_fixture.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
+#include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -113,6 +117,15 @@ TEST_F(goal_factory, each_keyword_builds_its_goal_and_a_repeat_retunes_it_unless
   ASSERT_EQ(goal_keywords().size(), 70u);
   slugger_ai_goal::warned = moving_shooter_ai_goal::warned = moving_shooter2_ai_goal::warned = false;
   camper_ai_goal::warned = false;
+  // The playable villain makes his glider and drones from their files, with the drones' goals.
+  g_hero_hooks.make_villain_goal = [](const char* type, ai_interface* drone) -> ai_goal* {
+    if (std::string(type) == "RAZORBAT_COMBAT")
+      return new razorbat_combat_ai_goal(drone);
+    return new razorbat_repair_ai_goal(drone);
+  };
+  disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
+  disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
+  disc.write("characters\\plrrazorbat\\plrrazorbat.enx", "ai:\nchunkend\n");
   for (const keyword_case& c : keyword_cases)
   {
     std::string out;
@@ -128,6 +141,7 @@ TEST_F(goal_factory, each_keyword_builds_its_goal_and_a_repeat_retunes_it_unless
     if (dynamic_cast<const placeholder_ai_goal*>(g))
       EXPECT_EQ(const_cast<ai_goal*>(g)->calculate_priority(0.1f), 0.0f) << c.keyword;
   }
+  g_hero_hooks.make_villain_goal = nullptr;
 }
 
 TEST_F(goal_factory, idle_and_hero_rows_build_their_own_classes)

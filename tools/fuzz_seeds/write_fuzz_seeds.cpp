@@ -882,7 +882,10 @@ void ai_file_seeds()
                    "grimbo_melee_test: priority_mod 2 mystery chunkend\ngrimbo_melee_test: chunkend\n"
                    "grimbo_hide: melee_threshhold 40 evasion_chance 0.5 comfort_threshhold 3 explosive_dodge_chance 1 "
                    "combo_chance 0.2 short_range 1.5 mediun_range 6 long_range 20 hide_time 2 hide_time_var 1 "
-                   "attack_time 3 hide_attack_var 0.5 boldness 0.5 bogus 2 hide_time chunkend\n"));
+                   "attack_time 3 hide_attack_var 0.5 boldness 0.5 bogus 2 hide_time chunkend\n"
+                   "player_grimbo: razorbat_cost 2 prox_pumpkin_cost nan guided_pumpkin_cost 1e39 "
+                   "mirv_pumpkin_cost -4 rocket_pumpkin_cost 3 speed_attack_cost 0 speed_attack_damage 99999999999 "
+                   "using_brel web_cost_mod 2 bogus 1 speed_attack_damage chunkend\n"));
   seed("fuzz_ai_file", "machines.enx",
        selected(0, "ai:\nteams: team EVIL enemy: HERO chunkend\n"
                    "goals: sentry_combat: comfort_threshhold 8 wait_to_close_timer 4 distance_to_threat 0.4 "

@@ -1,0 +1,340 @@
+#include "hero_hall.h"
+
+#include "ai/ai_combo_data.h"
+#include "ai/ai_links.h"
+#include "core/signal.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
+#include "entity/damage_interface.h"
+#include "hero/player_grimbo_ai_actions.h"
+#include "hero/player_grimbo_ai_goal.h"
+#include "hero/tarnok_controls.h"
+#include "items/thrown_item.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+namespace
+{
+constexpr float dt = 1.0f / 60.0f;
+constexpr uint32_t evil_side = 0x1000000;
+using G = player_grimbo_ai_goal;
+namespace button = tarnok_button;
+
+ai_goal* test_villain_goal(const char* type, ai_interface* drone)
+{
+  if (std::string(type) == "RAZORBAT_COMBAT")
+    return new razorbat_combat_ai_goal(drone);
+  if (std::string(type) == "RAZORBAT_REPAIR")
+    return new razorbat_repair_ai_goal(drone);
+  return nullptr;
+}
+
+// Grimbo standing in the hall's open middle facing +z with the player grimbo goal, his
+// glider and drones made from tiny entity files, the pad pressed for him frame by frame.
+class player_grimbo : public hero_hall
+{
+protected:
+  void SetUp() override
+  {
+    hero_hall::SetUp();
+    g_hero_hooks.make_villain_goal = test_villain_goal;
+    if (with_files())
+    {
+      disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
+      disc.write("items\\entities\\plrglider.enx", "ai:\nlocomotion:\ntype helicopter\nchunkend\nvehicle:\nname "
+                                                     "PLRGLIDER\nchunkend\ngoals:\nvehicle:\nchunkend\nchunkend\nchunkend\n");
+      disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
+      disc.write("characters\\plrrazorbat\\plrrazorbat.enx", "ai:\nchunkend\n");
+    }
+    make_grimbo();
+  }
+  virtual bool with_files() const { return true; }
+  void TearDown() override
+  {
+    god_mode_cheat = false;
+    thrown_item::clear_all();
+    hero_hall::TearDown();
+  }
+  void make_grimbo()
+  {
+    body = character("GRIMBO", {20.0f, 1.0f, 0.0f});
+    give_physics(body, true, true);
+    body->physical_ifc()->manage_standing(false);
+    brain = body->ai_ifc();
+    vehicle_offset_info seat;
+    seat.offset = {0.0f, 0.5f, 0.0f};
+    seat.defined = true;
+    brain->create_vehicle_ifc()->insert_vehicle_offset("PLRGLIDER", seat);
+    reports = reports_of([&] { villain = static_cast<G*>(brain->add_goal(std::make_unique<G>(brain))); });
+    goal = villain;
+    brain->set_locomotion(std::make_unique<ai_locomotion_tarnok>(brain));
+    hero = static_cast<ai_locomotion_tarnok*>(brain->get_locomotion());
+    hero->hero_goal = goal;
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+    give_hero_animations({{"RELEASE_R", "duration 0.1\nnode -\nend\n"},
+                          {"RELEASE_L", "duration 0.1\nnode -\nend\n"},
+                          {"THROW", "duration 0.1\nnode -\nend\n"},
+                          {"LAUNCH", "duration 0.1\nnode -\nend\n"}});
+    stand();
+    villain->webbing = 100.0f;
+    villain->going_into_service();
+  }
+  thrown_item* carry(const char* id)
+  {
+    std::string name = id;
+    for (char& ch : name)
+      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    auto* it = new thrown_item(entity_id(name.c_str()), 0u);
+    it->set_item_id(stringx(id));
+    it->radius = 1.0f;
+    it->set_count(99);
+    body->add_item(it);
+    return it;
+  }
+  // One frame of the goal's vote and work with the goal's buttons and controls pressed.
+  void frame(std::initializer_list<int> pressed = {}, std::initializer_list<int> held_buttons = {})
+  {
+    for (int b : held_buttons)
+      held()[goal->buttons[b].control] = 1.0f;
+    for (int c : pressed)
+      press(c);
+    villain->calculate_priority(dt);
+    villain->frame_advance(dt);
+    next();
+    for (int c : pressed)
+      release(c);
+    for (int b : held_buttons)
+      held()[goal->buttons[b].control] = 0.0f;
+  }
+  int ctl(int b) const { return goal->buttons[b].control; }
+  void until_idle()
+  {
+    for (int i = 0; i < 30 && villain->has_actions(); ++i)
+    {
+      advance_slot(7, 1);
+      frame();
+    }
+  }
+
+  G* villain = nullptr;
+  std::string reports;
+};
+
+class player_grimbo_without_files : public player_grimbo
+{
+protected:
+  bool with_files() const override { return false; }
+};
+} // namespace
+
+TEST_F(player_grimbo, he_gets_a_hidden_glider_and_five_waiting_drones_and_no_web_attacks)
+{
+  EXPECT_EQ(reports, "");
+  entity* glider = villain->get_glider();
+  ASSERT_NE(glider, nullptr);
+  EXPECT_FALSE(glider->is_visible());
+  EXPECT_GT(glider->ai_ifc()->get_disable_count(), 0);
+  EXPECT_TRUE(glider->get_ext_flag(EXFLAG_INVULNERABLE));
+  EXPECT_EQ(glider->damage_ifc()->get_hit_points().current, 666);
+  const auto drones = villain->ready_drones();
+  ASSERT_EQ(drones.size(), 5u);
+  for (entity* d : drones)
+  {
+    EXPECT_FALSE(d->is_visible());
+    EXPECT_GT(d->ai_ifc()->get_disable_count(), 0);
+    EXPECT_EQ(d->damage_ifc()->get_hit_points().maximum, 666);
+    EXPECT_EQ(d->damage_ifc()->get_hit_points().current, 5) << "restored to their own full points";
+    float v = 0.0f;
+    EXPECT_TRUE(d->ai_ifc()->get_goal_num(pstring("RAZORBAT_COMBAT"), pstring("DAMAGE_AMOUNT"), v));
+    EXPECT_FLOAT_EQ(v, 5.0f);
+    EXPECT_NE(d->ai_ifc()->get_goal(pstring("RAZORBAT_REPAIR")), nullptr);
+    EXPECT_NE(d->ai_ifc()->get_goal(pstring("FOLLOW")), nullptr);
+  }
+  EXPECT_FALSE(villain->web_dome_enabled || villain->impact_web_enabled || villain->swing_attack_enabled);
+  EXPECT_TRUE(villain->is_player_grimbo());
+  EXPECT_FALSE(villain->is_player_tarnok());
+  villain->calculate_priority(dt);
+  EXPECT_TRUE(hero->disable_swing && hero->disable_zip && hero->disable_crawl);
+}
+
+TEST_F(player_grimbo_without_files, a_glider_or_drone_file_that_makes_nothing_is_reported_and_he_plays_without_it)
+{
+  EXPECT_NE(reports.find("'items\\entities\\plrglider' could not be made"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("'characters\\plrrazorbat\\plrrazorbat' could not be made"), std::string::npos) << reports;
+  EXPECT_EQ(villain->get_glider(), nullptr);
+  EXPECT_TRUE(villain->ready_drones().empty());
+  frame({G::glider_control});
+  frame({G::razorbat_control});
+  EXPECT_EQ(brain->get_vehicle_slave(), nullptr);
+  EXPECT_FLOAT_EQ(villain->webbing, 100.0f);
+}
+
+TEST_F(player_grimbo, drones_launch_one_at_a_time_paid_at_the_release_and_come_back_when_they_fade)
+{
+  frame({G::razorbat_control});
+  ASSERT_TRUE(villain->has_actions()) << "the release gesture";
+  EXPECT_FLOAT_EQ(villain->webbing, 100.0f) << "nothing paid at the press";
+  until_idle();
+  ASSERT_EQ(villain->launched_drones().size(), 1u);
+  EXPECT_FLOAT_EQ(villain->webbing, 95.0f);
+  entity* first = villain->launched_drones().front();
+  EXPECT_TRUE(first->is_visible());
+  EXPECT_EQ(first->ai_ifc()->get_disable_count(), 0);
+  EXPECT_GT(first->get_abs_position().y, body->get_abs_position().y) << "let go above his head";
+  EXPECT_FALSE(villain->right_hand_next) << "the next gesture is the left hand's";
+
+  for (int i = 0; i < 4; ++i)
+  {
+    frame({G::razorbat_control});
+    until_idle();
+  }
+  ASSERT_EQ(villain->launched_drones().size(), 5u);
+  EXPECT_FLOAT_EQ(villain->webbing, 75.0f);
+  frame({G::razorbat_control});
+  EXPECT_FALSE(villain->has_actions()) << "none left to launch";
+  EXPECT_FLOAT_EQ(villain->webbing, 75.0f);
+
+  // Recalling kills those alive and gives back half the cost of each.
+  villain->launched_drones()[0]->damage_ifc()->set_hit_points(0);
+  villain->launched_drones()[1]->damage_ifc()->set_hit_points(0);
+  frame({G::razorbat_control}, {button::web_modifier});
+  EXPECT_FLOAT_EQ(villain->webbing, 82.5f);
+  for (entity* d : villain->launched_drones())
+    EXPECT_FALSE(d->is_alive());
+  frame({G::razorbat_control}, {button::web_modifier});
+  EXPECT_FLOAT_EQ(villain->webbing, 82.5f) << "no drone alive, no refund";
+
+  first->raise_signal(entity::FADED_OUT);
+  EXPECT_EQ(villain->launched_drones().size(), 4u);
+  ASSERT_EQ(villain->ready_drones().size(), 1u);
+  EXPECT_EQ(villain->ready_drones().front(), first);
+}
+
+TEST_F(player_grimbo, a_drone_that_wanders_too_far_dies_without_refund)
+{
+  frame({G::razorbat_control});
+  until_idle();
+  entity* drone = villain->launched_drones().at(0);
+  place(drone, body->get_abs_position() + vector3d{0.0f, 0.0f, 51.0f});
+  const float before = villain->webbing;
+  villain->calculate_priority(dt);
+  EXPECT_FALSE(drone->is_alive());
+  EXPECT_FLOAT_EQ(villain->webbing, before);
+}
+
+TEST_F(player_grimbo, pumpkins_are_paid_when_they_leave_the_hand_within_their_live_limits)
+{
+  thrown_item* prox = carry("proximity_grenade");
+  thrown_item* mirv = carry("mirv_grenade");
+  villain->going_into_service();
+  ASSERT_EQ(villain->prox_pumpkin_item, prox);
+  ASSERT_EQ(villain->mirv_pumpkin_item, mirv);
+  EXPECT_EQ(villain->guided_pumpkin_item, nullptr) << "not carried: that weapon never fires";
+
+  frame({ctl(button::punch)}, {button::web_modifier});
+  ASSERT_TRUE(villain->has_actions());
+  auto* throw_action = dynamic_cast<grimbo_pumpkin_grenade_ai_action*>(villain->get_actions().front());
+  ASSERT_NE(throw_action, nullptr);
+  EXPECT_FLOAT_EQ(throw_action->cost, 15.0f);
+  EXPECT_EQ(prox->drawn_limb, stringx("BIP01 R HAND")) << "on foot the proximity pumpkin is right-handed";
+  EXPECT_FLOAT_EQ(villain->webbing, 100.0f) << "not yet thrown";
+  until_idle();
+  EXPECT_FLOAT_EQ(villain->webbing, 85.0f);
+  EXPECT_EQ(prox->get_num_live_grenades(true), 1);
+
+  frame({ctl(button::punch)}, {button::web_modifier});
+  until_idle();
+  EXPECT_EQ(prox->get_num_live_grenades(true), 2);
+  frame({ctl(button::punch)}, {button::web_modifier});
+  EXPECT_FALSE(villain->has_actions()) << "two proximity pumpkins alive at most";
+  EXPECT_FLOAT_EQ(villain->webbing, 70.0f);
+
+  frame({ctl(button::jump)}, {button::web_modifier});
+  EXPECT_EQ(mirv->drawn_limb, stringx("BIP01 L HAND"));
+  villain->dump_actions();
+  EXPECT_FLOAT_EQ(villain->webbing, 70.0f) << "a throw cut short costs nothing";
+
+  villain->webbing = 19.0f;
+  frame({ctl(button::jump)}, {button::web_modifier});
+  EXPECT_FALSE(villain->has_actions()) << "the MIRV pumpkin costs 20";
+  villain->webbing = 20.0f;
+  god_mode_cheat = true;
+  frame({ctl(button::jump)}, {button::web_modifier});
+  until_idle();
+  EXPECT_FLOAT_EQ(villain->webbing, villain->max_webbing) << "god mode fills the energy instead";
+}
+
+TEST_F(player_grimbo, the_speed_attack_burns_each_enemy_once_and_stops_when_the_energy_runs_low)
+{
+  collision_body* thug = character("THUG", {20.0f, 1.0f, 1.0f});
+  thug->ai_ifc()->team = evil_side;
+  brain->enemy_mask = evil_side;
+  damage_interface* points = thug->create_damage_ifc();
+  points->set_max_hit_points(100);
+  points->set_hit_points(100);
+  hero->run_input = true;
+  frame({}, {button::web});
+  ASSERT_TRUE(villain->speed_attack_active);
+  EXPECT_NEAR(villain->webbing, 100.0f - 5.0f - 10.0f * dt, 1e-3f) << "half the cost to start, then per second";
+  EXPECT_EQ(thug->damage_ifc()->get_hit_points().current, 80);
+  EXPECT_FLOAT_EQ(hero->jump_force_mod, 1.5f);
+  frame({}, {button::web});
+  EXPECT_EQ(thug->damage_ifc()->get_hit_points().current, 80) << "once while it stays near";
+  place(thug, {20.0f, 1.0f, 5.0f});
+  frame({}, {button::web});
+  place(thug, {20.0f, 1.0f, 1.0f});
+  frame({}, {button::web});
+  EXPECT_EQ(thug->damage_ifc()->get_hit_points().current, 60) << "again after it was more than 3 units away";
+
+  villain->webbing = 1.1f;
+  frame({}, {button::web});
+  EXPECT_FALSE(villain->speed_attack_active) << "stopped at 1 or less";
+  frame();
+  EXPECT_FLOAT_EQ(hero->jump_force_mod, 1.0f);
+}
+
+TEST_F(player_grimbo, his_keys_copy_and_the_combo_missile)
+{
+  EXPECT_TRUE(villain->set_num(pstring("SPEED_ATTACK_DAMAGE"), -7.9f));
+  EXPECT_EQ(villain->speed_attack_damage, -7);
+  EXPECT_TRUE(villain->set_num(pstring("RAZORBAT_COST"), 9.0f));
+  EXPECT_TRUE(villain->set_num(pstring("PROX_PUMPKIN_COST"), 3.0f));
+  float v = 0.0f;
+  EXPECT_TRUE(villain->get_num(pstring("SPEED_ATTACK_DAMAGE"), v));
+  EXPECT_FLOAT_EQ(v, -7.0f);
+  std::unique_ptr<ai_goal> copy(villain->make_copy(brain));
+  auto* c = static_cast<G*>(copy.get());
+  EXPECT_FLOAT_EQ(c->razorbat_cost, 5.0f) << "the drones' cost is not copied";
+  EXPECT_FLOAT_EQ(c->prox_pumpkin_cost, 3.0f);
+  EXPECT_EQ(c->speed_attack_damage, -7);
+
+  thrown_item* rocket = carry("pumpkin_missile");
+  villain->going_into_service();
+  villain->webbing = 4.0f;
+  combo_move move;
+  villain->process_code_combo(0, move, nullptr, 0, DAMAGE_MELEE, {0.0f, 0.0f, 1.0f});
+  EXPECT_EQ(rocket->get_num_live_grenades(true), 1) << "fired without enough energy";
+  EXPECT_FLOAT_EQ(villain->webbing, 0.0f) << "taking what was left";
+}
+
+TEST_F(player_grimbo, the_glider_button_mounts_him_and_the_locomotion_puts_him_back_on)
+{
+  frame({G::glider_control});
+  entity* glider = villain->get_glider();
+  ASSERT_NE(brain->get_vehicle_slave(), nullptr);
+  EXPECT_EQ(brain->get_vehicle_slave(), glider->ai_ifc());
+  EXPECT_TRUE(glider->is_visible());
+  EXPECT_EQ(glider->ai_ifc()->get_disable_count(), 0);
+  frame({G::glider_control});
+  EXPECT_EQ(brain->get_vehicle_slave(), glider->ai_ifc()) << "once riding, the button does nothing";
+
+  // Riding the glider in a mode that is not riding: the locomotion puts him back on it.
+  place(glider, body->get_abs_position() + vector3d{3.0f, 0.0f, 0.0f});
+  hero->mode = hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+  hero->remount_villain_glider();
+  EXPECT_EQ(brain->get_vehicle_slave(), glider->ai_ifc());
+  EXPECT_EQ(glider->ai_ifc()->get_disable_count(), 0) << "the dismount's disable taken back by the mount";
+  EXPECT_LT((glider->get_abs_position() - body->get_abs_position()).length(), 2.0f) << "placed under him again";
+}
