@@ -306,14 +306,21 @@ void ai_polypath_cell::compute_sector(terrain& t, bool exact)
       reach = std::max(reach, (*c - center).length());
     std::vector<region_node*> list;
     collect_regions(list, s->node, *this, sphere(center, reach), exact);
+    // The regions collected are all different, so a cell listed for the first time is
+    // appended without a search of the region's cells.
     for (region_node* node : list)
-      region_of(node)->add(this);
+      if (listed)
+        region_of(node)->add(this);
+      else
+        region_of(node)->add_unlisted(this);
+    listed = true;
     return;
   }
   for (const vector3d* c : corner)
     if (const sector* cs = t.find_sector(*c))
       if (region* r = region_of(cs->node))
         r->add(this);
+  listed = true;
 }
 
 vector3d ai_polypath_cell::outward_normal(int i) const

@@ -116,6 +116,8 @@ public:
   float estimate = 0.0f;
   bool open = false;
   bool active = true;
+  // Whether compute_sector has listed it with regions before.
+  bool listed = false;
   int entry = 0;
   // Between the midpoints of edges 0 and 1, 1 and 2, 2 and 0.
   float edge_cost[3]{};

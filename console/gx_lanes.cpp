@@ -69,6 +69,12 @@ template <class V>
   return (w[0] | w[1]) != 0;
 }
 
+[[gnu::always_inline]] inline bool all_lanes(const i32x8& v)
+{
+  const u64x2 w = reinterpret_cast<u64x2>(v.h[0] & v.h[1]);
+  return (w[0] & w[1]) == ~std::uint64_t{0};
+}
+
 // Whether every lane holds what the first does.
 [[gnu::always_inline]] inline bool same_lanes(const i32x8& v)
 {
@@ -1027,10 +1033,16 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     row[k] = splat<f32x4>(row_values[k]);
     step[k] = splat<f32x4>(t.planes[k].dx);
   }
+  // Only the filled columns are live; the lanes keep the span's start, so their values come
+  // out as in a row filled whole.
+  const int skipped = (std::max(first_x, t.fill_x0) - first_x) / lanes * lanes;
+  const int end_x = std::min(last_x, t.fill_x1);
   // The fetches whose held texel every pixel of the row reads, and the attributes the
-  // others and the colours still need.
+  // others and the colours still need. A row of one batch is left to the batch's own test,
+  // which costs less.
+  const bool one_batch = end_x < first_x + skipped + lanes;
   unsigned row_held = 0;
-  for (int k = 0; k < chain.fetch_count; ++k) {
+  for (int k = 0; k < chain.fetch_count && !one_batch; ++k) {
     const lane_fetch& fetch = chain.fetches[k];
     held_texel& held = f.held[fetch.stage];
     const auto along = [&](int attr) {
@@ -1055,10 +1067,6 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depth_line = &frame_depths[y * efb_width];
-  // Only the filled columns are live; the lanes keep the span's start, so their values come
-  // out as in a row filled whole.
-  const int skipped = (std::max(first_x, t.fill_x0) - first_x) / lanes * lanes;
-  const int end_x = std::min(last_x, t.fill_x1);
   const f32x4 filled_from = splat<f32x4>(static_cast<float>(t.fill_x0 - first_x));
   const f32x4 filled_to = splat<f32x4>(static_cast<float>(end_x - first_x + 1));
   f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
@@ -1157,20 +1165,25 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     }
     color* dst = line + x;
     i32x8 pixels{};
-    if (inside)
-      std::memcpy(&pixels, dst, sizeof pixels);
-    else
-      std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-    if (b.plain_store) {
-      pixels = chosen(live, lanes_to_colours(result), pixels);
+    if (b.plain_store && inside && all_lanes(live)) {
+      // Every pixel replaced whole: what is there is not read, which would wait on memory.
+      pixels = lanes_to_colours(result);
     } else {
-      i16x8 out[4], old[4];
-      colours_to_lanes(pixels, old);
-      std::copy(old, old + 4, out);
-      blend_lanes(t.blend, result, out);
-      for (int p = 0; p < 4; ++p)
-        out[p] = (out[p] & b.update[p]) | (old[p] & ~b.update[p]);
-      pixels = chosen(live, lanes_to_colours(out), pixels);
+      if (inside)
+        std::memcpy(&pixels, dst, sizeof pixels);
+      else
+        std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      if (b.plain_store) {
+        pixels = chosen(live, lanes_to_colours(result), pixels);
+      } else {
+        i16x8 out[4], old[4];
+        colours_to_lanes(pixels, old);
+        std::copy(old, old + 4, out);
+        blend_lanes(t.blend, result, out);
+        for (int p = 0; p < 4; ++p)
+          out[p] = (out[p] & b.update[p]) | (old[p] & ~b.update[p]);
+        pixels = chosen(live, lanes_to_colours(out), pixels);
+      }
     }
     if (inside)
       std::memcpy(dst, &pixels, sizeof pixels);

@@ -584,9 +584,10 @@ float plane_distance(const clip_vertex& c, int p)
 
 constexpr int clip_planes = 6;
 
-screen_vertex to_screen(const clip_vertex& c)
+// Written in place: a vertex returned and copied would be read back wide just after its
+// parts were stored one by one, which stalls.
+void to_screen(const clip_vertex& c, screen_vertex& s)
 {
-  screen_vertex s;
   const float* vp = current.viewport;
   const float w = c.v[3];
   const float q = w != 0.0f ? 1.0f / w : 1.0f;
@@ -598,14 +599,13 @@ screen_vertex to_screen(const clip_vertex& c)
   const int n = setup.floats - 4;
   for (int k = 0; k < n; ++k)
     s.a[k] = setup.perspective ? c.v[4 + k] * q : c.v[4 + k];
-  return s;
 }
 
 void draw_polygon(const clip_vertex* poly, int count)
 {
   screen_vertex sv[max_clip_vertices];
   for (int i = 0; i < count; ++i)
-    sv[i] = to_screen(poly[i]);
+    to_screen(poly[i], sv[i]);
   bool flat = true;
   for (int i = 1; i < count && flat; ++i)
     for (int k = 4; k < 4 + 4 * setup.channel_count && flat; ++k)

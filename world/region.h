@@ -137,6 +137,8 @@ public:
 
   void add(crawl_box* box) { crawl_boxes.push_back(box); }
   void add(ai_polypath_cell* cell);
+  // Lists a cell the caller knows is not listed yet, without looking for it.
+  void add_unlisted(ai_polypath_cell* cell) { path_cells.push_back(cell); }
   const std::vector<trigger*>& get_triggers() const { return triggers; }
   const std::list<crawl_box*>& get_crawl_boxes() const { return crawl_boxes; }
   const std::vector<ai_polypath_cell*>& get_path_cells() const { return path_cells; }
