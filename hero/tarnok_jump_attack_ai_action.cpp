@@ -2,6 +2,7 @@
 
 #include "ai/ai_combo_data.h"
 #include "ai/ai_goal.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/random.h"
 #include "core/script_handle.h"
@@ -208,6 +209,7 @@ void tarnok_jump_attack_ai_action::strike(entity& hero, entity& victim)
                                     direction, static_cast<int>(jump_hit_flag | limb), pstring(), ZEROVEC);
   if (dealt <= 0)
     return;
+  ai_event_line("hero jump %s hits %s for %d", punch ? "punch" : "kick", victim.get_name().c_str(), dealt);
   play_hero_sound(&victim, "IMPACT");
   if (get_owner()->need_hit_info())
     get_owner()->set_hit_info(&victim, dealt, punch || !targeted ? DAMAGE_MELEE : DAMAGE_BLAST,
