@@ -24,8 +24,9 @@
 // The zelbore level's hall "zelbore" is open inside [-14, 14] x [0, 10] x [-18, 18]: a street
 // at floor height with a train standing along its east side, x in [3, 7] and z in [-14, 14],
 // whose roof is 3 up.
-// The grimbo level's hall "grimbo" is open inside [-16, 16] x [0, 12] x [-20, 20], a bare hall
-// high enough for the glider's runs.
+// The grimbo level's hall "grimbo" is open inside [-16, 16] x [0, 12] x [-20, 20], high enough
+// for the glider's runs: a terrace 1 high fills it from z = -14 north, its south face the
+// ledge grimbo falls from into the low strip at the south end.
 // The duskel level's hall "duskel" is open inside [-12, 12] x [0, 6] x [-14, 14], a bare arena
 // with the boss's jump points along its north end and the pit target in its south-east corner.
 // The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
@@ -218,7 +219,10 @@ hall zelbore_hall()
   return {"zelbore_hall", {-14, 0, -18}, {14, 10, 18}, {{{{3, -1, -14}, {7, 3, 14}}, rgba(170, 60, 50)}}, {}};
 }
 
-hall grimbo_hall() { return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {}, {}}; }
+hall grimbo_hall()
+{
+  return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {{{{-16, -1, -14}, {16, 1, 20}}, rgba(150, 140, 120)}}, {}};
+}
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
 hall harrake_hall()
