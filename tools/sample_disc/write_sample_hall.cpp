@@ -29,8 +29,9 @@
 // The skyline level's hall "skyline" is open inside [-30, 30] x [0, 30] x [-30, 30]: a
 // rooftop under an open sky for the police vehicles' runs, with a stair housing 3 high, x in
 // [8, 12] and z in [-12, -8], on it.
-// The grimbo level's hall "grimbo" is open inside [-16, 16] x [0, 12] x [-20, 20], a bare hall
-// high enough for the glider's runs.
+// The grimbo level's hall "grimbo" is open inside [-16, 16] x [0, 12] x [-20, 20], high enough
+// for the glider's runs: a terrace 1 high fills it from z = -14 north, its south face the
+// ledge grimbo falls from into the low strip at the south end.
 // The duskel level's hall "duskel" is open inside [-12, 12] x [0, 6] x [-14, 14], a bare arena
 // with the boss's jump points along its north end and the pit target in its south-east corner.
 // The harrake level's hall "harrake" is open inside [-16, 16] x [0, 16] x [-16, 16]: a high
@@ -236,7 +237,10 @@ hall skyline_hall()
   return {"skyline_hall", {-30, 0, -30}, {30, 30, 30}, {{{{8, -1, -12}, {12, 3, -8}}, rgba(150, 140, 130)}}, {}};
 }
 
-hall grimbo_hall() { return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {}, {}}; }
+hall grimbo_hall()
+{
+  return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {{{{-16, -1, -14}, {16, 1, 20}}, rgba(150, 140, 120)}}, {}};
+}
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
 hall harrake_hall()
