@@ -133,9 +133,10 @@ void grimbo_melee_ai_goal::going_into_service()
   commando_ai_goal::going_into_service();
 }
 
-void grimbo_melee_ai_goal::end_blur_script()
+// The blur action runs the finish hook itself as it ends, once per blur that started; the goal
+// only gives back the locomotion's speed.
+void grimbo_melee_ai_goal::end_blur()
 {
-  start_level_hook(stringx("grimbo_blur_attack_finish(entity)"), {hook_entity(get_my_entity())});
   if (ai_locomotion* l = owner->get_locomotion())
     l->set_speed_modifier(1.0f);
 }
@@ -146,7 +147,7 @@ void grimbo_melee_ai_goal::going_out_of_service()
   disable_combo_trails();
   restore_weapon_information();
   if (attack_mode == MELEE_BLUR)
-    end_blur_script();
+    end_blur();
   counter_locked = false;
   listening = false;
   const bool combo_cut = combo_action != 0;

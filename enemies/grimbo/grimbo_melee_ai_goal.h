@@ -133,7 +133,7 @@ private:
   void start_blur(entity& target);
   void start_ground_zero();
   void start_combo(entity& target);
-  void end_blur_script();
+  void end_blur();
   bool target_in_sight();
   // Whether the 3-unit side step of that side is clear.
   bool side_clear(int side);

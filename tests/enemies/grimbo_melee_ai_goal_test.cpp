@@ -460,12 +460,21 @@ TEST_F(melee_goal, attacks_start_with_every_set_up_value_anew_and_the_blur_ends_
   ASSERT_NE(blur, nullptr);
   EXPECT_FLOAT_EQ(blur->speed_factor, 6.0f);
   EXPECT_TRUE(goal->moving_to_attack);
+  const auto finishes = [] {
+    return std::count_if(recorded().begin(), recorded().end(),
+                         [](const hook_call& c) { return c.signature == "grimbo_blur_attack_finish(entity)"; });
+  };
   recorded().clear();
   goal->going_out_of_service();
-  EXPECT_TRUE(std::any_of(recorded().begin(), recorded().end(), [](const hook_call& c) {
-    return c.signature == "grimbo_blur_attack_finish(entity)";
-  }));
+  EXPECT_EQ(finishes(), 1);
   EXPECT_FLOAT_EQ(brain().get_locomotion()->speed_modifier, 1.0f);
+  // Blur chosen but no dash started: nothing to finish.
+  goal->going_into_service();
+  goal->dump_actions();
+  goal->attack_mode = M::MELEE_BLUR;
+  recorded().clear();
+  goal->going_out_of_service();
+  EXPECT_EQ(finishes(), 0);
 }
 
 TEST_F(melee_goal, his_throwables_are_owner_safe_while_the_goal_runs)
