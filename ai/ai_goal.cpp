@@ -99,17 +99,19 @@ void ai_goal::dump_action(ai_action* a)
   retire(a);
 }
 
-void ai_goal::dump_action(uint32_t id)
+ai_action* ai_goal::find_action(uint32_t id) const
 {
   auto it = std::find_if(actions.begin(), actions.end(), [id](const ai_action* a) { return a->get_id() == id; });
-  if (it != actions.end())
-    dump_action(*it);
+  return it != actions.end() ? *it : nullptr;
 }
 
-bool ai_goal::running_action(uint32_t id) const
+void ai_goal::dump_action(uint32_t id)
 {
-  return std::any_of(actions.begin(), actions.end(), [id](const ai_action* a) { return a->get_id() == id; });
+  if (ai_action* a = find_action(id))
+    dump_action(a);
 }
+
+bool ai_goal::running_action(uint32_t id) const { return find_action(id) != nullptr; }
 
 bool ai_goal::running_action(const ai_action* a) const
 {

@@ -37,6 +37,8 @@ public:
   // One tuning keyword, lower case; the goal reads its value itself.
   virtual void handle_chunk(chunk_file& f, stringx& keyword);
   virtual bool running_action(uint32_t id) const;
+  // The running action of that id, or null.
+  ai_action* find_action(uint32_t id) const;
   virtual bool running_action(const ai_action* a) const;
   virtual void critical_processing(float) {}
   // Computes and stores priority, and returns it.

@@ -9,28 +9,42 @@
 
 ai_service_hooks g_ai_service_hooks;
 
+namespace {
+
+struct line_text
+{
+  char text[256];
+};
+
+[[gnu::format(printf, 1, 0)]] line_text format_line(const char* format, va_list args)
+{
+  line_text line;
+  std::vsnprintf(line.text, sizeof line.text, format, args);
+  return line;
+}
+
+}
+
 void ai_event_line(const char* format, ...)
 {
   if (!g_ai_service_hooks.event_line)
     return;
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const line_text line = format_line(format, args);
   va_end(args);
-  g_ai_service_hooks.event_line(text);
+  g_ai_service_hooks.event_line(line.text);
 }
 
 void ai_post_message(float seconds, const char* format, ...)
 {
   if (!g_ai_service_hooks.post_message)
     return;
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const line_text line = format_line(format, args);
   va_end(args);
-  g_ai_service_hooks.post_message(text, seconds);
+  g_ai_service_hooks.post_message(line.text, seconds);
 }
 
 void install_ai_hooks()

@@ -115,12 +115,7 @@ bool grimbo_hide_ai_goal::get_num(const pstring& name, float& value) const
 
 combo_move_ai_action* grimbo_hide_ai_goal::live_combo() const
 {
-  if (combo_action == 0)
-    return nullptr;
-  for (ai_action* a : actions)
-    if (a->get_id() == combo_action)
-      return dynamic_cast<combo_move_ai_action*>(a);
-  return nullptr;
+  return combo_action == 0 ? nullptr : dynamic_cast<combo_move_ai_action*>(find_action(combo_action));
 }
 
 void grimbo_hide_ai_goal::critical_processing(float dt) { commando_ai_goal::critical_processing(dt); }

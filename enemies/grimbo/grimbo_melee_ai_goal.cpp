@@ -85,12 +85,7 @@ ai_goal* grimbo_melee_ai_goal::make_copy(ai_interface* owner_in) const
 
 combo_move_ai_action* grimbo_melee_ai_goal::live_combo() const
 {
-  if (combo_action == 0)
-    return nullptr;
-  for (ai_action* a : actions)
-    if (a->get_id() == combo_action)
-      return dynamic_cast<combo_move_ai_action*>(a);
-  return nullptr;
+  return combo_action == 0 ? nullptr : dynamic_cast<combo_move_ai_action*>(find_action(combo_action));
 }
 
 void grimbo_melee_ai_goal::critical_processing(float dt)
