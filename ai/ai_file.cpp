@@ -198,6 +198,11 @@ void ai_interface::read_ai_file(const stringx& name)
   f.open(full, chunk_file::text_only | 1);
   ai_files_being_read.push_back(key);
   read_data(f);
+  // The file's block ends at its first top-level chunkend; anything after it would be lost unseen.
+  const stringx after = next_word(f);
+  if (after.length())
+    warning("AI file '%s' goes on after its closing chunkend, from '%s': the rest is not read", full.c_str(),
+            after.c_str());
   ai_files_being_read.pop_back();
   f.close();
 }
@@ -371,7 +376,10 @@ void ai_interface::read_weapon(chunk_file& f)
     return;
   const filespec parts(file);
   const stringx name = ai_upper(parts.name);
-  entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(),
+  // The maker finds a file by its name's own folder, so the folder goes with the name: alone,
+  // the name would be searched for and could find another level's file of that name.
+  entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(parts.path + name,
+                                                                             entity_id::make_unique_id(),
                                                                              po_identity_matrix, parts.path, 0x81, nullptr)
                                 : nullptr;
   const char* refusal = !made || made->get_flavor() != ITEM ? "is not an item"

@@ -112,6 +112,19 @@ TEST_F(ai_file, ai_files_read_as_further_blocks_and_refuse_a_missing_circular_or
   EXPECT_FALSE(deep->ai_ifc()->is_cosmetic());
 }
 
+TEST_F(ai_file, words_after_an_ai_files_closing_chunkend_are_reported_with_the_file_and_not_read)
+{
+  disc.write("bat_guard.ai", "melee_distance 2 chunkend\ncosmetic weapons: chunkend\n");
+  disc.write("clean.ai", "melee_distance 3 chunkend\n\n");
+  entity* e = character("A");
+  EXPECT_EQ(read_block(e, "ai_file bat_guard chunkend"),
+            "AI file 'bat_guard.ai' goes on after its closing chunkend, from 'cosmetic': the rest is not read\n");
+  EXPECT_EQ(e->ai_ifc()->melee_distance, 2.0f);
+  EXPECT_FALSE(e->ai_ifc()->is_cosmetic());
+  EXPECT_EQ(read_block(e, "ai_file clean chunkend"), "") << "blank lines after the chunkend are no words";
+  EXPECT_EQ(e->ai_ifc()->melee_distance, 3.0f);
+}
+
 TEST_F(ai_file, an_ai_file_written_in_upper_case_or_with_a_directory_is_found)
 {
   disc.write("chars\\thug.ai", "COSMETIC CHUNKEND chunkend");

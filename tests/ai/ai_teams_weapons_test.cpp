@@ -28,11 +28,13 @@ public:
   entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po& where, const stringx& dir,
                                     unsigned int status, const std::vector<region_node*>* regions) override
   {
-    const std::string n = name.c_str();
-    const std::string file = std::string(dir.c_str()) + n;
+    const std::string file = std::string(dir.c_str()) + name.c_str();
     if (file.rfind("fx\\", 0) == 0 || file.rfind("items\\entities\\", 0) == 0)
       return entity_maker::create_entity_or_subclass(name, id, where, dir, status, regions);
-    asked.push_back(file);
+    // The maker finds the file by the name alone, folder and all: that is what is asked for.
+    const std::string asked_for = name.c_str();
+    asked.push_back(asked_for);
+    const std::string n = asked_for.substr(asked_for.rfind('\\') + 1);
     entity* made = n.rfind("KNIFE", 0) == 0     ? new handheld_item(id, ITEM, 0)
                    : n.rfind("GRENADE", 0) == 0 ? new thrown_weapon(id, ITEM, 0)
                    : n.rfind("COIN", 0) == 0    ? new item(id, ITEM, 0)
