@@ -443,8 +443,6 @@ game::~game()
   remove_scene_anim_hooks(*this);
   remove_ai_service_hooks();
   remove_ai_hooks();
-  if (g_hero_hooks.get_setting == game_hero_setting)
-    g_hero_hooks = {};
   own_settings.reset();
   settings = nullptr;
   if (g_smoke_test == smoke.get())
@@ -458,6 +456,10 @@ game::~game()
     delete world;
     world = nullptr;
   }
+  // Only after the level: the hero's locomotion takes its glider widget out of the HUD
+  // through these as it goes.
+  if (g_hero_hooks.get_setting == game_hero_setting)
+    g_hero_hooks = {};
   if (g_entity_maker == maker.get())
     g_entity_maker = nullptr;
   maker.reset();
@@ -1223,7 +1225,10 @@ bool game::in_grimbo_mode()
   if (settings && settings->bonus_get_state(villain_costume_row))
     return grimbo_mode = true;
   if (level_loaded)
-    return level_hero_goal() && level_hero_goal()->is_player_grimbo();
+  {
+    const tarnokX_ai_goal* goal = level_hero_goal();
+    return grimbo_mode = goal && goal->is_player_grimbo() && !goal->is_player_brel_grimbo();
+  }
   stringx hero;
   if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrgrimbo")
     grimbo_mode = true;
@@ -1235,7 +1240,10 @@ bool game::in_brel_grimbo_mode()
   if (special_hero && !front_end)
     return false;
   if (level_loaded)
-    return level_hero_goal() && level_hero_goal()->is_player_brel_grimbo();
+  {
+    const tarnokX_ai_goal* goal = level_hero_goal();
+    return brel_grimbo_mode = goal && goal->is_player_grimbo() && goal->is_player_brel_grimbo();
+  }
   stringx hero;
   if (settings && settings->get_str(pstring("HERO_NAME"), hero) && lower(hero.c_str()) == "plrbrelgrimbo")
     brel_grimbo_mode = true;

@@ -14,6 +14,7 @@
 #include "entity/damage_interface.h"
 #include "game/game.h"
 #include "hero/ai_locomotion_tarnok.h"
+#include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/item.h"
@@ -34,6 +35,8 @@
 #include "world/terrain.h"
 #include "world/world_dynamics_system.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -310,6 +313,22 @@ std::string lock_target_of(const tarnokX_ai_goal& goal, const ai_interface& brai
   return target ? target->get_name().c_str() : "-";
 }
 
+// The player grimbo's drones launched and still alive.
+int drones_in_flight(const player_grimbo_ai_goal& goal)
+{
+  const std::vector<entity*> launched = goal.launched_drones();
+  return static_cast<int>(std::count_if(launched.begin(), launched.end(), [](const entity* d) { return d->is_alive(); }));
+}
+
+void add_villain(fnv1a& hash, world_summary& summary, const tarnokX_ai_goal& goal)
+{
+  const auto* villain = dynamic_cast<const player_grimbo_ai_goal*>(&goal);
+  if (!villain)
+    return;
+  summary.villain_drones = drones_in_flight(*villain);
+  hash.add(summary.villain_drones);
+}
+
 void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brain)
 {
   const tarnokX_ai_goal* goal = hero_goal_of(brain);
@@ -327,6 +346,7 @@ void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brai
   hash.add(summary.hero_hits);
   hash.add(summary.hero_damage_dealt);
   hash.add_text(stringx(summary.lock_target.c_str()));
+  add_villain(hash, summary, *goal);
 }
 
 void add_hero_body(fnv1a& hash, world_summary& summary, const entity& hero)
@@ -563,6 +583,8 @@ std::string hero_line(const world_summary& s)
     line += "  hit points " + std::to_string(s.hero_hit_points);
   line += "  items " + s.hero_items + "  lock " + s.lock_target + "  hits " + std::to_string(s.hero_hits) +
           " damage " + std::to_string(s.hero_damage_dealt);
+  if (s.villain_drones >= 0)
+    line += "  drones " + std::to_string(s.villain_drones);
   if (s.camera_mode < 0)
     return line;
   char camera[80];
@@ -636,6 +658,7 @@ std::vector<std::string> hero_event_watch::poll(const world_dynamics_system& wor
   std::vector<std::string> lines;
   poll_items(world, lines);
   poll_lock(world, lines);
+  poll_villain(world, lines);
   if (!looked)
     lines.clear();
   looked = true;
@@ -677,6 +700,26 @@ void hero_event_watch::poll_lock(const world_dynamics_system& world, std::vector
   if (now != lock)
     lines.push_back("lock-on " + lock + " -> " + now);
   lock = now;
+}
+
+void hero_event_watch::poll_villain(const world_dynamics_system& world, std::vector<std::string>& lines)
+{
+  const auto* villain = dynamic_cast<const player_grimbo_ai_goal*>(first_hero_goal(world));
+  if (!villain)
+    return;
+  const long now_energy = std::lround(villain->webbing);
+  if (energy >= 0 && now_energy != energy)
+    lines.push_back("grimbo energy " + std::to_string(energy) + " -> " + std::to_string(now_energy));
+  energy = now_energy;
+  const int now_drones = drones_in_flight(*villain);
+  if (drones >= 0 && now_drones != drones)
+    lines.push_back("grimbo drones in flight " + std::to_string(drones) + " -> " + std::to_string(now_drones));
+  drones = now_drones;
+  for (std::uint32_t h : villain->burnt())
+    if (std::find(burnt.begin(), burnt.end(), h) == burnt.end())
+      if (const entity* e = script_handles::find_as<entity>(h))
+        lines.push_back(std::string("grimbo's speed attack burns ") + e->get_name().c_str());
+  burnt = villain->burnt();
 }
 
 namespace {

@@ -74,6 +74,9 @@ struct world_summary
   // Grenades in flight or lying armed, of every weapon. Each carried thrown weapon's launch,
   // arming and detonation counts enter the hash.
   int live_grenades = 0;
+  // The player grimbo's drones in flight, launched and alive; -1 when the hero is not the
+  // player grimbo. The count enters the hash (their placements are there as entities').
+  int villain_drones = -1;
 };
 
 world_summary summarize_world(world_dynamics_system& world);
@@ -151,6 +154,9 @@ private:
 
 // Watches the first hero and the items: a line for each item he picks up ("HERO picks up
 // KEY (INVENTORY)") and for each change of his lock-on target ("lock-on none -> GUARD_A").
+// A player grimbo also gets a line when his energy moves to another whole number ("grimbo
+// energy 100 -> 95"), when his drones in flight change ("grimbo drones in flight 0 -> 1")
+// and when his speed attack burns an enemy ("grimbo's speed attack burns THUG").
 // The first call only looks.
 class hero_event_watch
 {
@@ -160,11 +166,18 @@ public:
 private:
   void poll_items(const world_dynamics_system& world, std::vector<std::string>& lines);
   void poll_lock(const world_dynamics_system& world, std::vector<std::string>& lines);
+  void poll_villain(const world_dynamics_system& world, std::vector<std::string>& lines);
 
   bool looked = false;
   // Script handles of the items lying in the level, each with its name and usage word.
   std::map<std::uint32_t, std::string> lying;
   std::string lock = "none";
+  // The player grimbo's energy in whole numbers and his drones in flight, as last printed;
+  // -1 before he is seen.
+  long energy = -1;
+  int drones = -1;
+  // The speed attack's burnt list, by script handle, as last seen.
+  std::vector<std::uint32_t> burnt;
 };
 
 // Watches the guns: a line for each gun that fired since the last call, naming its holder,

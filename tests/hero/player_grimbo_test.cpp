@@ -5,6 +5,7 @@
 #include "core/signal.h"
 #include "enemies/razorbat/razorbat_ai_goals.h"
 #include "entity/damage_interface.h"
+#include "game/world_summary.h"
 #include "hero/player_grimbo_ai_actions.h"
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnok_controls.h"
@@ -337,4 +338,54 @@ TEST_F(player_grimbo, the_glider_button_mounts_him_and_the_locomotion_puts_him_b
   EXPECT_EQ(brain->get_vehicle_slave(), glider->ai_ifc());
   EXPECT_EQ(glider->ai_ifc()->get_disable_count(), 0) << "the dismount's disable taken back by the mount";
   EXPECT_LT((glider->get_abs_position() - body->get_abs_position()).length(), 2.0f) << "placed under him again";
+}
+
+// The run's hero watch and summary with the player grimbo as the level's hero: his energy by
+// whole numbers, his drones in flight and each enemy his speed attack burns, none on the
+// first look; the drones in flight and their placements enter the hash.
+TEST_F(player_grimbo, the_runs_hero_watch_prints_his_energy_drones_and_burns_and_the_hash_takes_his_drones)
+{
+  world->set_hero(0, body);
+  hero_event_watch watch;
+  EXPECT_TRUE(watch.poll(*world).empty());
+  villain->charge(0.4f);
+  EXPECT_TRUE(watch.poll(*world).empty()) << "100 rounds to 100";
+  villain->charge(0.2f);
+  EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"grimbo energy 100 -> 99"});
+  EXPECT_EQ(summarize_world(*world).villain_drones, 0);
+
+  frame({G::razorbat_control});
+  until_idle();
+  EXPECT_EQ(watch.poll(*world), (std::vector<std::string>{"grimbo energy 99 -> 94", "grimbo drones in flight 0 -> 1"}));
+  const world_summary one = summarize_world(*world);
+  EXPECT_EQ(one.villain_drones, 1);
+  EXPECT_NE(hero_line(one).find("  drones 1"), std::string::npos) << hero_line(one);
+  // Back among the ready ones where it flies: only the count in flight has changed.
+  villain->drone_faded(villain->launched_drones().front());
+  const world_summary none = summarize_world(*world);
+  EXPECT_EQ(none.villain_drones, 0);
+  EXPECT_NE(none.hash, one.hash) << "the drones in flight enter the hash";
+  EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"grimbo drones in flight 1 -> 0"});
+
+  frame({G::razorbat_control});
+  until_idle();
+  watch.poll(*world);
+  villain->launched_drones().front()->damage_ifc()->set_hit_points(0);
+  EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"grimbo drones in flight 1 -> 0"}) << "a dead drone is not in flight";
+
+  collision_body* thug = character("THUG", {20.0f, 1.0f, 1.0f});
+  thug->ai_ifc()->team = evil_side;
+  brain->enemy_mask = evil_side;
+  damage_interface* points = thug->create_damage_ifc();
+  points->set_max_hit_points(100);
+  points->set_hit_points(100);
+  hero->run_input = true;
+  frame({}, {button::web});
+  std::vector<std::string> lines = watch.poll(*world);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "grimbo's speed attack burns THUG");
+  frame({}, {button::web});
+  lines = watch.poll(*world);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "grimbo's speed attack burns THUG"), 0) << "once while it stays burnt";
+  world->set_hero(0, nullptr);
 }
