@@ -74,6 +74,9 @@ struct world_summary
   // Grenades in flight or lying armed, of every weapon. Each carried thrown weapon's launch,
   // arming and detonation counts enter the hash.
   int live_grenades = 0;
+  // The zelbore thug the player plays (player_thug_state); empty when the hero is someone
+  // else. It enters the hash.
+  std::string player_thug;
 };
 
 world_summary summarize_world(world_dynamics_system& world);

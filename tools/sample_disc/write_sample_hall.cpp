@@ -43,6 +43,8 @@
 // with z in [-1, 1], that its cover nodes hide behind.
 // The weapons level's hall "weapons" is open inside [-10, 10] x [0, 4] x [-16, 14]: a wall up
 // to the ceiling crosses it at z in [2, 4], with a doorway 3 wide in its middle.
+// The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
+// room where the player's thug shoots at his targets.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -274,6 +276,8 @@ hall weapons_hall()
           {}};
 }
 
+hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+
 int main(int argc, char** argv)
 {
   const struct
@@ -287,7 +291,8 @@ int main(int argc, char** argv)
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
                 {"harrake_old", harrake_old_hall},
                 {"quillane", quillane_hall},
-                {"weapons", weapons_hall}};
+                {"weapons", weapons_hall},
+                {"zelthug", zelthug_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
