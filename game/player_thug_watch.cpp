@@ -11,6 +11,7 @@
 #include "world/world_dynamics_system.h"
 
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -18,7 +19,7 @@ const char* const thug_arm_names[2] = {"L_ARM", "R_ARM"};
 constexpr int thug_arm_slots[2] = {player_zelborethug_ai_goal::left_aim_slot,
                                    player_zelborethug_ai_goal::right_aim_slot};
 
-const player_zelborethug_ai_goal* player_thug(const world_dynamics_system& world)
+const player_zelborethug_ai_goal* thug_goal_of_hero(const world_dynamics_system& world)
 {
   const entity* hero = world.get_hero_ptr(0);
   if (!hero || !hero->ai_ifc())
@@ -35,26 +36,26 @@ std::array<const gun*, 4> thug_guns(const player_zelborethug_ai_goal& thug)
   return {thug.left_pistol, thug.right_pistol, thug.left_mp5, thug.right_mp5};
 }
 
-bool arm_aims(const entity& hero, int arm)
+bool thug_arm_aims(const entity& hero, int arm)
 {
   const ai_auto_aim* aimer = hero.ai_ifc()->get_aimer(pstring(thug_arm_names[arm]));
   return aimer && aimer->is_active();
 }
 
 // The animation in the arm's aim slot, without its extension; "nothing" for none.
-std::string aim_animation(const entity& hero, int arm)
+std::string thug_aim_animation(const entity& hero, int arm)
 {
   const entity_anim_tree* t = hero.get_anim_tree(thug_arm_slots[arm]);
   const std::string file = t ? t->get_name().c_str() : "";
   return file.empty() ? "nothing" : file.substr(0, file.find('.'));
 }
 
-bool streaming(const gun& g) { return g.is_continuous_fire() && g.is_activated(); }
+bool thug_gun_streams(const gun& g) { return g.is_continuous_fire() && g.is_activated(); }
 } // namespace
 
 std::string player_thug_state(const world_dynamics_system& world)
 {
-  const player_zelborethug_ai_goal* thug = player_thug(world);
+  const player_zelborethug_ai_goal* thug = thug_goal_of_hero(world);
   if (!thug)
     return std::string();
   const entity& hero = *world.get_hero_ptr(0);
@@ -70,7 +71,7 @@ std::string player_thug_state(const world_dynamics_system& world)
   }
   std::string aiming;
   for (int arm = 0; arm < 2; ++arm)
-    if (arm_aims(hero, arm))
+    if (thug_arm_aims(hero, arm))
       aiming += std::string(" ") + thug_arm_names[arm];
   return "drawn" + (drawn.empty() ? std::string(" none") : drawn) + "  aiming" +
          (aiming.empty() ? std::string(" none") : aiming) + "  next pistol " +
@@ -98,7 +99,7 @@ std::string player_thug_watch::struck_since(const world_dynamics_system& world)
 
 std::vector<std::string> player_thug_watch::poll(const world_dynamics_system& world)
 {
-  const player_zelborethug_ai_goal* thug = player_thug(world);
+  const player_zelborethug_ai_goal* thug = thug_goal_of_hero(world);
   if (!thug)
   {
     *this = player_thug_watch();
@@ -114,7 +115,7 @@ std::vector<std::string> player_thug_watch::poll(const world_dynamics_system& wo
     const gun* g = guns_now[i];
     if (!g)
       continue;
-    const gun_seen now{true, g->is_drawn(), streaming(*g), g->shots_ever, g->ammo_in_clip};
+    const gun_seen now{true, g->is_drawn(), thug_gun_streams(*g), g->shots_ever, g->ammo_in_clip};
     const gun_seen was = guns[i];
     guns[i] = now;
     if (!looked || !was.known)
@@ -132,10 +133,10 @@ std::vector<std::string> player_thug_watch::poll(const world_dynamics_system& wo
   }
   for (int arm = 0; arm < 2; ++arm)
   {
-    const bool now = arm_aims(hero, arm);
+    const bool now = thug_arm_aims(hero, arm);
     if (looked && now != aiming[arm])
       lines.push_back(who + (now ? "aims " : "lowers ") + thug_arm_names[arm] +
-                      (now ? " playing " + aim_animation(hero, arm) : std::string()));
+                      (now ? " playing " + thug_aim_animation(hero, arm) : std::string()));
     aiming[arm] = now;
   }
   looked = true;
