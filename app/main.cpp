@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/global_lib_system.h"
 #include "game/pal_to_ntsc_check.h"
+#include "game/player_thug_watch.h"
 #include "game/screen_waits.h"
 #include "game/stash_creation.h"
 #include "game/world_summary.h"
@@ -379,6 +380,8 @@ void print_summary()
     std::printf("tarnok: %s\n", hero.c_str());
   if (const std::string cameras = camera_line(s); !cameras.empty())
     std::printf("tarnok: %s\n", cameras.c_str());
+  if (!s.player_thug.empty())
+    std::printf("tarnok: thug: %s\n", s.player_thug.c_str());
 }
 
 // Each system dialog's lines once when it opens, and its answer when it closes.
@@ -460,6 +463,7 @@ struct run_record
   hero_event_watch hero_events;
   gun_event_watch gun_events;
   grenade_event_watch grenade_events;
+  player_thug_watch player_thug_events;
 };
 
 // One main-loop pass of a headless run; false once enough level time has run.
@@ -480,6 +484,7 @@ bool watch_pass(run_record& run, long pass, long frames)
     run.camera_events = camera_event_watch();
     run.hero_events = hero_event_watch();
     run.gun_events = gun_event_watch();
+    run.player_thug_events = player_thug_watch();
     print_level_loaded();
     listen_to_triggers();
     set_script_console_listener(print_script_console_line);
@@ -493,6 +498,8 @@ bool watch_pass(run_record& run, long pass, long frames)
   for (const std::string& event : run.gun_events.poll(*g_game_ptr->get_world()))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   for (const std::string& event : run.grenade_events.poll())
+    std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
+  for (const std::string& event : run.player_thug_events.poll(*g_game_ptr->get_world()))
     std::printf("tarnok: frame %ld  %s\n", level_frame(), event.c_str());
   const camera* view = g_game_ptr->get_current_view_camera(0);
   for (const std::string& event : run.camera_events.poll(*g_game_ptr->get_world(), view))

@@ -13,6 +13,7 @@
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
+#include "game/player_thug_watch.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
@@ -527,6 +528,9 @@ world_summary summarize_world(world_dynamics_system& world)
   }
   add_brains(hash, summary);
   add_hero(hash, summary, world);
+  summary.player_thug = player_thug_state(world);
+  if (!summary.player_thug.empty())
+    hash.add_text(stringx(summary.player_thug.c_str()));
   add_cameras(hash, summary, world);
   summary.hash = hash.get();
   if (g_game_ptr)

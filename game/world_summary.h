@@ -77,6 +77,9 @@ struct world_summary
   // The player grimbo's drones in flight, launched and alive; -1 when the hero is not the
   // player grimbo. The count enters the hash (their placements are there as entities').
   int villain_drones = -1;
+  // The zelbore thug the player plays (player_thug_state); empty when the hero is someone
+  // else. It enters the hash.
+  std::string player_thug;
 };
 
 world_summary summarize_world(world_dynamics_system& world);

@@ -1,6 +1,7 @@
 #include "hero_hall.h"
 
 #include "ai/ai_auto_aim.h"
+#include "game/player_thug_watch.h"
 #include "hero/player_zelborethug_ai_goal.h"
 #include "hero/tarnok_controls.h"
 #include "items/gun.h"
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -192,4 +194,50 @@ TEST_F(player_thug, machine_guns_stream_while_fire_is_held_and_stop_on_the_first
   hero->mode = loco::LOCO_MODE_FALLING;
   frame({ctl(button::web)}, {button::web});
   EXPECT_FALSE(l->is_activated()) << "out of the aiming stance fire goes to the hero's controls";
+}
+
+// The run's watch of the player thug: a first look, then a line for each change, in the order
+// of his guns and then his arms; a hero who is not the thug has no lines and no state.
+TEST_F(player_thug, the_runs_watch_names_each_draw_aim_shot_reload_and_stream_after_a_first_look)
+{
+  for (const auto& [id, g] : guns)
+    g->ammo_in_clip = g->ammo_per_clip = 8;
+  g_world_ptr->set_hero(0, body);
+  player_thug_watch watch;
+  EXPECT_TRUE(watch.poll(*g_world_ptr).empty()) << "the first call only looks";
+  EXPECT_EQ(player_thug_state(*g_world_ptr),
+            "drawn none  aiming none  next pistol right  clips l_pistol 8 r_pistol 8 l_mp5 8 r_mp5 8");
+  struct step
+  {
+    std::initializer_list<int> pressed;
+    std::initializer_list<int> held;
+    std::vector<std::string> lines;
+  };
+  const step steps[] = {
+      {{ctl(button::punch)}, {button::web_modifier}, {"thug THUG draws l_pistol", "thug THUG draws r_pistol"}},
+      {{}, {}, {"thug THUG aims L_ARM playing HERO_AIM_GUN_L", "thug THUG aims R_ARM playing HERO_AIM_GUN_R"}},
+      {{ctl(button::web)}, {}, {"thug THUG fires r_pistol: clip 7"}},
+      {{Z::reload_control}, {}, {"thug THUG reloads r_pistol: clip 8"}},
+      {{ctl(button::kick)},
+       {button::web_modifier},
+       {"thug THUG puts away l_pistol", "thug THUG puts away r_pistol", "thug THUG draws l_mp5",
+        "thug THUG draws r_mp5"}},
+      {{ctl(button::web)}, {button::web}, {"thug THUG streams l_mp5", "thug THUG streams r_mp5"}},
+      {{}, {}, {"thug THUG stops l_mp5: clip 7", "thug THUG stops r_mp5: clip 7"}},
+  };
+  for (const step& s : steps)
+  {
+    frame(s.pressed, s.held);
+    EXPECT_EQ(watch.poll(*g_world_ptr), s.lines) << s.lines.front();
+  }
+  EXPECT_EQ(player_thug_state(*g_world_ptr),
+            "drawn l_mp5 r_mp5  aiming L_ARM R_ARM  next pistol left  clips l_pistol 8 r_pistol 8 l_mp5 7 r_mp5 7");
+
+  g_world_ptr->set_hero(0, nullptr);
+  EXPECT_TRUE(watch.poll(*g_world_ptr).empty());
+  EXPECT_EQ(player_thug_state(*g_world_ptr), "") << "no thug, no state";
+  g_world_ptr->set_hero(0, body);
+  frame({ctl(button::kick)}, {button::web_modifier});
+  EXPECT_TRUE(watch.poll(*g_world_ptr).empty()) << "back again, the watch looks first";
+  g_world_ptr->set_hero(0, nullptr);
 }

@@ -45,6 +45,8 @@
 // to the ceiling crosses it at z in [2, 4], with a doorway 3 wide in its middle.
 // The villain level's hall "villain" is open inside [-12, 12] x [0, 10] x [-16, 16], a bare
 // yard high enough for the player grimbo's glider and his drones.
+// The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
+// room where the player's thug shoots at his targets.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -277,6 +279,7 @@ hall weapons_hall()
 }
 
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
+hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 
 int main(int argc, char** argv)
 {
@@ -292,7 +295,8 @@ int main(int argc, char** argv)
                 {"harrake_old", harrake_old_hall},
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
-                {"villain", villain_hall}};
+                {"villain", villain_hall},
+                {"zelthug", zelthug_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
