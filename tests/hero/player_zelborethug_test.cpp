@@ -2,6 +2,7 @@
 
 #include "ai/ai_auto_aim.h"
 #include "game/player_thug_watch.h"
+#include "game/world_summary.h"
 #include "hero/player_zelborethug_ai_goal.h"
 #include "hero/tarnok_controls.h"
 #include "items/gun.h"
@@ -240,4 +241,17 @@ TEST_F(player_thug, the_runs_watch_names_each_draw_aim_shot_reload_and_stream_af
   frame({ctl(button::kick)}, {button::web_modifier});
   EXPECT_TRUE(watch.poll(*g_world_ptr).empty()) << "back again, the watch looks first";
   g_world_ptr->set_hero(0, nullptr);
+}
+
+TEST_F(player_thug, the_pistol_whose_turn_it_is_enters_the_world_hash_as_his_state_line_shows_it)
+{
+  g_world_ptr->set_hero(0, body);
+  const world_summary before = summarize_world(*g_world_ptr);
+  EXPECT_NE(before.player_thug.find("next pistol right"), std::string::npos) << before.player_thug;
+  thug->left_pistol_next = true;
+  const world_summary after = summarize_world(*g_world_ptr);
+  EXPECT_NE(after.player_thug.find("next pistol left"), std::string::npos) << after.player_thug;
+  EXPECT_NE(after.hash, before.hash);
+  g_world_ptr->set_hero(0, nullptr);
+  EXPECT_EQ(summarize_world(*g_world_ptr).player_thug, "");
 }
