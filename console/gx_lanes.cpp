@@ -561,7 +561,12 @@ struct lane_op
   tev_scale scale;
   bool clamp;
   void (*run)(const lane_op&, lane_file&);
+  // What its inputs vary with: a bit for each fetch, and interpolated_colours.
+  unsigned depends;
 };
+
+// The bit of a lane_op's depends for colours that change from pixel to pixel.
+constexpr unsigned interpolated_colours = 1u << 31;
 
 // A texture each batch samples.
 struct lane_fetch
@@ -603,6 +608,27 @@ bool reads(lerp_form form, int i)
   case lerp_form::full: break;
   }
   return true;
+}
+
+// What each op's inputs vary with, through the ops before it.
+void find_dependencies(compiled_chain& chain)
+{
+  unsigned slot_depends[slot_count] = {};
+  for (int k = 0; k < chain.fetch_count; ++k)
+    for (int p = 0; p < 4; ++p)
+      slot_depends[tex_slot(chain.fetches[k].stage, p)] = 1u << k;
+  for (int ch = 0; ch < 2; ++ch)
+    for (int p = 0; p < 4 && chain.ras[ch]; ++p)
+      slot_depends[ras_slot(ch, p)] = interpolated_colours;
+  for (int o = 0; o < chain.op_count; ++o) {
+    lane_op& op = chain.ops[o];
+    op.depends = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int p = 0; p < op.parts; ++p)
+        op.depends |= reads(op.form, i) ? slot_depends[op.in[i][p]] : 0u;
+    for (int p = 0; p < op.parts; ++p)
+      slot_depends[op.out[p]] = op.depends;
+  }
 }
 
 template <lerp_form Form, bool ClampIn>
@@ -878,6 +904,7 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   for (int k = t.first_attr; k < t.n; ++k)
     if (attr_used[k])
       chain.attrs[chain.attr_count++] = k;
+  find_dependencies(chain);
 }
 
 // ---- Batches
@@ -1057,6 +1084,16 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       held.in_slots = true;
     }
   }
+  // Ops whose inputs stay the same along the row run once for it.
+  const unsigned varying = interpolated_colours | (((1u << chain.fetch_count) - 1) & ~row_held);
+  const lane_op* batch_ops[2 * max_tev_stages];
+  int batch_op_count = 0;
+  for (int o = 0; o < chain.op_count; ++o) {
+    if (chain.ops[o].depends & varying)
+      batch_ops[batch_op_count++] = &chain.ops[o];
+    else
+      chain.ops[o].run(chain.ops[o], f);
+  }
   int attrs_needed[max_attributes];
   int needed = 0;
   for (int a = 0; a < chain.attr_count; ++a) {
@@ -1143,8 +1180,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
         held.in_slots = true;
       }
     }
-    for (int o = 0; o < chain.op_count; ++o)
-      chain.ops[o].run(chain.ops[o], f);
+    for (int o = 0; o < batch_op_count; ++o)
+      batch_ops[o]->run(*batch_ops[o], f);
     i16x8 result[4];
     for (int p = 0; p < 4; ++p)
       result[p] = chain.clamp_result ? clamp8_lanes(f.slot[chain.result[p]]) : f.slot[chain.result[p]];
