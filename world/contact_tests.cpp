@@ -131,15 +131,19 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   return all - all == 0.0f;
 }
 
-// A capsule's core as the face tests read it, read once for all the faces of a mesh.
+// A capsule's core as the face tests read it, read once for all the faces of a mesh, with
+// what the edge tests' box check reads of it.
 struct placed_core
 {
   explicit placed_core(const collision_capsule& cap)
-      : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius())
+      : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
+        reach(std::fabs(r))
   {
   }
   vector3d base, end;
   float r;
+  span_box box;
+  float reach;
 };
 
 bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_mesh& mesh, contact_list* hits,
@@ -176,7 +180,8 @@ bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_me
     for (const auto& edge : edges)
     {
       vector3d q;
-      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
+      // What segment_out_of_reach would answer, from the core's box made once.
+      if (!apart_by(box_around(*edge[0], *edge[1]), core.box, core.reach) &&
           collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
       {
         p = q;
