@@ -235,10 +235,9 @@ bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
     return false;
   const vector3d &c0 = cap.get_world_base(), &c1 = cap.get_world_end();
   const span_box vertices{mesh.get_vertex_min(), mesh.get_vertex_max()};
-  const float scale = 1.0f + std::max({std::fabs(vertices.lo.x), std::fabs(vertices.lo.y), std::fabs(vertices.lo.z),
-                                       std::fabs(vertices.hi.x), std::fabs(vertices.hi.y), std::fabs(vertices.hi.z),
-                                       std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
-                                       std::fabs(c1.y), std::fabs(c1.z)});
+  const float scale = 1.0f + std::max(mesh.get_vertex_extent(),
+                                      std::max({std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
+                                                std::fabs(c1.y), std::fabs(c1.z)}));
   const float gap = 1.01f * std::max(std::fabs(cap.get_core_radius()), 0.01f) + 4e-3f * scale;
   return apart_by(vertices, box_around(c0, c1), gap);
 }
