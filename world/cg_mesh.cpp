@@ -7,6 +7,7 @@
 #include "entity/physical_interface.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -234,6 +235,8 @@ void cg_mesh::compute_vertex_box()
 {
   get_min_extent(&vertex_min);
   get_max_extent(&vertex_max);
+  vertex_extent = std::max({std::fabs(vertex_min.x), std::fabs(vertex_min.y), std::fabs(vertex_min.z),
+                            std::fabs(vertex_max.x), std::fabs(vertex_max.y), std::fabs(vertex_max.z)});
   sound_faces = faces != nullptr;
   for (int i = 0; sound_faces && i < face_count; ++i)
     sound_faces = face_holds_up(faces[i]);

@@ -65,6 +65,8 @@ public:
   // The box around every vertex, as stored.
   const vector3d& get_vertex_min() const { return vertex_min; }
   const vector3d& get_vertex_max() const { return vertex_max; }
+  // The largest magnitude of any coordinate of that box.
+  float get_vertex_extent() const { return vertex_extent; }
   // Whether every face has a unit normal square to it and no angle too sharp: then a face
   // test finds contacts only on the face itself.
   bool faces_hold_up() const { return sound_faces; }
@@ -108,6 +110,7 @@ private:
   float radius = 0.0f;
   vector3d vertex_min{0.0f, 0.0f, 0.0f};
   vector3d vertex_max{0.0f, 0.0f, 0.0f};
+  float vertex_extent = 0.0f;
   bool sound_faces = false;
 };
 

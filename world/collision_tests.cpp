@@ -10,11 +10,6 @@
 
 namespace
 {
-float clamp01(float t)
-{
-  return std::clamp(t, 0.0f, 1.0f);
-}
-
 // A frame centred on c whose y axis is the given unit direction.
 struct axis_frame
 {
@@ -161,64 +156,6 @@ bool collide_segment_sphere(const vector3d& a, const vector3d& b, const vector3d
   if (t2 < 0.0f || t1 > 1.0f)
     return false;
   *hit = a + t1 * d;
-  return true;
-}
-
-bool collide_segment_capsule(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r,
-                             vector3d& hit)
-{
-  const vector3d d1 = b - a, d2 = c1 - c0, w = a - c0;
-  const float A = dot(d1, d1), C = dot(d2, d2), B = dot(d1, d2), D = dot(d1, w), E = dot(d2, w);
-  const float det = A * C - B * B;
-  const bool seg_ok = A > 0.0001f, core_ok = C > 0.0001f;
-  float s = -666.0f, t = -666.0f;
-  if (seg_ok && core_ok && det > 0.0001f)
-  {
-    s = (B * E - C * D) / det;
-    t = (A * E - B * D) / det;
-    if (s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)
-    {
-      const vector3d P = a + s * d1, Q = c0 + t * d2;
-      if ((Q - P).length2() >= r * r)
-        return false;
-      hit = P;
-      return true;
-    }
-  }
-  if (!seg_ok)
-    s = 0.0f;
-  if (!core_ok)
-    t = 0.0f;
-  if (det <= 0.0001f)
-  {
-    s = 2.0f;
-    t = B > 0.0f ? 2.0f : -2.0f;
-  }
-  if (!seg_ok && !core_ok)
-  {
-    if ((c0 - a).length2() >= r * r)
-      return false;
-    hit = a;
-    return true;
-  }
-  float best1 = 1e18f, best2 = 1e18f;
-  vector3d P1 = a, P2 = a;
-  if (core_ok && (s < 0.0f || s > 1.0f))
-  {
-    P1 = a + clamp01(s) * d1;
-    const vector3d Q1 = c0 + clamp01(dot(P1 - c0, d2) / C) * d2;
-    best1 = (Q1 - P1).length2();
-  }
-  if (seg_ok && (t < 0.0f || t > 1.0f))
-  {
-    const vector3d Q2 = c0 + clamp01(t) * d2;
-    P2 = a + clamp01(dot(Q2 - a, d1) / A) * d1;
-    best2 = (Q2 - P2).length2();
-  }
-  const bool first = best1 <= best2;
-  if ((first ? best1 : best2) >= r * r)
-    return false;
-  hit = first ? P1 : P2;
   return true;
 }
 

@@ -131,15 +131,19 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   return all - all == 0.0f;
 }
 
-// A capsule's core as the face tests read it, read once for all the faces of a mesh.
+// A capsule's core as the face tests read it, read once for all the faces of a mesh, with
+// what the edge tests' box check reads of it.
 struct placed_core
 {
   explicit placed_core(const collision_capsule& cap)
-      : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius())
+      : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
+        reach(std::fabs(r))
   {
   }
   vector3d base, end;
   float r;
+  span_box box;
+  float reach;
 };
 
 bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_mesh& mesh, contact_list* hits,
@@ -176,7 +180,8 @@ bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_me
     for (const auto& edge : edges)
     {
       vector3d q;
-      if (!segment_out_of_reach(*edge[0], *edge[1], cb, ce, r) &&
+      // What segment_out_of_reach would answer, from the core's box made once.
+      if (!apart_by(box_around(*edge[0], *edge[1]), core.box, core.reach) &&
           collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
       {
         p = q;
@@ -230,10 +235,9 @@ bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
     return false;
   const vector3d &c0 = cap.get_world_base(), &c1 = cap.get_world_end();
   const span_box vertices{mesh.get_vertex_min(), mesh.get_vertex_max()};
-  const float scale = 1.0f + std::max({std::fabs(vertices.lo.x), std::fabs(vertices.lo.y), std::fabs(vertices.lo.z),
-                                       std::fabs(vertices.hi.x), std::fabs(vertices.hi.y), std::fabs(vertices.hi.z),
-                                       std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
-                                       std::fabs(c1.y), std::fabs(c1.z)});
+  const float scale = 1.0f + std::max(mesh.get_vertex_extent(),
+                                      std::max({std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
+                                                std::fabs(c1.y), std::fabs(c1.z)}));
   const float gap = 1.01f * std::max(std::fabs(cap.get_core_radius()), 0.01f) + 4e-3f * scale;
   return apart_by(vertices, box_around(c0, c1), gap);
 }
