@@ -18,7 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 #include <utility>
 
 namespace
@@ -79,11 +79,6 @@ void collect_regions(std::vector<region_node*>& list, region_node* node, const a
     if (!exact || cell_meets_portal(cell, reach.center, *p))
       collect_regions(list, dest, cell, reach, exact);
   }
-}
-
-std::uint64_t edge_key(std::size_t a, std::size_t b)
-{
-  return (static_cast<std::uint64_t>(std::min(a, b)) << 32) | static_cast<std::uint64_t>(std::max(a, b));
 }
 
 bool valid_triangle(const ai_polypath::triangle& t, std::size_t count)
@@ -529,23 +524,44 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
 // every pair gives, since a cell sharing no edge accepts no link.
 void ai_polypath::link_cells()
 {
-  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_edge;
-  const auto index_of = [this](const vector3d* p) { return static_cast<std::size_t>(p - points.data()); };
-  const auto key_of = [&](const ai_polypath_cell& c, int i) {
-    return edge_key(index_of(c.corner[i]), index_of(c.corner[(i + 1) % 3]));
+  // The cell edges grouped by their lower corner, each group in file order: the cells on one
+  // edge are found among the few edges of its lower corner.
+  struct corner_edge
+  {
+    std::size_t upper;
+    std::size_t cell;
   };
+  const auto index_of = [this](const vector3d* p) { return static_cast<std::size_t>(p - points.data()); };
+  const auto ends_of = [&](const ai_polypath_cell& c, int i) {
+    const std::size_t a = index_of(c.corner[i]), b = index_of(c.corner[(i + 1) % 3]);
+    return std::pair<std::size_t, std::size_t>(std::min(a, b), std::max(a, b));
+  };
+  std::vector<std::size_t> first(points.size() + 1, 0);
+  for (const ai_polypath_cell* c : cells)
+    for (int i = 0; i < 3; ++i)
+      ++first[ends_of(*c, i).first + 1];
+  for (std::size_t p = 1; p < first.size(); ++p)
+    first[p] += first[p - 1];
+  std::vector<corner_edge> edges(cells.size() * 3);
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
   for (std::size_t k = 0; k < cells.size(); ++k)
     for (int i = 0; i < 3; ++i)
-      by_edge[key_of(*cells[k], i)].push_back(k);
+    {
+      const auto [lower, upper] = ends_of(*cells[k], i);
+      edges[next[lower]++] = {upper, k};
+    }
   std::vector<std::size_t> others;
   for (std::size_t k = 0; k < cells.size(); ++k)
   {
     ai_polypath_cell& x = *cells[k];
     others.clear();
     for (int i = 0; i < 3; ++i)
-      for (std::size_t o : by_edge[key_of(x, i)])
-        if (o != k)
-          others.push_back(o);
+    {
+      const auto [lower, upper] = ends_of(x, i);
+      for (std::size_t e = first[lower]; e < first[lower + 1]; ++e)
+        if (edges[e].upper == upper && edges[e].cell != k)
+          others.push_back(edges[e].cell);
+    }
     std::sort(others.begin(), others.end());
     others.erase(std::unique(others.begin(), others.end()), others.end());
     for (std::size_t o : others)

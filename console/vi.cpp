@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace console::vi {
 
@@ -29,16 +32,68 @@ constexpr render_mode interlaced_mode(tv_mode standard)
 
 std::uint8_t clamp_byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-// Inlined into the whole picture's conversion, which runs at every retrace a window shows.
-[[gnu::always_inline]] inline void pair_to_rgb(const unsigned char* pair, unsigned char* rgb)
+// A row of pairs to RGB (BT.601, studio range), each pair's chroma terms worked out once; the
+// pointers do not overlap, so no byte is read again after a store.
+void row_to_rgb(const unsigned char* __restrict in, unsigned char* __restrict out, int pairs)
 {
-  const int d = pair[1] - 128, e = pair[3] - 128;
-  for (int i = 0; i < 2; ++i) {
-    const int c = 298 * (pair[2 * i] - 16);
-    rgb[3 * i] = clamp_byte((c + 409 * e + 128) >> 8);
-    rgb[3 * i + 1] = clamp_byte((c - 100 * d - 208 * e + 128) >> 8);
-    rgb[3 * i + 2] = clamp_byte((c + 516 * d + 128) >> 8);
+  for (int p = 0; p < pairs; ++p, in += 4, out += 6) {
+    const int d = in[1] - 128, e = in[3] - 128;
+    const int red = 409 * e + 128, green = -100 * d - 208 * e + 128, blue = 516 * d + 128;
+    const int c0 = 298 * (in[0] - 16), c1 = 298 * (in[2] - 16);
+    out[0] = clamp_byte((c0 + red) >> 8);
+    out[1] = clamp_byte((c0 + green) >> 8);
+    out[2] = clamp_byte((c0 + blue) >> 8);
+    out[3] = clamp_byte((c1 + red) >> 8);
+    out[4] = clamp_byte((c1 + green) >> 8);
+    out[5] = clamp_byte((c1 + blue) >> 8);
   }
+}
+
+// Four pixels (two pairs as 16-bit lanes, less luma 16 and chroma 128) to their channels as
+// row_to_rgb works them out, before the clamp: 32 bits a pixel.
+struct four_channels
+{
+  __m128i r, g, b;
+};
+
+four_channels four_pixels(__m128i pairs)
+{
+  // Each pixel's luma beside its pair's Cr, and beside its Cb.
+  const __m128i ye = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(3, 2, 3, 0)), _MM_SHUFFLE(3, 2, 3, 0));
+  const __m128i yd = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(1, 2, 1, 0)), _MM_SHUFFLE(1, 2, 1, 0));
+  const __m128i round = _mm_set1_epi32(128);
+  const __m128i r = _mm_madd_epi16(ye, _mm_set1_epi32((409 << 16) | 298));
+  const __m128i g = _mm_add_epi32(_mm_madd_epi16(yd, _mm_set1_epi32(static_cast<int>(0xff9c0000u | 298))),
+                                  _mm_madd_epi16(ye, _mm_set1_epi32(static_cast<int>(0xff300000u))));
+  const __m128i b = _mm_madd_epi16(yd, _mm_set1_epi32((516 << 16) | 298));
+  return {_mm_srai_epi32(_mm_add_epi32(r, round), 8), _mm_srai_epi32(_mm_add_epi32(g, round), 8),
+          _mm_srai_epi32(_mm_add_epi32(b, round), 8)};
+}
+
+// The same conversion as row_to_rgb, eight pixels a step. Each pixel's R G B and a 0 are stored
+// as one word, which the next pixel's word overwrites from its 0 on; the last pairs of the row
+// go through row_to_rgb, so no word reaches past it.
+void picture_row_to_rgb(const unsigned char* __restrict in, unsigned char* __restrict out, int pairs)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i offsets = _mm_set1_epi32((neutral_chroma << 16) | black_luma);
+  int p = 0;
+  for (; p + 4 < pairs; p += 4, in += 16, out += 24) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const four_channels lo = four_pixels(_mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), offsets));
+    const four_channels hi = four_pixels(_mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), offsets));
+    // Saturating to 16 and then to unsigned 8 bits clamps to 0..255.
+    const __m128i rg = _mm_packus_epi16(_mm_packs_epi32(lo.r, hi.r), _mm_packs_epi32(lo.g, hi.g));
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(lo.b, hi.b), zero);
+    const __m128i red_green = _mm_unpacklo_epi8(rg, _mm_srli_si128(rg, 8));
+    const __m128i blue_zero = _mm_unpacklo_epi8(b, zero);
+    alignas(16) std::uint32_t words[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_unpacklo_epi16(red_green, blue_zero));
+    _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), _mm_unpackhi_epi16(red_green, blue_zero));
+    for (int i = 0; i < 8; ++i)
+      std::memcpy(out + 3 * i, &words[i], sizeof words[i]);
+  }
+  row_to_rgb(in, out, pairs - p);
 }
 
 }
@@ -59,7 +114,7 @@ void fill_black(void* xfb, std::size_t bytes)
 
 void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6])
 {
-  pair_to_rgb(pair, rgb);
+  row_to_rgb(pair, rgb, 1);
 }
 
 namespace {
@@ -99,20 +154,26 @@ run_settings run;
 std::atomic<std::uint32_t> retraces{0};
 
 // The picture shown, as RGB: the render mode's frame width by its shown lines, black while
-// the picture is black.
-std::vector<unsigned char> shown_rgb()
+// the picture is black. The buffer is kept from retrace to retrace, as a window converts one
+// at each of them.
+const std::vector<unsigned char>& shown_rgb()
 {
+  static std::vector<unsigned char> rgb;
   const int width = state.mode.fb_width, height = state.mode.xfb_height;
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3, 0);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  rgb.resize(row_bytes * static_cast<std::size_t>(height));
   const auto* xfb = static_cast<const unsigned char*>(state.current_xfb);
-  if (xfb && !state.black) {
-    const int stride = xfb_stride(width);
-    for (int y = 0; y < height; ++y) {
-      const unsigned char* in = xfb + static_cast<std::size_t>(y) * stride;
-      unsigned char* out = &rgb[static_cast<std::size_t>(y) * width * 3];
-      for (int x = 0; x + 1 < width; x += 2)
-        pair_to_rgb(in + 2 * x, out + 3 * x);
-    }
+  if (!xfb || state.black) {
+    std::fill(rgb.begin(), rgb.end(), 0);
+    return rgb;
+  }
+  const int stride = xfb_stride(width);
+  for (int y = 0; y < height; ++y) {
+    unsigned char* out = rgb.data() + static_cast<std::size_t>(y) * row_bytes;
+    picture_row_to_rgb(xfb + static_cast<std::size_t>(y) * stride, out, width / 2);
+    // An odd last column has no pair of its own.
+    if (width % 2)
+      std::fill(out + row_bytes - 3, out + row_bytes, 0);
   }
   return rgb;
 }
@@ -202,7 +263,7 @@ void retrace()
   const bool dumped = is_dumped(count);
   if (!dumped && !windowed)
     return;
-  const std::vector<unsigned char> rgb = shown_rgb();
+  const std::vector<unsigned char>& rgb = shown_rgb();
   if (dumped)
     dump_frame(count, rgb);
   if (windowed)

@@ -4,9 +4,26 @@
 
 #include <cstring>
 
-filespec::filespec(const stringx& path_text)
+namespace
 {
-  _extract(path_text);
+stringx name_part(const stringx& path_text, const path_split& at)
+{
+  return at.ext_start < path_text.length() ? path_text.slice(at.name_start, at.ext_start)
+                                           : path_text.substr(at.name_start, -1);
+}
+
+stringx extension_part(const stringx& path_text, const path_split& at)
+{
+  return at.ext_start < path_text.length() ? path_text.substr(at.ext_start, -1) : stringx();
+}
+} // namespace
+
+// The parts are made in place, as _extract would assign them.
+filespec::filespec(const stringx& path_text)
+  : path(path_text.substr(0, split_path(path_text).name_start)),
+    name(name_part(path_text, split_path(path_text))),
+    ext(extension_part(path_text, split_path(path_text)))
+{
 }
 
 path_split split_path(const stringx& path_text)
@@ -21,16 +38,8 @@ void filespec::_extract(const stringx& path_text)
 {
   const path_split at = split_path(path_text);
   path = path_text.substr(0, at.name_start);
-  if (at.ext_start < path_text.length())
-  {
-    name = path_text.slice(at.name_start, at.ext_start);
-    ext = path_text.substr(at.ext_start, -1);
-  }
-  else
-  {
-    name = path_text.substr(at.name_start, -1);
-    ext = stringx();
-  }
+  name = name_part(path_text, at);
+  ext = extension_part(path_text, at);
 }
 
 stringx filespec::name_and_ext() const

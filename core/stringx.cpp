@@ -194,33 +194,34 @@ int stringx::checked_length(const char*& text_in, int length)
   return length;
 }
 
+namespace
+{
+// The top free buffer of a stack that no string holds; the entries above it are dropped.
+string_buf* pop_free(string_buf** entries, int32_t& end)
+{
+  while (end > 0)
+  {
+    string_buf* buf = entries[--end];
+    if (buf != nullptr && buf->ref_count <= 0)
+      return buf;
+  }
+  return nullptr;
+}
+} // namespace
+
 string_buf* stringx::find_empty_buffer(int length, const char* text_in)
 {
-  struct free_stack
+  // The smallest class that holds the text first, then the larger ones.
+  string_buf* buf = length < 31 ? pop_free(free_small_buffers, free_small_buffers_end) : nullptr;
+  if (buf == nullptr && length < 79)
+    buf = pop_free(free_medium_buffers, free_medium_buffers_end);
+  if (buf == nullptr && length < 1023)
+    buf = pop_free(free_long_buffers, free_long_buffers_end);
+  if (buf != nullptr)
   {
-    string_buf** entries;
-    int32_t* end;
-  };
-  free_stack chain[3];
-  int classes = 0;
-  if (length < 31)
-    chain[classes++] = {free_small_buffers, &free_small_buffers_end};
-  if (length < 79)
-    chain[classes++] = {free_medium_buffers, &free_medium_buffers_end};
-  if (length < 1023)
-    chain[classes++] = {free_long_buffers, &free_long_buffers_end};
-
-  for (int c = 0; c < classes; ++c)
-  {
-    while (*chain[c].end > 0)
-    {
-      string_buf* buf = chain[c].entries[--*chain[c].end];
-      if (buf == nullptr || buf->ref_count > 0)
-        continue;
-      // Both takers write the characters and clear the rest (set_char_length).
-      buf->ref_count = 1;
-      return buf;
-    }
+    // Both takers write the characters and clear the rest (set_char_length).
+    buf->ref_count = 1;
+    return buf;
   }
 
   // The reports build pooled strings themselves; their own failures stay silent.
@@ -246,9 +247,10 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
   for (int s = 0; s < cache_slots; ++s)
   {
     string_buf* buf = slot[s];
-    // The length first: it turns most slots away.
+    // The length first: it turns most slots away; then the last character, before the rest.
     if (buf != nullptr && buf->char_length == length && buf->ref_count > 0 &&
-        std::memcmp(buf->chars, text_in, length) == 0)
+        (length == 0 ||
+         (buf->chars[length - 1] == text_in[length - 1] && std::memcmp(buf->chars, text_in, length) == 0)))
     {
       buf->get_ref();
       return buf;
@@ -522,9 +524,8 @@ stringx stringx::substr(int start, int length) const
     return stringx();
   if (length < 0 || length > total - start)
     length = total - start;
-  stringx part;
-  part.append(text + start, length);
-  return part;
+  // Found in the cache or copied once, as appending the part to an empty string would.
+  return stringx(text + start, length);
 }
 
 stringx stringx::slice(int start, int end) const

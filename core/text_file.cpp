@@ -99,29 +99,6 @@ bool text_file::at_eof() const
   return file_manager::instance->get_wrapper(handle)->at_end();
 }
 
-int text_file::peek_char() const
-{
-  if (pushback != -1)
-    return pushback;
-  return pos < count ? buffer[pos] : -1;
-}
-
-int text_file::read_char()
-{
-  if (pushback != -1)
-  {
-    int c = pushback;
-    pushback = -1;
-    return c;
-  }
-  if (pos >= count)
-    return -1;
-  int c = buffer[pos++];
-  if (pos >= count)
-    refill_buf();
-  return c;
-}
-
 // The last byte of the file is delivered like any other; -1 only once nothing is left.
 int text_file::nextchar()
 {
@@ -143,12 +120,28 @@ void text_file::refill_buf()
   count = got > 0 ? got : 0;
 }
 
+// Skips the spaces in the buffer a chunk at a time; a pushed-back character goes one by one.
+void text_file::skip_spaces()
+{
+  while (pushback != -1 && is_space(pushback))
+    read_char();
+  if (pushback != -1)
+    return;
+  while (pos < count)
+  {
+    while (pos < count && is_space(buffer[pos]))
+      ++pos;
+    if (pos < count)
+      return;
+    refill_buf();
+  }
+}
+
 void text_file::eat_whitespace()
 {
   for (;;)
   {
-    while (is_space(peek_char()))
-      read_char();
+    skip_spaces();
     if (peek_char() != '/')
       return;
     read_char();
@@ -284,13 +277,22 @@ void text_file::read_bare(char* buf, int max)
 {
   int stored = 0;
   bool reported = false;
-  while (peek_char() != -1 && !is_space(peek_char()))
-  {
-    int c = read_char();
+  const auto keep = [&](int c) {
     if (stored >= max)
       report_long_token(buf, stored, reported);
     else
       buf[stored++] = static_cast<char>(c);
+  };
+  if (pushback != -1 && !is_space(pushback))
+    keep(read_char());
+  // The rest straight from the buffer, refilled as each chunk is used up.
+  while (pushback == -1 && pos < count)
+  {
+    while (pos < count && !is_space(buffer[pos]))
+      keep(buffer[pos++]);
+    if (pos < count)
+      break;
+    refill_buf();
   }
   buf[stored] = 0;
 }

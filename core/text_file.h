@@ -24,8 +24,27 @@ public:
   bool at_eof() const;
 
   // Characters come back as 0..255; -1 means there is none left.
-  int peek_char() const;
-  int read_char();
+  int peek_char() const
+  {
+    if (pushback != -1)
+      return pushback;
+    return pos < count ? buffer[pos] : -1;
+  }
+  int read_char()
+  {
+    if (pushback != -1)
+    {
+      const int c = pushback;
+      pushback = -1;
+      return c;
+    }
+    if (pos >= count)
+      return -1;
+    const int c = buffer[pos++];
+    if (pos >= count)
+      refill_buf();
+    return c;
+  }
   int nextchar();
   void keypushback(int c);
   void refill_buf();
@@ -40,6 +59,7 @@ public:
 
 private:
   int read_sign();
+  void skip_spaces();
   void read_quoted(char* buf, int max);
   void read_bare(char* buf, int max);
   void report_long_token(char* buf, int stored, bool& reported) const;

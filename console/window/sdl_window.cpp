@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -85,8 +86,10 @@ struct window_state
   std::atomic<bool> open{false};
   settings how;
   SDL_Window* window = nullptr;
-  // The picture at the window's size, blitted to its surface (which may have any format).
+  // The picture at the window's size, blitted to its surface when that has another format.
   SDL_Surface* canvas = nullptr;
+  // The picture column each window column shows, kept between retraces.
+  std::vector<int> columns;
   bool fullscreen = false;
   std::array<bool, SDL_NUM_SCANCODES> keys{};
   std::array<controller_port, pad::port_count> ports{};
@@ -301,37 +304,90 @@ void read_events(std::uint32_t retrace)
   }
 }
 
-// The picture scaled to the largest 4:3 rectangle in the window, the rest black.
+Uint32 xrgb(const unsigned char* p)
+{
+  return (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
+}
+
+// One row of the picture scaled to the window's row: column x shows picture column column[x].
+// A row as wide as the picture's is copied column for column.
+void scale_row(const unsigned char* row, int width, const std::vector<int>& column, Uint32* out)
+{
+  const std::size_t w = column.size();
+  if (w == static_cast<std::size_t>(width)) {
+    for (std::size_t x = 0; x < w; ++x)
+      out[x] = xrgb(row + 3 * x);
+    return;
+  }
+  for (std::size_t x = 0; x < w; ++x)
+    out[x] = xrgb(row + column[x] * 3);
+}
+
+// The picture scaled to the rectangle `at` of the surface; the surface's rows that show the same
+// picture row are copies of the first.
+void scale_picture(const unsigned char* rgb, int width, int height, SDL_Surface* to, const SDL_Rect& at)
+{
+  std::vector<int>& column = state.columns;
+  column.resize(static_cast<std::size_t>(at.w));
+  for (int x = 0; x < at.w; ++x)
+    column[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long>(x) * width / at.w);
+  const auto row_of = [&](int y) {
+    auto* line = static_cast<unsigned char*>(to->pixels) + static_cast<std::size_t>(at.y + y) * to->pitch;
+    return reinterpret_cast<Uint32*>(line) + at.x;
+  };
+  long shown = -1;
+  for (int y = 0; y < at.h; ++y) {
+    const long source = static_cast<long>(y) * height / at.h;
+    if (source == shown)
+      std::memcpy(row_of(y), row_of(y - 1), static_cast<std::size_t>(at.w) * sizeof(Uint32));
+    else
+      scale_row(rgb + static_cast<std::size_t>(source) * width * 3, width, column, row_of(y));
+    shown = source;
+  }
+}
+
+// Black over the surface outside the picture's rectangle.
+void fill_borders(SDL_Surface* to, const SDL_Rect& at)
+{
+  const SDL_Rect borders[4] = {{0, 0, to->w, at.y},
+                               {0, at.y + at.h, to->w, to->h - at.y - at.h},
+                               {0, at.y, at.x, at.h},
+                               {at.x + at.w, at.y, to->w - at.x - at.w, at.h}};
+  SDL_FillRects(to, borders, 4, 0);
+}
+
+// The picture scaled to the largest 4:3 rectangle in the window, the rest black. A window
+// surface of the canvas's own format is drawn on directly, without the canvas and its blit.
 void draw(const unsigned char* rgb, int width, int height)
 {
   SDL_Surface* screen = SDL_GetWindowSurface(state.window);
   if (!screen)
     return;
-  if (!state.canvas || state.canvas->w != screen->w || state.canvas->h != screen->h) {
-    SDL_FreeSurface(state.canvas);
-    state.canvas = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (!state.canvas)
-      return;
-  }
-  const int cw = state.canvas->w, ch = state.canvas->h;
-  const int w = std::min(cw, ch * 4 / 3), h = std::min(ch, cw * 3 / 4);
-  const int x0 = (cw - w) / 2, y0 = (ch - h) / 2;
-  SDL_FillRect(state.canvas, nullptr, 0);
-  if (rgb && width > 0 && height > 0 && w > 0 && h > 0) {
-    std::vector<int> column(static_cast<std::size_t>(w));
-    for (int x = 0; x < w; ++x)
-      column[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long>(x) * width / w);
-    for (int y = 0; y < h; ++y) {
-      const unsigned char* row = rgb + static_cast<std::size_t>(static_cast<long>(y) * height / h) * width * 3;
-      auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(state.canvas->pixels) +
-                                            static_cast<std::size_t>(y0 + y) * state.canvas->pitch) + x0;
-      for (int x = 0; x < w; ++x) {
-        const unsigned char* p = row + column[static_cast<std::size_t>(x)] * 3;
-        out[x] = (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
-      }
+  SDL_Surface* target = screen;
+  if (screen->format->format != SDL_PIXELFORMAT_XRGB8888) {
+    if (!state.canvas || state.canvas->w != screen->w || state.canvas->h != screen->h) {
+      SDL_FreeSurface(state.canvas);
+      state.canvas = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (!state.canvas)
+        return;
     }
+    target = state.canvas;
   }
-  SDL_BlitSurface(state.canvas, nullptr, screen, nullptr);
+  const int cw = target->w, ch = target->h;
+  const int w = std::min(cw, ch * 4 / 3), h = std::min(ch, cw * 3 / 4);
+  const SDL_Rect picture{(cw - w) / 2, (ch - h) / 2, w, h};
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+    return;
+  if (rgb && width > 0 && height > 0 && w > 0 && h > 0) {
+    fill_borders(target, picture);
+    scale_picture(rgb, width, height, target, picture);
+  } else {
+    SDL_FillRect(target, nullptr, 0);
+  }
+  if (SDL_MUSTLOCK(target))
+    SDL_UnlockSurface(target);
+  if (target != screen)
+    SDL_BlitSurface(target, nullptr, screen, nullptr);
   SDL_UpdateWindowSurface(state.window);
 }
 

@@ -10,6 +10,7 @@
 #include "core/stringx.h"
 #include "core/error.h"
 
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -38,10 +39,13 @@ ett_manager::~ett_manager()
 
 std::string ett_manager::key_of(const stringx& name)
 {
-  filespec fspec(name);
-  stringx upper = fspec.name;
-  upper.to_upper();
-  return upper.c_str();
+  // The file name without directory or extension, upper-cased as stringx::to_upper does.
+  const path_split at = split_path(name);
+  std::string key(name.c_str() + at.name_start, static_cast<std::size_t>(at.ext_start - at.name_start));
+  for (char& c : key)
+    if (static_cast<unsigned char>(c) != 0xFF)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
 }
 
 const ett_node* ett_manager::find(const stringx& name) const

@@ -182,6 +182,46 @@ TEST_F(vi_test, shown_frames_are_written_every_kth_retrace_as_png_images)
   EXPECT_EQ(image.at(12, 10), (console::gx::color{0, 0, 0, 255}));
 }
 
+// The whole picture is converted several pixels at a time: every pair of chroma bytes, with
+// lumas from 0 to 255, must come out as that pair converts alone, across the row's last pairs.
+TEST_F(vi_test, a_dumped_frame_converts_each_pixel_pair_as_it_converts_alone)
+{
+  temp_dir out;
+  const int stride = console::vi::xfb_stride(640);
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(stride) * 448);
+  for (std::size_t pair = 0; pair < xfb.size() / 4; ++pair) {
+    unsigned char* p = &xfb[pair * 4];
+    p[0] = static_cast<unsigned char>(pair * 7);
+    p[1] = static_cast<unsigned char>(pair);
+    p[2] = static_cast<unsigned char>(255 - pair * 13);
+    p[3] = static_cast<unsigned char>(pair >> 8);
+  }
+  console::vi::set_frame_dump(out.path().string(), 1);
+  console::vi::set_next_frame_buffer(xfb.data());
+  console::vi::set_black(false);
+  console::vi::flush();
+  console::vi::wait_for_retrace();
+  console::vi::set_frame_dump("", 1);
+  texture_image image;
+  std::string error;
+  ASSERT_TRUE(read_png_image((out.path() / "frame_000001.png").string(), image, error)) << error;
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 448);
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < 448; ++y)
+    for (int x = 0; x < 640; ++x) {
+      unsigned char rgb[6];
+      const std::size_t at = static_cast<std::size_t>(y) * stride + 2 * static_cast<std::size_t>(x & ~1);
+      console::vi::get_pixel_pair(&xfb[at], rgb);
+      const unsigned char* want = rgb + 3 * (x & 1);
+      const console::gx::color c = image.at(x, y);
+      if ((c.r != want[0] || c.g != want[1] || c.b != want[2]) && wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(wrong, 0) << "the first wrong pixel is at " << first;
+}
+
 TEST_F(vi_test, a_frame_image_that_cannot_be_written_is_reported_once)
 {
   temp_dir out;

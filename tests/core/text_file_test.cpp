@@ -172,6 +172,35 @@ TEST_F(text_file_test, reads_across_buffer_blocks)
   EXPECT_TRUE(file.at_eof());
 }
 
+// Tokens and runs of spaces are taken from the buffer a block at a time: one that crosses into
+// the next block reads whole, wherever the block ends within it.
+TEST_F(text_file_test, tokens_and_spaces_that_cross_buffer_blocks_read_whole)
+{
+  for (int lead = text_file::buffer_size - 12; lead <= text_file::buffer_size + 1; ++lead)
+  {
+    text_file& file = open(std::string(static_cast<std::size_t>(lead), ' ') + "token \t\n\r  next");
+    char word[16];
+    file.read(word, 15);
+    EXPECT_STREQ(word, "token") << lead;
+    file.read(word, 15);
+    EXPECT_STREQ(word, "next") << lead;
+    file.eat_whitespace();
+    EXPECT_TRUE(file.at_eof()) << lead;
+  }
+}
+
+TEST_F(text_file_test, a_pushed_back_character_starts_the_token_or_is_skipped_as_a_space)
+{
+  text_file& file = open("b c");
+  char word[16];
+  file.keypushback('a');
+  file.read(word, 15);
+  EXPECT_STREQ(word, "ab");
+  file.keypushback(' ');
+  file.read(word, 15);
+  EXPECT_STREQ(word, "c");
+}
+
 TEST_F(text_file_test, push_back_comes_first)
 {
   text_file& file = open("b");
