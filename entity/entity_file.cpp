@@ -739,8 +739,11 @@ void entity::read_instance_items(chunk_file& f)
   {
     const filespec fspec(path);
     const stringx name = upper(fspec.name);
-    entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(
-                                        name, entity_id::make_unique_id(), po_identity_matrix, fspec.path, 0x81, nullptr)
+    // The maker finds a file by its name's own folder; the name alone would be searched for.
+    entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(fspec.path + name,
+                                                                             entity_id::make_unique_id(),
+                                                                             po_identity_matrix, fspec.path, 0x81,
+                                                                             nullptr)
                                   : nullptr;
     add_weapon(made, name, "item", f, false);
   }

@@ -58,8 +58,9 @@ entity* make_named_entity(const stringx& word)
   const filespec file(word);
   if (!g_entity_maker)
     return nullptr;
-  return g_entity_maker->create_entity_or_subclass(thrown_upper(file.name), entity_id::make_unique_id(), po_identity_matrix,
-                                                   file.path, carried_item_status, nullptr);
+  // The maker finds a file by its name's own folder; the name alone would be searched for.
+  return g_entity_maker->create_entity_or_subclass(file.path + thrown_upper(file.name), entity_id::make_unique_id(),
+                                                   po_identity_matrix, file.path, carried_item_status, nullptr);
 }
 } // namespace
 
@@ -339,10 +340,11 @@ void thrown_item::make_mirv_item(chunk_file& f, const stringx& word)
 
 void thrown_item::make_radio_detonator(chunk_file&, const stringx& word)
 {
-  radio_detonator_name = thrown_upper(word);
-  const stringx item_name = thrown_upper(filespec(radio_detonator_name).name);
-  entity* made = make_named_entity(radio_detonator_name);
-  const stringx prefix = name + " radio_detonator_name item: entity " + item_name;
+  // Kept as the detonator item's own name, which is its file's name without the folder: the
+  // owner's carried detonator is found by it.
+  radio_detonator_name = thrown_upper(filespec(word).name);
+  entity* made = make_named_entity(word);
+  const stringx prefix = name + " radio_detonator_name item: entity " + radio_detonator_name;
   if (!made || !made->is_an_item())
   {
     error(prefix + " is not an item");

@@ -26,17 +26,18 @@
 
 namespace
 {
-// Makes items by file name: "GUN..." hand-held guns, "KNIFE..." hand-held items,
-// "COIN..." plain items, anything else a plain entity; "MISSING..." nothing at all.
+// Makes items by file name, whatever its folder: "GUN..." hand-held guns, "KNIFE..." hand-held
+// items, "COIN..." plain items, anything else a plain entity; "MISSING..." nothing at all.
 class fake_maker : public entity_maker
 {
 public:
   entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po&, const stringx& dir,
                                     unsigned int, const std::vector<region_node*>*) override
   {
-    const std::string n = name.c_str();
-    asked.push_back(n);
+    // The maker finds the file by the name alone, folder and all: that is what is asked for.
+    asked.push_back(name.c_str());
     dirs.push_back(dir.c_str());
+    const std::string n = asked.back().substr(asked.back().rfind('\\') + 1);
     if (n.rfind("MISSING", 0) == 0)
       return nullptr;
     if (n.rfind("KNIFE", 0) == 0 || n.rfind("GUN", 0) == 0)
@@ -389,7 +390,7 @@ TEST_F(entity_file_test, scene_instance_sections)
   EXPECT_NE(e.physical_ifc(), nullptr);
   out = reports_of([&] { EXPECT_TRUE(e.parse_instance("entity", f)); });
   EXPECT_EQ(out, "");
-  EXPECT_EQ(maker.asked.back(), "GUN_A");
+  EXPECT_EQ(maker.asked.back(), "gun\\GUN_A") << "the name keeps its folder";
   EXPECT_EQ(maker.dirs.back(), "gun\\");
   EXPECT_EQ(e.get_num_items(), 1);
   EXPECT_EQ(world.get_guaranteed_active().size(), 1u);

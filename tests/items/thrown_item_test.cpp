@@ -314,6 +314,31 @@ TEST_F(thrown_item_test, a_mirv_chain_that_leads_back_to_a_file_being_read_is_re
   EXPECT_TRUE(contains(reports, "mirv: entity OURO is not an item")) << reports;
 }
 
+TEST_F(thrown_item_test, a_mirv_or_detonator_named_with_a_folder_comes_from_that_folder)
+{
+  // Plain entities of the same names where a bare name is found: another level's files.
+  write_entity("bomb", "NEWENT\nnode bomb\nentity\nchunkend\n");
+  write_entity("clicker", "NEWENT\nnode clicker\nentity\nchunkend\n");
+  const auto write_west = [this](const std::string& name, const std::string& sections) {
+    disc.write("levels\\west\\" + name + ".ent", "NEWENT\nnode " + name + "\nthrown\nchunkend\n");
+    disc.write("levels\\west\\" + name + ".enx", write_item_section({"THROWN", 1}) + sections);
+  };
+  write_west("bomb", "");
+  write_west("clicker", write_thrown_item_effects_section("radio_detonator\n"));
+  std::string reports;
+  const std::string sections = write_thrown_item_effects_section(
+      "mirv:\nitem levels\\west\\bomb\nchunkend\nradio_detonated\nradio_detonator_name levels\\west\\clicker\n");
+  thrown_item* t = make_thrown("launcher", sections, &reports);
+  ASSERT_NE(t, nullptr) << reports;
+  EXPECT_EQ(reports, "");
+  ASSERT_NE(t->mirv_item, nullptr);
+  EXPECT_EQ(str(t->mirv_item->name), "BOMB");
+  EXPECT_EQ(str(t->radio_detonator_name), "CLICKER") << "the detonator item's own name";
+  const auto* detonator = static_cast<const thrown_item*>(t->find_item_by_name(t->radio_detonator_name));
+  ASSERT_NE(detonator, nullptr) << "found by the name it is kept under";
+  EXPECT_TRUE(detonator->is_a_radio_detonator());
+}
+
 // --- Instancing and bookkeeping -----------------------------------------------------------------
 
 TEST_F(thrown_item_test, instances_share_pool_caches_and_visual_entity_but_own_mirv_and_trail)

@@ -9,6 +9,7 @@
 #include "entity/polytube.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
+#include "items/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
@@ -504,6 +505,22 @@ TEST_F(world_level, an_item_list_naming_a_plain_entity_leaves_nothing_of_it_list
   EXPECT_NE(reports.find("'levels\\gear' is not an item"), std::string::npos) << reports;
   EXPECT_EQ(holder->get_num_items(), 0);
   EXPECT_EQ(world->get_entity(stringx("INV_HOLDER0")), nullptr) << "the refused entity stays listed";
+}
+
+TEST_F(world_level, an_instance_item_named_with_a_folder_comes_from_that_folder)
+{
+  // A plain entity of the same name where the bare name is found: another level's file.
+  disc.write("bat.ent", "NEWENT\nnode decoy\nentity\nchunkend\n");
+  disc.write("levels\\armoury\\bat.ent", "NEWENT\nnode bat\nmelee\nchunkend\n");
+  disc.write("levels\\armoury\\bat.enx", "item:\nMELEE\nchunkend\n");
+  const std::string reports = load(std::string(header) + "entities:\n"
+                                   "entity HOLDER levels\\crate pos 0 1 0 "
+                                   "entity items levels\\armoury\\bat.ent chunkend chunkend chunkend\nchunkend\n");
+  EXPECT_EQ(reports.find("BAT"), std::string::npos) << reports;
+  entity* holder = find("HOLDER");
+  ASSERT_NE(holder, nullptr) << reports;
+  ASSERT_EQ(holder->get_num_items(), 1);
+  EXPECT_EQ(holder->get_item(0)->name, stringx("BAT"));
 }
 
 TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities)
