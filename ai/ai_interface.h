@@ -563,6 +563,15 @@ private:
   float target_priority = 1.0f;
 };
 
+// The brain's first goal of the class; null when it has none.
+template <class goal_class> const goal_class* first_goal_of(const ai_interface& brain)
+{
+  for (const auto& g : brain.get_goals())
+    if (const auto* goal = dynamic_cast<const goal_class*>(g.get()))
+      return goal;
+  return nullptr;
+}
+
 // Gives an entity taken from the entity maker back: one of no pool is destroyed, one of a
 // pool released to it unless the pool marks it free already.
 void give_back_entity(entity* e);

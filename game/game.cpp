@@ -1210,12 +1210,7 @@ void game::choose_hero()
 const tarnokX_ai_goal* game::level_hero_goal() const
 {
   const entity* hero = world ? world->get_hero_ptr(0) : nullptr;
-  if (!hero || !hero->ai_ifc())
-    return nullptr;
-  for (const auto& g : hero->ai_ifc()->get_goals())
-    if (const auto* goal = dynamic_cast<const tarnokX_ai_goal*>(g.get()))
-      return goal;
-  return nullptr;
+  return hero && hero->ai_ifc() ? first_goal_of<tarnokX_ai_goal>(*hero->ai_ifc()) : nullptr;
 }
 
 bool game::in_grimbo_mode()

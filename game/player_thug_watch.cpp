@@ -22,12 +22,7 @@ constexpr int thug_arm_slots[2] = {player_zelborethug_ai_goal::left_aim_slot,
 const player_zelborethug_ai_goal* thug_goal_of_hero(const world_dynamics_system& world)
 {
   const entity* hero = world.get_hero_ptr(0);
-  if (!hero || !hero->ai_ifc())
-    return nullptr;
-  for (const auto& g : hero->ai_ifc()->get_goals())
-    if (const auto* thug = dynamic_cast<const player_zelborethug_ai_goal*>(g.get()))
-      return thug;
-  return nullptr;
+  return hero && hero->ai_ifc() ? first_goal_of<player_zelborethug_ai_goal>(*hero->ai_ifc()) : nullptr;
 }
 
 // In the order his controls use them.

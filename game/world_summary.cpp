@@ -299,14 +299,6 @@ void add_web_lines(fnv1a& hash, const ai_locomotion_tarnok& l)
         hash.add(p);
 }
 
-const tarnokX_ai_goal* hero_goal_of(const ai_interface& brain)
-{
-  for (const auto& g : brain.get_goals())
-    if (const auto* goal = dynamic_cast<const tarnokX_ai_goal*>(g.get()))
-      return goal;
-  return nullptr;
-}
-
 // The enemy the goal holds a lock on, by name; "-" for none.
 std::string lock_target_of(const tarnokX_ai_goal& goal, const ai_interface& brain)
 {
@@ -332,7 +324,7 @@ void add_villain(fnv1a& hash, world_summary& summary, const tarnokX_ai_goal& goa
 
 void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brain)
 {
-  const tarnokX_ai_goal* goal = hero_goal_of(brain);
+  const tarnokX_ai_goal* goal = first_goal_of<tarnokX_ai_goal>(brain);
   if (!goal)
     return;
   summary.hero_webbing = goal->webbing;
@@ -652,7 +644,7 @@ namespace {
 const tarnokX_ai_goal* first_hero_goal(const world_dynamics_system& world)
 {
   const entity* hero = world.get_hero_ptr(0);
-  return hero && hero->ai_ifc() ? hero_goal_of(*hero->ai_ifc()) : nullptr;
+  return hero && hero->ai_ifc() ? first_goal_of<tarnokX_ai_goal>(*hero->ai_ifc()) : nullptr;
 }
 
 }

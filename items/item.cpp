@@ -175,9 +175,10 @@ void item::read_linked_items(chunk_file& f)
   {
     const filespec file(word);
     const stringx linked_name = item_upper(file.name);
+    // The maker finds a file by its name's own folder; the name alone would be searched for.
     entity* made = g_entity_maker ? g_entity_maker->create_entity_or_subclass(
-                                        linked_name, entity_id::make_unique_id(), po_identity_matrix, file.path,
-                                        linked_item_status, nullptr)
+                                        file.path + linked_name, entity_id::make_unique_id(), po_identity_matrix,
+                                        file.path, linked_item_status, nullptr)
                                   : nullptr;
     if (!made || !made->is_an_item())
     {

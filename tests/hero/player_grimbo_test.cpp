@@ -110,6 +110,20 @@ protected:
       held()[goal->buttons[b].control] = 0.0f;
   }
   int ctl(int b) const { return goal->buttons[b].control; }
+  // A thug of 100 hit points at the point, on the side grimbo's brain fights, and his run
+  // started into it with the speed attack's button.
+  collision_body* speed_attack_into_thug(const vector3d& at)
+  {
+    collision_body* thug = character("THUG", at);
+    thug->ai_ifc()->team = evil_side;
+    brain->enemy_mask = evil_side;
+    damage_interface* points = thug->create_damage_ifc();
+    points->set_max_hit_points(100);
+    points->set_hit_points(100);
+    hero->run_input = true;
+    frame({}, {button::web});
+    return thug;
+  }
   void until_idle()
   {
     for (int i = 0; i < 30 && villain->has_actions(); ++i)
@@ -269,14 +283,7 @@ TEST_F(player_grimbo, pumpkins_are_paid_when_they_leave_the_hand_within_their_li
 
 TEST_F(player_grimbo, the_speed_attack_burns_each_enemy_once_and_stops_when_the_energy_runs_low)
 {
-  collision_body* thug = character("THUG", {20.0f, 1.0f, 1.0f});
-  thug->ai_ifc()->team = evil_side;
-  brain->enemy_mask = evil_side;
-  damage_interface* points = thug->create_damage_ifc();
-  points->set_max_hit_points(100);
-  points->set_hit_points(100);
-  hero->run_input = true;
-  frame({}, {button::web});
+  collision_body* thug = speed_attack_into_thug({20.0f, 1.0f, 1.0f});
   ASSERT_TRUE(villain->speed_attack_active);
   EXPECT_NEAR(villain->webbing, 100.0f - 5.0f - 10.0f * dt, 1e-3f) << "half the cost to start, then per second";
   EXPECT_EQ(thug->damage_ifc()->get_hit_points().current, 80);
@@ -373,14 +380,7 @@ TEST_F(player_grimbo, the_runs_hero_watch_prints_his_energy_drones_and_burns_and
   villain->launched_drones().front()->damage_ifc()->set_hit_points(0);
   EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"grimbo drones in flight 1 -> 0"}) << "a dead drone is not in flight";
 
-  collision_body* thug = character("THUG", {20.0f, 1.0f, 1.0f});
-  thug->ai_ifc()->team = evil_side;
-  brain->enemy_mask = evil_side;
-  damage_interface* points = thug->create_damage_ifc();
-  points->set_max_hit_points(100);
-  points->set_hit_points(100);
-  hero->run_input = true;
-  frame({}, {button::web});
+  speed_attack_into_thug({20.0f, 1.0f, 1.0f});
   std::vector<std::string> lines = watch.poll(*world);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "grimbo's speed attack burns THUG");

@@ -175,14 +175,19 @@ TEST_F(item_files, copies_of_one_file_take_its_values_and_their_own_counts)
 TEST_F(linked_items, are_made_marked_and_carried_by_their_item)
 {
   write_item("key", {"INVENTORY"});
+  // A look-alike where the name alone is found: the link names its own folder.
   write_item("coin", {"INSTANT", 2});
-  write_item("chest", {"INVENTORY"}, write_linked_items_section({"key", "somewhere\\coin"}));
+  disc.write("levels\\vault\\coin.ent", write_item_ent("coin"));
+  disc.write("levels\\vault\\coin.enx", write_item_enx({"INVENTORY", 5}));
+  write_item("chest", {"INVENTORY"}, write_linked_items_section({"key", "levels\\vault\\coin"}));
   EXPECT_EQ(load("entity CHEST items\\chest pos 0 1 0 chunkend\n"), "");
   const item* chest = named_item("CHEST");
   ASSERT_NE(chest, nullptr);
   ASSERT_EQ(chest->get_num_items(), 2);
   EXPECT_EQ(chest->get_item(0)->name, stringx("KEY"));
   EXPECT_EQ(chest->get_item(1)->name, stringx("COIN"));
+  EXPECT_EQ(chest->get_item(1)->usage_type, item::INVENTORY) << "made from the folder the link names";
+  EXPECT_EQ(chest->get_item(1)->get_count(), 5);
   for (int i = 0; i < 2; ++i)
     EXPECT_TRUE(chest->get_item(static_cast<unsigned>(i))->is_linked_item()) << i;
   EXPECT_FALSE(chest->is_linked_item());
