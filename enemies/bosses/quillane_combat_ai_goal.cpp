@@ -390,12 +390,13 @@ void quillane_combat_ai_goal::update_vexla_movement()
     ai_event_line("quillane %s perches", get_my_entity()->get_name().c_str());
     moving = false;
   }
-  else if (perched && target.has_los_to_target(false, quillane_sight) && qc_distance_to(target) <= 8.0f)
+  // Without a cover point a close hero leaves the boss on its perch: it would leap at the
+  // origin and land again every other frame.
+  else if (vector3d cover = qc_origin_point; perched && target.has_los_to_target(false, quillane_sight) &&
+                                             qc_distance_to(target) <= 8.0f && owner->find_cover_pt(at, cover))
   {
-    vector3d point = qc_origin_point;
-    owner->find_cover_pt(at, point);
     qc_start_hook("quillane_jump_start(entity)", get_my_entity());
-    owner->goto_position(point, quillane_goto_radius, true, true, false);
+    owner->goto_position(cover, quillane_goto_radius, true, true, false);
     vexla_mode_timer = 0.5f * vexla_mode_time + 0.5f * vexla_mode_variance * enemy_random::signed_unit();
     moving = true;
     perched = false;

@@ -190,6 +190,28 @@ TEST_F(quillane_combat, a_perch_makes_the_boss_invulnerable_until_its_laser_fire
   goal->going_out_of_service();
 }
 
+TEST_F(quillane_combat, a_close_hero_moves_a_perched_boss_only_to_a_cover_point_found)
+{
+  goal->going_into_service();
+  goal->mode = quillane_combat_ai_goal::vexla_mode;
+  goal->target.target = the_hero;
+  goal->perched = true;
+  goal->perch_timer = 5.0f;
+  entity_set_abs_po(boss, po(vector3d(0.0f, 0.0f, 1.0f), vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f)));
+  entity_set_abs_position(the_hero, {0.0f, 1.0f, 4.0f});
+  ASSERT_TRUE(goal->target.has_los_to_target(true, 0x21)) << "close and in sight";
+  recorded().clear();
+  for (int i = 0; i < 4; ++i)
+    goal->update_movement(frame);
+  EXPECT_TRUE(goal->perched) << "the room has no path graph, so no cover: it stays";
+  EXPECT_FALSE(goal->moving);
+  EXPECT_TRUE(recorded().empty()) << "no leap at the origin and back";
+  goal->perch_timer = 0.0f;
+  goal->update_movement(frame);
+  EXPECT_FALSE(goal->perched) << "its perch time still runs out";
+  goal->going_out_of_service();
+}
+
 TEST_F(quillane_combat, without_its_aimer_the_laser_neither_aims_nor_fires)
 {
   gun* laser_gun = give_laser();
