@@ -305,8 +305,9 @@ void quillane_grab_attack_ai_action::seize(entity& me, entity& victim)
   ai_interface* brain = victim.ai_ifc();
   brain->push_disable();
   holding = true;
-  ai_event_line("quillane %s seizes %s to %s it", me.get_name().c_str(), victim.get_name().c_str(),
-                variant != throw_variant ? "sting" : "throw");
+  ai_event_line("quillane %s seizes %s to %s it, its brain disabled %d", me.get_name().c_str(),
+                victim.get_name().c_str(), variant != throw_variant ? "sting" : "throw",
+                static_cast<int>(brain->get_disable_count()));
   if (ai)
     qa_face_at_once(*ai, victim.get_abs_position());
   qa_face_at_once(*brain, me.get_abs_position());
@@ -337,7 +338,8 @@ void quillane_grab_attack_ai_action::let_go()
   if (ai_interface* brain = victim ? victim->ai_ifc() : nullptr)
   {
     brain->pop_disable();
-    ai_event_line("quillane grab lets %s go", victim->get_name().c_str());
+    ai_event_line("quillane grab lets %s go, its brain disabled %d", victim->get_name().c_str(),
+                  static_cast<int>(brain->get_disable_count()));
   }
 }
 
