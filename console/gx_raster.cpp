@@ -24,6 +24,14 @@ struct clip_vertex
   float v[max_floats];
 };
 
+// Where a vertex lies on screen: x, y, depth and 1/w.
+struct screen_point
+{
+  float x, y;
+  double z;
+  float q;
+};
+
 // A vertex of the primitive being assembled. While pixel drawing is off only its clip
 // position is found at once: the rest waits, its attributes in saved_inputs[saved], for a
 // triangle that may reach the kept pixels.
@@ -32,6 +40,9 @@ struct assembled_vertex
   clip_vertex c;
   float eye[3];
   int saved = -1;
+  // The clip planes it lies outside of, a bit each; inside them all, its point on screen.
+  unsigned outcode = 0;
+  screen_point point{};
 };
 
 // What a primitive needs of the state, fixed when it begins.
@@ -238,11 +249,8 @@ stage_sampler plan_sampler(const sampler& sp, float lod, int coord)
 
 // ---- Triangles
 
-struct screen_vertex
+struct screen_vertex : screen_point
 {
-  float x, y;
-  double z;
-  float q;
   float a[max_attributes];
 };
 
@@ -605,9 +613,18 @@ float plane_distance(const clip_vertex& c, int p)
 
 constexpr int clip_planes = 6;
 
+unsigned outcode_of(const clip_vertex& c)
+{
+  unsigned code = 0;
+  for (int p = 0; p < clip_planes; ++p)
+    if (plane_distance(c, p) < 0.0f)
+      code |= 1u << p;
+  return code;
+}
+
 // Written in place: a vertex returned and copied would be read back wide just after its
 // parts were stored one by one, which stalls.
-void screen_position(const clip_vertex& c, screen_vertex& s)
+void screen_position(const clip_vertex& c, screen_point& s)
 {
   const float* vp = current.viewport;
   const float w = c.v[3];
@@ -689,7 +706,7 @@ void draw_unclipped(assembled_vertex& va, assembled_vertex& vb, assembled_vertex
   assembled_vertex* corners[3] = {&va, &vb, &vc};
   screen_vertex sv[3];
   for (int i = 0; i < 3; ++i)
-    screen_position(corners[i]->c, sv[i]);
+    static_cast<screen_point&>(sv[i]) = corners[i]->point;
   placed_triangle t;
   if (!place_triangle(&sv[0], &sv[1], &sv[2], t))
     return;
@@ -707,15 +724,8 @@ void clip_and_draw(assembled_vertex& va, assembled_vertex& vb, assembled_vertex&
   const clip_vertex* tri[3] = {&va.c, &vb.c, &vc.c};
   if (setup.cull_to_fill && misses_fill(tri))
     return;
-  unsigned outside_all = ~0u, outside_any = 0;
-  for (const clip_vertex* v : tri) {
-    unsigned code = 0;
-    for (int p = 0; p < clip_planes; ++p)
-      if (plane_distance(*v, p) < 0.0f)
-        code |= 1u << p;
-    outside_all &= code;
-    outside_any |= code;
-  }
+  const unsigned outside_all = va.outcode & vb.outcode & vc.outcode;
+  const unsigned outside_any = va.outcode | vb.outcode | vc.outcode;
   if (outside_all)
     return;
   if (!outside_any) {
@@ -765,6 +775,10 @@ void emit_vertex()
   assembled_vertex v;
   const vertex_input& in = arrived_vertex();
   project_vertex(in, v.c.v, v.eye);
+  // Found once a vertex: strips and fans share it between triangles.
+  v.outcode = outcode_of(v.c);
+  if (!v.outcode)
+    screen_position(v.c, v.point);
   if (setup.cull_to_fill) {
     v.saved = free_saved_slot();
     saved_inputs[v.saved] = in;
