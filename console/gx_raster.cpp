@@ -24,6 +24,14 @@ struct clip_vertex
   float v[max_floats];
 };
 
+// Where a vertex lies on screen: x, y, depth and 1/w.
+struct screen_point
+{
+  float x, y;
+  double z;
+  float q;
+};
+
 // A vertex of the primitive being assembled. While pixel drawing is off only its clip
 // position is found at once: the rest waits, its attributes in saved_inputs[saved], for a
 // triangle that may reach the kept pixels.
@@ -32,6 +40,9 @@ struct assembled_vertex
   clip_vertex c;
   float eye[3];
   int saved = -1;
+  // The clip planes it lies outside of, a bit each; inside them all, its point on screen.
+  unsigned outcode = 0;
+  screen_point point{};
 };
 
 // What a primitive needs of the state, fixed when it begins.
@@ -238,11 +249,8 @@ stage_sampler plan_sampler(const sampler& sp, float lod, int coord)
 
 // ---- Triangles
 
-struct screen_vertex
+struct screen_vertex : screen_point
 {
-  float x, y;
-  double z;
-  float q;
   float a[max_attributes];
 };
 
@@ -401,30 +409,71 @@ void fill_rows(const triangle_job& t)
   }
 }
 
-// flat: the colours when they are the same at every corner, else null.
-void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, const float* flat)
+// A triangle on the pixel grid, wound so that its area is positive, and the pixels its
+// bounds reach: px0 to px1 within the scissor, fx0 to fx1 and fy0 to fy1 of those filled.
+struct placed_triangle
 {
+  const screen_vertex* v[3];
   std::int64_t X[3], Y[3];
-  const screen_vertex* v[3] = {v0, v1, v2};
-  for (const screen_vertex* p : v)
+  int px0, px1, fx0, fx1, fy0, fy1;
+};
+
+// False when the triangle fills no pixel: a corner not finite, no area, culled, or beyond
+// the scissor or the pixels it may fill. Reads the corners' positions alone.
+bool place_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, placed_triangle& t)
+{
+  t.v[0] = v0;
+  t.v[1] = v1;
+  t.v[2] = v2;
+  for (const screen_vertex* p : t.v)
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->q))
-      return;
+      return false;
+  std::int64_t* X = t.X;
+  std::int64_t* Y = t.Y;
   for (int i = 0; i < 3; ++i) {
-    X[i] = snap(v[i]->x);
-    Y[i] = snap(v[i]->y);
+    X[i] = snap(t.v[i]->x);
+    Y[i] = snap(t.v[i]->y);
   }
-  std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0)
-    return;
+    return false;
   const cull mode = current.cull_mode;
   if (mode == cull::all || (mode == cull::back && area < 0) || (mode == cull::front && area > 0))
-    return;
+    return false;
   if (area < 0) {
-    std::swap(v[1], v[2]);
+    std::swap(t.v[1], t.v[2]);
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
   }
+  const std::int64_t min_x = std::min({X[0], X[1], X[2]}), max_x = std::max({X[0], X[1], X[2]});
+  const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
+  // Pixels whose centres lie within the bounds, cut to the scissor.
+  const auto first = [](std::int64_t lo, int limit) {
+    return static_cast<int>(std::max<std::int64_t>(-floor_div(subpixel / 2 - lo, subpixel), limit));
+  };
+  const auto last = [](std::int64_t hi, int limit) {
+    return static_cast<int>(std::min<std::int64_t>(floor_div(hi - subpixel / 2, subpixel), limit - 1));
+  };
+  t.px0 = first(min_x, setup.clip[0]);
+  t.px1 = last(max_x, setup.clip[2]);
+  const int py0 = first(min_y, setup.clip[1]), py1 = last(max_y, setup.clip[3]);
+  if (t.px0 > t.px1 || py0 > py1)
+    return false;
+  // The rows and columns that are filled; the spans keep their own start, so the pixels
+  // filled come out as they do in a frame filled whole.
+  t.fx0 = std::max(t.px0, setup.fill[0]);
+  t.fx1 = std::min(t.px1, setup.fill[2] - 1);
+  t.fy0 = std::max(py0, setup.fill[1]);
+  t.fy1 = std::min(py1, setup.fill[3] - 1);
+  return t.fx0 <= t.fx1 && t.fy0 <= t.fy1;
+}
 
+// flat: the colours when they are the same at every corner, else null.
+void draw_triangle(const placed_triangle& t, const float* flat)
+{
+  const screen_vertex* const* v = t.v;
+  const std::int64_t* X = t.X;
+  const std::int64_t* Y = t.Y;
   // Edge i runs from vertex i to vertex i + 1; inside is where every edge function is
   // not negative, pixels on a top or left edge counting as inside.
   std::int64_t edge_dx[3], edge_dy[3], edge_bias[3];
@@ -435,26 +484,6 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     const bool top_left = edge_dy[i] < 0 || (edge_dy[i] == 0 && edge_dx[i] > 0);
     edge_bias[i] = top_left ? 0 : 1;
   }
-
-  const std::int64_t min_x = std::min({X[0], X[1], X[2]}), max_x = std::max({X[0], X[1], X[2]});
-  const std::int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
-  // Pixels whose centres lie within the bounds, cut to the scissor.
-  const auto first = [](std::int64_t lo, int limit) {
-    return static_cast<int>(std::max<std::int64_t>(-floor_div(subpixel / 2 - lo, subpixel), limit));
-  };
-  const auto last = [](std::int64_t hi, int limit) {
-    return static_cast<int>(std::min<std::int64_t>(floor_div(hi - subpixel / 2, subpixel), limit - 1));
-  };
-  const int px0 = first(min_x, setup.clip[0]), px1 = last(max_x, setup.clip[2]);
-  const int py0 = first(min_y, setup.clip[1]), py1 = last(max_y, setup.clip[3]);
-  if (px0 > px1 || py0 > py1)
-    return;
-  // The rows and columns that are filled; the spans keep their own start, so the pixels
-  // filled come out as they do in a frame filled whole.
-  const int fx0 = std::max(px0, setup.fill[0]), fx1 = std::min(px1, setup.fill[2] - 1);
-  const int fy0 = std::max(py0, setup.fill[1]), fy1 = std::min(py1, setup.fill[3] - 1);
-  if (fx0 > fx1 || fy0 > fy1)
-    return;
 
   // Attribute planes over the snapped positions.
   const double x0 = static_cast<double>(X[0]) / subpixel, y0 = static_cast<double>(Y[0]) / subpixel;
@@ -526,12 +555,12 @@ void draw_triangle(const screen_vertex* v0, const screen_vertex* v1, const scree
     job.edge_dy[i] = edge_dy[i];
     job.edge_bias[i] = edge_bias[i];
   }
-  job.px0 = px0;
-  job.px1 = px1;
-  job.py0 = fy0;
-  job.py1 = fy1;
-  job.fill_x0 = fx0;
-  job.fill_x1 = fx1;
+  job.px0 = t.px0;
+  job.px1 = t.px1;
+  job.py0 = t.fy0;
+  job.py1 = t.fy1;
+  job.fill_x0 = t.fx0;
+  job.fill_x1 = t.fx1;
   job.x0 = x0;
   job.y0 = y0;
   job.z0 = v[0]->z;
@@ -584,9 +613,18 @@ float plane_distance(const clip_vertex& c, int p)
 
 constexpr int clip_planes = 6;
 
+unsigned outcode_of(const clip_vertex& c)
+{
+  unsigned code = 0;
+  for (int p = 0; p < clip_planes; ++p)
+    if (plane_distance(c, p) < 0.0f)
+      code |= 1u << p;
+  return code;
+}
+
 // Written in place: a vertex returned and copied would be read back wide just after its
 // parts were stored one by one, which stalls.
-void to_screen(const clip_vertex& c, screen_vertex& s)
+void screen_position(const clip_vertex& c, screen_point& s)
 {
   const float* vp = current.viewport;
   const float w = c.v[3];
@@ -596,22 +634,40 @@ void to_screen(const clip_vertex& c, screen_vertex& s)
   const double zn = static_cast<double>(c.v[2]) * q;
   s.z = (static_cast<double>(vp[5]) + zn * static_cast<double>(vp[5] - vp[4])) * max_depth;
   s.q = q;
+}
+
+// The attributes of a vertex whose position is on screen, divided by w in perspective.
+void screen_attributes(const clip_vertex& c, screen_vertex& s)
+{
   const int n = setup.floats - 4;
   for (int k = 0; k < n; ++k)
-    s.a[k] = setup.perspective ? c.v[4 + k] * q : c.v[4 + k];
+    s.a[k] = setup.perspective ? c.v[4 + k] * s.q : c.v[4 + k];
+}
+
+// Whether the colours of the count vertices are the same at every one.
+bool flat_colours(const clip_vertex* const* poly, int count)
+{
+  bool flat = true;
+  for (int i = 1; i < count && flat; ++i)
+    for (int k = 4; k < 4 + 4 * setup.channel_count && flat; ++k)
+      flat = poly[i]->v[k] == poly[0]->v[k];
+  return flat;
 }
 
 void draw_polygon(const clip_vertex* poly, int count)
 {
   screen_vertex sv[max_clip_vertices];
-  for (int i = 0; i < count; ++i)
-    to_screen(poly[i], sv[i]);
-  bool flat = true;
-  for (int i = 1; i < count && flat; ++i)
-    for (int k = 4; k < 4 + 4 * setup.channel_count && flat; ++k)
-      flat = poly[i].v[k] == poly[0].v[k];
+  const clip_vertex* corners[max_clip_vertices];
+  for (int i = 0; i < count; ++i) {
+    screen_position(poly[i], sv[i]);
+    screen_attributes(poly[i], sv[i]);
+    corners[i] = &poly[i];
+  }
+  const float* flat = flat_colours(corners, count) ? poly[0].v + 4 : nullptr;
+  placed_triangle t;
   for (int i = 1; i + 1 < count; ++i)
-    draw_triangle(&sv[0], &sv[i], &sv[i + 1], flat ? poly[0].v + 4 : nullptr);
+    if (place_triangle(&sv[0], &sv[i], &sv[i + 1], t))
+      draw_triangle(t, flat);
 }
 
 // Whether the whole triangle lies beyond one edge of the pixels it may fill.
@@ -643,22 +699,39 @@ int free_saved_slot()
       return slot;
 }
 
+// A triangle inside every clip plane is placed from its corners as they are: back faces and
+// triangles that reach no pixel go before their vertices are lit or copied.
+void draw_unclipped(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
+{
+  assembled_vertex* corners[3] = {&va, &vb, &vc};
+  screen_vertex sv[3];
+  for (int i = 0; i < 3; ++i)
+    static_cast<screen_point&>(sv[i]) = corners[i]->point;
+  placed_triangle t;
+  if (!place_triangle(&sv[0], &sv[1], &sv[2], t))
+    return;
+  const clip_vertex* tri[3];
+  for (int i = 0; i < 3; ++i) {
+    finish(*corners[i]);
+    screen_attributes(corners[i]->c, sv[i]);
+    tri[i] = &corners[i]->c;
+  }
+  draw_triangle(t, flat_colours(tri, 3) ? va.c.v + 4 : nullptr);
+}
+
 void clip_and_draw(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
 {
   const clip_vertex* tri[3] = {&va.c, &vb.c, &vc.c};
   if (setup.cull_to_fill && misses_fill(tri))
     return;
-  unsigned outside_all = ~0u, outside_any = 0;
-  for (const clip_vertex* v : tri) {
-    unsigned code = 0;
-    for (int p = 0; p < clip_planes; ++p)
-      if (plane_distance(*v, p) < 0.0f)
-        code |= 1u << p;
-    outside_all &= code;
-    outside_any |= code;
-  }
+  const unsigned outside_all = va.outcode & vb.outcode & vc.outcode;
+  const unsigned outside_any = va.outcode | vb.outcode | vc.outcode;
   if (outside_all)
     return;
+  if (!outside_any) {
+    draw_unclipped(va, vb, vc);
+    return;
+  }
   finish(va);
   finish(vb);
   finish(vc);
@@ -702,6 +775,10 @@ void emit_vertex()
   assembled_vertex v;
   const vertex_input& in = arrived_vertex();
   project_vertex(in, v.c.v, v.eye);
+  // Found once a vertex: strips and fans share it between triangles.
+  v.outcode = outcode_of(v.c);
+  if (!v.outcode)
+    screen_position(v.c, v.point);
   if (setup.cull_to_fill) {
     v.saved = free_saved_slot();
     saved_inputs[v.saved] = in;
