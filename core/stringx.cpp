@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 string_buf stringx::strings[stringx::buffer_count];
@@ -23,11 +24,12 @@ int32_t stringx::free_medium_buffers_end;
 int32_t stringx::free_long_buffers_end;
 string_buf* stringx::buf_cache[stringx::cache_buckets * stringx::cache_slots];
 int32_t stringx::buf_cache_lru[stringx::cache_buckets];
+alignas(32) int16_t stringx::buf_cache_length[stringx::cache_buckets * stringx::cache_slots];
 bool stringx::stringx_initialized;
 bool stringx::reporting;
 
 alignas(8) static char no_buffer_chars[8];
-string_buf stringx::no_buffer = {no_buffer_chars, 1, 0, 1, 1};
+string_buf stringx::no_buffer = {no_buffer_chars, 1, 0, 1, 1, -1};
 
 namespace
 {
@@ -160,9 +162,11 @@ void stringx::init()
     buf.ref_count = 0;
     buf.char_length = 0;
     buf.blocks_used = 1;
+    buf.cache_slot = -1;
     std::memset(buf.chars, 0, buf.block_capacity * 8);
   }
   std::fill(std::begin(buf_cache), std::end(buf_cache), nullptr);
+  std::fill(std::begin(buf_cache_length), std::end(buf_cache_length), int16_t{-1});
   for (int b = 0; b < cache_buckets; ++b)
     buf_cache_lru[b] = b * cache_slots;
   stringx_initialized = true;
@@ -237,17 +241,30 @@ string_buf* stringx::find_empty_buffer(int length, const char* text_in)
   return nullptr;
 }
 
+namespace
+{
+// Bit s set where slot s of the bucket records `length`.
+unsigned int slots_of_length(const int16_t* lengths, int length)
+{
+  const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(length));
+  const __m128i low = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lengths)), wanted);
+  const __m128i high = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lengths + 8)), wanted);
+  return static_cast<unsigned int>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+} // namespace
+
 string_buf* stringx::find_cached_string(const char* text_in, int length)
 {
   if (text_in == nullptr)
     return nullptr;
   if (length < 0)
     length = static_cast<int>(std::strlen(text_in));
-  string_buf** slot = buf_cache + bucket_of(text_in, length) * cache_slots;
-  for (int s = 0; s < cache_slots; ++s)
+  static_assert(cache_slots == 16, "a bucket's lengths are compared in two 8-lane steps");
+  const int first = bucket_of(text_in, length) * cache_slots;
+  for (unsigned int match = slots_of_length(buf_cache_length + first, length); match != 0; match &= match - 1)
   {
-    string_buf* buf = slot[s];
-    // The length first: it turns most slots away; then the last character, before the rest.
+    string_buf* buf = buf_cache[first + std::countr_zero(match)];
+    // The recorded length may be stale: the buffer is checked whole, its last character first.
     if (buf != nullptr && buf->char_length == length && buf->ref_count > 0 &&
         (length == 0 ||
          (buf->chars[length - 1] == text_in[length - 1] && std::memcmp(buf->chars, text_in, length) == 0)))
@@ -259,16 +276,29 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
   return nullptr;
 }
 
+void stringx::retag_cached(const string_buf* buf)
+{
+  const int32_t slot = buf->cache_slot;
+  if (slot >= 0 && buf_cache[slot] == buf)
+    buf_cache_length[slot] = static_cast<int16_t>(buf->char_length);
+}
+
 void stringx::add_buf_to_cache(string_buf* buf)
 {
   if (!is_buffer_mine(buf))
     return;
   const int bucket = bucket_of(buf->chars, buf->char_length);
   string_buf** first = buf_cache + bucket * cache_slots;
-  if (std::find(first, first + cache_slots, buf) != first + cache_slots)
+  string_buf** held = std::find(first, first + cache_slots, buf);
+  if (held != first + cache_slots)
+  {
+    buf_cache_length[held - buf_cache] = static_cast<int16_t>(buf->char_length);
     return;
+  }
   int32_t& cursor = buf_cache_lru[bucket];
   buf_cache[cursor] = buf;
+  buf_cache_length[cursor] = static_cast<int16_t>(buf->char_length);
+  buf->cache_slot = cursor;
   cursor = cursor + 1 == (bucket + 1) * cache_slots ? bucket * cache_slots : cursor + 1;
 }
 
@@ -317,6 +347,8 @@ bool stringx::is_private() const
 
 void stringx::aggressively_cache_buffer(bool was_empty)
 {
+  // Appended in place: where the cache holds this buffer, it holds it at its old length.
+  retag_cached(buffer);
   string_buf* hit = find_cached_string(text, buffer->char_length);
   if (hit == buffer)
     buffer->dec_ref();

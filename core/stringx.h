@@ -11,6 +11,8 @@ struct string_buf
   int32_t char_length;
   int32_t blocks_used;
   int32_t block_capacity;
+  // The cache slot it was last put in; the slot may since hold another buffer.
+  int32_t cache_slot;
 
   // 8-byte blocks covered by the characters and their terminator.
   static int blocks_needed(int length) { return (length + 8) / 8; }
@@ -102,6 +104,9 @@ private:
   static int32_t free_long_buffers_end;
   static string_buf* buf_cache[cache_buckets * cache_slots];
   static int32_t buf_cache_lru[cache_buckets];
+  // Each slot's length when its buffer was cached (or last seen there), -1 for an empty slot:
+  // a lookup reads the buffers of matching slots only.
+  alignas(32) static int16_t buf_cache_length[cache_buckets * cache_slots];
   static bool stringx_initialized;
   // Held by a string that could get no buffer: the empty text, never written.
   static string_buf no_buffer;
@@ -113,6 +118,8 @@ private:
   static string_buf* find_empty_buffer(int length, const char* text_in);
   static string_buf* find_cached_string(const char* text_in, int length);
   static void add_buf_to_cache(string_buf* buf);
+  // Brings the length recorded in the buffer's last cache slot up to date.
+  static void retag_cached(const string_buf* buf);
   static bool is_buffer_mine(const string_buf* buf);
   static int checked_length(const char*& text_in, int length);
   static void release_buffer(string_buf* buf);

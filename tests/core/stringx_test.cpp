@@ -174,6 +174,27 @@ TEST(stringx_sharing, append_shares_a_live_buffer_with_the_same_text)
   EXPECT_EQ(probe::refs(whole), 2);
 }
 
+// A cached buffer whose text changed length since it was cached is still found by its new text:
+// once reused for a longer text from the free stack, once grown in place.
+TEST(stringx_sharing, a_cached_buffer_is_found_at_the_length_it_has_now)
+{
+  const string_buf* freed = nullptr;
+  {
+    const stringx first("\x02reuse");
+    freed = probe::buffer(first);
+  }
+  const stringx longer("\x02reused-longer");
+  ASSERT_EQ(probe::buffer(longer), freed);
+  const stringx again("\x02reused-longer");
+  EXPECT_EQ(probe::buffer(again), probe::buffer(longer));
+
+  stringx grown("\x03gro");
+  grown.append("wn-in-place");
+  const stringx same("\x03grown-in-place");
+  EXPECT_EQ(probe::buffer(same), probe::buffer(grown));
+  EXPECT_EQ(probe::refs(same), 2);
+}
+
 TEST(stringx_sharing, assigning_part_of_itself_keeps_the_text)
 {
   stringx s("unique-self-text");
