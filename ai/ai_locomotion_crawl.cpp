@@ -545,6 +545,9 @@ void ai_locomotion_crawl::end_transition()
     phys->set_allow_manage_standing(true);
     phys->manage_standing(true);
   }
+  // The snap onto the new surface places the body; the terrain collision must not take it
+  // for a step into the surface.
+  e->invalidate_frame_delta();
 }
 
 void ai_locomotion_crawl::advance_transition(float dt)

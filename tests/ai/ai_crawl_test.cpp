@@ -300,6 +300,41 @@ TEST_F(ai_crawl, walking_into_the_ledge_face_turns_onto_it_and_off_its_top_edge_
   EXPECT_NEAR(t->get_abs_po().get_facing().y, -1.0f, 1e-4f) << "heading down it";
 }
 
+// In the world's frames, with the terrain collision taking part: the body is snapped onto the
+// face at its floor offset when the turn ends, which the collision must not take for a step
+// into the wall and undo (the radius of its capsule reaches past the offset).
+TEST_F(ai_crawl, a_turn_onto_the_ledge_face_in_the_world_frame_keeps_the_body_on_the_face)
+{
+  event_lines.clear();
+  listen();
+  install_ai_hooks();
+  auto* l = crawler({0.2f, 0.3f, 0.0f}, east, up);
+  l->allow_zip = false;
+  entity* e = l->get_my_entity();
+  const std::vector<unsigned char> idle =
+      write_anim(*parse_anim_desc("duration 1\nfloor 0.3\nnode - root_motion\n  position 0 0 0 0\nend\n"));
+  disc.write("anims\\IDLE.anmb", std::string(idle.begin(), idle.end()));
+  disc.write("anims\\CRAWLER.ani", anim_info_source{"", {{"IDLE", {{1, "idle", {}}}}}}.text());
+  e->create_animation_ifc()->read_anim_info_file(stringx("anims\\CRAWLER.ani"), false);
+  physical_interface* phys = give_physics(e, true, false);
+  phys->set_allow_manage_standing(true);
+  // Its last position is kept from here on, as a walking animation's movement would start it.
+  static_cast<collision_body*>(e)->walk({0.0f, 0.0f, 0.0f});
+  start_walk(l, {4.0f, 2.55f, 0.0f});
+  run(10, 1.0f / 30.0f);
+  remove_ai_hooks();
+
+  std::string lines;
+  for (const std::string& line : event_lines)
+    lines += line + "\n";
+  EXPECT_NE(lines.find("CRAWLER turns onto a surface (INT_TRANS)"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("loses its support"), std::string::npos) << lines;
+  EXPECT_FALSE(l->is_transition());
+  EXPECT_TRUE(phys->is_effectively_standing());
+  EXPECT_NEAR(e->get_abs_po().get_y_facing().x, -1.0f, 1e-4f) << "standing on the face";
+  EXPECT_NEAR(e->get_abs_position().x, 0.7f, 1e-3f) << "at its floor offset from the face";
+}
+
 TEST_F(ai_crawl, a_transition_animation_with_no_time_scale_is_made_at_once)
 {
   auto* l = crawler({0.2f, 0.0f, 0.0f}, east, up);
