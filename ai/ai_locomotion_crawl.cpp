@@ -545,6 +545,7 @@ void ai_locomotion_crawl::end_transition()
     phys->set_allow_manage_standing(true);
     phys->manage_standing(true);
   }
+  e->invalidate_frame_delta();
 }
 
 void ai_locomotion_crawl::advance_transition(float dt)
