@@ -217,6 +217,14 @@ void quillane_tail_attack_ai_action::going_out_of_service()
   ai_action::going_out_of_service();
 }
 
+void quillane_set_invulnerable(entity& me, bool on)
+{
+  if (me.get_ext_flag(EXFLAG_INVULNERABLE) == on)
+    return;
+  me.set_ext_flag(EXFLAG_INVULNERABLE, on);
+  ai_event_line("quillane %s %s", me.get_name().c_str(), on ? "invulnerable" : "vulnerable again");
+}
+
 // Ground punch
 
 void quillane_punch_ground_attack_ai_action::going_into_service()
@@ -229,7 +237,7 @@ void quillane_punch_ground_attack_ai_action::going_into_service()
   qa_brace(ai, true);
   if (!me)
     return;
-  me->set_ext_flag(EXFLAG_INVULNERABLE, true);
+  quillane_set_invulnerable(*me, true);
   play_quillane(ai, "PUNCH_GROUND", quillane_move_slot, quillane_once);
   me->clear_signal_raised(quillane_action_signal);
   qa_hook_with_point("quillane_ground_punch(entity,vector3d)", me, ground_point_or_position(*me));
@@ -250,7 +258,7 @@ void quillane_punch_ground_attack_ai_action::going_out_of_service()
 {
   qa_brace(get_ai_interface(), false);
   if (entity* me = get_my_entity())
-    me->set_ext_flag(EXFLAG_INVULNERABLE, false);
+    quillane_set_invulnerable(*me, false);
   ai_action::going_out_of_service();
 }
 

@@ -6,6 +6,9 @@
 
 class entity;
 
+// Sets or clears the boss's invulnerable flag and prints the change, if any.
+void quillane_set_invulnerable(entity& me, bool on);
+
 // Quillane's pooled special attacks: a goal acquires one, fills in its fields, adds it and
 // ticks it until it reports finished. The animations raise the character's ANIM_ACTION signal
 // at their action frame and ATTACK at their hit frames.

@@ -216,7 +216,7 @@ bool quillane_combat_ai_goal::on_wall_or_ceiling() const
   return !upright() || owner->get_flag(qc_flag_on_wall);
 }
 
-void quillane_combat_ai_goal::set_invulnerable(bool on) { get_my_entity()->set_ext_flag(EXFLAG_INVULNERABLE, on); }
+void quillane_combat_ai_goal::set_invulnerable(bool on) { quillane_set_invulnerable(*get_my_entity(), on); }
 
 void quillane_combat_ai_goal::critical_processing(float dt)
 {
@@ -236,6 +236,8 @@ void quillane_combat_ai_goal::critical_processing(float dt)
   if (mode == melee_mode && hero_trail_attack_running(target.target))
   {
     owner->flags2 |= ai_interface::flags2_end_prone | ai_interface::flags2_dodging | ai_interface::flags2_no_wound;
+    if (upright())
+      ai_event_line("quillane %s evades the hero's trailing attack", get_my_entity()->get_name().c_str());
     evade(true);
   }
   if (mode == melee_mode && melee_mode_timer <= 0.0f && engaged)
@@ -472,7 +474,9 @@ void quillane_combat_ai_goal::evade(bool allow_counter)
   reacting = false;
   if (allow_counter && (enemy_random::chance(0.3f) || too_much_melee_damage()) && qc_standing_on_ground(me))
   {
-    if (enemy_random::chance_at_most(0.5f))
+    const bool punch = enemy_random::chance_at_most(0.5f);
+    ai_event_line("quillane %s evades with a %s", me->get_name().c_str(), punch ? "ground punch" : "tail blast");
+    if (punch)
       start_ground_punch(7.0f, 30.0f);
     else
       start_tail_blast(5.0f, 8.0f);
@@ -496,6 +500,7 @@ void quillane_combat_ai_goal::evade(bool allow_counter)
 
 void quillane_combat_ai_goal::quillane_roll(int side)
 {
+  ai_event_line("quillane %s rolls %s", get_my_entity()->get_name().c_str(), side == 0 ? "right" : "left");
   anim_ai_action* a = anim_ai_action::acquire(this);
   a->setup(stringx(side == 0 ? "ROLL_R" : "ROLL_L"), qc_roll_slot, stringx(), false, false, false, true, false, 1.0f);
   a->stay_in_world = true;
