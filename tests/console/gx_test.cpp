@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace gx = console::gx;
@@ -779,6 +781,49 @@ TEST_F(gx_test, display_copies_write_yuv_and_clear_as_the_masks_allow)
   EXPECT_EQ(untouched, std::vector<unsigned char>(64, 0xAB));
   EXPECT_EQ(gx::peek_color(100, 100), (gx::color{0, 0, 255, 9}));
   EXPECT_EQ(gx::peek_depth(100, 100), 0x123456u);
+}
+
+// A clear over a span that is no whole number of words' groups changes only its own pixels and
+// only the parts the masks let it: its first and last columns, not their neighbours.
+TEST_F(gx_test, a_clear_changes_the_masked_parts_of_its_own_pixels_only)
+{
+  struct mask_case
+  {
+    bool color, alpha, depth;
+    gx::color inside;
+  };
+  const gx::color before{10, 20, 30, 40}, cleared{200, 150, 100, 50};
+  const std::uint32_t cleared_depth = 0x123456;
+  const mask_case cases[] = {
+      {true, true, true, cleared},
+      {true, false, false, {200, 150, 100, 40}},
+      {false, true, true, {10, 20, 30, 50}},
+      {false, false, true, before},
+  };
+  for (const mask_case& c : cases) {
+    gx::set_color_update(true);
+    gx::set_alpha_update(true);
+    gx::set_depth_mode(true, gx::compare::always, true);
+    rect(0, 0, 40, 10, before);
+    const std::uint32_t before_depth = gx::peek_depth(0, 0);
+    ASSERT_NE(before_depth, cleared_depth);
+    gx::set_color_update(c.color);
+    gx::set_alpha_update(c.alpha);
+    gx::set_depth_mode(true, gx::compare::always, c.depth);
+    gx::set_copy_clear(cleared, cleared_depth);
+    gx::set_display_copy_source(3, 2, 7, 5);
+    gx::copy_display(nullptr, true);
+    const std::string name = std::to_string(c.color) + std::to_string(c.alpha) + std::to_string(c.depth);
+    for (const int x : {3, 6, 9})
+      for (const int y : {2, 6}) {
+        EXPECT_EQ(gx::peek_color(x, y), c.inside) << name << " at " << x << "," << y;
+        EXPECT_EQ(gx::peek_depth(x, y), c.depth ? cleared_depth : before_depth) << name << " at " << x << "," << y;
+      }
+    for (const auto& [x, y] : {std::pair{2, 4}, std::pair{10, 4}, std::pair{5, 1}, std::pair{5, 7}}) {
+      EXPECT_EQ(gx::peek_color(x, y), before) << name << " at " << x << "," << y;
+      EXPECT_EQ(gx::peek_depth(x, y), before_depth) << name << " at " << x << "," << y;
+    }
+  }
 }
 
 TEST_F(gx_test, the_vertical_filter_weighs_the_lines_around)
