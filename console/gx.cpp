@@ -639,13 +639,18 @@ void copy_texture(void* dest, bool clear)
   if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
     std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
-    for (int y = 0; y < h; ++y)
+    // The source column of each texel column, worked out once for all rows.
+    std::vector<int> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+      columns[static_cast<std::size_t>(x)] = src[0] + x * std::max(src[2], 1) / w;
+    for (int y = 0; y < h; ++y) {
+      const int sy = src[1] + y * std::max(src[3], 1) / h;
+      color* out = &texels[static_cast<std::size_t>(y) * w];
       for (int x = 0; x < w; ++x) {
-        const int sx = src[0] + x * std::max(src[2], 1) / w;
-        const int sy = src[1] + y * std::max(src[3], 1) / h;
-        texels[static_cast<std::size_t>(y) * w + x] =
-            inside_frame(sx, sy) ? frame_colors[sy * efb_width + sx] : color{0, 0, 0, 0};
+        const int sx = columns[static_cast<std::size_t>(x)];
+        out[x] = inside_frame(sx, sy) ? frame_colors[sy * efb_width + sx] : color{0, 0, 0, 0};
       }
+    }
     encode_level(texels.data(), w, h, format, static_cast<unsigned char*>(dest));
     forget_textures(dest, level_size(w, h, format));
   }

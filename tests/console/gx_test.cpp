@@ -842,6 +842,49 @@ TEST_F(gx_test, the_vertical_filter_weighs_the_lines_around)
   EXPECT_NEAR(line[0], 128, 3);
 }
 
+// Texels past the first row of tiles and the first row within a tile, in a level whose width is
+// no whole number of tiles; then every texel of such a level through encoding and decoding.
+TEST_F(gx_test, texels_lie_in_tiles_row_after_row_and_come_back_as_encoded)
+{
+  struct offset_case
+  {
+    unsigned format;
+    int width, x, y;
+    std::size_t offset;
+  };
+  const offset_case offsets[] = {
+      {gx::tex_rgba8, 13, 5, 6, 5 * 64 + 9 * 2},  {gx::tex_rgb565, 13, 5, 6, 5 * 32 + 9 * 2},
+      {gx::tex_c8, 13, 9, 6, 3 * 32 + 17},        {gx::copy_a8, 13, 9, 6, 3 * 32 + 17},
+      {gx::tex_i4, 13, 11, 9, 3 * 32 + 11 / 2},   {gx::tex_i4, 8, 2, 3, 26 / 2},
+  };
+  for (const offset_case& c : offsets)
+    EXPECT_EQ(gx::texel_offset(c.format, c.width, c.x, c.y), c.offset) << c.format << " " << c.x << "," << c.y;
+  constexpr int width = 13, height = 9;
+  std::vector<gx::color> texels(width * height);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i * 7);
+    texels[i] = {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5a), static_cast<std::uint8_t>(i)};
+  }
+  for (unsigned format : {unsigned{gx::tex_rgba8}, unsigned{gx::tex_rgb565}, unsigned{gx::copy_a8}, unsigned{gx::tex_i4}}) {
+    std::vector<unsigned char> data(gx::level_size(width, height, format));
+    gx::encode_level(texels.data(), width, height, format, data.data());
+    std::vector<gx::color> back(texels.size());
+    gx::decode_level(data.data(), width, height, format, nullptr, 0, 0, back.data());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const gx::color c = texels[static_cast<std::size_t>(y * width + x)];
+        const std::uint8_t i4 = static_cast<std::uint8_t>((c.r >> 4) * 17);
+        const gx::color want = format == gx::tex_rgba8    ? c
+                               : format == gx::tex_rgb565 ? gx::rgb565_color(gx::rgb565_value(c))
+                               : format == gx::copy_a8    ? gx::color{c.a, c.a, c.a, c.a}
+                                                          : gx::color{i4, i4, i4, i4};
+        ASSERT_EQ(back[static_cast<std::size_t>(y * width + x)], want) << format << " at " << x << "," << y;
+      }
+    if (format == gx::tex_rgba8)
+      EXPECT_EQ(data[gx::texel_offset(format, width, 5, 6) + 1], texels[6 * width + 5].r);
+  }
+}
+
 TEST_F(gx_test, texture_copies_write_their_formats_and_forget_what_they_overwrote)
 {
   const gx::color c{0x12, 0x34, 0x56, 0x78};
