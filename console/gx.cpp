@@ -165,23 +165,23 @@ bool identity_filter(const std::uint8_t f[7])
   return f[0] + f[1] == 0 && f[5] + f[6] == 0 && f[2] + f[3] + f[4] == 64;
 }
 
-// One source line through the vertical filter.
-void filtered_line(int y, int top, int bottom, int x0, int width, color* out)
+// One source line through the vertical filter: the frame buffer's own line where the filter
+// leaves it as it is, else `scratch` filled with the filtered line.
+const color* filtered_line(int y, int top, int bottom, int x0, int width, color* scratch)
 {
   const std::uint8_t* f = current.vertical_filter;
   const color* line = &frame_colors[y * efb_width];
-  if (identity_filter(f)) {
-    std::copy(line + x0, line + x0 + width, out);
-    return;
-  }
+  if (identity_filter(f))
+    return line + x0;
   const color* above = &frame_colors[std::max(y - 1, top) * efb_width];
   const color* below = &frame_colors[std::min(y + 1, bottom - 1) * efb_width];
   const int wa = f[0] + f[1], wm = f[2] + f[3] + f[4], wb = f[5] + f[6];
   auto part = [&](int a, int m, int b) { return static_cast<std::uint8_t>(std::min(255, (a * wa + m * wm + b * wb + 32) >> 6)); };
   for (int i = 0; i < width; ++i) {
     const color a = above[x0 + i], m = line[x0 + i], b = below[x0 + i];
-    out[i] = {part(a.r, m.r, b.r), part(a.g, m.g, b.g), part(a.b, m.b, b.b), m.a};
+    scratch[i] = {part(a.r, m.r, b.r), part(a.g, m.g, b.g), part(a.b, m.b, b.b), m.a};
   }
+  return scratch;
 }
 
 }
@@ -603,15 +603,13 @@ void copy_display(void* dest, bool clear)
   if (frame_end && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
     const int stride = vi::xfb_stride(dw);
     const int width = std::min(dw, x1 - x0);
-    std::vector<color> line(static_cast<std::size_t>(width) + 1);
+    std::vector<color> scratch(static_cast<std::size_t>(width));
     auto* out = static_cast<unsigned char*>(dest);
     for (int row = 0; row < dh; ++row) {
       const int sy = y0 + std::min(row * (y1 - y0) / dh, y1 - y0 - 1);
-      filtered_line(sy, y0, y1, x0, width, line.data());
-      line[width] = line[width - 1];
-      unsigned char* p = out + static_cast<std::size_t>(row) * stride;
-      for (int x = 0; x < width; x += 2)
-        vi::put_pixel_pair(p + 2 * x, line[x].r, line[x].g, line[x].b, line[x + 1].r, line[x + 1].g, line[x + 1].b);
+      const color* line = filtered_line(sy, y0, y1, x0, width, scratch.data());
+      static_assert(sizeof(color) == 4, "a line of colours is read as R G B A bytes");
+      vi::put_pixel_row(out + static_cast<std::size_t>(row) * stride, reinterpret_cast<const unsigned char*>(line), width);
     }
   }
   const bool own_clear_waits = clear && clear_rect(current.display_source);
@@ -641,13 +639,18 @@ void copy_texture(void* dest, bool clear)
   if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
     std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
-    for (int y = 0; y < h; ++y)
+    // The source column of each texel column, worked out once for all rows.
+    std::vector<int> columns(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+      columns[static_cast<std::size_t>(x)] = src[0] + x * std::max(src[2], 1) / w;
+    for (int y = 0; y < h; ++y) {
+      const int sy = src[1] + y * std::max(src[3], 1) / h;
+      color* out = &texels[static_cast<std::size_t>(y) * w];
       for (int x = 0; x < w; ++x) {
-        const int sx = src[0] + x * std::max(src[2], 1) / w;
-        const int sy = src[1] + y * std::max(src[3], 1) / h;
-        texels[static_cast<std::size_t>(y) * w + x] =
-            inside_frame(sx, sy) ? frame_colors[sy * efb_width + sx] : color{0, 0, 0, 0};
+        const int sx = columns[static_cast<std::size_t>(x)];
+        out[x] = inside_frame(sx, sy) ? frame_colors[sy * efb_width + sx] : color{0, 0, 0, 0};
       }
+    }
     encode_level(texels.data(), w, h, format, static_cast<unsigned char*>(dest));
     forget_textures(dest, level_size(w, h, format));
   }

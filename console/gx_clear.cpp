@@ -6,7 +6,11 @@
 #include "console/gx_state.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+
+#include <emmintrin.h>
 
 namespace console::gx::detail {
 
@@ -60,21 +64,46 @@ area clipped(const int rect[4])
   return a;
 }
 
+// Words of 32 bits from `at` on: each becomes `value` with the bits of `kept` it had before.
+// Four words a store, where a plain fill of colours stores one pixel at a time.
+void fill_words(void* at, int count, std::uint32_t value, std::uint32_t kept)
+{
+  auto* p = static_cast<unsigned char*>(at);
+  const __m128i values = _mm_set1_epi32(static_cast<int>(value)), keep = _mm_set1_epi32(static_cast<int>(kept));
+  int i = 0;
+  for (; i + 4 <= count; i += 4, p += 16) {
+    auto* q = reinterpret_cast<__m128i*>(p);
+    _mm_storeu_si128(q, kept ? _mm_or_si128(_mm_and_si128(_mm_loadu_si128(q), keep), values) : values);
+  }
+  for (; i < count; ++i, p += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = (word & kept) | value;
+    std::memcpy(p, &word, sizeof word);
+  }
+}
+
+std::uint32_t color_word(const color& c)
+{
+  std::uint32_t word;
+  std::memcpy(&word, &c, sizeof word);
+  return word;
+}
+
 void fill_cleared(const area& a, const clear_values& v)
 {
   if (a.empty())
     return;
   const bool rgb = v.parts & part_rgb, alpha = v.parts & part_alpha;
+  const std::uint8_t keep_rgb = rgb ? 0 : 255, keep_alpha = alpha ? 0 : 255;
+  const color kept_bytes{keep_rgb, keep_rgb, keep_rgb, keep_alpha};
+  const std::uint32_t kept_bits = color_word(kept_bytes), value = color_word(v.c) & ~kept_bits;
+  const int width = a.x1 - a.x0;
   for (int y = a.y0; y < a.y1; ++y) {
-    color* line = &frame_colors[y * efb_width];
-    if (rgb && alpha) {
-      std::fill(line + a.x0, line + a.x1, v.c);
-    } else if (rgb || alpha) {
-      for (int x = a.x0; x < a.x1; ++x)
-        line[x] = rgb ? color{v.c.r, v.c.g, v.c.b, line[x].a} : color{line[x].r, line[x].g, line[x].b, v.c.a};
-    }
+    if (rgb || alpha)
+      fill_words(&frame_colors[y * efb_width + a.x0], width, value, kept_bits);
     if (v.parts & part_depth)
-      std::fill(&frame_depths[y * efb_width + a.x0], &frame_depths[y * efb_width + a.x1], v.depth);
+      fill_words(&frame_depths[y * efb_width + a.x0], width, v.depth, 0);
   }
 }
 

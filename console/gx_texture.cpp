@@ -132,16 +132,42 @@ std::size_t texture_size(int width, int height, unsigned format, int extra_level
   return total;
 }
 
+namespace {
+
+// Where the texels of a level of one format and width lie: a texel's offset is its row's part
+// plus its column's part, so a row of texels is found without a division for each. Half bytes
+// count for 4-bit texels; a tile's row is whole bytes, so the halves split exactly.
+struct texel_layout
+{
+  int tile_shift_x, tile_shift_y;
+  std::size_t tile_bytes, tile_row_bytes;
+  int half_bytes;
+
+  texel_layout(unsigned format, int width)
+      : tile_shift_x(tile_width(format) == 8 ? 3 : 2), tile_shift_y(tile_height(format) == 8 ? 3 : 2),
+        tile_bytes(format == tex_rgba8 ? 64 : 32),
+        tile_row_bytes(round_up(width, tile_width(format)) / static_cast<std::size_t>(tile_width(format)) * tile_bytes),
+        half_bytes(format == tex_rgba8 ? 4 : bits_per_texel(format) / 4)
+  {
+  }
+  std::size_t row(int y) const
+  {
+    const int within = (y & ((1 << tile_shift_y) - 1)) << tile_shift_x;
+    return static_cast<std::size_t>(y >> tile_shift_y) * tile_row_bytes + static_cast<std::size_t>(within * half_bytes / 2);
+  }
+  std::size_t column(int x) const
+  {
+    const int within = x & ((1 << tile_shift_x) - 1);
+    return static_cast<std::size_t>(x >> tile_shift_x) * tile_bytes + static_cast<std::size_t>(within * half_bytes / 2);
+  }
+};
+
+}
+
 std::size_t texel_offset(unsigned format, int width, int x, int y)
 {
-  const int tw = tile_width(format);
-  const int th = tile_height(format);
-  const std::size_t tiles_across = round_up(width, tw) / static_cast<std::size_t>(tw);
-  const std::size_t tile_bytes = format == tex_rgba8 ? 64 : 32;
-  const std::size_t tile = static_cast<std::size_t>(y / th) * tiles_across + static_cast<std::size_t>(x / tw);
-  const int within = (y % th) * tw + x % tw;
-  const int texel_bytes_times_2 = format == tex_rgba8 ? 4 : bits_per_texel(format) / 4;
-  return tile * tile_bytes + static_cast<std::size_t>(within * texel_bytes_times_2 / 2);
+  const texel_layout layout(format, width);
+  return layout.row(y) + layout.column(x);
 }
 
 std::size_t block_offset(int width, int x, int y)
@@ -187,9 +213,11 @@ void decode_level(const unsigned char* data, int width, int height, unsigned for
         decode_block(data + block_offset(width, x, y), out, width, height, x, y);
     return;
   }
-  for (int y = 0; y < height; ++y)
+  const texel_layout layout(format, width);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* row = data + layout.row(y);
     for (int x = 0; x < width; ++x) {
-      const unsigned char* p = data + texel_offset(format, width, x, y);
+      const unsigned char* p = row + layout.column(x);
       const unsigned nibble = (x & 1) ? (*p & 0xF) : (*p >> 4);
       color& c = out[y * width + x];
       switch (format) {
@@ -221,15 +249,18 @@ void decode_level(const unsigned char* data, int width, int height, unsigned for
         break;
       }
     }
+  }
 }
 
 void encode_level(const color* in, int width, int height, unsigned format, unsigned char* data)
 {
   std::memset(data, 0, level_size(width, height, format));
-  for (int y = 0; y < height; ++y)
+  const texel_layout layout(format, width);
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = data + layout.row(y);
     for (int x = 0; x < width; ++x) {
       const color c = in[y * width + x];
-      unsigned char* p = data + texel_offset(format, width, x, y);
+      unsigned char* p = row + layout.column(x);
       switch (format) {
       case tex_i4:
         *p = static_cast<unsigned char>(*p | ((c.r >> 4) << ((x & 1) ? 0 : 4)));
@@ -250,6 +281,7 @@ void encode_level(const color* in, int width, int height, unsigned format, unsig
         break;
       }
     }
+  }
 }
 
 }

@@ -70,23 +70,36 @@ four_channels four_pixels(__m128i pairs)
           _mm_srai_epi32(_mm_add_epi32(b, round), 8)};
 }
 
+// Eight pixels (four pairs) as row_to_rgb converts them, clamped: red and green bytes in the
+// low and high halves of `rg`, blue in the low half of `b`.
+struct eight_pixels
+{
+  __m128i rg, b;
+};
+
+eight_pixels convert_eight(const unsigned char* in)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i offsets = _mm_set1_epi32((neutral_chroma << 16) | black_luma);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const four_channels lo = four_pixels(_mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), offsets));
+  const four_channels hi = four_pixels(_mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), offsets));
+  // Saturating to 16 and then to unsigned 8 bits clamps to 0..255.
+  return {_mm_packus_epi16(_mm_packs_epi32(lo.r, hi.r), _mm_packs_epi32(lo.g, hi.g)),
+          _mm_packus_epi16(_mm_packs_epi32(lo.b, hi.b), zero)};
+}
+
 // The same conversion as row_to_rgb, eight pixels a step. Each pixel's R G B and a 0 are stored
 // as one word, which the next pixel's word overwrites from its 0 on; the last pairs of the row
 // go through row_to_rgb, so no word reaches past it.
 void picture_row_to_rgb(const unsigned char* __restrict in, unsigned char* __restrict out, int pairs)
 {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i offsets = _mm_set1_epi32((neutral_chroma << 16) | black_luma);
   int p = 0;
   for (; p + 4 < pairs; p += 4, in += 16, out += 24) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const four_channels lo = four_pixels(_mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), offsets));
-    const four_channels hi = four_pixels(_mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), offsets));
-    // Saturating to 16 and then to unsigned 8 bits clamps to 0..255.
-    const __m128i rg = _mm_packus_epi16(_mm_packs_epi32(lo.r, hi.r), _mm_packs_epi32(lo.g, hi.g));
-    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(lo.b, hi.b), zero);
-    const __m128i red_green = _mm_unpacklo_epi8(rg, _mm_srli_si128(rg, 8));
-    const __m128i blue_zero = _mm_unpacklo_epi8(b, zero);
+    const eight_pixels px = convert_eight(in);
+    const __m128i red_green = _mm_unpacklo_epi8(px.rg, _mm_srli_si128(px.rg, 8));
+    const __m128i blue_zero = _mm_unpacklo_epi8(px.b, zero);
     alignas(16) std::uint32_t words[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(words), _mm_unpacklo_epi16(red_green, blue_zero));
     _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), _mm_unpackhi_epi16(red_green, blue_zero));
@@ -96,6 +109,79 @@ void picture_row_to_rgb(const unsigned char* __restrict in, unsigned char* __res
   row_to_rgb(in, out, pairs - p);
 }
 
+std::uint32_t xrgb_word(const unsigned char rgb[3])
+{
+  return (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | std::uint32_t{rgb[2]};
+}
+
+// Eight pixels' 16-bit channels to their pairs' chroma bytes before the clamp, as put_pixel_pair
+// works them out, in the even lanes; the odd lanes hold nothing of use. No sum leaves 16 bits:
+// each stays within -28432..28688.
+__m128i chroma_terms(__m128i r, __m128i g, __m128i b, std::int16_t from_r, std::int16_t from_g, std::int16_t from_b)
+{
+  const __m128i r2 = _mm_avg_epu16(r, _mm_srli_epi32(r, 16));
+  const __m128i g2 = _mm_avg_epu16(g, _mm_srli_epi32(g, 16));
+  const __m128i b2 = _mm_avg_epu16(b, _mm_srli_epi32(b, 16));
+  __m128i sum = _mm_add_epi16(_mm_set1_epi16(128), _mm_mullo_epi16(r2, _mm_set1_epi16(from_r)));
+  sum = _mm_add_epi16(sum, _mm_mullo_epi16(g2, _mm_set1_epi16(from_g)));
+  sum = _mm_add_epi16(sum, _mm_mullo_epi16(b2, _mm_set1_epi16(from_b)));
+  return _mm_add_epi16(_mm_srai_epi16(sum, 8), _mm_set1_epi16(128));
+}
+
+// One channel of four pixels of 32 bits, as 16-bit lanes (8 of them from the two halves).
+__m128i channel(__m128i lo, __m128i hi, int shift)
+{
+  const __m128i byte = _mm_set1_epi32(0xff);
+  return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), byte), _mm_and_si128(_mm_srli_epi32(hi, shift), byte));
+}
+
+}
+
+void put_pixel_row(unsigned char* pairs, const unsigned char* rgbx, int pixels)
+{
+  int i = 0;
+  for (; i + 8 <= pixels; i += 8, rgbx += 32, pairs += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgbx));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgbx + 16));
+    const __m128i r = channel(lo, hi, 0), g = channel(lo, hi, 8), b = channel(lo, hi, 16);
+    // Luma's sums, counted unsigned, stay below 56229.
+    __m128i luma = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)), _mm_mullo_epi16(g, _mm_set1_epi16(129)));
+    luma = _mm_add_epi16(luma, _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), _mm_set1_epi16(128)));
+    luma = _mm_add_epi16(_mm_srli_epi16(luma, 8), _mm_set1_epi16(black_luma));
+    const __m128i cb = chroma_terms(r, g, b, -38, -74, 112), cr = chroma_terms(r, g, b, 112, -94, -18);
+    // Cb in the even lanes, Cr in the odd, each lane between two lumas.
+    const __m128i chroma = _mm_or_si128(_mm_and_si128(cb, _mm_set1_epi32(0xffff)), _mm_slli_epi32(cr, 16));
+    const __m128i out = _mm_packus_epi16(_mm_unpacklo_epi16(luma, chroma), _mm_unpackhi_epi16(luma, chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pairs), out);
+  }
+  for (; i < pixels; i += 2, rgbx += 8, pairs += 4) {
+    // An odd last pixel pairs with itself.
+    const unsigned char* second = i + 1 < pixels ? rgbx + 4 : rgbx;
+    put_pixel_pair(pairs, rgbx[0], rgbx[1], rgbx[2], second[0], second[1], second[2]);
+  }
+}
+
+void pairs_to_xrgb(const unsigned char* pairs, std::uint32_t* out, int pixels)
+{
+  const __m128i zero = _mm_setzero_si128();
+  const int pair_count = pixels / 2;
+  int p = 0;
+  for (; p + 4 <= pair_count; p += 4, pairs += 16, out += 8) {
+    const eight_pixels px = convert_eight(pairs);
+    const __m128i blue_green = _mm_unpacklo_epi8(px.b, _mm_srli_si128(px.rg, 8));
+    const __m128i red_zero = _mm_unpacklo_epi8(px.rg, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(blue_green, red_zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(blue_green, red_zero));
+  }
+  for (; p < pair_count; ++p, pairs += 4, out += 2) {
+    unsigned char rgb[6];
+    row_to_rgb(pairs, rgb, 1);
+    out[0] = xrgb_word(rgb);
+    out[1] = xrgb_word(rgb + 3);
+  }
+  // An odd last column has no pair of its own.
+  if (pixels % 2)
+    *out = 0;
 }
 
 const render_mode ntsc_interlaced = interlaced_mode(tv_ntsc);
@@ -154,8 +240,7 @@ run_settings run;
 std::atomic<std::uint32_t> retraces{0};
 
 // The picture shown, as RGB: the render mode's frame width by its shown lines, black while
-// the picture is black. The buffer is kept from retrace to retrace, as a window converts one
-// at each of them.
+// the picture is black. The buffer is kept from retrace to retrace.
 const std::vector<unsigned char>& shown_rgb()
 {
   static std::vector<unsigned char> rgb;
@@ -260,14 +345,13 @@ void retrace()
     state.current_xfb = state.pending_xfb;
   if (state.post)
     state.post(count);
-  const bool dumped = is_dumped(count);
-  if (!dumped && !windowed)
-    return;
-  const std::vector<unsigned char>& rgb = shown_rgb();
-  if (dumped)
-    dump_frame(count, rgb);
-  if (windowed)
-    window::show(rgb.data(), state.mode.fb_width, state.mode.xfb_height, count);
+  if (is_dumped(count))
+    dump_frame(count, shown_rgb());
+  if (windowed) {
+    const void* picture = state.black ? nullptr : state.current_xfb;
+    window::show(static_cast<const unsigned char*>(picture), xfb_stride(state.mode.fb_width), state.mode.fb_width,
+                 state.mode.xfb_height, count);
+  }
 }
 
 // A wait on the time base runs the retraces that fall due before it ends.

@@ -57,6 +57,12 @@ inline void put_pixel_pair(unsigned char* pair, int r0, int g0, int b0, int r1, 
 }
 // One pair back to two RGB pixels.
 void get_pixel_pair(const unsigned char* pair, unsigned char rgb[6]);
+// A row of pixels of four bytes each (R G B, then one not read) into pairs as put_pixel_pair
+// makes them, eight pixels a step; an odd last pixel pairs with itself, in a pair of its own.
+void put_pixel_row(unsigned char* pairs, const unsigned char* rgbx, int pixels);
+// A row of pairs to pixels as get_pixel_pair converts them, each a word 0x00RRGGBB; an odd
+// last pixel, which has no pair of its own, is black.
+void pairs_to_xrgb(const unsigned char* pairs, std::uint32_t* out, int pixels);
 
 using retrace_callback = void (*)(std::uint32_t retrace_count);
 

@@ -24,11 +24,12 @@ bool is_open();
 // Plays out the queued sound and closes everything the window opened.
 void close();
 
-// At a retrace: shows an RGB picture of width x height (three bytes a pixel) scaled to the
-// window at 4:3, letterboxed; null shows black. Then reads the desktop's events: resizing,
+// At a retrace: shows the external frame buffer's picture of width x height (pairs of pixels
+// as the video interface keeps them, rows `stride` bytes apart) scaled to the window at 4:3,
+// letterboxed; null shows black. Then reads the desktop's events: resizing,
 // F11 (full screen), the keys and controllers into the ports, rumble out to the controllers,
 // and Escape or closing the window as a press of the reset button.
-void show(const unsigned char* rgb, int width, int height, std::uint32_t retrace_count);
+void show(const unsigned char* xfb, int stride, int width, int height, std::uint32_t retrace_count);
 
 // One audio frame of the mix (left and right interleaved). Frames past a short queue are
 // dropped, so the sound never lags the game.

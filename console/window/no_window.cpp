@@ -16,7 +16,7 @@ bool is_open()
 
 void close() {}
 
-void show(const unsigned char*, int, int, std::uint32_t) {}
+void show(const unsigned char*, int, int, int, std::uint32_t) {}
 
 void queue_audio(const std::int16_t*, int) {}
 

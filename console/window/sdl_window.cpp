@@ -3,6 +3,7 @@
 #include "console/audio_voice.h"
 #include "console/os.h"
 #include "console/pad.h"
+#include "console/vi.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -88,8 +89,11 @@ struct window_state
   SDL_Window* window = nullptr;
   // The picture at the window's size, blitted to its surface when that has another format.
   SDL_Surface* canvas = nullptr;
-  // The picture column each window column shows, kept between retraces.
+  // The picture column each window column shows, for a picture columns_width wide.
   std::vector<int> columns;
+  int columns_width = 0;
+  // A picture row converted, for a window of another width.
+  std::vector<Uint32> row;
   bool fullscreen = false;
   std::array<bool, SDL_NUM_SCANCODES> keys{};
   std::array<controller_port, pad::port_count> ports{};
@@ -304,33 +308,39 @@ void read_events(std::uint32_t retrace)
   }
 }
 
-Uint32 xrgb(const unsigned char* p)
+// Window column x shows picture column columns[x], for a picture `width` wide in `at_width`
+// columns; the table is kept while both stay.
+const std::vector<int>& column_table(int width, int at_width)
 {
-  return (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
+  std::vector<int>& column = state.columns;
+  if (column.size() == static_cast<std::size_t>(at_width) && state.columns_width == width)
+    return column;
+  column.resize(static_cast<std::size_t>(at_width));
+  for (int x = 0; x < at_width; ++x)
+    column[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long>(x) * width / at_width);
+  state.columns_width = width;
+  return column;
 }
 
-// One row of the picture scaled to the window's row: column x shows picture column column[x].
-// A row as wide as the picture's is copied column for column.
-void scale_row(const unsigned char* row, int width, const std::vector<int>& column, Uint32* out)
+// One row of pairs into a window row `at_width` wide: converted straight into it when it is as
+// wide as the picture, else converted aside and each column taken from there.
+void scale_row(const unsigned char* pairs, int width, int at_width, Uint32* out)
 {
-  const std::size_t w = column.size();
-  if (w == static_cast<std::size_t>(width)) {
-    for (std::size_t x = 0; x < w; ++x)
-      out[x] = xrgb(row + 3 * x);
+  if (at_width == width) {
+    vi::pairs_to_xrgb(pairs, out, width);
     return;
   }
-  for (std::size_t x = 0; x < w; ++x)
-    out[x] = xrgb(row + column[x] * 3);
+  state.row.resize(static_cast<std::size_t>(width));
+  vi::pairs_to_xrgb(pairs, state.row.data(), width);
+  const std::vector<int>& column = column_table(width, at_width);
+  for (std::size_t x = 0; x < column.size(); ++x)
+    out[x] = state.row[static_cast<std::size_t>(column[x])];
 }
 
 // The picture scaled to the rectangle `at` of the surface; the surface's rows that show the same
 // picture row are copies of the first.
-void scale_picture(const unsigned char* rgb, int width, int height, SDL_Surface* to, const SDL_Rect& at)
+void scale_picture(const unsigned char* xfb, int stride, int width, int height, SDL_Surface* to, const SDL_Rect& at)
 {
-  std::vector<int>& column = state.columns;
-  column.resize(static_cast<std::size_t>(at.w));
-  for (int x = 0; x < at.w; ++x)
-    column[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long>(x) * width / at.w);
   const auto row_of = [&](int y) {
     auto* line = static_cast<unsigned char*>(to->pixels) + static_cast<std::size_t>(at.y + y) * to->pitch;
     return reinterpret_cast<Uint32*>(line) + at.x;
@@ -341,7 +351,7 @@ void scale_picture(const unsigned char* rgb, int width, int height, SDL_Surface*
     if (source == shown)
       std::memcpy(row_of(y), row_of(y - 1), static_cast<std::size_t>(at.w) * sizeof(Uint32));
     else
-      scale_row(rgb + static_cast<std::size_t>(source) * width * 3, width, column, row_of(y));
+      scale_row(xfb + static_cast<std::size_t>(source) * static_cast<std::size_t>(stride), width, at.w, row_of(y));
     shown = source;
   }
 }
@@ -358,7 +368,7 @@ void fill_borders(SDL_Surface* to, const SDL_Rect& at)
 
 // The picture scaled to the largest 4:3 rectangle in the window, the rest black. A window
 // surface of the canvas's own format is drawn on directly, without the canvas and its blit.
-void draw(const unsigned char* rgb, int width, int height)
+void draw(const unsigned char* xfb, int stride, int width, int height)
 {
   SDL_Surface* screen = SDL_GetWindowSurface(state.window);
   if (!screen)
@@ -378,9 +388,9 @@ void draw(const unsigned char* rgb, int width, int height)
   const SDL_Rect picture{(cw - w) / 2, (ch - h) / 2, w, h};
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
     return;
-  if (rgb && width > 0 && height > 0 && w > 0 && h > 0) {
+  if (xfb && width > 0 && height > 0 && w > 0 && h > 0) {
     fill_borders(target, picture);
-    scale_picture(rgb, width, height, target, picture);
+    scale_picture(xfb, stride, width, height, target, picture);
   } else {
     SDL_FillRect(target, nullptr, 0);
   }
@@ -487,11 +497,11 @@ void close()
   SDL_Quit();
 }
 
-void show(const unsigned char* rgb, int width, int height, std::uint32_t retrace_count)
+void show(const unsigned char* xfb, int stride, int width, int height, std::uint32_t retrace_count)
 {
   if (!state.open)
     return;
-  draw(rgb, width, height);
+  draw(xfb, stride, width, height);
   read_events(retrace_count);
   if (state.how.pads)
     update_ports();

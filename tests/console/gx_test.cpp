@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace gx = console::gx;
@@ -781,6 +783,49 @@ TEST_F(gx_test, display_copies_write_yuv_and_clear_as_the_masks_allow)
   EXPECT_EQ(gx::peek_depth(100, 100), 0x123456u);
 }
 
+// A clear over a span that is no whole number of words' groups changes only its own pixels and
+// only the parts the masks let it: its first and last columns, not their neighbours.
+TEST_F(gx_test, a_clear_changes_the_masked_parts_of_its_own_pixels_only)
+{
+  struct mask_case
+  {
+    bool color, alpha, depth;
+    gx::color inside;
+  };
+  const gx::color before{10, 20, 30, 40}, cleared{200, 150, 100, 50};
+  const std::uint32_t cleared_depth = 0x123456;
+  const mask_case cases[] = {
+      {true, true, true, cleared},
+      {true, false, false, {200, 150, 100, 40}},
+      {false, true, true, {10, 20, 30, 50}},
+      {false, false, true, before},
+  };
+  for (const mask_case& c : cases) {
+    gx::set_color_update(true);
+    gx::set_alpha_update(true);
+    gx::set_depth_mode(true, gx::compare::always, true);
+    rect(0, 0, 40, 10, before);
+    const std::uint32_t before_depth = gx::peek_depth(0, 0);
+    ASSERT_NE(before_depth, cleared_depth);
+    gx::set_color_update(c.color);
+    gx::set_alpha_update(c.alpha);
+    gx::set_depth_mode(true, gx::compare::always, c.depth);
+    gx::set_copy_clear(cleared, cleared_depth);
+    gx::set_display_copy_source(3, 2, 7, 5);
+    gx::copy_display(nullptr, true);
+    const std::string name = std::to_string(c.color) + std::to_string(c.alpha) + std::to_string(c.depth);
+    for (const int x : {3, 6, 9})
+      for (const int y : {2, 6}) {
+        EXPECT_EQ(gx::peek_color(x, y), c.inside) << name << " at " << x << "," << y;
+        EXPECT_EQ(gx::peek_depth(x, y), c.depth ? cleared_depth : before_depth) << name << " at " << x << "," << y;
+      }
+    for (const auto& [x, y] : {std::pair{2, 4}, std::pair{10, 4}, std::pair{5, 1}, std::pair{5, 7}}) {
+      EXPECT_EQ(gx::peek_color(x, y), before) << name << " at " << x << "," << y;
+      EXPECT_EQ(gx::peek_depth(x, y), before_depth) << name << " at " << x << "," << y;
+    }
+  }
+}
+
 TEST_F(gx_test, the_vertical_filter_weighs_the_lines_around)
 {
   rect(0, 1, 640, 2, {255, 255, 255, 255});
@@ -795,6 +840,49 @@ TEST_F(gx_test, the_vertical_filter_weighs_the_lines_around)
   console::vi::get_pixel_pair(&xfb[stride], line);
   EXPECT_NEAR(above[0], 64, 3);
   EXPECT_NEAR(line[0], 128, 3);
+}
+
+// Texels past the first row of tiles and the first row within a tile, in a level whose width is
+// no whole number of tiles; then every texel of such a level through encoding and decoding.
+TEST_F(gx_test, texels_lie_in_tiles_row_after_row_and_come_back_as_encoded)
+{
+  struct offset_case
+  {
+    unsigned format;
+    int width, x, y;
+    std::size_t offset;
+  };
+  const offset_case offsets[] = {
+      {gx::tex_rgba8, 13, 5, 6, 5 * 64 + 9 * 2},  {gx::tex_rgb565, 13, 5, 6, 5 * 32 + 9 * 2},
+      {gx::tex_c8, 13, 9, 6, 3 * 32 + 17},        {gx::copy_a8, 13, 9, 6, 3 * 32 + 17},
+      {gx::tex_i4, 13, 11, 9, 3 * 32 + 11 / 2},   {gx::tex_i4, 8, 2, 3, 26 / 2},
+  };
+  for (const offset_case& c : offsets)
+    EXPECT_EQ(gx::texel_offset(c.format, c.width, c.x, c.y), c.offset) << c.format << " " << c.x << "," << c.y;
+  constexpr int width = 13, height = 9;
+  std::vector<gx::color> texels(width * height);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i * 7);
+    texels[i] = {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5a), static_cast<std::uint8_t>(i)};
+  }
+  for (unsigned format : {unsigned{gx::tex_rgba8}, unsigned{gx::tex_rgb565}, unsigned{gx::copy_a8}, unsigned{gx::tex_i4}}) {
+    std::vector<unsigned char> data(gx::level_size(width, height, format));
+    gx::encode_level(texels.data(), width, height, format, data.data());
+    std::vector<gx::color> back(texels.size());
+    gx::decode_level(data.data(), width, height, format, nullptr, 0, 0, back.data());
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const gx::color c = texels[static_cast<std::size_t>(y * width + x)];
+        const std::uint8_t i4 = static_cast<std::uint8_t>((c.r >> 4) * 17);
+        const gx::color want = format == gx::tex_rgba8    ? c
+                               : format == gx::tex_rgb565 ? gx::rgb565_color(gx::rgb565_value(c))
+                               : format == gx::copy_a8    ? gx::color{c.a, c.a, c.a, c.a}
+                                                          : gx::color{i4, i4, i4, i4};
+        ASSERT_EQ(back[static_cast<std::size_t>(y * width + x)], want) << format << " at " << x << "," << y;
+      }
+    if (format == gx::tex_rgba8)
+      EXPECT_EQ(data[gx::texel_offset(format, width, 5, 6) + 1], texels[6 * width + 5].r);
+  }
 }
 
 TEST_F(gx_test, texture_copies_write_their_formats_and_forget_what_they_overwrote)

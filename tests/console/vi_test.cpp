@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,6 +222,106 @@ TEST_F(vi_test, a_dumped_frame_converts_each_pixel_pair_as_it_converts_alone)
         first = std::to_string(x) + "," + std::to_string(y);
     }
   EXPECT_EQ(wrong, 0) << "the first wrong pixel is at " << first;
+}
+
+namespace {
+
+// Rows of 503 pairs: 125 steps of four pairs, then the three the steps leave.
+constexpr int row_pairs = 503;
+constexpr std::uint32_t all_colours = 1u << 24;
+
+std::string pair_text(const unsigned char* p)
+{
+  return std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " + std::to_string(p[3]);
+}
+
+// A row of pixels converted whole against each pair converted alone; the first pair that differs.
+std::string first_wrong_pair(const std::vector<unsigned char>& rgbx, int pixels)
+{
+  std::vector<unsigned char> fast(static_cast<std::size_t>(pixels + 1) / 2 * 4), slow(fast.size());
+  console::vi::put_pixel_row(fast.data(), rgbx.data(), pixels);
+  for (int i = 0; i < pixels; i += 2) {
+    const unsigned char* a = &rgbx[static_cast<std::size_t>(i) * 4];
+    const unsigned char* b = i + 1 < pixels ? a + 4 : a;
+    console::vi::put_pixel_pair(&slow[static_cast<std::size_t>(i) * 2], a[0], a[1], a[2], b[0], b[1], b[2]);
+  }
+  if (fast == slow)
+    return {};
+  const auto at = static_cast<std::size_t>(std::mismatch(fast.begin(), fast.end(), slow.begin()).first - fast.begin()) / 4 * 4;
+  const unsigned char* a = &rgbx[at * 2];
+  return "pixels " + std::to_string(a[0]) + "," + std::to_string(a[1]) + "," + std::to_string(a[2]) + " and " +
+         std::to_string(a[4]) + "," + std::to_string(a[5]) + "," + std::to_string(a[6]) + " made " + pair_text(&fast[at]) +
+         ", alone " + pair_text(&slow[at]);
+}
+
+void put_rgbx(unsigned char* at, std::uint32_t colour, unsigned char fourth)
+{
+  at[0] = static_cast<unsigned char>(colour >> 16);
+  at[1] = static_cast<unsigned char>(colour >> 8);
+  at[2] = static_cast<unsigned char>(colour);
+  at[3] = fourth;
+}
+
+}
+
+// Every colour as both pixels of a pair, so every pixel's luma and every pair's chroma is met;
+// then every two values of a channel side by side, for the pairs' averages of odd sums. The byte
+// after the colour is not read.
+TEST(vi_rows, a_row_of_pixels_converts_each_pair_as_it_converts_alone)
+{
+  std::vector<unsigned char> rgbx(row_pairs * 8);
+  std::string wrong;
+  for (std::uint32_t c = 0; c < all_colours && wrong.empty();) {
+    int pixels = 0;
+    for (unsigned char* px = rgbx.data(); pixels < 2 * row_pairs && c < all_colours; pixels += 2, ++c, px += 8) {
+      put_rgbx(px, c, static_cast<unsigned char>(c * 37));
+      put_rgbx(px + 4, c, static_cast<unsigned char>(c * 11));
+    }
+    wrong = first_wrong_pair(rgbx, pixels);
+  }
+  for (std::uint32_t v = 0; v < 0x10000 && wrong.empty();) {
+    int pixels = 0;
+    for (unsigned char* px = rgbx.data(); pixels < 2 * row_pairs && v < 0x10000; pixels += 2, ++v, px += 8) {
+      const std::uint32_t a = v >> 8, b = v & 0xff;
+      put_rgbx(px, a << 16 | b << 8 | (a ^ b), 0);
+      put_rgbx(px + 4, b << 16 | a << 8 | (~a & 0xff), 0xff);
+    }
+    wrong = first_wrong_pair(rgbx, pixels);
+  }
+  EXPECT_EQ(wrong, "");
+  // An odd last pixel pairs with itself, after a step of eight.
+  EXPECT_EQ(first_wrong_pair(rgbx, 13), "");
+}
+
+// Every luma with every pair of chroma bytes, the pair's other luma its opposite.
+TEST(vi_rows, a_row_of_pairs_converts_to_words_as_each_pair_converts_alone)
+{
+  std::vector<unsigned char> pairs(row_pairs * 4);
+  std::vector<std::uint32_t> words(row_pairs * 2);
+  std::string wrong;
+  for (std::uint32_t v = 0; v < all_colours && wrong.empty();) {
+    int n = 0;
+    for (unsigned char* p = pairs.data(); n < row_pairs && v < all_colours; ++n, ++v, p += 4) {
+      p[0] = static_cast<unsigned char>(v >> 16);
+      p[1] = static_cast<unsigned char>(v >> 8);
+      p[2] = static_cast<unsigned char>(255 - p[0]);
+      p[3] = static_cast<unsigned char>(v);
+    }
+    console::vi::pairs_to_xrgb(pairs.data(), words.data(), 2 * n);
+    const std::uint32_t* word = words.data();
+    for (const unsigned char* p = pairs.data(); p < pairs.data() + 4 * n && wrong.empty(); p += 4, word += 2) {
+      unsigned char rgb[6];
+      console::vi::get_pixel_pair(p, rgb);
+      if (word[0] != (std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2]) ||
+          word[1] != (std::uint32_t{rgb[3]} << 16 | std::uint32_t{rgb[4]} << 8 | rgb[5]))
+        wrong = "pair " + pair_text(p);
+    }
+  }
+  EXPECT_EQ(wrong, "");
+  // An odd last pixel has no pair and is black.
+  words[8] = 0xffffff;
+  console::vi::pairs_to_xrgb(pairs.data(), words.data(), 9);
+  EXPECT_EQ(words[8], 0u);
 }
 
 TEST_F(vi_test, a_frame_image_that_cannot_be_written_is_reported_once)

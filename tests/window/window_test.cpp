@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,7 +47,7 @@ protected:
   }
 
   // One retrace of the window: its events are read into the ports.
-  void retrace() { window::show(nullptr, 0, 0, ++count); }
+  void retrace() { window::show(nullptr, 0, 0, 0, ++count); }
 
   pad::status port(int n)
   {
@@ -143,6 +146,77 @@ TEST_F(window_test, escape_and_closing_the_window_press_and_release_the_reset_bu
       key(SDL_SCANCODE_ESCAPE, false);
   }
   EXPECT_EQ(port(0).button, 0);  // escape is not a button
+}
+
+// The shown frame buffer lands in the window's surface scaled to the largest 4:3 rectangle,
+// each pixel as its pair converts alone, the rest black; no picture is all black.
+TEST_F(window_test, the_picture_fills_the_window_at_four_to_three_as_its_pairs_convert)
+{
+  ASSERT_TRUE(opened);
+  SDL_Window* shown = nullptr;
+  for (Uint32 id = 0; id < 16 && !shown; ++id)
+    shown = SDL_GetWindowFromID(id);
+  ASSERT_NE(shown, nullptr);
+  const int stride = console::vi::xfb_stride(640);
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(stride) * 448);
+  std::uint32_t seed = 1;
+  for (unsigned char& b : xfb) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(seed >> 24);
+  }
+  struct size_case
+  {
+    int width, height;
+    SDL_Rect picture;
+  };
+  const size_case cases[] = {
+      {640, 480, {0, 0, 640, 480}},
+      {800, 480, {80, 0, 640, 480}},
+      {1000, 600, {100, 0, 800, 600}},
+      {400, 500, {0, 100, 400, 300}},
+  };
+  for (const size_case& c : cases) {
+    SDL_SetWindowSize(shown, c.width, c.height);
+    window::show(xfb.data(), stride, 640, 448, ++count);
+    SDL_Surface* surface = SDL_GetWindowSurface(shown);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, c.width);
+    ASSERT_EQ(surface->h, c.height);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        std::uint32_t raw;
+        std::memcpy(&raw, static_cast<unsigned char*>(surface->pixels) + y * surface->pitch + 4 * x, 4);
+        Uint8 got[3];
+        SDL_GetRGB(raw, surface->format, &got[0], &got[1], &got[2]);
+        unsigned char want[6] = {};
+        const int px = x - c.picture.x, py = y - c.picture.y;
+        int column = 0;
+        if (px >= 0 && py >= 0 && px < c.picture.w && py < c.picture.h) {
+          column = px * 640 / c.picture.w;
+          const int row = py * 448 / c.picture.h;
+          console::vi::get_pixel_pair(&xfb[static_cast<std::size_t>(row) * stride + 2 * static_cast<std::size_t>(column & ~1)], want);
+        }
+        const unsigned char* pixel = want + 3 * (column & 1);
+        if (!std::equal(got, got + 3, pixel) && wrong++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y);
+      }
+    EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << ": the first wrong pixel is at " << first;
+  }
+  window::show(nullptr, 0, 0, 0, ++count);
+  SDL_Surface* surface = SDL_GetWindowSurface(shown);
+  ASSERT_NE(surface, nullptr);
+  const auto* bytes = static_cast<const unsigned char*>(surface->pixels);
+  for (int y = 0; y < surface->h; ++y)
+    for (int x = 0; x < surface->w; ++x) {
+      std::uint32_t raw;
+      std::memcpy(&raw, bytes + y * surface->pitch + 4 * x, 4);
+      Uint8 r, g, b;
+      SDL_GetRGB(raw, surface->format, &r, &g, &b);
+      ASSERT_EQ(r | g | b, 0) << x << "," << y;
+    }
 }
 
 // A virtual controller with every button and axis, recording its rumble.
