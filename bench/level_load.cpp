@@ -3,13 +3,18 @@
 //
 //   taskset -c 3 build-release/bench/tarnok_level_load
 //
-// Pin it to one core that nothing else is using. A first load, untimed, finds the files and
-// brings them into the host's cache; then loads and plain reads take turns, five of each,
-// timed in the thread's CPU time. It prints each run, the medians and their ratio, and the
+// Pin it to one core that nothing else is using. Two first loads, untimed, find the files and
+// bring them into the host's cache; then loads and plain reads take turns, five of each,
+// timed in the thread's CPU time. The plain read reads each file a load like the timed ones
+// opens, once, with the options and search-path files that start-up reads before it (the
+// start-up state mounts the disc afresh): meshes and textures stay in the engine's banks after
+// the first load, so the later loads never open them. It prints each run, the medians and their ratio, and the
 // time mounting the disc takes (listing its files), which happens once at start-up.
 #include "sample_level.h"
 
+#include "console/debug_output.h"
 #include "console/dvd.h"
+#include "core/file_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +27,7 @@
 namespace
 {
 constexpr int runs = 5;
+constexpr const char* level_path = "levels\\sample\\sample";
 
 double thread_ms()
 {
@@ -68,16 +74,26 @@ void print_runs(const char* name, const std::vector<double>& ms)
   std::printf("  -> %7.2f\n", median(ms));
 }
 
-// Loads the level once in a fresh start-up state: the load alone is timed.
+// Loads the level once in a fresh start-up state, in its file context as the game opens it:
+// the load alone is timed.
 double load_once()
 {
   sample_level level;
-  return timed([&] { level.load(); });
+  const double ms = timed([&] {
+    file_manager::instance->init_level_context(level_path, level_path);
+    level.load();
+  });
+  // Closing the context writes the level's file lists, which the bench's disc cannot hold.
+  console::debug_output::set_enabled(false);
+  file_manager::instance->clear_level_context();
+  console::debug_output::set_enabled(true);
+  return ms;
 }
 } // namespace
 
 int main()
 {
+  load_once();
   load_once();
   const std::vector<std::filesystem::path> files = console::dvd::opened_files();
   std::vector<char> buffer(1 << 16);

@@ -341,6 +341,12 @@ unsigned int flags_named_in(const char* text, std::span<const named_flag> flags)
 
 stringx next_word(chunk_file& file)
 {
+  // A text word is made straight from what is read, with no empty string first.
+  if (file.mode == 1)
+  {
+    file.check_text_end();
+    return file.text.read_word();
+  }
   stringx w;
   serial_in(file, &w);
   return w;

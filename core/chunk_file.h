@@ -141,6 +141,7 @@ public:
   friend void serial_in(chunk_file& file, stringx* value);
   friend void serial_in(chunk_file& file, vector3d* value);
   friend void serial_in(chunk_file& file, po* value);
+  friend stringx next_word(chunk_file& file);
 
 private:
   enum class probe { binary, missing, text };

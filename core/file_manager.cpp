@@ -286,6 +286,7 @@ void file_manager::set_root_dir(const char* dir)
 {
   if (!copy_field(root_dir, dir ? dir : ""))
     error("Root directory '%s' is longer than %d characters", dir, dir_size - 1);
+  ++root_changes;
 }
 
 void file_manager::set_search_paths(const char* path_file)
@@ -600,9 +601,8 @@ int file_manager::acquire_file_internal(const pstring& name, const char* dir, st
   {
     // A file is not opened twice from the disc, nor while its image is out.
     auto wrapper = std::make_unique<os_file_wrapper>();
-    if (record->find_that_file(*this, &wrapper->file, false))
+    if (open_for_handle(*record, *wrapper))
     {
-      wrapper->path = record->found_path(*this);
       wrapper->name = name;
       handle = add_handle(std::move(wrapper));
       record->handle = handle;
@@ -617,6 +617,53 @@ int file_manager::acquire_file_internal(const pstring& name, const char* dir, st
       debug_print("Didn't acquire %s in %s", name.unpack_string(), dir ? dir : "");
   }
   return handle;
+}
+
+bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrapper)
+{
+  // The disc does not change while the level runs, but its search paths may.
+  if (record.kept && record.kept_root == root_changes && record.find_that_file(*this, nullptr, false) &&
+      std::strcmp(record.dir, record.kept_dir) == 0)
+  {
+    wrapper.path = record.found_path(*this);
+    wrapper.file.open_bytes(record.kept, wrapper.path);
+    return true;
+  }
+  if (record.kept)
+  {
+    kept_total -= record.kept->size;
+    record.kept.reset();
+  }
+  if (!record.find_that_file(*this, &wrapper.file, false))
+    return false;
+  wrapper.path = record.found_path(*this);
+  keep_bytes(record, wrapper);
+  return true;
+}
+
+void file_manager::keep_bytes(file_info_node& record, os_file_wrapper& wrapper)
+{
+  const int size = wrapper.file.get_size();
+  if (!has_level_context() || size < 0 || size > keep_limit || kept_total + size > kept_budget)
+    return;
+  std::shared_ptr<const file_bytes> whole = wrapper.file.read_whole();
+  if (!whole)
+  {
+    // Read from the disc as it is asked for, which reports what fails.
+    wrapper.file.set_fp(0, os_file::FP_BEGIN);
+    return;
+  }
+  wrapper.file.open_bytes(whole, wrapper.path);
+  std::memcpy(record.kept_dir, record.dir, sizeof record.dir);
+  record.kept_root = root_changes;
+  record.kept = std::move(whole);
+  kept_total += size;
+}
+
+void file_manager::forget_records()
+{
+  file_records.dispose();
+  kept_total = 0;
 }
 
 unsigned char* file_manager::acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
@@ -801,7 +848,7 @@ void file_manager::clear_level_context()
                         stash::none_assigned_index);
     vrxPrintf("Done generating stash file %s\n", stash_path.c_str());
   }
-  file_records.dispose();
+  forget_records();
   stash::close_stash();
   stash::free_stored();
   handles.clear();
@@ -899,5 +946,5 @@ void file_manager::unlock_file_system()
 
 void file_manager::release_all_memory_images()
 {
-  file_records.dispose();
+  forget_records();
 }

@@ -86,6 +86,11 @@ public:
   int handle = -1;
   stash::aux_stash_t aux;
   unsigned char flags = 0;
+  // A small file's bytes once read through a handle, the directory and root they were read
+  // from (as the manager's root_changes counted then).
+  std::shared_ptr<const file_bytes> kept;
+  char kept_dir[dir_size] = {};
+  int kept_root = 0;
 
 private:
   // `path` is below the root.
@@ -121,6 +126,10 @@ public:
   static constexpr int dir_size = 64;
   static constexpr int max_name_length = 40;
   static constexpr int max_path_item = 63;
+  // Disc files up to keep_limit bytes read through a handle while a level's context is open
+  // are kept in memory until it is cleared, kept_budget bytes in all: includes read them again.
+  static constexpr int keep_limit = 64 * 1024;
+  static constexpr long kept_budget = 4L * 1024 * 1024;
 
   static file_manager* instance;
 
@@ -208,6 +217,11 @@ private:
                                                stash_setting setting);
   bool file_exists_internal(const pstring& name, const char* dir, stash_setting setting, bool dir_only);
   int add_handle(std::unique_ptr<file_wrapper> wrapper);
+  // Opens the record's file for a handle: from its kept bytes while the search still finds
+  // the file they came from, else from the disc, keeping a small file's bytes.
+  bool open_for_handle(file_info_node& record, os_file_wrapper& wrapper);
+  void keep_bytes(file_info_node& record, os_file_wrapper& wrapper);
+  void forget_records();
   path_info_node* find_or_add_group(const pstring& ext);
 
   std::vector<std::unique_ptr<file_wrapper>> handles;
@@ -222,4 +236,7 @@ private:
   stash::aux_stash_t aux_context;
   bool build_stashes = false;
   bool file_system_locked = false;
+  // What the records keep, in bytes.
+  long kept_total = 0;
+  int root_changes = 0;
 };

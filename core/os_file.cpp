@@ -120,6 +120,34 @@ bool os_file::open_on_disc()
   return true;
 }
 
+void os_file::open_bytes(std::shared_ptr<const file_bytes> bytes, const stringx& file_name)
+{
+  if (is_open)
+    close();
+  name = file_name;
+  mode = 1;
+  info.length = static_cast<std::uint32_t>(bytes->size);
+  memory = std::move(bytes);
+  is_open = true;
+  position = 0;
+  ahead_length = 0;
+}
+
+std::shared_ptr<const file_bytes> os_file::read_whole()
+{
+  if (!is_open || host_handle != -1)
+    return nullptr;
+  constexpr int unit = console::dvd::transfer_unit;
+  const int size = static_cast<int>(info.length);
+  const int padded = (size + unit - 1) / unit * unit;
+  auto whole = std::make_shared<file_bytes>();
+  whole->bytes = make_file_block(static_cast<std::size_t>(padded));
+  whole->size = size;
+  if (!disc_read(whole->bytes.get(), padded, 0))
+    return nullptr;
+  return whole;
+}
+
 void os_file::close()
 {
   if (mode == 2 && host_handle != -1) {
@@ -130,6 +158,7 @@ void os_file::close()
   }
   is_open = false;
   position = 0;
+  memory.reset();
   give_back_read_ahead();
 }
 
@@ -144,6 +173,12 @@ bool os_file::disc_read(void* address, int length, int offset)
 
 bool os_file::fetch(unsigned char* out, int count, int offset, bool direct)
 {
+  if (memory) {
+    // The read's rules were checked in read(); bytes in memory need neither the drive nor
+    // the bounce buffer.
+    std::memcpy(out, memory->bytes.get() + offset, static_cast<size_t>(count));
+    return true;
+  }
   constexpr int unit = console::dvd::transfer_unit;
   const bool held = ahead && offset >= ahead_start && offset + count <= ahead_start + ahead_length;
   if (!held && direct && count >= read_ahead::size)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+struct file_bytes;
+
 // A file of the game disc, or a file written through the development host (mode 2).
 // Reads obey the disc's transfer rules behind a small bounce buffer, so any position,
 // length and destination that the rules allow through it can be asked for. The bounce
@@ -22,6 +24,10 @@ public:
   os_file& operator=(const os_file&) = delete;
 
   bool open(const stringx& name, int mode);
+  // Opens a disc file's bytes read before, read by the same rules as the disc file.
+  void open_bytes(std::shared_ptr<const file_bytes> bytes, const stringx& name);
+  // The whole open disc file, read from its start; null when the disc read fails.
+  std::shared_ptr<const file_bytes> read_whole();
   // Whether open(name, 1) would find the file, without opening it.
   static bool exists(const char* name);
   void close();
@@ -67,6 +73,8 @@ private:
   int position = 0;
   int host_handle = -1;
   std::unique_ptr<read_ahead> ahead;
+  // Set while the file reads from memory rather than from the disc.
+  std::shared_ptr<const file_bytes> memory;
   int ahead_start = 0;
   int ahead_length = 0;  // file bytes it holds from ahead_start
 
@@ -96,3 +104,10 @@ struct file_block_release
 using file_block = std::unique_ptr<char[], file_block_release>;
 // An aligned block one byte longer than `size`, so that a text read into it can be ended.
 file_block make_file_block(std::size_t size);
+
+// A disc file's whole contents, in a block padded to the disc's transfer unit.
+struct file_bytes
+{
+  file_block bytes;
+  int size = 0;
+};

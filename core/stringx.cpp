@@ -664,17 +664,26 @@ bool operator!=(const stringx& a, const stringx& b)
   return !(a == b);
 }
 
+// Eight bytes at a time to the first that differs, which is then compared as a signed byte;
+// both buffers hold whole zero-padded blocks past the shorter text.
 bool operator<(const stringx& a, const stringx& b)
 {
   const int la = a.length();
   const int lb = b.length();
   const int shared = std::min(la, lb);
-  for (int i = 0; i < shared; ++i)
+  for (int at = 0; at < shared; at += 8)
   {
-    const signed char x = static_cast<signed char>(a.text[i]);
-    const signed char y = static_cast<signed char>(b.text[i]);
-    if (x != y)
-      return x < y;
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.text + at, 8);
+    std::memcpy(&y, b.text + at, 8);
+    if (x == y)
+      continue;
+    static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
+    const int i = at + std::countr_zero(x ^ y) / 8;
+    if (i >= shared)
+      break;
+    return static_cast<signed char>(a.text[i]) < static_cast<signed char>(b.text[i]);
   }
   return la < lb;
 }

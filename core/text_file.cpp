@@ -285,11 +285,18 @@ void text_file::read_bare(char* buf, int max)
   };
   if (pushback != -1 && !is_space(pushback))
     keep(read_char());
-  // The rest straight from the buffer, refilled as each chunk is used up.
+  // The rest straight from the buffer a run at a time, refilled as each chunk is used up.
   while (pushback == -1 && pos < count)
   {
-    while (pos < count && !is_space(buffer[pos]))
-      keep(buffer[pos++]);
+    int end = pos;
+    while (end < count && !is_space(buffer[end]))
+      ++end;
+    const int taken = std::min(end - pos, max - stored);
+    std::memcpy(buf + stored, buffer + pos, static_cast<std::size_t>(taken));
+    stored += taken;
+    if (taken < end - pos)
+      report_long_token(buf, stored, reported);
+    pos = end;
     if (pos < count)
       break;
     refill_buf();
@@ -312,6 +319,13 @@ void text_file::read(stringx* value)
   char work[4096];
   read(work, sizeof work - 1);
   *value = work;
+}
+
+stringx text_file::read_word()
+{
+  char work[4096];
+  read(work, sizeof work - 1);
+  return stringx(work);
 }
 
 int text_file::readln(char* buf, unsigned int max, char term, bool* found)

@@ -55,6 +55,8 @@ public:
   // Reads one token of at most max characters; buf holds max + 1 bytes.
   void read(char* buf, int max);
   void read(stringx* value);
+  // As read(stringx*), into a string of its own.
+  stringx read_word();
   int readln(char* buf, unsigned int max, char term, bool* found);
 
 private:

@@ -223,6 +223,19 @@ TEST_F(chunk_file_test, a_read_past_the_last_item_is_noticed)
   }
 }
 
+TEST_F(chunk_file_test, next_word_reads_the_words_of_a_text_file_then_nothing)
+{
+  disc.write("words.txt", "first /* a note */ \"two words\" // the rest\nlast\n");
+  file.open("words.txt");
+  for (const char* expected : {"first", "two words", "last"})
+  {
+    EXPECT_STREQ(next_word(file).c_str(), expected);
+    EXPECT_FALSE(file.read_past_end()) << expected;
+  }
+  EXPECT_EQ(next_word(file).length(), 0);
+  EXPECT_TRUE(file.read_past_end());
+}
+
 TEST_F(chunk_file_test, binary_strings_of_no_length_take_only_their_length)
 {
   fbin_writer w;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -320,6 +321,89 @@ TEST_F(file_manager_test, clearing_the_context_forgets_records_images_and_handle
   EXPECT_EQ(files().read_file(handle, nullptr, 4), 0);
   std::string out = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("release_file: handle 0 is not open"), std::string::npos) << out;
+}
+
+namespace
+{
+// What a handle on the file reads, whatever its size.
+std::string read_all(file_manager& files, const char* name)
+{
+  const int handle = files.acquire_file(name, nullptr);
+  if (handle == -1)
+    return "<not opened>";
+  const int size = files.get_file_size(handle);
+  auto block = make_file_block(static_cast<size_t>(std::max(size, 0)));
+  const int got = files.read_file(handle, block.get(), size);
+  files.release_file(handle);
+  return std::string(block.get(), static_cast<size_t>(got));
+}
+} // namespace
+
+// The files are rewritten on the host behind the disc's back: what a handle reads then
+// shows whether the bytes came from memory or from the disc.
+TEST_F(file_manager_test, small_files_read_in_a_level_are_kept_until_its_context_is_cleared)
+{
+  const std::string big(file_manager::keep_limit + 1, 'b');
+  disc.write("DATA\\k.txt", "first");
+  disc.write("DATA\\big.txt", big);
+  EXPECT_EQ(read_all(files(), "k.txt"), "first");
+  disc.write("DATA\\k.txt", "outside a level");
+  EXPECT_EQ(read_all(files(), "k.txt"), "outside a level");
+
+  files().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  EXPECT_EQ(read_all(files(), "k.txt"), "outside a level");
+  EXPECT_EQ(read_all(files(), "big.txt"), big);
+  disc.write("DATA\\k.txt", "second");
+  disc.write("DATA\\big.txt", "small now");
+  EXPECT_EQ(read_all(files(), "k.txt"), "outside a level");
+  EXPECT_EQ(read_all(files(), "big.txt"), "small now");
+  EXPECT_FALSE(g_error_loading_file);
+  files().clear_level_context();
+
+  files().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  EXPECT_EQ(read_all(files(), "k.txt"), "second");
+  disc.write("DATA\\k.txt", "third");
+  files().set_root_dir("");
+  EXPECT_EQ(read_all(files(), "k.txt"), "third");
+  files().clear_level_context();
+}
+
+// Kept bytes serve the file they were read from: when the search finds another file of the
+// name, that file is read.
+TEST_F(file_manager_test, kept_bytes_give_way_to_another_file_the_search_finds)
+{
+  files().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  const pstring ext(".bin");
+  files().add_path(ext, "");
+  disc.write("p.bin", "at the root");
+  disc.write("two\\p.bin", "in two");
+  EXPECT_EQ(read_all(files(), "p.bin"), "at the root");
+  files().remove_path(ext, "");
+  files().add_path(ext, "two\\");
+  EXPECT_EQ(read_all(files(), "p.bin"), "in two");
+  files().clear_level_context();
+}
+
+// Memory kept by a level is bounded: past kept_budget, files are read from the disc.
+TEST_F(file_manager_test, a_level_keeps_no_more_than_its_budget)
+{
+  const int fit = static_cast<int>(file_manager::kept_budget / file_manager::keep_limit);
+  const std::string full(file_manager::keep_limit, 'f');
+  const auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+  files().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  for (int i = 0; i <= fit; ++i)
+  {
+    disc.write(name(i), full);
+    ASSERT_EQ(read_all(files(), name(i).c_str()).size(), full.size()) << i;
+  }
+  int kept = 0;
+  for (int i = 0; i <= fit; ++i)
+  {
+    disc.write(name(i), "x");
+    kept += read_all(files(), name(i).c_str()) == full ? 1 : 0;
+  }
+  EXPECT_EQ(kept, fit);
+  files().clear_level_context();
 }
 
 TEST_F(file_manager_test, auxiliary_context_marks_the_records_made_in_it)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -77,11 +78,20 @@ TEST_F(os_file_test, reads_any_range_the_transfer_rules_allow)
       {100, 3, 32, 0},
       {120, 0, 32, 0},    // past the end
   };
+  // The same rules hold for the file's bytes read whole and opened from memory.
+  for (const bool from_memory : {false, true})
   for (const read_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "position " << c.position << " misalign " << c.misalign
-                                    << " count " << c.count);
+    SCOPED_TRACE(testing::Message() << (from_memory ? "from memory: " : "from the disc: ") << "position "
+                                    << c.position << " misalign " << c.misalign << " count " << c.count);
     os_file file(stringx("data/file.bin"), 1);
     ASSERT_TRUE(file.is_file_open());
+    if (from_memory) {
+      std::shared_ptr<const file_bytes> whole = file.read_whole();
+      ASSERT_NE(whole, nullptr);
+      EXPECT_EQ(whole->size, file_size);
+      file.open_bytes(whole, stringx("data/file.bin"));
+      EXPECT_EQ(file.get_size(), file_size);
+    }
     file.set_fp(c.position, os_file::FP_BEGIN);
     alignas(32) unsigned char storage[320];
     std::fill(std::begin(storage), std::end(storage), 0xEE);
@@ -211,7 +221,13 @@ TEST_F(os_file_test, failing_disc_reads_stop_and_name_the_file)
   alignas(32) unsigned char buffer[64];
   testing::internal::CaptureStderr();
   EXPECT_EQ(file.read(buffer, 64), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("data/file.bin"), std::string::npos);
+  EXPECT_EQ(file.read_whole(), nullptr);
+  // Each failure is reported with the file's name.
+  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string report = "at 0 of data/file.bin failed";
+  const auto first = out.find(report);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(report, first + report.size()), std::string::npos) << out;
 }
 
 TEST_F(os_file_test, host_files_need_a_host)

@@ -353,3 +353,27 @@ TEST(stringx_text, ordering_compares_signed_bytes_and_puts_prefixes_first)
   EXPECT_LT(stringx("\xe9t"), stringx("at"));
   EXPECT_FALSE(stringx("same") < stringx("same"));
 }
+
+// Texts of up to 19 bytes over bytes that sort differently signed and unsigned, against the
+// byte-by-byte order: differences in every 8-byte block, and prefixes followed by high bytes.
+TEST(stringx_text, ordering_agrees_with_signed_byte_order_at_every_position)
+{
+  const char letters[] = {'a', 'b', '\x7f', '\xe9'};
+  std::vector<std::string> texts;
+  for (int length = 0; length <= 19; ++length)
+    for (int seed = 0; seed < 6; ++seed)
+    {
+      std::string text;
+      for (int k = 0; k < length; ++k)
+        text.push_back(letters[(k * 7 + seed * 3 + (k == length - 1 ? seed : 0)) % 4]);
+      texts.push_back(text);
+    }
+  const auto signed_less = [](const std::string& x, const std::string& y) {
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+      return static_cast<signed char>(p) < static_cast<signed char>(q);
+    });
+  };
+  for (const std::string& x : texts)
+    for (const std::string& y : texts)
+      ASSERT_EQ(stringx(x.c_str()) < stringx(y.c_str()), signed_less(x, y)) << "'" << x << "' < '" << y << "'";
+}

@@ -119,6 +119,26 @@ TEST_F(text_file_test, long_token_is_reported_once_cut_and_read_to_its_end)
   EXPECT_STREQ(next, "next");
 }
 
+// A token cut where it crosses into the next buffer block is still reported once.
+TEST_F(text_file_test, a_long_token_across_a_block_edge_is_reported_once)
+{
+  for (int lead = text_file::buffer_size - 6; lead <= text_file::buffer_size - 1; ++lead)
+  {
+    text_file& file = open(std::string(static_cast<std::size_t>(lead), ' ') + "abcdefghij next");
+    char token[5] = {};
+    testing::internal::CaptureStderr();
+    file.read(token, 4);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(token, "abcd") << lead;
+    const auto first = out.find("string too long for buffer: abcd");
+    EXPECT_NE(first, std::string::npos) << lead << out;
+    EXPECT_EQ(out.find("string too long", first + 1), std::string::npos) << lead << out;
+    char next[8];
+    file.read(next, 7);
+    EXPECT_STREQ(next, "next") << lead;
+  }
+}
+
 TEST_F(text_file_test, string_token_uses_the_large_buffer)
 {
   std::string word(300, 'w');
