@@ -318,7 +318,7 @@ struct lane_texels
 
 // The nearest texels of a level at the lanes' coordinates; a batch within one texel reads
 // it once, and holds the whole texel.
-void fetch_nearest_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+[[gnu::always_inline]] inline void fetch_nearest_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
 {
   const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
   out.uniform = same_lanes(ui) && same_lanes(vi);
@@ -1030,25 +1030,15 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   return i16x8{};
 }
 
-template <int H>
-[[gnu::always_inline]] inline f32x4 half_floats(i16x8 v)
-{
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 4 * H, 4 * H + 1, 4 * H + 2, 4 * H + 3), f32x4);
-}
-
-// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in floats:
-// the sums are exact, and the division is off by too little to reach a whole number.
+// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in 16 bits:
+// each product of two parts fits, and a sum that does not lies above 255 x 255, so that
+// saturating it still gives 255.
 [[gnu::always_inline]] inline i16x8 general_blend(i16x8 a, i16x8 fa, i16x8 b, i16x8 fb)
 {
-  i32x8 v;
-  const auto half = [&](auto h) {
-    const f32x4 sum = half_floats<h>(a) * half_floats<h>(fa) + half_floats<h>(b) * half_floats<h>(fb) + 127.0f;
-    return __builtin_convertvector(sum / 255.0f, i32x4);
-  };
-  v.h[0] = half(std::integral_constant<int, 0>{});
-  v.h[1] = half(std::integral_constant<int, 1>{});
-  const i16x8 q = pack_lanes(v);
-  return q < 255 ? q : splat<i16x8>(255);
+  const u16x8 first = reinterpret_cast<u16x8>(a) * reinterpret_cast<u16x8>(fa);
+  const u16x8 sum = first + (reinterpret_cast<u16x8>(b) * reinterpret_cast<u16x8>(fb) + 127);
+  const u16x8 q = (sum < first ? splat<u16x8>(0xFFFF) : sum) / 255;
+  return reinterpret_cast<i16x8>(q < 255 ? q : splat<u16x8>(255));
 }
 
 // The batch's colours blended with what is there, as the general path's write_pixel blends one.
