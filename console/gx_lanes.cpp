@@ -168,20 +168,40 @@ template <bool Linear>
   return Linear ? c * a.size - 0.5f : c * a.size;
 }
 
-// fixed_coordinate of the scaled coordinates, kept within the axis' bounds first.
-template <bool Linear>
+// fixed_coordinate of the coordinates scaled for a linear filter, kept within the axis'
+// bounds first.
 [[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
 {
   const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi);
   constexpr double raise = 1073741824.0;
   i32x8 out;
   for (int h = 0; h < 2; ++h) {
-    f32x4 v = scaled_lanes<Linear>(c.h[h], a);
+    f32x4 v = scaled_lanes<true>(c.h[h], a);
     // As fixed_coordinate: what is not a number becomes the lower bound.
     v = v > lo ? v : lo;
     v = v < hi ? v : hi;
     const f64x4 d = __builtin_convertvector(v, f64x4) * 256.0 + raise;
     out.h[h] = __builtin_convertvector(d, i32x4) - static_cast<int>(raise);
+  }
+  return out;
+}
+
+// fixed_lanes(c) >> 8 without a linear filter, in floats: the scaled coordinate rounded
+// down, but for the values from -2^-32 to 0, which the rounding in fixed_coordinate takes
+// to 0. Scaling and rounding down are exact in floats within the axis' bounds.
+[[gnu::always_inline]] inline i32x8 whole_lanes(const f32x8& c, const lane_axis& a)
+{
+  const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi), hair = splat<f32x4>(0x1p-32f);
+  i32x8 out;
+  for (int h = 0; h < 2; ++h) {
+    f32x4 v = scaled_lanes<false>(c.h[h], a);
+    v = v > lo ? v : lo;
+    v = v < hi ? v : hi;
+    // Truncated, then one less (a mask is -1) where that lies above the value; compared
+    // with the value raised by 2^-32, which changes the outcome for those from -2^-32 to 0
+    // alone.
+    const i32x4 cut = __builtin_convertvector(v, i32x4);
+    out.h[h] = cut + (__builtin_convertvector(cut, f32x4) > v + hair);
   }
   return out;
 }
@@ -277,22 +297,57 @@ template <bool Linear>
 struct lane_texels
 {
   bool uniform;
-  // The fixed coordinates of the place, when uniform.
+  // The fixed coordinates of the place, when uniform, and the width of the cell that
+  // reads its texel, in 256ths of a texel.
   int u, v;
+  int cell;
+  // Every lane's coordinates are alike, as a lookup's are: later batches likely read the
+  // place again, which is worth holding it for.
+  bool lookup;
   std::uint64_t word;
   u16x8 pairs[4];
 };
 
-template <bool Linear>
-void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+// Whether every lane holds what the first does, bit for bit.
+[[gnu::always_inline]] inline bool alike_lanes(const f32x8& v)
 {
-  const i32x8 u = fixed_lanes<Linear>(s, l.s), v = fixed_lanes<Linear>(t, l.t);
+  i32x8 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return same_lanes(bits);
+}
+
+// The nearest texels of a level at the lanes' coordinates; a batch within one texel reads
+// it once, and holds the whole texel.
+[[gnu::always_inline]] inline void fetch_nearest_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+{
+  const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
+  out.uniform = same_lanes(ui) && same_lanes(vi);
+  if (out.uniform) {
+    out.u = lane(ui, 0) * 256;
+    out.v = lane(vi, 0) * 256;
+    out.cell = 256;
+    out.lookup = alike_lanes(s) && alike_lanes(t);
+    out.word = texel_at<false>(l, out.u, out.v);
+    return;
+  }
+  const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
+  int at0[lanes];
+  texel_indices(l, x0, y0, at0);
+  for (int p = 0; p < 4; ++p)
+    out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
+}
+
+void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
+{
+  const i32x8 u = fixed_lanes(s, l.s), v = fixed_lanes(t, l.t);
   out.uniform = same_lanes(u) && same_lanes(v);
   if (out.uniform) {
     // As a lookup by a colour the same over the triangle: the texture is read once.
     out.u = lane(u, 0);
     out.v = lane(v, 0);
-    out.word = texel_at<Linear>(l, out.u, out.v);
+    out.cell = 1;
+    out.lookup = true;
+    out.word = texel_at<true>(l, out.u, out.v);
     return;
   }
   i32x8 ui, vi;
@@ -303,11 +358,6 @@ void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texel
   const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
   int at0[lanes];
   texel_indices(l, x0, y0, at0);
-  if (!Linear) {
-    for (int p = 0; p < 4; ++p)
-      out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
-    return;
-  }
   const i32x8 x1 = index_lanes(ui, l.s, true), y1 = index_lanes(vi, l.t, true);
   int at1[lanes];
   texel_indices(l, x0, y1, at1);
@@ -348,9 +398,9 @@ void fetch_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texel
 void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& t, lane_texels& out)
 {
   if (linear)
-    fetch_lanes<true>(l, s, t, out);
+    fetch_linear_lanes(l, s, t, out);
   else
-    fetch_lanes<false>(l, s, t, out);
+    fetch_nearest_lanes(l, s, t, out);
 }
 
 [[gnu::always_inline]] inline u16x8 word_lanes(std::uint64_t w)
@@ -389,20 +439,36 @@ struct held_texel
   i16x8 parts[4];
 };
 
-// The scaled coordinates whose fixed value is surely c: from c / 256, which is exact, to
-// short of the next cell by more than the rounding in fixed_coordinate moves a value; at
-// the axis' bounds, everything beyond. False when c / 256 is not exact as a float.
-bool cell_of(int c, const lane_axis& a, f32x4& lo, f32x4& hi)
+// The float next below x, which is finite: std::nextafter towards minus infinity, without
+// the call.
+[[gnu::always_inline]] inline float float_below(float x)
+{
+  if (x == 0.0f)
+    return -std::numeric_limits<float>::denorm_min();
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = x > 0.0f ? bits - 1 : bits + 1;
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
+
+[[gnu::always_inline]] inline float float_above(float x) { return -float_below(-x); }
+
+// The scaled coordinates whose fixed value surely lies from c to c + width - 1: from
+// c / 256, which is exact, to short of the next cell by more than the rounding in
+// fixed_coordinate moves a value; at the axis' bounds, everything beyond. False when
+// c / 256 is not exact as a float.
+bool cell_of(int c, int width, const lane_axis& a, f32x4& lo, f32x4& hi)
 {
   if (c <= -(1 << 24) || c >= (1 << 24))
     return false;
   constexpr float beyond = std::numeric_limits<float>::infinity();
   const float start = static_cast<float>(c) / 256.0f;
   constexpr double margin = 1.0 / (1 << 21);
-  const double high = (c + 1 - margin) / 256.0;
+  const double high = (c + width - margin) / 256.0;
   float end = static_cast<float>(high);
   if (end > high)
-    end = std::nextafter(end, -beyond);
+    end = float_below(end);
   lo = splat<f32x4>(start <= a.lo ? -beyond : start);
   hi = splat<f32x4>(start >= a.hi ? beyond : end);
   return true;
@@ -463,9 +529,9 @@ bool coordinate_bounds(const row_coordinate& c, float& lo, float& hi)
   lo = static_cast<float>(low);
   hi = static_cast<float>(high);
   if (lo > low)
-    lo = std::nextafter(lo, -coordinate_limit);
+    lo = float_below(lo);
   if (hi < high)
-    hi = std::nextafter(hi, coordinate_limit);
+    hi = float_above(hi);
   return true;
 }
 
@@ -516,8 +582,8 @@ void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, cons
   }
   for (int k = 0; k < 4; ++k)
     out[k] = held.parts[k] = splat<i16x8>((near.word >> spread_shift[k]) & 0xFF);
-  held.valid = sp.far_weight == 0 && cell_of(near.u, sp.near_level.s, held.lo_s, held.hi_s) &&
-               cell_of(near.v, sp.near_level.t, held.lo_t, held.hi_t);
+  held.valid = sp.far_weight == 0 && near.lookup && cell_of(near.u, near.cell, sp.near_level.s, held.lo_s, held.hi_s) &&
+               cell_of(near.v, near.cell, sp.near_level.t, held.lo_t, held.hi_t);
   held.in_slots = true;
 }
 
@@ -658,10 +724,11 @@ template <lerp_form Form, bool ClampIn>
   }
 }
 
-template <lerp_form Form, bool ClampIn, op_tail Tail>
+// The op of a side with Parts parts (3 for the colour, 1 for the alpha).
+template <lerp_form Form, bool ClampIn, op_tail Tail, int Parts>
 void run_op(const lane_op& op, lane_file& f)
 {
-  for (int p = 0; p < op.parts; ++p) {
+  for (int p = 0; p < Parts; ++p) {
     const i16x8 lerp = lerp_lanes<Form, ClampIn>(op, f, p);
     const i16x8 d = f.slot[op.in[3][p]];
     i16x8& out = f.slot[op.out[p]];
@@ -682,33 +749,39 @@ void run_op(const lane_op& op, lane_file& f)
   }
 }
 
+template <lerp_form Form, bool ClampIn, op_tail Tail>
+void (*runner_of(int parts))(const lane_op&, lane_file&)
+{
+  return parts == 1 ? run_op<Form, ClampIn, Tail, 1> : run_op<Form, ClampIn, Tail, 3>;
+}
+
 template <lerp_form Form, bool ClampIn>
-void (*runner_of(op_tail tail))(const lane_op&, lane_file&)
+void (*runner_of(op_tail tail, int parts))(const lane_op&, lane_file&)
 {
   switch (tail) {
-  case op_tail::plain_clamped: return run_op<Form, ClampIn, op_tail::plain_clamped>;
-  case op_tail::plain: return run_op<Form, ClampIn, op_tail::plain>;
+  case op_tail::plain_clamped: return runner_of<Form, ClampIn, op_tail::plain_clamped>(parts);
+  case op_tail::plain: return runner_of<Form, ClampIn, op_tail::plain>(parts);
   case op_tail::general: break;
   }
-  return run_op<Form, ClampIn, op_tail::general>;
+  return runner_of<Form, ClampIn, op_tail::general>(parts);
 }
 
 template <lerp_form Form>
-void (*runner_of(bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
+void (*runner_of(bool clamp_in, op_tail tail, int parts))(const lane_op&, lane_file&)
 {
-  return clamp_in ? runner_of<Form, true>(tail) : runner_of<Form, false>(tail);
+  return clamp_in ? runner_of<Form, true>(tail, parts) : runner_of<Form, false>(tail, parts);
 }
 
-void (*runner_of(lerp_form form, bool clamp_in, op_tail tail))(const lane_op&, lane_file&)
+void (*runner_of(lerp_form form, bool clamp_in, op_tail tail, int parts))(const lane_op&, lane_file&)
 {
   switch (form) {
-  case lerp_form::zero: return runner_of<lerp_form::zero>(clamp_in, tail);
-  case lerp_form::a: return runner_of<lerp_form::a>(clamp_in, tail);
-  case lerp_form::b: return runner_of<lerp_form::b>(clamp_in, tail);
-  case lerp_form::scaled_b: return runner_of<lerp_form::scaled_b>(clamp_in, tail);
+  case lerp_form::zero: return runner_of<lerp_form::zero>(clamp_in, tail, parts);
+  case lerp_form::a: return runner_of<lerp_form::a>(clamp_in, tail, parts);
+  case lerp_form::b: return runner_of<lerp_form::b>(clamp_in, tail, parts);
+  case lerp_form::scaled_b: return runner_of<lerp_form::scaled_b>(clamp_in, tail, parts);
   case lerp_form::full: break;
   }
-  return runner_of<lerp_form::full>(clamp_in, tail);
+  return runner_of<lerp_form::full>(clamp_in, tail, parts);
 }
 
 // The slot a colour input reads for one part, given the registers' slots and the stage's.
@@ -778,7 +851,7 @@ bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, t
   op.bias = static_cast<std::int16_t>(bias);
   op.scale = scale;
   op.clamp = clamp;
-  op.run = runner_of(op.form, op.clamp_in, op.tail);
+  op.run = runner_of(op.form, op.clamp_in, op.tail, parts);
   if (!plain)
     return true;
   // Values in slots never leave -1024 to 1023, so only clamping to 8 bits can change d; a
@@ -957,25 +1030,15 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   return i16x8{};
 }
 
-template <int H>
-[[gnu::always_inline]] inline f32x4 half_floats(i16x8 v)
-{
-  return __builtin_convertvector(__builtin_shufflevector(v, v, 4 * H, 4 * H + 1, 4 * H + 2, 4 * H + 3), f32x4);
-}
-
-// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in floats:
-// the sums are exact, and the division is off by too little to reach a whole number.
+// The general blend of one part, (a fa + b fb + 127) / 255 and at most 255, in 16 bits:
+// each product of two parts fits, and a sum that does not lies above 255 x 255, so that
+// saturating it still gives 255.
 [[gnu::always_inline]] inline i16x8 general_blend(i16x8 a, i16x8 fa, i16x8 b, i16x8 fb)
 {
-  i32x8 v;
-  const auto half = [&](auto h) {
-    const f32x4 sum = half_floats<h>(a) * half_floats<h>(fa) + half_floats<h>(b) * half_floats<h>(fb) + 127.0f;
-    return __builtin_convertvector(sum / 255.0f, i32x4);
-  };
-  v.h[0] = half(std::integral_constant<int, 0>{});
-  v.h[1] = half(std::integral_constant<int, 1>{});
-  const i16x8 q = pack_lanes(v);
-  return q < 255 ? q : splat<i16x8>(255);
+  const u16x8 first = reinterpret_cast<u16x8>(a) * reinterpret_cast<u16x8>(fa);
+  const u16x8 sum = first + (reinterpret_cast<u16x8>(b) * reinterpret_cast<u16x8>(fb) + 127);
+  const u16x8 q = (sum < first ? splat<u16x8>(0xFFFF) : sum) / 255;
+  return reinterpret_cast<i16x8>(q < 255 ? q : splat<u16x8>(255));
 }
 
 // The batch's colours blended with what is there, as the general path's write_pixel blends one.
@@ -1094,6 +1157,11 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     else
       chain.ops[o].run(chain.ops[o], f);
   }
+  const lane_fetch* batch_fetches[max_tev_stages];
+  int batch_fetch_count = 0;
+  for (int k = 0; k < chain.fetch_count; ++k)
+    if (!(row_held >> k & 1))
+      batch_fetches[batch_fetch_count++] = &chain.fetches[k];
   int attrs_needed[max_attributes];
   int needed = 0;
   for (int a = 0; a < chain.attr_count; ++a) {
@@ -1109,20 +1177,29 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
   for (int h = 0; h < 2; ++h)
     fi.h[h] += static_cast<float>(skipped);
+  // Held in locals: the stages' calls could change anything reached through a pointer,
+  // and so would have them read again for each batch.
+  const bool depth_test = t.depth_test, depth_write = t.depth_write, early_depth = t.early_depth;
+  const bool late_depth = t.late_depth, alpha_free = t.alpha_free, plain_store = b.plain_store;
+  const bool depth_clamp = b.depth_clamp, clamp_result = chain.clamp_result;
+  const compare depth_fn = t.depth_fn;
+  const i16x8* const result_in[4] = {&f.slot[chain.result[0]], &f.slot[chain.result[1]], &f.slot[chain.result[2]],
+                                     &f.slot[chain.result[3]]};
   for (int x = first_x + skipped; x <= end_x; x += lanes) {
     const int count = std::min(lanes, last_x - x + 1);
     const bool inside = x + lanes <= efb_width;
     const f32x8 fi_batch = fi;
     for (int h = 0; h < 2; ++h)
       fi.h[h] += static_cast<float>(lanes);
-    i32x8 live;
-    for (int h = 0; h < 2; ++h)
-      live.h[h] = (fi_batch.h[h] < span) & (fi_batch.h[h] < filled_to) & (filled_from <= fi_batch.h[h]);
+    i32x8 live{{~i32x4{}, ~i32x4{}}};
+    if (x < t.fill_x0 || x + lanes - 1 > end_x)
+      for (int h = 0; h < 2; ++h)
+        live.h[h] = (fi_batch.h[h] < span) & (fi_batch.h[h] < filled_to) & (filled_from <= fi_batch.h[h]);
     i32x8 z{}, old_depth{};
-    if (t.depth_test) {
+    if (depth_test) {
       for (int h = 0; h < 2; ++h) {
         f64x4 v = z_row + z_step * __builtin_convertvector(fi_batch.h[h], f64x4);
-        if (b.depth_clamp) {
+        if (depth_clamp) {
           v = v < 0.0 ? f64x4{} : v;
           v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
         }
@@ -1133,10 +1210,10 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       else
         std::memcpy(&old_depth, depth_line + x, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
     }
-    if (t.early_depth) {
+    if (early_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
-      if (t.depth_write) {
+        live.h[h] &= passes(depth_fn, z.h[h], old_depth.h[h]);
+      if (depth_write) {
         for (int h = 0; h < 2; ++h)
           old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
         if (inside)
@@ -1166,10 +1243,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       if (chain.ras[ch])
         for (int p = 0; p < 4; ++p)
           f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
-    for (int k = 0; k < chain.fetch_count; ++k) {
-      if (row_held >> k & 1)
-        continue;
-      const lane_fetch& fetch = chain.fetches[k];
+    for (int k = 0; k < batch_fetch_count; ++k) {
+      const lane_fetch& fetch = *batch_fetches[k];
       held_texel& held = f.held[fetch.stage];
       i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
       const f32x8 &s = attrs[fetch.s_attr], &t = attrs[fetch.s_attr + 1];
@@ -1184,15 +1259,15 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       batch_ops[o]->run(*batch_ops[o], f);
     i16x8 result[4];
     for (int p = 0; p < 4; ++p)
-      result[p] = chain.clamp_result ? clamp8_lanes(f.slot[chain.result[p]]) : f.slot[chain.result[p]];
+      result[p] = clamp_result ? clamp8_lanes(*result_in[p]) : *result_in[p];
 
     // The alpha compare, the depth test after texturing, then the blend.
-    if (!t.alpha_free)
+    if (!alpha_free)
       live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
-    if (t.late_depth) {
+    if (late_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes(t.depth_fn, z.h[h], old_depth.h[h]);
-      if (t.depth_write) {
+        live.h[h] &= passes(depth_fn, z.h[h], old_depth.h[h]);
+      if (depth_write) {
         old_depth = chosen(live, z, old_depth);
         if (inside)
           std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
@@ -1202,7 +1277,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     }
     color* dst = line + x;
     i32x8 pixels{};
-    if (b.plain_store && inside && all_lanes(live)) {
+    if (plain_store && inside && all_lanes(live)) {
       // Every pixel replaced whole: what is there is not read, which would wait on memory.
       pixels = lanes_to_colours(result);
     } else {
@@ -1210,7 +1285,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
         std::memcpy(&pixels, dst, sizeof pixels);
       else
         std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
-      if (b.plain_store) {
+      if (plain_store) {
         pixels = chosen(live, lanes_to_colours(result), pixels);
       } else {
         i16x8 out[4], old[4];

@@ -196,13 +196,19 @@ private:
     return chance(40) ? common[pick(0, 2)] : any<gx::tev_alpha_in>(8);
   }
 
-  // A coordinate: ordinary, far out, on a texel's edge, or not a number.
+  // A coordinate: ordinary, far out, on a texel's edge or a hair either side of it, or not
+  // a number.
   float coordinate()
   {
-    switch (pick(0, 9)) {
+    static constexpr float hairs[] = {-1e-12f, 1e-12f, -1e-9f, -3e-8f};
+    switch (pick(0, 10)) {
     case 0: return real(-3e6f, 3e6f);
     case 1: return static_cast<float>(pick(-8, 24)) / 16.0f;
     case 2: return std::numeric_limits<float>::quiet_NaN();
+    case 3: {
+      const float edge = static_cast<float>(pick(-8, 24)) / 16.0f;
+      return chance(50) ? hairs[pick(0, 3)] : std::nextafter(edge, chance(50) ? -1e9f : 1e9f);
+    }
     default: return real(-1.5f, 2.5f);
     }
   }
@@ -347,6 +353,64 @@ TEST_F(gx_shading, compiled_chains_shade_random_scenes_as_the_general_combiner_d
   }
   // Most scenes draw something over their first colour.
   EXPECT_GT(drawn_pixels, 400 * 2000);
+}
+
+namespace {
+
+// A quad whose corners all read one place of a 16 by 16 texture (texels data), repeated.
+void draw_place(const std::vector<unsigned char>& data, gx::filter filter, float place)
+{
+  gx::init(nullptr, 0);
+  orthographic();
+  gx::set_cull_mode(gx::cull::none);
+  gx::texture_object t;
+  gx::init_texture_object(&t, data.data(), 16, 16, gx::tex_rgba8, gx::wrap::repeat, gx::wrap::repeat, false);
+  gx::set_texture_lod(&t, filter, filter, 0.0f, 0.0f, 0.0f, false, false);
+  gx::load_texture(&t, 0);
+  gx::set_channel_count(0);
+  gx::set_tex_coord_gen_count(1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, 0, 0, gx::tev_channel::none);
+  gx::set_tev_op(0, gx::tev_preset::replace);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(0, gx::attr_tex0, 2, gx::component::f32, 0);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : corners) {
+    gx::position(c[0], c[1], -2.0f);
+    gx::tex_coord(place, place);
+  }
+}
+
+}
+
+// Places a hair either side of a texel's edge, where rounding to a texel is closest.
+TEST_F(gx_shading, a_place_a_hair_from_a_texels_edge_reads_the_texel_the_general_combiner_reads)
+{
+  std::vector<unsigned char> data(gx::texture_size(16, 16, gx::tex_rgba8, 0));
+  std::vector<gx::color> texels(16 * 16);
+  for (std::size_t i = 0; i < texels.size(); ++i)
+    texels[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 7, 255};
+  gx::encode_level(texels.data(), 16, 16, gx::tex_rgba8, data.data());
+  std::vector<float> places;
+  for (const float edge : {0.0f, 0.5f, 1.0f / 16.0f, -0.25f}) {
+    for (const float hair : {-1e-12f, 1e-12f, -1e-10f, -1e-9f})
+      places.push_back(edge + hair);
+    places.push_back(std::nextafter(edge, -1.0f));
+    places.push_back(std::nextafter(edge, 1.0f));
+  }
+  for (const gx::filter filter : {gx::filter::nearest, gx::filter::linear})
+    for (const float place : places) {
+      SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << " at " << place);
+      const auto scene = [&] { draw_place(data, filter, place); };
+      const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
+      std::string first;
+      EXPECT_EQ(differences(fast, general, first), 0) << first;
+    }
 }
 
 // Chains where a stage's result lies outside 0 to 255 (unclamped) and a later stage clamps
