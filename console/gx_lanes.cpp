@@ -1247,9 +1247,9 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       const lane_fetch& fetch = *batch_fetches[k];
       held_texel& held = f.held[fetch.stage];
       i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
-      const f32x8 &s = attrs[fetch.s_attr], &t = attrs[fetch.s_attr + 1];
-      if (!holds(held, fetch.sampler, s, t)) {
-        sample_lanes(fetch.sampler, held, s, t, texels);
+      const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
+      if (!holds(held, fetch.sampler, s, tc)) {
+        sample_lanes(fetch.sampler, held, s, tc, texels);
       } else if (!held.in_slots) {
         std::copy(held.parts, held.parts + 4, texels);
         held.in_slots = true;
