@@ -1,7 +1,8 @@
 #pragma once
 
-// Bodies and static boxed props of the benchmark levels: every prop's collision mesh reads
-// one box image in place, as the shared bank's instances would.
+// Bodies and static boxed props of the benchmark levels: every prop's collision mesh is an
+// instance of one box mesh read in place, sharing its image and tables as the shared bank's
+// meshes do.
 
 #include "entity/entity.h"
 #include "tools/world_writer.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ public:
   using entity::set_colgeom;
 };
 
-// The box, 1 wide and deep and 1.5 high on its origin, that every prop's mesh reads.
+// The box, 1 wide and deep and 1.5 high on its origin, that every prop's mesh is made from.
 struct prop_image
 {
   prop_image()
@@ -31,9 +33,11 @@ struct prop_image
     words.resize(bytes.size() / 4 + 1);
     std::memcpy(words.data(), bytes.data(), bytes.size());
     size = static_cast<int>(bytes.size());
+    box = std::make_unique<cg_mesh>(reinterpret_cast<unsigned char*>(words.data()), size, stringx("prop.colb"));
   }
   std::vector<std::uint32_t> words;
   int size = 0;
+  std::unique_ptr<cg_mesh> box;
 };
 
 // Puts the entity at the point in the world, in its sector.
@@ -52,8 +56,7 @@ inline void place_in_world(entity* e, const vector3d& at, world_dynamics_system&
 inline entity* add_box_prop(world_dynamics_system& world, prop_image& image, const vector3d& at)
 {
   auto* e = new bench_body(EFLAG_VISIBLE | EFLAG_SHARED_COLMESH);
-  auto* mesh = new cg_mesh(reinterpret_cast<unsigned char*>(image.words.data()), image.size, stringx("prop.colb"));
-  mesh->set_owner(e);
+  collision_geometry* mesh = image.box->make_instance(e);
   e->set_colgeom(mesh);
   e->set_radius(mesh->get_radius());
   e->set_collisions_active(true, true);

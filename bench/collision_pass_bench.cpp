@@ -6,7 +6,8 @@
 // more there are; in `collision_pass_spread` the field and its props grow with the bodies,
 // which keeps each body's neighbours and contacts as they are at 100. At 1,000 bodies each
 // prints its pass's time beside the goal of 1 ms, and its growth from 100 bodies beside the
-// limit of 12 (when the 100-body run came first).
+// limit of 12 (when the 100-body run came first). A run of 150 passes or more prints a hash
+// of the bodies' places and velocities after the 150th.
 #include "bench_disc.h"
 #include "bench_goal.h"
 #include "bench_props.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +125,22 @@ void step(std::vector<walker>& walkers, float t)
   }
 }
 
+// Every body's place and velocity, bit for bit: a faster pass must leave it as it was.
+std::uint32_t hash_of(const std::vector<walker>& walkers)
+{
+  std::uint32_t h = 2166136261u;
+  for (const walker& w : walkers)
+    for (const vector3d& v : {w.e->get_abs_position(), w.e->physical_ifc()->get_velocity()})
+      for (const float f : {v.x, v.y, v.z})
+      {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        h = (h ^ bits) * 16777619u;
+      }
+  return h;
+}
+
+constexpr int hashed_passes = 150;
 constexpr double goal_us = 1000.0;
 constexpr double growth_limit = 12.0;
 
@@ -136,6 +154,8 @@ void run_pass(benchmark::State& state, const std::string& name, float field, int
   level.engine->world->frame_advance(frame);
   float t = 0.0f;
   double spent_us = 0.0;
+  int passes = 0;
+  std::uint32_t hash = 0;
   for (auto _ : state)
   {
     state.PauseTiming();
@@ -145,11 +165,19 @@ void run_pass(benchmark::State& state, const std::string& name, float field, int
     const double start = thread_cpu_us();
     level.engine->world->do_all_collisions(frame);
     spent_us += thread_cpu_us() - start;
+    if (++passes == hashed_passes)
+      hash = hash_of(walkers);
   }
   const double pass_us = spent_us / static_cast<double>(state.iterations());
   state.counters["bodies"] = static_cast<double>(walkers.size());
   state.counters["candidates"] = static_cast<double>(level.engine->world->get_collision_candidates().size());
   state.counters["pass_us"] = pass_us;
+  if (passes >= hashed_passes)
+  {
+    char label[32];
+    std::snprintf(label, sizeof label, "hash_150=%08x", static_cast<unsigned>(hash));
+    state.SetLabel(label);
+  }
   const double growth = growth_from(name, state.range(0), 100, pass_us);
   if (state.range(0) == 1000)
   {

@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the collision mesh reader as a file image, twice (the second
-// user finds the image already fixed up), and runs the mesh queries over the result.
+// user finds the image already fixed up), and runs the mesh queries and capsule contact
+// tests over the result.
 #include "fuzz/fuzz_disc.h"
 #include "world/cg_mesh.h"
+#include "world/collision_geometry.h"
 #include "world/collision_tests.h"
+#include "world/contact_tests.h"
 
 #include <cstdint>
 #include <cstring>
@@ -33,8 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         collide_segment_mesh(a, b, &mesh, hit, normal, 0x2, b - a);
         collide_segment_mesh(a, b, &mesh, hit, normal, 0, b - a);
       }
+    contact_list hits, normals1, normals2;
     for (const vector3d& c : points)
+    {
       collide_sphere_mesh(c, 1.5f, ZEROVEC, &mesh, hit, normal);
+      // With no owner the capsule's bounding sphere stands at the origin.
+      collision_capsule cap;
+      cap.set_capsule({c, c + vector3d{0.5f, 1.0f, 0.0f}, 0.6f});
+      cap.xform(po_identity_matrix);
+      collide_capsule_full_mesh(&cap, &mesh, &hits, &normals1, &normals2, 0, ZEROVEC);
+      collide_capsule_mesh(&cap, &mesh, &hits, &normals1, &normals2, 0, ZEROVEC);
+    }
     mesh.get_min_extent(&out);
     mesh.get_max_extent(&out);
     mesh.get_closest_point_along_dir(&out, {0, 1, 0});

@@ -96,6 +96,31 @@ void cg_mesh::load(unsigned char* image, int size, const stringx& name)
   sort_faces(!fixed, name);
   compute_radius();
   compute_vertex_box();
+  fill_face_lanes();
+}
+
+void cg_mesh::fill_face_lanes()
+{
+  lanes = std::make_shared<std::vector<cg_face_lanes>>(static_cast<std::size_t>(face_count + 3) / 4, cg_face_lanes{});
+  for (int i = 0; i < face_count; ++i)
+  {
+    cg_face_lanes& g = (*lanes)[static_cast<std::size_t>(i / 4)];
+    const int lane = i % 4;
+    const cg_mesh_face& f = faces[i];
+    const auto put = [lane](float (&to)[3][4], const vector3d& v) {
+      to[0][lane] = v.x;
+      to[1][lane] = v.y;
+      to[2][lane] = v.z;
+    };
+    for (int k = 0; k < 3; ++k)
+    {
+      put(g.corner[k], face_vert(f, k));
+      put(g.edge[k], face_vert(f, (k + 1) % 3) - face_vert(f, k));
+    }
+    put(g.normal, f.normal);
+    put(g.center, f.center);
+    g.radius[lane] = f.radius;
+  }
 }
 
 bool cg_mesh::check_header(const unsigned char* image, int size, bool fixed, const stringx& name)

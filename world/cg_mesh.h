@@ -6,6 +6,7 @@
 #include "world/collision_geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One triangle of a collision mesh image, in host order once the image is fixed up.
@@ -21,6 +22,17 @@ struct cg_mesh_face
 };
 
 static_assert(sizeof(cg_mesh_face) == 48);
+
+// Four faces in order, each value in its own lane, so that a contact test takes four at a
+// time. Edge k runs from corner k to corner k + 1 (corner 2 to corner 0 for the last).
+struct alignas(16) cg_face_lanes
+{
+  float corner[3][3][4];
+  float edge[3][3][4];
+  float normal[3][4];
+  float center[3][4];
+  float radius[4];
+};
 
 // The triangle-mesh collision shape. The file image is used in place: swapped to host
 // order and its faces sorted along x once, so that queries look up only the faces whose
@@ -58,6 +70,8 @@ public:
   const cg_mesh_face& get_face(int i) const { return faces[i]; }
   const vector3d& get_vert(int i) const { return verts[i].position; }
   const vector3d& face_vert(const cg_mesh_face& f, int corner) const { return verts[f.vert[corner]].position; }
+  // Faces 4 * i to 4 * i + 3 in group i; the lanes past the last face hold zeros.
+  const cg_face_lanes* get_face_lanes() const { return lanes ? lanes->data() : nullptr; }
 
   unsigned int get_flags() const { return flags; }
   void set_flags(unsigned int f) { flags = f; }
@@ -94,6 +108,7 @@ private:
   void sort_faces(bool sort, const stringx& name);
   void compute_radius();
   void compute_vertex_box();
+  void fill_face_lanes();
   bool face_holds_up(const cg_mesh_face& f) const;
   int bucket(float x) const;
 
@@ -112,6 +127,8 @@ private:
   vector3d vertex_max{0.0f, 0.0f, 0.0f};
   float vertex_extent = 0.0f;
   bool sound_faces = false;
+  // Shared with the instances, as the image is.
+  std::shared_ptr<std::vector<cg_face_lanes>> lanes;
 };
 
 // Meshes of stationary entities, shared by file name.

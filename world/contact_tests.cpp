@@ -5,7 +5,10 @@
 #include "world/collision_tests.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -146,6 +149,19 @@ struct placed_core
   float reach;
 };
 
+// The first edge of the face that the core reaches, in corner order.
+bool core_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
+                       vector3d& q)
+{
+  const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
+  for (const auto& edge : edges)
+    // What segment_out_of_reach would answer, from the core's box made once.
+    if (!apart_by(box_around(*edge[0], *edge[1]), core.box, core.reach) &&
+        collide_segment_capsule(*edge[0], *edge[1], core.base, core.end, core.r, q))
+      return true;
+  return false;
+}
+
 bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_mesh& mesh, contact_list* hits,
                   contact_list* normals1, contact_list* normals2)
 {
@@ -173,27 +189,136 @@ bool core_polygon(const placed_core& core, const cg_mesh_face& face, const cg_me
   }
   const int s0 = sign_of(dot(cross(v1 - v0, p - v1), n));
   const int s1 = sign_of(dot(cross(v2 - v1, p - v2), n));
-  if (s0 != s1 || s1 != sign_of(dot(cross(v0 - v2, p - v0), n)))
-  {
-    const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
-    bool on_edge = false;
-    for (const auto& edge : edges)
-    {
-      vector3d q;
-      // What segment_out_of_reach would answer, from the core's box made once.
-      if (!apart_by(box_around(*edge[0], *edge[1]), core.box, core.reach) &&
-          collide_segment_capsule(*edge[0], *edge[1], cb, ce, r, q))
-      {
-        p = q;
-        on_edge = true;
-        break;
-      }
-    }
-    if (!on_edge)
-      return false;
-  }
+  if ((s0 != s1 || s1 != sign_of(dot(cross(v0 - v2, p - v0), n))) && !core_edge_contact(core, v0, v1, v2, p))
+    return false;
   append(hits, normals1, normals2, p, -n, n);
   return true;
+}
+
+// Three coordinates of four faces, lane by lane.
+struct lanes3
+{
+  __m128 x, y, z;
+};
+
+lanes3 load3(const float (&v)[3][4]) { return {_mm_load_ps(v[0]), _mm_load_ps(v[1]), _mm_load_ps(v[2])}; }
+lanes3 splat3(const vector3d& v) { return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)}; }
+lanes3 add3(const lanes3& a, const lanes3& b)
+{
+  return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+lanes3 sub3(const lanes3& a, const lanes3& b)
+{
+  return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+// v.x * k, as a scalar vector times a scalar.
+lanes3 scale3(const lanes3& v, __m128 k) { return {_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)}; }
+__m128 dot3(const lanes3& a, const lanes3& b)
+{
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+lanes3 cross3(const lanes3& a, const lanes3& b)
+{
+  return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+          _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+__m128 pick(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+lanes3 pick3(__m128 mask, const lanes3& yes, const lanes3& no)
+{
+  return {pick(mask, yes.x, no.x), pick(mask, yes.y, no.y), pick(mask, yes.z, no.z)};
+}
+
+// What core_polygon answers for four faces at once: bit k of `reached` for a face whose
+// plane the core comes within reach of, bit k of `inside` for one whose triangle holds the
+// point p, whose lanes are stored in `point`.
+struct lanes_answer
+{
+  int reached, inside;
+  float point[3][4];
+};
+
+lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
+{
+  const lanes3 cb = splat3(core.base), ce = splat3(core.end);
+  const lanes3 v0 = load3(g.corner[0]), v1 = load3(g.corner[1]), v2 = load3(g.corner[2]);
+  const lanes3 n = load3(g.normal);
+  const __m128 r = _mm_set1_ps(core.r), minus_r = _mm_set1_ps(-core.r), zero = _mm_setzero_ps();
+  const __m128 db = dot3(sub3(cb, v0), n), de = dot3(sub3(ce, v0), n);
+  const __m128 far = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(db, r), _mm_cmpgt_ps(de, r)),
+                               _mm_and_ps(_mm_cmplt_ps(db, minus_r), _mm_cmplt_ps(de, minus_r)));
+  lanes_answer out{};
+  out.reached = ~_mm_movemask_ps(far) & 0xf;
+  if (!out.reached)
+    return out;
+  const __m128 both_above = _mm_and_ps(_mm_cmpgt_ps(db, zero), _mm_cmpgt_ps(de, zero));
+  const __m128 both_below = _mm_and_ps(_mm_cmplt_ps(db, zero), _mm_cmplt_ps(de, zero));
+  const __m128 from_base = pick(both_above, _mm_cmplt_ps(db, de), _mm_cmpgt_ps(db, de));
+  const lanes3 onto = pick3(from_base, sub3(cb, scale3(n, db)), sub3(ce, scale3(n, de)));
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 ab = _mm_and_ps(db, magnitude), ae = _mm_and_ps(de, magnitude);
+  const __m128 close = _mm_cmplt_ps(_mm_add_ps(ab, ae), _mm_set1_ps(0.01f));
+  ab = pick(close, _mm_set1_ps(0.01f), ab);
+  ae = pick(close, _mm_set1_ps(0.01f), ae);
+  const __m128 t = _mm_div_ps(ab, _mm_add_ps(ab, ae));
+  const lanes3 across = add3(cb, scale3(sub3(ce, cb), t));
+  const lanes3 p = pick3(_mm_or_ps(both_above, both_below), onto, across);
+  const __m128 s0 = dot3(cross3(load3(g.edge[0]), sub3(p, v1)), n);
+  const __m128 s1 = dot3(cross3(load3(g.edge[1]), sub3(p, v2)), n);
+  const __m128 s2 = dot3(cross3(load3(g.edge[2]), sub3(p, v0)), n);
+  const __m128 differ = _mm_or_ps(
+      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s0, zero), _mm_cmplt_ps(s1, zero)),
+                _mm_xor_ps(_mm_cmpgt_ps(s0, zero), _mm_cmpgt_ps(s1, zero))),
+      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s1, zero), _mm_cmplt_ps(s2, zero)),
+                _mm_xor_ps(_mm_cmpgt_ps(s1, zero), _mm_cmpgt_ps(s2, zero))));
+  out.inside = ~_mm_movemask_ps(differ) & out.reached;
+  _mm_storeu_ps(out.point[0], p.x);
+  _mm_storeu_ps(out.point[1], p.y);
+  _mm_storeu_ps(out.point[2], p.z);
+  return out;
+}
+
+// Which of the faces lo to hi of group g, bit k for face 4 * g + k.
+int faces_in_range(int g, int lo, int hi)
+{
+  const int first = std::max(lo - 4 * g, 0), last = std::min(hi - 4 * g, 3);
+  return first > last ? 0 : ((1 << (last + 1)) - 1) & ~((1 << first) - 1);
+}
+
+// The faces whose bounding spheres reach the capsule's, bit k for face 4 * g + k.
+int faces_near(const cg_face_lanes& g, const vector3d& p, float R)
+{
+  const lanes3 d = sub3(splat3(p), load3(g.center));
+  const __m128 reach = _mm_add_ps(_mm_load_ps(g.radius), _mm_set1_ps(R));
+  return _mm_movemask_ps(_mm_cmplt_ps(dot3(d, d), _mm_mul_ps(reach, reach)));
+}
+
+// The faces four at a time, each lane worked as core_polygon works one face, and in order.
+bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, const cg_mesh& mesh,
+                           contact_list* hits, contact_list* normals1, contact_list* normals2, int lo, int hi)
+{
+  const cg_face_lanes* groups = mesh.get_face_lanes();
+  bool touched = false;
+  if (lo < 0 || hi < lo)
+    return false;
+  for (int g = lo / 4; g <= hi / 4; ++g)
+  {
+    const int near = faces_near(groups[g], p, R) & faces_in_range(g, lo, hi);
+    if (!near)
+      continue;
+    const lanes_answer answer = core_polygon_lanes(core, groups[g]);
+    for (int bits = near & answer.reached; bits; bits &= bits - 1)
+    {
+      const int lane = std::countr_zero(static_cast<unsigned>(bits));
+      const cg_mesh_face& f = mesh.get_face(4 * g + lane);
+      vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
+      if (!(answer.inside >> lane & 1) &&
+          !core_edge_contact(core, mesh.face_vert(f, 0), mesh.face_vert(f, 1), mesh.face_vert(f, 2), at))
+        continue;
+      append(hits, normals1, normals2, at, -f.normal, f.normal);
+      touched = true;
+    }
+  }
+  return touched;
 }
 
 bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
@@ -204,6 +329,8 @@ bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_lis
   const vector3d p = cap->get_abs_position();
   const float R = cap->get_radius();
   const placed_core core(*cap);
+  if (mesh->get_face_lanes())
+    return capsule_mesh_in_lanes(core, p, R, *mesh, hits, normals1, normals2, lo, hi);
   bool touched = false;
   for (int i = lo; i <= hi; ++i)
   {

@@ -324,3 +324,95 @@ TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finit
   EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, inf, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
   EXPECT_FALSE(segment_out_of_reach({nan, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
 }
+
+namespace
+{
+// The capsule's faces one at a time through the single-face test, in the order and with the
+// early rejections the mesh tests make.
+contacts face_by_face(const collision_capsule& cap, const cg_mesh& mesh, bool whole)
+{
+  contacts out;
+  if (mesh_out_of_reach(cap, mesh))
+    return out;
+  const vector3d p = cap.get_abs_position();
+  const float R = cap.get_radius();
+  const int lo = whole ? 0 : mesh.get_low_index(p.x - R);
+  const int hi = whole ? mesh.get_num_faces() - 1 : mesh.get_high_index(p.x + R);
+  for (int i = std::max(lo, 0); i <= hi; ++i)
+  {
+    const cg_mesh_face& f = mesh.get_face(i);
+    const float reach = f.radius + R;
+    if ((p - f.center).length2() < reach * reach)
+      collide_capsule_polygon(cap, &f, &mesh, &out.hits, &out.n1, &out.n2, ZEROVEC);
+  }
+  return out;
+}
+
+// Bit for bit, but for the sign and payload of a NaN, which no compiler keeps.
+bool same_bits(const contact_list& a, const contact_list& b)
+{
+  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y); };
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i].x, b[i].x) || !same(a[i].y, b[i].y) || !same(a[i].z, b[i].z))
+      return false;
+  return true;
+}
+} // namespace
+
+// The mesh tests take four faces at a time; each contact must be the one the single-face
+// test finds, bit for bit and in order, for meshes whose face count is not a multiple of
+// four, near misses, cores lying in a face's plane, points, and values that are not finite.
+TEST(contact_tests, the_mesh_tests_find_what_each_face_finds_alone)
+{
+  std::vector<colmesh_triangle> fan;
+  for (int k = 0; k < 5; ++k)
+  {
+    const float a = 1.1f * static_cast<float>(k), b = 1.1f * static_cast<float>(k + 1);
+    fan.push_back({{0, 0.3f + 0.1f * static_cast<float>(k), 0}, {std::cos(a), 0, std::sin(a)}, {std::cos(b), 0.2f, std::sin(b)}});
+  }
+  const mesh_image box(box_mesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}));
+  const mesh_image odd(fan);
+  const mesh_image floor(floor_quad(-1, -1, 1, 1, 0));
+  const cg_mesh* meshes[] = {box.mesh.get(), odd.mesh.get(), floor.mesh.get()};
+  const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+  const struct
+  {
+    vector3d base, end;
+    float r;
+  } chosen[] = {
+      {{-0.3f, 0.0f, 0.2f}, {0.4f, 0.0f, -0.1f}, 0.3f}, // lying in the floor
+      {{0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0.4f},   // a point at an edge
+      {{0.5f, 0.2f, 0.5f}, {0.5f, 1.4f, 0.5f}, 0.0f},   // no radius, along a corner
+      {{0.2f, 0.1f, 0.0f}, {nan, 1.0f, 0.0f}, 0.4f},
+      {{0.2f, 0.1f, 0.0f}, {0.2f, 1.0f, 0.0f}, nan},
+      {{0.2f, 0.1f, 0.0f}, {inf, 1.0f, 0.0f}, 0.4f},
+  };
+  tarnok::srand(4545);
+  int touched = 0, edges = 0;
+  for (int q = 0; q < 6000 + 3 * static_cast<int>(std::size(chosen)); ++q)
+  {
+    const cg_mesh& mesh = *meshes[q % 3];
+    const int k = q / 3 - 2000;
+    const auto drawn_one = drawn_core(1.4f);
+    const bool pick = k >= 0;
+    placed_capsule cap(pick ? chosen[k].base : drawn_one.first, pick ? chosen[k].end : drawn_one.second,
+                       pick ? chosen[k].r : drawn(0.0f, 0.6f));
+    for (const bool whole : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << "capsule " << q << (whole ? " whole mesh" : " bucket range"));
+      contacts got;
+      const auto test = whole ? collide_capsule_full_mesh : collide_capsule_mesh;
+      const bool any = test(&cap.shape, &mesh, &got.hits, &got.n1, &got.n2, 0, ZEROVEC);
+      const contacts want = face_by_face(cap.shape, mesh, whole);
+      EXPECT_EQ(any, want.size() > 0);
+      EXPECT_TRUE(same_bits(got.hits, want.hits) && same_bits(got.n1, want.n1) && same_bits(got.n2, want.n2));
+      touched += any;
+      for (std::size_t i = 0; i < got.size() && whole; ++i)
+        edges += std::fabs(dot(got.hits[i] - cap.shape.get_world_base(), got.n2[i])) > 1e-3f;
+    }
+  }
+  EXPECT_GT(touched, 1000);
+  EXPECT_GT(edges, 1000);
+}

@@ -2,6 +2,7 @@
 #include "world/world_state.h"
 
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/collision_level.h"
 #include "world/cg_mesh.h"
@@ -12,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -323,4 +328,85 @@ TEST_F(collision_pass, an_entity_that_leaves_the_world_is_forgotten_as_the_last_
   world->destroy_entity(b);
   EXPECT_EQ(a->physical_ifc()->get_last_collided_entity(), nullptr);
   EXPECT_TRUE(hit_list.empty()) << "the lists are empty between pairs";
+}
+
+namespace
+{
+std::uint64_t hash_floats(std::uint64_t h, const vector3d& v)
+{
+  for (const float f : {v.x, v.y, v.z})
+  {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    h = (h ^ bits) * 0x100000001b3ull;
+  }
+  return h;
+}
+} // namespace
+
+TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
+{
+  // Props turned about each axis, one hung from another, and a crowd stepping through them
+  // in eight directions: every body's place and velocity after 150 passes, bit for bit.
+  std::vector<entity*> props;
+  for (int i = 0; i < 20; ++i)
+  {
+    const vector3d at{-4.0f + 2.0f * static_cast<float>(i % 5), 0.6f, -3.6f + 2.4f * static_cast<float>(i / 5)};
+    entity* prop = add_prop(("PROP" + std::to_string(i)).c_str(), at, {0.3f + 0.05f * (i % 3), 0.6f, 0.25f});
+    po turned;
+    if (i % 3 == 0)
+      turned.set_rotate_y(0.3f * static_cast<float>(i));
+    else if (i % 3 == 1)
+      turned.set_rotate_x(0.2f);
+    else
+      turned.set_rotate_z(-0.25f);
+    turned.set_position(at);
+    entity_set_abs_po(prop, turned);
+    prop->compute_bounding_box();
+    props.push_back(prop);
+  }
+  const po hung_at = props[7]->get_abs_po();
+  props[7]->link_ifc()->set_parent(props[6]);
+  props[7]->set_rel_po(hung_at * props[6]->get_abs_po().inverse());
+  world->get_the_terrain()->sort_entities_within_each_region();
+
+  std::vector<collision_body*> crowd;
+  for (int i = 0; i < 30; ++i)
+  {
+    const vector3d at{-4.5f + 1.5f * static_cast<float>(i % 6), 0.0f, -4.0f + 2.0f * static_cast<float>(i / 6)};
+    collision_body* b = add_body(("WALKER" + std::to_string(i)).c_str(), at, 0.3f + 0.02f * (i % 4), 1.6f);
+    give_physics(b, true, false);
+    b->set_frame_delta_trans({0, 0, 0}, frame);
+    crowd.push_back(b);
+  }
+  run(1, frame);
+
+  const vector3d ways[8] = {{0.09f, 0, 0},   {0.06f, 0, 0.06f},  {0, 0, 0.09f},  {-0.06f, 0.01f, 0.06f},
+                            {-0.09f, 0, 0}, {-0.06f, 0, -0.06f}, {0, 0, -0.09f}, {0.06f, -0.01f, -0.06f}};
+  for (int pass = 0; pass < 150; ++pass)
+  {
+    if (pass == 75)
+    {
+      // A prop turns where it stands and one hangs from it: placements change mid-run.
+      po turned = props[6]->get_abs_po();
+      turned.set_rotate_y(1.1f);
+      turned.set_position(props[6]->get_abs_position());
+      entity_set_abs_po(props[6], turned);
+      for (entity* p : {props[6], props[7]})
+        p->compute_bounding_box();
+    }
+    for (std::size_t i = 0; i < crowd.size(); ++i)
+    {
+      const vector3d move = ways[(static_cast<std::size_t>(pass / 5) + i) % 8];
+      crowd[i]->invalidate_frame_delta();
+      crowd[i]->invalidate_colgeom();
+      entity_set_abs_position(crowd[i], crowd[i]->get_abs_position() + move);
+      crowd[i]->set_frame_delta_trans(move, frame);
+    }
+    world->do_all_collisions(frame);
+  }
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const collision_body* b : crowd)
+    h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
+  EXPECT_EQ(h, 8754009644367421021u);
 }
