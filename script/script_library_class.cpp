@@ -10,6 +10,7 @@ script_library_class* slc_global = nullptr;
 script_library_class* slc_num = nullptr;
 script_library_class* slc_str = nullptr;
 slc_manager* slc_manager::instance = nullptr;
+std::uint64_t slc_manager::changes = 1;
 
 script_string script_strings[script_strings_count];
 int script_strings_cnt = 0;
@@ -33,6 +34,16 @@ bool script_library_class::function::operator()(vm_stack&, entry_t) { return tru
 
 int script_library_class::function::argument_bytes() const
 {
+  if (counted_at != slc_manager::changes)
+  {
+    counted_argument_bytes = count_argument_bytes();
+    counted_at = slc_manager::changes;
+  }
+  return counted_argument_bytes;
+}
+
+int script_library_class::function::count_argument_bytes() const
+{
   const std::size_t open = signature.find('(');
   const std::size_t close = signature.rfind(')');
   if (!type || !slc_manager::instance || open == std::string::npos || close == std::string::npos || close < open)
@@ -43,7 +54,7 @@ int script_library_class::function::argument_bytes() const
     std::size_t end = signature.find(',', at);
     if (end == std::string::npos || end > close)
       end = close;
-    const script_library_class* parameter = slc_manager::instance->find(signature.substr(at, end - at).c_str());
+    const script_library_class* parameter = slc_manager::instance->find(stringx(signature.data() + at, static_cast<int>(end - at)));
     if (!parameter)
       return unknown_size;
     bytes += parameter->get_size();
@@ -75,7 +86,7 @@ bool script_library_class::is_descendant_of(const script_library_class* ancestor
   return false;
 }
 
-script_library_class::function* script_library_class::find_function(const std::string& sig) const
+script_library_class::function* script_library_class::find_function(std::string_view sig) const
 {
   auto it = by_signature.find(sig);
   return it == by_signature.end() ? nullptr : it->second;
@@ -89,12 +100,14 @@ void script_library_class::add_function(function* f)
 
 slc_manager::slc_manager()
 {
+  ++changes;
   if (!instance)
     instance = this;
 }
 
 slc_manager::~slc_manager()
 {
+  ++changes;
   script_strings_deconstruct();
   by_name.clear();
   owned.clear();
@@ -116,6 +129,7 @@ void slc_manager::destroy(const stringx& name)
   auto it = by_name.find(name);
   if (it == by_name.end())
     return;
+  ++changes;
   script_library_class* type = it->second;
   by_name.erase(it);
   for (auto& t : owned)
@@ -146,6 +160,7 @@ void slc_manager::purge()
 
 void slc_manager::add(script_library_class* type)
 {
+  ++changes;
   owned.emplace_back(type);
   by_name.emplace(type->get_name(), type);
 }

@@ -3,9 +3,12 @@
 #include "core/script_handle.h"
 #include "core/stringx.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class chunk_file;
@@ -48,9 +51,14 @@ public:
     virtual int argument_bytes() const;
 
   private:
+    int count_argument_bytes() const;
+
     std::string signature;
     script_library_class* type;
     int result_bytes;
+    // The last count and the registry's change number it was made at; linking asks often.
+    mutable int counted_argument_bytes = unknown_size;
+    mutable std::uint64_t counted_at = 0;
   };
 
   // Registers the type with the manager, which owns it.
@@ -73,8 +81,8 @@ public:
   // True when walking up from this type through its parents reaches `ancestor`.
   bool is_descendant_of(const script_library_class* ancestor) const;
 
-  function* find_function(const std::string& signature) const;
-  const std::map<std::string, function*>& get_functions() const { return by_signature; }
+  function* find_function(std::string_view signature) const;
+  const std::map<std::string, function*, std::less<>>& get_functions() const { return by_signature; }
 
 private:
   void add_function(function* f);
@@ -84,7 +92,7 @@ private:
   std::string parent_name;
   script_library_class* parent = nullptr;
   // The first function of a signature is the one found; later ones are owned but unused.
-  std::map<std::string, function*> by_signature;
+  std::map<std::string, function*, std::less<>> by_signature;
   std::vector<std::unique_ptr<function>> owned_functions;
 };
 
@@ -93,6 +101,9 @@ class slc_manager
 {
 public:
   static slc_manager* instance;
+  // Moves on with every change of the registered types, never 0, so what was worked out
+  // from them can tell whether it still holds.
+  static std::uint64_t changes;
 
   slc_manager();
   ~slc_manager();

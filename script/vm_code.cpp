@@ -95,18 +95,23 @@ void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_han
 {
   const std::uint16_t* code = exe.get_code();
   const int words_count = exe.get_code_words();
-  insns.clear();
-  words.clear();
+  // The load checks guarantee whole instructions, so the walks end on the last word.
+  std::size_t count = 1;
+  for (int at = 0; at < words_count; at += vm_instruction_words(code[at]))
+    ++count;
   starts.assign(static_cast<std::size_t>(words_count), -1);
-  // The load checks guarantee whole instructions, so the walk ends on the last word.
+  words.resize(count);
+  std::size_t index = 0;
   for (int at = 0; at < words_count; at += vm_instruction_words(code[at]))
   {
-    starts[static_cast<std::size_t>(at)] = static_cast<int>(words.size());
-    words.push_back(at);
+    starts[static_cast<std::size_t>(at)] = static_cast<int>(index);
+    words[index++] = at;
   }
-  words.push_back(words_count);
-  insns.resize(words.size());
-  std::vector<effect> effects(insns.size());
+  words.back() = words_count;
+  insns.assign(count, vm_insn{});
+  // Kept from build to build: only the proof reads it.
+  thread_local std::vector<effect> effects;
+  effects.assign(count, effect{});
   for (std::size_t i = 0; i + 1 < insns.size(); ++i)
     effects[i] = decode(exe, static_cast<int>(i), insns[i]);
   insns.back().kind = vm_handler::past_end;
@@ -363,6 +368,11 @@ namespace
 class frames
 {
 public:
+  void clear()
+  {
+    parent.clear();
+    offset.clear();
+  }
   int add()
   {
     parent.push_back(static_cast<int>(parent.size()));
@@ -427,14 +437,20 @@ void vm_code::prove(const std::vector<effect>& effects)
   return_depth_known = false;
   low = high = 0;
   const int count = size();
-  frames f;
-  const int own = f.add();
-  std::vector<place> at(static_cast<std::size_t>(count));
-  std::vector<int> after_call(static_cast<std::size_t>(count), -1);
+  // Kept from proof to proof, so proving allocates only when a function is the longest yet.
+  thread_local frames f;
+  thread_local std::vector<place> at;
+  thread_local std::vector<int> after_call;
   // Calls of unknown effect in the order the walk met them: a call's frame is made before
   // any instruction in it is met.
-  std::vector<int> calls;
-  std::vector<int> work{0};
+  thread_local std::vector<int> calls;
+  thread_local std::vector<int> work;
+  f.clear();
+  at.assign(static_cast<std::size_t>(count), place{});
+  after_call.assign(static_cast<std::size_t>(count), -1);
+  calls.clear();
+  work.assign(1, 0);
+  const int own = f.add();
   at[0] = place{own, 0};
   const auto reach = [&](int to, place p) {
     place& known = at[static_cast<std::size_t>(to)];

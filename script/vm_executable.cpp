@@ -9,6 +9,7 @@
 #include "script/vm_thread.h"
 
 #include <cstring>
+#include <string_view>
 
 so_data_block::so_data_block(int size) { init(size); }
 
@@ -213,7 +214,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
       error("%s", ("library class " + type_name + " not found").c_str());
     else if (mode == MODE_OBJECT)
       value = script_handles::of(type->find_instance(what));
-    else if (script_library_class::function* f = type->find_function(what.c_str()))
+    else if (script_library_class::function* f = type->find_function(std::string_view(what.c_str())))
     {
       library_functions.push_back(f);
       value = static_cast<std::uint32_t>(library_functions.size() - 1);

@@ -309,9 +309,13 @@ vm_thread::pass_end vm_thread::run_instructions(long count)
 const void* vm_thread::fast_handler(vm_handler kind)
 {
 #if VM_THREADED
-  const void* const* table = nullptr;
-  long unused = 0;
-  interpret<false>(nullptr, unused, &table);
+  // Fetched once: entering the interpreter costs more than the look-up it serves.
+  static const void* const* const table = [] {
+    const void* const* labels = nullptr;
+    long unused = 0;
+    interpret<false>(nullptr, unused, &labels);
+    return labels;
+  }();
   return table[static_cast<int>(kind)];
 #else
   (void)kind;

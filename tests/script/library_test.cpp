@@ -55,6 +55,18 @@ TEST_F(library_test, type_registry_finds_by_name_and_links_parents)
   EXPECT_NE(slc_global->find_function("record(num)"), nullptr);
 }
 
+TEST_F(library_test, argument_bytes_follow_the_types_registered_since_the_last_count)
+{
+  script_library_class* owner = new script_library_class("owner_t", 4, nullptr);
+  auto* f = new script_library_class::function(owner, "move(owner_t,later_t,num)");
+  EXPECT_EQ(f->argument_bytes(), script_library_class::function::unknown_size);
+  new script_library_class("later_t", 12, nullptr);
+  EXPECT_EQ(f->argument_bytes(), 4 + 4 + 12 + 4);
+  EXPECT_EQ(f->argument_bytes(), 4 + 4 + 12 + 4);
+  types.destroy(stringx("later_t"));
+  EXPECT_EQ(f->argument_bytes(), script_library_class::function::unknown_size);
+}
+
 TEST_F(library_test, stale_handles_read_as_null_with_a_report)
 {
   auto s = std::make_unique<script_string>(stringx("x"));
