@@ -1463,10 +1463,17 @@ void fill_triangle_in_lanes(const triangle_job& t)
   const bool lequal = t.depth_fn == compare::lequal;
   const auto fill_span = t.perspective ? (lequal ? fill_span_in_lanes<true, true> : fill_span_in_lanes<true, false>)
                                        : (lequal ? fill_span_in_lanes<false, true> : fill_span_in_lanes<false, false>);
-  bool spanned = row_span(t, t.py0, first_x, last_x);
+  // The edges stepped from row to row, exactly, in integers.
+  std::int64_t edges[3], edge_steps[3];
+  row_edges(t, t.py0, edges);
+  for (int i = 0; i < 3; ++i)
+    edge_steps[i] = t.edge_dx[i] * subpixel;
+  bool spanned = row_span(t, edges, first_x, last_x);
   for (int y = t.py0; y <= t.py1; ++y) {
     int next_first = 0, next_last = -1;
-    const bool next = y < t.py1 && row_span(t, y + 1, next_first, next_last);
+    for (int i = 0; i < 3; ++i)
+      edges[i] += edge_steps[i];
+    const bool next = y < t.py1 && row_span(t, edges, next_first, next_last);
     if (next)
       prefetch_row(t, y + 1, next_first, next_last);
     if (spanned)
