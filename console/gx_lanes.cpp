@@ -1093,9 +1093,30 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   return out;
 }
 
+// The steps of depth and 1/w from a row's first pixel to each pixel i of it, dzdx i and
+// dqdx i, four pixels a vector: the same for every row of a triangle, so worked out once
+// for it.
+struct column_steps
+{
+  static constexpr int size = (efb_width + lanes) / 4;
+  f64x4 z[size];
+  f64x4 q[size];
+
+  void fill(const triangle_job& t)
+  {
+    const int n = std::min((t.px1 - t.px0 + lanes) / 4 + 1, size);
+    const f64x4 first{0.0, 1.0, 2.0, 3.0};
+    for (int i = 0; i < n && t.depth_test; ++i)
+      z[i] = t.dzdx * (first + 4.0 * i);
+    for (int i = 0; i < n && t.perspective; ++i)
+      q[i] = t.dqdx * (first + 4.0 * i);
+  }
+};
+
 // What every batch of a triangle needs besides its chain.
 struct batch_setup
 {
+  const column_steps* steps;
   bool depth_clamp;
   // Parts 0 to 3 of the frame's colours that the blend replaces.
   i16x8 update[4];
@@ -1103,18 +1124,26 @@ struct batch_setup
   bool plain_store;
 };
 
+// The depth compare of four lanes: the one the library sets for every depth-tested
+// triangle, fixed for a triangle, or any other.
+template <bool Lequal>
+[[gnu::always_inline]] inline i32x4 depth_passes(compare fn, i32x4 z, i32x4 old)
+{
+  return Lequal ? z <= old : passes(fn, z, old);
+}
+
 // The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
 // (at the frame's right edge) go through copies of the frame's values.
-template <bool Perspective>
+template <bool Perspective, bool Lequal>
 void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, const batch_setup& b, lane_file& f,
                         int y, int first_x, int last_x)
 {
   double fx, fy;
   row_offsets(t, y, first_x, fx, fy);
   // The row's values at its first pixel and their steps, in every lane.
-  const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy), z_step = f64x4{} + t.dzdx;
+  const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy);
   const double q_start = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
-  const f64x4 q_row = f64x4{} + q_start, q_step = f64x4{} + t.dqdx;
+  const f64x4 q_row = f64x4{} + q_start;
   float row_values[max_attributes];
   f32x4 row[max_attributes], step[max_attributes];
   for (int a = 0; a < chain.attr_count; ++a) {
@@ -1127,6 +1156,9 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   // out as in a row filled whole.
   const int skipped = (std::max(first_x, t.fill_x0) - first_x) / lanes * lanes;
   const int end_x = std::min(last_x, t.fill_x1);
+  // The steps of the batch's lanes.
+  const f64x4* z_steps = b.steps->z + skipped / 4;
+  const f64x4* q_steps = b.steps->q + skipped / 4;
   // The fetches whose held texel every pixel of the row reads, and the attributes the
   // others and the colours still need. A row of one batch is left to the batch's own test,
   // which costs less.
@@ -1189,8 +1221,12 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     const int count = std::min(lanes, last_x - x + 1);
     const bool inside = x + lanes <= efb_width;
     const f32x8 fi_batch = fi;
+    const f64x4* const z_batch = z_steps;
+    const f64x4* const q_batch = q_steps;
     for (int h = 0; h < 2; ++h)
       fi.h[h] += static_cast<float>(lanes);
+    z_steps += 2;
+    q_steps += 2;
     i32x8 live{{~i32x4{}, ~i32x4{}}};
     if (x < t.fill_x0 || x + lanes - 1 > end_x)
       for (int h = 0; h < 2; ++h)
@@ -1198,7 +1234,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     i32x8 z{}, old_depth{};
     if (depth_test) {
       for (int h = 0; h < 2; ++h) {
-        f64x4 v = z_row + z_step * __builtin_convertvector(fi_batch.h[h], f64x4);
+        f64x4 v = z_row + z_batch[h];
         if (depth_clamp) {
           v = v < 0.0 ? f64x4{} : v;
           v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
@@ -1212,7 +1248,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     }
     if (early_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes(depth_fn, z.h[h], old_depth.h[h]);
+        live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
       if (depth_write) {
         for (int h = 0; h < 2; ++h)
           old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
@@ -1229,7 +1265,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     f32x8 w;
     if (Perspective)
       for (int h = 0; h < 2; ++h)
-        w.h[h] = 1.0f / __builtin_convertvector(q_row + q_step * __builtin_convertvector(fi_batch.h[h], f64x4), f32x4);
+        w.h[h] = 1.0f / __builtin_convertvector(q_row + q_batch[h], f32x4);
     f32x8 attrs[max_attributes];
     for (int a = 0; a < needed; ++a) {
       const int k = attrs_needed[a];
@@ -1266,7 +1302,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
     if (late_depth) {
       for (int h = 0; h < 2; ++h)
-        live.h[h] &= passes(depth_fn, z.h[h], old_depth.h[h]);
+        live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
       if (depth_write) {
         old_depth = chosen(live, z, old_depth);
         if (inside)
@@ -1404,6 +1440,7 @@ struct kept_chain
 void fill_triangle_in_lanes(const triangle_job& t)
 {
   static kept_chain kept;
+  static column_steps steps;
   const chain_key key = key_of(t);
   if (!(key == kept.key)) {
     kept.chain = compiled_chain{};
@@ -1413,7 +1450,9 @@ void fill_triangle_in_lanes(const triangle_job& t)
   bind(t, kept.chain, kept.file);
   const compiled_chain& chain = kept.chain;
   lane_file& f = kept.file;
+  steps.fill(t);
   batch_setup b;
+  b.steps = &steps;
   b.depth_clamp = !depth_inside(t);
   for (int p = 0; p < 4; ++p)
     b.update[p] = splat<i16x8>((p < 3 ? t.color_update : t.alpha_update) ? -1 : 0);
@@ -1421,18 +1460,24 @@ void fill_triangle_in_lanes(const triangle_job& t)
   // Each row's span is found a row ahead, so that its pixels are on their way from memory
   // while the row before is shaded.
   int first_x = 0, last_x = -1;
-  bool spanned = row_span(t, t.py0, first_x, last_x);
+  const bool lequal = t.depth_fn == compare::lequal;
+  const auto fill_span = t.perspective ? (lequal ? fill_span_in_lanes<true, true> : fill_span_in_lanes<true, false>)
+                                       : (lequal ? fill_span_in_lanes<false, true> : fill_span_in_lanes<false, false>);
+  // The edges stepped from row to row, exactly, in integers.
+  std::int64_t edges[3], edge_steps[3];
+  row_edges(t, t.py0, edges);
+  for (int i = 0; i < 3; ++i)
+    edge_steps[i] = t.edge_dx[i] * subpixel;
+  bool spanned = row_span(t, edges, first_x, last_x);
   for (int y = t.py0; y <= t.py1; ++y) {
     int next_first = 0, next_last = -1;
-    const bool next = y < t.py1 && row_span(t, y + 1, next_first, next_last);
+    for (int i = 0; i < 3; ++i)
+      edges[i] += edge_steps[i];
+    const bool next = y < t.py1 && row_span(t, edges, next_first, next_last);
     if (next)
       prefetch_row(t, y + 1, next_first, next_last);
-    if (spanned) {
-      if (t.perspective)
-        fill_span_in_lanes<true>(t, chain, b, f, y, first_x, last_x);
-      else
-        fill_span_in_lanes<false>(t, chain, b, f, y, first_x, last_x);
-    }
+    if (spanned)
+      fill_span(t, chain, b, f, y, first_x, last_x);
     first_x = next_first;
     last_x = next_last;
     spanned = next;

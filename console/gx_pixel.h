@@ -198,14 +198,22 @@ struct triangle_job
   bool color_update, alpha_update;
 };
 
-// The pixels of row y inside every edge, from first_x to last_x; false when there are none.
-inline bool row_span(const triangle_job& t, int y, int& first_x, int& last_x)
+// The edges' values at the centre of row y's pixel px0.
+inline void row_edges(const triangle_job& t, int y, std::int64_t edges[3])
 {
   const std::int64_t sy = std::int64_t{y} * subpixel + subpixel / 2;
-  std::int64_t xl = t.px0, xr = t.px1;
   const std::int64_t sx = std::int64_t{t.px0} * subpixel + subpixel / 2;
+  for (int i = 0; i < 3; ++i)
+    edges[i] = t.edge_dx[i] * (sy - t.Y[i]) - t.edge_dy[i] * (sx - t.X[i]) - t.edge_bias[i];
+}
+
+// The pixels of a row inside every edge, from first_x to last_x, given the edges' values at
+// its pixel px0; false when there are none.
+inline bool row_span(const triangle_job& t, const std::int64_t edges[3], int& first_x, int& last_x)
+{
+  std::int64_t xl = t.px0, xr = t.px1;
   for (int i = 0; i < 3; ++i) {
-    const std::int64_t e = t.edge_dx[i] * (sy - t.Y[i]) - t.edge_dy[i] * (sx - t.X[i]) - t.edge_bias[i];
+    const std::int64_t e = edges[i];
     const std::int64_t step = -t.edge_dy[i] * subpixel;
     // Quotients of integers below 2^53 are exact enough in double precision to round.
     if (step > 0 && e < 0) {
@@ -222,6 +230,14 @@ inline bool row_span(const triangle_job& t, int y, int& first_x, int& last_x)
   first_x = static_cast<int>(xl);
   last_x = static_cast<int>(xr);
   return xl <= xr;
+}
+
+// The pixels of row y inside every edge, from first_x to last_x; false when there are none.
+inline bool row_span(const triangle_job& t, int y, int& first_x, int& last_x)
+{
+  std::int64_t edges[3];
+  row_edges(t, y, edges);
+  return row_span(t, edges, first_x, last_x);
 }
 
 // Row y's start of interpolation: the offsets of its first pixel's centre from the first

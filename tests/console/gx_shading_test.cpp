@@ -457,3 +457,67 @@ TEST_F(gx_shading, results_beyond_eight_bits_are_clamped_where_the_general_combi
     EXPECT_EQ(differences(fast, general, first), 0) << first;
   }
 }
+
+namespace {
+
+// Two walls in perspective across the whole frame, receding to either side and crossing in
+// the middle: the first drawn whole, the second depth-tested by fn.
+void draw_crossing_walls(gx::compare fn)
+{
+  gx::init(nullptr, 0);
+  gx::set_copy_clear({30, 60, 90, 255}, gx::max_depth);
+  gx::copy_display(nullptr, true);
+  gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
+  gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
+  float p[4][4] = {};
+  p[0][0] = 1.0f;
+  p[1][1] = 1.4285715f;
+  p[2][2] = -1.0f / 99.0f;
+  p[2][3] = -100.0f / 99.0f;
+  p[3][2] = -1.0f;
+  gx::set_projection(p, gx::projection::perspective);
+  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  gx::load_position_matrix(identity, 0);
+  gx::set_current_position_matrix(0);
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+  gx::set_tev_op(0, gx::tev_preset::pass_color);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
+  for (const float near_x : {-20.0f, 20.0f}) {
+    gx::set_depth_mode(true, near_x < 0.0f ? gx::compare::always : fn, true);
+    const float xs[4] = {-20, 20, 20, -20}, ys[4] = {-10, -10, 10, 10};
+    gx::begin(gx::primitive::quads, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+      gx::position(xs[i], ys[i], xs[i] == near_x ? -1.5f : -6.0f);
+      gx::color_rgba(colours[i]);
+    }
+  }
+}
+
+}
+
+TEST_F(gx_shading, rows_across_the_whole_frame_test_depth_as_the_general_combiner_does)
+{
+  for (const gx::compare fn :
+       {gx::compare::lequal, gx::compare::less, gx::compare::gequal, gx::compare::nequal, gx::compare::always}) {
+    SCOPED_TRACE(testing::Message() << "compare " << static_cast<int>(fn));
+    const auto scene = [fn] { draw_crossing_walls(fn); };
+    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
+    std::string first;
+    EXPECT_EQ(differences(fast, general, first), 0) << first;
+    if (fn != gx::compare::always)
+      continue;
+    // The walls reach the frame's left and right edges.
+    const gx::color clear{30, 60, 90, 255};
+    for (const int x : {0, gx::efb_width - 1})
+      EXPECT_NE(fast.colors[static_cast<std::size_t>(gx::efb_height / 2 * gx::efb_width + x)], clear) << x;
+  }
+}
