@@ -2,6 +2,7 @@
 // scenes of random states and triangles, drawn both ways, leave the same frame buffer.
 #include "console/gx.h"
 #include "console/gx_state.h"
+#include "support/gfx_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -479,17 +480,7 @@ void draw_crossing_walls(gx::compare fn)
   static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   gx::load_position_matrix(identity, 0);
   gx::set_current_position_matrix(0);
-  gx::set_cull_mode(gx::cull::none);
-  gx::set_channel_count(1);
-  gx::set_tex_coord_gen_count(0);
-  gx::set_tev_stage_count(1);
-  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
-  gx::set_tev_op(0, gx::tev_preset::pass_color);
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  gfx_fixture::vertex_colour_state(0);
   const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
   for (const float near_x : {-20.0f, 20.0f}) {
     gx::set_depth_mode(true, near_x < 0.0f ? gx::compare::always : fn, true);

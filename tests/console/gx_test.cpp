@@ -42,17 +42,7 @@ void pixel_projection()
 void flat_state()
 {
   pixel_projection();
-  gx::set_cull_mode(gx::cull::none);
-  gx::set_channel_count(1);
-  gx::set_tex_coord_gen_count(0);
-  gx::set_tev_stage_count(1);
-  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
-  gx::set_tev_op(0, gx::tev_preset::pass_color);
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(1, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_attribute_format(1, gx::attr_color0, 4, gx::component::rgba8, 0);
+  gfx_fixture::vertex_colour_state(1);
   gx::set_vertex_attribute_format(1, gx::attr_tex0, 2, gx::component::f32, 0);
 }
 

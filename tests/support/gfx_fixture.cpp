@@ -130,3 +130,18 @@ void gfx_fixture::fill_now(int l, int t, int r, int b, gx::color c, float depth,
                                            << ", " << parts_e[2] << ", " << parts_e[3] << ") within " << tolerance;
   return ::testing::AssertionSuccess();
 }
+
+void gfx_fixture::vertex_colour_state(int format)
+{
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0);
+  gx::set_tev_op(0, gx::tev_preset::pass_color);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(format, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(format, gx::attr_color0, 4, gx::component::rgba8, 0);
+}

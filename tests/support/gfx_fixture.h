@@ -38,6 +38,9 @@ public:
   // Writes the mesh to the temporary disc as source.name + ".gcmesh" and loads it.
   vrxMesh* load_mesh(const mesh_source& source);
   // Fills a rectangle at once, in pixels, with a colour and a depth from 0 (near) to 1.
+  // Vertex colours drawn as they are: no culling, one channel, no texture, one stage;
+  // positions (three floats) and colour 0 (RGBA8) given directly in vertex format `format`.
+  static void vertex_colour_state(int format);
   static void fill_now(int l, int t, int r, int b, console::gx::color c, float depth = 0.5f, bool write_depth = true);
 
   temp_dir disc;
