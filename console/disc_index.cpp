@@ -23,6 +23,40 @@ void append_folded(std::string& out, std::string_view part)
   }
 }
 
+// The folded key of a whole console path in one pass, its components as
+// for_each_console_path_component gives them joined by '/'; false for a path it refuses or
+// one without components.
+bool fold_whole_path(std::string_view path, std::string& key)
+{
+  if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
+    return false;
+  // Each component is followed by one '/', which the path's separators (or its end) pay for.
+  key.resize(path.size() + 1);
+  char* const out = key.data();
+  std::size_t length = 0;
+  std::size_t part = 0;  // where the component being read starts
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '/';
+    if (c != '/' && c != '\\') {
+      out[length++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      continue;
+    }
+    const std::size_t size = length - part;
+    if (size == 2 && out[part] == '.' && out[part + 1] == '.')
+      return false;
+    if (size == 0 || (size == 1 && out[part] == '.')) {
+      length = part;
+      continue;
+    }
+    out[length++] = '/';
+    part = length;
+  }
+  if (length == 0)
+    return false;
+  key.resize(length - 1);
+  return true;
+}
+
 std::string folded_path(const std::string& folded_dir, std::string_view name)
 {
   std::string out = folded_dir;
@@ -153,13 +187,7 @@ std::int32_t disc_index::find(std::string_view path) const
   }
   // Built in place, for the look-up that every file open makes.
   thread_local std::string key;
-  key.clear();
-  const bool allowed = for_each_console_path_component(path, [](std::string_view part) {
-    if (!key.empty())
-      key.push_back('/');
-    append_folded(key, part);
-  });
-  if (!allowed || key.empty())
+  if (!fold_whole_path(path, key))
     return -1;
   const auto found = by_folded_path.find(key);
   return found == by_folded_path.end() ? -1 : nodes[static_cast<size_t>(found->second.front())].entry;

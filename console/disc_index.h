@@ -31,6 +31,13 @@ public:
   std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
   // The host file of an entry below size().
   const std::filesystem::path& host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
+  // The directory listed, canonical; empty when nothing was listed.
+  const std::filesystem::path& directory() const { return base; }
+  // The host file of an entry below size() relative to directory(); it passes through no link.
+  const char* relative_host_path(std::int32_t entry) const
+  {
+    return host_path(entry).c_str() + base.native().size() + 1;
+  }
 
 private:
   struct node

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace console::dvd {
@@ -23,10 +25,23 @@ namespace fs = std::filesystem;
 namespace {
 
 struct disc {
+  disc() = default;
+  disc(const disc&) = delete;
+  disc& operator=(const disc&) = delete;
+  ~disc() { close_directory(); }
+
+  void close_directory()
+  {
+    if (directory >= 0)
+      ::close(directory);
+    directory = -1;
+  }
+
   std::mutex lock;
   fs::path root;
   disc_index index;
   std::vector<bool> opened;  // by entry, since the disc was mounted
+  int directory = -1;        // the listed directory, which files are opened below
 };
 
 disc& the_disc()
@@ -42,6 +57,21 @@ bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_
 {
   return reinterpret_cast<std::uintptr_t>(address) % transfer_unit != 0 || length < 0 ||
          length % transfer_unit != 0 || offset < 0 || offset % position_unit != 0;
+}
+
+// Opens a file of the disc below its directory, through no link, so that a path changed into
+// a link after the listing cannot lead out of the disc; the listing holds link-free paths.
+int open_below(const disc& d, std::int32_t entry)
+{
+  const char* relative = d.index.relative_host_path(entry);
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long opened = syscall(SYS_openat2, d.directory, relative, &how, sizeof how);
+  if (opened >= 0 || errno != ENOSYS)
+    return static_cast<int>(opened);
+  // Hosts without openat2 still refuse a link as the last component.
+  return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 }  // namespace
@@ -60,6 +90,9 @@ void set_root(const fs::path& root)
   d.root = root;
   d.index = std::move(index);
   d.opened.assign(static_cast<size_t>(d.index.size()), false);
+  d.close_directory();
+  if (!d.index.directory().empty())
+    d.directory = ::open(d.index.directory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 void rescan()
@@ -101,9 +134,9 @@ bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (!info || entry < 0 || entry >= d.index.size())
+  if (!info || entry < 0 || entry >= d.index.size() || d.directory < 0)
     return false;
-  const int descriptor = ::open(d.index.host_path(entry).c_str(), O_RDONLY | O_CLOEXEC);
+  const int descriptor = open_below(d, entry);
   if (descriptor < 0)
     return false;
   struct stat measured {};

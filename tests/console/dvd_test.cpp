@@ -1,3 +1,4 @@
+#include "console/disc_index.h"
 #include "console/dvd.h"
 #include "console/host.h"
 
@@ -63,6 +64,31 @@ TEST_F(dvd_test, lookup_never_leaves_the_disc)
   EXPECT_GE(console::dvd::convert_path_to_entrynum("inlink.bin"), 0);
 }
 
+// The host changes the disc after it was listed: a listed file or folder made a link out of
+// it opens nothing, while a file reached through a link inside the disc still opens.
+TEST_F(dvd_test, a_file_made_a_link_after_the_listing_does_not_lead_out_of_the_disc)
+{
+  temp_dir outside;
+  outside.write("secret.txt", "secret");
+  outside.write("M1/Scene.SCN", "outside");
+  disc.write("swapped.txt", "mine");
+  std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "inlink.bin");
+  console::dvd::rescan();
+  const int swapped = console::dvd::convert_path_to_entrynum("swapped.txt");
+  const int scene = console::dvd::convert_path_to_entrynum("levels/m1/scene.scn");
+  ASSERT_GE(swapped, 0);
+  ASSERT_GE(scene, 0);
+  std::filesystem::remove(disc.path() / "swapped.txt");
+  std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / "swapped.txt");
+  std::filesystem::remove_all(disc.path() / "Levels");
+  std::filesystem::create_directory_symlink(outside.path(), disc.path() / "Levels");
+  console::dvd::file_info info;
+  EXPECT_FALSE(console::dvd::fast_open(swapped, &info));
+  EXPECT_FALSE(console::dvd::fast_open(scene, &info));
+  ASSERT_TRUE(console::dvd::open("inlink.bin", &info));
+  EXPECT_EQ(info.length, 100u);
+}
+
 // The disc is listed when it is mounted: a file written later is found once it is mounted
 // again, and the entries opened since are listed for whoever wants to read them alone.
 TEST_F(dvd_test, the_disc_is_listed_when_mounted)
@@ -114,6 +140,34 @@ TEST_F(dvd_test, links_within_the_disc_are_followed_without_looping)
   console::dvd::rescan();
   EXPECT_GE(console::dvd::convert_path_to_entrynum("alias/m1/scene.scn"), 0);
   EXPECT_EQ(console::dvd::convert_path_to_entrynum("levels/m1/up/m1/scene.scn"), -1);
+}
+
+// Without names that differ in case alone a path is folded whole and looked up at once;
+// with them it is looked up directory by directory. Both ways find the same files.
+TEST_F(dvd_test, a_path_folded_whole_finds_what_the_lookup_by_directory_finds)
+{
+  disc.write("a/b/c.txt", "c");
+  disc.write(".hidden", "h");
+  disc.write("dot.d/x", "x");
+  const console::disc_index whole(disc.path());
+  disc.write("zz/Twin.txt", "upper");
+  disc.write("zz/twin.txt", "lower");
+  const console::disc_index by_directory(disc.path());
+  const auto host_file = [](const console::disc_index& index, const char* path) {
+    const std::int32_t entry = index.find(path);
+    return entry < 0 ? std::filesystem::path() : index.host_path(entry);
+  };
+  int found = 0;
+  for (const char* path :
+       {"Levels/M1/Scene.SCN", "levels\\m1\\scene.scn", "./levels/./m1//scene.scn", "levels/m1/scene.scn/",
+        "levels/m1/scene.scn/.", "levels/m1", "levels/m1/", "levels", "levels/..", "levels/../top.bin",
+        "levels/m1/scene.scn/..", "..", ".", "./", "", "/top.bin", "\\top.bin", "c:top.bin", "C:\\top.bin",
+        "top.bin", "TOP.BIN", "top.bin.", "top.bin/", "top", "a/b/c.txt", "A\\B\\C.TXT", "a/b", "a/./b/c.txt",
+        "a/.../c.txt", "...", ".hidden", ".HIDDEN", "dot.d/x", "DOT.D\\X", "dot.d/.", "x:", "a//", "a/b/c.txtx"}) {
+    EXPECT_EQ(host_file(whole, path), host_file(by_directory, path)) << path;
+    found += whole.find(path) >= 0;
+  }
+  EXPECT_EQ(found, 15);
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)
