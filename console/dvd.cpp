@@ -51,6 +51,7 @@ disc& the_disc()
 }
 
 std::atomic<drive_status> drive{drive_ready};
+std::atomic<std::uint32_t> listing_count{0};
 std::atomic<std::int64_t> read_fault{-1};
 
 bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_t offset)
@@ -90,6 +91,7 @@ void set_root(const fs::path& root)
   d.root = root;
   d.index = std::move(index);
   d.opened.assign(static_cast<size_t>(d.index.size()), false);
+  ++listing_count;
   d.close_directory();
   if (!d.index.directory().empty())
     d.directory = ::open(d.index.directory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -108,8 +110,15 @@ void note_written(const fs::path& host_file)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (d.index.add_written(host_file))
+  if (d.index.add_written(host_file)) {
     d.opened.push_back(false);
+    ++listing_count;
+  }
+}
+
+std::uint32_t listing_changes()
+{
+  return listing_count;
 }
 
 std::vector<fs::path> opened_files()

@@ -36,6 +36,9 @@ void rescan();
 // Lists a host file just written below the mounted directory (the host layer's writes call
 // it), keeping every entry number, so that a tool reads back the archive it made.
 void note_written(const std::filesystem::path& host_file);
+// Counts the changes of the listing (mounts and files noted written): an entry found for a
+// path names the same file while the count stays the same.
+std::uint32_t listing_changes();
 // The host files of the entries opened since the disc was mounted, in entry order.
 std::vector<std::filesystem::path> opened_files();
 

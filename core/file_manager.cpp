@@ -1,5 +1,6 @@
 #include "core/file_manager.h"
 
+#include "console/dvd.h"
 #include "core/case_compare.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
@@ -105,7 +106,11 @@ private:
 class path_text
 {
 public:
-  explicit path_text(const char* start) { append(start); }
+  explicit path_text(const char* start)
+  {
+    text[0] = 0;
+    append(start);
+  }
 
   void append(const char* more)
   {
@@ -122,7 +127,7 @@ public:
   bool fits() const { return !too_long; }
 
 private:
-  char text[256] = {};
+  char text[256];
   size_t length = 0;
   bool too_long = false;
 };
@@ -151,11 +156,16 @@ int file_info_node::compare(file_info_node* other) const
 }
 
 // Opens root + path; on success the directory it was found in becomes the record's.
-bool file_info_node::try_path(file_manager& manager, os_file* file, const char* path)
+bool file_info_node::try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known)
 {
   path_text full(manager.root_dir);
   full.append(path);
-  if (!full.fits() || (file ? !file->open(stringx(full.c_str()), 1) : !os_file::exists(full.c_str())))
+  if (!full.fits())
+    return false;
+  const std::int32_t entry = !file                                           ? os_file::find_entry(full.c_str(), known)
+                             : file->open(stringx(full.c_str()), 1, known) ? file->entry()
+                                                                             : -1;
+  if (entry < 0)
     return false;
   const char* last_slash = std::strrchr(path, '\\');
   const size_t dir_length = last_slash ? static_cast<size_t>(last_slash - path) + 1 : 0;
@@ -170,19 +180,32 @@ bool file_info_node::try_path(file_manager& manager, os_file* file, const char* 
   std::memcpy(dir, path, dir_length);
   dir[dir_length] = 0;
   flags |= found;
+  found_entry = entry;
+  found_root = manager.root_changes;
+  found_listing = console::dvd::listing_changes();
   return true;
+}
+
+std::int32_t file_info_node::entry_still_found(const file_manager& manager) const
+{
+  const bool same = (flags & found) && found_root == manager.root_changes &&
+                    found_listing == console::dvd::listing_changes();
+  return same ? found_entry : -1;
 }
 
 bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool dir_only)
 {
   flags |= searched;
   const path_text file_name(name.unpack_string());
-  const auto attempt = [&](const path_text& path) { return path.fits() && try_path(manager, file, path.c_str()); };
+  const auto attempt = [&](const path_text& path, std::int32_t known) {
+    return path.fits() && try_path(manager, file, path.c_str(), known);
+  };
   if (dir[0])
   {
     path_text path(std::strcmp(dir, "\\") == 0 ? "" : dir);
     path.append(file_name.c_str());
-    if (attempt(path))
+    // Where the file was found is looked in first: a disc that is listed as it was still has it there.
+    if (attempt(path, entry_still_found(manager)))
       return true;
   }
   if (!dir_only)
@@ -195,7 +218,7 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
       path_text path(entry[0] == '-' ? manager.level_dir : "");
       path.append(entry[0] ? entry + 1 : entry);
       path.append(file_name.c_str());
-      if (attempt(path))
+      if (attempt(path, -1))
         return true;
     }
   }
@@ -208,10 +231,11 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
 
 stringx file_info_node::found_path(const file_manager& manager) const
 {
-  stringx path(manager.root_dir);
+  path_text path(manager.root_dir);
   if (std::strcmp(dir, "\\") != 0)
-    path += dir;
-  return path + name.unpack_string();
+    path.append(dir);
+  path.append(name.unpack_string());
+  return stringx(path.c_str());
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -567,7 +591,10 @@ file_info_node* file_manager::record_bookkeeping(const pstring& name, const char
   if (record->aux.kind != 0)
     record->aux = aux_context;
   if (exists_query && dir && !(record->flags & file_info_node::searched))
+  {
     copy_field(record->dir, dir);
+    record->found_entry = -1;
+  }
   return record;
 }
 
@@ -669,9 +696,8 @@ void file_manager::forget_records()
 unsigned char* file_manager::acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
                                                            stash_setting setting)
 {
-  stringx upper(name.unpack_string());
-  upper.to_upper();
-  const bool system_font = upper.find("FONT8X12") != -1;
+  // Names unpack in lower case.
+  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
   if (system_font)
     setting = disc;
   if (setting == nowhere || (setting == level_stash && !archive_in_memory()))

@@ -7,6 +7,7 @@
 #include "core/stash.h"
 #include "core/stringx.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -91,10 +92,18 @@ public:
   std::shared_ptr<const file_bytes> kept;
   char kept_dir[dir_size] = {};
   int kept_root = 0;
+  // The disc entry the file was last found at in `dir`, under the root and the disc's listing
+  // as they were counted then; -1 for none.
+  std::int32_t found_entry = -1;
+  int found_root = 0;
+  std::uint32_t found_listing = 0;
 
 private:
-  // `path` is below the root.
-  bool try_path(file_manager& manager, os_file* file, const char* path);
+  // `path` is below the root; `known` is its disc entry when that is known.
+  bool try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known);
+  // The entry the record's file was found at when looking in `dir` again must find it there:
+  // the same root and the same listing. -1 otherwise.
+  std::int32_t entry_still_found(const file_manager& manager) const;
 };
 
 // The search directories of one extension, in the order they are searched.
@@ -198,7 +207,7 @@ public:
   // The name of the level whose file context is open; empty when none is.
   stringx get_context_name() const { return stringx(level_name.unpack_string()); }
   // Whether a level's file context is open: level data is then read through the manager.
-  bool has_level_context() const { return get_context_name().length() > 0; }
+  bool has_level_context() const { return level_name.unpack_string()[0] != '\0'; }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
 
   // Prefixed to every disc path the manager builds.

@@ -67,7 +67,7 @@ void os_file::warn_if_locked(const char* file_name)
     vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name);
 }
 
-bool os_file::open(const stringx& file_name, int open_mode)
+bool os_file::open(const stringx& file_name, int open_mode, std::int32_t known)
 {
   if (is_open)
     close();
@@ -77,14 +77,14 @@ bool os_file::open(const stringx& file_name, int open_mode)
 
   // The options file is read before the options exist, so it never depends on them.
   const bool options_file = std::strcmp(name.c_str(), "GAME.INI") == 0;
-  if ((mode & 1) && !options_file && !developer_flag(os_developer_options::NO_CD) && open_on_disc())
+  if ((mode & 1) && !options_file && !developer_flag(os_developer_options::NO_CD) && open_on_disc(known))
     return true;
   if ((mode & 6) || options_file || !developer_flag(os_developer_options::CD_ONLY)) {
     if (mode == 2) {
       host_handle = host_fopen(name.c_str(), HOST_WRITE);
       is_open = host_handle != -1;
     } else {
-      open_on_disc();
+      open_on_disc(known);
     }
   }
   return is_open;
@@ -92,13 +92,15 @@ bool os_file::open(const stringx& file_name, int open_mode)
 
 // Both ways open(name, 1) may take look on the disc alone; it takes one of them unless both
 // NO_CD and CD_ONLY are set for a file other than the options file.
-bool os_file::exists(const char* file_name)
+std::int32_t os_file::find_entry(const char* file_name, std::int32_t known)
 {
   warn_if_locked(file_name);
   const bool options_file = std::strcmp(file_name, "GAME.INI") == 0;
   const bool tried = options_file || !developer_flag(os_developer_options::NO_CD) ||
                      !developer_flag(os_developer_options::CD_ONLY);
-  return tried && disc_entry(file_name) >= 0;
+  if (!tried)
+    return -1;
+  return known >= 0 ? known : disc_entry(file_name);
 }
 
 // The disc splits paths at '\\' as at '/', so the name is looked up as it is.
@@ -109,9 +111,9 @@ std::int32_t os_file::disc_entry(const char* file_name)
   return console::dvd::convert_path_to_entrynum(file_name);
 }
 
-bool os_file::open_on_disc()
+bool os_file::open_on_disc(std::int32_t known)
 {
-  const std::int32_t entry = disc_entry(name.c_str());
+  const std::int32_t entry = known >= 0 ? known : disc_entry(name.c_str());
   if (entry < 0 || !console::dvd::fast_open(entry, &info))
     return false;
   is_open = true;

@@ -23,13 +23,19 @@ public:
   os_file(const os_file&) = delete;
   os_file& operator=(const os_file&) = delete;
 
-  bool open(const stringx& name, int mode);
+  // `known` is the disc entry the name was found at since the disc's listing last changed,
+  // -1 to look it up.
+  bool open(const stringx& name, int mode, std::int32_t known = -1);
   // Opens a disc file's bytes read before, read by the same rules as the disc file.
   void open_bytes(std::shared_ptr<const file_bytes> bytes, const stringx& name);
   // The whole open disc file, read from its start; null when the disc read fails.
   std::shared_ptr<const file_bytes> read_whole();
   // Whether open(name, 1) would find the file, without opening it.
-  static bool exists(const char* name);
+  static bool exists(const char* name) { return find_entry(name) >= 0; }
+  // The disc entry open(name, 1, known) would read, -1 for none.
+  static std::int32_t find_entry(const char* name, std::int32_t known = -1);
+  // The disc entry the file reads, -1 while it reads none (closed, from memory or the host).
+  std::int32_t entry() const { return is_open && !memory ? info.entry : -1; }
   void close();
   int read(void* buffer, int count);
   int write(void* data, int count);
@@ -54,7 +60,7 @@ private:
   static constexpr int max_name = 256;
   static constexpr int read_tries = 8;
 
-  bool open_on_disc();
+  bool open_on_disc(std::int32_t known);
   // The disc entry of a name, -1 for none.
   static std::int32_t disc_entry(const char* name);
   static void warn_if_locked(const char* name);

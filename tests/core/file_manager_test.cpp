@@ -384,6 +384,24 @@ TEST_F(file_manager_test, kept_bytes_give_way_to_another_file_the_search_finds)
   files().clear_level_context();
 }
 
+// A file found before is opened at the entry it was found at while the disc's listing and the
+// root stay as they were; after a change of either, the search looks again.
+TEST_F(file_manager_test, a_file_found_before_is_opened_where_the_search_finds_it)
+{
+  disc.write("DATA\\k.txt", "k");
+  disc.write("other\\DATA\\k.txt", "other k");
+  ASSERT_TRUE(files().file_exists("k.txt", nullptr, false));
+  EXPECT_EQ(read_all(files(), "k.txt"), "k");
+  // Listed before it, a new file takes its entry number.
+  disc.write("DATA\\a.txt", "a");
+  EXPECT_EQ(read_all(files(), "k.txt"), "k");
+  files().set_root_dir("other\\");
+  EXPECT_EQ(read_all(files(), "k.txt"), "other k");
+  files().set_root_dir("");
+  EXPECT_EQ(read_all(files(), "k.txt"), "k");
+  EXPECT_EQ(read_all(files(), "a.txt"), "a");
+}
+
 // Memory kept by a level is bounded: past kept_budget, files are read from the disc.
 TEST_F(file_manager_test, a_level_keeps_no_more_than_its_budget)
 {
