@@ -6,6 +6,10 @@
 #include <iterator>
 #include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace console {
 
 namespace fs = std::filesystem;
@@ -66,14 +70,61 @@ std::string folded_path(const std::string& folded_dir, std::string_view name)
   return out;
 }
 
-// The type the listing gave, without a look at the file unless the host's listing gave none.
-fs::file_type listed_type(const fs::directory_entry& entry, std::error_code& ec)
+struct listed_name {
+  std::string name;
+  fs::file_type type;
+};
+
+fs::file_type type_of_mode(mode_t mode)
 {
-  if (entry.is_symlink(ec))
+  if (S_ISLNK(mode))
     return fs::file_type::symlink;
-  if (entry.is_directory(ec))
+  if (S_ISDIR(mode))
     return fs::file_type::directory;
-  return entry.is_regular_file(ec) ? fs::file_type::regular : fs::file_type::unknown;
+  return S_ISREG(mode) ? fs::file_type::regular : fs::file_type::unknown;
+}
+
+// The type the listing gave, without a look at the file unless the host's listing gave none.
+fs::file_type listed_type(DIR* dir, const dirent& entry)
+{
+  switch (entry.d_type) {
+  case DT_LNK:
+    return fs::file_type::symlink;
+  case DT_DIR:
+    return fs::file_type::directory;
+  case DT_REG:
+    return fs::file_type::regular;
+  case DT_UNKNOWN: {
+    struct stat measured {};
+    return fstatat(dirfd(dir), entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) == 0 ? type_of_mode(measured.st_mode)
+                                                                                  : fs::file_type::not_found;
+  }
+  default:
+    return fs::file_type::unknown;
+  }
+}
+
+// The names of a directory but "." and "..", in byte order, so that entry numbers do not
+// depend on the host's listing order; none when it cannot be read.
+std::vector<listed_name> list_directory(const std::string& path)
+{
+  std::vector<listed_name> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir)
+    return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      names.push_back(listed_name{std::string(name), listed_type(dir, *entry)});
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end(), [](const listed_name& a, const listed_name& b) { return a.name < b.name; });
+  return names;
+}
+
+std::string joined(const std::string& dir, const std::string& name)
+{
+  return dir.back() == '/' ? dir + name : dir + '/' + name;
 }
 
 }  // namespace
@@ -87,44 +138,38 @@ disc_index::disc_index(const fs::path& root)
   if (ec || !fs::is_directory(listed, ec))
     return;
   base = listed;
-  std::vector<fs::path> walking{base};
-  walk(base, base, 0, "", walking);
+  std::vector<std::string> walking{base.native()};
+  walk(base.native(), 0, "", walking);
 }
 
-void disc_index::walk(const fs::path& base, const fs::path& dir, std::int32_t at, const std::string& folded_dir,
-                      std::vector<fs::path>& walking)
+void disc_index::walk(const std::string& dir, std::int32_t at, const std::string& folded_dir,
+                      std::vector<std::string>& walking)
 {
-  std::error_code ec;
-  // Links are looked through.
-  std::vector<fs::directory_entry> listed;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    listed.push_back(*it);
-  // In name order, so that entry numbers do not depend on the host's listing order.
-  std::sort(listed.begin(), listed.end(),
-            [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
-  for (const fs::directory_entry& entry : listed) {
-    const std::string name = entry.path().filename().string();
-    fs::path real = entry.path();
-    fs::file_type type = listed_type(entry, ec);
+  for (const listed_name& entry : list_directory(dir)) {
+    std::string real = joined(dir, entry.name);
+    fs::file_type type = entry.type;
+    // Links are looked through.
     if (type == fs::file_type::symlink) {
-      real = fs::canonical(real, ec);
-      if (ec || !lies_below(base, real))
+      std::error_code ec;
+      const fs::path resolved = fs::canonical(real, ec);
+      if (ec || !lies_below(base, resolved))
         continue;
-      type = fs::status(real, ec).type();
+      type = fs::status(resolved, ec).type();
+      if (ec)
+        continue;
+      real = resolved.native();
     }
-    if (ec)
-      continue;
-    const std::string folded = folded_path(folded_dir, name);
+    const std::string folded = folded_path(folded_dir, entry.name);
     if (type == fs::file_type::directory) {
       if (std::find(walking.begin(), walking.end(), real) != walking.end())
         continue;
-      const std::int32_t sub = add(at, name, -1, folded);
+      const std::int32_t sub = add(at, entry.name, -1, folded);
       walking.push_back(real);
-      walk(base, real, sub, folded, walking);
+      walk(real, sub, folded, walking);
       walking.pop_back();
     } else if (type == fs::file_type::regular) {
-      add(at, name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(real);
+      add(at, entry.name, static_cast<std::int32_t>(files.size()), folded);
+      files.push_back(std::move(real));
     }
   }
 }
@@ -160,7 +205,7 @@ bool disc_index::add_written(const fs::path& file)
       at = found;
     } else if (last) {
       add(at, name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(real);
+      files.push_back(real.native());
     } else {
       at = add(at, name, -1, folded);
     }

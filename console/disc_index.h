@@ -30,13 +30,14 @@ public:
   bool add_written(const std::filesystem::path& file);
   std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
   // The host file of an entry below size().
-  const std::filesystem::path& host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
+  std::filesystem::path host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
   // The directory listed, canonical; empty when nothing was listed.
   const std::filesystem::path& directory() const { return base; }
   // The host file of an entry below size() relative to directory(); it passes through no link.
   const char* relative_host_path(std::int32_t entry) const
   {
-    return host_path(entry).c_str() + base.native().size() + 1;
+    const std::string& root = base.native();
+    return files[static_cast<size_t>(entry)].c_str() + root.size() + (root.back() == '/' ? 0 : 1);
   }
 
 private:
@@ -47,8 +48,8 @@ private:
     std::int32_t entry; // -1 for a directory
   };
 
-  void walk(const std::filesystem::path& base, const std::filesystem::path& dir, std::int32_t at,
-            const std::string& folded_dir, std::vector<std::filesystem::path>& walking);
+  // Lists `dir`, canonical, below node `at`; `walking` holds the directories being listed.
+  void walk(const std::string& dir, std::int32_t at, const std::string& folded_dir, std::vector<std::string>& walking);
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
 
@@ -58,7 +59,7 @@ private:
   std::filesystem::path base;  // the directory, canonical
   // Node 0 is the root.
   std::vector<node> nodes{node{-1, "", -1}};
-  std::vector<std::filesystem::path> files;
+  std::vector<std::string> files;  // host paths, canonical
   // Case-folded path below the root, components joined by '/', to every node it names.
   std::unordered_map<std::string, std::vector<std::int32_t>> by_folded_path;
   // Whether any folded path names more than one node: then the spelling decides.
