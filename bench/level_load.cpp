@@ -6,10 +6,11 @@
 // Pin it to one core that nothing else is using. Two first loads, untimed, find the files and
 // bring them into the host's cache; then loads and plain reads take turns, five of each,
 // timed in the thread's CPU time. The plain read reads each file a load like the timed ones
-// opens, once, with the options and search-path files that start-up reads before it (the
-// start-up state mounts the disc afresh): meshes and textures stay in the engine's banks after
-// the first load, so the later loads never open them. It prints each run, the medians and their ratio, and the
-// time mounting the disc takes (listing its files), which happens once at start-up.
+// opens, once, whole, and nothing else: not the options and search-path files that start-up
+// reads before the load, and not the meshes and textures of the first load, which stay in the
+// engine's banks, so the later loads never open them. It prints each run, the medians and
+// their ratio, and the time mounting the disc takes (listing its files), which happens once at
+// start-up.
 #include "sample_level.h"
 
 #include "console/debug_output.h"
@@ -43,7 +44,7 @@ double timed(const std::function<void()>& f)
   return thread_ms() - start;
 }
 
-// Reads every file whole; the bytes read.
+// Reads every file whole, ending at the first short read as the end of the file; the bytes read.
 long read_plainly(const std::vector<std::filesystem::path>& files, std::vector<char>& buffer)
 {
   long total = 0;
@@ -52,8 +53,8 @@ long read_plainly(const std::vector<std::filesystem::path>& files, std::vector<c
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
       continue;
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+    std::size_t got = buffer.size();
+    while (got == buffer.size() && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
       total += static_cast<long>(got);
     std::fclose(f);
   }
@@ -75,14 +76,19 @@ void print_runs(const char* name, const std::vector<double>& ms)
 }
 
 // Loads the level once in a fresh start-up state, in its file context as the game opens it:
-// the load alone is timed.
-double load_once()
+// the load alone is timed. With `opened`, the files the load opens go there: the disc is
+// mounted again before it, forgetting what start-up opened.
+double load_once(std::vector<std::filesystem::path>* opened = nullptr)
 {
   sample_level level;
+  if (opened)
+    console::dvd::rescan();
   const double ms = timed([&] {
     file_manager::instance->init_level_context(level_path, level_path);
     level.load();
   });
+  if (opened)
+    *opened = console::dvd::opened_files();
   // Closing the context writes the level's file lists, which the bench's disc cannot hold.
   console::debug_output::set_enabled(false);
   file_manager::instance->clear_level_context();
@@ -93,9 +99,9 @@ double load_once()
 
 int main()
 {
+  std::vector<std::filesystem::path> files;
   load_once();
-  load_once();
-  const std::vector<std::filesystem::path> files = console::dvd::opened_files();
+  load_once(&files);
   std::vector<char> buffer(1 << 16);
   long bytes = 0;
   std::vector<double> loads, reads, mounts;
