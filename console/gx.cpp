@@ -217,8 +217,9 @@ void claim_for_current_thread()
 void set_pixel_drawing(bool on)
 {
   if (on)
-    detail::settle_clears();
-  detail::pixel_drawing = on;
+    detail::pixel_drawing = true;
+  else
+    detail::stop_drawing();
 }
 
 void set_general_shading(bool on)
@@ -343,6 +344,7 @@ void begin(primitive p, int format, int count)
     current.warned_thread = true;
     debug_output::print("gx: drawing on a thread that has not claimed the graphics processor\n");
   }
+  detail::ready_pixels(current.scissor);
   detail::begin_primitive(p, index_of(format, 8), count);
 }
 
@@ -601,6 +603,7 @@ void copy_display(void* dest, bool clear)
   // A copy to memory ends a frame; one to nowhere only clears.
   const bool frame_end = dest && dw > 0 && dh > 0;
   if (frame_end && x1 > x0 && y1 > y0 && detail::pixel_drawing) {
+    detail::ready_pixels(current.display_source);
     const int stride = vi::xfb_stride(dw);
     const int width = std::min(dw, x1 - x0);
     std::vector<color> scratch(static_cast<std::size_t>(width));
@@ -612,9 +615,10 @@ void copy_display(void* dest, bool clear)
       vi::put_pixel_row(out + static_cast<std::size_t>(row) * stride, reinterpret_cast<const unsigned char*>(line), width);
     }
   }
-  const bool own_clear_waits = clear && clear_rect(current.display_source);
+  if (clear)
+    clear_rect(current.display_source);
   if (frame_end)
-    detail::forget_kept(own_clear_waits);
+    detail::forget_kept();
 }
 
 void set_texture_copy_source(int x, int y, int width, int height)
@@ -637,8 +641,10 @@ void copy_texture(void* dest, bool clear)
   const unsigned format = current.texture_copy_format;
   const bool known = format == tex_rgb565 || format == tex_rgba8 || format == copy_a8;
   if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
-    std::vector<color> texels(static_cast<std::size_t>(w) * h);
     const int* src = current.texture_source;
+    const int read[4] = {src[0], src[1], std::max(src[2], 1), std::max(src[3], 1)};
+    detail::ready_pixels(read);
+    std::vector<color> texels(static_cast<std::size_t>(w) * h);
     // The source column of each texel column, worked out once for all rows.
     std::vector<int> columns(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x)

@@ -1,7 +1,9 @@
 // Clears of the embedded frame buffer, and the pixels kept while pixel drawing is off.
-// While it is off nothing but clears writes outside the kept pixels, so a clear is done
-// there only once drawing is on again or the buffer is read: a frame nobody sees clears
-// only the few pixels a copy reads back.
+// A clear waits until its pixels are drawn or read: one that a later clear covers before
+// then is never done, and the display copy's clear at the end of a frame mostly gives way to
+// the next frame's own. While drawing is off nothing but clears writes outside the kept
+// pixels, so a clear is done there at once and on the rest only once drawing is on again or
+// the buffer is read: a frame nobody sees clears only the few pixels a copy reads back.
 
 #include "console/gx_state.h"
 
@@ -37,10 +39,11 @@ struct clear_values
 struct waiting_clear
 {
   area where;
+  area done;  // the part of where already filled
   clear_values what;
 };
 
-// Clears done on the kept pixels and waiting for the rest, oldest first.
+// Clears waiting for the rest of their pixels, oldest first.
 constexpr int most_waiting = 8;
 waiting_clear waiting[most_waiting];
 int waiting_count = 0;
@@ -123,12 +126,32 @@ void fill_cleared_around(const area& a, const area& hole, const clear_values& v)
 
 void settle_oldest()
 {
-  fill_cleared_around(waiting[0].where, kept_area(), waiting[0].what);
+  fill_cleared_around(waiting[0].where, waiting[0].done, waiting[0].what);
   std::copy(waiting + 1, waiting + waiting_count, waiting);
   --waiting_count;
 }
 
-void wait(const area& a, const clear_values& v)
+// Does the waiting clears over r, in their order. Where what a clear has done and r would not
+// make one rectangle, that clear is done whole, with those before it.
+void settle_within(const area& r)
+{
+  for (int i = 0; i < waiting_count; ++i) {
+    waiting_clear& w = waiting[i];
+    const area need = overlap(w.where, r);
+    if (need.empty() || covers(w.done, need))
+      continue;
+    if (w.done.empty() || covers(need, w.done)) {
+      fill_cleared_around(need, w.done, w.what);
+      w.done = need;
+      continue;
+    }
+    for (int k = 0; k <= i; ++k)
+      settle_oldest();
+    i = -1;
+  }
+}
+
+void wait(const area& a, const area& done, const clear_values& v)
 {
   // A later clear of the same parts over the whole of an earlier one leaves nothing of it.
   int left = 0;
@@ -142,7 +165,7 @@ void wait(const area& a, const clear_values& v)
   waiting_count = left;
   if (waiting_count == most_waiting)
     settle_oldest();
-  waiting[waiting_count++] = {a, v};
+  waiting[waiting_count++] = {a, done, v};
 }
 
 }
@@ -155,21 +178,23 @@ void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1)
   y1 = std::clamp(in[1] + in[3], 0, efb_height);
 }
 
-bool clear_rect(const int rect[4])
+void clear_rect(const int rect[4])
 {
   const area a = clipped(rect);
   const unsigned parts = (current.color_update ? part_rgb : 0u) | (current.alpha_update ? part_alpha : 0u) |
                          (current.depth_update ? part_depth : 0u);
   const clear_values v{current.clear_color, current.clear_depth & max_depth, parts};
   if (a.empty() || !parts)
-    return false;
-  if (pixel_drawing) {
-    fill_cleared(a, v);
-    return false;
-  }
-  fill_cleared(overlap(a, kept_area()), v);
-  wait(a, v);
-  return true;
+    return;
+  const area done = pixel_drawing ? area{0, 0, 0, 0} : overlap(a, kept_area());
+  fill_cleared(done, v);
+  wait(a, done, v);
+}
+
+void ready_pixels(const int rect[4])
+{
+  if (pixel_drawing)
+    settle_within(clipped(rect));
 }
 
 void keep_rect(const int rect[4])
@@ -181,9 +206,10 @@ void keep_rect(const int rect[4])
   const area after = before.empty() ? a
                                     : area{std::min(before.x0, a.x0), std::min(before.y0, a.y0),
                                            std::max(before.x1, a.x1), std::max(before.y1, a.y1)};
-  // The pixels kept from now on take the clears still waiting, in their order.
-  for (int i = 0; i < waiting_count; ++i)
-    fill_cleared_around(overlap(waiting[i].where, after), before, waiting[i].what);
+  // While drawing is off the kept pixels are drawn as they come: they take the clears still
+  // waiting now.
+  if (!pixel_drawing)
+    settle_within(after);
   kept[0] = after.x0;
   kept[1] = after.y0;
   kept[2] = after.x1;
@@ -195,12 +221,15 @@ bool within_kept(const int rect[4])
   return pixel_drawing || covers(kept_area(), clipped(rect));
 }
 
-void forget_kept(bool own_clear_waits)
+void forget_kept()
 {
-  // An older clear done later would clear kept pixels drawn since: those are done now.
-  while (waiting_count > (own_clear_waits ? 1 : 0))
-    settle_oldest();
   std::fill(std::begin(kept), std::end(kept), 0);
+}
+
+void stop_drawing()
+{
+  settle_within(kept_area());
+  pixel_drawing = false;
 }
 
 void settle_clears()

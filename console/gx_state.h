@@ -177,16 +177,21 @@ extern bool general_shading;
 extern int kept[4];
 // A rectangle {x, y, width, height} cut to the frame buffer.
 void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1);
-// Clears the rectangle to the copy-clear colour and depth as the update masks allow. While
-// drawing is off, only its kept pixels at once and the rest when settled; true then.
-bool clear_rect(const int rect[4]);
-// Joins the rectangle to the kept pixels; the clears waiting are done on what it adds.
+// Clears the rectangle to the copy-clear colour and depth as the update masks allow, once its
+// pixels are drawn or read; while drawing is off, the kept ones at once.
+void clear_rect(const int rect[4]);
+// Before the rectangle's pixels are drawn or read while drawing is on: the clears waiting
+// over it are done.
+void ready_pixels(const int rect[4]);
+// Joins the rectangle to the kept pixels; while drawing is off, the clears waiting are done
+// on what it adds.
 void keep_rect(const int rect[4]);
 // Whether a copy of the rectangle reads only pixels that were filled.
 bool within_kept(const int rect[4]);
-// At a display copy to memory, which ends a frame: no pixel is kept any more. Only the
-// copy's own clear, the last one, may go on waiting.
-void forget_kept(bool own_clear_waits);
+// At a display copy to memory, which ends a frame: no pixel is kept any more.
+void forget_kept();
+// Turns pixel drawing off, the kept pixels as the clears waiting leave them.
+void stop_drawing();
 // Does the clears still waiting, so that the whole frame buffer is as clears left it.
 void settle_clears();
 // Forgets the clears waiting and the kept pixels: the frame buffer is filled anew.

@@ -82,6 +82,16 @@ struct controller_port
   std::uint32_t rumble_renew_at = 0;
 };
 
+// Where a picture lands: the surface, the rectangle on it, and the picture's layout.
+struct picture_place
+{
+  void* pixels = nullptr;
+  int pitch = 0, surface_w = 0, surface_h = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  int stride = 0, width = 0, height = 0;
+  bool operator==(const picture_place&) const = default;
+};
+
 struct window_state
 {
   std::atomic<bool> open{false};
@@ -94,6 +104,11 @@ struct window_state
   int columns_width = 0;
   // A picture row converted, for a window of another width.
   std::vector<Uint32> row;
+  // The picture rows the surface shows, as they were when converted, and where: a row that
+  // comes again unchanged to the same place is not converted again.
+  std::vector<unsigned char> shown_rows;
+  std::vector<bool> shown_row_known;
+  picture_place shown_place{};
   bool fullscreen = false;
   std::array<bool, SDL_NUM_SCANCODES> keys{};
   std::array<controller_port, pad::port_count> ports{};
@@ -106,6 +121,12 @@ struct window_state
 };
 
 window_state state;
+
+// The surface may no longer show the picture rows converted last.
+void forget_shown_rows()
+{
+  state.shown_place = {};
+}
 
 int clamp_axis(int v)
 {
@@ -277,6 +298,7 @@ void read_events(std::uint32_t retrace)
       press_reset(retrace);
       break;
     case SDL_WINDOWEVENT:
+      forget_shown_rows();
       if (e.window.event == SDL_WINDOWEVENT_CLOSE)
         press_reset(retrace);
       break;
@@ -337,24 +359,47 @@ void scale_row(const unsigned char* pairs, int width, int at_width, Uint32* out)
     out[x] = state.row[static_cast<std::size_t>(column[x])];
 }
 
+// Whether picture row y differs from what the surface shows of it; if so it is kept as shown.
+bool row_changed(const unsigned char* row, std::size_t bytes, int y)
+{
+  unsigned char* kept = state.shown_rows.data() + static_cast<std::size_t>(y) * bytes;
+  if (state.shown_row_known[static_cast<std::size_t>(y)] && std::memcmp(kept, row, bytes) == 0)
+    return false;
+  std::memcpy(kept, row, bytes);
+  state.shown_row_known[static_cast<std::size_t>(y)] = true;
+  return true;
+}
+
 // The picture scaled to the rectangle `at` of the surface; the surface's rows that show the same
-// picture row are copies of the first.
+// picture row are copies of the first, and those of a row shown there unchanged are left.
 void scale_picture(const unsigned char* xfb, int stride, int width, int height, SDL_Surface* to, const SDL_Rect& at)
 {
+  const picture_place place{to->pixels, to->pitch, to->w, to->h, at.x, at.y, at.w, at.h, stride, width, height};
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 2;
+  if (!(place == state.shown_place)) {
+    state.shown_place = place;
+    state.shown_rows.resize(row_bytes * static_cast<std::size_t>(height));
+    state.shown_row_known.assign(static_cast<std::size_t>(height), false);
+  }
   const auto row_of = [&](int y) {
     auto* line = static_cast<unsigned char*>(to->pixels) + static_cast<std::size_t>(at.y + y) * to->pitch;
     return reinterpret_cast<Uint32*>(line) + at.x;
   };
   long shown = -1;
+  bool changed = false;
   for (int y = 0; y < at.h; ++y) {
     const long source = static_cast<long>(y) * height / at.h;
-    if (source == shown)
-      std::memcpy(row_of(y), row_of(y - 1), static_cast<std::size_t>(at.w) * sizeof(Uint32));
-    else
-      scale_row(xfb + static_cast<std::size_t>(source) * static_cast<std::size_t>(stride), width, at.w, row_of(y));
+    const unsigned char* row = xfb + static_cast<std::size_t>(source) * static_cast<std::size_t>(stride);
+    if (source == shown) {
+      if (changed)
+        std::memcpy(row_of(y), row_of(y - 1), static_cast<std::size_t>(at.w) * sizeof(Uint32));
+    } else if ((changed = row_changed(row, row_bytes, static_cast<int>(source)))) {
+      scale_row(row, width, at.w, row_of(y));
+    }
     shown = source;
   }
 }
+
 
 // Black over the surface outside the picture's rectangle.
 void fill_borders(SDL_Surface* to, const SDL_Rect& at)
@@ -393,6 +438,7 @@ void draw(const unsigned char* xfb, int stride, int width, int height)
     scale_picture(xfb, stride, width, height, target, picture);
   } else {
     SDL_FillRect(target, nullptr, 0);
+    forget_shown_rows();
   }
   if (SDL_MUSTLOCK(target))
     SDL_UnlockSurface(target);
@@ -492,6 +538,7 @@ void close()
     }
   SDL_FreeSurface(state.canvas);
   state.canvas = nullptr;
+  forget_shown_rows();
   SDL_DestroyWindow(state.window);
   state.window = nullptr;
   SDL_Quit();

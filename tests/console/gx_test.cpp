@@ -345,6 +345,145 @@ TEST_F(gx_test, clears_made_while_drawing_is_off_leave_the_frame_buffer_as_they_
   }
 }
 
+namespace {
+
+// A step of a frame: a clear, a draw inside a scissor, a texture copy or a display copy that
+// reads pixels back (and clears after, with masks), or pixels kept and drawing turned off, or
+// drawing on again.
+struct frame_step
+{
+  enum kind_t { clear, draw, copy, show, drawing_off, drawing_on } kind;
+  int rect[4];
+  unsigned masks = 7;  // colour 1, alpha 2, depth 4
+  gx::color c{};
+  std::uint32_t depth = 0;
+};
+
+void set_clear_masks(const frame_step& s)
+{
+  gx::set_color_update(s.masks & 1);
+  gx::set_alpha_update(s.masks & 2);
+  gx::set_depth_mode(true, gx::compare::lequal, s.masks & 4);
+  gx::set_copy_clear(s.c, s.depth);
+}
+
+// What the step reads back, a colour a word.
+std::vector<std::uint64_t> run_step(const frame_step& s)
+{
+  const int* r = s.rect;
+  std::vector<std::uint64_t> read;
+  switch (s.kind) {
+  case frame_step::clear:
+    set_clear_masks(s);
+    gx::set_display_copy_source(r[0], r[1], r[2], r[3]);
+    gx::set_display_copy_destination(0, 0);
+    gx::copy_display(nullptr, true);
+    break;
+  case frame_step::draw:
+    gx::set_scissor(r[0], r[1], r[2], r[3]);
+    triangle({-50, -40, 0.4f}, {700, 10, 0.4f}, {100, 500, 0.4f}, s.c);
+    gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
+    break;
+  case frame_step::copy: {
+    std::vector<unsigned char> texels(gx::level_size(r[2], r[3], gx::tex_rgba8));
+    gx::set_texture_copy_source(r[0], r[1], r[2], r[3]);
+    gx::set_texture_copy_destination(r[2], r[3], gx::tex_rgba8);
+    set_clear_masks(s);
+    gx::copy_texture(texels.data(), s.masks != 0);
+    std::vector<gx::color> colours(static_cast<std::size_t>(r[2]) * r[3]);
+    gx::decode_level(texels.data(), r[2], r[3], gx::tex_rgba8, nullptr, 0, 0, colours.data());
+    for (const gx::color c : colours)
+      read.push_back(rgba(c));
+    break;
+  }
+  case frame_step::show: {
+    std::vector<unsigned char> xfb(static_cast<std::size_t>(console::vi::xfb_stride(r[2])) * r[3]);
+    gx::set_display_copy_source(r[0], r[1], r[2], r[3]);
+    gx::set_display_copy_destination(r[2], r[3]);
+    set_clear_masks(s);
+    gx::copy_display(xfb.data(), s.masks != 0);
+    for (std::size_t i = 0; i < xfb.size(); i += 4)
+      read.push_back(rgba({xfb[i], xfb[i + 1], xfb[i + 2], xfb[i + 3]}));
+    break;
+  }
+  case frame_step::drawing_off:
+    gx::keep_pixels(r[0], r[1], r[2], r[3]);
+    gx::set_pixel_drawing(false);
+    break;
+  case frame_step::drawing_on:
+    gx::set_pixel_drawing(true);
+    break;
+  }
+  gx::set_color_update(true);
+  gx::set_alpha_update(true);
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  return read;
+}
+
+// What every step read, then the whole frame buffer. Eager, a peek after each step does every
+// clear still waiting.
+std::vector<std::vector<std::uint64_t>> run_frame(const std::vector<frame_step>& steps, bool eager)
+{
+  gx::init(nullptr, 0);
+  flat_state();
+  std::vector<std::vector<std::uint64_t>> reads;
+  for (const frame_step& s : steps) {
+    reads.push_back(run_step(s));
+    if (eager)
+      gx::peek_color(0, 0);
+  }
+  reads.push_back(frame_buffer());
+  gx::set_pixel_drawing(true);
+  return reads;
+}
+
+}
+
+// Clears wait for their pixels to be drawn or read, and one that a later one covers is never
+// done: the frame and every read come out as when each clear is done at once.
+TEST_F(gx_test, clears_that_wait_leave_every_read_and_the_frame_as_clears_done_at_once)
+{
+  using step = frame_step;
+  const gx::color grey{90, 90, 90, 90}, red{200, 10, 10, 255}, green{5, 180, 5, 60}, blue{0, 0, 250, 9};
+  const std::vector<std::pair<const char*, std::vector<step>>> frames = {
+      {"covered by the same area, then a copy",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x111111}, {step::clear, {0, 0, 640, 448}, 7, green, 0x222222},
+        {step::copy, {10, 10, 6, 5}, 0}}},
+      {"covered by a wider area in some parts",
+       {{step::clear, {20, 30, 100, 80}, 7, red, 0}, {step::clear, {0, 0, 640, 448}, 3, green, 0x333333},
+        {step::draw, {0, 0, 640, 448}, 0, blue}}},
+      {"a smaller clear on a waiting one, a draw over both",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x00FFFFFF}, {step::clear, {50, 40, 30, 20}, 5, green, 0},
+        {step::draw, {0, 0, 640, 448}, 0, blue}, {step::clear, {0, 0, 640, 448}, 2, grey, 0}}},
+      {"draws in scissors beside each other and apart",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x00FFFFFF}, {step::draw, {100, 100, 40, 30}, 0, blue},
+        {step::draw, {140, 100, 40, 30}, 0, green}, {step::draw, {300, 200, 20, 20}, 0, grey},
+        {step::clear, {90, 90, 200, 200}, 6, grey, 0x444444}, {step::draw, {0, 0, 640, 448}, 0, blue}}},
+      {"a read, then a clear of the read area, then a covering clear",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x00FFFFFF}, {step::copy, {256, 160, 128, 128}, 7, green, 0x10},
+        {step::clear, {0, 0, 640, 448}, 3, blue, 0}, {step::copy, {250, 150, 140, 20}, 0},
+        {step::show, {0, 0, 640, 448}, 7, grey, 0x00FFFFFF}, {step::show, {0, 0, 640, 448}, 0}}},
+      {"more clears than wait at once",
+       {{step::clear, {0, 0, 64, 64}, 1, red, 0},       {step::clear, {8, 0, 64, 64}, 2, green, 0},
+        {step::clear, {16, 0, 64, 64}, 4, blue, 0x5},   {step::clear, {24, 0, 64, 64}, 1, grey, 0},
+        {step::clear, {32, 0, 64, 64}, 2, red, 0},      {step::clear, {40, 0, 64, 64}, 4, green, 0x6},
+        {step::clear, {48, 0, 64, 64}, 1, blue, 0},     {step::clear, {56, 0, 64, 64}, 2, grey, 0},
+        {step::clear, {64, 0, 64, 64}, 7, red, 0x7},    {step::clear, {0, 8, 20, 20}, 3, green, 0},
+        {step::copy, {0, 0, 130, 70}, 0}}},
+      {"drawing turned off and on between clears",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x00FFFFFF}, {step::drawing_off, {100, 100, 30, 30}},
+        {step::draw, {0, 0, 640, 448}, 0, blue}, {step::clear, {0, 0, 640, 448}, 1, green, 0},
+        {step::copy, {100, 100, 30, 30}, 0}, {step::drawing_on, {}},
+        {step::draw, {90, 90, 30, 30}, 0, grey}, {step::show, {80, 80, 64, 64}, 0}}},
+  };
+  for (const auto& [name, steps] : frames)
+    EXPECT_EQ(run_frame(steps, false), run_frame(steps, true)) << name;
+  // The reads see the clears before them.
+  const std::vector<std::vector<std::uint64_t>> seen = run_frame(frames[0].second, false);
+  EXPECT_EQ(seen[2], std::vector<std::uint64_t>(30, rgba(green)));
+  EXPECT_EQ(seen.back()[0], std::uint64_t{rgba(green)} << 32 | 0x222222);
+}
+
 TEST_F(gx_test, the_nearer_surface_wins_whatever_the_order)
 {
   const gx::color red{255, 0, 0, 255}, blue{0, 0, 255, 255};

@@ -148,22 +148,67 @@ TEST_F(window_test, escape_and_closing_the_window_press_and_release_the_reset_bu
   EXPECT_EQ(port(0).button, 0);  // escape is not a button
 }
 
-// The shown frame buffer lands in the window's surface scaled to the largest 4:3 rectangle,
-// each pixel as its pair converts alone, the rest black; no picture is all black.
-TEST_F(window_test, the_picture_fills_the_window_at_four_to_three_as_its_pairs_convert)
+SDL_Window* the_window()
 {
-  ASSERT_TRUE(opened);
   SDL_Window* shown = nullptr;
   for (Uint32 id = 0; id < 16 && !shown; ++id)
     shown = SDL_GetWindowFromID(id);
-  ASSERT_NE(shown, nullptr);
-  const int stride = console::vi::xfb_stride(640);
-  std::vector<unsigned char> xfb(static_cast<std::size_t>(stride) * 448);
+  return shown;
+}
+
+constexpr int picture_stride = 640 * 2;
+
+std::vector<unsigned char> noise_picture()
+{
+  std::vector<unsigned char> xfb(static_cast<std::size_t>(picture_stride) * 448);
   std::uint32_t seed = 1;
   for (unsigned char& b : xfb) {
     seed = seed * 1103515245u + 12345u;
     b = static_cast<unsigned char>(seed >> 24);
   }
+  return xfb;
+}
+
+// Where the window's surface does not show the 640 by 448 picture in the rectangle `at`, each
+// pixel as its pair converts alone, black around it: "x,y" of the first wrong pixel, and how many.
+std::string wrong_pixels(SDL_Window* shown, const std::vector<unsigned char>& xfb, const SDL_Rect& at)
+{
+  SDL_Surface* surface = SDL_GetWindowSurface(shown);
+  if (!surface || surface->format->BytesPerPixel != 4)
+    return "no surface of four bytes a pixel";
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < surface->h; ++y)
+    for (int x = 0; x < surface->w; ++x) {
+      std::uint32_t raw;
+      std::memcpy(&raw, static_cast<unsigned char*>(surface->pixels) + y * surface->pitch + 4 * x, 4);
+      Uint8 got[3];
+      SDL_GetRGB(raw, surface->format, &got[0], &got[1], &got[2]);
+      unsigned char want[6] = {};
+      const int px = x - at.x, py = y - at.y;
+      int column = 0;
+      if (px >= 0 && py >= 0 && px < at.w && py < at.h) {
+        column = px * 640 / at.w;
+        const int row = py * 448 / at.h;
+        console::vi::get_pixel_pair(&xfb[static_cast<std::size_t>(row) * picture_stride + 2 * static_cast<std::size_t>(column & ~1)], want);
+      }
+      const unsigned char* pixel = want + 3 * (column & 1);
+      if (!std::equal(got, got + 3, pixel) && wrong++ == 0)
+        first = std::to_string(x) + "," + std::to_string(y);
+    }
+  return wrong ? first + " and " + std::to_string(wrong - 1) + " more" : "";
+}
+
+// The shown frame buffer lands in the window's surface scaled to the largest 4:3 rectangle,
+// each pixel as its pair converts alone, the rest black; no picture is all black.
+TEST_F(window_test, the_picture_fills_the_window_at_four_to_three_as_its_pairs_convert)
+{
+  ASSERT_TRUE(opened);
+  SDL_Window* shown = the_window();
+  ASSERT_NE(shown, nullptr);
+  const int stride = console::vi::xfb_stride(640);
+  ASSERT_EQ(stride, picture_stride);
+  const std::vector<unsigned char> xfb = noise_picture();
   struct size_case
   {
     int width, height;
@@ -183,27 +228,7 @@ TEST_F(window_test, the_picture_fills_the_window_at_four_to_three_as_its_pairs_c
     ASSERT_EQ(surface->w, c.width);
     ASSERT_EQ(surface->h, c.height);
     ASSERT_EQ(surface->format->BytesPerPixel, 4);
-    int wrong = 0;
-    std::string first;
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x) {
-        std::uint32_t raw;
-        std::memcpy(&raw, static_cast<unsigned char*>(surface->pixels) + y * surface->pitch + 4 * x, 4);
-        Uint8 got[3];
-        SDL_GetRGB(raw, surface->format, &got[0], &got[1], &got[2]);
-        unsigned char want[6] = {};
-        const int px = x - c.picture.x, py = y - c.picture.y;
-        int column = 0;
-        if (px >= 0 && py >= 0 && px < c.picture.w && py < c.picture.h) {
-          column = px * 640 / c.picture.w;
-          const int row = py * 448 / c.picture.h;
-          console::vi::get_pixel_pair(&xfb[static_cast<std::size_t>(row) * stride + 2 * static_cast<std::size_t>(column & ~1)], want);
-        }
-        const unsigned char* pixel = want + 3 * (column & 1);
-        if (!std::equal(got, got + 3, pixel) && wrong++ == 0)
-          first = std::to_string(x) + "," + std::to_string(y);
-      }
-    EXPECT_EQ(wrong, 0) << c.width << " x " << c.height << ": the first wrong pixel is at " << first;
+    EXPECT_EQ(wrong_pixels(shown, xfb, c.picture), "") << c.width << " x " << c.height;
   }
   window::show(nullptr, 0, 0, 0, ++count);
   SDL_Surface* surface = SDL_GetWindowSurface(shown);
@@ -217,6 +242,32 @@ TEST_F(window_test, the_picture_fills_the_window_at_four_to_three_as_its_pairs_c
       SDL_GetRGB(raw, surface->format, &r, &g, &b);
       ASSERT_EQ(r | g | b, 0) << x << "," << y;
     }
+}
+
+// Rows shown again unchanged are left as the surface shows them; every row that changed, in
+// one byte or many, shows its new pixels, as does every row after a black picture.
+TEST_F(window_test, a_picture_shown_again_shows_what_changed_in_it)
+{
+  ASSERT_TRUE(opened);
+  SDL_Window* shown = the_window();
+  ASSERT_NE(shown, nullptr);
+  for (const SDL_Rect window_size : {SDL_Rect{0, 0, 640, 480}, SDL_Rect{0, 0, 1000, 600}}) {
+    SDL_SetWindowSize(shown, window_size.w, window_size.h);
+    const SDL_Rect at = window_size.w == 640 ? SDL_Rect{0, 0, 640, 480} : SDL_Rect{100, 0, 800, 600};
+    std::vector<unsigned char> xfb = noise_picture();
+    window::show(xfb.data(), picture_stride, 640, 448, ++count);
+    window::show(xfb.data(), picture_stride, 640, 448, ++count);
+    EXPECT_EQ(wrong_pixels(shown, xfb, at), "") << "shown twice at " << window_size.w;
+    xfb[0] ^= 0x40;                                     // the first byte of the first row
+    xfb[447 * picture_stride + 1279] ^= 0x10;           // the last byte of the last row
+    for (std::size_t i = 200 * picture_stride; i < 260u * picture_stride; i += 7)
+      xfb[i] = static_cast<unsigned char>(xfb[i] + 33);  // a band of rows
+    window::show(xfb.data(), picture_stride, 640, 448, ++count);
+    EXPECT_EQ(wrong_pixels(shown, xfb, at), "") << "changed rows at " << window_size.w;
+    window::show(nullptr, 0, 0, 0, ++count);
+    window::show(xfb.data(), picture_stride, 640, 448, ++count);
+    EXPECT_EQ(wrong_pixels(shown, xfb, at), "") << "after black at " << window_size.w;
+  }
 }
 
 // A virtual controller with every button and axis, recording its rumble.
