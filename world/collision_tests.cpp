@@ -4,6 +4,7 @@
 #include "visual/vr_pmesh.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
+#include "world/contact_tests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -284,6 +285,8 @@ bool collide_sphere_polygon(const vector3d& c, float r, const cg_mesh_face* face
 bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
                           unsigned int flags, const vector3d& dir)
 {
+  if (segment_mesh_out_of_reach(a, b, *mesh))
+    return false;
   vector3d mid = 0.5f * (a + b);
   const float half = std::fabs(a.x - b.x) * 0.5f;
   const int lo = mesh->get_low_index(mid.x - half), hi = mesh->get_high_index(mid.x + half);

@@ -369,6 +369,19 @@ bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
   return apart_by(vertices, box_around(c0, c1), gap);
 }
 
+// A segment crosses a face that holds up only within the face's own box, give or take the
+// normal's small tilt, and the rounding of the crossing and of its inside tests, which a
+// corner's sharpest allowed angle magnifies to about a thousandth of the coordinates.
+bool segment_mesh_out_of_reach(const vector3d& a, const vector3d& b, const cg_mesh& mesh)
+{
+  if (!mesh.faces_hold_up())
+    return false;
+  const span_box vertices{mesh.get_vertex_min(), mesh.get_vertex_max()};
+  const float scale = 1.0f + std::max(mesh.get_vertex_extent(), std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z),
+                                                                            std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)}));
+  return apart_by(vertices, box_around(a, b), 0.01f + 1e-2f * scale);
+}
+
 bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
                              contact_list* normals2, float& distance, unsigned int, const vector3d&, vector3d* dir)
 {

@@ -45,6 +45,10 @@ bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& 
 // Whether no face of the mesh can touch the placed capsule, so that the face tests would
 // find nothing; never for a mesh whose faces do not hold up.
 bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh);
+// Whether the segment from a to b can cross no face of the mesh, so that the segment's mesh
+// test would find nothing; never for a mesh whose faces do not hold up or values that are
+// not finite.
+bool segment_mesh_out_of_reach(const vector3d& a, const vector3d& b, const cg_mesh& mesh);
 // Without contact_no_cull, faces turned along the relative velocity are skipped.
 bool collide_mesh_mesh(const cg_mesh* m1, const cg_mesh* m2, contact_list* hits, contact_list* normals1,
                        contact_list* normals2, unsigned int flags, const vector3d& relative_velocity);

@@ -301,6 +301,54 @@ TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
   EXPECT_GT(meshes_touched, 1000);
 }
 
+// A segment called out of reach of a mesh crosses none of its faces, tested one at a time from
+// both sides: segments drawn around and through a box, a tent, a box far from the origin and
+// a sliver whose sharpest corner is near the narrowest a sound face may have, with segments in
+// the box's floor plane and hugging its sides; both answers must come up often.
+TEST(contact_tests, a_segment_called_out_of_reach_of_a_mesh_crosses_none_of_its_faces)
+{
+  std::vector<colmesh_triangle> fan;
+  for (int k = 0; k < 8; ++k)
+  {
+    const float a = 0.785398f * static_cast<float>(k), b = 0.785398f * static_cast<float>(k + 1);
+    fan.push_back({{0, 0.3f, 0}, {std::cos(a), 0, std::sin(a)}, {std::cos(b), 0, std::sin(b)}});
+  }
+  const mesh_image box(box_mesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}));
+  const mesh_image tent(fan);
+  const mesh_image far_box(box_mesh({1000.0f, 0.0f, 1000.0f}, {1001.5f, 1.0f, 1001.0f}));
+  const mesh_image sliver(std::vector<colmesh_triangle>{{{0, 0, 0}, {2, 0, 0.003f}, {2, 0, 0}}});
+  const cg_mesh* meshes[] = {box.mesh.get(), tent.mesh.get(), far_box.mesh.get(), sliver.mesh.get()};
+  for (const cg_mesh* mesh : meshes)
+    ASSERT_TRUE(mesh->faces_hold_up());
+  tarnok::srand(46);
+  int skipped_count = 0, crossed_count = 0;
+  for (int q = 0; q < 40000; ++q)
+  {
+    const cg_mesh& mesh = *meshes[q % 4];
+    const vector3d lo = mesh.get_vertex_min(), hi = mesh.get_vertex_max();
+    vector3d a{drawn(lo.x - 0.3f, hi.x + 0.3f), drawn(lo.y - 0.3f, hi.y + 0.3f), drawn(lo.z - 0.3f, hi.z + 0.3f)};
+    vector3d b = a + drawn_point(q % 3 ? 0.5f : 0.05f);
+    if (q % 7 == 0)
+      a.y = b.y = lo.y;
+    if (q % 11 == 0)
+      b.x = a.x = (q % 22 ? hi.x : lo.x) + drawn(-0.02f, 0.02f);
+    bool crossed = false;
+    for (int i = 0; i < mesh.get_num_faces(); ++i)
+    {
+      vector3d out;
+      crossed = collide_polygon_segment(&mesh.get_face(i), &mesh, a, b, out) || crossed;
+    }
+    vector3d hit, normal;
+    const bool skipped = segment_mesh_out_of_reach(a, b, mesh);
+    EXPECT_FALSE(skipped && crossed) << q;
+    EXPECT_EQ(collide_segment_mesh(a, b, &mesh, hit, normal, 0x2, b - a), crossed) << q;
+    skipped_count += skipped;
+    crossed_count += crossed;
+  }
+  EXPECT_GT(skipped_count, 4000);
+  EXPECT_GT(crossed_count, 4000);
+}
+
 // A mesh whose faces do not hold up, or shapes that are not finite, are never skipped.
 TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finite_values)
 {
@@ -316,6 +364,7 @@ TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finit
   ASSERT_GT(long_normal.get_num_faces(), 0);
   placed_capsule far_away({50, 0, 50}, {50, 1, 50}, 0.4f);
   EXPECT_FALSE(mesh_out_of_reach(far_away.shape, long_normal));
+  EXPECT_FALSE(segment_mesh_out_of_reach({50, 0, 50}, {51, 0, 50}, long_normal));
 
   const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
   EXPECT_TRUE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
@@ -323,6 +372,11 @@ TEST(contact_tests, nothing_is_called_out_of_reach_without_sound_faces_and_finit
   EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {inf, 1, 0}, 0.4f));
   EXPECT_FALSE(segment_out_of_reach({0, 0, 0}, {1, inf, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
   EXPECT_FALSE(segment_out_of_reach({nan, 0, 0}, {1, 0, 0}, {50, 0, 0}, {50, 1, 0}, 0.4f));
+  const mesh_image box(box_mesh({-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}));
+  EXPECT_TRUE(segment_mesh_out_of_reach({50, 0, 50}, {51, 0, 50}, *box.mesh));
+  EXPECT_FALSE(segment_mesh_out_of_reach({nan, 0, 50}, {51, 0, 50}, *box.mesh));
+  EXPECT_FALSE(segment_mesh_out_of_reach({50, 0, 50}, {51, inf, 50}, *box.mesh));
+  EXPECT_FALSE(segment_mesh_out_of_reach({50, 0, 50}, {-inf, 0, 50}, *box.mesh));
 }
 
 namespace
