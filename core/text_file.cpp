@@ -7,14 +7,44 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
 bool is_digit(int c)
 {
   return c >= '0' && c <= '9';
+}
+
+// Bit i set where byte i of the 16 at `p` is white space.
+unsigned int space_bits(const unsigned char* p)
+{
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+  // Tab to return are 9 to 13: less 9, they are 0 to 4 unsigned.
+  const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+  return static_cast<unsigned int>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+}
+
+// The first position from `at` below `end` whose byte is white space (or, with `space` false,
+// is not); `end` if there is none. Groups of 16 are read while they lie inside the buffer.
+int first_where_space_is(bool space, const unsigned char* buffer, int at, int end)
+{
+  const unsigned int flip = space ? 0u : 0xFFFFu;
+  for (; at < end && at + 16 <= text_file::buffer_size; at += 16)
+  {
+    const unsigned int hits = space_bits(buffer + at) ^ flip;
+    if (hits != 0)
+      return std::min(at + std::countr_zero(hits), end);
+  }
+  at = std::min(at, end);
+  while (at < end && is_space(buffer[at]) != space)
+    ++at;
+  return at;
 }
 
 // Fraction digits 1 to 8 are added with these single-precision steps.
@@ -24,6 +54,9 @@ constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1
 text_file::text_file()
   : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size)))
 {
+  // The scans read whole groups past the bytes held; they find them defined.
+  if (buffer)
+    std::memset(buffer, 0, buffer_size);
 }
 
 text_file::~text_file()
@@ -90,10 +123,8 @@ stringx text_file::get_name() const
   return file_manager::instance->get_file_name(handle);
 }
 
-bool text_file::at_eof() const
+bool text_file::past_last_byte() const
 {
-  if (pushback != -1 || pos < count)
-    return false;
   if (!is_open())
     return true;
   return file_manager::instance->get_wrapper(handle)->at_end();
@@ -129,15 +160,14 @@ void text_file::skip_spaces()
     return;
   while (pos < count)
   {
-    while (pos < count && is_space(buffer[pos]))
-      ++pos;
+    pos = first_where_space_is(false, buffer, pos, count);
     if (pos < count)
       return;
     refill_buf();
   }
 }
 
-void text_file::eat_whitespace()
+void text_file::eat_spaces_and_comments()
 {
   for (;;)
   {
@@ -177,17 +207,37 @@ int text_file::read_sign()
   return c == '-' ? -1 : 1;
 }
 
+template <class Use>
+bool text_file::read_digits(Use&& use)
+{
+  bool any = false;
+  while (pushback != -1 && is_digit(pushback))
+  {
+    use(read_char() - '0');
+    any = true;
+  }
+  if (pushback != -1)
+    return any;
+  // Straight from the buffer, refilled once its last byte is taken, as read_char does.
+  while (pos < count)
+  {
+    const int start = pos;
+    while (pos < count && is_digit(buffer[pos]))
+      use(buffer[pos++] - '0');
+    any = any || pos > start;
+    if (pos < count)
+      return any;
+    refill_buf();
+  }
+  return any;
+}
+
 void text_file::read(int* value)
 {
   eat_whitespace();
   int sign = read_sign();
   unsigned int v = 0;
-  bool any = false;
-  while (is_digit(peek_char()))
-  {
-    v = v * 10u + static_cast<unsigned int>(read_char() - '0');
-    any = true;
-  }
+  const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });
   if (!any)
     error("Integer value expected ('%s')", get_name().c_str());
   *value = static_cast<int>(sign < 0 ? 0u - v : v);
@@ -198,24 +248,18 @@ void text_file::read(float* value)
   float v = 0.0f;
   eat_whitespace();
   int sign = read_sign();
-  bool any = false;
-  while (is_digit(peek_char()))
-  {
-    v = std::fma(v, 10.0f, static_cast<float>(read_char() - '0'));
-    any = true;
-  }
+  bool any = read_digits([&v](int digit) { v = std::fma(v, 10.0f, static_cast<float>(digit)); });
   if (peek_char() == '.')
   {
     read_char();
-    for (int k = 1; is_digit(peek_char()); ++k)
-    {
-      int digit = read_char() - '0';
+    int k = 0;
+    any = read_digits([&v, &k](int digit) {
+      ++k;
       if (k <= 8)
         v = std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
       else
         v = static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
-      any = true;
-    }
+    }) || any;
   }
   if (sign < 0)
     v *= -1.0f;
@@ -288,9 +332,7 @@ void text_file::read_bare(char* buf, int max)
   // The rest straight from the buffer a run at a time, refilled as each chunk is used up.
   while (pushback == -1 && pos < count)
   {
-    int end = pos;
-    while (end < count && !is_space(buffer[end]))
-      ++end;
+    const int end = first_where_space_is(true, buffer, pos, count);
     const int taken = std::min(end - pos, max - stored);
     std::memcpy(buf + stored, buffer + pos, static_cast<std::size_t>(taken));
     stored += taken;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/case_compare.h"
 #include "core/stringx.h"
 
 // Buffered reader of text data files, through a file manager handle: tokens,
@@ -21,7 +22,7 @@ public:
   void close();
   bool is_open() const;
   stringx get_name() const;
-  bool at_eof() const;
+  bool at_eof() const { return pushback == -1 && pos >= count && past_last_byte(); }
 
   // Characters come back as 0..255; -1 means there is none left.
   int peek_char() const
@@ -49,7 +50,14 @@ public:
   void keypushback(int c);
   void refill_buf();
 
-  void eat_whitespace();
+  // Skips white space and comments.
+  void eat_whitespace()
+  {
+    // A value read right after the space before it was skipped stands at its first character.
+    if (pushback == -1 && pos < count && !is_space(buffer[pos]) && buffer[pos] != '/')
+      return;
+    eat_spaces_and_comments();
+  }
   void read(int* value);
   void read(float* value);
   // Reads one token of at most max characters; buf holds max + 1 bytes.
@@ -60,7 +68,12 @@ public:
   int readln(char* buf, unsigned int max, char term, bool* found);
 
 private:
+  bool past_last_byte() const;
+  void eat_spaces_and_comments();
   int read_sign();
+  // Consumes the digits at the read position, handing each (0 to 9) to `use`; false when none.
+  template <class Use>
+  bool read_digits(Use&& use);
   void skip_spaces();
   void read_quoted(char* buf, int max);
   void read_bare(char* buf, int max);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -207,6 +208,70 @@ TEST_F(text_file_test, tokens_and_spaces_that_cross_buffer_blocks_read_whole)
     file.eat_whitespace();
     EXPECT_TRUE(file.at_eof()) << lead;
   }
+}
+
+// Spaces of every kind in runs of every length up to 40, between words holding the bytes either
+// side of the white-space range, whole numbers and halves: a few thousand bytes, so words and
+// runs meet the buffer's ends and the scans' groups at every offset.
+TEST_F(text_file_test, words_and_numbers_between_runs_of_every_space_read_back_as_written)
+{
+  const char spaces[] = " \t\n\v\f\r";
+  const char near_spaces[] = {'\x08', '\x0e', '\x1f', '!', '\x89', '\xa0', '\xff', '\x8d'};
+  std::string content;
+  struct item
+  {
+    int kind;
+    std::string word;
+    int whole;
+  };
+  std::vector<item> items;
+  unsigned int seed = 12345;
+  const auto next = [&seed](unsigned int below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int i = 0; content.size() < 3 * text_file::buffer_size; ++i)
+  {
+    const int run = 1 + i % 40;
+    for (int k = 0; k < run; ++k)
+      content += spaces[next(6)];
+    item it{static_cast<int>(next(3)), "", static_cast<int>(next(200000)) - 100000};
+    if (it.kind == 0)
+    {
+      const int length = 1 + static_cast<int>(next(37));
+      for (int k = 0; k < length; ++k)
+        it.word += next(3) == 0 ? near_spaces[next(8)] : static_cast<char>('a' + next(26));
+      content += it.word;
+    }
+    else
+      content += std::to_string(it.whole) + (it.kind == 2 ? ".5" : "");
+    items.push_back(it);
+  }
+  text_file& file = open(content);
+  for (std::size_t i = 0; i < items.size(); ++i)
+  {
+    const item& it = items[i];
+    if (it.kind == 0)
+    {
+      char word[64];
+      file.read(word, 63);
+      ASSERT_EQ(word, it.word) << i;
+    }
+    else if (it.kind == 1)
+    {
+      int value = 0;
+      file.read(&value);
+      ASSERT_EQ(value, it.whole) << i;
+    }
+    else
+    {
+      float value = 0.0f;
+      file.read(&value);
+      ASSERT_EQ(value, static_cast<float>(it.whole) + (it.whole < 0 ? -0.5f : 0.5f)) << i;
+    }
+  }
+  file.eat_whitespace();
+  EXPECT_TRUE(file.at_eof());
 }
 
 TEST_F(text_file_test, a_pushed_back_character_starts_the_token_or_is_skipped_as_a_space)
