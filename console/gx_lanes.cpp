@@ -6,12 +6,28 @@
 // value on takes that value's slot; results nobody reads are not worked out, textures
 // nobody reads not sampled. The arithmetic is the general combiner's, lane by lane.
 
+#include "console/gx_lanes.h"
 #include "console/gx_pixel.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+
+// Built a second time for hosts with AVX2 (gx_lanes_wide.cpp). Only what this file defines
+// takes the wider instructions: the inline functions of the headers above stay as the
+// baseline builds them, since the program keeps one copy of each whichever file made it.
+#ifdef TARNOK_WIDE_LANES
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#define TARNOK_LANES_ENTRY fill_triangle_in_wide_lanes
+#else
+#define TARNOK_LANES_ENTRY fill_triangle_in_narrow_lanes
+#endif
 
 namespace console::gx::detail {
 
@@ -1437,7 +1453,7 @@ struct kept_chain
 
 }
 
-void fill_triangle_in_lanes(const triangle_job& t)
+void TARNOK_LANES_ENTRY(const triangle_job& t)
 {
   static kept_chain kept;
   static column_steps steps;
@@ -1485,3 +1501,12 @@ void fill_triangle_in_lanes(const triangle_job& t)
 }
 
 }
+
+#ifdef TARNOK_WIDE_LANES
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+#undef TARNOK_LANES_ENTRY
