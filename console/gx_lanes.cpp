@@ -6,12 +6,28 @@
 // value on takes that value's slot; results nobody reads are not worked out, textures
 // nobody reads not sampled. The arithmetic is the general combiner's, lane by lane.
 
+#include "console/gx_lanes.h"
 #include "console/gx_pixel.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+
+// Built a second time for hosts with AVX2 (gx_lanes_wide.cpp). Only what this file defines
+// takes the wider instructions: the inline functions of the headers above stay as the
+// baseline builds them, since the program keeps one copy of each whichever file made it.
+#ifdef TARNOK_WIDE_LANES
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#define TARNOK_LANES_ENTRY fill_triangle_in_wide_lanes
+#else
+#define TARNOK_LANES_ENTRY fill_triangle_in_narrow_lanes
+#endif
 
 namespace console::gx::detail {
 
@@ -32,14 +48,26 @@ using u64x2 = std::uint64_t __attribute__((vector_size(16)));
 // called on hosts without wide vectors.
 using f64x4 = double __attribute__((vector_size(32)));
 
+#ifdef TARNOK_WIDE_LANES
+// Eight lanes of 32 bits in one vector.
+using i32v = std::int32_t __attribute__((vector_size(32)));
+using f32v = float __attribute__((vector_size(32)));
+constexpr int lane_vectors = 1;
+#else
 // Eight lanes of 32 bits, four to a vector.
+using i32v = i32x4;
+using f32v = f32x4;
+constexpr int lane_vectors = 2;
+#endif
+constexpr int per_vector = lanes / lane_vectors;
+
 struct i32x8
 {
-  i32x4 h[2];
+  i32v h[lane_vectors];
 };
 struct f32x8
 {
-  f32x4 h[2];
+  f32v h[lane_vectors];
 };
 
 template <class V, class T>
@@ -61,45 +89,82 @@ template <class V>
   return clamp_lanes(v, i16x8{}, splat<i16x8>(255));
 }
 
-[[gnu::always_inline]] inline int lane(const i32x8& v, int k) { return v.h[k / 4][k % 4]; }
+template <class L, class T>
+[[gnu::always_inline]] inline L splat_lanes(T v)
+{
+  L out;
+  for (auto& part : out.h)
+    part = splat<std::remove_cvref_t<decltype(part)>>(v);
+  return out;
+}
+
+[[gnu::always_inline]] inline int lane(const i32x8& v, int k) { return v.h[k / per_vector][k % per_vector]; }
+
+// Lanes 0 to 3 and 4 to 7, and eight lanes from them.
+template <class L>
+[[gnu::always_inline]] inline auto low_lanes(const L& v)
+{
+  return __builtin_shufflevector(v.h[0], v.h[0], 0, 1, 2, 3);
+}
+template <class L>
+[[gnu::always_inline]] inline auto high_lanes(const L& v)
+{
+  return __builtin_shufflevector(v.h[lane_vectors - 1], v.h[lane_vectors - 1], 4 % per_vector, 5 % per_vector,
+                                 6 % per_vector, 7 % per_vector);
+}
+[[gnu::always_inline]] inline i32x8 joined_lanes(i32x4 low, i32x4 high)
+{
+#ifdef TARNOK_WIDE_LANES
+  return {{__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7)}};
+#else
+  return {{low, high}};
+#endif
+}
+
+// The lanes' bits, 64 to a part.
+[[gnu::always_inline]] inline void lane_words(const i32x8& v, std::uint64_t out[4]) { std::memcpy(out, &v, sizeof v); }
 
 [[gnu::always_inline]] inline bool any_lane(const i32x8& v)
 {
-  const u64x2 w = reinterpret_cast<u64x2>(v.h[0] | v.h[1]);
-  return (w[0] | w[1]) != 0;
+  std::uint64_t w[4];
+  lane_words(v, w);
+  return (w[0] | w[1] | w[2] | w[3]) != 0;
 }
 
 [[gnu::always_inline]] inline bool all_lanes(const i32x8& v)
 {
-  const u64x2 w = reinterpret_cast<u64x2>(v.h[0] & v.h[1]);
-  return (w[0] & w[1]) == ~std::uint64_t{0};
+  std::uint64_t w[4];
+  lane_words(v, w);
+  return (w[0] & w[1] & w[2] & w[3]) == ~std::uint64_t{0};
 }
 
 // Whether every lane holds what the first does.
 [[gnu::always_inline]] inline bool same_lanes(const i32x8& v)
 {
-  const i32x4 first = __builtin_shufflevector(v.h[0], v.h[0], 0, 0, 0, 0);
-  const u64x2 w = reinterpret_cast<u64x2>((v.h[0] == first) & (v.h[1] == first));
-  return (w[0] & w[1]) == ~std::uint64_t{0};
+  const i32v first = splat<i32v>(v.h[0][0]);
+  i32x8 same;
+  for (int h = 0; h < lane_vectors; ++h)
+    same.h[h] = v.h[h] == first;
+  return all_lanes(same);
 }
 
 [[gnu::always_inline]] inline i16x8 pack_lanes(const i32x8& v)
 {
-  return __builtin_convertvector(__builtin_shufflevector(v.h[0], v.h[1], 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
+  return __builtin_convertvector(__builtin_shufflevector(low_lanes(v), high_lanes(v), 0, 1, 2, 3, 4, 5, 6, 7), i16x8);
 }
 
 // to_channel in every lane: the parts are clamped (as bits, so that a value that is not a
 // number becomes 0) before they are converted.
 [[gnu::always_inline]] inline i16x8 channel_lanes(const f32x8& v)
 {
-  const f32x4 zero{}, top = splat<f32x4>(255.0f), half = splat<f32x4>(0.5f);
+  const f32v zero{}, top = splat<f32v>(255.0f), half = splat<f32v>(0.5f);
   i32x8 out;
-  for (int h = 0; h < 2; ++h) {
-    const i32x4 above = v.h[h] > zero;
-    const i32x4 below = v.h[h] < top;
-    const i32x4 kept = reinterpret_cast<i32x4>(v.h[h] + half) & above & below;
-    const i32x4 at_top = reinterpret_cast<i32x4>(top) & ~below & above;
-    out.h[h] = __builtin_convertvector(reinterpret_cast<f32x4>(kept | at_top), i32x4);
+  for (int h = 0; h < lane_vectors; ++h) {
+    const i32v above = v.h[h] > zero;
+    const i32v below = v.h[h] < top;
+    const i32v kept = reinterpret_cast<i32v>(v.h[h] + half) & above & below;
+    const i32v at_top = reinterpret_cast<i32v>(top) & ~below & above;
+    out.h[h] = __builtin_convertvector(reinterpret_cast<f32v>(kept | at_top), i32v);
   }
   return pack_lanes(out);
 }
@@ -162,8 +227,8 @@ lane_sampler sampler_of(const stage_sampler& sp)
 }
 
 // The lanes' coordinates in texels along an axis, for a linear filter half a texel back.
-template <bool Linear>
-[[gnu::always_inline]] inline f32x4 scaled_lanes(f32x4 c, const lane_axis& a)
+template <bool Linear, class V>
+[[gnu::always_inline]] inline V scaled_lanes(V c, const lane_axis& a)
 {
   return Linear ? c * a.size - 0.5f : c * a.size;
 }
@@ -172,18 +237,23 @@ template <bool Linear>
 // bounds first.
 [[gnu::always_inline]] inline i32x8 fixed_lanes(const f32x8& c, const lane_axis& a)
 {
-  const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi);
+  const f32v lo = splat<f32v>(a.lo), hi = splat<f32v>(a.hi);
   constexpr double raise = 1073741824.0;
-  i32x8 out;
-  for (int h = 0; h < 2; ++h) {
-    f32x4 v = scaled_lanes<true>(c.h[h], a);
+  f32x8 kept;
+  for (int h = 0; h < lane_vectors; ++h) {
+    f32v v = scaled_lanes<true>(c.h[h], a);
     // As fixed_coordinate: what is not a number becomes the lower bound.
     v = v > lo ? v : lo;
-    v = v < hi ? v : hi;
-    const f64x4 d = __builtin_convertvector(v, f64x4) * 256.0 + raise;
-    out.h[h] = __builtin_convertvector(d, i32x4) - static_cast<int>(raise);
+    kept.h[h] = v < hi ? v : hi;
   }
-  return out;
+  // In doubles four lanes a vector, which every host's vectors hold in two.
+  const f32x4 half_lanes[2] = {low_lanes(kept), high_lanes(kept)};
+  i32x4 out[2];
+  for (int h = 0; h < 2; ++h) {
+    const f64x4 d = __builtin_convertvector(half_lanes[h], f64x4) * 256.0 + raise;
+    out[h] = __builtin_convertvector(d, i32x4) - static_cast<int>(raise);
+  }
+  return joined_lanes(out[0], out[1]);
 }
 
 // fixed_lanes(c) >> 8 without a linear filter, in floats: the scaled coordinate rounded
@@ -191,17 +261,17 @@ template <bool Linear>
 // to 0. Scaling and rounding down are exact in floats within the axis' bounds.
 [[gnu::always_inline]] inline i32x8 whole_lanes(const f32x8& c, const lane_axis& a)
 {
-  const f32x4 lo = splat<f32x4>(a.lo), hi = splat<f32x4>(a.hi), hair = splat<f32x4>(0x1p-32f);
+  const f32v lo = splat<f32v>(a.lo), hi = splat<f32v>(a.hi), hair = splat<f32v>(0x1p-32f);
   i32x8 out;
-  for (int h = 0; h < 2; ++h) {
-    f32x4 v = scaled_lanes<false>(c.h[h], a);
+  for (int h = 0; h < lane_vectors; ++h) {
+    f32v v = scaled_lanes<false>(c.h[h], a);
     v = v > lo ? v : lo;
     v = v < hi ? v : hi;
     // Truncated, then one less (a mask is -1) where that lies above the value; compared
     // with the value raised by 2^-32, which changes the outcome for those from -2^-32 to 0
     // alone.
-    const i32x4 cut = __builtin_convertvector(v, i32x4);
-    out.h[h] = cut + (__builtin_convertvector(cut, f32x4) > v + hair);
+    const i32v cut = __builtin_convertvector(v, i32v);
+    out.h[h] = cut + (__builtin_convertvector(cut, f32v) > v + hair);
   }
   return out;
 }
@@ -224,10 +294,10 @@ template <bool Linear>
   i32x8 w;
   if (a.each) {
     for (int k = 0; k < lanes; ++k)
-      w.h[k / 4][k % 4] = axis_index(lane(i, k), a, next);
+      w.h[k / per_vector][k % per_vector] = axis_index(lane(i, k), a, next);
     return w;
   }
-  for (int h = 0; h < 2; ++h) {
+  for (int h = 0; h < lane_vectors; ++h) {
     w.h[h] = next ? i.h[h] + 1 : i.h[h];
     if (a.mask >= 0)
       w.h[h] &= a.mask;
@@ -248,7 +318,7 @@ template <bool Linear>
 [[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
 {
   i32x8 at;
-  for (int h = 0; h < 2; ++h)
+  for (int h = 0; h < lane_vectors; ++h)
     at.h[h] = (l.row_shift >= 0 ? y.h[h] << l.row_shift : y.h[h] * l.width) + x.h[h];
   std::memcpy(out, &at, sizeof at);
 }
@@ -351,7 +421,7 @@ void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lan
     return;
   }
   i32x8 ui, vi;
-  for (int h = 0; h < 2; ++h) {
+  for (int h = 0; h < lane_vectors; ++h) {
     ui.h[h] = u.h[h] >> 8;
     vi.h[h] = v.h[h] >> 8;
   }
@@ -364,8 +434,8 @@ void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lan
   // A lane whose texels across are x0 and x0 + 1, or x0 twice (weighed 0 across, so that
   // the texel after x0 counts for nothing), reads them as a pair of neighbours.
   i32x8 fs, ft, apart;
-  for (int h = 0; h < 2; ++h) {
-    const i32x4 same = x1.h[h] == x0.h[h];
+  for (int h = 0; h < lane_vectors; ++h) {
+    const i32v same = x1.h[h] == x0.h[h];
     apart.h[h] = ~same & (x1.h[h] != x0.h[h] + 1);
     fs.h[h] = u.h[h] & 255 & ~same;
     ft.h[h] = v.h[h] & 255;
@@ -435,7 +505,7 @@ struct held_texel
   bool valid = false;
   // The stage's texel slots hold its parts.
   bool in_slots = false;
-  f32x4 lo_s, hi_s, lo_t, hi_t;
+  f32v lo_s, hi_s, lo_t, hi_t;
   i16x8 parts[4];
 };
 
@@ -458,7 +528,7 @@ struct held_texel
 // c / 256, which is exact, to short of the next cell by more than the rounding in
 // fixed_coordinate moves a value; at the axis' bounds, everything beyond. False when
 // c / 256 is not exact as a float.
-bool cell_of(int c, int width, const lane_axis& a, f32x4& lo, f32x4& hi)
+bool cell_of(int c, int width, const lane_axis& a, f32v& lo, f32v& hi)
 {
   if (c <= -(1 << 24) || c >= (1 << 24))
     return false;
@@ -469,21 +539,20 @@ bool cell_of(int c, int width, const lane_axis& a, f32x4& lo, f32x4& hi)
   float end = static_cast<float>(high);
   if (end > high)
     end = float_below(end);
-  lo = splat<f32x4>(start <= a.lo ? -beyond : start);
-  hi = splat<f32x4>(start >= a.hi ? beyond : end);
+  lo = splat<f32v>(start <= a.lo ? -beyond : start);
+  hi = splat<f32v>(start >= a.hi ? beyond : end);
   return true;
 }
 
 template <bool Linear>
 [[gnu::always_inline]] inline bool holds(const held_texel& held, const lane_level& l, const f32x8& s, const f32x8& t)
 {
-  i32x4 in = ~i32x4{};
-  for (int h = 0; h < 2; ++h) {
-    const f32x4 u = scaled_lanes<Linear>(s.h[h], l.s), v = scaled_lanes<Linear>(t.h[h], l.t);
-    in &= (u >= held.lo_s) & (u <= held.hi_s) & (v >= held.lo_t) & (v <= held.hi_t);
+  i32x8 in;
+  for (int h = 0; h < lane_vectors; ++h) {
+    const f32v u = scaled_lanes<Linear>(s.h[h], l.s), v = scaled_lanes<Linear>(t.h[h], l.t);
+    in.h[h] = (u >= held.lo_s) & (u <= held.hi_s) & (v >= held.lo_t) & (v <= held.hi_t);
   }
-  const u64x2 w = reinterpret_cast<u64x2>(in);
-  return (w[0] & w[1]) == ~std::uint64_t{0};
+  return all_lanes(in);
 }
 
 // Whether the lanes read the held texel again.
@@ -985,7 +1054,7 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 // The parts of eight colours as they lie in memory, red in the lowest byte, in lanes.
 [[gnu::always_inline]] inline void colours_to_lanes(const i32x8& in, i16x8 out[4])
 {
-  const u16x8 lo = reinterpret_cast<u16x8>(in.h[0]), hi = reinterpret_cast<u16x8>(in.h[1]);
+  const u16x8 lo = reinterpret_cast<u16x8>(low_lanes(in)), hi = reinterpret_cast<u16x8>(high_lanes(in));
   const u16x8 rg = __builtin_shufflevector(lo, hi, 0, 2, 4, 6, 8, 10, 12, 14);
   const u16x8 ba = __builtin_shufflevector(lo, hi, 1, 3, 5, 7, 9, 11, 13, 15);
   out[0] = reinterpret_cast<i16x8>(rg & 0xFF);
@@ -998,8 +1067,8 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 {
   const auto part = [&](int p) { return reinterpret_cast<u16x8>(in[p]); };
   const u16x8 rg = part(0) | (part(1) << 8), ba = part(2) | (part(3) << 8);
-  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11)),
-           reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15))}};
+  return joined_lanes(reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 0, 8, 1, 9, 2, 10, 3, 11)),
+                      reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15)));
 }
 
 // The batch's colours over what is there, by their alpha.
@@ -1081,14 +1150,14 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 // A mask of eight 16-bit lanes as one of 32-bit lanes.
 [[gnu::always_inline]] inline i32x8 widened(i16x8 m)
 {
-  return {{reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 0, 0, 1, 1, 2, 2, 3, 3)),
-           reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 4, 4, 5, 5, 6, 6, 7, 7))}};
+  return joined_lanes(reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 0, 0, 1, 1, 2, 2, 3, 3)),
+                      reinterpret_cast<i32x4>(__builtin_shufflevector(m, m, 4, 4, 5, 5, 6, 6, 7, 7)));
 }
 
 [[gnu::always_inline]] inline i32x8 chosen(const i32x8& mask, const i32x8& a, const i32x8& b)
 {
   i32x8 out;
-  for (int h = 0; h < 2; ++h)
+  for (int h = 0; h < lane_vectors; ++h)
     out.h[h] = (a.h[h] & mask.h[h]) | (b.h[h] & ~mask.h[h]);
   return out;
 }
@@ -1127,9 +1196,73 @@ struct batch_setup
 // The depth compare of four lanes: the one the library sets for every depth-tested
 // triangle, fixed for a triangle, or any other.
 template <bool Lequal>
-[[gnu::always_inline]] inline i32x4 depth_passes(compare fn, i32x4 z, i32x4 old)
+[[gnu::always_inline]] inline i32v depth_passes(compare fn, i32v z, i32v old)
 {
-  return Lequal ? z <= old : passes(fn, z, old);
+  if (Lequal)
+    return z <= old;
+#ifdef TARNOK_WIDE_LANES
+  // passes is built for the baseline, four lanes at a time.
+  const i32x8 a{{z}}, b{{old}};
+  return joined_lanes(passes(fn, low_lanes(a), low_lanes(b)), passes(fn, high_lanes(a), high_lanes(b))).h[0];
+#else
+  return passes(fn, z, old);
+#endif
+}
+
+[[gnu::always_inline]] inline f32x8 joined_lanes(f32x4 low, f32x4 high)
+{
+  const i32x8 v = joined_lanes(reinterpret_cast<i32x4>(low), reinterpret_cast<i32x4>(high));
+  f32x8 out;
+  for (int h = 0; h < lane_vectors; ++h)
+    out.h[h] = reinterpret_cast<f32v>(v.h[h]);
+  return out;
+}
+
+// The 32-bit words of a batch's pixels from a row, count of them (the rest 0) where it ends
+// before the batch does. A whole batch is loaded straight into vectors, not copied through
+// memory.
+[[gnu::always_inline]] inline i32x8 row_lanes(const void* at, bool inside, int count)
+{
+  struct [[gnu::packed, gnu::may_alias]] unaligned
+  {
+    i32v v;
+  };
+  if (inside) {
+    i32x8 v;
+    for (int h = 0; h < lane_vectors; ++h)
+      v.h[h] = static_cast<const unaligned*>(at)[h].v;
+    return v;
+  }
+  i32x8 v{};
+  std::memcpy(&v, at, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+  return v;
+}
+
+// The depths of a batch's lanes, from the row's start and the column steps from step on.
+// Four doubles a vector at most, which every host's vectors hold in two.
+[[gnu::always_inline]] inline i32x8 depth_lanes(const f64x4& row, const f64x4* step, bool clamp)
+{
+  i32x4 part[2];
+  for (int h = 0; h < 2; ++h) {
+    f64x4 v = row + step[h];
+    if (clamp) {
+      v = v < 0.0 ? f64x4{} : v;
+      v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
+    }
+    part[h] = __builtin_convertvector(v + 0.5, i32x4);
+  }
+  return joined_lanes(part[0], part[1]);
+}
+
+// 1/w at a batch's lanes, from 1/w at the row's start and the column steps from step on.
+[[gnu::always_inline]] inline f32x8 w_lanes(const f64x4& row, const f64x4* step)
+{
+  const f32x8 q = joined_lanes(__builtin_convertvector(row + step[0], f32x4),
+                               __builtin_convertvector(row + step[1], f32x4));
+  f32x8 w;
+  for (int h = 0; h < lane_vectors; ++h)
+    w.h[h] = 1.0f / q.h[h];
+  return w;
 }
 
 // The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
@@ -1145,12 +1278,12 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const double q_start = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
   const f64x4 q_row = f64x4{} + q_start;
   float row_values[max_attributes];
-  f32x4 row[max_attributes], step[max_attributes];
+  f32v row[max_attributes], step[max_attributes];
   for (int a = 0; a < chain.attr_count; ++a) {
     const int k = chain.attrs[a];
     row_values[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
-    row[k] = splat<f32x4>(row_values[k]);
-    step[k] = splat<f32x4>(t.planes[k].dx);
+    row[k] = splat<f32v>(row_values[k]);
+    step[k] = splat<f32v>(t.planes[k].dx);
   }
   // Only the filled columns are live; the lanes keep the span's start, so their values come
   // out as in a row filled whole.
@@ -1201,14 +1334,14 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     if (chain.attr_colour[k] || (chain.attr_fetches[k] & ~row_held))
       attrs_needed[needed++] = k;
   }
-  const f32x4 span = splat<f32x4>(static_cast<float>(last_x - first_x + 1));
+  const f32v span = splat<f32v>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
   std::uint32_t* depth_line = &frame_depths[y * efb_width];
-  const f32x4 filled_from = splat<f32x4>(static_cast<float>(t.fill_x0 - first_x));
-  const f32x4 filled_to = splat<f32x4>(static_cast<float>(end_x - first_x + 1));
-  f32x8 fi{{{0, 1, 2, 3}, {4, 5, 6, 7}}};
-  for (int h = 0; h < 2; ++h)
-    fi.h[h] += static_cast<float>(skipped);
+  const f32v filled_from = splat<f32v>(static_cast<float>(t.fill_x0 - first_x));
+  const f32v filled_to = splat<f32v>(static_cast<float>(end_x - first_x + 1));
+  f32x8 fi;
+  for (int k = 0; k < lanes; ++k)
+    fi.h[k / per_vector][k % per_vector] = static_cast<float>(k + skipped);
   // Held in locals: the stages' calls could change anything reached through a pointer,
   // and so would have them read again for each batch.
   const bool depth_test = t.depth_test, depth_write = t.depth_write, early_depth = t.early_depth;
@@ -1223,34 +1356,24 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     const f32x8 fi_batch = fi;
     const f64x4* const z_batch = z_steps;
     const f64x4* const q_batch = q_steps;
-    for (int h = 0; h < 2; ++h)
+    for (int h = 0; h < lane_vectors; ++h)
       fi.h[h] += static_cast<float>(lanes);
     z_steps += 2;
     q_steps += 2;
-    i32x8 live{{~i32x4{}, ~i32x4{}}};
+    i32x8 live = splat_lanes<i32x8>(-1);
     if (x < t.fill_x0 || x + lanes - 1 > end_x)
-      for (int h = 0; h < 2; ++h)
+      for (int h = 0; h < lane_vectors; ++h)
         live.h[h] = (fi_batch.h[h] < span) & (fi_batch.h[h] < filled_to) & (filled_from <= fi_batch.h[h]);
     i32x8 z{}, old_depth{};
     if (depth_test) {
-      for (int h = 0; h < 2; ++h) {
-        f64x4 v = z_row + z_batch[h];
-        if (depth_clamp) {
-          v = v < 0.0 ? f64x4{} : v;
-          v = static_cast<double>(max_depth) < v ? f64x4{} + static_cast<double>(max_depth) : v;
-        }
-        z.h[h] = __builtin_convertvector(v + 0.5, i32x4);
-      }
-      if (inside)
-        std::memcpy(&old_depth, depth_line + x, sizeof old_depth);
-      else
-        std::memcpy(&old_depth, depth_line + x, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      z = depth_lanes(z_row, z_batch, depth_clamp);
+      old_depth = row_lanes(depth_line + x, inside, count);
     }
     if (early_depth) {
-      for (int h = 0; h < 2; ++h)
+      for (int h = 0; h < lane_vectors; ++h)
         live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
       if (depth_write) {
-        for (int h = 0; h < 2; ++h)
+        for (int h = 0; h < lane_vectors; ++h)
           old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
         if (inside)
           std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
@@ -1264,12 +1387,11 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     // The attributes the chain reads, its colours and texels, and its stages.
     f32x8 w;
     if (Perspective)
-      for (int h = 0; h < 2; ++h)
-        w.h[h] = 1.0f / __builtin_convertvector(q_row + q_batch[h], f32x4);
+      w = w_lanes(q_row, q_batch);
     f32x8 attrs[max_attributes];
     for (int a = 0; a < needed; ++a) {
       const int k = attrs_needed[a];
-      for (int h = 0; h < 2; ++h) {
+      for (int h = 0; h < lane_vectors; ++h) {
         attrs[k].h[h] = row[k] + step[k] * fi_batch.h[h];
         if (Perspective)
           attrs[k].h[h] *= w.h[h];
@@ -1301,7 +1423,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     if (!alpha_free)
       live = chosen(widened(alpha_passes_lanes(result[3])), live, i32x8{});
     if (late_depth) {
-      for (int h = 0; h < 2; ++h)
+      for (int h = 0; h < lane_vectors; ++h)
         live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
       if (depth_write) {
         old_depth = chosen(live, z, old_depth);
@@ -1317,10 +1439,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       // Every pixel replaced whole: what is there is not read, which would wait on memory.
       pixels = lanes_to_colours(result);
     } else {
-      if (inside)
-        std::memcpy(&pixels, dst, sizeof pixels);
-      else
-        std::memcpy(&pixels, dst, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+      pixels = row_lanes(dst, inside, count);
       if (plain_store) {
         pixels = chosen(live, lanes_to_colours(result), pixels);
       } else {
@@ -1437,7 +1556,7 @@ struct kept_chain
 
 }
 
-void fill_triangle_in_lanes(const triangle_job& t)
+void TARNOK_LANES_ENTRY(const triangle_job& t)
 {
   static kept_chain kept;
   static column_steps steps;
@@ -1485,3 +1604,12 @@ void fill_triangle_in_lanes(const triangle_job& t)
 }
 
 }
+
+#ifdef TARNOK_WIDE_LANES
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+#undef TARNOK_LANES_ENTRY

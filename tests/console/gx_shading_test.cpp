@@ -1,6 +1,7 @@
 // The stage chains compiled for each triangle against the general per-pixel combiner:
 // scenes of random states and triangles, drawn both ways, leave the same frame buffer.
 #include "console/gx.h"
+#include "console/gx_lanes.h"
 #include "console/gx_state.h"
 #include "support/gfx_fixture.h"
 
@@ -304,11 +305,25 @@ struct frame_copy
   std::vector<std::uint32_t> depths;
 };
 
-frame_copy drawn(const std::function<void()>& draw, bool general)
+// How a frame is shaded: by the general combiner, or by the compiled chains in one build of
+// the lane code.
+enum class shading { general, narrow_lanes, wide_lanes };
+
+// The builds of the lane code this host runs.
+std::vector<shading> lane_builds()
 {
-  gx::set_general_shading(general);
+  if (gx::detail::wide_lanes_supported())
+    return {shading::narrow_lanes, shading::wide_lanes};
+  return {shading::narrow_lanes};
+}
+
+frame_copy drawn(const std::function<void()>& draw, shading how)
+{
+  gx::set_general_shading(how == shading::general);
+  gx::detail::force_narrow_lanes(how == shading::narrow_lanes);
   draw();
   gx::set_general_shading(false);
+  gx::detail::force_narrow_lanes(false);
   return {{std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors)},
           {std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths)}};
 }
@@ -338,6 +353,23 @@ int differences(const frame_copy& a, const frame_copy& b, std::string& first)
   return n;
 }
 
+const char* build_name(shading build) { return build == shading::wide_lanes ? "wide lanes" : "narrow lanes"; }
+
+// Draws the scene by the general combiner and through each build of the lane code, and
+// expects the same frame from each. Gives the frame the last build drew.
+frame_copy expect_as_general(const std::function<void()>& scene)
+{
+  const frame_copy general = drawn(scene, shading::general);
+  frame_copy fast;
+  for (const shading build : lane_builds()) {
+    SCOPED_TRACE(build_name(build));
+    fast = drawn(scene, build);
+    std::string first;
+    EXPECT_EQ(differences(fast, general, first), 0) << first;
+  }
+  return fast;
+}
+
 }
 
 TEST_F(gx_shading, compiled_chains_shade_random_scenes_as_the_general_combiner_does)
@@ -345,15 +377,33 @@ TEST_F(gx_shading, compiled_chains_shade_random_scenes_as_the_general_combiner_d
   int drawn_pixels = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     const auto scene = [seed] { scene_maker(seed).draw(); };
-    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
-    std::string first;
-    if (const int n = differences(fast, general, first))
-      ADD_FAILURE() << "scene " << seed << ": " << n << " pixels differ, the first at " << first;
-    for (const gx::color& c : fast.colors)
-      drawn_pixels += c != fast.colors[0];
+    const frame_copy general = drawn(scene, shading::general);
+    for (const shading build : lane_builds()) {
+      const frame_copy fast = drawn(scene, build);
+      std::string first;
+      if (const int n = differences(fast, general, first))
+        ADD_FAILURE() << "scene " << seed << ", " << build_name(build) << ": " << n
+                      << " pixels differ, the first at " << first;
+    }
+    for (const gx::color& c : general.colors)
+      drawn_pixels += c != general.colors[0];
   }
   // Most scenes draw something over their first colour.
   EXPECT_GT(drawn_pixels, 400 * 2000);
+}
+
+// Scenes besides those above, without the general combiner's cost: the wide build leaves
+// the narrow one's frame byte for byte.
+TEST_F(gx_shading, the_wide_lanes_draw_random_scenes_as_the_narrow_lanes_do)
+{
+  if (!gx::detail::wide_lanes_supported())
+    GTEST_SKIP() << "the host has no AVX2";
+  for (std::uint32_t seed = 401; seed <= 600; ++seed) {
+    const auto scene = [seed] { scene_maker(seed).draw(); };
+    const frame_copy narrow = drawn(scene, shading::narrow_lanes), wide = drawn(scene, shading::wide_lanes);
+    std::string first;
+    ASSERT_EQ(differences(narrow, wide, first), 0) << "scene " << seed << ", the first at " << first;
+  }
 }
 
 namespace {
@@ -407,10 +457,7 @@ TEST_F(gx_shading, a_place_a_hair_from_a_texels_edge_reads_the_texel_the_general
   for (const gx::filter filter : {gx::filter::nearest, gx::filter::linear})
     for (const float place : places) {
       SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(filter) << " at " << place);
-      const auto scene = [&] { draw_place(data, filter, place); };
-      const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
-      std::string first;
-      EXPECT_EQ(differences(fast, general, first), 0) << first;
+      expect_as_general([&] { draw_place(data, filter, place); });
     }
 }
 
@@ -453,9 +500,7 @@ TEST_F(gx_shading, results_beyond_eight_bits_are_clamped_where_the_general_combi
           stage(s, ci::zero, ci::one, ci::half, ci::prev, gx::tev_op::add, true);
       });
     };
-    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
-    std::string first;
-    EXPECT_EQ(differences(fast, general, first), 0) << first;
+    expect_as_general(scene);
   }
 }
 
@@ -500,10 +545,7 @@ TEST_F(gx_shading, rows_across_the_whole_frame_test_depth_as_the_general_combine
   for (const gx::compare fn :
        {gx::compare::lequal, gx::compare::less, gx::compare::gequal, gx::compare::nequal, gx::compare::always}) {
     SCOPED_TRACE(testing::Message() << "compare " << static_cast<int>(fn));
-    const auto scene = [fn] { draw_crossing_walls(fn); };
-    const frame_copy fast = drawn(scene, false), general = drawn(scene, true);
-    std::string first;
-    EXPECT_EQ(differences(fast, general, first), 0) << first;
+    const frame_copy fast = expect_as_general([fn] { draw_crossing_walls(fn); });
     if (fn != gx::compare::always)
       continue;
     // The walls reach the frame's left and right edges.

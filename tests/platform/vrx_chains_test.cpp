@@ -4,6 +4,7 @@
 // compiles for each triangle and through its general per-pixel combiner: the frames are
 // the same byte for byte.
 #include "console/dvd.h"
+#include "console/gx_lanes.h"
 #include "console/gx_state.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_light.h"
@@ -110,12 +111,14 @@ protected:
     vrxListAddMesh(mesh, leaning(), &params);
   }
 
-  // Draws what queue adds both ways and expects the same frame, with something drawn.
+  // Draws what queue adds through the lanes, the general combiner and, where the host runs
+  // the wide lanes, the narrow ones, and expects the same frame, with something drawn.
   static void expect_same_frames(const std::function<void()>& queue_scene)
   {
-    std::vector<gx::color> colors[2];
-    std::vector<std::uint32_t> depths[2];
-    for (int general = 0; general < 2; ++general) {
+    const int ways = gx::detail::wide_lanes_supported() ? 3 : 2;
+    std::vector<gx::color> colors[3];
+    std::vector<std::uint32_t> depths[3];
+    for (int way = 0; way < ways; ++way) {
       // A scene clears to the colour the frame before set, so an empty frame goes first.
       for (int frame = 0; frame < 2; ++frame) {
         vrxListInit();
@@ -125,21 +128,26 @@ protected:
         if (frame == 0)
           show();
       }
-      gx::set_general_shading(general == 1);
+      gx::set_general_shading(way == 1);
+      gx::detail::force_narrow_lanes(way == 2);
       queue_scene();
       draw();
       gx::set_general_shading(false);
-      colors[general].assign(std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors));
-      depths[general].assign(std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths));
+      gx::detail::force_narrow_lanes(false);
+      colors[way].assign(std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors));
+      depths[way].assign(std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths));
       vrxListInit();
       show();
     }
-    int differing = 0, drawn = 0;
-    for (std::size_t i = 0; i < colors[0].size(); ++i) {
-      differing += colors[0][i] != colors[1][i] || depths[0][i] != depths[1][i];
+    int drawn = 0;
+    for (std::size_t i = 0; i < colors[0].size(); ++i)
       drawn += colors[0][i] != background;
+    for (int way = 1; way < ways; ++way) {
+      int differing = 0;
+      for (std::size_t i = 0; i < colors[0].size(); ++i)
+        differing += colors[0][i] != colors[way][i] || depths[0][i] != depths[way][i];
+      EXPECT_EQ(differing, 0) << (way == 1 ? "the general combiner" : "the narrow lanes");
     }
-    EXPECT_EQ(differing, 0);
     EXPECT_GT(drawn, 1000);
   }
 };
