@@ -1291,18 +1291,13 @@ template <bool Lequal>
 }
 
 // The texels a fused chain's fetch reads for a batch: its slots when the whole row reads
-// its held texel, else as the general path samples them, but for a nearest fetch without
-// a second level, which is sampled in locals.
-[[gnu::always_inline]] inline void fused_texels(const lane_fetch& fetch, bool row_held, bool in_locals, lane_file& f,
+// its held texel, else as the general path samples them.
+[[gnu::always_inline]] inline void fused_texels(const lane_fetch& fetch, bool row_held, lane_file& f,
                                                 const f32x8 attrs[], i16x8 out[4])
 {
   i16x8* slots = &f.slot[tex_slot(fetch.stage, 0)];
-  const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
-  if (in_locals && !row_held) {
-    nearest_parts(fetch.sampler.near_level, s, tc, out);
-    return;
-  }
   held_texel& held = f.held[fetch.stage];
+  const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
   if (row_held) {
   } else if (!holds(held, fetch.sampler, s, tc)) {
     sample_lanes(fetch.sampler, held, s, tc, slots);
@@ -1313,31 +1308,57 @@ template <bool Lequal>
   std::copy(slots, slots + 4, out);
 }
 
-// What a fused chain's batches need of a row, held in locals.
+// A lerp of 0 and b by c, then clamp8(0 + lerp), as a scaled_b op works it out, given
+// c + (c >> 7) as the weight.
+[[gnu::always_inline]] inline i16x8 scaled_lanes(i16x8 b, u16x8 weight)
+{
+  return clamp8_lanes(reinterpret_cast<i16x8>((reinterpret_cast<u16x8>(b) * weight + 128) >> 8));
+}
+
+[[gnu::always_inline]] inline u16x8 weight_lanes(i16x8 c)
+{
+  return reinterpret_cast<u16x8>(c + (c >> 7));
+}
+
+// What a fused chain's batches need of a row, held in locals: the map's level when it is
+// read in nearest texels without a second level (sampled here, never held), and the
+// weights the map is scaled by when they stay the same along the row.
 struct fused_row
 {
   const lane_fetch* fetch[3];
   bool row_held[3];
-  bool in_locals[3];
+  bool map_in_locals;
+  lane_level map;
+  bool weights_held;
+  u16x8 weight[4];
 };
 
-fused_row fused_row_of(const compiled_chain& chain, unsigned row_held)
+fused_row fused_row_of(const compiled_chain& chain, const lane_file& f, unsigned row_held)
 {
+  const fused_chain& fz = chain.fused;
   fused_row r{};
-  for (int k = 0; k < chain.fused.fetch_count; ++k) {
-    const int at = chain.fused.fetch[k];
-    r.fetch[k] = &chain.fetches[at];
-    r.row_held[k] = (row_held >> at & 1) != 0;
-    r.in_locals[k] = !r.fetch[k]->sampler.linear && r.fetch[k]->sampler.far_weight == 0;
+  if (fz.form == fused_form::none)
+    return r;
+  for (int k = 0; k < fz.fetch_count; ++k) {
+    r.fetch[k] = &chain.fetches[fz.fetch[k]];
+    r.row_held[k] = (row_held >> fz.fetch[k] & 1) != 0;
+  }
+  const lane_sampler& map = r.fetch[0]->sampler;
+  r.map_in_locals = !map.linear && map.far_weight == 0 && !r.row_held[0];
+  r.map = map.near_level;
+  if (fz.form == fused_form::map_times_colour) {
+    r.weights_held = true;
+    for (int p = 0; p < 3; ++p)
+      r.weight[p] = weight_lanes(f.slot[fz.colour[p]]);
+    r.weight[3] = weight_lanes(f.slot[fz.alpha_colour]);
+  } else if (r.row_held[1] && r.row_held[2]) {
+    r.weights_held = true;
+    for (int p = 0; p < 3; ++p) {
+      const i16x8 first = f.slot[tex_slot(r.fetch[1]->stage, p)], second = f.slot[tex_slot(r.fetch[2]->stage, p)];
+      r.weight[p] = weight_lanes(clamp8_lanes(second + first));
+    }
   }
   return r;
-}
-
-// A lerp of 0 and b by c, then clamp8(0 + lerp): one part of a scaled_b op.
-[[gnu::always_inline]] inline i16x8 scaled_lanes(i16x8 b, i16x8 c)
-{
-  const u16x8 cc = reinterpret_cast<u16x8>(c + (c >> 7));
-  return clamp8_lanes(reinterpret_cast<i16x8>((reinterpret_cast<u16x8>(b) * cc + 128) >> 8));
 }
 
 // The result of a fused chain for a batch, as the general path's ops work it out.
@@ -1345,21 +1366,32 @@ template <fused_form Form>
 [[gnu::always_inline]] inline void shade_fused(const fused_chain& fz, const fused_row& r, lane_file& f,
                                                const f32x8 attrs[], i16x8 result[4])
 {
-  i16x8 tex[3][4];
-  for (int k = 0; k < (Form == fused_form::corrected_map ? 3 : 1); ++k)
-    fused_texels(*r.fetch[k], r.row_held[k], r.in_locals[k], f, attrs, tex[k]);
-  for (int p = 0; p < 3; ++p) {
-    if constexpr (Form == fused_form::corrected_map)
-      result[p] = scaled_lanes(tex[0][p], clamp8_lanes(tex[2][p] + tex[1][p]));
-    else
-      result[p] = scaled_lanes(tex[0][p], f.slot[fz.colour[p]]);
-  }
-  if (fz.alpha == fused_alpha::texture)
-    result[3] = tex[fz.alpha_at][3];
-  else if (fz.alpha == fused_alpha::op)
-    result[3] = scaled_lanes(tex[0][3], f.slot[fz.alpha_colour]);
+  i16x8 map[4];
+  if (r.map_in_locals)
+    nearest_parts(r.map, attrs[r.fetch[0]->s_attr], attrs[r.fetch[0]->s_attr + 1], map);
   else
+    fused_texels(*r.fetch[0], r.row_held[0], f, attrs, map);
+  i16x8 sum[2][4];
+  if (Form == fused_form::corrected_map && !r.weights_held)
+    for (int k = 1; k < 3; ++k)
+      fused_texels(*r.fetch[k], r.row_held[k], f, attrs, sum[k - 1]);
+  for (int p = 0; p < 3; ++p) {
+    if (Form == fused_form::corrected_map && !r.weights_held)
+      result[p] = scaled_lanes(map[p], weight_lanes(clamp8_lanes(sum[1][p] + sum[0][p])));
+    else
+      result[p] = scaled_lanes(map[p], r.weight[p]);
+  }
+  if (fz.alpha == fused_alpha::op) {
+    result[3] = scaled_lanes(map[3], r.weight[3]);
+  } else if (fz.alpha == fused_alpha::slot) {
     result[3] = f.slot[fz.alpha_at];
+  } else if (fz.alpha_at == 0) {
+    result[3] = map[3];
+  } else {
+    const lane_fetch& fetch = *r.fetch[fz.alpha_at];
+    result[3] = r.weights_held || Form != fused_form::corrected_map ? f.slot[tex_slot(fetch.stage, 3)]
+                                                                     : sum[fz.alpha_at - 1][3];
+  }
 }
 
 // The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
@@ -1409,11 +1441,12 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       held.in_slots = true;
     }
   }
-  // Ops whose inputs stay the same along the row run once for it.
+  // Ops whose inputs stay the same along the row run once for it; a fused chain's routine
+  // runs none.
   const unsigned varying = interpolated_colours | (((1u << chain.fetch_count) - 1) & ~row_held);
   const lane_op* batch_ops[2 * max_tev_stages];
   int batch_op_count = 0;
-  for (int o = 0; o < chain.op_count; ++o) {
+  for (int o = 0; o < chain.op_count && Form == fused_form::none; ++o) {
     if (chain.ops[o].depends & varying)
       batch_ops[batch_op_count++] = &chain.ops[o];
     else
@@ -1445,7 +1478,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const bool late_depth = t.late_depth, alpha_free = t.alpha_free, plain_store = b.plain_store;
   const bool depth_clamp = b.depth_clamp, clamp_result = chain.clamp_result;
   const compare depth_fn = t.depth_fn;
-  const fused_row fused = fused_row_of(chain, row_held);
+  const fused_row fused = fused_row_of(chain, f, row_held);
   const i16x8* const result_in[4] = {&f.slot[chain.result[0]], &f.slot[chain.result[1]], &f.slot[chain.result[2]],
                                      &f.slot[chain.result[3]]};
   for (int x = first_x + skipped; x <= end_x; x += lanes) {
