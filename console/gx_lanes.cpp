@@ -9,6 +9,7 @@
 #include "console/gx_lanes.h"
 #include "console/gx_pixel.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -711,6 +712,29 @@ struct lane_fetch
   int stage;
 };
 
+// The chains drawn most, each run as one routine with its values in locals: a map times
+// the sum of two other textures (a colour correction by two look-ups), and a map times a
+// colour that stays the same along a row.
+enum class fused_form : std::uint8_t { none, corrected_map, map_times_colour };
+
+// Where a fused chain's alpha comes from: a slot that stays the same along a row, a
+// texture's alpha, or an op of the map's alpha times such a slot.
+enum class fused_alpha : std::uint8_t { slot, texture, op };
+
+struct fused_chain
+{
+  fused_form form = fused_form::none;
+  // The fetches the routine reads: the map first, then (corrected_map) the two summed.
+  int fetch[3] = {};
+  int fetch_count = 0;
+  // map_times_colour: the slots of the colour, and of what the alpha op scales by.
+  int colour[3] = {};
+  int alpha_colour = 0;
+  fused_alpha alpha = fused_alpha::slot;
+  // The slot, or which of the fetches above.
+  int alpha_at = 0;
+};
+
 struct compiled_chain
 {
   lane_op ops[2 * max_tev_stages];
@@ -730,6 +754,7 @@ struct compiled_chain
   bool attr_colour[max_attributes] = {};
   int result[4];
   bool clamp_result = false;
+  fused_chain fused;
 };
 
 // Whether a lerp of that form reads input i (a, b, c or d).
@@ -940,6 +965,122 @@ bool plan_op(lane_op& op, int parts, const int in[4][3], tev_op top, int bias, t
   return true;
 }
 
+// ---- Fused chains: recognised from the compiled ops
+
+// The fetch whose texels parts first to first + count - 1 the slots in[] are, or -1.
+int fetch_reading(const compiled_chain& chain, const int* in, int count, int first)
+{
+  for (int k = 0; k < chain.fetch_count; ++k) {
+    bool all = true;
+    for (int p = 0; p < count; ++p)
+      all = all && in[p] == tex_slot(chain.fetches[k].stage, first + p);
+    if (all)
+      return k;
+  }
+  return -1;
+}
+
+// Whether a slot keeps its value whatever the batch: the constants and registers' starts,
+// and a channel's colour that each batch does not interpolate (the same over the triangle).
+bool batch_constant(const compiled_chain& chain, int slot)
+{
+  if (slot < ras_slot(0, 0))
+    return true;
+  return slot < tex_slot(0, 0) && !chain.ras[(slot - ras_slot(0, 0)) / 4];
+}
+
+// An op clamp8(d + lerp) of that form with parts parts, its inputs within 8 bits.
+bool clamped_op(const lane_op& op, int parts, lerp_form form)
+{
+  return op.parts == parts && op.form == form && !op.clamp_in && op.tail == op_tail::plain_clamped;
+}
+
+// The op's inputs i of every part, side by side.
+std::array<int, 3> inputs(const lane_op& op, int i)
+{
+  return {op.in[i][0], op.in[i][1], op.in[i][2]};
+}
+
+// Where the result's alpha comes from when no op makes it: false when it changes from
+// batch to batch in a way the fused routines do not follow.
+bool find_fused_alpha(const compiled_chain& chain, fused_chain& fz)
+{
+  const int a = chain.result[3];
+  for (int k = 0; k < fz.fetch_count; ++k)
+    if (a == tex_slot(chain.fetches[fz.fetch[k]].stage, 3)) {
+      fz.alpha = fused_alpha::texture;
+      fz.alpha_at = k;
+      return true;
+    }
+  fz.alpha = fused_alpha::slot;
+  fz.alpha_at = a;
+  return batch_constant(chain, a);
+}
+
+// The map times the sum of two other textures: clamp8(map x clamp8(first + second)).
+bool corrected_map_form(const compiled_chain& chain, fused_chain& fz)
+{
+  if (chain.op_count != 2 || chain.fetch_count != 3)
+    return false;
+  const lane_op &sum = chain.ops[0], &scaled = chain.ops[1];
+  if (!clamped_op(sum, 3, lerp_form::b) || !clamped_op(scaled, 3, lerp_form::scaled_b))
+    return false;
+  const int first = fetch_reading(chain, inputs(sum, 1).data(), 3, 0);
+  const int second = fetch_reading(chain, inputs(sum, 3).data(), 3, 0);
+  const int map = fetch_reading(chain, inputs(scaled, 1).data(), 3, 0);
+  if (first < 0 || second < 0 || map < 0 || first == second || map == first || map == second)
+    return false;
+  for (int p = 0; p < 3; ++p)
+    if (scaled.in[2][p] != sum.out[p] || scaled.in[3][p] != zero_slot || chain.result[p] != scaled.out[p])
+      return false;
+  fz.fetch[0] = map;
+  fz.fetch[1] = first;
+  fz.fetch[2] = second;
+  fz.fetch_count = 3;
+  return find_fused_alpha(chain, fz);
+}
+
+// The map times a colour the same for every batch, its alpha by an op of the same kind
+// or from elsewhere.
+bool map_times_colour_form(const compiled_chain& chain, fused_chain& fz)
+{
+  if (chain.fetch_count != 1 || chain.op_count < 1 || chain.op_count > 2)
+    return false;
+  const lane_op& op = chain.ops[0];
+  if (!clamped_op(op, 3, lerp_form::scaled_b) || fetch_reading(chain, inputs(op, 1).data(), 3, 0) != 0)
+    return false;
+  for (int p = 0; p < 3; ++p) {
+    if (!batch_constant(chain, op.in[2][p]) || op.in[3][p] != zero_slot || chain.result[p] != op.out[p])
+      return false;
+    fz.colour[p] = op.in[2][p];
+  }
+  fz.fetch[0] = 0;
+  fz.fetch_count = 1;
+  if (chain.op_count == 1)
+    return find_fused_alpha(chain, fz);
+  const lane_op& alpha = chain.ops[1];
+  fz.alpha = fused_alpha::op;
+  fz.alpha_colour = alpha.in[2][0];
+  return clamped_op(alpha, 1, lerp_form::scaled_b) && fetch_reading(chain, alpha.in[1], 1, 3) == 0 &&
+         batch_constant(chain, alpha.in[2][0]) && alpha.in[3][0] == zero_slot && chain.result[3] == alpha.out[0];
+}
+
+// Which fused routine, if any, runs the chain. Colours that each batch interpolates are
+// left to the general path.
+void find_fused_form(compiled_chain& chain)
+{
+  fused_chain fz;
+  if (chain.ras[0] || chain.ras[1])
+    return;
+  if (corrected_map_form(chain, fz))
+    fz.form = fused_form::corrected_map;
+  else if (fz = {}; map_times_colour_form(chain, fz))
+    fz.form = fused_form::map_times_colour;
+  else
+    fz = {};
+  chain.fused = fz;
+}
+
 // Compiles the triangle's stages and fills the slots that stay the same while they do.
 void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 {
@@ -1047,6 +1188,7 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     if (attr_used[k])
       chain.attrs[chain.attr_count++] = k;
   find_dependencies(chain);
+  find_fused_form(chain);
 }
 
 // ---- Batches
@@ -1265,9 +1407,129 @@ template <bool Lequal>
   return w;
 }
 
+// ---- Fused chains: their batches
+
+// The nearest texels of a level at the lanes' coordinates, as their parts: what
+// sample_lanes gives for a fetch without a second level, kept in locals and never held.
+[[gnu::always_inline]] inline void nearest_parts(const lane_level& l, const f32x8& s, const f32x8& t, i16x8 out[4])
+{
+  const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
+  const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
+  int at[lanes];
+  texel_indices(l, x0, y0, at);
+  u16x8 pairs[4];
+  for (int p = 0; p < 4; ++p)
+    pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at[2 * p]], l.texels[at[2 * p + 1]]});
+  spread_to_lanes(pairs, out);
+}
+
+// The texels a fused chain's fetch reads for a batch: its slots when the whole row reads
+// its held texel, else as the general path samples them.
+[[gnu::always_inline]] inline void fused_texels(const lane_fetch& fetch, bool row_held, lane_file& f,
+                                                const f32x8 attrs[], i16x8 out[4])
+{
+  i16x8* slots = &f.slot[tex_slot(fetch.stage, 0)];
+  held_texel& held = f.held[fetch.stage];
+  const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
+  if (row_held) {
+  } else if (!holds(held, fetch.sampler, s, tc)) {
+    sample_lanes(fetch.sampler, held, s, tc, slots);
+  } else if (!held.in_slots) {
+    std::copy(held.parts, held.parts + 4, slots);
+    held.in_slots = true;
+  }
+  std::copy(slots, slots + 4, out);
+}
+
+// A lerp of 0 and b by c, then clamp8(0 + lerp), as a scaled_b op works it out, given
+// c + (c >> 7) as the weight.
+[[gnu::always_inline]] inline i16x8 scaled_lanes(i16x8 b, u16x8 weight)
+{
+  return clamp8_lanes(reinterpret_cast<i16x8>((reinterpret_cast<u16x8>(b) * weight + 128) >> 8));
+}
+
+[[gnu::always_inline]] inline u16x8 weight_lanes(i16x8 c)
+{
+  return reinterpret_cast<u16x8>(c + (c >> 7));
+}
+
+// What a fused chain's batches need of a row, held in locals: the map's level when it is
+// read in nearest texels without a second level (sampled here, never held), and the
+// weights the map is scaled by when they stay the same along the row.
+struct fused_row
+{
+  const lane_fetch* fetch[3];
+  bool row_held[3];
+  bool map_in_locals;
+  lane_level map;
+  bool weights_held;
+  u16x8 weight[4];
+};
+
+fused_row fused_row_of(const compiled_chain& chain, const lane_file& f, unsigned row_held)
+{
+  const fused_chain& fz = chain.fused;
+  fused_row r{};
+  if (fz.form == fused_form::none)
+    return r;
+  for (int k = 0; k < fz.fetch_count; ++k) {
+    r.fetch[k] = &chain.fetches[fz.fetch[k]];
+    r.row_held[k] = (row_held >> fz.fetch[k] & 1) != 0;
+  }
+  const lane_sampler& map = r.fetch[0]->sampler;
+  r.map_in_locals = !map.linear && map.far_weight == 0 && !r.row_held[0];
+  r.map = map.near_level;
+  if (fz.form == fused_form::map_times_colour) {
+    r.weights_held = true;
+    for (int p = 0; p < 3; ++p)
+      r.weight[p] = weight_lanes(f.slot[fz.colour[p]]);
+    r.weight[3] = weight_lanes(f.slot[fz.alpha_colour]);
+  } else if (r.row_held[1] && r.row_held[2]) {
+    r.weights_held = true;
+    for (int p = 0; p < 3; ++p) {
+      const i16x8 first = f.slot[tex_slot(r.fetch[1]->stage, p)], second = f.slot[tex_slot(r.fetch[2]->stage, p)];
+      r.weight[p] = weight_lanes(clamp8_lanes(second + first));
+    }
+  }
+  return r;
+}
+
+// The result of a fused chain for a batch, as the general path's ops work it out.
+template <fused_form Form>
+[[gnu::always_inline]] inline void shade_fused(const fused_chain& fz, const fused_row& r, lane_file& f,
+                                               const f32x8 attrs[], i16x8 result[4])
+{
+  i16x8 map[4];
+  if (r.map_in_locals)
+    nearest_parts(r.map, attrs[r.fetch[0]->s_attr], attrs[r.fetch[0]->s_attr + 1], map);
+  else
+    fused_texels(*r.fetch[0], r.row_held[0], f, attrs, map);
+  i16x8 sum[2][4];
+  if (Form == fused_form::corrected_map && !r.weights_held)
+    for (int k = 1; k < 3; ++k)
+      fused_texels(*r.fetch[k], r.row_held[k], f, attrs, sum[k - 1]);
+  for (int p = 0; p < 3; ++p) {
+    if (Form == fused_form::corrected_map && !r.weights_held)
+      result[p] = scaled_lanes(map[p], weight_lanes(clamp8_lanes(sum[1][p] + sum[0][p])));
+    else
+      result[p] = scaled_lanes(map[p], r.weight[p]);
+  }
+  if (fz.alpha == fused_alpha::op) {
+    result[3] = scaled_lanes(map[3], r.weight[3]);
+  } else if (fz.alpha == fused_alpha::slot) {
+    result[3] = f.slot[fz.alpha_at];
+  } else if (fz.alpha_at == 0) {
+    result[3] = map[3];
+  } else {
+    const lane_fetch& fetch = *r.fetch[fz.alpha_at];
+    result[3] = r.weights_held || Form != fused_form::corrected_map ? f.slot[tex_slot(fetch.stage, 3)]
+                                                                     : sum[fz.alpha_at - 1][3];
+  }
+}
+
 // The pixels of a row from first_x to last_x, eight at a time. Lanes past a row's end
 // (at the frame's right edge) go through copies of the frame's values.
-template <bool Perspective, bool Lequal>
+template <bool Perspective, bool Lequal, fused_form Form>
 void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, const batch_setup& b, lane_file& f,
                         int y, int first_x, int last_x)
 {
@@ -1312,11 +1574,12 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       held.in_slots = true;
     }
   }
-  // Ops whose inputs stay the same along the row run once for it.
+  // Ops whose inputs stay the same along the row run once for it; a fused chain's routine
+  // runs none.
   const unsigned varying = interpolated_colours | (((1u << chain.fetch_count) - 1) & ~row_held);
   const lane_op* batch_ops[2 * max_tev_stages];
   int batch_op_count = 0;
-  for (int o = 0; o < chain.op_count; ++o) {
+  for (int o = 0; o < chain.op_count && Form == fused_form::none; ++o) {
     if (chain.ops[o].depends & varying)
       batch_ops[batch_op_count++] = &chain.ops[o];
     else
@@ -1348,6 +1611,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const bool late_depth = t.late_depth, alpha_free = t.alpha_free, plain_store = b.plain_store;
   const bool depth_clamp = b.depth_clamp, clamp_result = chain.clamp_result;
   const compare depth_fn = t.depth_fn;
+  const fused_row fused = fused_row_of(chain, f, row_held);
   const i16x8* const result_in[4] = {&f.slot[chain.result[0]], &f.slot[chain.result[1]], &f.slot[chain.result[2]],
                                      &f.slot[chain.result[3]]};
   for (int x = first_x + skipped; x <= end_x; x += lanes) {
@@ -1397,27 +1661,33 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
           attrs[k].h[h] *= w.h[h];
       }
     }
-    for (int ch = 0; ch < 2; ++ch)
-      if (chain.ras[ch])
-        for (int p = 0; p < 4; ++p)
-          f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
-    for (int k = 0; k < batch_fetch_count; ++k) {
-      const lane_fetch& fetch = *batch_fetches[k];
-      held_texel& held = f.held[fetch.stage];
-      i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
-      const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
-      if (!holds(held, fetch.sampler, s, tc)) {
-        sample_lanes(fetch.sampler, held, s, tc, texels);
-      } else if (!held.in_slots) {
-        std::copy(held.parts, held.parts + 4, texels);
-        held.in_slots = true;
-      }
-    }
-    for (int o = 0; o < batch_op_count; ++o)
-      batch_ops[o]->run(*batch_ops[o], f);
     i16x8 result[4];
+    if constexpr (Form != fused_form::none) {
+      shade_fused<Form>(chain.fused, fused, f, attrs, result);
+    } else {
+      for (int ch = 0; ch < 2; ++ch)
+        if (chain.ras[ch])
+          for (int p = 0; p < 4; ++p)
+            f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
+      for (int k = 0; k < batch_fetch_count; ++k) {
+        const lane_fetch& fetch = *batch_fetches[k];
+        held_texel& held = f.held[fetch.stage];
+        i16x8* texels = &f.slot[tex_slot(fetch.stage, 0)];
+        const f32x8 &s = attrs[fetch.s_attr], &tc = attrs[fetch.s_attr + 1];
+        if (!holds(held, fetch.sampler, s, tc)) {
+          sample_lanes(fetch.sampler, held, s, tc, texels);
+        } else if (!held.in_slots) {
+          std::copy(held.parts, held.parts + 4, texels);
+          held.in_slots = true;
+        }
+      }
+      for (int o = 0; o < batch_op_count; ++o)
+        batch_ops[o]->run(*batch_ops[o], f);
+      for (int p = 0; p < 4; ++p)
+        result[p] = *result_in[p];
+    }
     for (int p = 0; p < 4; ++p)
-      result[p] = clamp_result ? clamp8_lanes(*result_in[p]) : *result_in[p];
+      result[p] = clamp_result ? clamp8_lanes(result[p]) : result[p];
 
     // The alpha compare, the depth test after texturing, then the blend.
     if (!alpha_free)
@@ -1457,6 +1727,27 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     else
       std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
   }
+}
+
+using span_fill = void (*)(const triangle_job&, const compiled_chain&, const batch_setup&, lane_file&, int, int, int);
+
+template <bool Perspective, bool Lequal>
+span_fill span_filler(fused_form form)
+{
+  switch (form) {
+  case fused_form::none: break;
+  case fused_form::corrected_map: return fill_span_in_lanes<Perspective, Lequal, fused_form::corrected_map>;
+  case fused_form::map_times_colour: return fill_span_in_lanes<Perspective, Lequal, fused_form::map_times_colour>;
+  }
+  return fill_span_in_lanes<Perspective, Lequal, fused_form::none>;
+}
+
+// The row filler for a triangle's projection, depth compare and chain.
+span_fill span_filler(bool perspective, bool lequal, fused_form form)
+{
+  if (perspective)
+    return lequal ? span_filler<true, true>(form) : span_filler<true, false>(form);
+  return lequal ? span_filler<false, true>(form) : span_filler<false, false>(form);
 }
 
 // Whether the depth plane stays within 0 and max_depth over the triangle's box, with room
@@ -1579,9 +1870,8 @@ void TARNOK_LANES_ENTRY(const triangle_job& t)
   // Each row's span is found a row ahead, so that its pixels are on their way from memory
   // while the row before is shaded.
   int first_x = 0, last_x = -1;
-  const bool lequal = t.depth_fn == compare::lequal;
-  const auto fill_span = t.perspective ? (lequal ? fill_span_in_lanes<true, true> : fill_span_in_lanes<true, false>)
-                                       : (lequal ? fill_span_in_lanes<false, true> : fill_span_in_lanes<false, false>);
+  const auto fill_span = span_filler(t.perspective, t.depth_fn == compare::lequal, chain.fused.form);
+  fused_triangles += chain.fused.form != fused_form::none;
   // The edges stepped from row to row, exactly, in integers.
   std::int64_t edges[3], edge_steps[3];
   row_edges(t, t.py0, edges);

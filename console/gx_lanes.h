@@ -14,4 +14,7 @@ bool wide_lanes_supported();
 // On, the narrow build draws even where the wide one could (so that tests reach both).
 void force_narrow_lanes(bool on);
 
+// The triangles either build has shaded through a fused chain.
+extern std::uint64_t fused_triangles;
+
 }

@@ -20,6 +20,10 @@ bool wide_lanes_supported()
 
 void force_narrow_lanes(bool on) { narrow_forced = on; }
 
+std::uint64_t fused_triangles = 0;
+
+std::uint64_t fused_triangle_count() { return fused_triangles; }
+
 void fill_triangle_in_lanes(const triangle_job& t)
 {
   if (!narrow_forced && wide_lanes_supported())

@@ -250,5 +250,7 @@ inline void row_offsets(const triangle_job& t, int y, int first_x, double& fx, d
 
 // The triangle's pixels through its stage chain compiled for it, several at a time.
 void fill_triangle_in_lanes(const triangle_job& t);
+// How many triangles have been filled by a fused chain's routine since the program began.
+std::uint64_t fused_triangle_count();
 
 }

@@ -2,6 +2,7 @@
 // scenes of random states and triangles, drawn both ways, leave the same frame buffer.
 #include "console/gx.h"
 #include "console/gx_lanes.h"
+#include "console/gx_pixel.h"
 #include "console/gx_state.h"
 #include "support/gfx_fixture.h"
 
@@ -552,5 +553,261 @@ TEST_F(gx_shading, rows_across_the_whole_frame_test_depth_as_the_general_combine
     const gx::color clear{30, 60, 90, 255};
     for (const int x : {0, gx::efb_width - 1})
       EXPECT_NE(fast.colors[static_cast<std::size_t>(gx::efb_height / 2 * gx::efb_width + x)], clear) << x;
+  }
+}
+
+namespace {
+
+using ci = gx::tev_color_in;
+using ai = gx::tev_alpha_in;
+
+// A stage reading texture map (through the coordinate of the same number, or none when
+// map is negative), adding without bias or scale and clamping.
+void plain_stage(int s, int map, gx::tev_channel channel, const ci (&c)[4], const ai (&a)[4], gx::tev_register out)
+{
+  gx::set_tev_order(s, map < 0 ? gx::no_tex_coord : map, map < 0 ? gx::no_texture_map : map, channel);
+  gx::set_tev_color_in(s, c[0], c[1], c[2], c[3]);
+  gx::set_tev_alpha_in(s, a[0], a[1], a[2], a[3]);
+  gx::set_tev_color_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, out);
+  gx::set_tev_alpha_op(s, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, out);
+}
+
+// The colour correction of a map: two look-ups summed into reg1, then the map times it.
+void corrected_map_chain()
+{
+  gx::set_tev_stage_count(3);
+  plain_stage(0, 0, gx::tev_channel::none, {ci::zero, ci::zero, ci::zero, ci::tex},
+              {ai::zero, ai::zero, ai::zero, ai::zero}, gx::tev_register::reg1);
+  plain_stage(1, 1, gx::tev_channel::none, {ci::zero, ci::tex, ci::one, ci::reg1},
+              {ai::zero, ai::zero, ai::zero, ai::tex}, gx::tev_register::reg1);
+  plain_stage(2, 2, gx::tev_channel::color0a0, {ci::zero, ci::tex, ci::reg1, ci::zero},
+              {ai::zero, ai::zero, ai::zero, ai::reg1}, gx::tev_register::prev);
+}
+
+// The map times the vertex colour, its alpha the vertex alpha.
+void map_times_colour_chain()
+{
+  gx::set_tev_stage_count(1);
+  plain_stage(0, 2, gx::tev_channel::color0a0, {ci::zero, ci::tex, ci::ras, ci::zero},
+              {ai::zero, ai::zero, ai::zero, ai::ras}, gx::tev_register::prev);
+}
+
+// What a triangle may carry besides its chain.
+struct fused_variant
+{
+  gx::filter map_filter;
+  bool perspective;
+  bool depth_test;
+  gx::compare depth_fn;
+  bool depth_before_texture;
+  bool depth_update;
+  bool alpha_compare;
+  gx::blend_mode blend;
+  gx::blend_factor src, dst;
+  bool alpha_update;
+  // The look-ups read one place over the whole triangle, as a mesh's corrected colours do.
+  bool lookups_still;
+};
+
+constexpr fused_variant fused_variants[] = {
+    {gx::filter::nearest, true, true, gx::compare::lequal, true, true, false, gx::blend_mode::none,
+     gx::blend_factor::one, gx::blend_factor::zero, true, true},
+    {gx::filter::nearest, false, true, gx::compare::less, false, false, true, gx::blend_mode::blend,
+     gx::blend_factor::src_alpha, gx::blend_factor::inv_src_alpha, true, false},
+    {gx::filter::linear, true, true, gx::compare::lequal, true, true, false, gx::blend_mode::subtract,
+     gx::blend_factor::one, gx::blend_factor::one, true, true},
+    {gx::filter::linear_mip_linear, true, false, gx::compare::always, true, false, true, gx::blend_mode::none,
+     gx::blend_factor::one, gx::blend_factor::zero, false, false},
+    {gx::filter::nearest, true, true, gx::compare::nequal, true, true, false, gx::blend_mode::blend,
+     gx::blend_factor::dst_alpha, gx::blend_factor::one, true, false},
+};
+
+// A texture of texels from seed, with levels when asked.
+struct test_texture
+{
+  std::vector<unsigned char> data;
+  gx::texture_object object;
+
+  test_texture(int size, std::uint32_t seed, gx::wrap wrap, gx::filter min, gx::filter mag, bool levels)
+  {
+    std::mt19937 rng(seed);
+    const int extra = levels ? 2 : 0;
+    data.assign(gx::texture_size(size, size, gx::tex_rgba8, extra), 0);
+    std::size_t at = 0;
+    for (int level = 0; level <= extra; ++level) {
+      const int n = gx::level_extent(size, level);
+      std::vector<gx::color> texels(static_cast<std::size_t>(n) * n);
+      for (gx::color& c : texels)
+        c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+             static_cast<std::uint8_t>(rng())};
+      gx::encode_level(texels.data(), n, n, gx::tex_rgba8, data.data() + at);
+      at += gx::level_size(n, n, gx::tex_rgba8);
+    }
+    gx::init_texture_object(&object, data.data(), size, size, gx::tex_rgba8, wrap, wrap, levels);
+    gx::set_texture_lod(&object, min, mag, 0.0f, static_cast<float>(extra), 0.6f, false, false);
+  }
+};
+
+// Two quads crossing in depth through the chain chain() sets, with the variant's state.
+void draw_fused_scene(const std::function<void()>& chain, const fused_variant& v, bool flat_colour)
+{
+  gx::init(nullptr, 0);
+  gx::set_copy_clear({40, 90, 160, 120}, gx::max_depth);
+  gx::copy_display(nullptr, true);
+  gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
+  gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
+  const bool levels = v.map_filter == gx::filter::linear_mip_linear;
+  const test_texture lookup0(4, 11, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
+  const test_texture lookup1(4, 12, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
+  const test_texture map(8, 13, gx::wrap::repeat, v.map_filter,
+                         levels ? gx::filter::linear : v.map_filter, levels);
+  gx::load_texture(&lookup0.object, 0);
+  gx::load_texture(&lookup1.object, 1);
+  gx::load_texture(&map.object, 2);
+  if (v.perspective) {
+    float p[4][4] = {};
+    p[0][0] = 1.2f;
+    p[1][1] = 1.6f;
+    p[2][2] = -1.0f / 99.0f;
+    p[2][3] = -100.0f / 99.0f;
+    p[3][2] = -1.0f;
+    gx::set_projection(p, gx::projection::perspective);
+  } else {
+    orthographic();
+  }
+  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  gx::load_position_matrix(identity, 0);
+  gx::set_current_position_matrix(0);
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_depth_mode(v.depth_test, v.depth_fn, v.depth_update);
+  gx::set_depth_before_texture(v.depth_before_texture);
+  gx::set_color_update(true);
+  gx::set_alpha_update(v.alpha_update);
+  gx::set_blend_mode(v.blend, v.src, v.dst);
+  if (v.alpha_compare)
+    gx::set_alpha_compare(gx::compare::greater, 96, gx::alpha_op::op_and, gx::compare::always, 0);
+  else
+    gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
+  gx::set_channel_count(1);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                          gx::diffuse_fn::none, gx::attenuation_fn::none);
+  gx::set_tex_coord_gen_count(3);
+  for (int c = 0; c < 3; ++c)
+    gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+  gx::set_tev_color(gx::tev_register::reg0, {200, 40, 120, 90});
+  gx::set_tev_konst_color(0, {70, 150, 230, 180});
+  chain();
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  for (int c = 0; c < 3; ++c) {
+    const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
+    gx::set_vertex_description(a, gx::attribute_input::direct);
+    gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
+  }
+  const float xs[4] = {-0.35f, 0.3f, 0.35f, -0.3f}, ys[4] = {-0.3f, -0.35f, 0.3f, 0.35f};
+  const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
+  const float maps[4][2] = {{-1.3f, -0.7f}, {2.1f, -0.4f}, {1.8f, 2.6f}, {-0.9f, 2.2f}};
+  for (const float near_left : {1.0f, 0.0f}) {
+    gx::begin(gx::primitive::quads, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+      const bool left = xs[i] < 0.0f;
+      const float z = (left == (near_left > 0.0f)) ? -1.5f : -4.5f;
+      if (v.perspective)
+        gx::position(xs[i] * -z / 1.2f, ys[i] * -z / 1.6f, z);
+      else
+        gx::position(xs[i] / 0.2f, ys[i] / 0.25f, z);
+      gx::color_rgba(flat_colour ? 0x90C0A0B0u : colours[i]);
+      const float shift = v.lookups_still ? 0.0f : 0.3f * static_cast<float>(i);
+      gx::tex_coord(0.3f + shift, 0.6f - shift);
+      gx::tex_coord(0.55f - shift, 0.2f + shift);
+      gx::tex_coord(maps[i][0] + near_left, maps[i][1]);
+    }
+  }
+}
+
+}
+
+// The chains that take a fused routine, and near misses of them (one input or setting
+// different) that must not, each under every variant a triangle may carry: fast and
+// general path, pixel for pixel.
+TEST_F(gx_shading, fused_chains_and_their_near_misses_shade_as_the_general_combiner_does)
+{
+  const auto then = [](void (*chain)(), std::function<void()> change) {
+    return [chain, change] {
+      chain();
+      change();
+    };
+  };
+  const auto nothing = [] {};
+  struct fused_case
+  {
+    const char* what;
+    std::function<void()> chain;
+    bool flat_colour;
+    bool fused;
+  };
+  const fused_case cases[] = {
+      {"a corrected map", corrected_map_chain, true, true},
+      {"a corrected map under a changing vertex colour it does not read", corrected_map_chain, false, true},
+      {"a corrected map whose sum is not clamped", then(corrected_map_chain, [] {
+         gx::set_tev_color_op(1, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, false, gx::tev_register::reg1);
+       }), true, false},
+      {"a corrected map less its sum",
+       then(corrected_map_chain, [] { gx::set_tev_color_in(1, ci::zero, ci::tex, ci::one, ci::reg1); gx::set_tev_color_op(1, gx::tev_op::subtract, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg1); }),
+       true, false},
+      {"a corrected map with the colour added", then(corrected_map_chain, [] { gx::set_tev_color_in(2, ci::zero, ci::tex, ci::reg1, ci::ras); }),
+       true, false},
+      {"a corrected map whose alpha is the changing vertex alpha",
+       then(corrected_map_chain, [] { gx::set_tev_alpha_in(2, ai::zero, ai::zero, ai::zero, ai::ras); }), false, false},
+      {"a corrected map whose alpha is the flat vertex alpha",
+       then(corrected_map_chain, [] { gx::set_tev_alpha_in(2, ai::zero, ai::zero, ai::zero, ai::ras); }), true, true},
+      {"a sum of a look-up and a register",
+       then(corrected_map_chain, [] { gx::set_tev_color_op(0, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::one, true, gx::tev_register::reg2); }),
+       true, false},
+      {"a map scaled by a register, the look-ups unread: the map times a colour", then(corrected_map_chain, [] {
+         gx::set_tev_color_in(2, ci::zero, ci::tex, ci::reg0, ci::zero);
+         gx::set_tev_alpha_in(2, ai::zero, ai::zero, ai::zero, ai::ras);
+       }), true, true},
+      {"a map scaled by a register, its alpha a look-up's",
+       then(corrected_map_chain, [] { gx::set_tev_color_in(2, ci::zero, ci::tex, ci::reg0, ci::zero); }), true, false},
+      {"the map times a flat colour", map_times_colour_chain, true, true},
+      {"the map times a changing colour", map_times_colour_chain, false, false},
+      {"the map times a flat colour, its alpha by the map's",
+       then(map_times_colour_chain, [] { gx::set_tev_alpha_in(0, ai::zero, ai::tex, ai::ras, ai::zero); }), true, true},
+      {"the map times a flat colour, its alpha the map's",
+       then(map_times_colour_chain, [] { gx::set_tev_alpha_in(0, ai::zero, ai::zero, ai::zero, ai::tex); }), true, true},
+      {"the map times a constant",
+       then(map_times_colour_chain, [] { gx::set_tev_color_in(0, ci::zero, ci::tex, ci::konst, ci::zero); gx::set_tev_konst_color_sel(0, gx::konst_sel::k0); }),
+       true, true},
+      {"the map over the colour", then(map_times_colour_chain, [] { gx::set_tev_color_in(0, ci::ras, ci::tex, ci::half, ci::zero); }),
+       true, false},
+      {"the map times a flat colour doubled", then(map_times_colour_chain, [] {
+         gx::set_tev_color_op(0, gx::tev_op::add, gx::tev_bias::zero, gx::tev_scale::two, true, gx::tev_register::prev);
+       }), true, false},
+      {"the map times a flat colour, plus a half", then(map_times_colour_chain, [] { gx::set_tev_color_in(0, ci::zero, ci::tex, ci::ras, ci::half); }),
+       true, false},
+      {"no map", then(map_times_colour_chain, [] { gx::set_tev_order(0, gx::no_tex_coord, gx::no_texture_map, gx::tev_channel::color0a0); }),
+       true, false},
+  };
+  (void)nothing;
+  for (const fused_case& c : cases) {
+    for (std::size_t v = 0; v < std::size(fused_variants); ++v) {
+      SCOPED_TRACE(testing::Message() << c.what << ", variant " << v);
+      const auto scene = [&] { draw_fused_scene(c.chain, fused_variants[v], c.flat_colour); };
+      const std::uint64_t before = gx::detail::fused_triangle_count();
+      const frame_copy fast = drawn(scene, false);
+      EXPECT_EQ(gx::detail::fused_triangle_count() > before, c.fused);
+      const frame_copy general = drawn(scene, true);
+      std::string first;
+      EXPECT_EQ(differences(fast, general, first), 0) << first;
+      // The quads cover a good part of the frame.
+      int covered = 0;
+      for (const gx::color& p : general.colors)
+        covered += p != general.colors[0];
+      EXPECT_GT(covered, 10000);
+    }
   }
 }
