@@ -797,12 +797,15 @@ TEST_F(gx_shading, fused_chains_and_their_near_misses_shade_as_the_general_combi
     for (std::size_t v = 0; v < std::size(fused_variants); ++v) {
       SCOPED_TRACE(testing::Message() << c.what << ", variant " << v);
       const auto scene = [&] { draw_fused_scene(c.chain, fused_variants[v], c.flat_colour); };
-      const std::uint64_t before = gx::detail::fused_triangle_count();
-      const frame_copy fast = drawn(scene, false);
-      EXPECT_EQ(gx::detail::fused_triangle_count() > before, c.fused);
-      const frame_copy general = drawn(scene, true);
-      std::string first;
-      EXPECT_EQ(differences(fast, general, first), 0) << first;
+      const frame_copy general = drawn(scene, shading::general);
+      for (const shading build : lane_builds()) {
+        SCOPED_TRACE(build_name(build));
+        const std::uint64_t before = gx::detail::fused_triangle_count();
+        const frame_copy fast = drawn(scene, build);
+        EXPECT_EQ(gx::detail::fused_triangle_count() > before, c.fused);
+        std::string first;
+        EXPECT_EQ(differences(fast, general, first), 0) << first;
+      }
       // The quads cover a good part of the frame.
       int covered = 0;
       for (const gx::color& p : general.colors)
