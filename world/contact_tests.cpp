@@ -377,8 +377,9 @@ bool segment_mesh_out_of_reach(const vector3d& a, const vector3d& b, const cg_me
   if (!mesh.faces_hold_up())
     return false;
   const span_box vertices{mesh.get_vertex_min(), mesh.get_vertex_max()};
-  const float scale = 1.0f + std::max(mesh.get_vertex_extent(), std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z),
-                                                                            std::fabs(b.x), std::fabs(b.y), std::fabs(b.z)}));
+  const float ends = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y),
+                               std::fabs(b.z)});
+  const float scale = 1.0f + std::max(mesh.get_vertex_extent(), ends);
   return apart_by(vertices, box_around(a, b), 0.01f + 1e-2f * scale);
 }
 

@@ -104,11 +104,12 @@ private:
   {
     perspective = chance(50);
     if (perspective) {
+      // From z = -1 (the near plane, which some corners cross) to -100.
       float p[4][4] = {};
       p[0][0] = 1.2f;
       p[1][1] = 1.6f;
-      p[2][2] = -1.0f;
-      p[2][3] = -0.1f;
+      p[2][2] = -1.0f / 99.0f;
+      p[2][3] = -100.0f / 99.0f;
       p[3][2] = -1.0f;
       gx::set_projection(p, gx::projection::perspective);
     } else {
