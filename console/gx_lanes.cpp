@@ -1363,21 +1363,33 @@ template <bool Lequal>
 // The 32-bit words of a batch's pixels from a row, count of them (the rest 0) where it ends
 // before the batch does. A whole batch is loaded straight into vectors, not copied through
 // memory.
+struct [[gnu::packed, gnu::may_alias]] unaligned_lanes
+{
+  i32v v;
+};
+
 [[gnu::always_inline]] inline i32x8 row_lanes(const void* at, bool inside, int count)
 {
-  struct [[gnu::packed, gnu::may_alias]] unaligned
-  {
-    i32v v;
-  };
   if (inside) {
     i32x8 v;
     for (int h = 0; h < lane_vectors; ++h)
-      v.h[h] = static_cast<const unaligned*>(at)[h].v;
+      v.h[h] = static_cast<const unaligned_lanes*>(at)[h].v;
     return v;
   }
   i32x8 v{};
   std::memcpy(&v, at, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
   return v;
+}
+
+// Stores a batch's words into a row as row_lanes reads them.
+[[gnu::always_inline]] inline void store_row_lanes(void* at, const i32x8& v, bool inside, int count)
+{
+  if (inside) {
+    for (int h = 0; h < lane_vectors; ++h)
+      static_cast<unaligned_lanes*>(at)[h].v = v.h[h];
+    return;
+  }
+  std::memcpy(at, &v, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
 }
 
 // The depths of a batch's lanes, from the row's start and the column steps from step on.
@@ -1639,10 +1651,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       if (depth_write) {
         for (int h = 0; h < lane_vectors; ++h)
           old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
-        if (inside)
-          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
-        else
-          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+        store_row_lanes(depth_line + x, old_depth, inside, count);
       }
     }
     if (!any_lane(live))
@@ -1697,10 +1706,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
         live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
       if (depth_write) {
         old_depth = chosen(live, z, old_depth);
-        if (inside)
-          std::memcpy(depth_line + x, &old_depth, sizeof old_depth);
-        else
-          std::memcpy(depth_line + x, &old_depth, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+        store_row_lanes(depth_line + x, old_depth, inside, count);
       }
     }
     color* dst = line + x;
@@ -1722,10 +1728,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
         pixels = chosen(live, lanes_to_colours(out), pixels);
       }
     }
-    if (inside)
-      std::memcpy(dst, &pixels, sizeof pixels);
-    else
-      std::memcpy(dst, &pixels, sizeof(std::uint32_t) * static_cast<std::size_t>(count));
+    store_row_lanes(dst, pixels, inside, count);
   }
 }
 
