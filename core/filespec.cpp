@@ -19,10 +19,8 @@ stringx extension_part(const stringx& path_text, const path_split& at)
 } // namespace
 
 // The parts are made in place, as _extract would assign them.
-filespec::filespec(const stringx& path_text)
-  : path(path_text.substr(0, split_path(path_text).name_start)),
-    name(name_part(path_text, split_path(path_text))),
-    ext(extension_part(path_text, split_path(path_text)))
+filespec::filespec(const stringx& path_text, path_split at)
+  : path(path_text.substr(0, at.name_start)), name(name_part(path_text, at)), ext(extension_part(path_text, at))
 {
 }
 

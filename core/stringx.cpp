@@ -97,20 +97,6 @@ int format_three_decimals(float value, char* out)
 
 // string_buf
 
-int string_buf::compare(const char* text) const
-{
-  for (int i = 0; i < char_length; ++i)
-  {
-    if (text[i] == '\0')
-      return -1;
-    const signed char t = static_cast<signed char>(text[i]);
-    const signed char c = static_cast<signed char>(chars[i]);
-    if (t != c)
-      return t < c ? -1 : 1;
-  }
-  return text[char_length] == '\0' ? 0 : 1;
-}
-
 void string_buf::set_to_cstr(const char* text, int length)
 {
   std::memcpy(chars, text, length);
@@ -253,6 +239,32 @@ unsigned int slots_of_length(const int16_t* lengths, int length)
 }
 } // namespace
 
+namespace
+{
+template <class Word>
+Word word_at(const char* p)
+{
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether n bytes at a and b agree: short texts as two words that overlap, within both.
+bool same_bytes(const char* a, const char* b, int n)
+{
+  if (n > 16)
+    return std::memcmp(a, b, static_cast<std::size_t>(n)) == 0;
+  if (n >= 8)
+    return word_at<uint64_t>(a) == word_at<uint64_t>(b) && word_at<uint64_t>(a + n - 8) == word_at<uint64_t>(b + n - 8);
+  if (n >= 4)
+    return word_at<uint32_t>(a) == word_at<uint32_t>(b) && word_at<uint32_t>(a + n - 4) == word_at<uint32_t>(b + n - 4);
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i])
+      return false;
+  return true;
+}
+} // namespace
+
 string_buf* stringx::find_cached_string(const char* text_in, int length)
 {
   if (text_in == nullptr)
@@ -266,8 +278,7 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
     string_buf* buf = buf_cache[first + std::countr_zero(match)];
     // The recorded length may be stale: the buffer is checked whole, its last character first.
     if (buf != nullptr && buf->char_length == length && buf->ref_count > 0 &&
-        (length == 0 ||
-         (buf->chars[length - 1] == text_in[length - 1] && std::memcmp(buf->chars, text_in, length) == 0)))
+        (length == 0 || (buf->chars[length - 1] == text_in[length - 1] && same_bytes(buf->chars, text_in, length))))
     {
       buf->get_ref();
       return buf;
@@ -289,7 +300,11 @@ void stringx::add_buf_to_cache(string_buf* buf)
     return;
   const int bucket = bucket_of(buf->chars, buf->char_length);
   string_buf** first = buf_cache + bucket * cache_slots;
-  string_buf** held = std::find(first, first + cache_slots, buf);
+  // A bucket holds a buffer in one slot at most, most often the slot it was last put in.
+  const int32_t last = buf->cache_slot;
+  string_buf** held = last >= bucket * cache_slots && last < (bucket + 1) * cache_slots && buf_cache[last] == buf
+                          ? buf_cache + last
+                          : std::find(first, first + cache_slots, buf);
   if (held != first + cache_slots)
   {
     buf_cache_length[held - buf_cache] = static_cast<int16_t>(buf->char_length);
@@ -538,12 +553,10 @@ int stringx::rfind(char c) const
 int stringx::rfind(char c, int position) const
 {
   position = std::min(position, buffer->char_length - 1);
-  for (int i = position; i >= 0; --i)
-  {
-    if (text[i] == c)
-      return i;
-  }
-  return npos;
+  if (position < 0)
+    return npos;
+  const void* at = memrchr(text, c, static_cast<std::size_t>(position) + 1);
+  return at != nullptr ? static_cast<int>(static_cast<const char*>(at) - text) : npos;
 }
 
 stringx stringx::substr(int start, int length) const
@@ -574,27 +587,40 @@ stringx stringx::slice(int start, int end) const
 
 // In-place edits
 
-void stringx::case_map(int (*map)(int))
+void stringx::case_map(const char* to)
 {
   lock();
   if (!is_private())
     return;
-  for (int i = 0; i < buffer->char_length; ++i)
-  {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c != 0xFF)
-      text[i] = static_cast<char>(map(c));
-  }
+  const int length = buffer->char_length;
+  for (int i = 0; i < length; ++i)
+    text[i] = to[static_cast<unsigned char>(text[i])];
 }
+
+namespace
+{
+// A byte map made once from the C library's mapping.
+struct case_table
+{
+  explicit case_table(int (*map)(int))
+  {
+    for (int c = 0; c < 256; ++c)
+      to[c] = static_cast<char>(c == 0xFF ? c : map(c));
+  }
+  char to[256];
+};
+} // namespace
 
 void stringx::to_upper()
 {
-  case_map([](int c) { return std::toupper(c); });
+  static const case_table upper([](int c) { return std::toupper(c); });
+  case_map(upper.to);
 }
 
 void stringx::to_lower()
 {
-  case_map([](int c) { return std::tolower(c); });
+  static const case_table lower([](int c) { return std::tolower(c); });
+  case_map(lower.to);
 }
 
 void stringx::remove_leading(const char* set)
@@ -688,9 +714,10 @@ bool operator<(const stringx& a, const stringx& b)
   return la < lb;
 }
 
-bool operator==(const stringx& a, const char* b)
+// A pooled text holds no zero byte before its end.
+bool stringx::equals_text(const char* b) const
 {
-  return a.buffer->compare(b != nullptr ? b : "") == 0;
+  return std::strcmp(text, b != nullptr ? b : "") == 0;
 }
 
 bool operator!=(const stringx& a, const char* b)
@@ -698,29 +725,37 @@ bool operator!=(const stringx& a, const char* b)
   return !(a == b);
 }
 
+stringx stringx::joined(const char* a, int a_length, const char* b, int b_length)
+{
+  // Joined in place and looked up once; a text too long for any buffer grows as append
+  // grows it, which reports it.
+  if (a_length + b_length <= max_length)
+  {
+    char both[max_length + 1];
+    std::memcpy(both, a, static_cast<std::size_t>(a_length));
+    std::memcpy(both + a_length, b, static_cast<std::size_t>(b_length));
+    return stringx(both, a_length + b_length);
+  }
+  stringx sum;
+  sum.make_room(a_length + b_length);
+  sum.append(a, a_length);
+  sum.append(b, b_length);
+  return sum;
+}
+
 stringx operator+(const stringx& a, const stringx& b)
 {
-  stringx sum;
-  sum.make_room(a.length() + b.length());
-  sum.append(a);
-  sum.append(b);
-  return sum;
+  return stringx::joined(a.text, a.length(), b.text, b.length());
 }
 
 stringx operator+(const char* a, const stringx& b)
 {
-  stringx sum;
-  sum.make_room((a != nullptr ? static_cast<int>(std::strlen(a)) : 0) + b.length());
-  sum.append(a, -1);
-  sum.append(b);
-  return sum;
+  const int a_length = a != nullptr ? static_cast<int>(std::strlen(a)) : 0;
+  return stringx::joined(a != nullptr ? a : "", a_length, b.text, b.length());
 }
 
 stringx operator+(const stringx& a, const char* b)
 {
-  stringx sum;
-  sum.make_room(a.length() + (b != nullptr ? static_cast<int>(std::strlen(b)) : 0));
-  sum.append(a);
-  sum.append(b, -1);
-  return sum;
+  const int b_length = b != nullptr ? static_cast<int>(std::strlen(b)) : 0;
+  return stringx::joined(a.text, a.length(), b != nullptr ? b : "", b_length);
 }

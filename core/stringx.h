@@ -19,8 +19,6 @@ struct string_buf
   void get_ref() { ++ref_count; }
   void dec_ref() { --ref_count; }
   int char_capacity() const { return block_capacity * 8 - 1; }
-  // Sign of text against the buffer: -1, 0 or 1.
-  int compare(const char* text) const;
   void set_to_cstr(const char* text, int length);
   void set_char_length(int length);
   void null_terminate();
@@ -74,6 +72,9 @@ public:
   friend bool operator==(const stringx& a, const stringx& b);
   friend bool operator<(const stringx& a, const stringx& b);
   friend bool operator==(const stringx& a, const char* b);
+  friend stringx operator+(const stringx& a, const stringx& b);
+  friend stringx operator+(const char* a, const stringx& b);
+  friend stringx operator+(const stringx& a, const char* b);
 
 private:
   friend struct stringx_pool_probe;
@@ -126,7 +127,10 @@ private:
   void aggressively_cache_buffer(bool was_empty);
   void take(string_buf* buf);
   bool is_private() const;
-  void case_map(int (*map)(int));
+  void case_map(const char* to);
+  bool equals_text(const char* b) const;
+  // a followed by b, as one string.
+  static stringx joined(const char* a, int a_length, const char* b, int b_length);
 
   string_buf* buffer;
   char* text;
@@ -139,9 +143,14 @@ inline stringx lower(stringx s)
   return s;
 }
 
+inline bool operator==(const stringx& a, const char* b)
+{
+  // Most keyword tests fail at the first character.
+  return (b == nullptr || b[0] == a.text[0]) && a.equals_text(b);
+}
+
 bool operator==(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const stringx& b);
-bool operator==(const stringx& a, const char* b);
 bool operator!=(const stringx& a, const char* b);
 bool operator<(const stringx& a, const stringx& b);
 stringx operator+(const stringx& a, const stringx& b);

@@ -54,7 +54,7 @@ int script_library_class::function::count_argument_bytes() const
     std::size_t end = signature.find(',', at);
     if (end == std::string::npos || end > close)
       end = close;
-    const script_library_class* parameter = slc_manager::instance->find(stringx(signature.data() + at, static_cast<int>(end - at)));
+    const script_library_class* parameter = slc_manager::instance->find(std::string_view(signature).substr(at, end - at));
     if (!parameter)
       return unknown_size;
     bytes += parameter->get_size();
@@ -122,6 +122,44 @@ script_library_class* slc_manager::find(const stringx& name) const
 {
   auto it = by_name.find(name);
   return it == by_name.end() ? nullptr : it->second;
+}
+
+script_library_class* slc_manager::find(std::string_view name) const
+{
+  auto it = by_name.find(name);
+  return it == by_name.end() ? nullptr : it->second;
+}
+
+namespace
+{
+// Below zero where a sorts first, as stringx's operator< sorts.
+int signed_byte_order(std::string_view a, std::string_view b)
+{
+  const std::size_t shared = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < shared; ++i)
+  {
+    const auto x = static_cast<signed char>(a[i]);
+    const auto y = static_cast<signed char>(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+std::string_view view_of(const stringx& s)
+{
+  return {s.c_str(), static_cast<std::size_t>(s.length())};
+}
+} // namespace
+
+bool type_name_order::operator()(const stringx& a, std::string_view b) const
+{
+  return signed_byte_order(view_of(a), b) < 0;
+}
+
+bool type_name_order::operator()(std::string_view a, const stringx& b) const
+{
+  return signed_byte_order(a, view_of(b)) < 0;
 }
 
 void slc_manager::destroy(const stringx& name)

@@ -96,6 +96,16 @@ private:
   std::vector<std::unique_ptr<function>> owned_functions;
 };
 
+// Orders type names as stringx orders them (signed bytes, a prefix first), and lets a name be
+// found by a view of its characters.
+struct type_name_order
+{
+  using is_transparent = void;
+  bool operator()(const stringx& a, const stringx& b) const { return a < b; }
+  bool operator()(const stringx& a, std::string_view b) const;
+  bool operator()(std::string_view a, const stringx& b) const;
+};
+
 // The registry of script value types.
 class slc_manager
 {
@@ -112,6 +122,7 @@ public:
 
   script_library_class* find(const char* name) const;
   script_library_class* find(const stringx& name) const;
+  script_library_class* find(std::string_view name) const;
   void destroy(const stringx& name);
   void link_hierarchy();
   void purge();
@@ -121,7 +132,7 @@ private:
   void add(script_library_class* type);
 
   // Ordered by name; the first type of a name is the one found.
-  std::map<stringx, script_library_class*> by_name;
+  std::map<stringx, script_library_class*, type_name_order> by_name;
   std::vector<std::unique_ptr<script_library_class>> owned;
 };
 

@@ -195,6 +195,28 @@ TEST(stringx_sharing, a_cached_buffer_is_found_at_the_length_it_has_now)
   EXPECT_EQ(probe::refs(same), 2);
 }
 
+// Texts of every length up to 40 against each change of one byte: only the same text shares.
+TEST(stringx_sharing, a_text_one_byte_apart_shares_no_buffer_at_any_length_or_place)
+{
+  for (int length = 1; length <= 40; ++length)
+  {
+    std::string base(static_cast<std::size_t>(length), 'q');
+    base[0] = '\x05';
+    for (int i = 1; i < length; ++i)
+      base[static_cast<std::size_t>(i)] = static_cast<char>('a' + (i * 7) % 26);
+    const stringx a(base.c_str());
+    EXPECT_EQ(probe::buffer(stringx(base.c_str())), probe::buffer(a)) << length;
+    for (int at = 1; at < length; ++at)
+    {
+      std::string other = base;
+      other[static_cast<std::size_t>(at)] ^= 0x20;
+      const stringx b(other.c_str());
+      ASSERT_NE(probe::buffer(b), probe::buffer(a)) << length << " at " << at;
+      EXPECT_EQ(b, other.c_str());
+    }
+  }
+}
+
 TEST(stringx_sharing, assigning_part_of_itself_keeps_the_text)
 {
   stringx s("unique-self-text");
@@ -343,6 +365,52 @@ TEST(stringx_text, concatenation_and_equality)
   EXPECT_NE(stringx("abcdefg"), stringx("abcdefgh"));
   EXPECT_NE(a, "left");
   EXPECT_NE(a, "left--");
+}
+
+TEST(stringx_text, equality_with_a_text_of_the_c_library)
+{
+  const struct
+  {
+    const char* mine;
+    const char* other;
+    bool equal;
+  } cases[] = {
+      {"", "", true},          {"", nullptr, true},     {"a", nullptr, false},     {"ab", "a", false},
+      {"a", "ab", false},      {"ab", "ab", true},      {"\xff", "\xff", true},     {"xa", "ya", false},
+      {"abcdefghi", "abcdefghj", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(stringx(c.mine) == c.other, c.equal) << c.mine << " / " << (c.other ? c.other : "null");
+}
+
+// A sum is looked up once: it shares a live string of its text, and a new text is cached for the
+// next string; a sum too long for any buffer reports what appending reports and keeps what it keeps.
+TEST(stringx_text, a_sum_shares_a_live_text_and_one_too_long_grows_as_append_grows_it)
+{
+  const stringx live("\x04joined-text");
+  const stringx left("\x04joined-");
+  EXPECT_EQ(probe::buffer(left + "text"), probe::buffer(live));
+  EXPECT_EQ(probe::buffer(left + stringx("text")), probe::buffer(live));
+  EXPECT_EQ(probe::buffer("\x04joi" + stringx("ned-text")), probe::buffer(live));
+  EXPECT_EQ(probe::refs(live), 1);
+
+  const stringx fresh = left + std::string(40, 'x').c_str();
+  EXPECT_EQ(fresh.length(), 48);
+  EXPECT_EQ(probe::capacity(fresh), 10);
+  EXPECT_EQ(probe::buffer(stringx(fresh.c_str())), probe::buffer(fresh));
+
+  const std::string half(600, 'h');
+  const stringx a(half.c_str());
+  testing::internal::CaptureStderr();
+  const stringx sum = a + a;
+  const std::string summed = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  stringx grown(a);
+  grown.append(a);
+  const std::string appended = testing::internal::GetCapturedStderr();
+  EXPECT_NE(summed.find("String [" + half + "] too long"), std::string::npos);
+  EXPECT_NE(summed.find(appended), std::string::npos);
+  EXPECT_EQ(sum, grown);
 }
 
 TEST(stringx_text, ordering_compares_signed_bytes_and_puts_prefixes_first)

@@ -67,6 +67,22 @@ TEST_F(library_test, argument_bytes_follow_the_types_registered_since_the_last_c
   EXPECT_EQ(f->argument_bytes(), script_library_class::function::unknown_size);
 }
 
+// A view of a name finds what the name finds, among names whose order turns on signed bytes and
+// on one being a prefix of another.
+TEST_F(library_test, a_type_is_found_by_a_view_of_its_name_as_by_the_name)
+{
+  const char* const names[] = {"pa_t", "pa_tt", "p\xe9_t", "p\x7f_t", "pA_t", "pa"};
+  for (const char* name : names)
+    new script_library_class(name, 4, nullptr);
+  for (const char* name : names)
+  {
+    ASSERT_NE(types.find(stringx(name)), nullptr) << name;
+    EXPECT_EQ(types.find(std::string_view(name)), types.find(stringx(name))) << name;
+  }
+  for (const char* missing : {"pa_", "pa_ttt", "p\xe9", "p\x80_t", ""})
+    EXPECT_EQ(types.find(std::string_view(missing)), nullptr) << missing;
+}
+
 TEST_F(library_test, stale_handles_read_as_null_with_a_report)
 {
   auto s = std::make_unique<script_string>(stringx("x"));
