@@ -69,7 +69,8 @@ int open_below(const disc& d, std::int32_t entry)
   how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long opened = syscall(SYS_openat2, d.directory, relative, &how, sizeof how);
-  if (opened >= 0 || errno != ENOSYS)
+  // Some sandboxes refuse the call itself with EPERM rather than ENOSYS.
+  if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
     return static_cast<int>(opened);
   // Hosts without openat2 still refuse a link as the last component.
   return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
