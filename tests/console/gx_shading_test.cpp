@@ -36,6 +36,26 @@ void orthographic()
   gx::set_projection(o, gx::projection::orthographic);
 }
 
+// The scenes' projection, perspective from z = -1 (the near plane, which some corners cross)
+// to -100 or orthographic, and their placement, none.
+void scene_view(bool perspective)
+{
+  if (perspective) {
+    float p[4][4] = {};
+    p[0][0] = 1.2f;
+    p[1][1] = 1.6f;
+    p[2][2] = -1.0f / 99.0f;
+    p[2][3] = -100.0f / 99.0f;
+    p[3][2] = -1.0f;
+    gx::set_projection(p, gx::projection::perspective);
+  } else {
+    orthographic();
+  }
+  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  gx::load_position_matrix(identity, 0);
+  gx::set_current_position_matrix(0);
+}
+
 class scene_maker
 {
 public:
@@ -103,21 +123,7 @@ private:
   void set_state()
   {
     perspective = chance(50);
-    if (perspective) {
-      // From z = -1 (the near plane, which some corners cross) to -100.
-      float p[4][4] = {};
-      p[0][0] = 1.2f;
-      p[1][1] = 1.6f;
-      p[2][2] = -1.0f / 99.0f;
-      p[2][3] = -100.0f / 99.0f;
-      p[3][2] = -1.0f;
-      gx::set_projection(p, gx::projection::perspective);
-    } else {
-      orthographic();
-    }
-    static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    gx::load_position_matrix(identity, 0);
-    gx::set_current_position_matrix(0);
+    scene_view(perspective);
     gx::set_cull_mode(chance(80) ? gx::cull::none : any<gx::cull>(3));
     gx::set_depth_mode(chance(60), any<gx::compare>(8), chance(70));
     gx::set_depth_before_texture(chance(50));
@@ -665,20 +671,7 @@ void draw_fused_scene(const std::function<void()>& chain, const fused_variant& v
   gx::load_texture(&lookup0.object, 0);
   gx::load_texture(&lookup1.object, 1);
   gx::load_texture(&map.object, 2);
-  if (v.perspective) {
-    float p[4][4] = {};
-    p[0][0] = 1.2f;
-    p[1][1] = 1.6f;
-    p[2][2] = -1.0f / 99.0f;
-    p[2][3] = -100.0f / 99.0f;
-    p[3][2] = -1.0f;
-    gx::set_projection(p, gx::projection::perspective);
-  } else {
-    orthographic();
-  }
-  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  gx::load_position_matrix(identity, 0);
-  gx::set_current_position_matrix(0);
+  scene_view(v.perspective);
   gx::set_cull_mode(gx::cull::none);
   gx::set_depth_mode(v.depth_test, v.depth_fn, v.depth_update);
   gx::set_depth_before_texture(v.depth_before_texture);
