@@ -13,6 +13,7 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -524,22 +525,28 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
 // every pair gives, since a cell sharing no edge accepts no link.
 void ai_polypath::link_cells()
 {
+  // Each cell edge as its two point numbers, lower first.
+  using edge_ends = std::pair<std::uint32_t, std::uint32_t>;
+  std::vector<std::array<edge_ends, 3>> ends(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    for (int i = 0; i < 3; ++i)
+    {
+      const auto a = static_cast<std::uint32_t>(cells[k]->corner[i] - points.data());
+      const auto b = static_cast<std::uint32_t>(cells[k]->corner[(i + 1) % 3] - points.data());
+      ends[k][static_cast<std::size_t>(i)] = {std::min(a, b), std::max(a, b)};
+    }
   // The cell edges grouped by their lower corner, each group in file order: the cells on one
   // edge are found among the few edges of its lower corner.
   struct corner_edge
   {
-    std::size_t upper;
-    std::size_t cell;
-  };
-  const auto index_of = [this](const vector3d* p) { return static_cast<std::size_t>(p - points.data()); };
-  const auto ends_of = [&](const ai_polypath_cell& c, int i) {
-    const std::size_t a = index_of(c.corner[i]), b = index_of(c.corner[(i + 1) % 3]);
-    return std::pair<std::size_t, std::size_t>(std::min(a, b), std::max(a, b));
+    std::uint32_t upper;
+    std::uint32_t cell;
+    int side;
   };
   std::vector<std::size_t> first(points.size() + 1, 0);
-  for (const ai_polypath_cell* c : cells)
-    for (int i = 0; i < 3; ++i)
-      ++first[ends_of(*c, i).first + 1];
+  for (const auto& e : ends)
+    for (const edge_ends& lu : e)
+      ++first[lu.first + 1];
   for (std::size_t p = 1; p < first.size(); ++p)
     first[p] += first[p - 1];
   std::vector<corner_edge> edges(cells.size() * 3);
@@ -547,30 +554,42 @@ void ai_polypath::link_cells()
   for (std::size_t k = 0; k < cells.size(); ++k)
     for (int i = 0; i < 3; ++i)
     {
-      const auto [lower, upper] = ends_of(*cells[k], i);
-      edges[next[lower]++] = {upper, k};
+      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
+      edges[next[lu.first]++] = {lu.second, static_cast<std::uint32_t>(k), i};
     }
-  std::vector<std::size_t> others;
+  // Another cell on one of x's edges: its number, x's side and its own side of that edge.
+  struct match
+  {
+    std::uint32_t cell;
+    int x_side;
+    int side;
+  };
+  std::vector<match> matches;
   for (std::size_t k = 0; k < cells.size(); ++k)
   {
     ai_polypath_cell& x = *cells[k];
-    others.clear();
+    matches.clear();
     for (int i = 0; i < 3; ++i)
     {
-      const auto [lower, upper] = ends_of(x, i);
-      for (std::size_t e = first[lower]; e < first[lower + 1]; ++e)
-        if (edges[e].upper == upper && edges[e].cell != k)
-          others.push_back(edges[e].cell);
+      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
+      for (std::size_t e = first[lu.first]; e < first[lu.first + 1]; ++e)
+        if (edges[e].upper == lu.second && edges[e].cell != k)
+          matches.push_back({edges[e].cell, i, edges[e].side});
     }
-    std::sort(others.begin(), others.end());
-    others.erase(std::unique(others.begin(), others.end()), others.end());
-    for (std::size_t o : others)
-      for (int i = 0; i < 3; ++i)
-        if (!x.neighbour[i] && cells[o]->request_link(x.corner[i], x.corner[(i + 1) % 3], &x))
-        {
-          x.neighbour[i] = cells[o];
-          break;
-        }
+    // The other cells in file order, each taking x's first free side it shares.
+    std::sort(matches.begin(), matches.end(), [](const match& a, const match& b) {
+      return a.cell != b.cell ? a.cell < b.cell : a.x_side < b.x_side;
+    });
+    for (std::size_t m = 0; m < matches.size(); ++m)
+    {
+      if (x.neighbour[matches[m].x_side])
+        continue;
+      ai_polypath_cell* other = cells[matches[m].cell];
+      other->neighbour[matches[m].side] = &x;
+      x.neighbour[matches[m].x_side] = other;
+      while (m + 1 < matches.size() && matches[m + 1].cell == matches[m].cell)
+        ++m;
+    }
   }
 }
 

@@ -71,11 +71,16 @@ struct f32x8
   f32v h[lane_vectors];
 };
 
+// v in every lane. Floats are taken less a zero, which keeps -0.0 and folds away; a zero
+// added would cost an add in each loop and turn -0.0 into +0.0.
 template <class V, class T>
 [[gnu::always_inline]] inline V splat(T v)
 {
   using part = std::remove_cvref_t<decltype(V{}[0])>;
-  return V{} + static_cast<part>(v);
+  if constexpr (std::is_floating_point_v<part>)
+    return static_cast<part>(v) - V{};
+  else
+    return V{} + static_cast<part>(v);
 }
 
 template <class V>
