@@ -523,16 +523,7 @@ void draw_crossing_walls(gx::compare fn)
   gx::copy_display(nullptr, true);
   gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
   gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
-  float p[4][4] = {};
-  p[0][0] = 1.0f;
-  p[1][1] = 1.4285715f;
-  p[2][2] = -1.0f / 99.0f;
-  p[2][3] = -100.0f / 99.0f;
-  p[3][2] = -1.0f;
-  gx::set_projection(p, gx::projection::perspective);
-  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  gx::load_position_matrix(identity, 0);
-  gx::set_current_position_matrix(0);
+  gfx_fixture::camera_down_minus_z();
   gfx_fixture::vertex_colour_state(0);
   const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
   for (const float near_x : {-20.0f, 20.0f}) {

@@ -216,16 +216,8 @@ namespace {
 // are lit, and the lighting of shared vertices waits for a triangle that needs it.
 void lit_perspective_scene()
 {
-  float p[4][4] = {};
-  p[0][0] = 1.0f;
-  p[1][1] = 1.4285715f;
-  p[2][2] = -1.0f / 99.0f;
-  p[2][3] = -100.0f / 99.0f;
-  p[3][2] = -1.0f;
-  gx::set_projection(p, gx::projection::perspective);
-  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  gfx_fixture::camera_down_minus_z();
   static constexpr float normals[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  gx::load_position_matrix(identity, 0);
   gx::load_normal_matrix(normals, 0);
   gx::light_object light;
   light.c = {255, 230, 200, 255};
@@ -572,15 +564,7 @@ TEST_F(gx_test, near_plane_clipping_and_culling)
 {
   // A perspective camera looking down -z; a floor triangle from behind the camera to far
   // ahead is cut at the near plane and still drawn in front.
-  float p[4][4] = {};
-  p[0][0] = 1.0f;
-  p[1][1] = 1.4285715f;
-  p[2][2] = -1.0f / 99.0f;
-  p[2][3] = -100.0f / 99.0f;
-  p[3][2] = -1.0f;
-  gx::set_projection(p, gx::projection::perspective);
-  static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  gx::load_position_matrix(identity, 0);
+  gfx_fixture::camera_down_minus_z();
   const gx::color red{255, 0, 0, 255};
   triangle({-1, -1, 5}, {1, -1, 5}, {0, -1, -50}, red);
   const int drawn = count_pixels(red);
@@ -589,8 +573,7 @@ TEST_F(gx_test, near_plane_clipping_and_culling)
   // Wholly behind the camera: nothing.
   gx::init(nullptr, 0);
   flat_state();
-  gx::set_projection(p, gx::projection::perspective);
-  gx::load_position_matrix(identity, 0);
+  gfx_fixture::camera_down_minus_z();
   triangle({-1, -1, 5}, {1, -1, 5}, {0, 1, 2}, red);
   EXPECT_EQ(count_pixels(red), 0);
   // Front faces wind clockwise on the screen.

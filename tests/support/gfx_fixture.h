@@ -41,6 +41,9 @@ public:
   // Vertex colours drawn as they are: no culling, one channel, no texture, one stage;
   // positions (three floats) and colour 0 (RGBA8) given directly in vertex format `format`.
   static void vertex_colour_state(int format);
+  // A camera at the origin looking down -z over the frame, from 1 to 100 away, and the
+  // position matrix 0 the identity and current.
+  static void camera_down_minus_z();
   static void fill_now(int l, int t, int r, int b, console::gx::color c, float depth = 0.5f, bool write_depth = true);
 
   temp_dir disc;
