@@ -198,6 +198,8 @@ struct lane_level
   // The width as a power of two, or -1.
   int row_shift;
   lane_axis s, t;
+  // Both axes repeat with power-of-two sizes: an index is its whole coordinate masked.
+  bool masked;
 };
 
 struct lane_sampler
@@ -221,9 +223,10 @@ lane_axis axis_of(int size, int mask, wrap mode, bool linear)
 lane_level level_of(const level_view& v, bool linear)
 {
   lane_level l{v.texels, v.width, -1, axis_of(v.width, v.mask_s, v.wrap_s, linear),
-               axis_of(v.height, v.mask_t, v.wrap_t, linear)};
+               axis_of(v.height, v.mask_t, v.wrap_t, linear), false};
   if ((v.width & (v.width - 1)) == 0)
     l.row_shift = __builtin_ctz(static_cast<unsigned>(v.width));
+  l.masked = v.mask_s >= 0 && v.mask_t >= 0 && l.row_shift >= 0;
   return l;
 }
 
@@ -320,12 +323,19 @@ template <bool Linear, class V>
   return (l.row_shift >= 0 ? y << l.row_shift : y * l.width) + x;
 }
 
-// The texel indices of the lanes, as integers to address with.
-[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
+// The texel indices of the lanes.
+[[gnu::always_inline]] inline i32x8 texel_index_lanes(const lane_level& l, const i32x8& x, const i32x8& y)
 {
   i32x8 at;
   for (int h = 0; h < lane_vectors; ++h)
     at.h[h] = (l.row_shift >= 0 ? y.h[h] << l.row_shift : y.h[h] * l.width) + x.h[h];
+  return at;
+}
+
+// The texel indices of the lanes, as integers to address with.
+[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
+{
+  const i32x8 at = texel_index_lanes(l, x, y);
   std::memcpy(out, &at, sizeof at);
 }
 
@@ -1426,14 +1436,30 @@ struct [[gnu::packed, gnu::may_alias]] unaligned_lanes
 
 // ---- Fused chains: their batches
 
-// The nearest texels of a level at the lanes' coordinates, as their parts: what
-// sample_lanes gives for a fetch without a second level, kept in locals and never held.
-[[gnu::always_inline]] inline void nearest_parts(const lane_level& l, const f32x8& s, const f32x8& t, i16x8 out[4])
+// The texel indices of a masked level at the lanes' coordinates, wrapped by mask alone.
+[[gnu::always_inline]] inline i32x8 masked_indices(const lane_level& l, const f32x8& s, const f32x8& t)
 {
   const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
-  const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
+  i32x8 at;
+  for (int h = 0; h < lane_vectors; ++h)
+    at.h[h] = ((vi.h[h] & l.t.mask) << l.row_shift) + (ui.h[h] & l.s.mask);
+  return at;
+}
+
+// The nearest texels of a level at the lanes' coordinates, as their parts: what
+// sample_lanes gives for a fetch without a second level, kept in locals and never held.
+template <bool Masked>
+[[gnu::always_inline]] inline void nearest_parts(const lane_level& l, const f32x8& s, const f32x8& t, i16x8 out[4])
+{
+  i32x8 indices;
+  if (Masked) {
+    indices = masked_indices(l, s, t);
+  } else {
+    const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
+    indices = texel_index_lanes(l, index_lanes(ui, l.s, false), index_lanes(vi, l.t, false));
+  }
   int at[lanes];
-  texel_indices(l, x0, y0, at);
+  std::memcpy(at, &indices, sizeof indices);
   u16x8 pairs[4];
   for (int p = 0; p < 4; ++p)
     pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at[2 * p]], l.texels[at[2 * p + 1]]});
@@ -1517,8 +1543,11 @@ template <fused_form Form>
                                                const f32x8 attrs[], i16x8 result[4])
 {
   i16x8 map[4];
-  if (r.map_in_locals)
-    nearest_parts(r.map, attrs[r.fetch[0]->s_attr], attrs[r.fetch[0]->s_attr + 1], map);
+  const f32x8 &map_s = attrs[r.fetch[0]->s_attr], &map_t = attrs[r.fetch[0]->s_attr + 1];
+  if (r.map_in_locals && r.map.masked)
+    nearest_parts<true>(r.map, map_s, map_t, map);
+  else if (r.map_in_locals)
+    nearest_parts<false>(r.map, map_s, map_t, map);
   else
     fused_texels(*r.fetch[0], r.row_held[0], f, attrs, map);
   i16x8 sum[2][4];

@@ -605,6 +605,9 @@ struct fused_variant
   bool alpha_update;
   // The look-ups read one place over the whole triangle, as a mesh's corrected colours do.
   bool lookups_still;
+  // The map's size and how its axes wrap.
+  int map_size = 8;
+  gx::wrap map_wrap_s = gx::wrap::repeat, map_wrap_t = gx::wrap::repeat;
 };
 
 constexpr fused_variant fused_variants[] = {
@@ -618,6 +621,10 @@ constexpr fused_variant fused_variants[] = {
      gx::blend_factor::one, gx::blend_factor::zero, false, false},
     {gx::filter::nearest, true, true, gx::compare::nequal, true, true, false, gx::blend_mode::blend,
      gx::blend_factor::dst_alpha, gx::blend_factor::one, true, false},
+    {gx::filter::nearest, true, true, gx::compare::lequal, true, true, false, gx::blend_mode::none,
+     gx::blend_factor::one, gx::blend_factor::zero, true, true, 6, gx::wrap::mirror, gx::wrap::mirror},
+    {gx::filter::nearest, false, true, gx::compare::lequal, true, true, false, gx::blend_mode::none,
+     gx::blend_factor::one, gx::blend_factor::zero, true, false, 8, gx::wrap::repeat, gx::wrap::mirror},
 };
 
 // A texture of texels from seed, with levels when asked.
@@ -626,7 +633,8 @@ struct test_texture
   std::vector<unsigned char> data;
   gx::texture_object object;
 
-  test_texture(int size, std::uint32_t seed, gx::wrap wrap, gx::filter min, gx::filter mag, bool levels)
+  test_texture(int size, std::uint32_t seed, gx::wrap wrap_s, gx::wrap wrap_t, gx::filter min, gx::filter mag,
+               bool levels)
   {
     std::mt19937 rng(seed);
     const int extra = levels ? 2 : 0;
@@ -641,7 +649,7 @@ struct test_texture
       gx::encode_level(texels.data(), n, n, gx::tex_rgba8, data.data() + at);
       at += gx::level_size(n, n, gx::tex_rgba8);
     }
-    gx::init_texture_object(&object, data.data(), size, size, gx::tex_rgba8, wrap, wrap, levels);
+    gx::init_texture_object(&object, data.data(), size, size, gx::tex_rgba8, wrap_s, wrap_t, levels);
     gx::set_texture_lod(&object, min, mag, 0.0f, static_cast<float>(extra), 0.6f, false, false);
   }
 };
@@ -655,9 +663,9 @@ void draw_fused_scene(const std::function<void()>& chain, const fused_variant& v
   gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
   gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
   const bool levels = v.map_filter == gx::filter::linear_mip_linear;
-  const test_texture lookup0(4, 11, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
-  const test_texture lookup1(4, 12, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
-  const test_texture map(8, 13, gx::wrap::repeat, v.map_filter,
+  const test_texture lookup0(4, 11, gx::wrap::clamp, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
+  const test_texture lookup1(4, 12, gx::wrap::clamp, gx::wrap::clamp, gx::filter::linear, gx::filter::linear, false);
+  const test_texture map(v.map_size, 13, v.map_wrap_s, v.map_wrap_t, v.map_filter,
                          levels ? gx::filter::linear : v.map_filter, levels);
   gx::load_texture(&lookup0.object, 0);
   gx::load_texture(&lookup1.object, 1);
