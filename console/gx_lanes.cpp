@@ -15,6 +15,10 @@
 #include <limits>
 #include <type_traits>
 
+#ifdef TARNOK_WIDE_LANES
+#include <immintrin.h>
+#endif
+
 // Built a second time for hosts with AVX2 (gx_lanes_wide.cpp). Only what this file defines
 // takes the wider instructions: the inline functions of the headers above stay as the
 // baseline builds them, since the program keeps one copy of each whichever file made it.
@@ -127,6 +131,19 @@ template <class L>
 #endif
 }
 
+#ifdef TARNOK_WIDE_LANES
+// Tested as one vector: taken apart, the lanes would cost an extract for each 64 bits.
+[[gnu::always_inline]] inline bool any_lane(const i32x8& v)
+{
+  const auto bits = reinterpret_cast<__m256i>(v.h[0]);
+  return _mm256_testz_si256(bits, bits) == 0;
+}
+
+[[gnu::always_inline]] inline bool all_lanes(const i32x8& v)
+{
+  return _mm256_testc_si256(reinterpret_cast<__m256i>(v.h[0]), _mm256_set1_epi32(-1)) != 0;
+}
+#else
 // The lanes' bits, 64 to a part.
 [[gnu::always_inline]] inline void lane_words(const i32x8& v, std::uint64_t out[4]) { std::memcpy(out, &v, sizeof v); }
 
@@ -143,6 +160,7 @@ template <class L>
   lane_words(v, w);
   return (w[0] & w[1] & w[2] & w[3]) == ~std::uint64_t{0};
 }
+#endif
 
 // Whether every lane holds what the first does.
 [[gnu::always_inline]] inline bool same_lanes(const i32x8& v)
