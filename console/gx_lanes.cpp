@@ -1476,6 +1476,15 @@ template <bool Masked>
     const i32x8 ui = whole_lanes(s, l.s), vi = whole_lanes(t, l.t);
     indices = texel_index_lanes(l, index_lanes(ui, l.s, false), index_lanes(vi, l.t, false));
   }
+  if (same_lanes(indices)) {
+    // One texel for the whole batch, as a magnified map mostly reads.
+    const u16x8 word = word_lanes(l.texels[lane(indices, 0)]);
+    out[0] = reinterpret_cast<i16x8>(__builtin_shufflevector(word, word, 0, 0, 0, 0, 0, 0, 0, 0));
+    out[1] = reinterpret_cast<i16x8>(__builtin_shufflevector(word, word, 2, 2, 2, 2, 2, 2, 2, 2));
+    out[2] = reinterpret_cast<i16x8>(__builtin_shufflevector(word, word, 1, 1, 1, 1, 1, 1, 1, 1));
+    out[3] = reinterpret_cast<i16x8>(__builtin_shufflevector(word, word, 3, 3, 3, 3, 3, 3, 3, 3));
+    return;
+  }
   int at[lanes];
   std::memcpy(at, &indices, sizeof indices);
   u16x8 pairs[4];
