@@ -350,8 +350,10 @@ template <bool Linear, class V>
   return at;
 }
 
-// The texel indices of the lanes, as integers to address with.
-[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y, int out[lanes])
+// The texel indices of the lanes, to address with: never negative, so unsigned, which
+// needs no widening of its sign.
+[[gnu::always_inline]] inline void texel_indices(const lane_level& l, const i32x8& x, const i32x8& y,
+                                                std::uint32_t out[lanes])
 {
   const i32x8 at = texel_index_lanes(l, x, y);
   std::memcpy(out, &at, sizeof at);
@@ -389,7 +391,7 @@ template <bool Linear>
 }
 
 // The 16 bytes from a texel on: it and the texel after it.
-[[gnu::always_inline]] inline u16x8 neighbours(const std::uint64_t* texels, int at)
+[[gnu::always_inline]] inline u16x8 neighbours(const std::uint64_t* texels, std::uint32_t at)
 {
   u16x8 v;
   std::memcpy(&v, texels + at, sizeof v);
@@ -435,7 +437,7 @@ struct lane_texels
     return;
   }
   const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
-  int at0[lanes];
+  std::uint32_t at0[lanes];
   texel_indices(l, x0, y0, at0);
   for (int p = 0; p < 4; ++p)
     out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
@@ -460,10 +462,10 @@ void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lan
     vi.h[h] = v.h[h] >> 8;
   }
   const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
-  int at0[lanes];
+  std::uint32_t at0[lanes];
   texel_indices(l, x0, y0, at0);
   const i32x8 x1 = index_lanes(ui, l.s, true), y1 = index_lanes(vi, l.t, true);
-  int at1[lanes];
+  std::uint32_t at1[lanes];
   texel_indices(l, x0, y1, at1);
   // A lane whose texels across are x0 and x0 + 1, or x0 twice (weighed 0 across, so that
   // the texel after x0 counts for nothing), reads them as a pair of neighbours.
@@ -1485,7 +1487,7 @@ template <bool Masked>
     out[3] = reinterpret_cast<i16x8>(__builtin_shufflevector(word, word, 3, 3, 3, 3, 3, 3, 3, 3));
     return;
   }
-  int at[lanes];
+  std::uint32_t at[lanes];
   std::memcpy(at, &indices, sizeof indices);
   u16x8 pairs[4];
   for (int p = 0; p < 4; ++p)
