@@ -1708,17 +1708,17 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       z = depth_lanes(z_row, z_batch, depth_clamp);
       old_depth = row_lanes(depth_line + x, inside, count);
     }
-    if (early_depth) {
+    if (early_depth)
       for (int h = 0; h < lane_vectors; ++h)
         live.h[h] &= depth_passes<Lequal>(depth_fn, z.h[h], old_depth.h[h]);
-      if (depth_write) {
-        for (int h = 0; h < lane_vectors; ++h)
-          old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
-        store_row_lanes(depth_line + x, old_depth, inside, count);
-      }
-    }
+    // A batch that draws nothing leaves its depths as they are, unwritten.
     if (!any_lane(live))
       continue;
+    if (early_depth && depth_write) {
+      for (int h = 0; h < lane_vectors; ++h)
+        old_depth.h[h] = (z.h[h] & live.h[h]) | (old_depth.h[h] & ~live.h[h]);
+      store_row_lanes(depth_line + x, old_depth, inside, count);
+    }
 
     // The attributes the chain reads, its colours and texels, and its stages.
     f32x8 w;
