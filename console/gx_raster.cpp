@@ -688,7 +688,7 @@ void finish(assembled_vertex& v)
 {
   if (v.saved < 0)
     return;
-  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4);
   v.saved = -1;
 }
 
@@ -783,7 +783,7 @@ void emit_vertex()
     v.saved = free_saved_slot();
     saved_inputs[v.saved] = in;
   } else {
-    light_vertex(in, v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+    light_vertex(in, v.eye, v.c.v + 4);
   }
   --setup.remaining;
   switch (setup.kind) {
