@@ -225,7 +225,8 @@ void vertex_color_value(std::uint32_t rgba);
 void vertex_index(std::uint16_t i);
 // The attributes of the vertex that completed last, as given.
 const vertex_input& arrived_vertex();
-// The clip position of a vertex (four floats), and its position in eye space (three).
+// The clip position of a vertex (four floats), and its position in eye space (three),
+// under the matrices its primitive began with.
 void project_vertex(const vertex_input& in, float* out, float* eye);
 // The rest of a transformed vertex, under the state its primitive began in: the first
 // channels' colours (four parts, 0 to 255 each), then the texture coordinates.

@@ -316,9 +316,15 @@ struct coord_plan
   const float (*matrix)[4] = nullptr;
 };
 
+// Four floats as one vector; each part's steps are the scalar ones.
+using column4 = float __attribute__((vector_size(16)));
+
 struct vertex_plan
 {
   bool general = true;
+  // The columns of the position and projection matrices, the position's last part zero.
+  column4 position[4] = {};
+  column4 projection[4] = {};
   int channels = 0;
   int coords = 0;
   bool normal = false;
@@ -379,6 +385,12 @@ void plan_vertices()
   plan.coords = current.tex_gen_count;
   if (plan.general)
     return;
+  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
+  const float (*pm)[4] = current.projection_matrix;
+  for (int c = 0; c < 4; ++c) {
+    plan.position[c] = column4{m[0][c], m[1][c], m[2][c], 0.0f};
+    plan.projection[c] = column4{pm[0][c], pm[1][c], pm[2][c], pm[3][c]};
+  }
   const channel_control* cc = current.channels;
   plan.normal = cc[0].lighting || cc[1].lighting || cc[2].lighting || cc[3].lighting;
   bool colour_read[2] = {plan.channels > 0, plan.channels > 1};
@@ -512,8 +524,19 @@ const vertex_input& arrived_vertex()
 
 void project_vertex(const vertex_input& in, float* out, float* eye)
 {
-  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
   const float* p = in.position;
+  if (!plan.general) {
+    const column4* m = plan.position;
+    const column4 e = m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + m[3];
+    const column4* pm = plan.projection;
+    const column4 c = pm[0] * e[0] + pm[1] * e[1] + pm[2] * e[2] + pm[3];
+    for (int r = 0; r < 3; ++r)
+      eye[r] = e[r];
+    for (int r = 0; r < 4; ++r)
+      out[r] = c[r];
+    return;
+  }
+  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
   for (int r = 0; r < 3; ++r)
     eye[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
   const float (*pm)[4] = current.projection_matrix;

@@ -339,6 +339,11 @@ public:
     random_matrix(m);
     gx::load_position_matrix(m, 1);
     gx::set_current_position_matrix(1);
+    float p[4][4];
+    for (auto& row : p)
+      for (float& v : row)
+        v = value();
+    gx::set_projection(p, gx::projection::perspective);
     float n[3][3];
     for (auto& row : n)
       for (float& v : row)
