@@ -452,14 +452,24 @@ void fill_rows(const triangle_job& t)
   }
 }
 
-// A triangle on the pixel grid, wound so that its area is positive, and the pixels its
-// bounds reach: px0 to px1 within the scissor, fx0 to fx1 and fy0 to fy1 of those filled.
+// A triangle on the pixel grid, wound so that its area is positive (its last two corners
+// swapped when they were not), and the pixels its bounds reach: px0 to px1 within the
+// scissor, fx0 to fx1 and fy0 to fy1 of those filled.
 struct placed_triangle
 {
   const screen_vertex* v[3];
+  bool swapped;
   std::int64_t X[3], Y[3];
   int px0, px1, fx0, fx1, fy0, fy1;
 };
+
+// The corners on screen of a placed triangle, in the order it was given them.
+void set_corners(placed_triangle& t, const screen_vertex* a, const screen_vertex* b, const screen_vertex* c)
+{
+  t.v[0] = a;
+  t.v[1] = t.swapped ? c : b;
+  t.v[2] = t.swapped ? b : c;
+}
 
 grid_point grid_point_of(const screen_point& p)
 {
@@ -473,14 +483,10 @@ grid_point grid_point_of(const screen_point& p)
 
 // False when the triangle fills no pixel: a corner not finite, no area, culled, or beyond
 // the scissor or the pixels it may fill. Reads the corners' grid points alone.
-bool place_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, const grid_point& g0,
-                    const grid_point& g1, const grid_point& g2, placed_triangle& t)
+bool place_triangle(const grid_point& g0, const grid_point& g1, const grid_point& g2, placed_triangle& t)
 {
   if (!g0.finite || !g1.finite || !g2.finite)
     return false;
-  t.v[0] = v0;
-  t.v[1] = v1;
-  t.v[2] = v2;
   std::int64_t* X = t.X;
   std::int64_t* Y = t.Y;
   X[0] = g0.X;
@@ -495,8 +501,8 @@ bool place_triangle(const screen_vertex* v0, const screen_vertex* v1, const scre
   const cull mode = current.cull_mode;
   if (mode == cull::all || (mode == cull::back && area < 0) || (mode == cull::front && area > 0))
     return false;
-  if (area < 0) {
-    std::swap(t.v[1], t.v[2]);
+  t.swapped = area < 0;
+  if (t.swapped) {
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
   }
@@ -707,8 +713,10 @@ void draw_polygon(const clip_vertex* poly, int count)
   const float* flat = flat_colours(corners, count) ? poly[0].v + 4 : nullptr;
   placed_triangle t;
   for (int i = 1; i + 1 < count; ++i)
-    if (place_triangle(&sv[0], &sv[i], &sv[i + 1], grid[0], grid[i], grid[i + 1], t))
+    if (place_triangle(grid[0], grid[i], grid[i + 1], t)) {
+      set_corners(t, &sv[0], &sv[i], &sv[i + 1]);
       draw_triangle(t, flat);
+    }
 }
 
 // Whether the whole triangle lies beyond one edge of the pixels it may fill.
@@ -750,19 +758,19 @@ assembled_vertex& free_vertex()
 // triangles that reach no pixel go before their vertices are lit or copied.
 void draw_unclipped(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
 {
+  placed_triangle t;
+  if (!place_triangle(va.grid, vb.grid, vc.grid, t))
+    return;
   assembled_vertex* corners[3] = {&va, &vb, &vc};
   screen_vertex sv[3];
-  for (int i = 0; i < 3; ++i)
-    static_cast<screen_point&>(sv[i]) = corners[i]->point;
-  placed_triangle t;
-  if (!place_triangle(&sv[0], &sv[1], &sv[2], va.grid, vb.grid, vc.grid, t))
-    return;
   const clip_vertex* tri[3];
   for (int i = 0; i < 3; ++i) {
     finish(*corners[i]);
+    static_cast<screen_point&>(sv[i]) = corners[i]->point;
     screen_attributes(corners[i]->c, sv[i]);
     tri[i] = &corners[i]->c;
   }
+  set_corners(t, &sv[0], &sv[1], &sv[2]);
   draw_triangle(t, flat_colours(tri, 3) ? va.c.v + 4 : nullptr);
 }
 

@@ -567,7 +567,11 @@ void light_vertex(const vertex_input& in, const float* eye, float* out)
       light_planned_parts(in, ch, 3, 3, eye, n, lit + 4 * ch);
     }
   }
-  std::copy(lit, lit + 4 * channels, out);
+  // Fixed lengths, which copy as words rather than through a call.
+  if (channels > 0)
+    std::copy_n(lit, 4, out);
+  if (channels > 1)
+    std::copy_n(lit + 4, 4, out + 4);
   out += 4 * channels;
   for (int k = 0; k < plan.coords; ++k, out += 2) {
     if (plan.coord[k].general)
