@@ -549,3 +549,113 @@ TEST_F(gx_vertex_test, vertices_planned_when_their_primitive_begins_come_out_as_
     }
   }
 }
+
+namespace {
+
+struct lit_vertex
+{
+  float position[3];
+  float normal[3];
+  std::uint32_t rgba;
+};
+
+// Perspective from z = -1, which some corners cross, to -100; back faces culled, depth
+// compared; channel 0 lit by one light over the vertex colours.
+void set_lit_perspective_scene()
+{
+  gx::init(nullptr, 0);
+  float p[4][4] = {};
+  p[0][0] = 1.2f;
+  p[1][1] = 1.6f;
+  p[2][2] = -1.0f / 99.0f;
+  p[2][3] = -100.0f / 99.0f;
+  p[3][2] = -1.0f;
+  gx::set_projection(p, gx::projection::perspective);
+  gx::set_cull_mode(gx::cull::back);
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::f32, 0);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::light_object light;
+  light.c = {200, 180, 160, 255};
+  light.position[0] = 2.0f;
+  light.position[2] = 1.0f;
+  gx::load_light(light, 0);
+  gx::set_channel_control(gx::channel::color0a0, true, gx::channel_source::reg, gx::channel_source::vertex, 1,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::none);
+  gx::set_channel_ambient_color(0, {40, 40, 40, 255});
+  pass_channel(0);
+}
+
+void send_lit(const lit_vertex& v)
+{
+  gx::position(v.position[0], v.position[1], v.position[2]);
+  gx::normal(v.normal[0], v.normal[1], v.normal[2]);
+  gx::color_rgba(v.rgba);
+}
+
+// The triangles a primitive of count vertices is drawn as, corner by corner in the order
+// they are drawn.
+std::vector<int> triangles_of(gx::primitive p, int count)
+{
+  std::vector<int> corners;
+  for (int i = 0; i + 2 < count; ++i) {
+    if (p == gx::primitive::triangle_strip)
+      corners.insert(corners.end(), {i % 2 ? i + 1 : i, i % 2 ? i : i + 1, i + 2});
+    else if (p == gx::primitive::triangle_fan)
+      corners.insert(corners.end(), {0, i + 1, i + 2});
+  }
+  for (int q = 0; p == gx::primitive::quads && q + 3 < count; q += 4)
+    corners.insert(corners.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
+  return corners;
+}
+
+std::pair<std::vector<gx::color>, std::vector<std::uint32_t>> drawn_frame()
+{
+  return {{std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors)},
+          {std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths)}};
+}
+
+}
+
+TEST_F(gx_vertex_test, strips_fans_and_quads_fill_what_their_triangles_fill_drawn_as_a_list)
+{
+  std::mt19937 rng(7);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (const bool drawing : {true, false}) {
+    for (const gx::primitive p : {gx::primitive::triangle_strip, gx::primitive::triangle_fan, gx::primitive::quads}) {
+      for (int scene = 0; scene < 20; ++scene) {
+        std::vector<lit_vertex> vertices(8);
+        for (lit_vertex& v : vertices)
+          v = {{uniform(-3, 3), uniform(-3, 3), uniform(-6, -0.5f)},
+               {uniform(-1, 1), uniform(-1, 1), uniform(0, 1)},
+               static_cast<std::uint32_t>(rng())};
+        std::pair<std::vector<gx::color>, std::vector<std::uint32_t>> frames[2];
+        for (int way = 0; way < 2; ++way) {
+          gx::set_pixel_drawing(drawing);
+          set_lit_perspective_scene();
+          if (!drawing)
+            gx::keep_pixels(200, 120, 240, 200);
+          if (way == 0) {
+            gx::begin(p, 0, 8);
+            for (const lit_vertex& v : vertices)
+              send_lit(v);
+          } else {
+            const std::vector<int> corners = triangles_of(p, 8);
+            gx::begin(gx::primitive::triangles, 0, static_cast<int>(corners.size()));
+            for (int c : corners)
+              send_lit(vertices[static_cast<std::size_t>(c)]);
+          }
+          frames[way] = drawn_frame();
+        }
+        gx::set_pixel_drawing(true);
+        ASSERT_TRUE(frames[0] == frames[1]) << "drawing " << drawing << ", primitive " << static_cast<int>(p)
+                                            << ", scene " << scene;
+      }
+    }
+  }
+}
