@@ -232,6 +232,7 @@ struct world_state
   world_physics physics{world};
   std::unique_ptr<collision_proxy> proxy_entity;
   std::unique_ptr<entity> origin_entity;
+  bool proxy_pair_checks = false;
   // Working state of the collision pass; other is the last entity the current one touched.
   struct collision_scratch
   {

@@ -410,3 +410,123 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
     h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
   EXPECT_EQ(h, 8754009644367421021u);
 }
+
+namespace
+{
+// Everything a pair check leaves behind, as bits.
+struct check_outcome
+{
+  std::vector<std::uint32_t> bits;
+
+  void add(float f)
+  {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    bits.push_back(b);
+  }
+  void add(const vector3d& v)
+  {
+    for (const float f : {v.x, v.y, v.z})
+      add(f);
+  }
+  void add(const std::vector<vector3d>& list)
+  {
+    bits.push_back(static_cast<std::uint32_t>(list.size()));
+    for (const vector3d& v : list)
+      add(v);
+  }
+};
+
+check_outcome check_and_record(world_dynamics_system& world, entity* first, entity* second, collision_body* body,
+                               float dt)
+{
+  check_outcome out;
+  out.bits.push_back(world.entity_entity_collision_check(first, second, dt) ? 1u : 0u);
+  out.bits.push_back(terrain_collision ? 1u : 0u);
+  out.add(hit_list);
+  out.add(normal_list1);
+  out.add(normal_list2);
+  out.add(abs_base_point);
+  const auto* cap = static_cast<const collision_capsule*>(body->get_colgeom());
+  out.bits.push_back(cap->is_transformed() ? 1u : 0u);
+  out.bits.push_back(cap->get_owner() == body ? 1u : 0u);
+  for (const vector3d& v : {cap->get_world_base(), cap->get_world_end(), cap->get_trailing_point()})
+    out.add(v);
+  out.add(cap->get_core_radius());
+  out.add(cap->get_radius());
+  hit_list.clear();
+  normal_list1.clear();
+  normal_list2.clear();
+  return out;
+}
+} // namespace
+
+TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_proxy_finds)
+{
+  // Turned, tilted and hung props, and capsules upright and leaning, slow and fast, placed
+  // plainly, between two poses or left unplaced and scaled: each pair checked in both
+  // orders directly and through the proxy leaves the same bits behind.
+  entity* turned = add_prop("TURNED", {0, 0.6f, 0}, {0.5f, 0.6f, 0.3f});
+  entity* tilted = add_prop("TILTED", {3, 0.8f, 0}, {0.4f, 0.4f, 0.4f});
+  entity* hung = add_prop("HUNG", {0, 1.2f, 3}, {0.6f, 0.1f, 0.6f});
+  po pose;
+  pose.set_rotate_y(0.7f);
+  pose.set_position(turned->get_abs_position());
+  entity_set_abs_po(turned, pose);
+  pose.set_rotate_x(-0.35f);
+  pose.set_position(tilted->get_abs_position());
+  entity_set_abs_po(tilted, pose);
+  const po hung_at = hung->get_abs_po();
+  hung->link_ifc()->set_parent(turned);
+  hung->set_rel_po(hung_at * turned->get_abs_po().inverse());
+  collision_body* body = add_body("BODY", {0, 0, 0}, 0.35f, 1.6f);
+  give_physics(body, true, false);
+  int hits = 0, misses = 0;
+  for (entity* prop : {turned, tilted, hung})
+    for (int k = 0; k < 160; ++k)
+    {
+      SCOPED_TRACE(std::string(prop->get_name().c_str()) + " case " + std::to_string(k));
+      const float a = 0.41f * static_cast<float>(k);
+      const float d = 0.3f + 0.025f * static_cast<float>(k % 40);
+      const float y = -0.8f + 0.02f * static_cast<float>(k % 50);
+      const vector3d at = prop->get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a));
+      po placed;
+      if (k % 3 == 1)
+        placed.set_rotate_z(0.9f);
+      placed.set_position(at);
+      entity_set_abs_po(body, placed);
+      auto* cap = static_cast<collision_capsule*>(body->get_colgeom());
+      cap->set_capsule(k % 4 == 2 ? capsule{{-0.4f, 0.35f, 0}, {0.5f, 1.25f, 0.2f}, 0.35f}
+                                  : capsule{{0, 0.35f, 0}, {0, 1.25f, 0}, 0.35f});
+      body->invalidate_frame_delta();
+      body->set_frame_delta_trans({k % 5 == 0 ? 0.9f : 0.02f, 0, 0}, frame);
+      const float dt = k % 7 == 3 ? 0.0f : frame;
+      const auto state_before = [&] {
+        po older = placed;
+        older.set_position(at - vector3d(0.2f, 0, 0));
+        if (k % 6 == 0)
+          cap->split_xform(placed, older, 0);
+        else
+          cap->xform(placed);
+        if (k % 6 == 5)
+          cap->invalidate();
+        if (k % 8 == 7)
+          cap->apply_radius_scale(1.7f);
+      };
+      for (const bool body_first : {true, false})
+      {
+        entity* first = body_first ? static_cast<entity*>(body) : prop;
+        entity* second = body_first ? prop : static_cast<entity*>(body);
+        state_before();
+        world->check_pairs_through_proxy(true);
+        const check_outcome reference = check_and_record(*world, first, second, body, dt);
+        state_before();
+        world->check_pairs_through_proxy(false);
+        const check_outcome direct = check_and_record(*world, first, second, body, dt);
+        EXPECT_EQ(direct.bits, reference.bits) << (body_first ? "body first" : "prop first");
+        ++(reference.bits[0] ? hits : misses);
+      }
+    }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
+}
