@@ -188,8 +188,12 @@ bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* 
   const bool hit = collide_carried_capsule_mesh(placed, frame.get_position(), static_cast<const cg_mesh&>(*mesh),
                                                 mesh_at, capsule_first, &hit_list, &normal_list1, &normal_list2,
                                                 flags);
-  mover->update_colgeom(nullptr);
-  mover->get_colgeom()->apply_radius_scale(1.0f);
+  // Most movers stand as the re-placement would leave them.
+  if (!cap.placed_plainly_at(mover->get_colgeom_root_po()))
+  {
+    mover->update_colgeom(nullptr);
+    mover->get_colgeom()->apply_radius_scale(1.0f);
+  }
   return hit;
 }
 

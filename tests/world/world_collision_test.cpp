@@ -464,8 +464,8 @@ check_outcome check_and_record(world_dynamics_system& world, entity* first, enti
 TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_proxy_finds)
 {
   // Turned, tilted and hung props, and capsules upright and leaning, slow and fast, placed
-  // plainly, between two poses or left unplaced and scaled: each pair checked in both
-  // orders directly and through the proxy leaves the same bits behind.
+  // plainly, between two poses, left unplaced, scaled or reshaped since: each pair checked
+  // in both orders directly and through the proxy leaves the same bits behind.
   entity* turned = add_prop("TURNED", {0, 0.6f, 0}, {0.5f, 0.6f, 0.3f});
   entity* tilted = add_prop("TILTED", {3, 0.8f, 0}, {0.4f, 0.4f, 0.4f});
   entity* hung = add_prop("HUNG", {0, 1.2f, 3}, {0.6f, 0.1f, 0.6f});
@@ -496,12 +496,12 @@ TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_pr
       placed.set_position(at);
       entity_set_abs_po(body, placed);
       auto* cap = static_cast<collision_capsule*>(body->get_colgeom());
-      cap->set_capsule(k % 4 == 2 ? capsule{{-0.4f, 0.35f, 0}, {0.5f, 1.25f, 0.2f}, 0.35f}
-                                  : capsule{{0, 0.35f, 0}, {0, 1.25f, 0}, 0.35f});
       body->invalidate_frame_delta();
       body->set_frame_delta_trans({k % 5 == 0 ? 0.9f : 0.02f, 0, 0}, frame);
       const float dt = k % 7 == 3 ? 0.0f : frame;
       const auto state_before = [&] {
+        cap->set_capsule(k % 4 == 2 ? capsule{{-0.4f, 0.35f, 0}, {0.5f, 1.25f, 0.2f}, 0.35f}
+                                    : capsule{{0, 0.35f, 0}, {0, 1.25f, 0}, 0.35f});
         po older = placed;
         older.set_position(at - vector3d(0.2f, 0, 0));
         if (k % 6 == 0)
@@ -512,6 +512,8 @@ TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_pr
           cap->invalidate();
         if (k % 8 == 7)
           cap->apply_radius_scale(1.7f);
+        if (k % 9 == 4)
+          cap->set_capsule({{0, 0.3f, 0}, {0, 1.5f, 0}, 0.3f});
       };
       for (const bool body_first : {true, false})
       {
