@@ -71,6 +71,12 @@ void collision_capsule::xform(const po& t)
   plain = true;
 }
 
+bool collision_capsule::placed_at_scale(float s) const
+{
+  const float scaled = local.radius * s;
+  return transformed && std::memcmp(&core_radius, &scaled, sizeof scaled) == 0;
+}
+
 bool collision_capsule::placed_plainly_at(const po& t) const
 {
   return transformed && plain && std::memcmp(&placed_from, &t, sizeof t) == 0 &&

@@ -106,6 +106,8 @@ public:
   // Whether the capsule stands, bit for bit, as xform(t) would leave it: placed from t, at
   // its own radius, and neither split nor given another shape since.
   bool placed_plainly_at(const po& t) const;
+  // Whether the capsule is placed and apply_radius_scale(s) would leave it as it is.
+  bool placed_at_scale(float s) const;
 
   collision_geometry* make_instance(entity* e) const override;
   void xform(const po& t) override;

@@ -47,8 +47,8 @@ bool is_immovable(const entity* e)
 // An unmoving mesh is resolved as terrain.
 bool is_terrain_like(const entity* e)
 {
-  const bool non_mover = !e->is_active() || e->get_flavor() == ENTITY || e->is_stationary() || is_immovable(e);
-  return non_mover && has_mesh(e);
+  return has_mesh(e) &&
+         (!e->is_active() || e->get_flavor() == ENTITY || e->is_stationary() || is_immovable(e));
 }
 
 bool disabled_and_invisible(const entity* e)
@@ -224,6 +224,15 @@ private:
 };
 } // namespace
 
+bool capsules_clear(const entity* e, const entity* o)
+{
+  const collision_capsule* a = capsule_of(e);
+  const collision_capsule* b = capsule_of(o);
+  return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
+         a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
+         b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !collision_geometry::bounds_touch(a, b);
+}
+
 collide_grid* world_state::current_grid(const region& r)
 {
   const std::vector<entity*>& list = r.get_possible_collide_entities();
@@ -388,7 +397,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
       return;
     const bool capsules = is_capsule(o);
-    if ((capsules && !o->is_visible()) || disabled_and_invisible(e) ||
+    if ((capsules && capsules_clear(e, o)) || (capsules && !o->is_visible()) || disabled_and_invisible(e) ||
         (capsules && (!e->are_character_collisions_active() || !o->are_character_collisions_active())) ||
         !admitted(e, o, true) || ignoring_each_other(e, o))
       return;

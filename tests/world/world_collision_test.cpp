@@ -532,3 +532,76 @@ TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_pr
   EXPECT_GT(hits, 100);
   EXPECT_GT(misses, 100);
 }
+
+namespace
+{
+std::vector<std::uint32_t> capsule_bits(const entity* e)
+{
+  check_outcome out;
+  const auto* cap = static_cast<const collision_capsule*>(e->get_colgeom());
+  out.bits.push_back(cap->is_transformed() ? 1u : 0u);
+  for (const vector3d& v : {cap->get_world_base(), cap->get_world_end(), cap->get_trailing_point()})
+    out.add(v);
+  out.add(cap->get_core_radius());
+  out.add(cap->get_radius());
+  return out.bits;
+}
+} // namespace
+
+TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_leave_them)
+{
+  // Pairs around the reach of their bounds, upright and leaning, placed, unplaced, scaled
+  // or between two poses: whenever the pair is called clear, the check finds nothing and
+  // changes neither capsule.
+  collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
+  collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
+  entity* prop = add_prop("PROP", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
+  auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
+  int clear = 0, checked = 0;
+  for (int k = 0; k < 240; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    const float d = 2.2f + 0.01f * static_cast<float>(k % 120);
+    const float angle = 0.37f * static_cast<float>(k);
+    po placed;
+    if (k % 4 == 1)
+      placed.set_rotate_x(1.2f);
+    placed.set_position({d * std::cos(angle), 0.1f * static_cast<float>(k % 3), d * std::sin(angle)});
+    entity_set_abs_po(b, placed);
+    a->get_colgeom()->xform(a->get_abs_po());
+    cap_b->xform(placed);
+    if (k % 5 == 2)
+      cap_b->invalidate();
+    if (k % 7 == 3)
+      cap_b->apply_radius_scale(1.3f);
+    if (k % 11 == 5)
+    {
+      po older = placed;
+      older.set_position(placed.get_position() + vector3d(0.5f, 0, 0));
+      cap_b->split_xform(placed, older, 0);
+    }
+    for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
+    {
+      const bool called_clear = capsules_clear(first, second);
+      const std::vector<std::uint32_t> before_a = capsule_bits(a), before_b = capsule_bits(b);
+      const bool touched = world->entity_entity_collision_check(first, second, frame);
+      if (called_clear)
+      {
+        EXPECT_FALSE(touched);
+        EXPECT_EQ(capsule_bits(a), before_a);
+        EXPECT_EQ(capsule_bits(b), before_b);
+        EXPECT_TRUE(hit_list.empty());
+        ++clear;
+      }
+      else
+        ++checked;
+      hit_list.clear();
+      normal_list1.clear();
+      normal_list2.clear();
+    }
+  }
+  EXPECT_GT(clear, 100);
+  EXPECT_GT(checked, 100);
+  EXPECT_FALSE(capsules_clear(a, prop));
+  EXPECT_FALSE(capsules_clear(prop, a));
+}
