@@ -180,7 +180,7 @@ bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* 
 {
   collision_geometry* mesh = mesh_owner->get_colgeom();
   mesh->mark_transformed();
-  const po frame = mover->get_colgeom_root_po() * mesh_owner->get_abs_po().inverse();
+  const po frame = mover->get_colgeom_root_po() * mesh_owner->get_abs_po_inverse();
   collision_capsule placed(cap);
   placed.xform(frame);
   placed.apply_radius_scale(cap_scale);
