@@ -73,6 +73,7 @@ std::string folded_path(const std::string& folded_dir, std::string_view name)
 struct listed_name {
   std::string name;
   fs::file_type type;
+  std::int64_t size;  // of a regular file
 };
 
 fs::file_type type_of_mode(mode_t mode)
@@ -84,23 +85,31 @@ fs::file_type type_of_mode(mode_t mode)
   return S_ISREG(mode) ? fs::file_type::regular : fs::file_type::unknown;
 }
 
-// The type the listing gave, without a look at the file unless the host's listing gave none.
-fs::file_type listed_type(DIR* dir, const dirent& entry)
+// A name as the listing gave it; a file is measured (the disc does not change while it is
+// mounted, so opening it needs no look at it), and so is a name the host's listing gave no type.
+listed_name listed(DIR* dir, const dirent& entry)
 {
+  listed_name out{entry.d_name, fs::file_type::unknown, 0};
   switch (entry.d_type) {
   case DT_LNK:
-    return fs::file_type::symlink;
+    out.type = fs::file_type::symlink;
+    return out;
   case DT_DIR:
-    return fs::file_type::directory;
+    out.type = fs::file_type::directory;
+    return out;
   case DT_REG:
-    return fs::file_type::regular;
   case DT_UNKNOWN: {
     struct stat measured {};
-    return fstatat(dirfd(dir), entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) == 0 ? type_of_mode(measured.st_mode)
-                                                                                  : fs::file_type::not_found;
+    if (fstatat(dirfd(dir), entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) != 0) {
+      out.type = fs::file_type::not_found;
+      return out;
+    }
+    out.type = type_of_mode(measured.st_mode);
+    out.size = measured.st_size;
+    return out;
   }
   default:
-    return fs::file_type::unknown;
+    return out;
   }
 }
 
@@ -115,7 +124,7 @@ std::vector<listed_name> list_directory(const std::string& path)
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..")
-      names.push_back(listed_name{std::string(name), listed_type(dir, *entry)});
+      names.push_back(listed(dir, *entry));
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), [](const listed_name& a, const listed_name& b) { return a.name < b.name; });
@@ -148,15 +157,16 @@ void disc_index::walk(const std::string& dir, std::int32_t at, const std::string
   for (const listed_name& entry : list_directory(dir)) {
     std::string real = joined(dir, entry.name);
     fs::file_type type = entry.type;
+    std::int64_t size = entry.size;
     // Links are looked through.
     if (type == fs::file_type::symlink) {
       std::error_code ec;
       const fs::path resolved = fs::canonical(real, ec);
-      if (ec || !lies_below(base, resolved))
+      struct stat measured {};
+      if (ec || !lies_below(base, resolved) || ::stat(resolved.c_str(), &measured) != 0)
         continue;
-      type = fs::status(resolved, ec).type();
-      if (ec)
-        continue;
+      type = type_of_mode(measured.st_mode);
+      size = measured.st_size;
       real = resolved.native();
     }
     const std::string folded = folded_path(folded_dir, entry.name);
@@ -169,7 +179,7 @@ void disc_index::walk(const std::string& dir, std::int32_t at, const std::string
       walking.pop_back();
     } else if (type == fs::file_type::regular) {
       add(at, entry.name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(std::move(real));
+      files.push_back(listed_file{std::move(real), size});
     }
   }
 }
@@ -199,13 +209,17 @@ bool disc_index::add_written(const fs::path& file)
     folded = folded_path(folded, name);
     const bool last = std::next(part) == relative.end();
     const std::int32_t found = child(at, name, folded);
+    if (found >= 0 && last) {
+      const std::int32_t entry = nodes[static_cast<size_t>(found)].entry;
+      if (entry >= 0)
+        files[static_cast<size_t>(entry)].size = -1;
+      return false;
+    }
     if (found >= 0) {
-      if (last)
-        return false;
       at = found;
     } else if (last) {
       add(at, name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(real.native());
+      files.push_back(listed_file{real.native(), -1});
     } else {
       at = add(at, name, -1, folded);
     }

@@ -26,21 +26,30 @@ public:
   // for the paths refused).
   std::int32_t find(std::string_view path) const;
   // Lists a file written below the directory since it was listed, keeping every entry
-  // number; false when it lies outside, is listed already or is no regular file.
+  // number; false when it lies outside, is listed already or is no regular file. Its size,
+  // listed or not, is unknown from then on: the host may still be writing it.
   bool add_written(const std::filesystem::path& file);
   std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
   // The host file of an entry below size().
-  std::filesystem::path host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)]; }
+  std::filesystem::path host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)].host; }
+  // The bytes an entry below size() held when it was listed; -1 for a file written since.
+  std::int64_t file_size(std::int32_t entry) const { return files[static_cast<size_t>(entry)].size; }
   // The directory listed, canonical; empty when nothing was listed.
   const std::filesystem::path& directory() const { return base; }
   // The host file of an entry below size() relative to directory(); it passes through no link.
   const char* relative_host_path(std::int32_t entry) const
   {
     const std::string& root = base.native();
-    return files[static_cast<size_t>(entry)].c_str() + root.size() + (root.back() == '/' ? 0 : 1);
+    return files[static_cast<size_t>(entry)].host.c_str() + root.size() + (root.back() == '/' ? 0 : 1);
   }
 
 private:
+  struct listed_file
+  {
+    std::string host;  // canonical
+    std::int64_t size;
+  };
+
   struct node
   {
     std::int32_t parent;
@@ -59,7 +68,7 @@ private:
   std::filesystem::path base;  // the directory, canonical
   // Node 0 is the root.
   std::vector<node> nodes{node{-1, "", -1}};
-  std::vector<std::string> files;  // host paths, canonical
+  std::vector<listed_file> files;
   // Case-folded path below the root, components joined by '/', to every node it names.
   std::unordered_map<std::string, std::vector<std::int32_t>> by_folded_path;
   // Whether any folded path names more than one node: then the spelling decides.

@@ -66,14 +66,15 @@ int open_below(const disc& d, std::int32_t entry)
 {
   const char* relative = d.index.relative_host_path(entry);
   open_how how{};
-  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+  // Not blocking: a file changed into a pipe after the listing must not hold the open.
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   const long opened = syscall(SYS_openat2, d.directory, relative, &how, sizeof how);
   // Some sandboxes refuse the call itself with EPERM rather than ENOSYS.
   if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
     return static_cast<int>(opened);
   // Hosts without openat2 still refuse a link as the last component.
-  return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
 }  // namespace
@@ -140,6 +141,24 @@ std::int32_t convert_path_to_entrynum(const char* path)
   return path ? d.index.find(path) : -1;
 }
 
+namespace {
+
+// The size of an entry's open file: as listed, or measured where the host wrote the file
+// since; -1 for one that is no regular file or too long for a disc.
+std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
+{
+  std::int64_t size = d.index.file_size(entry);
+  if (size < 0) {
+    struct stat measured {};
+    if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode))
+      return -1;
+    size = measured.st_size;
+  }
+  return size > INT32_MAX ? -1 : size;
+}
+
+}  // namespace
+
 bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();
@@ -149,8 +168,8 @@ bool fast_open(std::int32_t entry, file_info* info)
   const int descriptor = open_below(d, entry);
   if (descriptor < 0)
     return false;
-  struct stat measured {};
-  if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode) || measured.st_size > INT32_MAX) {
+  const std::int64_t size = open_file_size(d, entry, descriptor);
+  if (size < 0) {
     ::close(descriptor);
     return false;
   }
@@ -158,7 +177,7 @@ bool fast_open(std::int32_t entry, file_info* info)
   if (info->descriptor >= 0)
     ::close(info->descriptor);
   info->entry = entry;
-  info->length = static_cast<std::uint32_t>(measured.st_size);
+  info->length = static_cast<std::uint32_t>(size);
   info->descriptor = descriptor;
   return true;
 }
@@ -204,7 +223,10 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
     const ssize_t part = ::pread(info->descriptor, out + got, static_cast<size_t>(in_file - got), offset + got);
     if (part < 0 && errno == EINTR)
       continue;
-    if (part <= 0)
+    if (part < 0)
+      return -1;
+    // The file ends before its listed size: the host cut it.
+    if (part == 0)
       return static_cast<std::int32_t>(got);
     got += part;
   }

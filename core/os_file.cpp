@@ -166,9 +166,17 @@ void os_file::close()
 
 bool os_file::disc_read(void* address, int length, int offset)
 {
-  for (int attempt = 0; attempt < read_tries; ++attempt)
-    if (console::dvd::read_prio(&info, address, length, offset, 2) == length)
+  for (int attempt = 0; attempt < read_tries; ++attempt) {
+    const std::int32_t got = console::dvd::read_prio(&info, address, length, offset, 2);
+    if (got == length)
       return true;
+    // A file cut short stays short: trying again reads no more.
+    if (got >= 0) {
+      error("os_file: disc read of %d bytes at %d of %s failed: the file ends after %d of its %u bytes", length,
+            offset, name.c_str(), offset + got, info.length);
+      return false;
+    }
+  }
   error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name.c_str());
   return false;
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +89,43 @@ TEST_F(dvd_test, a_file_made_a_link_after_the_listing_does_not_lead_out_of_the_d
   EXPECT_FALSE(console::dvd::fast_open(scene, &info));
   ASSERT_TRUE(console::dvd::open("inlink.bin", &info));
   EXPECT_EQ(info.length, 100u);
+}
+
+// The disc is read-only while it is mounted: a file opens at the size it was listed with,
+// without a look at it. A file the host changes after the listing then reads short or fails,
+// and one made a pipe does not hold the open.
+TEST_F(dvd_test, a_file_changed_after_the_listing_reads_short_or_fails_without_hanging)
+{
+  disc.write("cut.bin", bytes(100));
+  disc.write("pipe.bin", bytes(100));
+  disc.write("folder.bin", bytes(100));
+  disc.write("grown.bin", bytes(40));
+  std::filesystem::resize_file(disc.path() / "cut.bin", 10);
+  std::filesystem::remove(disc.path() / "pipe.bin");
+  ASSERT_EQ(mkfifo((disc.path() / "pipe.bin").c_str(), 0600), 0);
+  std::filesystem::remove(disc.path() / "folder.bin");
+  std::filesystem::create_directory(disc.path() / "folder.bin");
+  std::filesystem::resize_file(disc.path() / "grown.bin", 100);
+
+  // Each opens at its `listed` size (or not at all); a read of `length` bytes gives `result`.
+  struct changed {
+    const char* name;
+    std::uint32_t listed;
+    std::int32_t length;
+    std::int32_t result;
+  };
+  for (changed c : {changed{"cut.bin", 100, 128, 10}, changed{"grown.bin", 40, 64, 64},
+                    changed{"pipe.bin", 100, 128, -1}, changed{"folder.bin", 100, 128, -1}}) {
+    console::dvd::file_info info;
+    alignas(32) unsigned char buffer[128];
+    const bool opened = console::dvd::open(c.name, &info);
+    if (c.result >= 0)
+      ASSERT_TRUE(opened) << c.name;
+    if (!opened)
+      continue;
+    EXPECT_EQ(info.length, c.listed) << c.name;
+    EXPECT_EQ(console::dvd::read_prio(&info, buffer, c.length, 0, 2), c.result) << c.name;
+  }
 }
 
 // The disc is listed when it is mounted: a file written later is found once it is mounted
@@ -252,6 +291,10 @@ TEST_F(dvd_test, a_file_the_host_writes_is_listed_and_earlier_entries_keep_their
   }
   const int handle = console::host::create("Levels/M1/Scene.SCN");
   console::host::close(handle);
+  // A listed file written again opens at the size it has now.
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("levels/m1/scene.scn", &info));
+  EXPECT_EQ(info.length, 0u);
   console::host::set_root({});
   EXPECT_EQ(console::dvd::convert_path_to_entrynum("levels/m1/scene.scn"), scene);
   // Two files were listed at the mount; a file written again is not listed twice.
