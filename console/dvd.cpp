@@ -13,9 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace console::dvd {
@@ -25,23 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct disc {
-  disc() = default;
-  disc(const disc&) = delete;
-  disc& operator=(const disc&) = delete;
-  ~disc() { close_directory(); }
-
-  void close_directory()
-  {
-    if (directory >= 0)
-      ::close(directory);
-    directory = -1;
-  }
-
   std::mutex lock;
   fs::path root;
   disc_index index;
   std::vector<bool> opened;  // by entry, since the disc was mounted
-  int directory = -1;        // the listed directory, which files are opened below
 };
 
 disc& the_disc()
@@ -60,21 +45,17 @@ bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_
          length % transfer_unit != 0 || offset < 0 || offset % position_unit != 0;
 }
 
-// Opens a file of the disc below its directory, through no link, so that a path changed into
-// a link after the listing cannot lead out of the disc; the listing holds link-free paths.
+// Opens a file of the disc through no link, so that a path changed into a link after the
+// listing cannot lead out of the disc: by its name in the folder held open for it, which
+// O_NOFOLLOW keeps from being a link, else by its link-free path below the directory. Not
+// blocking: a file changed into a pipe after the listing must not hold the open.
 int open_below(const disc& d, std::int32_t entry)
 {
-  const char* relative = d.index.relative_host_path(entry);
-  open_how how{};
-  // Not blocking: a file changed into a pipe after the listing must not hold the open.
-  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long opened = syscall(SYS_openat2, d.directory, relative, &how, sizeof how);
-  // Some sandboxes refuse the call itself with EPERM rather than ENOSYS.
-  if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
-    return static_cast<int>(opened);
-  // Hosts without openat2 still refuse a link as the last component.
-  return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const int folder = d.index.folder_descriptor(entry);
+  if (folder >= 0)
+    return ::openat(folder, d.index.host_name(entry), flags);
+  return open_beneath(d.index.root_descriptor(), d.index.relative_host_path(entry), flags);
 }
 
 }  // namespace
@@ -94,9 +75,6 @@ void set_root(const fs::path& root)
   d.index = std::move(index);
   d.opened.assign(static_cast<size_t>(d.index.size()), false);
   ++listing_count;
-  d.close_directory();
-  if (!d.index.directory().empty())
-    d.directory = ::open(d.index.directory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 void rescan()
@@ -163,7 +141,7 @@ bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (!info || entry < 0 || entry >= d.index.size() || d.directory < 0)
+  if (!info || entry < 0 || entry >= d.index.size())
     return false;
   const int descriptor = open_below(d, entry);
   if (descriptor < 0)

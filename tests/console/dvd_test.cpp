@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,18 +75,24 @@ TEST_F(dvd_test, a_file_made_a_link_after_the_listing_does_not_lead_out_of_the_d
   outside.write("secret.txt", "secret");
   outside.write("M1/Scene.SCN", "outside");
   disc.write("swapped.txt", "mine");
+  disc.write("deep/er/swapped.txt", "mine");
   std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "inlink.bin");
   console::dvd::rescan();
   const int swapped = console::dvd::convert_path_to_entrynum("swapped.txt");
+  const int deeper = console::dvd::convert_path_to_entrynum("deep/er/swapped.txt");
   const int scene = console::dvd::convert_path_to_entrynum("levels/m1/scene.scn");
   ASSERT_GE(swapped, 0);
+  ASSERT_GE(deeper, 0);
   ASSERT_GE(scene, 0);
-  std::filesystem::remove(disc.path() / "swapped.txt");
-  std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / "swapped.txt");
+  for (const char* name : {"swapped.txt", "deep/er/swapped.txt"}) {
+    std::filesystem::remove(disc.path() / name);
+    std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / name);
+  }
   std::filesystem::remove_all(disc.path() / "Levels");
   std::filesystem::create_directory_symlink(outside.path(), disc.path() / "Levels");
   console::dvd::file_info info;
   EXPECT_FALSE(console::dvd::fast_open(swapped, &info));
+  EXPECT_FALSE(console::dvd::fast_open(deeper, &info));
   EXPECT_FALSE(console::dvd::fast_open(scene, &info));
   ASSERT_TRUE(console::dvd::open("inlink.bin", &info));
   EXPECT_EQ(info.length, 100u);
@@ -125,6 +132,32 @@ TEST_F(dvd_test, a_file_changed_after_the_listing_reads_short_or_fails_without_h
       continue;
     EXPECT_EQ(info.length, c.listed) << c.name;
     EXPECT_EQ(console::dvd::read_prio(&info, buffer, c.length, 0, 2), c.result) << c.name;
+  }
+}
+
+// Files open in every folder of a disc of more folders than the index holds open, each its
+// own file, before and after a host change of the listing.
+TEST_F(dvd_test, every_folder_of_a_disc_of_many_folders_opens_its_own_files)
+{
+  constexpr int folder_count = 300;
+  // Listed in the order of their numbers.
+  const auto folder_name = [](int i) { return "f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i); };
+  for (int i = 0; i < folder_count; ++i) {
+    const std::filesystem::path folder = disc.path() / folder_name(i);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "x.bin", std::ios::binary) << std::to_string(i);
+  }
+  console::dvd::rescan();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i : {0, 1, 127, 254, 255, 256, folder_count - 1}) {
+      const std::string name = folder_name(i) + "\\X.BIN";
+      console::dvd::file_info info;
+      ASSERT_TRUE(console::dvd::open(name.c_str(), &info)) << name;
+      alignas(32) char buffer[32] = {};
+      ASSERT_EQ(console::dvd::read_prio(&info, buffer, 32, 0, 2), 32) << name;
+      EXPECT_EQ(std::string(buffer), std::to_string(i)) << name;
+    }
+    disc.write("late/y.bin", "y");
   }
 }
 
