@@ -3,11 +3,12 @@
 #include "console/root_path.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
 
-#include <cerrno>
+#include <emmintrin.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,13 +93,11 @@ std::uint32_t hash_of(std::string_view key)
   return static_cast<std::uint32_t>(hash ^ (hash >> 29));
 }
 
-// The folded key of a whole console path in one pass, its components as
-// for_each_console_path_component gives them joined by '/'; false for a path it refuses or
-// one without components.
-bool fold_whole_path(std::string_view path, std::string& key)
+// The folded key of a console path that starts at no root or drive, component by component,
+// its components as for_each_console_path_component gives them joined by '/'; false for a
+// path holding ".." or without components.
+bool fold_each_component(std::string_view path, std::string& key)
 {
-  if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
-    return false;
   // Each component is followed by one '/', which the path's separators (or its end) pay for.
   key.resize(path.size() + 1);
   char* const out = key.data();
@@ -124,6 +123,57 @@ bool fold_whole_path(std::string_view path, std::string& key)
     return false;
   key.resize(length - 1);
   return true;
+}
+
+// Where a block of up to 16 path bytes holds separators and dots.
+struct block_marks {
+  unsigned slashes;
+  unsigned dots;
+};
+
+// Copies `count` bytes, 1 to 16, folded: ASCII capitals to lower case, '\\' to '/'.
+block_marks fold_block(const char* from, char* to, std::size_t count)
+{
+  alignas(16) char part[16] = {};
+  const bool whole = count == 16;
+  if (!whole)
+    std::memcpy(part, from, count);
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? from : part));
+  const __m128i back = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  bytes = _mm_or_si128(_mm_andnot_si128(back, bytes), _mm_and_si128(back, _mm_set1_epi8('/')));
+  // Bytes from 0x80 compare as negative, below 'A'.
+  const __m128i capital =
+      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+  bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
+  const unsigned held = whole ? 0xffffu : (1u << count) - 1;
+  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))) & held,
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & held};
+  if (whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  } else {
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), bytes);
+    std::memcpy(to, part, count);
+  }
+  return marks;
+}
+
+// As fold_each_component, sixteen bytes a step: a path none of whose components is empty or
+// starts with a dot is its key folded; any other goes component by component.
+bool fold_whole_path(std::string_view path, std::string& key)
+{
+  if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
+    return false;
+  key.resize(path.size());
+  unsigned starts_next = 1;  // whether the next byte starts a component
+  for (std::size_t at = 0; at < path.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, path.size() - at);
+    const block_marks marks = fold_block(path.data() + at, key.data() + at, count);
+    const unsigned starts = marks.slashes << 1 | starts_next;
+    if (starts & (marks.slashes | marks.dots))
+      return fold_each_component(path, key);
+    starts_next = marks.slashes >> (count - 1) & 1;
+  }
+  return starts_next == 0 || fold_each_component(path, key);
 }
 
 std::string folded_path(const std::string& folded_dir, std::string_view name)

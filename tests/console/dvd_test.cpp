@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,8 +128,9 @@ TEST_F(dvd_test, a_file_changed_after_the_listing_reads_short_or_fails_without_h
     console::dvd::file_info info;
     alignas(32) unsigned char buffer[128];
     const bool opened = console::dvd::open(c.name, &info);
-    if (c.result >= 0)
+    if (c.result >= 0) {
       ASSERT_TRUE(opened) << c.name;
+    }
     if (!opened)
       continue;
     EXPECT_EQ(info.length, c.listed) << c.name;
@@ -141,7 +144,11 @@ TEST_F(dvd_test, every_folder_of_a_disc_of_many_folders_opens_its_own_files)
 {
   constexpr int folder_count = 300;
   // Listed in the order of their numbers.
-  const auto folder_name = [](int i) { return "f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i); };
+  const auto folder_name = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d", i);
+    return std::string(name);
+  };
   for (int i = 0; i < folder_count; ++i) {
     const std::filesystem::path folder = disc.path() / folder_name(i);
     std::filesystem::create_directory(folder);
@@ -240,6 +247,44 @@ TEST_F(dvd_test, a_path_folded_whole_finds_what_the_lookup_by_directory_finds)
     found += whole.find(path) >= 0;
   }
   EXPECT_EQ(found, 15);
+}
+
+// Long paths folded sixteen bytes at a time: every variant of them, whatever block its dot,
+// doubled separator, capital or cut falls in, finds what the look-up by directory finds.
+TEST_F(dvd_test, a_long_path_and_its_variants_find_what_the_lookup_by_directory_finds)
+{
+  // Letters at both ends of the alphabet and the bytes either side of the capitals.
+  const std::string file = "characters/tarnok/animations.set/walking/tarnok_walk_[cycle]_@z.anm";
+  disc.write(file, "w");
+  disc.write("characters/tarnok/a.b", "b");
+  const console::disc_index whole(disc.path());
+  disc.write("zz/Twin.txt", "upper");
+  disc.write("zz/twin.txt", "lower");
+  const console::disc_index by_directory(disc.path());
+  std::vector<std::string> variants;
+  for (std::size_t at = 0; at <= file.size(); ++at) {
+    const std::string head = file.substr(0, at);
+    const std::string tail = file.substr(at);
+    std::string capital = file;
+    if (at < file.size())
+      capital[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[at])));
+    std::string back = file;
+    if (at < file.size() && back[at] == '/')
+      back[at] = '\\';
+    for (const std::string& variant : {head, capital, back, head + "/" + tail, head + "./" + tail, head + "/./" + tail,
+                                       head + "../" + tail, head + "/../" + tail, head + "." + tail, head + "\\" + tail})
+      variants.push_back(variant);
+  }
+  int found = 0;
+  for (const std::string& path : variants) {
+    const std::int32_t entry = whole.find(path);
+    const std::int32_t reference = by_directory.find(path);
+    EXPECT_EQ(entry < 0 ? std::filesystem::path() : whole.host_path(entry),
+              reference < 0 ? std::filesystem::path() : by_directory.host_path(reference))
+        << path;
+    found += entry >= 0;
+  }
+  EXPECT_EQ(found, 169);
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)
