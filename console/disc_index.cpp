@@ -3,6 +3,7 @@
 #include "console/root_path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -202,7 +203,7 @@ fs::file_type type_of_mode(mode_t mode)
 
 // A name as the listing gave it; a file is measured (the disc does not change while it is
 // mounted, so opening it needs no look at it), and so is a name the host's listing gave no type.
-listed_name listed(DIR* dir, const dirent& entry)
+listed_name listed(int listing, const dirent64& entry)
 {
   listed_name out{entry.d_name, fs::file_type::unknown, 0};
   switch (entry.d_type) {
@@ -215,7 +216,7 @@ listed_name listed(DIR* dir, const dirent& entry)
   case DT_REG:
   case DT_UNKNOWN: {
     struct stat measured {};
-    if (fstatat(dirfd(dir), entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(listing, entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) != 0) {
       out.type = fs::file_type::not_found;
       return out;
     }
@@ -230,22 +231,29 @@ listed_name listed(DIR* dir, const dirent& entry)
 
 // The names of the directory open as `listing` but "." and "..", in byte order, so that
 // entry numbers do not depend on the host's listing order; none when it cannot be read.
+// The descriptor is read through: it is kept for opening, never for listing again.
 std::vector<listed_name> list_directory(int listing)
 {
   std::vector<listed_name> names;
-  const int own = listing >= 0 ? fcntl(listing, F_DUPFD_CLOEXEC, 0) : -1;
-  DIR* dir = own >= 0 ? fdopendir(own) : nullptr;
-  if (!dir) {
-    if (own >= 0)
-      ::close(own);
-    return names;
+  std::vector<char> buffer(32 * 1024);
+  for (;;) {
+    const ssize_t got = listing >= 0 ? getdents64(listing, buffer.data(), buffer.size()) : -1;
+    if (got <= 0)
+      break;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      dirent64 entry{};
+      constexpr std::size_t fixed = offsetof(dirent64, d_name);
+      const std::size_t left = static_cast<std::size_t>(got) - at;
+      std::memcpy(&entry, buffer.data() + at, std::min(left, sizeof entry));
+      if (entry.d_reclen <= fixed || entry.d_reclen > left || entry.d_reclen > sizeof entry)
+        return names;
+      entry.d_name[entry.d_reclen - fixed - 1] = 0;
+      at += entry.d_reclen;
+      const std::string_view name = entry.d_name;
+      if (name != "." && name != "..")
+        names.push_back(listed(listing, entry));
+    }
   }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..")
-      names.push_back(listed(dir, *entry));
-  }
-  closedir(dir);
   std::sort(names.begin(), names.end(), [](const listed_name& a, const listed_name& b) { return a.name < b.name; });
   return names;
 }
