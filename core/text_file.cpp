@@ -47,6 +47,23 @@ int first_where_space_is(bool space, const unsigned char* buffer, int at, int en
   return at;
 }
 
+// As first_where_space_is(true, ...), stopping at a zero byte too.
+int first_space_or_zero(const unsigned char* buffer, int at, int end)
+{
+  for (; at < end && at + 16 <= text_file::buffer_size; at += 16)
+  {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    const auto zeros = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const unsigned int hits = space_bits(buffer + at) | zeros;
+    if (hits != 0)
+      return std::min(at + std::countr_zero(hits), end);
+  }
+  at = std::min(at, end);
+  while (at < end && !is_space(buffer[at]) && buffer[at] != 0)
+    ++at;
+  return at;
+}
+
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
 }
@@ -356,8 +373,29 @@ void text_file::read(char* buf, int max)
     read_bare(buf, max);
 }
 
+bool text_file::take_word_in_buffer(const char*& start, int& length)
+{
+  if (pushback != -1 || pos >= count || buffer[pos] == '"')
+    return false;
+  const int end = first_space_or_zero(buffer, pos, count);
+  if (end >= count || buffer[end] == 0)
+    return false;
+  start = reinterpret_cast<const char*>(buffer + pos);
+  length = end - pos;
+  pos = end;
+  return true;
+}
+
 void text_file::read(stringx* value)
 {
+  eat_whitespace();
+  const char* start = nullptr;
+  int length = 0;
+  if (take_word_in_buffer(start, length))
+  {
+    value->copy(start, length);
+    return;
+  }
   char work[4096];
   read(work, sizeof work - 1);
   *value = work;
@@ -365,6 +403,11 @@ void text_file::read(stringx* value)
 
 stringx text_file::read_word()
 {
+  eat_whitespace();
+  const char* start = nullptr;
+  int length = 0;
+  if (take_word_in_buffer(start, length))
+    return stringx(start, length);
   char work[4096];
   read(work, sizeof work - 1);
   return stringx(work);

@@ -77,6 +77,9 @@ private:
   void skip_spaces();
   void read_quoted(char* buf, int max);
   void read_bare(char* buf, int max);
+  // Takes a bare word that ends inside the buffer before any zero byte, where it lies;
+  // false, reading nothing, for any other (read the general way).
+  bool take_word_in_buffer(const char*& start, int& length);
   void report_long_token(char* buf, int stored, bool& reported) const;
 
   int handle = -1;

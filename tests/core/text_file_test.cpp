@@ -274,6 +274,54 @@ TEST_F(text_file_test, words_and_numbers_between_runs_of_every_space_read_back_a
   EXPECT_TRUE(file.at_eof());
 }
 
+// A string read is the token read into a buffer and made a string, the reference: words that
+// lie in the buffer, cross its end or end the file, hold a zero byte, are quoted, follow
+// comments or are too long for a string, with what each read reports.
+TEST_F(text_file_test, a_string_read_is_the_token_read_into_a_buffer_made_a_string)
+{
+  const std::string cases[] = {std::string("ab\0cd", 5), "\"a b\\\"c\"", "// note\nw", "/* x */y",
+                               std::string(1100, 'L'), "\"\"", std::string("\0", 1)};
+  std::string content;
+  unsigned int seed = 777;
+  const auto next = [&seed](unsigned int below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int i = 0; content.size() < 3 * text_file::buffer_size; ++i)
+  {
+    content.append(1 + next(4), " \t\n"[next(3)]);
+    if (i % 9 == 8)
+      content += cases[next(std::size(cases))];
+    else
+      content.append(1 + next(60), static_cast<char>('a' + next(26)));
+  }
+  content += "last";
+  disc.write("data\\r.txt", content);
+  text_file reference;
+  reference.open("data\\r.txt", 1);
+  text_file& file = open(content);
+  for (int i = 0; !file.at_eof() || !reference.at_eof(); ++i)
+  {
+    ASSERT_LT(i, 2000);
+    stringx value("old");
+    testing::internal::CaptureStderr();
+    if (i % 2 == 0)
+      file.read(&value);
+    else
+      value = file.read_word();
+    const std::string said = testing::internal::GetCapturedStderr();
+    char work[4096];
+    testing::internal::CaptureStderr();
+    reference.read(work, sizeof work - 1);
+    const stringx expected(work);
+    ASSERT_EQ(said, testing::internal::GetCapturedStderr()) << i;
+    ASSERT_EQ(std::string(value.c_str(), value.length()), std::string(expected.c_str(), expected.length())) << i;
+    ASSERT_EQ(file.peek_char(), reference.peek_char()) << i;
+    file.eat_whitespace();
+    reference.eat_whitespace();
+  }
+}
+
 TEST_F(text_file_test, a_pushed_back_character_starts_the_token_or_is_skipped_as_a_space)
 {
   text_file& file = open("b c");
