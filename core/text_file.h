@@ -53,9 +53,19 @@ public:
   // Skips white space and comments.
   void eat_whitespace()
   {
-    // A value read right after the space before it was skipped stands at its first character.
-    if (pushback == -1 && pos < count && !is_space(buffer[pos]) && buffer[pos] != '/')
-      return;
+    // Most values stand at their first character or after a short run of spaces that ends
+    // inside the buffer; a comment, a pushed-back character or the buffer's end go the long way.
+    if (pushback == -1)
+    {
+      int at = pos;
+      while (at < count && is_space(buffer[at]))
+        ++at;
+      if (at < count && buffer[at] != '/')
+      {
+        pos = at;
+        return;
+      }
+    }
     eat_spaces_and_comments();
   }
   void read(int* value);
