@@ -66,6 +66,19 @@ int first_space_or_zero(const unsigned char* buffer, int at, int end)
 
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
+
+float with_whole_digit(float v, int digit)
+{
+  return std::fma(v, 10.0f, static_cast<float>(digit));
+}
+
+// v with fraction digit k (from 1) added.
+float with_fraction_digit(float v, int digit, int k)
+{
+  if (k <= 8)
+    return std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
+  return static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
+}
 }
 
 text_file::text_file()
@@ -249,9 +262,55 @@ bool text_file::read_digits(Use&& use)
   return any;
 }
 
+bool text_file::take_whole_in_buffer(int* value)
+{
+  if (pushback != -1)
+    return false;
+  int at = pos;
+  const bool negative = at < count && buffer[at] == '-';
+  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+    ++at;
+  const int first = at;
+  unsigned int v = 0;
+  for (; at < count && is_digit(buffer[at]); ++at)
+    v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
+  if (at >= count || at == first)
+    return false;
+  pos = at;
+  *value = static_cast<int>(negative ? 0u - v : v);
+  return true;
+}
+
+bool text_file::take_float_in_buffer(float* value)
+{
+  if (pushback != -1)
+    return false;
+  int at = pos;
+  const bool negative = at < count && buffer[at] == '-';
+  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+    ++at;
+  float v = 0.0f;
+  int digits = 0;
+  for (; at < count && is_digit(buffer[at]); ++at, ++digits)
+    v = with_whole_digit(v, buffer[at] - '0');
+  if (at < count && buffer[at] == '.')
+  {
+    ++at;
+    for (int k = 1; at < count && is_digit(buffer[at]); ++at, ++k, ++digits)
+      v = with_fraction_digit(v, buffer[at] - '0', k);
+  }
+  if (at >= count || digits == 0 || buffer[at] == 'E' || buffer[at] == 'e')
+    return false;
+  pos = at;
+  *value = negative ? v * -1.0f : v;
+  return true;
+}
+
 void text_file::read(int* value)
 {
   eat_whitespace();
+  if (take_whole_in_buffer(value))
+    return;
   int sign = read_sign();
   unsigned int v = 0;
   const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });
@@ -262,21 +321,17 @@ void text_file::read(int* value)
 
 void text_file::read(float* value)
 {
-  float v = 0.0f;
   eat_whitespace();
+  if (take_float_in_buffer(value))
+    return;
+  float v = 0.0f;
   int sign = read_sign();
-  bool any = read_digits([&v](int digit) { v = std::fma(v, 10.0f, static_cast<float>(digit)); });
+  bool any = read_digits([&v](int digit) { v = with_whole_digit(v, digit); });
   if (peek_char() == '.')
   {
     read_char();
     int k = 0;
-    any = read_digits([&v, &k](int digit) {
-      ++k;
-      if (k <= 8)
-        v = std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
-      else
-        v = static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
-    }) || any;
+    any = read_digits([&v, &k](int digit) { v = with_fraction_digit(v, digit, ++k); }) || any;
   }
   if (sign < 0)
     v *= -1.0f;

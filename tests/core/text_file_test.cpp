@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -319,6 +321,56 @@ TEST_F(text_file_test, a_string_read_is_the_token_read_into_a_buffer_made_a_stri
     ASSERT_EQ(file.peek_char(), reference.peek_char()) << i;
     file.eat_whitespace();
     reference.eat_whitespace();
+  }
+}
+
+// A number lying in the buffer reads as the general read takes it, which a pushed-back first
+// character forces: the same value to the bit, the same end and the same report.
+TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it)
+{
+  const char* numbers[] = {"0", "12", "-7", "+3", "2147483647", "4294967297", "007", "-0", "1.5", "-0.25", ".5",
+                           "5.", "-.", "1e3", "2.5E-2", "-", "+", "x", "1.234567891", "123456789.125",
+                           "3.14159265358979", "1.5x", "--1", "16777217", "0.1", "99.99999999999"};
+  std::string content;
+  for (const char* n : numbers)
+    content += std::string(n) + " after ";
+  disc.write("data\\r.txt", content);
+  text_file reference;
+  reference.open("data\\r.txt", 1);
+  text_file& file = open(content);
+  for (bool as_float : {false, true})
+  {
+    for (const char* n : numbers)
+    {
+      reference.eat_whitespace();
+      reference.keypushback(reference.read_char());
+      testing::internal::CaptureStderr();
+      int whole = 0, expected_whole = 0;
+      float real = 0.0f, expected_real = 0.0f;
+      if (as_float)
+        file.read(&real);
+      else
+        file.read(&whole);
+      const std::string said = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      if (as_float)
+        reference.read(&expected_real);
+      else
+        reference.read(&expected_whole);
+      std::string expected_said = testing::internal::GetCapturedStderr();
+      // The reports name each reader's own file.
+      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
+        expected_said[at] = 't';
+      EXPECT_EQ(said, expected_said) << n;
+      EXPECT_EQ(whole, expected_whole) << n;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(expected_real)) << n;
+      char rest[16], expected_rest[16];
+      file.read(rest, 15);
+      reference.read(expected_rest, 15);
+      EXPECT_STREQ(rest, expected_rest) << n;
+    }
+    file.open("data\\t.txt", 1);
+    reference.open("data\\r.txt", 1);
   }
 }
 
