@@ -262,25 +262,6 @@ bool text_file::read_digits(Use&& use)
   return any;
 }
 
-bool text_file::take_whole_in_buffer(int* value)
-{
-  if (pushback != -1)
-    return false;
-  int at = pos;
-  const bool negative = at < count && buffer[at] == '-';
-  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
-    ++at;
-  const int first = at;
-  unsigned int v = 0;
-  for (; at < count && is_digit(buffer[at]); ++at)
-    v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
-  if (at >= count || at == first)
-    return false;
-  pos = at;
-  *value = static_cast<int>(negative ? 0u - v : v);
-  return true;
-}
-
 bool text_file::take_float_in_buffer(float* value)
 {
   if (pushback != -1)
@@ -309,8 +290,6 @@ bool text_file::take_float_in_buffer(float* value)
 void text_file::read(int* value)
 {
   eat_whitespace();
-  if (take_whole_in_buffer(value))
-    return;
   int sign = read_sign();
   unsigned int v = 0;
   const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });

@@ -90,10 +90,9 @@ private:
   // Takes a bare word that ends inside the buffer before any zero byte, where it lies;
   // false, reading nothing, for any other (read the general way).
   bool take_word_in_buffer(const char*& start, int& length);
-  // Numbers that end inside the buffer, taken straight from it as the general reads take them;
+  // A float that ends inside the buffer, taken straight from it with the general read's steps;
   // false, reading nothing, where a pushed-back character, the buffer's end, an exponent or
   // a missing digit calls for the general read.
-  bool take_whole_in_buffer(int* value);
   bool take_float_in_buffer(float* value);
   void report_long_token(char* buf, int stored, bool& reported) const;
 

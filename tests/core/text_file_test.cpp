@@ -324,8 +324,8 @@ TEST_F(text_file_test, a_string_read_is_the_token_read_into_a_buffer_made_a_stri
   }
 }
 
-// A number lying in the buffer reads as the general read takes it, which a pushed-back first
-// character forces: the same value to the bit, the same end and the same report.
+// A number lying in the buffer reads as one whose first character was pushed back, which the
+// general read takes: the same value to the bit, the same end and the same report.
 TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it)
 {
   const char* numbers[] = {"0", "12", "-7", "+3", "2147483647", "4294967297", "007", "-0", "1.5", "-0.25", ".5",
