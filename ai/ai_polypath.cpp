@@ -13,12 +13,13 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 #include <utility>
 
@@ -86,6 +87,32 @@ bool valid_triangle(const ai_polypath::triangle& t, std::size_t count)
 {
   const auto in_range = [count](int i) { return i >= 0 && static_cast<std::size_t>(i) < count; };
   return in_range(t.a) && in_range(t.b) && in_range(t.c) && t.a != t.b && t.b != t.c && t.a != t.c;
+}
+
+// Two cells on one edge, x first, with their sides of it.
+struct side_pair
+{
+  std::uint32_t x, y;
+  int x_side, y_side;
+};
+
+// The pair rule over the pairs in file order of x, then y: each y takes x's first free side
+// that they share, and the side of y is written whether free or not.
+void link_pair_by_pair(const std::vector<ai_polypath_cell*>& cells, std::vector<side_pair>& pairs)
+{
+  std::sort(pairs.begin(), pairs.end(), [](const side_pair& a, const side_pair& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.x_side < b.x_side;
+  });
+  for (std::size_t p = 0; p < pairs.size(); ++p)
+  {
+    const side_pair& m = pairs[p];
+    if (cells[m.x]->neighbour[m.x_side])
+      continue;
+    cells[m.x]->neighbour[m.x_side] = cells[m.y];
+    cells[m.y]->neighbour[m.y_side] = cells[m.x];
+    while (p + 1 < pairs.size() && pairs[p + 1].x == m.x && pairs[p + 1].y == m.y)
+      ++p;
+  }
 }
 
 // The tolerance of closest_cell for an entity: its floor offset or radius, at least 1, plus 1, squared.
@@ -521,76 +548,79 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
            pointer_bytes + point_bytes + cell_size * cell_count);
 }
 
-// Each cell against every cell that shares an edge with it, in file order: what comparing
-// every pair gives, since a cell sharing no edge accepts no link.
+// Each cell against every cell that shares an edge with it, in file order, as comparing every
+// pair would link them. Each later cell on an edge meets the edge's first cell before any other
+// there, so the first takes the last and each later one the first, unless the first has a copy
+// on the edge (all three corners shared): only then do other edges' slots decide the copies'
+// choice, and such edges go through the pair rule together.
 void ai_polypath::link_cells()
 {
-  // Each cell edge as its two point numbers, lower first.
-  using edge_ends = std::pair<std::uint32_t, std::uint32_t>;
-  std::vector<std::array<edge_ends, 3>> ends(cells.size());
-  for (std::size_t k = 0; k < cells.size(); ++k)
-    for (int i = 0; i < 3; ++i)
-    {
-      const auto a = static_cast<std::uint32_t>(cells[k]->corner[i] - points.data());
-      const auto b = static_cast<std::uint32_t>(cells[k]->corner[(i + 1) % 3] - points.data());
-      ends[k][static_cast<std::size_t>(i)] = {std::min(a, b), std::max(a, b)};
-    }
-  // The cell edges grouped by their lower corner, each group in file order: the cells on one
-  // edge are found among the few edges of its lower corner.
-  struct corner_edge
+  // Side 3k + i is side i of cell k. Each edge is found by its point numbers through an open
+  // hash table and keeps its sides in file order, chained through next_side.
+  struct shared_edge
   {
-    std::uint32_t upper;
-    std::uint32_t cell;
-    int side;
+    std::uint64_t key;
+    ai_polypath_cell* first_cell;
+    const vector3d* first_across;
+    std::uint32_t first, last, count;
+    int first_side;
+    bool tangled;
   };
-  std::vector<std::size_t> first(points.size() + 1, 0);
-  for (const auto& e : ends)
-    for (const edge_ends& lu : e)
-      ++first[lu.first + 1];
-  for (std::size_t p = 1; p < first.size(); ++p)
-    first[p] += first[p - 1];
-  std::vector<corner_edge> edges(cells.size() * 3);
-  std::vector<std::size_t> next(first.begin(), first.end() - 1);
-  for (std::size_t k = 0; k < cells.size(); ++k)
-    for (int i = 0; i < 3; ++i)
+  const std::size_t sides = cells.size() * 3;
+  const std::size_t table_size = std::bit_ceil(std::max<std::size_t>(16, sides + sides / 2));
+  const int shift = 64 - std::countr_zero(table_size);
+  std::vector<std::uint32_t> table(table_size, 0);
+  const auto edges = std::make_unique_for_overwrite<shared_edge[]>(sides);
+  const auto next_side = std::make_unique_for_overwrite<std::uint32_t[]>(sides);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> tangled;
+  const auto add_side = [&](ai_polypath_cell* c, std::uint32_t side, int i, std::uint32_t a, std::uint32_t b,
+                            const vector3d* across) {
+    const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+    std::size_t h = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift);
+    while (table[h] && edges[table[h] - 1].key != key)
+      h = (h + 1) & (table_size - 1);
+    next_side[side] = side;
+    if (!table[h])
     {
-      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
-      edges[next[lu.first]++] = {lu.second, static_cast<std::uint32_t>(k), i};
+      edges[edge_count] = {key, c, across, side, side, 1, i, false};
+      table[h] = ++edge_count;
+      return;
     }
-  // Another cell on one of x's edges: its number, x's side and its own side of that edge.
-  struct match
-  {
-    std::uint32_t cell;
-    int x_side;
-    int side;
+    const std::uint32_t g = table[h] - 1;
+    shared_edge& e = edges[g];
+    next_side[e.last] = side;
+    e.last = side;
+    ++e.count;
+    c->neighbour[i] = e.first_cell;
+    e.first_cell->neighbour[e.first_side] = c;
+    if (across == e.first_across && !std::exchange(e.tangled, true))
+      tangled.push_back(g);
   };
-  std::vector<match> matches;
+  const auto number = [&](const vector3d* p) { return static_cast<std::uint32_t>(p - points.data()); };
   for (std::size_t k = 0; k < cells.size(); ++k)
   {
-    ai_polypath_cell& x = *cells[k];
-    matches.clear();
-    for (int i = 0; i < 3; ++i)
-    {
-      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
-      for (std::size_t e = first[lu.first]; e < first[lu.first + 1]; ++e)
-        if (edges[e].upper == lu.second && edges[e].cell != k)
-          matches.push_back({edges[e].cell, i, edges[e].side});
-    }
-    // The other cells in file order, each taking x's first free side it shares.
-    std::sort(matches.begin(), matches.end(), [](const match& a, const match& b) {
-      return a.cell != b.cell ? a.cell < b.cell : a.x_side < b.x_side;
-    });
-    for (std::size_t m = 0; m < matches.size(); ++m)
-    {
-      if (x.neighbour[matches[m].x_side])
-        continue;
-      ai_polypath_cell* other = cells[matches[m].cell];
-      other->neighbour[matches[m].side] = &x;
-      x.neighbour[matches[m].x_side] = other;
-      while (m + 1 < matches.size() && matches[m + 1].cell == matches[m].cell)
-        ++m;
-    }
+    ai_polypath_cell* c = cells[k];
+    const std::uint32_t n0 = number(c->corner[0]);
+    const std::uint32_t n1 = number(c->corner[1]);
+    const std::uint32_t n2 = number(c->corner[2]);
+    const auto side = static_cast<std::uint32_t>(3 * k);
+    add_side(c, side, 0, n0, n1, c->corner[2]);
+    add_side(c, side + 1, 1, n1, n2, c->corner[0]);
+    add_side(c, side + 2, 2, n2, n0, c->corner[1]);
   }
+  const auto cell_of = [&](std::uint32_t side) { return cells[side / 3]; };
+  // The tangled edges' slots start empty again for the pair rule.
+  std::vector<side_pair> pairs;
+  for (std::uint32_t g : tangled)
+    for (std::uint32_t j = 0, s = edges[g].first; j < edges[g].count; ++j, s = next_side[s])
+    {
+      cell_of(s)->neighbour[s % 3] = nullptr;
+      for (std::uint32_t m = 0, t = edges[g].first; m < edges[g].count; ++m, t = next_side[t])
+        if (m != j)
+          pairs.push_back({s / 3, t / 3, static_cast<int>(s % 3), static_cast<int>(t % 3)});
+    }
+  link_pair_by_pair(cells, pairs);
 }
 
 int ai_polypath::count_links() const
