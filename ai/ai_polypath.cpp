@@ -171,15 +171,13 @@ void ai_polypath_cell::init(const vector3d* c0, const vector3d* c1, const vector
 
 void ai_polypath_cell::compute_cell_data()
 {
-  const vector3d& c0 = *corner[0];
-  const vector3d& c1 = *corner[1];
-  const vector3d& c2 = *corner[2];
-  for (int i = 0; i < 3; ++i)
-  {
-    const vector3d& a = *corner[i];
-    const vector3d& b = *corner[(i + 1) % 3];
-    edge_line[i] = ai_polypath_line(a.x, a.z, b.x, b.z);
-  }
+  // Copies: the cell's own stores cannot change them, so they are read once.
+  const vector3d c0 = *corner[0];
+  const vector3d c1 = *corner[1];
+  const vector3d c2 = *corner[2];
+  edge_line[0] = ai_polypath_line(c0.x, c0.z, c1.x, c1.z);
+  edge_line[1] = ai_polypath_line(c1.x, c1.z, c2.x, c2.z);
+  edge_line[2] = ai_polypath_line(c2.x, c2.z, c0.x, c0.z);
   cell_plane.set(c0, c1, c2);
   center = (c0 + c1 + c2) * (1.0f / 3.0f);
   const vector3d m01 = (c0 + c1) * 0.5f;
@@ -188,7 +186,7 @@ void ai_polypath_cell::compute_cell_data()
   edge_cost[0] = (m12 - m01).length();
   edge_cost[1] = (m20 - m12).length();
   edge_cost[2] = (m01 - m20).length();
-  const vector3d& n = cell_plane.normal;
+  const vector3d n = cell_plane.normal;
   edge_normal[0] = cross(n, c0 - c2);
   edge_normal[1] = cross(n, c2 - c1);
   edge_normal[2] = cross(n, c1 - c0);
@@ -510,9 +508,8 @@ ai_polypath::~ai_polypath() { clear(); }
 
 void ai_polypath::clear()
 {
-  for (ai_polypath_cell* c : cells)
-    delete c;
   cells.clear();
+  cell_store.clear();
   points.clear();
 }
 
@@ -521,6 +518,9 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
   clear();
   // The points are final before any cell takes their addresses.
   points = std::move(pts);
+  // Every cell is made in one block that never grows, so the cells stay where they are.
+  cell_store.reserve(tris.size());
+  cells.reserve(tris.size());
   bool warned = false;
   for (triangle t : tris)
   {
@@ -533,9 +533,9 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
       warned = true;
       std::swap(t.b, t.c);
     }
-    auto* cell = new ai_polypath_cell;
-    cell->init(&points[t.a], &points[t.b], &points[t.c]);
-    cells.push_back(cell);
+    ai_polypath_cell& cell = cell_store.emplace_back();
+    cell.init(&points[t.a], &points[t.b], &points[t.c]);
+    cells.push_back(&cell);
   }
   link_cells();
   const int cell_size = static_cast<int>(sizeof(ai_polypath_cell));

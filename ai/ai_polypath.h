@@ -234,6 +234,9 @@ public:
   ai_polypath_heap open_list;
 
 private:
+  // What cells points into.
+  std::vector<ai_polypath_cell> cell_store;
+
   void link_cells();
   ai_polypath_cell* search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p, float tolerance,
                                  float above_factor) const;
