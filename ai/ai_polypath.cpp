@@ -314,7 +314,7 @@ bool ai_polypath_cell::collide_sphere(vector3d centre, float radius, vector3d* h
   return false;
 }
 
-void ai_polypath_cell::compute_sector(terrain& t, bool exact)
+void ai_polypath_cell::compute_sector(terrain& t, bool exact, std::vector<region_node*>& list)
 {
   const sector* s = t.find_sector(center);
   if (s)
@@ -322,10 +322,12 @@ void ai_polypath_cell::compute_sector(terrain& t, bool exact)
     if (!region_of(s->node))
       return;
     ++region::visit_key;
-    float reach = 0.0f;
+    // The longest of the corners' distances, as a square root keeps their order.
+    float reach2 = 0.0f;
     for (const vector3d* c : corner)
-      reach = std::max(reach, (*c - center).length());
-    std::vector<region_node*> list;
+      reach2 = std::max(reach2, (*c - center).length2());
+    const float reach = reach2 > 0.0f ? std::sqrt(reach2) : 0.0f;
+    list.clear();
     collect_regions(list, s->node, *this, sphere(center, reach), exact);
     // The regions collected are all different, so a cell listed for the first time is
     // appended without a search of the region's cells.
@@ -635,9 +637,10 @@ int ai_polypath::count_links() const
 
 void ai_polypath::optimize()
 {
+  std::vector<region_node*> regions;
   if (terrain* t = running_terrain())
     for (ai_polypath_cell* c : cells)
-      c->compute_sector(*t, true);
+      c->compute_sector(*t, true, regions);
 }
 
 ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p,
