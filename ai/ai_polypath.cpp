@@ -13,12 +13,13 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <vector>
 #include <utility>
 
@@ -88,6 +89,32 @@ bool valid_triangle(const ai_polypath::triangle& t, std::size_t count)
   return in_range(t.a) && in_range(t.b) && in_range(t.c) && t.a != t.b && t.b != t.c && t.a != t.c;
 }
 
+// Two cells on one edge, x first, with their sides of it.
+struct side_pair
+{
+  std::uint32_t x, y;
+  int x_side, y_side;
+};
+
+// The pair rule over the pairs in file order of x, then y: each y takes x's first free side
+// that they share, and the side of y is written whether free or not.
+void link_pair_by_pair(const std::vector<ai_polypath_cell*>& cells, std::vector<side_pair>& pairs)
+{
+  std::sort(pairs.begin(), pairs.end(), [](const side_pair& a, const side_pair& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.x_side < b.x_side;
+  });
+  for (std::size_t p = 0; p < pairs.size(); ++p)
+  {
+    const side_pair& m = pairs[p];
+    if (cells[m.x]->neighbour[m.x_side])
+      continue;
+    cells[m.x]->neighbour[m.x_side] = cells[m.y];
+    cells[m.y]->neighbour[m.y_side] = cells[m.x];
+    while (p + 1 < pairs.size() && pairs[p + 1].x == m.x && pairs[p + 1].y == m.y)
+      ++p;
+  }
+}
+
 // The tolerance of closest_cell for an entity: its floor offset or radius, at least 1, plus 1, squared.
 float entity_tolerance(entity* e)
 {
@@ -144,15 +171,13 @@ void ai_polypath_cell::init(const vector3d* c0, const vector3d* c1, const vector
 
 void ai_polypath_cell::compute_cell_data()
 {
-  const vector3d& c0 = *corner[0];
-  const vector3d& c1 = *corner[1];
-  const vector3d& c2 = *corner[2];
-  for (int i = 0; i < 3; ++i)
-  {
-    const vector3d& a = *corner[i];
-    const vector3d& b = *corner[(i + 1) % 3];
-    edge_line[i] = ai_polypath_line(a.x, a.z, b.x, b.z);
-  }
+  // Copies: the cell's own stores cannot change them, so they are read once.
+  const vector3d c0 = *corner[0];
+  const vector3d c1 = *corner[1];
+  const vector3d c2 = *corner[2];
+  edge_line[0] = ai_polypath_line(c0.x, c0.z, c1.x, c1.z);
+  edge_line[1] = ai_polypath_line(c1.x, c1.z, c2.x, c2.z);
+  edge_line[2] = ai_polypath_line(c2.x, c2.z, c0.x, c0.z);
   cell_plane.set(c0, c1, c2);
   center = (c0 + c1 + c2) * (1.0f / 3.0f);
   const vector3d m01 = (c0 + c1) * 0.5f;
@@ -161,7 +186,7 @@ void ai_polypath_cell::compute_cell_data()
   edge_cost[0] = (m12 - m01).length();
   edge_cost[1] = (m20 - m12).length();
   edge_cost[2] = (m01 - m20).length();
-  const vector3d& n = cell_plane.normal;
+  const vector3d n = cell_plane.normal;
   edge_normal[0] = cross(n, c0 - c2);
   edge_normal[1] = cross(n, c2 - c1);
   edge_normal[2] = cross(n, c1 - c0);
@@ -289,7 +314,7 @@ bool ai_polypath_cell::collide_sphere(vector3d centre, float radius, vector3d* h
   return false;
 }
 
-void ai_polypath_cell::compute_sector(terrain& t, bool exact)
+void ai_polypath_cell::compute_sector(terrain& t, bool exact, std::vector<region_node*>& list)
 {
   const sector* s = t.find_sector(center);
   if (s)
@@ -297,10 +322,12 @@ void ai_polypath_cell::compute_sector(terrain& t, bool exact)
     if (!region_of(s->node))
       return;
     ++region::visit_key;
-    float reach = 0.0f;
+    // The longest of the corners' distances, as a square root keeps their order.
+    float reach2 = 0.0f;
     for (const vector3d* c : corner)
-      reach = std::max(reach, (*c - center).length());
-    std::vector<region_node*> list;
+      reach2 = std::max(reach2, (*c - center).length2());
+    const float reach = reach2 > 0.0f ? std::sqrt(reach2) : 0.0f;
+    list.clear();
     collect_regions(list, s->node, *this, sphere(center, reach), exact);
     // The regions collected are all different, so a cell listed for the first time is
     // appended without a search of the region's cells.
@@ -483,9 +510,8 @@ ai_polypath::~ai_polypath() { clear(); }
 
 void ai_polypath::clear()
 {
-  for (ai_polypath_cell* c : cells)
-    delete c;
   cells.clear();
+  cell_store.clear();
   points.clear();
 }
 
@@ -494,6 +520,9 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
   clear();
   // The points are final before any cell takes their addresses.
   points = std::move(pts);
+  // Every cell is made in one block that never grows, so the cells stay where they are.
+  cell_store.reserve(tris.size());
+  cells.reserve(tris.size());
   bool warned = false;
   for (triangle t : tris)
   {
@@ -506,9 +535,9 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
       warned = true;
       std::swap(t.b, t.c);
     }
-    auto* cell = new ai_polypath_cell;
-    cell->init(&points[t.a], &points[t.b], &points[t.c]);
-    cells.push_back(cell);
+    ai_polypath_cell& cell = cell_store.emplace_back();
+    cell.init(&points[t.a], &points[t.b], &points[t.c]);
+    cells.push_back(&cell);
   }
   link_cells();
   const int cell_size = static_cast<int>(sizeof(ai_polypath_cell));
@@ -521,76 +550,79 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
            pointer_bytes + point_bytes + cell_size * cell_count);
 }
 
-// Each cell against every cell that shares an edge with it, in file order: what comparing
-// every pair gives, since a cell sharing no edge accepts no link.
+// Each cell against every cell that shares an edge with it, in file order, as comparing every
+// pair would link them. Each later cell on an edge meets the edge's first cell before any other
+// there, so the first takes the last and each later one the first, unless the first has a copy
+// on the edge (all three corners shared): only then do other edges' slots decide the copies'
+// choice, and such edges go through the pair rule together.
 void ai_polypath::link_cells()
 {
-  // Each cell edge as its two point numbers, lower first.
-  using edge_ends = std::pair<std::uint32_t, std::uint32_t>;
-  std::vector<std::array<edge_ends, 3>> ends(cells.size());
-  for (std::size_t k = 0; k < cells.size(); ++k)
-    for (int i = 0; i < 3; ++i)
-    {
-      const auto a = static_cast<std::uint32_t>(cells[k]->corner[i] - points.data());
-      const auto b = static_cast<std::uint32_t>(cells[k]->corner[(i + 1) % 3] - points.data());
-      ends[k][static_cast<std::size_t>(i)] = {std::min(a, b), std::max(a, b)};
-    }
-  // The cell edges grouped by their lower corner, each group in file order: the cells on one
-  // edge are found among the few edges of its lower corner.
-  struct corner_edge
+  // Side 3k + i is side i of cell k. Each edge is found by its point numbers through an open
+  // hash table and keeps its sides in file order, chained through next_side.
+  struct shared_edge
   {
-    std::uint32_t upper;
-    std::uint32_t cell;
-    int side;
+    std::uint64_t key;
+    ai_polypath_cell* first_cell;
+    const vector3d* first_across;
+    std::uint32_t first, last, count;
+    int first_side;
+    bool tangled;
   };
-  std::vector<std::size_t> first(points.size() + 1, 0);
-  for (const auto& e : ends)
-    for (const edge_ends& lu : e)
-      ++first[lu.first + 1];
-  for (std::size_t p = 1; p < first.size(); ++p)
-    first[p] += first[p - 1];
-  std::vector<corner_edge> edges(cells.size() * 3);
-  std::vector<std::size_t> next(first.begin(), first.end() - 1);
-  for (std::size_t k = 0; k < cells.size(); ++k)
-    for (int i = 0; i < 3; ++i)
+  const std::size_t sides = cells.size() * 3;
+  const std::size_t table_size = std::bit_ceil(std::max<std::size_t>(16, sides + sides / 2));
+  const int shift = 64 - std::countr_zero(table_size);
+  std::vector<std::uint32_t> table(table_size, 0);
+  const auto edges = std::make_unique_for_overwrite<shared_edge[]>(sides);
+  const auto next_side = std::make_unique_for_overwrite<std::uint32_t[]>(sides);
+  std::uint32_t edge_count = 0;
+  std::vector<std::uint32_t> tangled;
+  const auto add_side = [&](ai_polypath_cell* c, std::uint32_t side, int i, std::uint32_t a, std::uint32_t b,
+                            const vector3d* across) {
+    const std::uint64_t key = std::uint64_t{std::min(a, b)} << 32 | std::max(a, b);
+    std::size_t h = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift);
+    while (table[h] && edges[table[h] - 1].key != key)
+      h = (h + 1) & (table_size - 1);
+    next_side[side] = side;
+    if (!table[h])
     {
-      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
-      edges[next[lu.first]++] = {lu.second, static_cast<std::uint32_t>(k), i};
+      edges[edge_count] = {key, c, across, side, side, 1, i, false};
+      table[h] = ++edge_count;
+      return;
     }
-  // Another cell on one of x's edges: its number, x's side and its own side of that edge.
-  struct match
-  {
-    std::uint32_t cell;
-    int x_side;
-    int side;
+    const std::uint32_t g = table[h] - 1;
+    shared_edge& e = edges[g];
+    next_side[e.last] = side;
+    e.last = side;
+    ++e.count;
+    c->neighbour[i] = e.first_cell;
+    e.first_cell->neighbour[e.first_side] = c;
+    if (across == e.first_across && !std::exchange(e.tangled, true))
+      tangled.push_back(g);
   };
-  std::vector<match> matches;
+  const auto number = [&](const vector3d* p) { return static_cast<std::uint32_t>(p - points.data()); };
   for (std::size_t k = 0; k < cells.size(); ++k)
   {
-    ai_polypath_cell& x = *cells[k];
-    matches.clear();
-    for (int i = 0; i < 3; ++i)
-    {
-      const edge_ends& lu = ends[k][static_cast<std::size_t>(i)];
-      for (std::size_t e = first[lu.first]; e < first[lu.first + 1]; ++e)
-        if (edges[e].upper == lu.second && edges[e].cell != k)
-          matches.push_back({edges[e].cell, i, edges[e].side});
-    }
-    // The other cells in file order, each taking x's first free side it shares.
-    std::sort(matches.begin(), matches.end(), [](const match& a, const match& b) {
-      return a.cell != b.cell ? a.cell < b.cell : a.x_side < b.x_side;
-    });
-    for (std::size_t m = 0; m < matches.size(); ++m)
-    {
-      if (x.neighbour[matches[m].x_side])
-        continue;
-      ai_polypath_cell* other = cells[matches[m].cell];
-      other->neighbour[matches[m].side] = &x;
-      x.neighbour[matches[m].x_side] = other;
-      while (m + 1 < matches.size() && matches[m + 1].cell == matches[m].cell)
-        ++m;
-    }
+    ai_polypath_cell* c = cells[k];
+    const std::uint32_t n0 = number(c->corner[0]);
+    const std::uint32_t n1 = number(c->corner[1]);
+    const std::uint32_t n2 = number(c->corner[2]);
+    const auto side = static_cast<std::uint32_t>(3 * k);
+    add_side(c, side, 0, n0, n1, c->corner[2]);
+    add_side(c, side + 1, 1, n1, n2, c->corner[0]);
+    add_side(c, side + 2, 2, n2, n0, c->corner[1]);
   }
+  const auto cell_of = [&](std::uint32_t side) { return cells[side / 3]; };
+  // The tangled edges' slots start empty again for the pair rule.
+  std::vector<side_pair> pairs;
+  for (std::uint32_t g : tangled)
+    for (std::uint32_t j = 0, s = edges[g].first; j < edges[g].count; ++j, s = next_side[s])
+    {
+      cell_of(s)->neighbour[s % 3] = nullptr;
+      for (std::uint32_t m = 0, t = edges[g].first; m < edges[g].count; ++m, t = next_side[t])
+        if (m != j)
+          pairs.push_back({s / 3, t / 3, static_cast<int>(s % 3), static_cast<int>(t % 3)});
+    }
+  link_pair_by_pair(cells, pairs);
 }
 
 int ai_polypath::count_links() const
@@ -605,9 +637,10 @@ int ai_polypath::count_links() const
 
 void ai_polypath::optimize()
 {
+  std::vector<region_node*> regions;
   if (terrain* t = running_terrain())
     for (ai_polypath_cell* c : cells)
-      c->compute_sector(*t, true);
+      c->compute_sector(*t, true, regions);
 }
 
 ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p,

@@ -92,8 +92,9 @@ public:
   bool force_to_cell_collumn(vector3d& p) const;
   // Whether the sphere touches an edge segment; the first hit is written.
   bool collide_sphere(vector3d centre, float radius, vector3d* hit) const;
-  // Registers the cell with the regions it overlaps.
-  void compute_sector(terrain& t, bool exact);
+  // Registers the cell with the regions it overlaps; list is room for them, kept by the caller
+  // from cell to cell.
+  void compute_sector(terrain& t, bool exact, std::vector<region_node*>& list);
 
   // The search steps of ai_polypath::find_path.
   bool query_for_path(ai_polypath_heap* heap, ai_polypath_cell* from, float cost_in);
@@ -234,6 +235,9 @@ public:
   ai_polypath_heap open_list;
 
 private:
+  // What cells points into.
+  std::vector<ai_polypath_cell> cell_store;
+
   void link_cells();
   ai_polypath_cell* search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p, float tolerance,
                                  float above_factor) const;

@@ -3,18 +3,66 @@
 #include "console/root_path.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
+#include <emmintrin.h>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace console {
 
 namespace fs = std::filesystem;
 
+int open_beneath(int directory, const char* relative, int flags)
+{
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  const long opened = syscall(SYS_openat2, directory, relative, &how, sizeof how);
+  // Some sandboxes refuse the call itself with EPERM rather than ENOSYS.
+  if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
+    return static_cast<int>(opened);
+  return ::openat(directory, relative, flags | O_NOFOLLOW);
+}
+
+descriptor& descriptor::operator=(descriptor&& other) noexcept
+{
+  if (this != &other) {
+    const int taken = other.release();
+    if (fd >= 0)
+      ::close(fd);
+    fd = taken;
+  }
+  return *this;
+}
+
+descriptor::~descriptor()
+{
+  if (fd >= 0)
+    ::close(fd);
+}
+
+int descriptor::release()
+{
+  const int held = fd;
+  fd = -1;
+  return held;
+}
+
 namespace {
+
+// Folders whose descriptors the index holds, so that a disc of many folders leaves the
+// program descriptors to spare; files in the others open by their path below the directory.
+constexpr std::size_t held_folder_limit = 256;
 
 // ASCII letters only, as the C locale the program runs in folds them.
 void append_folded(std::string& out, std::string_view part)
@@ -27,13 +75,30 @@ void append_folded(std::string& out, std::string_view part)
   }
 }
 
-// The folded key of a whole console path in one pass, its components as
-// for_each_console_path_component gives them joined by '/'; false for a path it refuses or
-// one without components.
-bool fold_whole_path(std::string_view path, std::string& key)
+// A hash of a folded path, eight bytes a step.
+std::uint32_t hash_of(std::string_view key)
 {
-  if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
-    return false;
+  constexpr std::uint64_t mix = 0xff51afd7ed558ccdULL;
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ key.size();
+  std::size_t at = 0;
+  for (; at + 8 <= key.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, 8);
+    hash = (hash ^ word) * mix;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t byte = 0; at + byte < key.size(); ++byte)
+    tail |= std::uint64_t{static_cast<unsigned char>(key[at + byte])} << (8 * byte);
+  hash = (hash ^ tail) * mix;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 29));
+}
+
+// The folded key of a console path that starts at no root or drive, component by component,
+// its components as for_each_console_path_component gives them joined by '/'; false for a
+// path holding ".." or without components.
+bool fold_each_component(std::string_view path, std::string& key)
+{
   // Each component is followed by one '/', which the path's separators (or its end) pay for.
   key.resize(path.size() + 1);
   char* const out = key.data();
@@ -61,6 +126,57 @@ bool fold_whole_path(std::string_view path, std::string& key)
   return true;
 }
 
+// Where a block of up to 16 path bytes holds separators and dots.
+struct block_marks {
+  unsigned slashes;
+  unsigned dots;
+};
+
+// Copies `count` bytes, 1 to 16, folded: ASCII capitals to lower case, '\\' to '/'.
+block_marks fold_block(const char* from, char* to, std::size_t count)
+{
+  alignas(16) char part[16] = {};
+  const bool whole = count == 16;
+  if (!whole)
+    std::memcpy(part, from, count);
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? from : part));
+  const __m128i back = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  bytes = _mm_or_si128(_mm_andnot_si128(back, bytes), _mm_and_si128(back, _mm_set1_epi8('/')));
+  // Bytes from 0x80 compare as negative, below 'A'.
+  const __m128i capital =
+      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+  bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
+  const unsigned held = whole ? 0xffffu : (1u << count) - 1;
+  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))) & held,
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & held};
+  if (whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  } else {
+    _mm_store_si128(reinterpret_cast<__m128i*>(part), bytes);
+    std::memcpy(to, part, count);
+  }
+  return marks;
+}
+
+// As fold_each_component, sixteen bytes a step: a path none of whose components is empty or
+// starts with a dot is its key folded; any other goes component by component.
+bool fold_whole_path(std::string_view path, std::string& key)
+{
+  if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
+    return false;
+  key.resize(path.size());
+  unsigned starts_next = 1;  // whether the next byte starts a component
+  for (std::size_t at = 0; at < path.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, path.size() - at);
+    const block_marks marks = fold_block(path.data() + at, key.data() + at, count);
+    const unsigned starts = marks.slashes << 1 | starts_next;
+    if (starts & (marks.slashes | marks.dots))
+      return fold_each_component(path, key);
+    starts_next = marks.slashes >> (count - 1) & 1;
+  }
+  return starts_next == 0 || fold_each_component(path, key);
+}
+
 std::string folded_path(const std::string& folded_dir, std::string_view name)
 {
   std::string out = folded_dir;
@@ -73,6 +189,7 @@ std::string folded_path(const std::string& folded_dir, std::string_view name)
 struct listed_name {
   std::string name;
   fs::file_type type;
+  std::int64_t size;  // of a regular file
 };
 
 fs::file_type type_of_mode(mode_t mode)
@@ -84,40 +201,59 @@ fs::file_type type_of_mode(mode_t mode)
   return S_ISREG(mode) ? fs::file_type::regular : fs::file_type::unknown;
 }
 
-// The type the listing gave, without a look at the file unless the host's listing gave none.
-fs::file_type listed_type(DIR* dir, const dirent& entry)
+// A name as the listing gave it; a file is measured (the disc does not change while it is
+// mounted, so opening it needs no look at it), and so is a name the host's listing gave no type.
+listed_name listed(int listing, const dirent64& entry)
 {
+  listed_name out{entry.d_name, fs::file_type::unknown, 0};
   switch (entry.d_type) {
   case DT_LNK:
-    return fs::file_type::symlink;
+    out.type = fs::file_type::symlink;
+    return out;
   case DT_DIR:
-    return fs::file_type::directory;
+    out.type = fs::file_type::directory;
+    return out;
   case DT_REG:
-    return fs::file_type::regular;
   case DT_UNKNOWN: {
     struct stat measured {};
-    return fstatat(dirfd(dir), entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) == 0 ? type_of_mode(measured.st_mode)
-                                                                                  : fs::file_type::not_found;
+    if (fstatat(listing, entry.d_name, &measured, AT_SYMLINK_NOFOLLOW) != 0) {
+      out.type = fs::file_type::not_found;
+      return out;
+    }
+    out.type = type_of_mode(measured.st_mode);
+    out.size = measured.st_size;
+    return out;
   }
   default:
-    return fs::file_type::unknown;
+    return out;
   }
 }
 
-// The names of a directory but "." and "..", in byte order, so that entry numbers do not
-// depend on the host's listing order; none when it cannot be read.
-std::vector<listed_name> list_directory(const std::string& path)
+// The names of the directory open as `listing` but "." and "..", in byte order, so that
+// entry numbers do not depend on the host's listing order; none when it cannot be read.
+// The descriptor is read through: it is kept for opening, never for listing again.
+std::vector<listed_name> list_directory(int listing)
 {
   std::vector<listed_name> names;
-  DIR* dir = opendir(path.c_str());
-  if (!dir)
-    return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..")
-      names.push_back(listed_name{std::string(name), listed_type(dir, *entry)});
+  std::vector<char> buffer(32 * 1024);
+  for (;;) {
+    const ssize_t got = listing >= 0 ? getdents64(listing, buffer.data(), buffer.size()) : -1;
+    if (got <= 0)
+      break;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      dirent64 entry{};
+      constexpr std::size_t fixed = offsetof(dirent64, d_name);
+      const std::size_t left = static_cast<std::size_t>(got) - at;
+      std::memcpy(&entry, buffer.data() + at, std::min(left, sizeof entry));
+      if (entry.d_reclen <= fixed || entry.d_reclen > left || entry.d_reclen > sizeof entry)
+        return names;
+      entry.d_name[entry.d_reclen - fixed - 1] = 0;
+      at += entry.d_reclen;
+      const std::string_view name = entry.d_name;
+      if (name != "." && name != "..")
+        names.push_back(listed(listing, entry));
+    }
   }
-  closedir(dir);
   std::sort(names.begin(), names.end(), [](const listed_name& a, const listed_name& b) { return a.name < b.name; });
   return names;
 }
@@ -137,52 +273,123 @@ disc_index::disc_index(const fs::path& root)
   const fs::path listed = fs::canonical(root, ec);
   if (ec || !fs::is_directory(listed, ec))
     return;
+  descriptor top(::open(listed.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() < 0)
+    return;
   base = listed;
+  folders.push_back(std::move(top));
   std::vector<std::string> walking{base.native()};
-  walk(base.native(), 0, "", walking);
+  walk(base.native(), root_descriptor(), 0, 0, "", walking);
 }
 
-void disc_index::walk(const std::string& dir, std::int32_t at, const std::string& folded_dir,
-                      std::vector<std::string>& walking)
+std::string disc_index::relative(const std::string& host) const
 {
-  for (const listed_name& entry : list_directory(dir)) {
+  const std::string& root = base.native();
+  return host.substr(root.size() + (root.back() == '/' ? 0 : 1));
+}
+
+void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, std::int32_t at,
+                      const std::string& folded_dir, std::vector<std::string>& walking)
+{
+  for (const listed_name& entry : list_directory(listing)) {
     std::string real = joined(dir, entry.name);
     fs::file_type type = entry.type;
+    std::int64_t size = entry.size;
+    std::int32_t held_in = folder;
     // Links are looked through.
     if (type == fs::file_type::symlink) {
       std::error_code ec;
       const fs::path resolved = fs::canonical(real, ec);
-      if (ec || !lies_below(base, resolved))
+      struct stat measured {};
+      if (ec || !lies_below(base, resolved) || ::stat(resolved.c_str(), &measured) != 0)
         continue;
-      type = fs::status(resolved, ec).type();
-      if (ec)
-        continue;
+      type = type_of_mode(measured.st_mode);
+      size = measured.st_size;
       real = resolved.native();
+      held_in = -1;
     }
     const std::string folded = folded_path(folded_dir, entry.name);
     if (type == fs::file_type::directory) {
       if (std::find(walking.begin(), walking.end(), real) != walking.end())
         continue;
       const std::int32_t sub = add(at, entry.name, -1, folded);
+      // Opened as listed, through no link: the folder stays the one listed.
+      descriptor opened(open_beneath(root_descriptor(), relative(real).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      const int sub_listing = opened.get();
+      std::int32_t sub_folder = -1;
+      if (sub_listing >= 0 && folders.size() < held_folder_limit) {
+        sub_folder = static_cast<std::int32_t>(folders.size());
+        folders.push_back(std::move(opened));
+      }
       walking.push_back(real);
-      walk(real, sub, folded, walking);
+      walk(real, sub_listing, sub_folder, sub, folded, walking);
       walking.pop_back();
     } else if (type == fs::file_type::regular) {
-      add(at, entry.name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(std::move(real));
+      add_file(at, entry.name, std::move(real), size, held_in, folded);
     }
   }
+}
+
+void disc_index::add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size,
+                          std::int32_t folder, const std::string& folded)
+{
+  add(parent, name, static_cast<std::int32_t>(files.size()), folded);
+  const auto name_at = static_cast<std::uint32_t>(host.rfind('/') + 1);
+  files.push_back(listed_file{std::move(host), size, folder, name_at});
 }
 
 std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::int32_t entry,
                              const std::string& folded)
 {
   const auto id = static_cast<std::int32_t>(nodes.size());
-  nodes.push_back(node{parent, name, entry});
-  std::vector<std::int32_t>& named = by_folded_path[folded];
-  named.push_back(id);
-  case_twins = case_twins || named.size() > 1;
+  nodes.push_back(node{parent, name, entry, -1});
+  if ((taken_slots + 1) * 2 > slots.size())
+    grow_slots();
+  const std::uint32_t hash = hash_of(folded);
+  slot& named = slots[slot_of(folded, hash)];
+  if (named.first < 0) {
+    named = slot{hash, id, entry, static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(folded.size())};
+    keys += folded;
+    ++taken_slots;
+    return id;
+  }
+  std::int32_t last = named.first;
+  while (nodes[static_cast<size_t>(last)].twin >= 0)
+    last = nodes[static_cast<size_t>(last)].twin;
+  nodes[static_cast<size_t>(last)].twin = id;
+  case_twins = true;
   return id;
+}
+
+std::size_t disc_index::slot_of(std::string_view folded, std::uint32_t hash) const
+{
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const slot& here = slots[at];
+    if (here.first < 0 || (here.hash == hash && here.key_length == folded.size() &&
+                           std::memcmp(keys.data() + here.key_at, folded.data(), folded.size()) == 0))
+      return at;
+  }
+}
+
+std::int32_t disc_index::first_named(std::string_view folded) const
+{
+  return slots[slot_of(folded, hash_of(folded))].first;
+}
+
+void disc_index::grow_slots()
+{
+  std::vector<slot> grown(slots.size() * 2);
+  const std::size_t mask = grown.size() - 1;
+  for (const slot& taken : slots) {
+    if (taken.first < 0)
+      continue;
+    std::size_t at = taken.hash & mask;
+    while (grown[at].first >= 0)
+      at = (at + 1) & mask;
+    grown[at] = taken;
+  }
+  slots = std::move(grown);
 }
 
 bool disc_index::add_written(const fs::path& file)
@@ -199,13 +406,16 @@ bool disc_index::add_written(const fs::path& file)
     folded = folded_path(folded, name);
     const bool last = std::next(part) == relative.end();
     const std::int32_t found = child(at, name, folded);
+    if (found >= 0 && last) {
+      const std::int32_t entry = nodes[static_cast<size_t>(found)].entry;
+      if (entry >= 0)
+        files[static_cast<size_t>(entry)].size = -1;
+      return false;
+    }
     if (found >= 0) {
-      if (last)
-        return false;
       at = found;
     } else if (last) {
-      add(at, name, static_cast<std::int32_t>(files.size()), folded);
-      files.push_back(real.native());
+      add_file(at, name, real.native(), -1, -1, folded);
     } else {
       at = add(at, name, -1, folded);
     }
@@ -215,10 +425,7 @@ bool disc_index::add_written(const fs::path& file)
 
 std::int32_t disc_index::child(std::int32_t parent, const std::string& name, const std::string& folded) const
 {
-  const auto found = by_folded_path.find(folded);
-  if (found == by_folded_path.end())
-    return -1;
-  for (std::int32_t id : found->second)
+  for (std::int32_t id = first_named(folded); id >= 0; id = nodes[static_cast<size_t>(id)].twin)
     if (nodes[static_cast<size_t>(id)].parent == parent && nodes[static_cast<size_t>(id)].name == name)
       return id;
   return -1;
@@ -234,8 +441,7 @@ std::int32_t disc_index::find(std::string_view path) const
   thread_local std::string key;
   if (!fold_whole_path(path, key))
     return -1;
-  const auto found = by_folded_path.find(key);
-  return found == by_folded_path.end() ? -1 : nodes[static_cast<size_t>(found->second.front())].entry;
+  return slots[slot_of(key, hash_of(key))].entry;
 }
 
 // Directory by directory, as a listing would be searched.
@@ -245,11 +451,8 @@ std::int32_t disc_index::find_by_components(const std::vector<std::string_view>&
   std::string key;
   for (std::string_view part : parts) {
     key = folded_path(key, part);
-    const auto found = by_folded_path.find(key);
-    if (found == by_folded_path.end())
-      return -1;
     std::int32_t best = -1;
-    for (std::int32_t id : found->second) {
+    for (std::int32_t id = first_named(key); id >= 0; id = nodes[static_cast<size_t>(id)].twin) {
       const node& n = nodes[static_cast<size_t>(id)];
       if (n.parent != at)
         continue;

@@ -13,9 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace console::dvd {
@@ -25,23 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct disc {
-  disc() = default;
-  disc(const disc&) = delete;
-  disc& operator=(const disc&) = delete;
-  ~disc() { close_directory(); }
-
-  void close_directory()
-  {
-    if (directory >= 0)
-      ::close(directory);
-    directory = -1;
-  }
-
   std::mutex lock;
   fs::path root;
   disc_index index;
   std::vector<bool> opened;  // by entry, since the disc was mounted
-  int directory = -1;        // the listed directory, which files are opened below
 };
 
 disc& the_disc()
@@ -60,20 +45,17 @@ bool breaks_transfer_rules(const void* address, std::int32_t length, std::int32_
          length % transfer_unit != 0 || offset < 0 || offset % position_unit != 0;
 }
 
-// Opens a file of the disc below its directory, through no link, so that a path changed into
-// a link after the listing cannot lead out of the disc; the listing holds link-free paths.
+// Opens a file of the disc through no link, so that a path changed into a link after the
+// listing cannot lead out of the disc: by its name in the folder held open for it, which
+// O_NOFOLLOW keeps from being a link, else by its link-free path below the directory. Not
+// blocking: a file changed into a pipe after the listing must not hold the open.
 int open_below(const disc& d, std::int32_t entry)
 {
-  const char* relative = d.index.relative_host_path(entry);
-  open_how how{};
-  how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  const long opened = syscall(SYS_openat2, d.directory, relative, &how, sizeof how);
-  // Some sandboxes refuse the call itself with EPERM rather than ENOSYS.
-  if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
-    return static_cast<int>(opened);
-  // Hosts without openat2 still refuse a link as the last component.
-  return ::openat(d.directory, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  const int folder = d.index.folder_descriptor(entry);
+  if (folder >= 0)
+    return ::openat(folder, d.index.host_name(entry), flags);
+  return open_beneath(d.index.root_descriptor(), d.index.relative_host_path(entry), flags);
 }
 
 }  // namespace
@@ -93,9 +75,6 @@ void set_root(const fs::path& root)
   d.index = std::move(index);
   d.opened.assign(static_cast<size_t>(d.index.size()), false);
   ++listing_count;
-  d.close_directory();
-  if (!d.index.directory().empty())
-    d.directory = ::open(d.index.directory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 void rescan()
@@ -140,17 +119,35 @@ std::int32_t convert_path_to_entrynum(const char* path)
   return path ? d.index.find(path) : -1;
 }
 
+namespace {
+
+// The size of an entry's open file: as listed, or measured where the host wrote the file
+// since; -1 for one that is no regular file or too long for a disc.
+std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
+{
+  std::int64_t size = d.index.file_size(entry);
+  if (size < 0) {
+    struct stat measured {};
+    if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode))
+      return -1;
+    size = measured.st_size;
+  }
+  return size > INT32_MAX ? -1 : size;
+}
+
+}  // namespace
+
 bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
-  if (!info || entry < 0 || entry >= d.index.size() || d.directory < 0)
+  if (!info || entry < 0 || entry >= d.index.size())
     return false;
   const int descriptor = open_below(d, entry);
   if (descriptor < 0)
     return false;
-  struct stat measured {};
-  if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode) || measured.st_size > INT32_MAX) {
+  const std::int64_t size = open_file_size(d, entry, descriptor);
+  if (size < 0) {
     ::close(descriptor);
     return false;
   }
@@ -158,7 +155,7 @@ bool fast_open(std::int32_t entry, file_info* info)
   if (info->descriptor >= 0)
     ::close(info->descriptor);
   info->entry = entry;
-  info->length = static_cast<std::uint32_t>(measured.st_size);
+  info->length = static_cast<std::uint32_t>(size);
   info->descriptor = descriptor;
   return true;
 }
@@ -204,7 +201,10 @@ std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std:
     const ssize_t part = ::pread(info->descriptor, out + got, static_cast<size_t>(in_file - got), offset + got);
     if (part < 0 && errno == EINTR)
       continue;
-    if (part <= 0)
+    if (part < 0)
+      return -1;
+    // The file ends before its listed size: the host cut it.
+    if (part == 0)
       return static_cast<std::int32_t>(got);
     got += part;
   }

@@ -13,7 +13,7 @@ namespace console::dvd {
 constexpr std::int32_t transfer_unit = 32;     // lengths and destination alignment
 constexpr std::int32_t position_unit = 4;      // file positions
 
-// An open disc file. `length` is the file size in bytes.
+// An open disc file. `length` is the file size in bytes, as the disc was listed with.
 struct file_info {
   file_info() = default;
   file_info(const file_info&) = delete;
@@ -50,7 +50,8 @@ bool fast_open(std::int32_t entry, file_info* info);
 bool open(const char* path, file_info* info);
 bool close(file_info* info);
 
-// Reads `length` bytes at `offset` into `address`; returns the bytes read or -1.
+// Reads `length` bytes at `offset` into `address`; returns `length`, -1 when the read fails,
+// or the bytes read where the host file ends before the size it was opened with.
 // The destination must be 32-byte aligned, the length a multiple of 32 and the offset
 // a multiple of 4. A read may run less than 32 bytes past the end; those bytes read as 0.
 std::int32_t read_prio(file_info* info, void* address, std::int32_t length, std::int32_t offset,

@@ -20,6 +20,7 @@ color frame_colors[efb_width * efb_height];
 std::uint32_t frame_depths[efb_width * efb_height];
 bool pixel_drawing = true;
 bool general_shading = false;
+bool general_vertices = false;
 
 }
 

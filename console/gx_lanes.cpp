@@ -660,6 +660,87 @@ bool row_holds(const held_texel& held, const lane_sampler& sp, const row_coordin
   return held.valid && (sp.linear ? row_holds<true>(held, sp.near_level, s, t) : row_holds<false>(held, sp.near_level, s, t));
 }
 
+// Float bounds on a coordinate at every pixel of the triangle that hold what
+// coordinate_bounds gives for any of its rows. Where 1/w is positive at the corners, and so
+// over the triangle, the exact quotient takes its extremes at the corners; the rows'
+// allowance for rounding is taken at its worst over the triangle, twice over, which also
+// covers rounding a row's start to a float. False where a row's own bounds could fail.
+bool triangle_bounds(const triangle_job& t, int attr, float& lo, float& hi)
+{
+  constexpr double unit = 1.0 / (1 << 24);
+  constexpr double beyond = std::numeric_limits<double>::infinity();
+  const plane& p = t.planes[attr];
+  double low = beyond, high = -beyond, below = beyond;
+  double start = 0.0, terms = 0.0, top = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double fx = static_cast<double>(t.X[i]) / subpixel - t.x0, fy = static_cast<double>(t.Y[i]) / subpixel - t.y0;
+    const double r = p.base + p.dx * fx + p.dy * fy;
+    const double den = t.perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
+    if (!(den > 0.0))
+      return false;
+    low = std::min(low, r / den);
+    high = std::max(high, r / den);
+    below = std::min(below, den);
+    top = std::max(top, den);
+    start = std::max(start, std::abs(r));
+    terms = std::max(terms, std::abs(double{p.base}) + std::abs(p.dx * fx) + std::abs(p.dy * fy));
+  }
+  const int last = t.px1 - t.px0;
+  const double d = t.perspective ? t.dqdx : 0.0;
+  if (top + std::abs(d) * last > (1 << 19) * below)
+    return false;
+  const double parts = start + terms / (1 << 20) + 2.0 * std::abs(double{p.dx}) * last;
+  const double err = 16.0 * unit * (parts / below + std::max(std::abs(low), std::abs(high)));
+  low -= err;
+  high += err;
+  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
+    return false;
+  lo = static_cast<float>(low);
+  hi = static_cast<float>(high);
+  if (lo > low)
+    lo = float_below(lo);
+  if (hi < high)
+    hi = float_above(hi);
+  return true;
+}
+
+// A fetch's coordinates over the triangle, scaled as holds scales them: worked out at the
+// first row that could read a held texel, then kept for the triangle.
+struct triangle_place
+{
+  bool known = false;
+  bool bounded = false;
+  float lo_s, hi_s, lo_t, hi_t;
+};
+
+template <bool Linear>
+void place_in_triangle(const triangle_job& t, const lane_level& l, int s_attr, triangle_place& place)
+{
+  float s_lo, s_hi, t_lo, t_hi;
+  place.known = true;
+  place.bounded = triangle_bounds(t, s_attr, s_lo, s_hi) && triangle_bounds(t, s_attr + 1, t_lo, t_hi);
+  if (!place.bounded)
+    return;
+  place.lo_s = scaled_lanes<Linear>(s_lo, l.s);
+  place.hi_s = scaled_lanes<Linear>(s_hi, l.s);
+  place.lo_t = scaled_lanes<Linear>(t_lo, l.t);
+  place.hi_t = scaled_lanes<Linear>(t_hi, l.t);
+}
+
+// Whether every pixel of the triangle reads the held texel, which then every row does.
+bool triangle_holds(const triangle_job& t, const held_texel& held, const lane_sampler& sp, int s_attr,
+                    triangle_place& place)
+{
+  if (!place.known) {
+    if (sp.linear)
+      place_in_triangle<true>(t, sp.near_level, s_attr, place);
+    else
+      place_in_triangle<false>(t, sp.near_level, s_attr, place);
+  }
+  return place.bounded && place.lo_s >= held.lo_s[0] && place.hi_s <= held.hi_s[0] && place.lo_t >= held.lo_t[0] &&
+         place.hi_t <= held.hi_t[0];
+}
+
 // The stage's texels at the lanes' coordinates, as their parts in out[0..3]; a place that
 // every lane reads is held.
 void sample_lanes(const lane_sampler& sp, held_texel& held, const f32x8& s, const f32x8& t, i16x8 out[4])
@@ -708,6 +789,7 @@ struct lane_file
 {
   i16x8 slot[slot_count];
   held_texel held[max_tev_stages];
+  triangle_place places[max_tev_stages];
 };
 
 // How a stage's lerp of a and b by c comes out, from which of them are 0 or 255.
@@ -1637,11 +1719,14 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   for (int k = 0; k < chain.fetch_count && !one_batch; ++k) {
     const lane_fetch& fetch = chain.fetches[k];
     held_texel& held = f.held[fetch.stage];
+    if (!held.valid)
+      continue;
     const auto along = [&](int attr) {
       return row_coordinate{row_values[attr], t.planes[attr].dx, q_start, t.dqdx, last_x - first_x,
                             Perspective};
     };
-    if (!row_holds(held, fetch.sampler, along(fetch.s_attr), along(fetch.s_attr + 1)))
+    if (!triangle_holds(t, held, fetch.sampler, fetch.s_attr, f.places[fetch.stage]) &&
+        !row_holds(held, fetch.sampler, along(fetch.s_attr), along(fetch.s_attr + 1)))
       continue;
     row_held |= 1u << k;
     if (!held.in_slots) {
@@ -1877,6 +1962,7 @@ void bind(const triangle_job& t, compiled_chain& chain, lane_file& f)
     lane_fetch& fetch = chain.fetches[k];
     fetch.sampler = sampler_of(t.plans[fetch.stage].sampler);
     f.held[fetch.stage] = held_texel{};
+    f.places[fetch.stage] = triangle_place{};
   }
   for (int k = 0; k < chain.corner_count; ++k) {
     const int s = chain.corner_stages[k];

@@ -32,9 +32,15 @@ struct screen_point
   float q;
 };
 
-// A vertex of the primitive being assembled. While pixel drawing is off only its clip
-// position is found at once: the rest waits, its attributes in saved_inputs[saved], for a
-// triangle that may reach the kept pixels.
+// A point on screen on the pixel grid, snapped once; placed only when finite.
+struct grid_point
+{
+  bool finite;
+  std::int64_t X, Y;
+};
+
+// A vertex of the primitive being assembled. Only its clip position is found at once: the
+// rest waits, its attributes in saved_inputs[saved], for a triangle that may fill pixels.
 struct assembled_vertex
 {
   clip_vertex c;
@@ -43,6 +49,7 @@ struct assembled_vertex
   // The clip planes it lies outside of, a bit each; inside them all, its point on screen.
   unsigned outcode = 0;
   screen_point point{};
+  grid_point grid{};
 };
 
 // What a primitive needs of the state, fixed when it begins.
@@ -61,12 +68,19 @@ struct primitive_setup
   // lies left of, right of, above and below the filled pixels, with a pixel to spare.
   bool cull_to_fill = false;
   float fill_planes[4][2] = {};
+  // The stages as far as the state decides them, and the values every pixel starts from;
+  // each triangle adds the levels its textures are read at.
+  stage_plan plans[max_tev_stages] = {};
+  stage_values start = {};
 };
 
 primitive_setup setup;
-assembled_vertex assembled[3];
-// One more than the assembled vertices, so that a new vertex always finds a slot.
-vertex_input saved_inputs[4];
+// One more than the assembled vertices, so that a new vertex always finds a slot; a
+// vertex's saved input has its number.
+constexpr int vertex_slots = 4;
+assembled_vertex vertex_pool[vertex_slots];
+vertex_input saved_inputs[vertex_slots];
+assembled_vertex* assembled[3];
 int assembled_count = 0;
 int strip_index = 0;
 
@@ -292,6 +306,35 @@ stage_plan plan_stage(const tev_stage& st)
   return p;
 }
 
+// Once a primitive: the stages' plans but for the levels their textures are read at, and
+// the values every pixel starts from.
+void plan_stages()
+{
+  for (int s = 0; s < current.stage_count; ++s) {
+    const tev_stage& st = current.stages[s];
+    stage_plan& p = setup.plans[s];
+    p = plan_stage(st);
+    if (st.map == no_texture_map || !current.maps[st.map].texture)
+      continue;
+    p.textured = true;
+    p.sampler.coord = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
+  }
+  stage_values& start = setup.start;
+  for (int r = 0; r < 4; ++r) {
+    const color& c = current.registers[r];
+    const int parts[3] = {c.r, c.g, c.b};
+    for (int ch = 0; ch < 3; ++ch) {
+      start.c[2 * r][ch] = parts[ch];
+      start.c[2 * r + 1][ch] = c.a;
+    }
+    start.a[r] = c.a;
+  }
+  for (int ch = 0; ch < 3; ++ch) {
+    start.c[12][ch] = 255;
+    start.c[13][ch] = 128;
+  }
+}
+
 // The level of detail of a stage's texture at the triangle's centre, from the derivatives
 // of its coordinates in pixels.
 float level_of_detail(const sampler& sp, const plane& ps, const plane& pt, double cx, double cy, double cq,
@@ -409,39 +452,57 @@ void fill_rows(const triangle_job& t)
   }
 }
 
-// A triangle on the pixel grid, wound so that its area is positive, and the pixels its
-// bounds reach: px0 to px1 within the scissor, fx0 to fx1 and fy0 to fy1 of those filled.
+// A triangle on the pixel grid, wound so that its area is positive (its last two corners
+// swapped when they were not), and the pixels its bounds reach: px0 to px1 within the
+// scissor, fx0 to fx1 and fy0 to fy1 of those filled.
 struct placed_triangle
 {
   const screen_vertex* v[3];
+  bool swapped;
   std::int64_t X[3], Y[3];
   int px0, px1, fx0, fx1, fy0, fy1;
 };
 
-// False when the triangle fills no pixel: a corner not finite, no area, culled, or beyond
-// the scissor or the pixels it may fill. Reads the corners' positions alone.
-bool place_triangle(const screen_vertex* v0, const screen_vertex* v1, const screen_vertex* v2, placed_triangle& t)
+// The corners on screen of a placed triangle, in the order it was given them.
+void set_corners(placed_triangle& t, const screen_vertex* a, const screen_vertex* b, const screen_vertex* c)
 {
-  t.v[0] = v0;
-  t.v[1] = v1;
-  t.v[2] = v2;
-  for (const screen_vertex* p : t.v)
-    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->q))
-      return false;
+  t.v[0] = a;
+  t.v[1] = t.swapped ? c : b;
+  t.v[2] = t.swapped ? b : c;
+}
+
+grid_point grid_point_of(const screen_point& p)
+{
+  grid_point g{std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.q), 0, 0};
+  if (g.finite) {
+    g.X = snap(p.x);
+    g.Y = snap(p.y);
+  }
+  return g;
+}
+
+// False when the triangle fills no pixel: a corner not finite, no area, culled, or beyond
+// the scissor or the pixels it may fill. Reads the corners' grid points alone.
+bool place_triangle(const grid_point& g0, const grid_point& g1, const grid_point& g2, placed_triangle& t)
+{
+  if (!g0.finite || !g1.finite || !g2.finite)
+    return false;
   std::int64_t* X = t.X;
   std::int64_t* Y = t.Y;
-  for (int i = 0; i < 3; ++i) {
-    X[i] = snap(t.v[i]->x);
-    Y[i] = snap(t.v[i]->y);
-  }
+  X[0] = g0.X;
+  X[1] = g1.X;
+  X[2] = g2.X;
+  Y[0] = g0.Y;
+  Y[1] = g1.Y;
+  Y[2] = g2.Y;
   const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0)
     return false;
   const cull mode = current.cull_mode;
   if (mode == cull::all || (mode == cull::back && area < 0) || (mode == cull::front && area > 0))
     return false;
-  if (area < 0) {
-    std::swap(t.v[1], t.v[2]);
+  t.swapped = area < 0;
+  if (t.swapped) {
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
   }
@@ -518,33 +579,17 @@ void draw_triangle(const placed_triangle& t, const float* flat)
   const int tex_base = 4 * setup.channel_count;
   const double cx = (x10 + x20) / 3.0, cy = (y10 + y20) / 3.0;
   const double cq = setup.perspective ? v[0]->q + dqdx * cx + dqdy * cy : 1.0;
-  stage_plan plans[max_tev_stages];
+  stage_plan* plans = setup.plans;
   for (int s = 0; s < stages; ++s) {
-    const tev_stage& st = current.stages[s];
-    plans[s] = plan_stage(st);
-    if (st.map == no_texture_map || !current.maps[st.map].texture)
+    if (!plans[s].textured)
       continue;
+    const tev_stage& st = current.stages[s];
     const sampler& sp = current.maps[st.map];
-    const int coord = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
+    const int coord = plans[s].sampler.coord;
     const float lod = coord < 0 ? -1000.0f
                                 : level_of_detail(sp, planes[tex_base + 2 * coord], planes[tex_base + 2 * coord + 1],
                                                   cx, cy, cq, dqdx, dqdy);
-    plans[s].textured = true;
     plans[s].sampler = plan_sampler(sp, lod, coord);
-  }
-  stage_values start{};
-  for (int r = 0; r < 4; ++r) {
-    const color& c = current.registers[r];
-    const int parts[3] = {c.r, c.g, c.b};
-    for (int ch = 0; ch < 3; ++ch) {
-      start.c[2 * r][ch] = parts[ch];
-      start.c[2 * r + 1][ch] = c.a;
-    }
-    start.a[r] = c.a;
-  }
-  for (int ch = 0; ch < 3; ++ch) {
-    start.c[12][ch] = 255;
-    start.c[13][ch] = 128;
   }
 
   triangle_job job;
@@ -579,7 +624,7 @@ void draw_triangle(const placed_triangle& t, const float* flat)
     job.flat_attrs[k] = flat[k];
   job.plans = plans;
   job.stages = stages;
-  job.start = &start;
+  job.start = &setup.start;
   job.depth_test = current.depth_compare;
   job.depth_write = current.depth_compare && current.depth_update;
   job.early_depth = job.depth_test && current.depth_before_texture;
@@ -657,17 +702,21 @@ bool flat_colours(const clip_vertex* const* poly, int count)
 void draw_polygon(const clip_vertex* poly, int count)
 {
   screen_vertex sv[max_clip_vertices];
+  grid_point grid[max_clip_vertices];
   const clip_vertex* corners[max_clip_vertices];
   for (int i = 0; i < count; ++i) {
     screen_position(poly[i], sv[i]);
     screen_attributes(poly[i], sv[i]);
+    grid[i] = grid_point_of(sv[i]);
     corners[i] = &poly[i];
   }
   const float* flat = flat_colours(corners, count) ? poly[0].v + 4 : nullptr;
   placed_triangle t;
   for (int i = 1; i + 1 < count; ++i)
-    if (place_triangle(&sv[0], &sv[i], &sv[i + 1], t))
+    if (place_triangle(grid[0], grid[i], grid[i + 1], t)) {
+      set_corners(t, &sv[0], &sv[i], &sv[i + 1]);
       draw_triangle(t, flat);
+    }
 }
 
 // Whether the whole triangle lies beyond one edge of the pixels it may fill.
@@ -688,34 +737,40 @@ void finish(assembled_vertex& v)
 {
   if (v.saved < 0)
     return;
-  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+  light_vertex(saved_inputs[v.saved], v.eye, v.c.v + 4);
   v.saved = -1;
 }
 
-int free_saved_slot()
+// A slot that no assembled vertex holds.
+assembled_vertex& free_vertex()
 {
-  for (int slot = 0;; ++slot)
-    if (assembled[0].saved != slot && assembled[1].saved != slot && assembled[2].saved != slot)
-      return slot;
+  for (assembled_vertex& v : vertex_pool) {
+    bool held = false;
+    for (int i = 0; i < assembled_count; ++i)
+      held = held || assembled[i] == &v;
+    if (!held)
+      return v;
+  }
+  return vertex_pool[0];
 }
 
 // A triangle inside every clip plane is placed from its corners as they are: back faces and
 // triangles that reach no pixel go before their vertices are lit or copied.
 void draw_unclipped(assembled_vertex& va, assembled_vertex& vb, assembled_vertex& vc)
 {
+  placed_triangle t;
+  if (!place_triangle(va.grid, vb.grid, vc.grid, t))
+    return;
   assembled_vertex* corners[3] = {&va, &vb, &vc};
   screen_vertex sv[3];
-  for (int i = 0; i < 3; ++i)
-    static_cast<screen_point&>(sv[i]) = corners[i]->point;
-  placed_triangle t;
-  if (!place_triangle(&sv[0], &sv[1], &sv[2], t))
-    return;
   const clip_vertex* tri[3];
   for (int i = 0; i < 3; ++i) {
     finish(*corners[i]);
+    static_cast<screen_point&>(sv[i]) = corners[i]->point;
     screen_attributes(corners[i]->c, sv[i]);
     tri[i] = &corners[i]->c;
   }
+  set_corners(t, &sv[0], &sv[1], &sv[2]);
   draw_triangle(t, flat_colours(tri, 3) ? va.c.v + 4 : nullptr);
 }
 
@@ -772,59 +827,57 @@ void clip_and_draw(assembled_vertex& va, assembled_vertex& vb, assembled_vertex&
 
 void emit_vertex()
 {
-  assembled_vertex v;
+  assembled_vertex& v = free_vertex();
   const vertex_input& in = arrived_vertex();
   project_vertex(in, v.c.v, v.eye);
   // Found once a vertex: strips and fans share it between triangles.
   v.outcode = outcode_of(v.c);
-  if (!v.outcode)
+  if (!v.outcode) {
     screen_position(v.c, v.point);
-  if (setup.cull_to_fill) {
-    v.saved = free_saved_slot();
-    saved_inputs[v.saved] = in;
-  } else {
-    light_vertex(in, v.eye, v.c.v + 4, setup.channel_count, setup.coord_count);
+    v.grid = grid_point_of(v.point);
   }
+  v.saved = static_cast<int>(&v - vertex_pool);
+  saved_inputs[v.saved] = in;
   --setup.remaining;
   switch (setup.kind) {
   case primitive::triangles:
-    assembled[assembled_count++] = v;
+    assembled[assembled_count++] = &v;
     if (assembled_count == 3) {
-      clip_and_draw(assembled[0], assembled[1], assembled[2]);
+      clip_and_draw(*assembled[0], *assembled[1], *assembled[2]);
       assembled_count = 0;
     }
     break;
   case primitive::quads:
     // A quad is the fan of its four corners, kept in the first slots.
     if (assembled_count < 3) {
-      assembled[assembled_count++] = v;
+      assembled[assembled_count++] = &v;
       if (assembled_count == 3)
-        clip_and_draw(assembled[0], assembled[1], assembled[2]);
+        clip_and_draw(*assembled[0], *assembled[1], *assembled[2]);
     } else {
-      clip_and_draw(assembled[0], assembled[2], v);
+      clip_and_draw(*assembled[0], *assembled[2], v);
       assembled_count = 0;
     }
     break;
   case primitive::triangle_strip:
     if (assembled_count < 2) {
-      assembled[assembled_count++] = v;
+      assembled[assembled_count++] = &v;
       break;
     }
     if (strip_index % 2 == 0)
-      clip_and_draw(assembled[0], assembled[1], v);
+      clip_and_draw(*assembled[0], *assembled[1], v);
     else
-      clip_and_draw(assembled[1], assembled[0], v);
+      clip_and_draw(*assembled[1], *assembled[0], v);
     ++strip_index;
     assembled[0] = assembled[1];
-    assembled[1] = v;
+    assembled[1] = &v;
     break;
   case primitive::triangle_fan:
     if (assembled_count < 2) {
-      assembled[assembled_count++] = v;
+      assembled[assembled_count++] = &v;
       break;
     }
-    clip_and_draw(assembled[0], assembled[1], v);
-    assembled[1] = v;
+    clip_and_draw(*assembled[0], *assembled[1], v);
+    assembled[1] = &v;
     break;
   }
 }
@@ -879,6 +932,8 @@ void begin_primitive(primitive p, int format, int count)
     setup.fill[i] = pixel_drawing ? setup.clip[i] : kept_part;
   }
   setup.drawable = described && setup.fill[0] < setup.fill[2] && setup.fill[1] < setup.fill[3];
+  if (setup.drawable)
+    plan_stages();
   setup.cull_to_fill = !pixel_drawing;
   if (setup.cull_to_fill)
     set_fill_planes();

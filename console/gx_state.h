@@ -170,6 +170,9 @@ extern std::uint32_t frame_depths[efb_width * efb_height];
 extern bool pixel_drawing;
 // On, every pixel is shaded one at a time through the general stage combiner.
 extern bool general_shading;
+// On, the vertices of primitives begun after go the general way: every indexed value
+// decoded by its format, every channel part and coordinate by the general steps.
+extern bool general_vertices;
 
 // gx_clear.cpp: clears, and the pixels kept while drawing is off.
 // The kept pixels, for copies that read them back: x0, y0, x1, y1 (x1 and y1 past the
@@ -222,11 +225,12 @@ void vertex_color_value(std::uint32_t rgba);
 void vertex_index(std::uint16_t i);
 // The attributes of the vertex that completed last, as given.
 const vertex_input& arrived_vertex();
-// The clip position of a vertex (four floats), and its position in eye space (three).
+// The clip position of a vertex (four floats), and its position in eye space (three),
+// under the matrices its primitive began with.
 void project_vertex(const vertex_input& in, float* out, float* eye);
-// The rest of a transformed vertex, under the state it was given in: the first channels'
-// colours (four parts, 0 to 255 each), then the texture coordinates.
-void light_vertex(const vertex_input& in, const float* eye, float* out, int channels, int coords);
+// The rest of a transformed vertex, under the state its primitive began in: the first
+// channels' colours (four parts, 0 to 255 each), then the texture coordinates.
+void light_vertex(const vertex_input& in, const float* eye, float* out);
 // Once per drawing state: reports what cannot be drawn.
 void report_unsupported(const char* what);
 

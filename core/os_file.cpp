@@ -77,14 +77,23 @@ bool os_file::open(const stringx& file_name, int open_mode, std::int32_t known)
 
   // The options file is read before the options exist, so it never depends on them.
   const bool options_file = std::strcmp(name.c_str(), "GAME.INI") == 0;
-  if ((mode & 1) && !options_file && !developer_flag(os_developer_options::NO_CD) && open_on_disc(known))
+  // Both tries read the same entry: a name is looked up once.
+  std::int32_t entry = known;
+  bool looked_up = known >= 0;
+  const auto try_disc = [&] {
+    if (!looked_up)
+      entry = disc_entry(name.c_str());
+    looked_up = true;
+    return open_on_disc(entry);
+  };
+  if ((mode & 1) && !options_file && !developer_flag(os_developer_options::NO_CD) && try_disc())
     return true;
   if ((mode & 6) || options_file || !developer_flag(os_developer_options::CD_ONLY)) {
     if (mode == 2) {
       host_handle = host_fopen(name.c_str(), HOST_WRITE);
       is_open = host_handle != -1;
     } else {
-      open_on_disc(known);
+      try_disc();
     }
   }
   return is_open;
@@ -111,9 +120,8 @@ std::int32_t os_file::disc_entry(const char* file_name)
   return console::dvd::convert_path_to_entrynum(file_name);
 }
 
-bool os_file::open_on_disc(std::int32_t known)
+bool os_file::open_on_disc(std::int32_t entry)
 {
-  const std::int32_t entry = known >= 0 ? known : disc_entry(name.c_str());
   if (entry < 0 || !console::dvd::fast_open(entry, &info))
     return false;
   is_open = true;
@@ -166,9 +174,17 @@ void os_file::close()
 
 bool os_file::disc_read(void* address, int length, int offset)
 {
-  for (int attempt = 0; attempt < read_tries; ++attempt)
-    if (console::dvd::read_prio(&info, address, length, offset, 2) == length)
+  for (int attempt = 0; attempt < read_tries; ++attempt) {
+    const std::int32_t got = console::dvd::read_prio(&info, address, length, offset, 2);
+    if (got == length)
       return true;
+    // A file cut short stays short: trying again reads no more.
+    if (got >= 0) {
+      error("os_file: disc read of %d bytes at %d of %s failed: the file ends after %d of its %u bytes", length,
+            offset, name.c_str(), offset + got, info.length);
+      return false;
+    }
+  }
   error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name.c_str());
   return false;
 }

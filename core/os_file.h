@@ -60,7 +60,8 @@ private:
   static constexpr int max_name = 256;
   static constexpr int read_tries = 8;
 
-  bool open_on_disc(std::int32_t known);
+  // Opens the disc entry, -1 for none.
+  bool open_on_disc(std::int32_t entry);
   // The disc entry of a name, -1 for none.
   static std::int32_t disc_entry(const char* name);
   static void warn_if_locked(const char* name);

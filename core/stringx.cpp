@@ -317,6 +317,24 @@ void stringx::add_buf_to_cache(string_buf* buf)
   cursor = cursor + 1 == (bucket + 1) * cache_slots ? bucket * cache_slots : cursor + 1;
 }
 
+string_buf* stringx::acquire_empty()
+{
+  // Empty texts are cached in the first bucket: find_cached_string's lookup, shortened.
+  if (stringx_initialized)
+  {
+    for (unsigned int match = slots_of_length(buf_cache_length, 0); match != 0; match &= match - 1)
+    {
+      string_buf* buf = buf_cache[std::countr_zero(match)];
+      if (buf != nullptr && buf->char_length == 0 && buf->ref_count > 0)
+      {
+        buf->get_ref();
+        return buf;
+      }
+    }
+  }
+  return acquire_buffer("", 0);
+}
+
 string_buf* stringx::acquire_buffer(const char* text_in, int length)
 {
   if (!stringx_initialized)
@@ -381,7 +399,7 @@ void stringx::aggressively_cache_buffer(bool was_empty)
 
 stringx::stringx()
 {
-  take(acquire_buffer("", 0));
+  take(acquire_empty());
 }
 
 stringx::stringx(const char* text_in, int length)

@@ -116,6 +116,8 @@ private:
 
   static void init();
   static string_buf* acquire_buffer(const char* text_in, int length);
+  // As acquire_buffer("", 0), without measuring or comparing a text.
+  static string_buf* acquire_empty();
   static string_buf* find_empty_buffer(int length, const char* text_in);
   static string_buf* find_cached_string(const char* text_in, int length);
   static void add_buf_to_cache(string_buf* buf);

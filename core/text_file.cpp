@@ -47,8 +47,38 @@ int first_where_space_is(bool space, const unsigned char* buffer, int at, int en
   return at;
 }
 
+// As first_where_space_is(true, ...), stopping at a zero byte too.
+int first_space_or_zero(const unsigned char* buffer, int at, int end)
+{
+  for (; at < end && at + 16 <= text_file::buffer_size; at += 16)
+  {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    const auto zeros = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const unsigned int hits = space_bits(buffer + at) | zeros;
+    if (hits != 0)
+      return std::min(at + std::countr_zero(hits), end);
+  }
+  at = std::min(at, end);
+  while (at < end && !is_space(buffer[at]) && buffer[at] != 0)
+    ++at;
+  return at;
+}
+
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
+
+float with_whole_digit(float v, int digit)
+{
+  return std::fma(v, 10.0f, static_cast<float>(digit));
+}
+
+// v with fraction digit k (from 1) added.
+float with_fraction_digit(float v, int digit, int k)
+{
+  if (k <= 8)
+    return std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
+  return static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
+}
 }
 
 text_file::text_file()
@@ -232,6 +262,31 @@ bool text_file::read_digits(Use&& use)
   return any;
 }
 
+bool text_file::take_float_in_buffer(float* value)
+{
+  if (pushback != -1)
+    return false;
+  int at = pos;
+  const bool negative = at < count && buffer[at] == '-';
+  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+    ++at;
+  float v = 0.0f;
+  int digits = 0;
+  for (; at < count && is_digit(buffer[at]); ++at, ++digits)
+    v = with_whole_digit(v, buffer[at] - '0');
+  if (at < count && buffer[at] == '.')
+  {
+    ++at;
+    for (int k = 1; at < count && is_digit(buffer[at]); ++at, ++k, ++digits)
+      v = with_fraction_digit(v, buffer[at] - '0', k);
+  }
+  if (at >= count || digits == 0 || buffer[at] == 'E' || buffer[at] == 'e')
+    return false;
+  pos = at;
+  *value = negative ? v * -1.0f : v;
+  return true;
+}
+
 void text_file::read(int* value)
 {
   eat_whitespace();
@@ -245,21 +300,17 @@ void text_file::read(int* value)
 
 void text_file::read(float* value)
 {
-  float v = 0.0f;
   eat_whitespace();
+  if (take_float_in_buffer(value))
+    return;
+  float v = 0.0f;
   int sign = read_sign();
-  bool any = read_digits([&v](int digit) { v = std::fma(v, 10.0f, static_cast<float>(digit)); });
+  bool any = read_digits([&v](int digit) { v = with_whole_digit(v, digit); });
   if (peek_char() == '.')
   {
     read_char();
     int k = 0;
-    any = read_digits([&v, &k](int digit) {
-      ++k;
-      if (k <= 8)
-        v = std::fma(static_cast<float>(digit), fraction_steps[k - 1], v);
-      else
-        v = static_cast<float>(static_cast<double>(v) + digit * std::pow(10.0, -k));
-    }) || any;
+    any = read_digits([&v, &k](int digit) { v = with_fraction_digit(v, digit, ++k); }) || any;
   }
   if (sign < 0)
     v *= -1.0f;
@@ -356,8 +407,29 @@ void text_file::read(char* buf, int max)
     read_bare(buf, max);
 }
 
+bool text_file::take_word_in_buffer(const char*& start, int& length)
+{
+  if (pushback != -1 || pos >= count || buffer[pos] == '"')
+    return false;
+  const int end = first_space_or_zero(buffer, pos, count);
+  if (end >= count || buffer[end] == 0)
+    return false;
+  start = reinterpret_cast<const char*>(buffer + pos);
+  length = end - pos;
+  pos = end;
+  return true;
+}
+
 void text_file::read(stringx* value)
 {
+  eat_whitespace();
+  const char* start = nullptr;
+  int length = 0;
+  if (take_word_in_buffer(start, length))
+  {
+    value->copy(start, length);
+    return;
+  }
   char work[4096];
   read(work, sizeof work - 1);
   *value = work;
@@ -365,6 +437,11 @@ void text_file::read(stringx* value)
 
 stringx text_file::read_word()
 {
+  eat_whitespace();
+  const char* start = nullptr;
+  int length = 0;
+  if (take_word_in_buffer(start, length))
+    return stringx(start, length);
   char work[4096];
   read(work, sizeof work - 1);
   return stringx(work);

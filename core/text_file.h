@@ -53,9 +53,19 @@ public:
   // Skips white space and comments.
   void eat_whitespace()
   {
-    // A value read right after the space before it was skipped stands at its first character.
-    if (pushback == -1 && pos < count && !is_space(buffer[pos]) && buffer[pos] != '/')
-      return;
+    // Most values stand at their first character or after a short run of spaces that ends
+    // inside the buffer; a comment, a pushed-back character or the buffer's end go the long way.
+    if (pushback == -1)
+    {
+      int at = pos;
+      while (at < count && is_space(buffer[at]))
+        ++at;
+      if (at < count && buffer[at] != '/')
+      {
+        pos = at;
+        return;
+      }
+    }
     eat_spaces_and_comments();
   }
   void read(int* value);
@@ -77,6 +87,13 @@ private:
   void skip_spaces();
   void read_quoted(char* buf, int max);
   void read_bare(char* buf, int max);
+  // Takes a bare word that ends inside the buffer before any zero byte, where it lies;
+  // false, reading nothing, for any other (read the general way).
+  bool take_word_in_buffer(const char*& start, int& length);
+  // A float that ends inside the buffer, taken straight from it with the general read's steps;
+  // false, reading nothing, where a pushed-back character, the buffer's end, an exponent or
+  // a missing digit calls for the general read.
+  bool take_float_in_buffer(float* value);
   void report_long_token(char* buf, int stored, bool& reported) const;
 
   int handle = -1;

@@ -6,7 +6,16 @@
 
 std::vector<const bone*>* bone::change_log = nullptr;
 
-bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) {}
+namespace
+{
+std::uint64_t last_placement_stamp = 0;
+} // namespace
+
+bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) { new_placement_stamp(); }
+
+void bone::new_placement_stamp() const { placement_stamp = ++last_placement_stamp; }
+
+bool bone::abs_po_derived() const { return abs_po == &rel_po || !link || link->owns_abs_po; }
 
 bone::~bone()
 {
@@ -26,8 +35,7 @@ void bone::set_bone_flag(bone_flags_t f, bool on) const
 
 void bone::set_rel_po(const po& p)
 {
-  const bool derived_abs = abs_po == &rel_po || !link || link->owns_abs_po;
-  if (derived_abs && std::memcmp(&rel_po, &p, sizeof p) == 0)
+  if (abs_po_derived() && std::memcmp(&rel_po, &p, sizeof p) == 0)
     return;
   rel_po = p;
   dirty_family(false);
@@ -39,6 +47,7 @@ void bone::dirty_family(bool force)
   if (change_log)
     change_log->push_back(this);
   bone_flags |= BONE_DIRTY;
+  new_placement_stamp();
   if (!link)
     return;
   for (bone* child = link->get_first_child(); child; child = child->link->get_next_sibling())
@@ -58,6 +67,7 @@ void bone::update_abs_po_reverse() const
     }
     else
       *abs_po = rel_po;
+    new_placement_stamp();
   }
   clear_bone_flag(BONE_DIRTY);
 }
@@ -70,6 +80,7 @@ void bone::update_abs_po(bool)
       fast_po_mul(*abs_po, rel_po, p->get_abs_po());
     else if (abs_po != &rel_po)
       *abs_po = rel_po;
+    new_placement_stamp();
   }
   // Clean before the children read this transform, so they don't recompute it.
   clear_bone_flag(BONE_DIRTY);
@@ -90,6 +101,17 @@ const po& bone::get_abs_po() const
   if (get_bone_flag(BONE_DIRTY))
     update_abs_po_reverse();
   return *abs_po;
+}
+
+const po& bone::get_abs_po_inverse() const
+{
+  const po& abs = get_abs_po();
+  if (inverse_stamp != placement_stamp || !abs_po_derived())
+  {
+    abs_inverse = abs.inverse();
+    inverse_stamp = placement_stamp;
+  }
+  return abs_inverse;
 }
 
 const vector3d& bone::get_abs_position() const

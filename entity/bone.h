@@ -50,6 +50,12 @@ public:
 
   const po& get_abs_po() const;
   const vector3d& get_abs_position() const;
+  // The inverse of the absolute transform, worked out again only once it may have changed
+  // (every time while that transform lives in storage the caller owns).
+  const po& get_abs_po_inverse() const;
+  // Takes a value no bone has held before whenever the absolute transform may change: the
+  // bone is marked dirty, or its absolute transform is worked out again.
+  std::uint64_t get_placement_stamp() const { return placement_stamp; }
 
   // Whether the absolute transform has storage of its own.
   bool has_separate_abs_po() const { return abs_po != &rel_po; }
@@ -61,10 +67,18 @@ public:
 private:
   friend class link_interface;
 
+  // Whether the absolute transform is only ever the bone's own or worked out from its parent.
+  bool abs_po_derived() const;
+  void new_placement_stamp() const;
+
   po rel_po;
   po* abs_po;
   mutable uint32_t bone_flags;
   link_interface* link;
+  mutable std::uint64_t placement_stamp = 0;
+  // abs_inverse is the inverse at placement stamp inverse_stamp (0: none yet).
+  mutable std::uint64_t inverse_stamp = 0;
+  mutable po abs_inverse;
 };
 
 // The parent, first child and next sibling of a bone. Children form a list in order

@@ -29,10 +29,24 @@ const stringx* script_manager::table_string(unsigned index) const
 
 script_string* script_manager::intern(const stringx& text)
 {
-  auto& slot = interned[text];
-  if (!slot)
-    slot = std::make_unique<script_string>(text);
-  return slot.get();
+  return &interned.try_emplace(text, text).first->second;
+}
+
+script_string* script_manager::intern_table_string(unsigned index)
+{
+  if (index >= string_table.size())
+    return nullptr;
+  table_interned.resize(string_table.size());
+  script_string*& known = table_interned[index];
+  if (!known)
+    known = intern(string_table[index]);
+  return known;
+}
+
+void script_manager::set_string_table(std::vector<stringx> table)
+{
+  string_table = std::move(table);
+  table_interned.clear();
 }
 
 script_object* script_manager::find_object(const stringx& name) const
@@ -84,7 +98,9 @@ void script_manager::clear()
       slc_manager::instance->destroy(o->get_name());
   objects.clear();
   by_name.clear();
+  table_interned.clear();
   interned.clear();
+  interned_store.release();
 }
 
 bool script_manager::read_string_table(chunk_file& file)
@@ -97,6 +113,7 @@ bool script_manager::read_string_table(chunk_file& file)
     return false;
   }
   string_table.assign(count, stringx());
+  table_interned.clear();
   for (stringx& s : string_table)
     serial_in(file, &s);
   return true;
@@ -160,5 +177,6 @@ void script_manager::load(const char* name)
     }
   }
   string_table.clear();
+  table_interned.clear();
   file.close();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 // The running level's compiled scripts: loads the SX file and its code image, links the
@@ -38,13 +39,15 @@ public:
 
   // The one interned copy of a text that link strings point into.
   script_string* intern(const stringx& text);
+  // The interned copy of string `index` of the SX string table; null when out of range.
+  script_string* intern_table_string(unsigned index);
 
   // Loading in steps, as `load` does it.
   void set_sx_name(const stringx& name) { sx_name = name; }
   void set_code_image(const std::uint8_t* image, int size);
   const std::uint8_t* get_code_image() const { return code_image; }
   int get_code_image_size() const { return code_image_size; }
-  void set_string_table(std::vector<stringx> table) { string_table = std::move(table); }
+  void set_string_table(std::vector<stringx> table);
   // String `index` of the SX string table; null when out of range.
   const stringx* table_string(unsigned index) const;
   // Registers a read object: name map, run list and its script value type.
@@ -57,9 +60,14 @@ private:
 
   std::vector<std::unique_ptr<script_object>> objects;
   std::map<stringx, script_object*> by_name;
-  std::map<stringx, std::unique_ptr<script_string>> interned;
+  // Its nodes come from a store of their own, given back whole when it is cleared. The map
+  // clears in its own order, which decides the order their script handles are freed in.
+  std::pmr::monotonic_buffer_resource interned_store;
+  std::pmr::map<stringx, script_string> interned{&interned_store};
   float frame_time = 0.0f;
   std::vector<stringx> string_table;
+  // What each table string was interned as so far, null where not yet.
+  std::vector<script_string*> table_interned;
   const std::uint8_t* code_image = nullptr;
   int code_image_size = 0;
   stringx sx_name;

@@ -303,10 +303,10 @@ void serial_in(chunk_file& file, vm_executable* exe)
   for (int i = 0; i < count; ++i)
   {
     serial_in(file, &index);
-    const stringx* text = manager.table_string(index);
+    script_string* text = manager.intern_table_string(index);
     if (!text)
       return exe->refuse(stringx(stringx::fmtd, "link string index %u out of range", index));
-    exe->add_link_string(manager.intern(*text));
+    exe->add_link_string(text);
   }
   int code_size = 0;
   std::uint32_t offset = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 std::vector<vector3d> hit_list;
 std::vector<vector3d> normal_list1;
@@ -47,6 +48,7 @@ void collision_capsule::compute_dimensions()
   world_end = local.end;
   core_radius = local.radius;
   axis_length = (world_end - world_base).length();
+  plain = false;
 }
 
 collision_geometry* collision_capsule::make_instance(entity* e) const
@@ -65,11 +67,26 @@ void collision_capsule::xform(const po& t)
   core_radius = local.radius;
   trailing = ZEROVEC;
   axis_length = (world_end - world_base).length();
+  placed_from = t;
+  plain = true;
+}
+
+bool collision_capsule::placed_at_scale(float s) const
+{
+  const float scaled = local.radius * s;
+  return transformed && std::memcmp(&core_radius, &scaled, sizeof scaled) == 0;
+}
+
+bool collision_capsule::placed_plainly_at(const po& t) const
+{
+  return transformed && plain && std::memcmp(&placed_from, &t, sizeof t) == 0 &&
+         std::memcmp(&core_radius, &local.radius, sizeof core_radius) == 0;
 }
 
 void collision_capsule::split_xform(const po& newer, const po& older, int)
 {
   transformed = true;
+  plain = false;
   vector3d v = ZEROVEC;
   if (owner)
     owner->get_velocity(&v);

@@ -92,13 +92,22 @@ public:
   collision_capsule();
 
   void compute_dimensions();
-  void set_capsule(const capsule& c) { local = c; }
+  void set_capsule(const capsule& c)
+  {
+    local = c;
+    plain = false;
+  }
   const capsule& get_capsule() const { return local; }
   // The world capsule the tests read.
   capsule get_world_capsule() const { return {world_base, world_end, core_radius}; }
   const vector3d& get_world_base() const { return world_base; }
   const vector3d& get_world_end() const { return world_end; }
   const vector3d& get_trailing_point() const { return trailing; }
+  // Whether the capsule stands, bit for bit, as xform(t) would leave it: placed from t, at
+  // its own radius, and neither split nor given another shape since.
+  bool placed_plainly_at(const po& t) const;
+  // Whether the capsule is placed and apply_radius_scale(s) would leave it as it is.
+  bool placed_at_scale(float s) const;
 
   collision_geometry* make_instance(entity* e) const override;
   void xform(const po& t) override;
@@ -126,6 +135,9 @@ private:
   float axis_length = 0.0f;
   float core_radius = 0.0f;
   vector3d trailing{0.0f, 0.0f, 0.0f};
+  // The transform of the latest xform, while nothing but a scale has changed the capsule.
+  po placed_from;
+  bool plain = false;
   bool char_collisions = true;
   bool ter_collisions = true;
 };

@@ -321,12 +321,12 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   return touched;
 }
 
-bool capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits, contact_list* normals1,
-                  contact_list* normals2, int lo, int hi)
+// p: where the capsule's owner stands in the mesh's coordinates.
+bool capsule_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                  contact_list* normals1, contact_list* normals2, int lo, int hi)
 {
   if (mesh_out_of_reach(*cap, *mesh))
     return false;
-  const vector3d p = cap->get_abs_position();
   const float R = cap->get_radius();
   const placed_core core(*cap);
   if (mesh->get_face_lanes())
@@ -408,21 +408,62 @@ bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* h
   return true;
 }
 
-bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
-                          contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
+namespace
 {
-  const vector3d p = cap->get_abs_position();
+bool capsule_bucket_range(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                          contact_list* normals1, contact_list* normals2)
+{
   const float R = cap->get_radius();
   const int lo = mesh->get_low_index(p.x - R), hi = mesh->get_high_index(p.x + R);
   if (lo < 0 || lo > hi)
     return false;
-  return capsule_mesh(cap, mesh, hits, normals1, normals2, lo, hi);
+  return capsule_mesh(cap, p, mesh, hits, normals1, normals2, lo, hi);
+}
+
+bool capsule_against_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, bool capsule_first,
+                          contact_list* hits, contact_list* normals1, contact_list* normals2, unsigned int flags)
+{
+  // Each normal list stays with its own shape.
+  contact_list* cap_normals = capsule_first ? normals1 : normals2;
+  contact_list* mesh_normals = capsule_first ? normals2 : normals1;
+  if (flags & contact_whole_mesh)
+    return capsule_mesh(cap, p, mesh, hits, cap_normals, mesh_normals, 0, mesh->get_num_faces() - 1);
+  return capsule_bucket_range(cap, p, mesh, hits, cap_normals, mesh_normals);
+}
+
+bool sphere_bounds_touch(const vector3d& p1, float r1, const vector3d& p2, float r2)
+{
+  const float reach = r1 + r2;
+  return (p2 - p1).length2() < reach * reach;
+}
+} // namespace
+
+bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
+                          contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
+{
+  return capsule_bucket_range(cap, cap->get_abs_position(), mesh, hits, normals1, normals2);
 }
 
 bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
                                contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
 {
-  return capsule_mesh(cap, mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+  return capsule_mesh(cap, cap->get_abs_position(), mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+}
+
+bool carried_capsule_bounds_touch(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,
+                                  const vector3d& mesh_at, bool capsule_first)
+{
+  if (capsule_first)
+    return sphere_bounds_touch(at, cap.get_radius(), mesh_at, mesh.get_radius());
+  return sphere_bounds_touch(mesh_at, mesh.get_radius(), at, cap.get_radius());
+}
+
+bool collide_carried_capsule_mesh(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,
+                                  const vector3d& mesh_at, bool capsule_first, contact_list* hits,
+                                  contact_list* normals1, contact_list* normals2, unsigned int flags)
+{
+  return carried_capsule_bounds_touch(cap, at, mesh, mesh_at, capsule_first) &&
+         capsule_against_mesh(&cap, at, &mesh, capsule_first, hits, normals1, normals2, flags);
 }
 
 bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
@@ -495,8 +536,7 @@ bool collision_geometry::bounds_touch(const collision_geometry* g1, const collis
 {
   if (!g1 || !g2)
     return false;
-  const float reach = g1->get_radius() + g2->get_radius();
-  return (g2->get_abs_position() - g1->get_abs_position()).length2() < reach * reach;
+  return sphere_bounds_touch(g1->get_abs_position(), g1->get_radius(), g2->get_abs_position(), g2->get_radius());
 }
 
 bool collision_geometry::collides(collision_geometry* g1, collision_geometry* g2, std::vector<vector3d>* hits,
@@ -517,16 +557,10 @@ bool collision_geometry::collides(collision_geometry* g1, collision_geometry* g2
   if (t1 == MESH && t2 == MESH)
     return collide_mesh_mesh(static_cast<const cg_mesh*>(g1), static_cast<const cg_mesh*>(g2), hits, normals1,
                              normals2, flags, relative_velocity);
-  // The capsule goes first; each normal list stays with its own shape.
   const bool capsule_first = t1 == CAPSULE;
   const auto* cap = static_cast<const collision_capsule*>(capsule_first ? g1 : g2);
   const auto* mesh = static_cast<const cg_mesh*>(capsule_first ? g2 : g1);
-  contact_list* cap_normals = capsule_first ? normals1 : normals2;
-  contact_list* mesh_normals = capsule_first ? normals2 : normals1;
-  const vector3d v = capsule_first ? relative_velocity : -relative_velocity;
-  if (flags & contact_whole_mesh)
-    return collide_capsule_full_mesh(cap, mesh, hits, cap_normals, mesh_normals, flags, v);
-  return collide_capsule_mesh(cap, mesh, hits, cap_normals, mesh_normals, flags, v);
+  return capsule_against_mesh(cap, cap->get_abs_position(), mesh, capsule_first, hits, normals1, normals2, flags);
 }
 
 float collision_geometry::distance_between_cores(const collision_geometry* g1, const collision_geometry* g2,

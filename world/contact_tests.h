@@ -35,6 +35,14 @@ bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, con
 bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
                                contact_list* normals1, contact_list* normals2, unsigned int flags,
                                const vector3d& relative_velocity);
+// The bounds test and the contact test of collision_geometry::collides for a capsule carried
+// into a mesh's own coordinates, where the capsule's owner stands at `at` and the mesh at
+// `mesh_at`; capsule_first says which shape is the pair's first (its normals go to normals1).
+bool carried_capsule_bounds_touch(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,
+                                  const vector3d& mesh_at, bool capsule_first);
+bool collide_carried_capsule_mesh(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,
+                                  const vector3d& mesh_at, bool capsule_first, contact_list* hits,
+                                  contact_list* normals1, contact_list* normals2, unsigned int flags);
 // One contact on the face or, off it, on the first edge the core reaches.
 bool collide_capsule_polygon(const collision_capsule& cap, const cg_mesh_face* face, const cg_mesh* mesh,
                              contact_list* hits, contact_list* normals1, contact_list* normals2,

@@ -8,6 +8,7 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
+#include "world/cg_mesh.h"
 #include "world/collide_grid.h"
 #include "world/collision_proxy.h"
 #include "world/contact_tests.h"
@@ -46,8 +47,8 @@ bool is_immovable(const entity* e)
 // An unmoving mesh is resolved as terrain.
 bool is_terrain_like(const entity* e)
 {
-  const bool non_mover = !e->is_active() || e->get_flavor() == ENTITY || e->is_stationary() || is_immovable(e);
-  return non_mover && has_mesh(e);
+  return has_mesh(e) &&
+         (!e->is_active() || e->get_flavor() == ENTITY || e->is_stationary() || is_immovable(e));
 }
 
 bool disabled_and_invisible(const entity* e)
@@ -171,6 +172,31 @@ private:
   bool restored = false;
 };
 
+// A capsule's check against a shared mesh: a copy of the capsule stands in the mesh's frame
+// as the proxy would carry it there, and the mover's own capsule is then placed back in the
+// world at scale 1, as the proxy's way leaves it. Contacts go to the pass's lists.
+bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* mesh_owner, const vector3d& mesh_at,
+                           bool capsule_first, float cap_scale, float mesh_scale, unsigned int flags)
+{
+  collision_geometry* mesh = mesh_owner->get_colgeom();
+  mesh->mark_transformed();
+  const po frame = mover->get_colgeom_root_po() * mesh_owner->get_abs_po_inverse();
+  collision_capsule placed(cap);
+  placed.xform(frame);
+  placed.apply_radius_scale(cap_scale);
+  mesh_owner->get_updated_colgeom(nullptr, mesh_scale);
+  const bool hit = collide_carried_capsule_mesh(placed, frame.get_position(), static_cast<const cg_mesh&>(*mesh),
+                                                mesh_at, capsule_first, &hit_list, &normal_list1, &normal_list2,
+                                                flags);
+  // Most movers stand as the re-placement would leave them.
+  if (!cap.placed_plainly_at(mover->get_colgeom_root_po()))
+  {
+    mover->update_colgeom(nullptr);
+    mover->get_colgeom()->apply_radius_scale(1.0f);
+  }
+  return hit;
+}
+
 // Lists shorter than this are walked whole.
 constexpr std::size_t shortest_bucketed_list = 16;
 
@@ -197,6 +223,15 @@ private:
   std::vector<const bone*>* saved;
 };
 } // namespace
+
+bool capsules_clear(const entity* e, const entity* o)
+{
+  const collision_capsule* a = capsule_of(e);
+  const collision_capsule* b = capsule_of(o);
+  return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
+         a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
+         b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !collision_geometry::bounds_touch(a, b);
+}
 
 collide_grid* world_state::current_grid(const region& r)
 {
@@ -362,7 +397,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
       return;
     const bool capsules = is_capsule(o);
-    if ((capsules && !o->is_visible()) || disabled_and_invisible(e) ||
+    if ((capsules && capsules_clear(e, o)) || (capsules && !o->is_visible()) || disabled_and_invisible(e) ||
         (capsules && (!e->are_character_collisions_active() || !o->are_character_collisions_active())) ||
         !admitted(e, o, true) || ignoring_each_other(e, o))
       return;
@@ -409,17 +444,28 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   const bool shared2 = e2->get_flag(EFLAG_SHARED_COLMESH);
   entity* a = e1;
   entity* b = e2;
-  std::optional<frame_trick> trick;
+  entity* mesh_owner = nullptr;
+  entity* mover = nullptr;
   if (shared1 && e2->get_colgeom())
   {
-    trick.emplace(*d->proxy_entity, *d->origin_entity, e1, e2);
+    mesh_owner = e1;
+    mover = e2;
     b = d->proxy_entity.get();
   }
   else if (shared2 && e1->get_colgeom())
   {
-    trick.emplace(*d->proxy_entity, *d->origin_entity, e2, e1);
+    mesh_owner = e2;
+    mover = e1;
     a = d->proxy_entity.get();
   }
+  // A capsule against a shared mesh is placed in the mesh's frame straight from the two
+  // placements; any other shape is carried there by the proxy.
+  const collision_capsule* carried = mover && !d->proxy_pair_checks ? capsule_of(mover) : nullptr;
+  if (carried && mesh_owner->get_colgeom()->get_type() != collision_geometry::MESH)
+    carried = nullptr;
+  std::optional<frame_trick> trick;
+  if (mover && !carried)
+    trick.emplace(*d->proxy_entity, *d->origin_entity, mesh_owner, mover);
 
   // The velocities scale a capsule against a shared mesh, and the contact tests read them;
   // shapes whose bounds are apart need neither.
@@ -442,8 +488,6 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     s1 = speed_radius_scale(dt * v1.length(), core_radius_of(e1));
     s2 = speed_radius_scale(dt * v2.length(), core_radius_of(e2));
   }
-  collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
-  collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
 
   unsigned int flags = 0;
   if (!b->is_stationary() && !is_immovable(b))
@@ -451,6 +495,17 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   if (terrain_collision)
     flags |= contact_first_per_face | contact_no_cull;
   bool hit = false;
+  if (carried)
+  {
+    const bool capsule_first = mover == e1;
+    hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(), capsule_first,
+                                capsule_first ? s1 : s2, capsule_first ? s2 : s1, flags);
+    if (const collision_capsule* c = capsule_of(mover))
+      abs_base_point = c->get_world_base();
+    return hit;
+  }
+  collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
+  collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
   if (collision_geometry::bounds_touch(g1, g2))
   {
     if (!moving_known)
@@ -465,6 +520,8 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     trick->restore();
   return hit;
 }
+
+void world_dynamics_system::check_pairs_through_proxy(bool on) { d->proxy_pair_checks = on; }
 
 bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, float dt)
 {

@@ -269,6 +269,9 @@ public:
   bool entity_entity_collision_check(entity* e1, entity* e2, float dt);
   // The check and the physical response; the response's answer, false when apart.
   bool entity_entity_collision(entity* e1, entity* e2, float dt);
+  // For tests: every check against a shared mesh carries the other shape through the proxy
+  // entity, the reference the direct placement of a capsule is held to.
+  void check_pairs_through_proxy(bool on);
 
   // The level's navigation mesh; null until the scene's mesh is read.
   ai_polypath* get_polypath() const;

@@ -54,6 +54,10 @@ struct camera_box
   bool enabled = true;
 };
 
+// Whether e and o are two capsules, neither a shared mesh's owner, placed at the scale the
+// pair check gives them and with bounds apart: the check would then change nothing and find
+// nothing, so the pass leaves the pair out.
+bool capsules_clear(const entity* e, const entity* o);
 // Set by every pair check: whether one of the pair is an unmoving mesh resolved as
 // terrain, and the world base point of the pair's capsule.
 extern bool terrain_collision;
@@ -232,6 +236,7 @@ struct world_state
   world_physics physics{world};
   std::unique_ptr<collision_proxy> proxy_entity;
   std::unique_ptr<entity> origin_entity;
+  bool proxy_pair_checks = false;
   // Working state of the collision pass; other is the last entity the current one touched.
   struct collision_scratch
   {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +185,54 @@ TEST(polypath_links, linking_through_shared_corners_gives_the_pairwise_rules_lin
     reports_of([&] { build_polypath(source, mesh); });
     const auto indexed = links_of(mesh);
     EXPECT_EQ(indexed, pairwise_links(mesh)) << "round " << round;
+  }
+}
+
+// Many cells on one edge, and cells repeated (turned, rotated, or among others on an edge):
+// each as the pair-by-pair rule links it.
+TEST(polypath_links, edges_of_many_cells_and_repeated_cells_link_as_the_pairwise_rule_does)
+{
+  struct mesh_case
+  {
+    const char* what;
+    std::vector<std::array<int, 3>> triangles;
+  };
+  const mesh_case cases[] = {
+      {"four cells on one edge", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 0, 5}}},
+      {"a repeated cell between its neighbours", {{0, 1, 2}, {2, 1, 4}, {0, 1, 2}, {1, 0, 3}, {0, 2, 7}}},
+      {"a cell thrice, turned and rotated, with neighbours",
+       {{0, 1, 2}, {1, 0, 3}, {1, 2, 0}, {0, 2, 1}, {2, 1, 4}, {0, 2, 7}}},
+      {"two repeated pairs on one edge", {{0, 1, 2}, {1, 0, 3}, {1, 0, 3}, {0, 1, 2}, {2, 1, 6}}},
+      {"a fan round one point", {{0, 1, 2}, {0, 2, 4}, {0, 4, 7}, {0, 7, 3}, {0, 3, 5}, {0, 5, 1}}},
+  };
+  for (const mesh_case& k : cases)
+  {
+    polypath_source source;
+    source.points = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0.5f}, {-1, 0, 0.5f}, {2, 0, 0.2f}, {-2, 0, 0.7f}, {0.5f, 0, 2}, {0.5f, 0, -1}};
+    source.triangles = k.triangles;
+    ai_polypath mesh;
+    reports_of([&] { build_polypath(source, mesh); });
+    ASSERT_EQ(mesh.get_cells().size(), k.triangles.size()) << k.what;
+    const auto built = links_of(mesh);
+    EXPECT_EQ(built, pairwise_links(mesh)) << k.what;
+  }
+}
+
+// Cells drawn at random over six points: edges of many cells, copies first, last and between.
+TEST(polypath_links, random_cells_over_a_few_points_link_as_the_pairwise_rule_does)
+{
+  tarnok::srand(11);
+  for (int round = 0; round < 40; ++round)
+  {
+    polypath_source source;
+    source.points = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0.5f}, {-1, 0, 0.5f}, {2, 0, 0.2f}, {-2, 0, 0.7f}};
+    const auto pick = [] { return static_cast<int>(tarnok::random() * 5.99f); };
+    for (int t = 0; t < 12 + round; ++t)
+      source.triangles.push_back({pick(), pick(), pick()});
+    ai_polypath mesh;
+    reports_of([&] { build_polypath(source, mesh); });
+    const auto built = links_of(mesh);
+    EXPECT_EQ(built, pairwise_links(mesh)) << "round " << round;
   }
 }
 

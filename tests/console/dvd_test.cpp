@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,21 +77,95 @@ TEST_F(dvd_test, a_file_made_a_link_after_the_listing_does_not_lead_out_of_the_d
   outside.write("secret.txt", "secret");
   outside.write("M1/Scene.SCN", "outside");
   disc.write("swapped.txt", "mine");
+  disc.write("deep/er/swapped.txt", "mine");
   std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "inlink.bin");
   console::dvd::rescan();
   const int swapped = console::dvd::convert_path_to_entrynum("swapped.txt");
+  const int deeper = console::dvd::convert_path_to_entrynum("deep/er/swapped.txt");
   const int scene = console::dvd::convert_path_to_entrynum("levels/m1/scene.scn");
   ASSERT_GE(swapped, 0);
+  ASSERT_GE(deeper, 0);
   ASSERT_GE(scene, 0);
-  std::filesystem::remove(disc.path() / "swapped.txt");
-  std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / "swapped.txt");
+  for (const char* name : {"swapped.txt", "deep/er/swapped.txt"}) {
+    std::filesystem::remove(disc.path() / name);
+    std::filesystem::create_symlink(outside.path() / "secret.txt", disc.path() / name);
+  }
   std::filesystem::remove_all(disc.path() / "Levels");
   std::filesystem::create_directory_symlink(outside.path(), disc.path() / "Levels");
   console::dvd::file_info info;
   EXPECT_FALSE(console::dvd::fast_open(swapped, &info));
+  EXPECT_FALSE(console::dvd::fast_open(deeper, &info));
   EXPECT_FALSE(console::dvd::fast_open(scene, &info));
   ASSERT_TRUE(console::dvd::open("inlink.bin", &info));
   EXPECT_EQ(info.length, 100u);
+}
+
+// The disc is read-only while it is mounted: a file opens at the size it was listed with,
+// without a look at it. A file the host changes after the listing then reads short or fails,
+// and one made a pipe does not hold the open.
+TEST_F(dvd_test, a_file_changed_after_the_listing_reads_short_or_fails_without_hanging)
+{
+  disc.write("cut.bin", bytes(100));
+  disc.write("pipe.bin", bytes(100));
+  disc.write("folder.bin", bytes(100));
+  disc.write("grown.bin", bytes(40));
+  std::filesystem::resize_file(disc.path() / "cut.bin", 10);
+  std::filesystem::remove(disc.path() / "pipe.bin");
+  ASSERT_EQ(mkfifo((disc.path() / "pipe.bin").c_str(), 0600), 0);
+  std::filesystem::remove(disc.path() / "folder.bin");
+  std::filesystem::create_directory(disc.path() / "folder.bin");
+  std::filesystem::resize_file(disc.path() / "grown.bin", 100);
+
+  // Each opens at its `listed` size (or not at all); a read of `length` bytes gives `result`.
+  struct changed {
+    const char* name;
+    std::uint32_t listed;
+    std::int32_t length;
+    std::int32_t result;
+  };
+  for (changed c : {changed{"cut.bin", 100, 128, 10}, changed{"grown.bin", 40, 64, 64},
+                    changed{"pipe.bin", 100, 128, -1}, changed{"folder.bin", 100, 128, -1}}) {
+    console::dvd::file_info info;
+    alignas(32) unsigned char buffer[128];
+    const bool opened = console::dvd::open(c.name, &info);
+    if (c.result >= 0) {
+      ASSERT_TRUE(opened) << c.name;
+    }
+    if (!opened)
+      continue;
+    EXPECT_EQ(info.length, c.listed) << c.name;
+    EXPECT_EQ(console::dvd::read_prio(&info, buffer, c.length, 0, 2), c.result) << c.name;
+  }
+}
+
+// Files open in every folder of a disc of more folders than the index holds open, each its
+// own file, before and after a host change of the listing.
+TEST_F(dvd_test, every_folder_of_a_disc_of_many_folders_opens_its_own_files)
+{
+  constexpr int folder_count = 300;
+  // Listed in the order of their numbers.
+  const auto folder_name = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d", i);
+    return std::string(name);
+  };
+  for (int i = 0; i < folder_count; ++i) {
+    const std::filesystem::path folder = disc.path() / folder_name(i);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "x.bin", std::ios::binary) << std::to_string(i);
+  }
+  console::dvd::rescan();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i : {0, 1, 127, 254, 255, 256, folder_count - 1}) {
+      const std::string name = folder_name(i) + "\\X.BIN";
+      console::dvd::file_info info;
+      ASSERT_TRUE(console::dvd::open(name.c_str(), &info)) << name;
+      alignas(32) char buffer[32] = {};
+      ASSERT_EQ(console::dvd::read_prio(&info, buffer, 32, 0, 2), 32) << name;
+      EXPECT_EQ(std::string(buffer), std::to_string(i)) << name;
+    }
+    disc.write("late/y.bin", "y");
+  }
 }
 
 // The disc is listed when it is mounted: a file written later is found once it is mounted
@@ -168,6 +247,44 @@ TEST_F(dvd_test, a_path_folded_whole_finds_what_the_lookup_by_directory_finds)
     found += whole.find(path) >= 0;
   }
   EXPECT_EQ(found, 15);
+}
+
+// Long paths folded sixteen bytes at a time: every variant of them, whatever block its dot,
+// doubled separator, capital or cut falls in, finds what the look-up by directory finds.
+TEST_F(dvd_test, a_long_path_and_its_variants_find_what_the_lookup_by_directory_finds)
+{
+  // Letters at both ends of the alphabet and the bytes either side of the capitals.
+  const std::string file = "characters/tarnok/animations.set/walking/tarnok_walk_[cycle]_@z.anm";
+  disc.write(file, "w");
+  disc.write("characters/tarnok/a.b", "b");
+  const console::disc_index whole(disc.path());
+  disc.write("zz/Twin.txt", "upper");
+  disc.write("zz/twin.txt", "lower");
+  const console::disc_index by_directory(disc.path());
+  std::vector<std::string> variants;
+  for (std::size_t at = 0; at <= file.size(); ++at) {
+    const std::string head = file.substr(0, at);
+    const std::string tail = file.substr(at);
+    std::string capital = file;
+    if (at < file.size())
+      capital[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[at])));
+    std::string back = file;
+    if (at < file.size() && back[at] == '/')
+      back[at] = '\\';
+    for (const std::string& variant : {head, capital, back, head + "/" + tail, head + "./" + tail, head + "/./" + tail,
+                                       head + "../" + tail, head + "/../" + tail, head + "." + tail, head + "\\" + tail})
+      variants.push_back(variant);
+  }
+  int found = 0;
+  for (const std::string& path : variants) {
+    const std::int32_t entry = whole.find(path);
+    const std::int32_t reference = by_directory.find(path);
+    EXPECT_EQ(entry < 0 ? std::filesystem::path() : whole.host_path(entry),
+              reference < 0 ? std::filesystem::path() : by_directory.host_path(reference))
+        << path;
+    found += entry >= 0;
+  }
+  EXPECT_EQ(found, 169);
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)
@@ -252,6 +369,10 @@ TEST_F(dvd_test, a_file_the_host_writes_is_listed_and_earlier_entries_keep_their
   }
   const int handle = console::host::create("Levels/M1/Scene.SCN");
   console::host::close(handle);
+  // A listed file written again opens at the size it has now.
+  console::dvd::file_info info;
+  ASSERT_TRUE(console::dvd::open("levels/m1/scene.scn", &info));
+  EXPECT_EQ(info.length, 0u);
   console::host::set_root({});
   EXPECT_EQ(console::dvd::convert_path_to_entrynum("levels/m1/scene.scn"), scene);
   // Two files were listed at the mount; a file written again is not listed twice.

@@ -807,3 +807,119 @@ TEST_F(gx_shading, fused_chains_and_their_near_misses_shade_as_the_general_combi
     }
   }
 }
+
+namespace {
+
+// Quads whose texture coordinates change from row to row alone: each row's pixels read one
+// place, which moves down a quad by t_span in all, so that some rows read again the texel a
+// row before them read and the rest do not. In perspective the quads lie flat below the eye,
+// each of their rows at one depth; the map's coordinate may also change along a row.
+struct rows_variant
+{
+  gx::filter filter;
+  bool perspective;
+  float t_start, t_span;
+  bool map_across;
+};
+
+void draw_rows_scene(const std::function<void()>& chain, const rows_variant& v, bool flat_colour)
+{
+  gx::init(nullptr, 0);
+  gx::set_copy_clear({40, 90, 160, 120}, gx::max_depth);
+  gx::copy_display(nullptr, true);
+  gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
+  gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
+  const test_texture lookup0(4, 21, gx::wrap::clamp, v.filter, v.filter, false);
+  const test_texture lookup1(4, 22, gx::wrap::repeat, v.filter, v.filter, false);
+  const test_texture map(8, 23, gx::wrap::repeat, v.filter, v.filter, false);
+  gx::load_texture(&lookup0.object, 0);
+  gx::load_texture(&lookup1.object, 1);
+  gx::load_texture(&map.object, 2);
+  scene_view(v.perspective);
+  gx::set_cull_mode(gx::cull::none);
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  gx::set_depth_before_texture(true);
+  gx::set_color_update(true);
+  gx::set_alpha_update(true);
+  gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
+  gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
+  gx::set_channel_count(1);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                          gx::diffuse_fn::none, gx::attenuation_fn::none);
+  gx::set_tex_coord_gen_count(3);
+  for (int c = 0; c < 3; ++c)
+    gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+  gx::set_tev_color(gx::tev_register::reg0, {200, 40, 120, 90});
+  chain();
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  for (int c = 0; c < 3; ++c) {
+    const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
+    gx::set_vertex_description(a, gx::attribute_input::direct);
+    gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
+  }
+  // Four quads side by side, from their near row or their far one, wound either way: each
+  // corner comes first in a triangle, and each row's two corners lie in one.
+  const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
+  for (int q = 0; q < 4; ++q) {
+    const float left = -1.0f + 0.5f * static_cast<float>(q), right = left + 0.5f;
+    gx::begin(gx::primitive::quads, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+      const bool far = (i < 2) == (q >= 2);
+      const float x = ((i == 0 || i == 3) == (q % 2 == 0)) ? left : right;
+      if (v.perspective)
+        gx::position(1.4f * x, -0.6f, far ? -12.0f : -1.6f);
+      else
+        gx::position(4.0f * x, far ? 3.0f : -3.0f, -2.0f);
+      gx::color_rgba(flat_colour ? 0x90C0A0B0u : colours[i]);
+      const float t = far ? v.t_start + v.t_span : v.t_start;
+      gx::tex_coord(0.37f, t);
+      gx::tex_coord(0.62f, 0.4f * t);
+      gx::tex_coord(v.map_across ? 1.3f * x : 0.55f, 1.0f - t);
+    }
+  }
+}
+
+}
+
+// Rows that each read one place, a place that moves from row to row, read what the general
+// combiner reads: a row reads the texel held from the row before only where all of its
+// pixels do.
+TEST_F(gx_shading, rows_whose_pixels_read_one_place_each_read_it_as_the_general_combiner_does)
+{
+  struct rows_case
+  {
+    const char* what;
+    void (*chain)();
+    bool flat_colour;
+  };
+  const rows_case cases[] = {
+      {"a corrected map", corrected_map_chain, true},
+      {"the map times a flat colour", map_times_colour_chain, true},
+      {"the map times a changing colour", map_times_colour_chain, false},
+  };
+  // The last two read one place a float from a texel's edge (0.25 of the look-up, 0.75 of
+  // the map) over the whole quad, which the rounding of each row's 1/w takes across the edge
+  // in some rows.
+  const rows_variant variants[] = {
+      {gx::filter::nearest, false, 0.21f, 1.6f, false},
+      {gx::filter::nearest, true, 0.21f, 1.6f, false},
+      {gx::filter::linear, false, 0.21f, 0.002f, false},
+      {gx::filter::linear, true, 0.21f, 0.002f, true},
+      {gx::filter::nearest, true, 0.21f, 0.3f, true},
+      {gx::filter::nearest, true, std::nextafter(0.25f, 0.0f), 0.0f, false},
+      {gx::filter::nearest, true, std::nextafter(0.25f, 1.0f), 0.0f, false},
+  };
+  for (const rows_case& c : cases)
+    for (std::size_t v = 0; v < std::size(variants); ++v) {
+      SCOPED_TRACE(testing::Message() << c.what << ", variant " << v);
+      const frame_copy fast = expect_as_general([&] { draw_rows_scene(c.chain, variants[v], c.flat_colour); });
+      int covered = 0;
+      for (const gx::color& p : fast.colors)
+        covered += p != fast.colors[0];
+      EXPECT_GT(covered, 10000);
+    }
+}

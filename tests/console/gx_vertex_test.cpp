@@ -2,6 +2,7 @@
 // lighting of the two colour channels, and texture coordinates generated from positions,
 // normals, binormals and the channels.
 #include "console/gx.h"
+#include "console/gx_state.h"
 #include "support/gfx_fixture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace gx = console::gx;
@@ -316,4 +318,344 @@ TEST_F(gx_vertex_test, coordinates_come_from_raw_positions_normals_binormals_and
                           gx::diffuse_fn::clamp, gx::attenuation_fn::none);
   direct_square(0, 0, facing, 0x50C000FF);  // (40, 96): s 0.16, t 0.38
   EXPECT_EQ(texel_at(5, 5), std::pair(0, 1));
+}
+
+namespace {
+
+// A random vertex state: each attribute absent, direct or indexed in one of its readable
+// formats, random arrays, channels and lights, and coordinates from every source through
+// random matrices.
+class random_vertex_state
+{
+public:
+  explicit random_vertex_state(std::mt19937& rng) : rng(rng) {}
+
+  void set()
+  {
+    gx::clear_vertex_description();
+    for (int a = 0; a < gx::attribute_count; ++a)
+      describe(static_cast<gx::attribute>(a));
+    float m[3][4];
+    random_matrix(m);
+    gx::load_position_matrix(m, 1);
+    gx::set_current_position_matrix(1);
+    float p[4][4];
+    for (auto& row : p)
+      for (float& v : row)
+        v = value();
+    gx::set_projection(p, gx::projection::perspective);
+    float n[3][3];
+    for (auto& row : n)
+      for (float& v : row)
+        v = value();
+    gx::load_normal_matrix(n, 1);
+    set_lighting();
+    set_coordinates();
+  }
+
+  // Sends vertex v's values in attribute order.
+  void send(int v) const
+  {
+    for (const auto& a : attributes) {
+      if (a.input == gx::attribute_input::index16) {
+        gx::index16(static_cast<std::uint16_t>(v));
+        continue;
+      }
+      const float* d = a.direct.data() + 9 * v;
+      if (a.attr == gx::attr_position)
+        gx::position(d[0], d[1], d[2]);
+      else if (a.attr == gx::attr_normal && a.nine)
+        gx::normal_binormal_tangent(d, d + 3, d + 6);
+      else if (a.attr == gx::attr_normal)
+        gx::normal(d[0], d[1], d[2]);
+      else if (a.attr == gx::attr_color0 || a.attr == gx::attr_color1)
+        gx::color_rgba(a.direct_colors[static_cast<std::size_t>(v)]);
+      else
+        gx::tex_coord(d[0], d[1]);
+    }
+  }
+
+private:
+  static constexpr int vertices = 8;
+  static constexpr int stride = 36;
+
+  struct described
+  {
+    gx::attribute attr;
+    gx::attribute_input input;
+    bool nine;
+    std::vector<unsigned char> array;
+    std::vector<float> direct;
+    std::vector<std::uint32_t> direct_colors;
+  };
+
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+  // Mostly small, now and then zero, minus zero or large.
+  float value()
+  {
+    switch (pick(12)) {
+    case 0: return 0.0f;
+    case 1: return -0.0f;
+    case 2: return std::ldexp(static_cast<float>(pick(2000) - 1000), 40);
+    default: return std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng);
+    }
+  }
+
+  void random_matrix(float m[3][4])
+  {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c)
+        m[r][c] = value();
+  }
+
+  gx::color random_color()
+  {
+    return {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+            static_cast<std::uint8_t>(rng())};
+  }
+
+  void describe(gx::attribute a)
+  {
+    const auto input = static_cast<gx::attribute_input>(pick(3) == 0 ? 0 : pick(2) == 0 ? 1 : 3);
+    if (a == gx::attr_position && input == gx::attribute_input::none)
+      return describe(a);
+    if (input == gx::attribute_input::none)
+      return;
+    described d{a, input, false, std::vector<unsigned char>(vertices * stride), std::vector<float>(vertices * 9), {}};
+    for (float& v : d.direct)
+      v = value();
+    for (int v = 0; v < vertices; ++v)
+      d.direct_colors.push_back(static_cast<std::uint32_t>(rng()));
+    gx::component type = gx::component::f32;
+    int components = 3;
+    if (a == gx::attr_color0 || a == gx::attr_color1) {
+      static constexpr gx::component colors[3] = {gx::component::rgba8, gx::component::rgbx8, gx::component::rgb8};
+      type = colors[pick(3)];
+      for (unsigned char& b : d.array)
+        b = static_cast<unsigned char>(rng());
+    } else {
+      const int kind = pick(a == gx::attr_position ? 2 : 3);
+      d.nine = a == gx::attr_normal && kind == 2;
+      type = d.nine || kind == 0 ? gx::component::f32 : kind == 1 ? gx::component::s16 : gx::component::u16;
+      components = d.nine ? 9 : a >= gx::attr_tex0 ? 2 : 3;
+      for (int i = 0; i < vertices * stride; i += 4) {
+        const float f = value();
+        if (type == gx::component::f32)
+          std::memcpy(&d.array[static_cast<std::size_t>(i)], &f, 4);
+        else
+          for (int k = 0; k < 4; ++k)
+            d.array[static_cast<std::size_t>(i + k)] = static_cast<unsigned char>(rng());
+      }
+    }
+    gx::set_vertex_attribute_format(0, a, components, type, pick(16));
+    gx::set_vertex_description(a, input);
+    gx::set_array(a, d.array.data(), stride);
+    attributes.push_back(std::move(d));
+  }
+
+  void set_lighting()
+  {
+    gx::set_channel_count(pick(3));
+    for (int slot = 0; slot < gx::light_count; ++slot) {
+      gx::light_object l;
+      l.c = random_color();
+      for (int i = 0; i < 3; ++i) {
+        l.position[i] = value();
+        l.direction[i] = value();
+        l.angle_atten[i] = value();
+        l.distance_atten[i] = value();
+      }
+      gx::load_light(l, slot);
+    }
+    for (gx::channel ch : {gx::channel::color0, gx::channel::alpha0, gx::channel::color1, gx::channel::alpha1})
+      gx::set_channel_control(ch, pick(3) == 0, static_cast<gx::channel_source>(pick(2)),
+                              static_cast<gx::channel_source>(pick(2)), static_cast<unsigned>(rng() & 0xFF),
+                              static_cast<gx::diffuse_fn>(pick(2)), static_cast<gx::attenuation_fn>(pick(2)));
+    for (int ch = 0; ch < 2; ++ch) {
+      gx::set_channel_ambient_color(ch, random_color());
+      gx::set_channel_material_color(ch, random_color());
+    }
+  }
+
+  void set_coordinates()
+  {
+    for (int slot = 0; slot < gx::texture_matrix_count; ++slot) {
+      float m[3][4];
+      random_matrix(m);
+      if (pick(2) == 0)
+        gx::load_texture_matrix_3x4(m, slot);
+      else
+        gx::load_texture_matrix(reinterpret_cast<const float(*)[4]>(m), slot);
+    }
+    for (int slot = 0; slot < gx::post_matrix_count; ++slot) {
+      float m[3][4];
+      random_matrix(m);
+      gx::load_post_matrix(m, slot);
+    }
+    const int coords = pick(gx::max_tex_coords + 1);
+    gx::set_tex_coord_gen_count(coords);
+    for (int k = 0; k < coords; ++k) {
+      // Half the coordinates take the plain form that vertices plan for.
+      const bool plain = pick(2) == 0;
+      const auto type = plain ? gx::tex_gen_type::mtx2x4 : static_cast<gx::tex_gen_type>(pick(2));
+      const int matrix = pick(3) == 0 ? gx::identity_matrix : pick(gx::texture_matrix_count);
+      const int post = plain || pick(2) == 0 ? gx::identity_matrix : pick(gx::post_matrix_count);
+      gx::set_tex_coord_gen(k, type, static_cast<gx::tex_gen_source>(pick(14)), matrix, !plain && pick(2) == 0, post);
+    }
+  }
+
+  std::mt19937& rng;
+  std::vector<described> attributes;
+};
+
+// What the vertex side made of a vertex: its attributes as they arrived, its clip and eye
+// positions, then its colours and coordinates.
+std::vector<unsigned char> transformed_bytes()
+{
+  const gx::detail::vertex_input in = gx::detail::arrived_vertex();
+  float clip[4], eye[3], rest[4 * 2 + 2 * gx::max_tex_coords] = {};
+  gx::detail::project_vertex(in, clip, eye);
+  gx::detail::light_vertex(in, eye, rest);
+  std::vector<unsigned char> bytes(sizeof in + sizeof clip + sizeof eye + sizeof rest);
+  unsigned char* p = bytes.data();
+  for (const auto& [data, size] : {std::pair<const void*, std::size_t>{&in, sizeof in}, {clip, sizeof clip},
+                                   {eye, sizeof eye}, {rest, sizeof rest}}) {
+    std::memcpy(p, data, size);
+    p += size;
+  }
+  return bytes;
+}
+
+}
+
+TEST_F(gx_vertex_test, vertices_planned_when_their_primitive_begins_come_out_as_the_general_steps_make_them)
+{
+  std::mt19937 rng(45);
+  gx::set_cull_mode(gx::cull::all);
+  for (int scene = 0; scene < 400; ++scene) {
+    random_vertex_state state(rng);
+    state.set();
+    for (int v = 0; v < 8; ++v) {
+      std::vector<unsigned char> made[2];
+      for (int way = 0; way < 2; ++way) {
+        gx::detail::general_vertices = way == 0;
+        gx::begin(gx::primitive::triangles, 0, 3);
+        state.send(v);
+        made[way] = transformed_bytes();
+      }
+      gx::detail::general_vertices = false;
+      ASSERT_EQ(made[0], made[1]) << "scene " << scene << ", vertex " << v;
+    }
+  }
+}
+
+namespace {
+
+struct lit_vertex
+{
+  float position[3];
+  float normal[3];
+  std::uint32_t rgba;
+};
+
+// Perspective from z = -1, which some corners cross, to -100; back faces culled, depth
+// compared; channel 0 lit by one light over the vertex colours.
+void set_lit_perspective_scene()
+{
+  gx::init(nullptr, 0);
+  float p[4][4] = {};
+  p[0][0] = 1.2f;
+  p[1][1] = 1.6f;
+  p[2][2] = -1.0f / 99.0f;
+  p[2][3] = -100.0f / 99.0f;
+  p[3][2] = -1.0f;
+  gx::set_projection(p, gx::projection::perspective);
+  gx::set_cull_mode(gx::cull::back);
+  gx::set_depth_mode(true, gx::compare::lequal, true);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_normal, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::f32, 0);
+  gx::set_channel_count(1);
+  gx::set_tex_coord_gen_count(0);
+  gx::light_object light;
+  light.c = {200, 180, 160, 255};
+  light.position[0] = 2.0f;
+  light.position[2] = 1.0f;
+  gx::load_light(light, 0);
+  gx::set_channel_control(gx::channel::color0a0, true, gx::channel_source::reg, gx::channel_source::vertex, 1,
+                          gx::diffuse_fn::clamp, gx::attenuation_fn::none);
+  gx::set_channel_ambient_color(0, {40, 40, 40, 255});
+  pass_channel(0);
+}
+
+void send_lit(const lit_vertex& v)
+{
+  gx::position(v.position[0], v.position[1], v.position[2]);
+  gx::normal(v.normal[0], v.normal[1], v.normal[2]);
+  gx::color_rgba(v.rgba);
+}
+
+// The triangles a primitive of count vertices is drawn as, corner by corner in the order
+// they are drawn.
+std::vector<int> triangles_of(gx::primitive p, int count)
+{
+  std::vector<int> corners;
+  for (int i = 0; i + 2 < count; ++i) {
+    if (p == gx::primitive::triangle_strip)
+      corners.insert(corners.end(), {i % 2 ? i + 1 : i, i % 2 ? i : i + 1, i + 2});
+    else if (p == gx::primitive::triangle_fan)
+      corners.insert(corners.end(), {0, i + 1, i + 2});
+  }
+  for (int q = 0; p == gx::primitive::quads && q + 3 < count; q += 4)
+    corners.insert(corners.end(), {q, q + 1, q + 2, q, q + 2, q + 3});
+  return corners;
+}
+
+std::pair<std::vector<gx::color>, std::vector<std::uint32_t>> drawn_frame()
+{
+  return {{std::begin(gx::detail::frame_colors), std::end(gx::detail::frame_colors)},
+          {std::begin(gx::detail::frame_depths), std::end(gx::detail::frame_depths)}};
+}
+
+}
+
+TEST_F(gx_vertex_test, strips_fans_and_quads_fill_what_their_triangles_fill_drawn_as_a_list)
+{
+  std::mt19937 rng(7);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (const bool drawing : {true, false}) {
+    for (const gx::primitive p : {gx::primitive::triangle_strip, gx::primitive::triangle_fan, gx::primitive::quads}) {
+      for (int scene = 0; scene < 20; ++scene) {
+        std::vector<lit_vertex> vertices(8);
+        for (lit_vertex& v : vertices)
+          v = {{uniform(-3, 3), uniform(-3, 3), uniform(-6, -0.5f)},
+               {uniform(-1, 1), uniform(-1, 1), uniform(0, 1)},
+               static_cast<std::uint32_t>(rng())};
+        std::pair<std::vector<gx::color>, std::vector<std::uint32_t>> frames[2];
+        for (int way = 0; way < 2; ++way) {
+          gx::set_pixel_drawing(drawing);
+          set_lit_perspective_scene();
+          if (!drawing)
+            gx::keep_pixels(200, 120, 240, 200);
+          if (way == 0) {
+            gx::begin(p, 0, 8);
+            for (const lit_vertex& v : vertices)
+              send_lit(v);
+          } else {
+            const std::vector<int> corners = triangles_of(p, 8);
+            gx::begin(gx::primitive::triangles, 0, static_cast<int>(corners.size()));
+            for (int c : corners)
+              send_lit(vertices[static_cast<std::size_t>(c)]);
+          }
+          frames[way] = drawn_frame();
+        }
+        gx::set_pixel_drawing(true);
+        ASSERT_TRUE(frames[0] == frames[1]) << "drawing " << drawing << ", primitive " << static_cast<int>(p)
+                                            << ", scene " << scene;
+      }
+    }
+  }
 }

@@ -222,12 +222,15 @@ TEST_F(os_file_test, failing_disc_reads_stop_and_name_the_file)
   testing::internal::CaptureStderr();
   EXPECT_EQ(file.read(buffer, 64), -1);
   EXPECT_EQ(file.read_whole(), nullptr);
-  // Each failure is reported with the file's name.
+  // Each failure is reported once with the file's name and where it ends: reading again
+  // would read no more.
   const std::string out = testing::internal::GetCapturedStderr();
-  const std::string report = "at 0 of data/file.bin failed";
+  const std::string report = "at 0 of data/file.bin failed: the file ends after 10 of its 100 bytes";
   const auto first = out.find(report);
   ASSERT_NE(first, std::string::npos) << out;
-  EXPECT_NE(out.find(report, first + report.size()), std::string::npos) << out;
+  const auto second = out.find(report, first + report.size());
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_EQ(out.find("data/file.bin", second + report.size()), std::string::npos) << out;
 }
 
 TEST_F(os_file_test, host_files_need_a_host)

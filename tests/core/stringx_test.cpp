@@ -253,6 +253,31 @@ TEST(stringx_cache, seventeenth_text_of_a_bucket_overwrites_its_oldest_slot)
   EXPECT_EQ(probe::cursor(bucket), next);
 }
 
+// A new empty string takes the buffer a lookup of the empty text finds: the first bucket is
+// filled with more empty buffers than it holds, as assigning strings cut to nothing caches them,
+// and then they are dropped one by one, each leaving its slot to a buffer no string holds.
+TEST(stringx_cache, a_new_empty_string_takes_the_buffer_the_lookup_of_the_empty_text_finds)
+{
+  for (int round = 0; round < 3; ++round)
+  {
+    std::vector<stringx> empties(20);
+    for (int i = 0; i < 20; ++i)
+    {
+      stringx cut(stringx::fmtd, "\x05cut-%d-%d", round, i);
+      cut.truncate(0);
+      empties[i] = cut;
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+      if ((i + round) % 3 != 0)
+        empties[i] = stringx("\x05dropped");
+      const stringx looked_up("", 0);
+      const stringx fresh;
+      ASSERT_EQ(probe::buffer(fresh), probe::buffer(looked_up)) << round << " " << i;
+    }
+  }
+}
+
 TEST(stringx_text, numbers_and_formatting)
 {
   EXPECT_EQ(stringx(1.5f), "1.500");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -272,6 +274,104 @@ TEST_F(text_file_test, words_and_numbers_between_runs_of_every_space_read_back_a
   }
   file.eat_whitespace();
   EXPECT_TRUE(file.at_eof());
+}
+
+// A string read is the token read into a buffer and made a string, the reference: words that
+// lie in the buffer, cross its end or end the file, hold a zero byte, are quoted, follow
+// comments or are too long for a string, with what each read reports.
+TEST_F(text_file_test, a_string_read_is_the_token_read_into_a_buffer_made_a_string)
+{
+  const std::string cases[] = {std::string("ab\0cd", 5), "\"a b\\\"c\"", "// note\nw", "/* x */y",
+                               std::string(1100, 'L'), "\"\"", std::string("\0", 1)};
+  std::string content;
+  unsigned int seed = 777;
+  const auto next = [&seed](unsigned int below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int i = 0; content.size() < 3 * text_file::buffer_size; ++i)
+  {
+    content.append(1 + next(4), " \t\n"[next(3)]);
+    if (i % 9 == 8)
+      content += cases[next(std::size(cases))];
+    else
+      content.append(1 + next(60), static_cast<char>('a' + next(26)));
+  }
+  content += "last";
+  disc.write("data\\r.txt", content);
+  text_file reference;
+  reference.open("data\\r.txt", 1);
+  text_file& file = open(content);
+  for (int i = 0; !file.at_eof() || !reference.at_eof(); ++i)
+  {
+    ASSERT_LT(i, 2000);
+    stringx value("old");
+    testing::internal::CaptureStderr();
+    if (i % 2 == 0)
+      file.read(&value);
+    else
+      value = file.read_word();
+    const std::string said = testing::internal::GetCapturedStderr();
+    char work[4096];
+    testing::internal::CaptureStderr();
+    reference.read(work, sizeof work - 1);
+    const stringx expected(work);
+    ASSERT_EQ(said, testing::internal::GetCapturedStderr()) << i;
+    ASSERT_EQ(std::string(value.c_str(), value.length()), std::string(expected.c_str(), expected.length())) << i;
+    ASSERT_EQ(file.peek_char(), reference.peek_char()) << i;
+    file.eat_whitespace();
+    reference.eat_whitespace();
+  }
+}
+
+// A number lying in the buffer reads as one whose first character was pushed back, which the
+// general read takes: the same value to the bit, the same end and the same report.
+TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it)
+{
+  const char* numbers[] = {"0", "12", "-7", "+3", "2147483647", "4294967297", "007", "-0", "1.5", "-0.25", ".5",
+                           "5.", "-.", "1e3", "2.5E-2", "-", "+", "x", "1.234567891", "123456789.125",
+                           "3.14159265358979", "1.5x", "--1", "16777217", "0.1", "99.99999999999"};
+  std::string content;
+  for (const char* n : numbers)
+    content += std::string(n) + " after ";
+  disc.write("data\\r.txt", content);
+  text_file reference;
+  reference.open("data\\r.txt", 1);
+  text_file& file = open(content);
+  for (bool as_float : {false, true})
+  {
+    for (const char* n : numbers)
+    {
+      reference.eat_whitespace();
+      reference.keypushback(reference.read_char());
+      testing::internal::CaptureStderr();
+      int whole = 0, expected_whole = 0;
+      float real = 0.0f, expected_real = 0.0f;
+      if (as_float)
+        file.read(&real);
+      else
+        file.read(&whole);
+      const std::string said = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      if (as_float)
+        reference.read(&expected_real);
+      else
+        reference.read(&expected_whole);
+      std::string expected_said = testing::internal::GetCapturedStderr();
+      // The reports name each reader's own file.
+      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
+        expected_said[at] = 't';
+      EXPECT_EQ(said, expected_said) << n;
+      EXPECT_EQ(whole, expected_whole) << n;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(expected_real)) << n;
+      char rest[16], expected_rest[16];
+      file.read(rest, 15);
+      reference.read(expected_rest, 15);
+      EXPECT_STREQ(rest, expected_rest) << n;
+    }
+    file.open("data\\t.txt", 1);
+    reference.open("data\\r.txt", 1);
+  }
 }
 
 TEST_F(text_file_test, a_pushed_back_character_starts_the_token_or_is_skipped_as_a_space)

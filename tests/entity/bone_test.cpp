@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -334,4 +336,68 @@ TEST(bone, moves_are_logged_and_an_unchanged_placement_is_no_move)
   EXPECT_EQ(log, (std::vector<const bone*>{&child, &grandchild}));
   bone::change_log = nullptr;
   expect_po_near(grandchild.get_abs_po(), translation(2, 1, 0.5f));
+}
+
+// The kept inverse follows every way a transform may change: a move of the bone or of an
+// ancestor (read or not in between), a top-down update, a new parent, and writes straight
+// into storage a caller owns.
+TEST(bone, the_kept_inverse_is_always_the_inverse_of_the_present_transform)
+{
+  constexpr int count = 7;
+  std::vector<std::unique_ptr<bone>> owned;
+  std::vector<bone*> bones;
+  for (int i = 0; i < count; ++i)
+  {
+    owned.push_back(std::make_unique<bone>());
+    bones.push_back(owned.back().get());
+  }
+  po storage = translation(0, 0, 0);
+  bones[count - 1]->link_ifc()->owns_abs_po = 0;
+  bones[count - 1]->set_abs_po_storage(&storage);
+  unsigned state = 777;
+  auto next = [&state](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  const auto placement = [&] {
+    return rotation_y(static_cast<float>(next(628)) / 100.0f,
+                      {static_cast<float>(next(7)), static_cast<float>(next(5)), 1.0f});
+  };
+  testing::internal::CaptureStderr();
+  int kept = 0;
+  for (int step = 0; step < 4000; ++step)
+  {
+    bone* b = bones[next(count)];
+    switch (next(6))
+    {
+    case 0:
+      b->set_rel_po(placement());
+      break;
+    case 1:
+    {
+      const unsigned pick = next(count + 1);
+      b->link_ifc()->set_parent(pick == count ? nullptr : bones[pick]);
+      break;
+    }
+    case 2:
+      b->update_abs_po(false);
+      break;
+    case 3:
+      storage = placement();
+      break;
+    default:
+    {
+      const std::uint64_t stamp = b->get_placement_stamp();
+      const po inverse = b->get_abs_po_inverse();
+      const po expected = b->get_abs_po().inverse();
+      EXPECT_EQ(std::memcmp(&inverse, &expected, sizeof inverse), 0) << "step " << step;
+      kept += stamp == b->get_placement_stamp();
+      break;
+    }
+    }
+    if (HasFailure())
+      break;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(kept, 100);
 }

@@ -2,11 +2,78 @@
 
 #include "console/byte_order.h"
 #include "core/chunk_file.h"
+#include "core/script_handle.h"
 #include "tools/script_assembler.h"
+
+#include <map>
+#include <memory>
 
 namespace
 {
 using loader_test = script_fixture;
+
+// The texts of `strings` in the order `clear` frees their handles, seen as their slots come round
+// again to new objects (freed slots are reused oldest first).
+template <class Clear>
+std::vector<std::string> freeing_order(const std::vector<script_string*>& strings, Clear clear)
+{
+  std::map<std::uint32_t, std::string> text_at;
+  for (script_string* s : strings)
+    text_at[s->script_handle() & script_handles::detail::index_mask] = s->text.c_str();
+  clear();
+  std::vector<std::unique_ptr<script_string>> fresh;
+  std::vector<std::string> order;
+  while (order.size() < text_at.size() && fresh.size() < 100000)
+  {
+    fresh.push_back(std::make_unique<script_string>());
+    const auto it = text_at.find(fresh.back()->script_handle() & script_handles::detail::index_mask);
+    if (it != text_at.end())
+      order.push_back(it->second);
+  }
+  return order;
+}
+
+// Table strings are interned once each, the same text to the same copy, and clearing frees
+// their handles in the order a map of owned copies, interned in the same order, frees them.
+TEST(script_manager_strings, table_strings_intern_once_and_free_their_handles_as_a_map_of_copies_does)
+{
+  const char* texts[] = {"m", "b", "x", "a", "m", "zz", "b", "", "c", "q", "a0", "y", "mm", "\xe9"};
+  const unsigned count = std::size(texts);
+  std::vector<stringx> table(std::begin(texts), std::end(texts));
+  script_manager manager;
+  manager.set_string_table(table);
+  std::map<stringx, std::unique_ptr<script_string>> copies;
+  std::vector<script_string*> interned, copied;
+  for (unsigned k = 0; k < 2 * count; ++k)
+  {
+    const unsigned index = k * 5 % count;
+    script_string* s = manager.intern_table_string(index);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s, manager.intern(table[index])) << index;
+    EXPECT_EQ(s->text, table[index]);
+    interned.push_back(s);
+    auto& copy = copies[table[index]];
+    if (!copy)
+      copy = std::make_unique<script_string>(table[index]);
+    copied.push_back(copy.get());
+  }
+  EXPECT_EQ(manager.intern_table_string(0), manager.intern_table_string(4));
+  EXPECT_EQ(manager.intern_table_string(count), nullptr);
+  // A new table of the same size is interned afresh.
+  std::vector<stringx> other(count, stringx("other"));
+  manager.set_string_table(other);
+  EXPECT_EQ(manager.intern_table_string(1)->text, stringx("other"));
+  interned.push_back(manager.intern_table_string(1));
+  copies[stringx("other")] = std::make_unique<script_string>(stringx("other"));
+  copied.push_back(copies[stringx("other")].get());
+
+  const auto by_manager = freeing_order(interned, [&] { manager.clear(); });
+  const auto by_copies = freeing_order(copied, [&] { copies.clear(); });
+  EXPECT_EQ(by_manager.size(), 13u);
+  EXPECT_EQ(by_manager, by_copies);
+  manager.set_string_table({stringx("b"), stringx("new")});
+  EXPECT_EQ(manager.intern_table_string(1)->text, stringx("new"));
+}
 
 TEST_F(loader_test, global_objects_run_first_in_reverse_load_order)
 {

@@ -73,15 +73,16 @@ TEST_F(polypath_regions, cells_join_every_region_they_overlap_exactly_or_by_thei
 
   for (region* r : world.get_the_terrain()->get_regions())
     r->clear_path_cells();
+  std::vector<region_node*> room;
   for (ai_polypath_cell* c : mesh.cells)
-    c->compute_sector(*world.get_the_terrain(), false);
+    c->compute_sector(*world.get_the_terrain(), false, room);
   const auto loose = regions_of_cells();
   EXPECT_EQ(loose[0], (names{"west", "east"}));
   EXPECT_EQ(loose[1], (names{"west", "east"})) << "the sphere alone decides";
   EXPECT_EQ(loose[2], (names{"east"}));
 
   for (ai_polypath_cell* c : mesh.cells)
-    c->compute_sector(*world.get_the_terrain(), true);
+    c->compute_sector(*world.get_the_terrain(), true, room);
   for (const region* r : world.get_the_terrain()->get_regions())
   {
     std::set<const ai_polypath_cell*> once(r->get_path_cells().begin(), r->get_path_cells().end());

@@ -410,3 +410,198 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
     h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
   EXPECT_EQ(h, 8754009644367421021u);
 }
+
+namespace
+{
+// Everything a pair check leaves behind, as bits.
+struct check_outcome
+{
+  std::vector<std::uint32_t> bits;
+
+  void add(float f)
+  {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    bits.push_back(b);
+  }
+  void add(const vector3d& v)
+  {
+    for (const float f : {v.x, v.y, v.z})
+      add(f);
+  }
+  void add(const std::vector<vector3d>& list)
+  {
+    bits.push_back(static_cast<std::uint32_t>(list.size()));
+    for (const vector3d& v : list)
+      add(v);
+  }
+};
+
+check_outcome check_and_record(world_dynamics_system& world, entity* first, entity* second, collision_body* body,
+                               float dt)
+{
+  check_outcome out;
+  out.bits.push_back(world.entity_entity_collision_check(first, second, dt) ? 1u : 0u);
+  out.bits.push_back(terrain_collision ? 1u : 0u);
+  out.add(hit_list);
+  out.add(normal_list1);
+  out.add(normal_list2);
+  out.add(abs_base_point);
+  const auto* cap = static_cast<const collision_capsule*>(body->get_colgeom());
+  out.bits.push_back(cap->is_transformed() ? 1u : 0u);
+  out.bits.push_back(cap->get_owner() == body ? 1u : 0u);
+  for (const vector3d& v : {cap->get_world_base(), cap->get_world_end(), cap->get_trailing_point()})
+    out.add(v);
+  out.add(cap->get_core_radius());
+  out.add(cap->get_radius());
+  hit_list.clear();
+  normal_list1.clear();
+  normal_list2.clear();
+  return out;
+}
+} // namespace
+
+TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_proxy_finds)
+{
+  // Turned, tilted and hung props, and capsules upright and leaning, slow and fast, placed
+  // plainly, between two poses, left unplaced, scaled or reshaped since: each pair checked
+  // in both orders directly and through the proxy leaves the same bits behind.
+  entity* turned = add_prop("TURNED", {0, 0.6f, 0}, {0.5f, 0.6f, 0.3f});
+  entity* tilted = add_prop("TILTED", {3, 0.8f, 0}, {0.4f, 0.4f, 0.4f});
+  entity* hung = add_prop("HUNG", {0, 1.2f, 3}, {0.6f, 0.1f, 0.6f});
+  po pose;
+  pose.set_rotate_y(0.7f);
+  pose.set_position(turned->get_abs_position());
+  entity_set_abs_po(turned, pose);
+  pose.set_rotate_x(-0.35f);
+  pose.set_position(tilted->get_abs_position());
+  entity_set_abs_po(tilted, pose);
+  const po hung_at = hung->get_abs_po();
+  hung->link_ifc()->set_parent(turned);
+  hung->set_rel_po(hung_at * turned->get_abs_po().inverse());
+  collision_body* body = add_body("BODY", {0, 0, 0}, 0.35f, 1.6f);
+  give_physics(body, true, false);
+  int hits = 0, misses = 0;
+  for (entity* prop : {turned, tilted, hung})
+    for (int k = 0; k < 160; ++k)
+    {
+      SCOPED_TRACE(std::string(prop->get_name().c_str()) + " case " + std::to_string(k));
+      const float a = 0.41f * static_cast<float>(k);
+      const float d = 0.3f + 0.025f * static_cast<float>(k % 40);
+      const float y = -0.8f + 0.02f * static_cast<float>(k % 50);
+      const vector3d at = prop->get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a));
+      po placed;
+      if (k % 3 == 1)
+        placed.set_rotate_z(0.9f);
+      placed.set_position(at);
+      entity_set_abs_po(body, placed);
+      auto* cap = static_cast<collision_capsule*>(body->get_colgeom());
+      body->invalidate_frame_delta();
+      body->set_frame_delta_trans({k % 5 == 0 ? 0.9f : 0.02f, 0, 0}, frame);
+      const float dt = k % 7 == 3 ? 0.0f : frame;
+      const auto state_before = [&] {
+        cap->set_capsule(k % 4 == 2 ? capsule{{-0.4f, 0.35f, 0}, {0.5f, 1.25f, 0.2f}, 0.35f}
+                                    : capsule{{0, 0.35f, 0}, {0, 1.25f, 0}, 0.35f});
+        po older = placed;
+        older.set_position(at - vector3d(0.2f, 0, 0));
+        if (k % 6 == 0)
+          cap->split_xform(placed, older, 0);
+        else
+          cap->xform(placed);
+        if (k % 6 == 5)
+          cap->invalidate();
+        if (k % 8 == 7)
+          cap->apply_radius_scale(1.7f);
+        if (k % 9 == 4)
+          cap->set_capsule({{0, 0.3f, 0}, {0, 1.5f, 0}, 0.3f});
+      };
+      for (const bool body_first : {true, false})
+      {
+        entity* first = body_first ? static_cast<entity*>(body) : prop;
+        entity* second = body_first ? prop : static_cast<entity*>(body);
+        state_before();
+        world->check_pairs_through_proxy(true);
+        const check_outcome reference = check_and_record(*world, first, second, body, dt);
+        state_before();
+        world->check_pairs_through_proxy(false);
+        const check_outcome direct = check_and_record(*world, first, second, body, dt);
+        EXPECT_EQ(direct.bits, reference.bits) << (body_first ? "body first" : "prop first");
+        ++(reference.bits[0] ? hits : misses);
+      }
+    }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
+}
+
+namespace
+{
+std::vector<std::uint32_t> capsule_bits(const entity* e)
+{
+  check_outcome out;
+  const auto* cap = static_cast<const collision_capsule*>(e->get_colgeom());
+  out.bits.push_back(cap->is_transformed() ? 1u : 0u);
+  for (const vector3d& v : {cap->get_world_base(), cap->get_world_end(), cap->get_trailing_point()})
+    out.add(v);
+  out.add(cap->get_core_radius());
+  out.add(cap->get_radius());
+  return out.bits;
+}
+} // namespace
+
+TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_leave_them)
+{
+  // Pairs around the reach of their bounds, upright and leaning, placed, unplaced, scaled
+  // or between two poses: whenever the pair is called clear, the check finds nothing and
+  // changes neither capsule.
+  collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
+  collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
+  entity* prop = add_prop("PROP", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
+  auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
+  int clear = 0, checked = 0;
+  for (int k = 0; k < 240; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    const float d = 2.2f + 0.01f * static_cast<float>(k % 120);
+    const float angle = 0.37f * static_cast<float>(k);
+    po placed;
+    if (k % 4 == 1)
+      placed.set_rotate_x(1.2f);
+    placed.set_position({d * std::cos(angle), 0.1f * static_cast<float>(k % 3), d * std::sin(angle)});
+    entity_set_abs_po(b, placed);
+    a->get_colgeom()->xform(a->get_abs_po());
+    cap_b->xform(placed);
+    if (k % 5 == 2)
+      cap_b->invalidate();
+    if (k % 7 == 3)
+      cap_b->apply_radius_scale(1.3f);
+    if (k % 11 == 5)
+    {
+      po older = placed;
+      older.set_position(placed.get_position() + vector3d(0.5f, 0, 0));
+      cap_b->split_xform(placed, older, 0);
+    }
+    for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
+    {
+      const bool called_clear = capsules_clear(first, second);
+      const std::vector<std::uint32_t> before_a = capsule_bits(a), before_b = capsule_bits(b);
+      const bool touched = world->entity_entity_collision_check(first, second, frame);
+      if (called_clear)
+      {
+        EXPECT_FALSE(touched);
+        EXPECT_EQ(capsule_bits(a), before_a);
+        EXPECT_EQ(capsule_bits(b), before_b);
+        EXPECT_TRUE(hit_list.empty());
+        ++clear;
+      }
+      else
+        ++checked;
+      hit_list.clear();
+      normal_list1.clear();
+      normal_list2.clear();
+    }
+  }
+  EXPECT_GT(clear, 100);
+  EXPECT_GT(checked, 100);
+  EXPECT_FALSE(capsules_clear(a, prop));
+  EXPECT_FALSE(capsules_clear(prop, a));
+}
