@@ -829,9 +829,9 @@ void draw_rows_scene(const std::function<void()>& chain, const rows_variant& v, 
   gx::copy_display(nullptr, true);
   gx::set_viewport(0, 0, gx::efb_width, gx::efb_height, 0.0f, 1.0f);
   gx::set_scissor(0, 0, gx::efb_width, gx::efb_height);
-  const test_texture lookup0(4, 21, gx::wrap::clamp, v.filter, v.filter, false);
-  const test_texture lookup1(4, 22, gx::wrap::repeat, v.filter, v.filter, false);
-  const test_texture map(8, 23, gx::wrap::repeat, v.filter, v.filter, false);
+  const test_texture lookup0(4, 21, gx::wrap::clamp, gx::wrap::clamp, v.filter, v.filter, false);
+  const test_texture lookup1(4, 22, gx::wrap::repeat, gx::wrap::repeat, v.filter, v.filter, false);
+  const test_texture map(8, 23, gx::wrap::repeat, gx::wrap::repeat, v.filter, v.filter, false);
   gx::load_texture(&lookup0.object, 0);
   gx::load_texture(&lookup1.object, 1);
   gx::load_texture(&map.object, 2);
