@@ -114,6 +114,12 @@ private:
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
 
+  // The slot holding a folded path, or the free slot where it would go.
+  std::size_t slot_of(std::string_view folded, std::uint32_t hash) const;
+  // The first node a folded path names, -1 for none.
+  std::int32_t first_named(std::string_view folded) const;
+  void grow_slots();
+
   // The node named exactly `name` below `parent`, -1 when none; `folded` is its folded path.
   std::int32_t child(std::int32_t parent, const std::string& name, const std::string& folded) const;
 
@@ -123,12 +129,6 @@ private:
   // Node 0 is the root.
   std::vector<node> nodes{node{-1, "", -1, -1}};
   std::vector<listed_file> files;
-  // The slot holding a folded path, or the free slot where it would go.
-  std::size_t slot_of(std::string_view folded, std::uint32_t hash) const;
-  // The first node a folded path names, -1 for none.
-  std::int32_t first_named(std::string_view folded) const;
-  void grow_slots();
-
   // Case-folded paths below the root, components joined by '/', each to the nodes it names;
   // a power of two of slots, at most half of them taken.
   std::vector<slot> slots = std::vector<slot>(64);

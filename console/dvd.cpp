@@ -58,6 +58,20 @@ int open_below(const disc& d, std::int32_t entry)
   return open_beneath(d.index.root_descriptor(), d.index.relative_host_path(entry), flags);
 }
 
+// The size of an entry's open file: as listed, or measured where the host wrote the file
+// since; -1 for one that is no regular file or too long for a disc.
+std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
+{
+  std::int64_t size = d.index.file_size(entry);
+  if (size < 0) {
+    struct stat measured {};
+    if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode))
+      return -1;
+    size = measured.st_size;
+  }
+  return size > INT32_MAX ? -1 : size;
+}
+
 }  // namespace
 
 file_info::~file_info()
@@ -118,24 +132,6 @@ std::int32_t convert_path_to_entrynum(const char* path)
   std::lock_guard guard(d.lock);
   return path ? d.index.find(path) : -1;
 }
-
-namespace {
-
-// The size of an entry's open file: as listed, or measured where the host wrote the file
-// since; -1 for one that is no regular file or too long for a disc.
-std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
-{
-  std::int64_t size = d.index.file_size(entry);
-  if (size < 0) {
-    struct stat measured {};
-    if (fstat(descriptor, &measured) != 0 || !S_ISREG(measured.st_mode))
-      return -1;
-    size = measured.st_size;
-  }
-  return size > INT32_MAX ? -1 : size;
-}
-
-}  // namespace
 
 bool fast_open(std::int32_t entry, file_info* info)
 {

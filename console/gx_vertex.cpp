@@ -423,7 +423,9 @@ void light_planned_parts(const vertex_input& in, int ch, int first, int last, co
     for (int i = first; i <= last; ++i)
       lit[i] = plan.fixed[ch][i];
     break;
-  case part_source::lit: light_parts(in, ch, current.channels[2 * ch + (first == 3 ? 1 : 0)], first, last, eye, n, lit); break;
+  case part_source::lit:
+    light_parts(in, ch, current.channels[2 * ch + (first == 3 ? 1 : 0)], first, last, eye, n, lit);
+    break;
   }
 }
 

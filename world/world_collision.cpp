@@ -176,7 +176,7 @@ private:
 // as the proxy would carry it there, and the mover's own capsule is then placed back in the
 // world at scale 1, as the proxy's way leaves it. Contacts go to the pass's lists.
 bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* mesh_owner, const vector3d& mesh_at,
-                           bool capsule_first, float cap_scale, float mesh_scale, unsigned int flags)
+                           bool capsule_first, float cap_scale, unsigned int flags)
 {
   collision_geometry* mesh = mesh_owner->get_colgeom();
   mesh->mark_transformed();
@@ -184,7 +184,6 @@ bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* 
   collision_capsule placed(cap);
   placed.xform(frame);
   placed.apply_radius_scale(cap_scale);
-  mesh_owner->get_updated_colgeom(nullptr, mesh_scale);
   const bool hit = collide_carried_capsule_mesh(placed, frame.get_position(), static_cast<const cg_mesh&>(*mesh),
                                                 mesh_at, capsule_first, &hit_list, &normal_list1, &normal_list2,
                                                 flags);
@@ -463,8 +462,29 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   const collision_capsule* carried = mover && !d->proxy_pair_checks ? capsule_of(mover) : nullptr;
   if (carried && mesh_owner->get_colgeom()->get_type() != collision_geometry::MESH)
     carried = nullptr;
+  unsigned int flags = 0;
+  if (!b->is_stationary() && !is_immovable(b))
+    flags |= contact_whole_mesh;
+  if (terrain_collision)
+    flags |= contact_first_per_face | contact_no_cull;
+  if (carried)
+  {
+    // A mesh keeps its radius at any scale and the capsule's mesh test reads no velocity:
+    // only the capsule's own speed counts.
+    float scale = 1.0f;
+    if (dt != 0.0f)
+    {
+      vector3d v;
+      mover->get_velocity(&v);
+      scale = speed_radius_scale(dt * v.length(), core_radius_of(mover));
+    }
+    const bool hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(),
+                                           mover == e1, scale, flags);
+    abs_base_point = carried->get_world_base();
+    return hit;
+  }
   std::optional<frame_trick> trick;
-  if (mover && !carried)
+  if (mover)
     trick.emplace(*d->proxy_entity, *d->origin_entity, mesh_owner, mover);
 
   // The velocities scale a capsule against a shared mesh, and the contact tests read them;
@@ -489,21 +509,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     s2 = speed_radius_scale(dt * v2.length(), core_radius_of(e2));
   }
 
-  unsigned int flags = 0;
-  if (!b->is_stationary() && !is_immovable(b))
-    flags |= contact_whole_mesh;
-  if (terrain_collision)
-    flags |= contact_first_per_face | contact_no_cull;
   bool hit = false;
-  if (carried)
-  {
-    const bool capsule_first = mover == e1;
-    hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(), capsule_first,
-                                capsule_first ? s1 : s2, capsule_first ? s2 : s1, flags);
-    if (const collision_capsule* c = capsule_of(mover))
-      abs_base_point = c->get_world_base();
-    return hit;
-  }
   collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
   collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
   if (collision_geometry::bounds_touch(g1, g2))
