@@ -1551,6 +1551,8 @@ struct fused_row
   lane_level map;
   bool weights_held;
   u16x8 weight[4];
+  // The alpha of a slot, or of a look-up held for the row with the sum's weights.
+  i16x8 alpha;
 };
 
 // What a fused chain's rows share over a triangle: its fetches, the map's level and
@@ -1573,6 +1575,8 @@ fused_row fused_triangle_of(const compiled_chain& chain, const lane_file& f)
       r.weight[p] = weight_lanes(f.slot[fz.colour[p]]);
     r.weight[3] = weight_lanes(f.slot[fz.alpha_colour]);
   }
+  if (fz.alpha == fused_alpha::slot)
+    r.alpha = f.slot[fz.alpha_at];
   return r;
 }
 
@@ -1590,6 +1594,8 @@ fused_row fused_row_of(const fused_row& triangle, const compiled_chain& chain, c
       const i16x8 first = f.slot[tex_slot(r.fetch[1]->stage, p)], second = f.slot[tex_slot(r.fetch[2]->stage, p)];
       r.weight[p] = weight_lanes(clamp8_lanes(second + first));
     }
+    if (fz.alpha == fused_alpha::texture && fz.alpha_at != 0)
+      r.alpha = f.slot[tex_slot(r.fetch[fz.alpha_at]->stage, 3)];
   }
   return r;
 }
@@ -1617,13 +1623,12 @@ template <fused_form Form>
   if (fz.alpha == fused_alpha::op) {
     result[3] = scaled_lanes(map[3], r.weight[3]);
   } else if (fz.alpha == fused_alpha::slot) {
-    result[3] = f.slot[fz.alpha_at];
+    result[3] = r.alpha;
   } else if (fz.alpha_at == 0) {
     result[3] = map[3];
   } else {
-    const lane_fetch& fetch = *r.fetch[fz.alpha_at];
-    result[3] = r.weights_held || Form != fused_form::corrected_map ? f.slot[tex_slot(fetch.stage, 3)]
-                                                                     : sum[fz.alpha_at - 1][3];
+    // A look-up's alpha, which only the colour correction reads.
+    result[3] = Form == fused_form::corrected_map && !r.weights_held ? sum[fz.alpha_at - 1][3] : r.alpha;
   }
 }
 
