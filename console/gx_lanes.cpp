@@ -861,14 +861,9 @@ struct compiled_chain
   // The textured stages without coordinates, which read the texel at (0, 0).
   int corner_stages[max_tev_stages];
   int corner_count = 0;
-  // The channels whose colours each batch interpolates.
+  // The channels whose colours each batch interpolates, and their attributes, a bit each.
   bool ras[2] = {};
-  // The attributes each batch interpolates, and for each the fetches that read it (a bit
-  // each) and whether a channel's colour is made from it.
-  int attrs[max_attributes];
-  int attr_count = 0;
-  unsigned attr_fetches[max_attributes] = {};
-  bool attr_colour[max_attributes] = {};
+  std::uint32_t colour_attrs = 0;
   int result[4];
   bool clamp_result = false;
   fused_chain fused;
@@ -1278,7 +1273,6 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     if (op_live[o])
       ops[chain.op_count++] = ops[o];
 
-  bool attr_used[max_attributes] = {};
   for (int s = 0; s < t.stages; ++s) {
     const stage_plan& p = t.plans[s];
     bool read = false;
@@ -1286,24 +1280,14 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
       read = read || live[tex_slot(s, k)];
     if (!p.textured || p.sampler.coord < 0 || !read)
       continue;
-    const int attr = t.tex_base + 2 * p.sampler.coord;
-    for (const int k : {attr, attr + 1}) {
-      chain.attr_fetches[k] |= 1u << chain.fetch_count;
-      attr_used[k] = true;
-    }
-    chain.fetches[chain.fetch_count++] = {{}, attr, s};
+    chain.fetches[chain.fetch_count++] = {{}, t.tex_base + 2 * p.sampler.coord, s};
   }
   for (int ch = 0; ch < t.channels && !flat; ++ch) {
     for (int k = 0; k < 4; ++k)
       chain.ras[ch] = chain.ras[ch] || live[ras_slot(ch, k)];
-    for (int k = 0; k < 4; ++k) {
-      attr_used[4 * ch + k] = attr_used[4 * ch + k] || chain.ras[ch];
-      chain.attr_colour[4 * ch + k] = chain.ras[ch];
-    }
+    if (chain.ras[ch])
+      chain.colour_attrs |= 0xFu << (4 * ch);
   }
-  for (int k = t.first_attr; k < t.n; ++k)
-    if (attr_used[k])
-      chain.attrs[chain.attr_count++] = k;
   find_dependencies(chain);
   find_fused_form(chain);
 }
@@ -1441,6 +1425,8 @@ struct column_steps
   }
 };
 
+struct fused_row;
+
 // What every batch of a triangle needs besides its chain.
 struct batch_setup
 {
@@ -1450,6 +1436,8 @@ struct batch_setup
   i16x8 update[4];
   // The colours replace the frame's whole.
   bool plain_store;
+  // What a fused chain's rows share over the triangle.
+  const fused_row* fused;
 };
 
 // The depth compare of four lanes: the one the library sets for every depth-tested
@@ -1618,32 +1606,51 @@ struct fused_row
   lane_level map;
   bool weights_held;
   u16x8 weight[4];
+  // The alpha of a slot, or of a look-up held for the row with the sum's weights.
+  i16x8 alpha;
 };
 
-fused_row fused_row_of(const compiled_chain& chain, const lane_file& f, unsigned row_held)
+// What a fused chain's rows share over a triangle: its fetches, the map's level and
+// whether it is read in locals, and the weights of a map times a colour, which come from
+// slots no batch changes.
+fused_row fused_triangle_of(const compiled_chain& chain, const lane_file& f)
 {
   const fused_chain& fz = chain.fused;
   fused_row r{};
   if (fz.form == fused_form::none)
     return r;
-  for (int k = 0; k < fz.fetch_count; ++k) {
+  for (int k = 0; k < fz.fetch_count; ++k)
     r.fetch[k] = &chain.fetches[fz.fetch[k]];
-    r.row_held[k] = (row_held >> fz.fetch[k] & 1) != 0;
-  }
   const lane_sampler& map = r.fetch[0]->sampler;
-  r.map_in_locals = !map.linear && map.far_weight == 0 && !r.row_held[0];
+  r.map_in_locals = !map.linear && map.far_weight == 0;
   r.map = map.near_level;
   if (fz.form == fused_form::map_times_colour) {
     r.weights_held = true;
     for (int p = 0; p < 3; ++p)
       r.weight[p] = weight_lanes(f.slot[fz.colour[p]]);
     r.weight[3] = weight_lanes(f.slot[fz.alpha_colour]);
-  } else if (r.row_held[1] && r.row_held[2]) {
+  }
+  if (fz.alpha == fused_alpha::slot)
+    r.alpha = f.slot[fz.alpha_at];
+  return r;
+}
+
+// A row of the triangle whose rows share that, given the fetches it reads held.
+fused_row fused_row_of(const fused_row& triangle, const compiled_chain& chain, const lane_file& f, unsigned row_held)
+{
+  const fused_chain& fz = chain.fused;
+  fused_row r = triangle;
+  for (int k = 0; k < fz.fetch_count; ++k)
+    r.row_held[k] = (row_held >> fz.fetch[k] & 1) != 0;
+  r.map_in_locals = r.map_in_locals && !r.row_held[0];
+  if (fz.form == fused_form::corrected_map && r.row_held[1] && r.row_held[2]) {
     r.weights_held = true;
     for (int p = 0; p < 3; ++p) {
       const i16x8 first = f.slot[tex_slot(r.fetch[1]->stage, p)], second = f.slot[tex_slot(r.fetch[2]->stage, p)];
       r.weight[p] = weight_lanes(clamp8_lanes(second + first));
     }
+    if (fz.alpha == fused_alpha::texture && fz.alpha_at != 0)
+      r.alpha = f.slot[tex_slot(r.fetch[fz.alpha_at]->stage, 3)];
   }
   return r;
 }
@@ -1674,13 +1681,12 @@ template <fused_form Form>
   if (fz.alpha == fused_alpha::op) {
     result[3] = scaled_lanes(map[3], r.weight[3]);
   } else if (fz.alpha == fused_alpha::slot) {
-    result[3] = f.slot[fz.alpha_at];
+    result[3] = r.alpha;
   } else if (fz.alpha_at == 0) {
     result[3] = map[3];
   } else {
-    const lane_fetch& fetch = *r.fetch[fz.alpha_at];
-    result[3] = r.weights_held || Form != fused_form::corrected_map ? f.slot[tex_slot(fetch.stage, 3)]
-                                                                     : sum[fz.alpha_at - 1][3];
+    // A look-up's alpha, which only the colour correction reads.
+    result[3] = Form == fused_form::corrected_map && !r.weights_held ? sum[fz.alpha_at - 1][3] : r.alpha;
   }
 }
 
@@ -1696,14 +1702,9 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const f64x4 z_row = f64x4{} + (t.z0 + t.dzdx * fx + t.dzdy * fy);
   const double q_start = Perspective ? t.q0 + t.dqdx * fx + t.dqdy * fy : 1.0;
   const f64x4 q_row = f64x4{} + q_start;
-  float row_values[max_attributes];
-  f32v row[max_attributes], step[max_attributes];
-  for (int a = 0; a < chain.attr_count; ++a) {
-    const int k = chain.attrs[a];
-    row_values[k] = static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
-    row[k] = splat<f32v>(row_values[k]);
-    step[k] = splat<f32v>(t.planes[k].dx);
-  }
+  const auto row_value = [&](int k) {
+    return static_cast<float>(t.planes[k].base + t.planes[k].dx * fx + t.planes[k].dy * fy);
+  };
   // Only the filled columns are live; the lanes keep the span's start, so their values come
   // out as in a row filled whole.
   const int skipped = (std::max(first_x, t.fill_x0) - first_x) / lanes * lanes;
@@ -1722,8 +1723,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
     if (!held.valid)
       continue;
     const auto along = [&](int attr) {
-      return row_coordinate{row_values[attr], t.planes[attr].dx, q_start, t.dqdx, last_x - first_x,
-                            Perspective};
+      return row_coordinate{row_value(attr), t.planes[attr].dx, q_start, t.dqdx, last_x - first_x, Perspective};
     };
     if (!triangle_holds(t, held, fetch.sampler, fetch.s_attr, f.places[fetch.stage]) &&
         !row_holds(held, fetch.sampler, along(fetch.s_attr), along(fetch.s_attr + 1)))
@@ -1747,15 +1747,20 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   }
   const lane_fetch* batch_fetches[max_tev_stages];
   int batch_fetch_count = 0;
+  std::uint32_t wanted = chain.colour_attrs;
   for (int k = 0; k < chain.fetch_count; ++k)
-    if (!(row_held >> k & 1))
+    if (!(row_held >> k & 1)) {
       batch_fetches[batch_fetch_count++] = &chain.fetches[k];
+      wanted |= 3u << chain.fetches[k].s_attr;
+    }
   int attrs_needed[max_attributes];
   int needed = 0;
-  for (int a = 0; a < chain.attr_count; ++a) {
-    const int k = chain.attrs[a];
-    if (chain.attr_colour[k] || (chain.attr_fetches[k] & ~row_held))
-      attrs_needed[needed++] = k;
+  f32v row[max_attributes], step[max_attributes];
+  for (; wanted != 0; wanted &= wanted - 1) {
+    const int k = __builtin_ctz(wanted);
+    attrs_needed[needed++] = k;
+    row[k] = splat<f32v>(row_value(k));
+    step[k] = splat<f32v>(t.planes[k].dx);
   }
   const f32v span = splat<f32v>(static_cast<float>(last_x - first_x + 1));
   color* line = &frame_colors[y * efb_width];
@@ -1771,7 +1776,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const bool late_depth = t.late_depth, alpha_free = t.alpha_free, plain_store = b.plain_store;
   const bool depth_clamp = b.depth_clamp, clamp_result = chain.clamp_result;
   const compare depth_fn = t.depth_fn;
-  const fused_row fused = fused_row_of(chain, f, row_held);
+  const fused_row fused = fused_row_of(*b.fused, chain, f, row_held);
   const i16x8* const result_in[4] = {&f.slot[chain.result[0]], &f.slot[chain.result[1]], &f.slot[chain.result[2]],
                                      &f.slot[chain.result[3]]};
   for (int x = first_x + skipped; x <= end_x; x += lanes) {
@@ -2019,6 +2024,8 @@ void TARNOK_LANES_ENTRY(const triangle_job& t)
   for (int p = 0; p < 4; ++p)
     b.update[p] = splat<i16x8>((p < 3 ? t.color_update : t.alpha_update) ? -1 : 0);
   b.plain_store = t.blend == blend_kind::replace && t.color_update && t.alpha_update;
+  const fused_row fused = fused_triangle_of(chain, f);
+  b.fused = &fused;
   // Each row's span is found a row ahead, so that its pixels are on their way from memory
   // while the row before is shaded.
   int first_x = 0, last_x = -1;
