@@ -597,6 +597,21 @@ template <bool Linear>
   return held.valid && (sp.linear ? holds<true>(held, sp.near_level, s, t) : holds<false>(held, sp.near_level, s, t));
 }
 
+// The floats nearest outside [low, high]; false when either end is not a number or too far
+// out to bound a coordinate.
+bool float_bounds(double low, double high, float& lo, float& hi)
+{
+  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
+    return false;
+  lo = static_cast<float>(low);
+  hi = static_cast<float>(high);
+  if (lo > low)
+    lo = float_below(lo);
+  if (hi < high)
+    hi = float_above(hi);
+  return true;
+}
+
 // A coordinate along a row, as the lanes work it out: its attribute starts at r and steps
 // by s, divided by 1/w, which starts at q and steps by d (1 without perspective), from
 // pixel 0 to pixel last.
@@ -628,16 +643,7 @@ bool coordinate_bounds(const row_coordinate& c, float& lo, float& hi)
   }
   const double parts = std::abs(double{c.r}) + 2.0 * std::abs(double{c.s}) * c.last;
   const double err = 8.0 * unit * (parts / below + std::max(std::abs(value[0]), std::abs(value[1])));
-  const double low = std::min(value[0], value[1]) - err, high = std::max(value[0], value[1]) + err;
-  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
-    return false;
-  lo = static_cast<float>(low);
-  hi = static_cast<float>(high);
-  if (lo > low)
-    lo = float_below(lo);
-  if (hi < high)
-    hi = float_above(hi);
-  return true;
+  return float_bounds(std::min(value[0], value[1]) - err, std::max(value[0], value[1]) + err, lo, hi);
 }
 
 // Whether every pixel of a row reads the held texel: the scaled bounds of both of its
@@ -691,17 +697,7 @@ bool triangle_bounds(const triangle_job& t, int attr, float& lo, float& hi)
     return false;
   const double parts = start + terms / (1 << 20) + 2.0 * std::abs(double{p.dx}) * last;
   const double err = 16.0 * unit * (parts / below + std::max(std::abs(low), std::abs(high)));
-  low -= err;
-  high += err;
-  if (!std::isfinite(low) || !std::isfinite(high) || std::abs(low) > 1e30 || std::abs(high) > 1e30)
-    return false;
-  lo = static_cast<float>(low);
-  hi = static_cast<float>(high);
-  if (lo > low)
-    lo = float_below(lo);
-  if (hi < high)
-    hi = float_above(hi);
-  return true;
+  return float_bounds(low - err, high + err, lo, hi);
 }
 
 // A fetch's coordinates over the triangle, scaled as holds scales them: worked out at the

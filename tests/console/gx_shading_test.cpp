@@ -40,17 +40,10 @@ void orthographic()
 // to -100 or orthographic, and their placement, none.
 void scene_view(bool perspective)
 {
-  if (perspective) {
-    float p[4][4] = {};
-    p[0][0] = 1.2f;
-    p[1][1] = 1.6f;
-    p[2][2] = -1.0f / 99.0f;
-    p[2][3] = -100.0f / 99.0f;
-    p[3][2] = -1.0f;
-    gx::set_projection(p, gx::projection::perspective);
-  } else {
+  if (perspective)
+    gfx_fixture::perspective_1_to_100(1.2f, 1.6f);
+  else
     orthographic();
-  }
   static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   gx::load_position_matrix(identity, 0);
   gx::set_current_position_matrix(0);
@@ -654,6 +647,28 @@ struct test_texture
   }
 };
 
+// One unlit channel of the vertex colours and three coordinates passed through; vertices
+// given directly as a position, a colour and the three coordinates.
+void three_coordinate_vertices()
+{
+  gx::set_channel_count(1);
+  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
+                          gx::diffuse_fn::none, gx::attenuation_fn::none);
+  gx::set_tex_coord_gen_count(3);
+  for (int c = 0; c < 3; ++c)
+    gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
+  for (int c = 0; c < 3; ++c) {
+    const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
+    gx::set_vertex_description(a, gx::attribute_input::direct);
+    gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
+  }
+}
+
 // Two quads crossing in depth through the chain chain() sets, with the variant's state.
 void draw_fused_scene(const std::function<void()>& chain, const fused_variant& v, bool flat_colour)
 {
@@ -681,25 +696,10 @@ void draw_fused_scene(const std::function<void()>& chain, const fused_variant& v
     gx::set_alpha_compare(gx::compare::greater, 96, gx::alpha_op::op_and, gx::compare::always, 0);
   else
     gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
-  gx::set_channel_count(1);
-  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
-                          gx::diffuse_fn::none, gx::attenuation_fn::none);
-  gx::set_tex_coord_gen_count(3);
-  for (int c = 0; c < 3; ++c)
-    gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+  three_coordinate_vertices();
   gx::set_tev_color(gx::tev_register::reg0, {200, 40, 120, 90});
   gx::set_tev_konst_color(0, {70, 150, 230, 180});
   chain();
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
-  for (int c = 0; c < 3; ++c) {
-    const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
-    gx::set_vertex_description(a, gx::attribute_input::direct);
-    gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
-  }
   const float xs[4] = {-0.35f, 0.3f, 0.35f, -0.3f}, ys[4] = {-0.3f, -0.35f, 0.3f, 0.35f};
   const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};
   const float maps[4][2] = {{-1.3f, -0.7f}, {2.1f, -0.4f}, {1.8f, 2.6f}, {-0.9f, 2.2f}};
@@ -843,24 +843,9 @@ void draw_rows_scene(const std::function<void()>& chain, const rows_variant& v, 
   gx::set_alpha_update(true);
   gx::set_blend_mode(gx::blend_mode::none, gx::blend_factor::one, gx::blend_factor::zero);
   gx::set_alpha_compare(gx::compare::always, 0, gx::alpha_op::op_and, gx::compare::always, 0);
-  gx::set_channel_count(1);
-  gx::set_channel_control(gx::channel::color0a0, false, gx::channel_source::reg, gx::channel_source::vertex, 0,
-                          gx::diffuse_fn::none, gx::attenuation_fn::none);
-  gx::set_tex_coord_gen_count(3);
-  for (int c = 0; c < 3; ++c)
-    gx::set_tex_coord_gen(c, static_cast<gx::tex_gen_source>(c), gx::identity_matrix);
+  three_coordinate_vertices();
   gx::set_tev_color(gx::tev_register::reg0, {200, 40, 120, 90});
   chain();
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_description(gx::attr_color0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_color0, 4, gx::component::rgba8, 0);
-  for (int c = 0; c < 3; ++c) {
-    const auto a = static_cast<gx::attribute>(gx::attr_tex0 + c);
-    gx::set_vertex_description(a, gx::attribute_input::direct);
-    gx::set_vertex_attribute_format(0, a, 2, gx::component::f32, 0);
-  }
   // Four quads side by side, from their near row or their far one, wound either way: each
   // corner comes first in a triangle, and each row's two corners lie in one.
   const std::uint32_t colours[4] = {0x10F08020, 0x80204060, 0xF0F0F0F0, 0x00800040};

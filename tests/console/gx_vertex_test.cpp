@@ -564,13 +564,7 @@ struct lit_vertex
 void set_lit_perspective_scene()
 {
   gx::init(nullptr, 0);
-  float p[4][4] = {};
-  p[0][0] = 1.2f;
-  p[1][1] = 1.6f;
-  p[2][2] = -1.0f / 99.0f;
-  p[2][3] = -100.0f / 99.0f;
-  p[3][2] = -1.0f;
-  gx::set_projection(p, gx::projection::perspective);
+  gfx_fixture::perspective_1_to_100(1.2f, 1.6f);
   gx::set_cull_mode(gx::cull::back);
   gx::set_depth_mode(true, gx::compare::lequal, true);
   gx::clear_vertex_description();

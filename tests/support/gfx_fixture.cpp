@@ -131,15 +131,20 @@ void gfx_fixture::fill_now(int l, int t, int r, int b, gx::color c, float depth,
   return ::testing::AssertionSuccess();
 }
 
-void gfx_fixture::camera_down_minus_z()
+void gfx_fixture::perspective_1_to_100(float x_scale, float y_scale)
 {
   float p[4][4] = {};
-  p[0][0] = 1.0f;
-  p[1][1] = 1.4285715f;
+  p[0][0] = x_scale;
+  p[1][1] = y_scale;
   p[2][2] = -1.0f / 99.0f;
   p[2][3] = -100.0f / 99.0f;
   p[3][2] = -1.0f;
   gx::set_projection(p, gx::projection::perspective);
+}
+
+void gfx_fixture::camera_down_minus_z()
+{
+  perspective_1_to_100(1.0f, 1.4285715f);
   static constexpr float identity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
   gx::load_position_matrix(identity, 0);
   gx::set_current_position_matrix(0);

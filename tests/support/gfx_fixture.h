@@ -37,13 +37,15 @@ public:
                          float depth = 0.0f);
   // Writes the mesh to the temporary disc as source.name + ".gcmesh" and loads it.
   vrxMesh* load_mesh(const mesh_source& source);
-  // Fills a rectangle at once, in pixels, with a colour and a depth from 0 (near) to 1.
   // Vertex colours drawn as they are: no culling, one channel, no texture, one stage;
   // positions (three floats) and colour 0 (RGBA8) given directly in vertex format `format`.
   static void vertex_colour_state(int format);
+  // A perspective projection from z = -1 to -100 with the given scales of x and y.
+  static void perspective_1_to_100(float x_scale, float y_scale);
   // A camera at the origin looking down -z over the frame, from 1 to 100 away, and the
   // position matrix 0 the identity and current.
   static void camera_down_minus_z();
+  // Fills a rectangle at once, in pixels, with a colour and a depth from 0 (near) to 1.
   static void fill_now(int l, int t, int r, int b, console::gx::color c, float depth = 0.5f, bool write_depth = true);
 
   temp_dir disc;
