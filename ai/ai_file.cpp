@@ -22,6 +22,7 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -103,9 +104,12 @@ uint32_t ai_interface::team_bits(const stringx& name, bool sides)
   {
     if (sides && name == s.name)
       return 0xFFu << s.first_bit;
-    for (int team = 1; team <= 8; ++team)
-      if (name == stringx(stringx::fmtd, "%s_%d", s.name, team))
-        return 1u << (s.first_bit + team - 1);
+    // "SIDE_N" with N from 1 to 8, read in place: no text is built for each candidate.
+    const int side_length = static_cast<int>(std::strlen(s.name));
+    const char* text = name.c_str();
+    if (name.length() == side_length + 2 && std::memcmp(text, s.name, side_length) == 0 && text[side_length] == '_' &&
+        text[side_length + 1] >= '1' && text[side_length + 1] <= '8')
+      return 1u << (s.first_bit + text[side_length + 1] - '1');
   }
   return 0;
 }

@@ -1,4 +1,6 @@
 #include "ai_block_fixture.h"
+#include "ai/ai_interface.h"
+#include "core/stringx.h"
 #include "items/item.h"
 #include "items/visual_item.h"
 #include "world/world_dynamics_system.h"
@@ -7,6 +9,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -107,6 +111,44 @@ TEST_F(teams_and_weapons, team_bits_and_team_ids_combine_as_the_blocks_say)
     EXPECT_EQ(e->ai_ifc()->team, r.team) << r.block;
     EXPECT_EQ(e->ai_ifc()->enemy_mask, r.enemies) << r.block;
   }
+}
+
+// The team words as names built for every side and number, against which the reader's
+// in-place reading of a name is checked.
+uint32_t team_bits_by_built_names(const stringx& name, bool sides)
+{
+  const std::pair<const char*, uint32_t> aliases[] = {
+      {"HERO", 0x00008000u}, {"HERO_ALLY", 0x00004000u}, {"BOSS", 0x80000000u}, {"SUB_BOSS", 0x40000000u}};
+  for (const auto& [alias, bits] : aliases)
+    if (name == alias)
+      return bits;
+  const std::pair<const char*, int> side_names[] = {{"GOOD", 8}, {"NEUT", 16}, {"EVIL", 24}};
+  for (const auto& [side, first_bit] : side_names)
+  {
+    if (sides && name == side)
+      return 0xFFu << first_bit;
+    for (int team = 1; team <= 8; ++team)
+      if (name == stringx(stringx::fmtd, "%s_%d", side, team))
+        return 1u << (first_bit + team - 1);
+  }
+  return 0;
+}
+
+TEST(team_bits, every_name_reads_as_the_built_team_names_say)
+{
+  std::vector<std::string> names = {"",       "GOOD",    "NEUT",   "EVIL",    "HERO",   "HERO_ALLY", "BOSS",
+                                    "SUB_BOSS", "GOOD_",  "GOOD_0", "GOOD_9",  "GOOD_10", "GOOD_1 ", " GOOD_1",
+                                    "good_1", "GOOD-1",  "GOODX1", "GOO_1",   "EVIL_81", "NEUT__1", "GOOD_1_"};
+  for (const char* side : {"GOOD", "NEUT", "EVIL"})
+    for (char digit = '0'; digit <= '9'; ++digit)
+      names.push_back(std::string(side) + "_" + digit);
+  names.push_back(std::string("GOOD_1\0", 7));
+  for (const std::string& n : names)
+    for (bool sides : {false, true})
+    {
+      const stringx name(n.c_str(), static_cast<int>(n.size()));
+      EXPECT_EQ(ai_interface::team_bits(name, sides), team_bits_by_built_names(name, sides)) << n << " " << sides;
+    }
 }
 
 TEST_F(teams_and_weapons, weapons_end_drawn_or_holstered_as_their_entries_say)
