@@ -20,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 #include <utility>
 
@@ -810,26 +811,54 @@ void ai_polypath::activate_cells_by_sphere(vector3d center, float radius, bool o
           c->active = on;
 }
 
+namespace
+{
+enum class polypath_record { end, point, triangle, count, other };
+
+polypath_record record_named(std::string_view word)
+{
+  if (word.empty() || word == "chunkend")
+    return polypath_record::end;
+  if (word == "pt")
+    return polypath_record::point;
+  if (word == "tri")
+    return polypath_record::triangle;
+  if (word == "num_pts" || word == "num_tris")
+    return polypath_record::count;
+  return polypath_record::other;
+}
+
+// Most words are compared where they lie in the file's buffer, without making a string.
+polypath_record next_record(chunk_file& file)
+{
+  std::string_view word;
+  if (next_word_in_place(file, &word))
+    return record_named(word);
+  const stringx made = next_word(file);
+  return record_named(made.c_str());
+}
+} // namespace
+
 void serial_in(chunk_file& file, ai_polypath* mesh)
 {
   std::vector<vector3d> pts;
   std::vector<ai_polypath::triangle> tris;
-  for (stringx word = next_word(file); !at_chunk_end(word); word = next_word(file))
+  for (polypath_record record = next_record(file); record != polypath_record::end; record = next_record(file))
   {
     // The counts reserve nothing: the file's own records say how much it holds.
-    if (word == "num_pts" || word == "num_tris")
+    if (record == polypath_record::count)
     {
       int count = 0;
       serial_in(file, &count);
     }
-    else if (word == "pt")
+    else if (record == polypath_record::point)
     {
       vector3d p{0.0f, 0.0f, 0.0f};
       serial_in(file, &p);
       if (!file.read_past_end())
         pts.push_back(p);
     }
-    else if (word == "tri")
+    else if (record == polypath_record::triangle)
     {
       ai_polypath::triangle t{-1, -1, -1};
       serial_in(file, &t.a);

@@ -339,6 +339,19 @@ unsigned int flags_named_in(const char* text, std::span<const named_flag> flags)
   return bits;
 }
 
+bool next_word_in_place(chunk_file& file, std::string_view* word)
+{
+  if (file.mode != 1)
+    return false;
+  file.check_text_end();
+  const char* start = nullptr;
+  int length = 0;
+  if (!file.text.take_word(start, length))
+    return false;
+  *word = std::string_view(start, static_cast<std::size_t>(length));
+  return true;
+}
+
 stringx next_word(chunk_file& file)
 {
   // A text word is made straight from what is read, with no empty string first.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <span>
+#include <string_view>
 
 // A flag's keyword in data files and its bit.
 struct named_flag
@@ -142,6 +143,7 @@ public:
   friend void serial_in(chunk_file& file, vector3d* value);
   friend void serial_in(chunk_file& file, po* value);
   friend stringx next_word(chunk_file& file);
+  friend bool next_word_in_place(chunk_file& file, std::string_view* word);
 
 private:
   enum class probe { binary, missing, text };
@@ -171,6 +173,9 @@ private:
 
 // The file's next word; empty at its end.
 stringx next_word(chunk_file& file);
+// As next_word, seen where it lies in a text file's buffer until the next read; false, reading
+// nothing, where next_word must make the word.
+bool next_word_in_place(chunk_file& file, std::string_view* word);
 // The file's next value of that type (a vector is three numbers); zero when none is left.
 template <class T>
 T read_value(chunk_file& file)

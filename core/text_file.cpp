@@ -447,6 +447,21 @@ stringx text_file::read_word()
   return stringx(work);
 }
 
+bool text_file::take_word(const char*& start, int& length)
+{
+  eat_whitespace();
+  const int at = pos;
+  if (!take_word_in_buffer(start, length))
+    return false;
+  // A word too long for a string goes the general way, which reports it.
+  if (length > stringx::max_length)
+  {
+    pos = at;
+    return false;
+  }
+  return true;
+}
+
 int text_file::readln(char* buf, unsigned int max, char term, bool* found)
 {
   const int terminator = static_cast<unsigned char>(term);

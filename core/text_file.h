@@ -75,6 +75,9 @@ public:
   void read(stringx* value);
   // As read(stringx*), into a string of its own.
   stringx read_word();
+  // The next bare word where it lies in the buffer, as read_word would read it, without making
+  // a string; false, reading nothing, where read_word must make it.
+  bool take_word(const char*& start, int& length);
   int readln(char* buf, unsigned int max, char term, bool* found);
 
 private:

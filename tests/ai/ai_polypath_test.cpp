@@ -147,6 +147,23 @@ TEST_F(polypath_files, points_after_the_triangles_or_beyond_the_counts_leave_eve
   EXPECT_EQ(mesh.count_links(), 0) << "no point numbers shared";
 }
 
+// Words that cannot be compared where they lie (quoted, across the buffer's end, too long for
+// a string) are read the general way, as a plain file reads: a word too long for a string is
+// reported and reads as no word, which ends the mesh there.
+TEST_F(polypath_files, quoted_split_and_over_long_words_read_as_in_a_plain_file)
+{
+  const std::string plain = "pt 0 0 0 pt 0 0 1 pt 1 0 0 pt 1 0 1 tri 0 1 2 tri 2 1 3 chunkend";
+  std::string tricky = "\"pt\" 0 0 0 pt 0 0 1 pt 1 0 0 \"pt\" 1 0 1 ";
+  tricky.append(static_cast<std::size_t>(text_file::buffer_size) - 1 - tricky.size(), ' ');
+  tricky += "tri 0 1 2 \"tri\" 2 1 3 " + std::string(1100, 'w') + " tri 0 2 3 chunkend";
+  ai_polypath expected, mesh;
+  EXPECT_EQ(read(expected, plain), "");
+  EXPECT_EQ(count_of(read(mesh, tricky), "can't fit string"), 1) << "reported as a made string reports it";
+  ASSERT_EQ(mesh.get_cells().size(), 2u);
+  EXPECT_EQ(corner_numbers(mesh), corner_numbers(expected));
+  EXPECT_EQ(mesh.get_points().size(), expected.get_points().size());
+}
+
 TEST(polypath_links, cells_link_both_ways_by_shared_point_numbers_only)
 {
   // Two squares side by side; the second repeats the shared corners under new numbers.
