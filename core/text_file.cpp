@@ -104,6 +104,7 @@ void text_file::open(const stringx& name, int mode)
   pos = 0;
   count = 0;
   pushback = -1;
+  read_failed = false;
   if (mode != 1 || !file_manager::instance || !buffer)
     return;
   handle = file_manager::instance->acquire_file(name);
@@ -119,6 +120,7 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
   pos = 0;
   pushback = -1;
   count = 0;
+  read_failed = false;
   if (!buffer)
     return;
   count = std::clamp(first_count, 0, buffer_size);
@@ -127,6 +129,7 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
     return;
   const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
   count += got > 0 ? got : 0;
+  read_failed = got < 0;
 }
 
 void text_file::close()
@@ -155,7 +158,7 @@ stringx text_file::get_name() const
 
 bool text_file::past_last_byte() const
 {
-  if (!is_open())
+  if (!is_open() || read_failed)
     return true;
   return file_manager::instance->get_wrapper(handle)->at_end();
 }
@@ -179,6 +182,8 @@ void text_file::refill_buf()
     return;
   int got = file_manager::instance->read_file(handle, buffer, buffer_size);
   count = got > 0 ? got : 0;
+  // The read reported its failure; its bytes never come, so the text ends here.
+  read_failed = got < 0;
 }
 
 // Skips the spaces in the buffer a chunk at a time; a pushed-back character goes one by one.

@@ -104,4 +104,5 @@ private:
   int pos = 0;
   int count = 0;
   int pushback = -1;
+  bool read_failed = false;
 };

@@ -46,7 +46,8 @@ inline void make_root()
 }
 
 // The name is relative to the disc root and may name a folder, which is made. A new file
-// mounts the disc again, since the disc is listed when mounted.
+// mounts the disc again, since the disc is listed when mounted; a file written again is
+// noted, as the host layer's writes note theirs, so that it is read at its new size.
 inline void write_file(const std::string& name, const std::string& bytes)
 {
   const std::filesystem::path path = root / name;
@@ -59,6 +60,8 @@ inline void write_file(const std::string& name, const std::string& bytes)
   }
   if (fresh)
     console::dvd::rescan();
+  else
+    console::dvd::note_written(path);
 }
 
 inline void set_up(const std::string& search_paths)

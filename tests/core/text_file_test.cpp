@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,28 @@ TEST_F(text_file_test, reads_across_buffer_blocks)
   }
   file.eat_whitespace();
   EXPECT_TRUE(file.at_eof());
+}
+
+// A file cut behind the disc's back after its first block was read fails its next read, which
+// is reported; the text ends there instead of waiting for bytes that never come.
+TEST_F(text_file_test, a_file_cut_after_its_first_block_ends_at_the_failed_read)
+{
+  std::string content;
+  for (int i = 0; i < 1000; ++i)
+    content += "word ";
+  text_file& file = open(content);
+  std::filesystem::resize_file(disc.disc.path() / "data" / "t.txt", 100);
+  testing::internal::CaptureStderr();
+  int words = 0;
+  while (!file.at_eof() && words < 2000) {
+    file.read_word();
+    file.eat_whitespace();
+    ++words;
+  }
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(file.at_eof());
+  EXPECT_LT(words, 1000);
+  EXPECT_NE(reports.find("t.txt"), std::string::npos) << reports;
 }
 
 // Tokens and runs of spaces are taken from the buffer a block at a time: one that crosses into
