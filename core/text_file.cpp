@@ -129,7 +129,7 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
     return;
   const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
   count += got > 0 ? got : 0;
-  read_failed = got < 0;
+  read_failed = got <= 0 && buffer_size > count;
 }
 
 void text_file::close()
@@ -182,8 +182,9 @@ void text_file::refill_buf()
     return;
   int got = file_manager::instance->read_file(handle, buffer, buffer_size);
   count = got > 0 ? got : 0;
-  // The read reported its failure; its bytes never come, so the text ends here.
-  read_failed = got < 0;
+  // A read that fails or brings nothing before the file's end is not taken again: the text
+  // ends here.
+  read_failed = got <= 0;
 }
 
 // Skips the spaces in the buffer a chunk at a time; a pushed-back character goes one by one.
