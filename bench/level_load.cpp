@@ -15,9 +15,11 @@
 
 #include "console/debug_output.h"
 #include "console/dvd.h"
+#include "core/error.h"
 #include "core/file_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -28,7 +30,6 @@
 namespace
 {
 constexpr int runs = 5;
-constexpr const char* level_path = "levels\\sample\\sample";
 
 double thread_ms()
 {
@@ -83,10 +84,18 @@ double load_once(std::vector<std::filesystem::path>* opened = nullptr)
   sample_level level;
   if (opened)
     console::dvd::rescan();
+  const int errors = reported_errors(), warnings = reported_warnings();
   const double ms = timed([&] {
-    file_manager::instance->init_level_context(level_path, level_path);
+    file_manager::instance->init_level_context(sample_level::level_path, sample_level::level_path);
     level.load();
   });
+  // A load that reports is not the game's load: its figures would mislead.
+  if (reported_errors() != errors || reported_warnings() != warnings)
+  {
+    std::fprintf(stderr, "tarnok_level_load: the sample level's load reported %d errors and %d warnings\n",
+                 reported_errors() - errors, reported_warnings() - warnings);
+    std::exit(1);
+  }
   if (opened)
     *opened = console::dvd::opened_files();
   // Closing the context writes the level's file lists, which the bench's disc cannot hold.

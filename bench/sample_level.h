@@ -1,21 +1,34 @@
 #pragma once
 
 // The sample level of the built disc, loaded with its script and hero, the graphics library
-// started and drawing on the calling thread, as start-up makes it.
+// started and drawing on the calling thread, as start-up makes it: every kind's signals, the
+// brains' goal and locomotion makers, the animation names and the level's sound bank, so that
+// the level loads as the game loads it, with nothing to report.
 
 #include "bench_disc.h"
 
 #include "ai/ai_interface.h"
 #include "camera/geometry_manager.h"
 #include "console/os.h"
+#include "enemies/enemy_ai_makers.h"
+#include "entity/switch_obj.h"
 #include "game/script_functions.h"
+#include "hero/hero_ai_makers.h"
+#include "items/beam.h"
+#include "items/grenade.h"
+#include "items/item.h"
+#include "items/scanner.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_texture.h"
 #include "platform/input/input_mgr.h"
+#include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
+#include "scriptlib/script_controller.h"
+#include "scriptlib/script_mfg.h"
+#include "ui/focus_manager.h"
 #include "visual/visual_rep.h"
 #include "world/trigger.h"
 
@@ -42,7 +55,20 @@ public:
     input_mgr::instance = &input;
     ai_interface::reset_disable_all();
     entity::register_signals();
+    beam::register_signals();
+    grenade::register_signals();
     trigger::register_signals();
+    item::register_signals();
+    scanner::register_signals();
+    switch_obj::register_signals();
+    script_controller::register_signals();
+    script_mfg::register_signals();
+    focus_manager::register_signals();
+    install_hero_ai_makers();
+    install_enemy_ai_makers();
+    engine->anim_ids.init();
+    soxInit();
+    soxxReset(level_path, false);
   }
   ~sample_level()
   {
@@ -58,7 +84,9 @@ public:
   sample_level(const sample_level&) = delete;
   sample_level& operator=(const sample_level&) = delete;
 
-  void load() { engine->load_quietly("levels\\sample\\sample", "tarnok"); }
+  static constexpr const char* level_path = "levels\\sample\\sample";
+
+  void load() { engine->load_quietly(level_path, "tarnok"); }
 
   slc_manager types;
   input_mgr input;
