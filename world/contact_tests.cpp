@@ -134,19 +134,38 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   return all - all == 0.0f;
 }
 
+// Coordinates up to this size keep every product and quotient of the segment test finite.
+constexpr float exact_reach_bound = 1e6f;
+
+bool within_exact_bound(const vector3d& v)
+{
+  return std::fabs(v.x) <= exact_reach_bound && std::fabs(v.y) <= exact_reach_bound &&
+         std::fabs(v.z) <= exact_reach_bound;
+}
+
 // A capsule's core as the face tests read it, read once for all the faces of a mesh, with
-// what the edge tests' box check reads of it.
+// what the edge tests' box check reads of it, and the lowest and highest value on each axis
+// that the segment test's points c0 + t * d (t in [0, 1]) can take after rounding.
 struct placed_core
 {
   explicit placed_core(const collision_capsule& cap)
       : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
-        reach(std::fabs(r))
+        reach(std::fabs(r)), r2(r * r), bounded(within_exact_bound(base) && within_exact_bound(end))
   {
+    const vector3d d = end - base;
+    const float b[3] = {base.x, base.y, base.z}, e[3] = {d.x, d.y, d.z};
+    for (int j = 0; j < 3; ++j)
+    {
+      low[j] = e[j] >= 0.0f ? b[j] : b[j] + e[j];
+      high[j] = e[j] <= 0.0f ? b[j] : b[j] + e[j];
+    }
   }
   vector3d base, end;
   float r;
   span_box box;
-  float reach;
+  float reach, r2;
+  bool bounded;
+  float low[3], high[3];
 };
 
 // The first edge of the face that the core reaches, in corner order.
@@ -277,6 +296,82 @@ lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
   return out;
 }
 
+// Bit k of lane j for edge k of face j whose box is not apart from the core's box by its
+// reach: what apart_by answers for that edge, each float operation as it makes it.
+struct lanes_edges
+{
+  int near[3];
+  int of_lane(int lane) const { return (near[0] >> lane & 1) | (near[1] >> lane & 1) << 1 | (near[2] >> lane & 1) << 2; }
+};
+
+// std::min and std::max as they pick, NaNs included.
+__m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
+__m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
+
+lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g)
+{
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const auto abs = [magnitude](__m128 v) { return _mm_and_ps(v, magnitude); };
+  const __m128 gap = _mm_set1_ps(core.reach), zero = _mm_setzero_ps();
+  const lanes3 clo = splat3(core.box.lo), chi = splat3(core.box.hi);
+  const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
+    const __m128 d = _mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(abs(lo1), abs(hi1)), abs(lo2)), abs(hi2)), gap);
+    const __m128 tolerance = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1e-5f), sum), _mm_set1_ps(1e-6f));
+    return _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_cmpgt_ps(d, tolerance));
+  };
+  // The core's share of the finite test's sum, added as apart_by adds it.
+  const __m128 core_lo = _mm_add_ps(clo.x, clo.y);
+  const __m128 core_rest = _mm_add_ps(_mm_add_ps(clo.z, chi.x), _mm_add_ps(chi.y, chi.z));
+  lanes_edges out{};
+  for (int k = 0; k < 3; ++k)
+  {
+    const lanes3 a = load3(g.corner[k]), b = load3(g.corner[(k + 1) % 3]);
+    const lanes3 lo{min_of(a.x, b.x), min_of(a.y, b.y), min_of(a.z, b.z)};
+    const lanes3 hi{max_of(a.x, b.x), max_of(a.y, b.y), max_of(a.z, b.z)};
+    const __m128 any = _mm_or_ps(_mm_or_ps(axis(lo.x, hi.x, clo.x, chi.x), axis(lo.y, hi.y, clo.y, chi.y)),
+                                 axis(lo.z, hi.z, clo.z, chi.z));
+    const __m128 all = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lo.x, lo.y), _mm_add_ps(lo.z, hi.x)),
+                              _mm_add_ps(_mm_add_ps(hi.y, hi.z), core_lo)),
+                   core_rest),
+        gap);
+    const __m128 apart = _mm_and_ps(any, _mm_cmpeq_ps(_mm_sub_ps(all, all), zero));
+    out.near[k] = ~_mm_movemask_ps(apart) & 0xf;
+  }
+  return out;
+}
+
+// Whether the edge from a to b keeps one coordinate (a's equals b's) and lies at least the core
+// radius from the core along that axis as the segment test rounds it: its closest point on such
+// an edge keeps that coordinate exactly and the core's lies between `low` and `high`, so the
+// squared distance it works out is never below the square of the gap, nor r * r when that
+// square is not. Only for corners and cores within exact_reach_bound, where nothing in the
+// segment test overflows into a NaN, which it would take for a touch.
+bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b)
+{
+  if (!core.bounded)
+    return false;
+  const auto clear = [&core](float gap) { return gap >= 0.0f && gap * gap >= core.r2; };
+  const float at[3][2] = {{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
+  for (int j = 0; j < 3; ++j)
+    if (at[j][0] == at[j][1] && (clear(core.low[j] - at[j][0]) || clear(at[j][0] - core.high[j])))
+      return within_exact_bound(a) && within_exact_bound(b);
+  return false;
+}
+
+// The first edge of the face among those listed, bit k for edge k, that the core reaches.
+bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
+                         int listed, vector3d& q)
+{
+  const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
+  for (int k = 0; k < 3; ++k)
+    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1]) &&
+        collide_segment_capsule(*edges[k][0], *edges[k][1], core.base, core.end, core.r, q))
+      return true;
+  return false;
+}
+
 // Which of the faces lo to hi of group g, bit k for face 4 * g + k.
 int faces_in_range(int g, int lo, int hi)
 {
@@ -306,13 +401,16 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
     if (!near)
       continue;
     const lanes_answer answer = core_polygon_lanes(core, groups[g]);
+    const bool off_faces = near & answer.reached & ~answer.inside;
+    const lanes_edges edges = off_faces ? edges_near_core(core, groups[g]) : lanes_edges{};
     for (int bits = near & answer.reached; bits; bits &= bits - 1)
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       if (!(answer.inside >> lane & 1) &&
-          !core_edge_contact(core, mesh.face_vert(f, 0), mesh.face_vert(f, 1), mesh.face_vert(f, 2), at))
+          !listed_edge_contact(core, mesh.face_vert(f, 0), mesh.face_vert(f, 1), mesh.face_vert(f, 2),
+                               edges.of_lane(lane), at))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
       touched = true;
