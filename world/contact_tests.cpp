@@ -296,33 +296,52 @@ lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
   return out;
 }
 
-// Bit k of lane j for edge k of face j whose box is not apart from the core's box by its
-// reach: what apart_by answers for that edge, each float operation as it makes it.
+// Bit k of lane j for edge k of face j that the edges' box check leaves to the segment test.
 struct lanes_edges
 {
   int near[3];
   int of_lane(int lane) const { return (near[0] >> lane & 1) | (near[1] >> lane & 1) << 1 | (near[2] >> lane & 1) << 2; }
 };
 
+// A tolerance for the box check of every edge of the mesh, never below the one apart_by takes
+// for any of them: its sum of magnitudes takes the largest the mesh and the core may have,
+// added in the same order, so it rounds no lower. Zero (no box check in lanes) unless the
+// core, its radius and the mesh lie within exact_reach_bound, where apart_by's sums are finite.
+float mesh_edge_tolerance(const placed_core& core, const cg_mesh& mesh)
+{
+  const float most = mesh.get_vertex_extent();
+  if (!core.bounded || !(core.reach <= exact_reach_bound) || !(most <= exact_reach_bound))
+    return 0.0f;
+  const vector3d &lo = core.box.lo, &hi = core.box.hi;
+  const float core_most =
+      std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+  return 1e-5f * ((((most + most) + core_most) + core_most) + core.reach) + 1e-6f;
+}
+
+// The faces whose corners are all finite (the mesh's extent does not see NaNs), lane by lane.
+__m128 corners_finite(const cg_face_lanes& g)
+{
+  __m128 sum = _mm_setzero_ps();
+  for (const auto& corner : g.corner)
+    for (const auto& coordinate : corner)
+      sum = _mm_add_ps(sum, _mm_load_ps(coordinate));
+  return _mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps());
+}
+
 // std::min and std::max as they pick, NaNs included.
 __m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
 __m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
 
-lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g)
+// The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
+// gap worked out as apart_by works it out: apart_by rules each of them out too.
+lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g, float tolerance)
 {
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  const auto abs = [magnitude](__m128 v) { return _mm_and_ps(v, magnitude); };
-  const __m128 gap = _mm_set1_ps(core.reach), zero = _mm_setzero_ps();
+  const __m128 gap = _mm_set1_ps(core.reach), beyond = _mm_set1_ps(tolerance);
   const lanes3 clo = splat3(core.box.lo), chi = splat3(core.box.hi);
   const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
-    const __m128 d = _mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap);
-    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(abs(lo1), abs(hi1)), abs(lo2)), abs(hi2)), gap);
-    const __m128 tolerance = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1e-5f), sum), _mm_set1_ps(1e-6f));
-    return _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_cmpgt_ps(d, tolerance));
+    return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
   };
-  // The core's share of the finite test's sum, added as apart_by adds it.
-  const __m128 core_lo = _mm_add_ps(clo.x, clo.y);
-  const __m128 core_rest = _mm_add_ps(_mm_add_ps(clo.z, chi.x), _mm_add_ps(chi.y, chi.z));
+  const __m128 finite = corners_finite(g);
   lanes_edges out{};
   for (int k = 0; k < 3; ++k)
   {
@@ -331,13 +350,7 @@ lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g)
     const lanes3 hi{max_of(a.x, b.x), max_of(a.y, b.y), max_of(a.z, b.z)};
     const __m128 any = _mm_or_ps(_mm_or_ps(axis(lo.x, hi.x, clo.x, chi.x), axis(lo.y, hi.y, clo.y, chi.y)),
                                  axis(lo.z, hi.z, clo.z, chi.z));
-    const __m128 all = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(lo.x, lo.y), _mm_add_ps(lo.z, hi.x)),
-                              _mm_add_ps(_mm_add_ps(hi.y, hi.z), core_lo)),
-                   core_rest),
-        gap);
-    const __m128 apart = _mm_and_ps(any, _mm_cmpeq_ps(_mm_sub_ps(all, all), zero));
-    out.near[k] = ~_mm_movemask_ps(apart) & 0xf;
+    out.near[k] = ~_mm_movemask_ps(_mm_and_ps(any, finite)) & 0xf;
   }
   return out;
 }
@@ -395,22 +408,24 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   bool touched = false;
   if (lo < 0 || hi < lo)
     return false;
+  const float tolerance = mesh_edge_tolerance(core, mesh);
   for (int g = lo / 4; g <= hi / 4; ++g)
   {
     const int near = faces_near(groups[g], p, R) & faces_in_range(g, lo, hi);
     if (!near)
       continue;
     const lanes_answer answer = core_polygon_lanes(core, groups[g]);
-    const bool off_faces = near & answer.reached & ~answer.inside;
-    const lanes_edges edges = off_faces ? edges_near_core(core, groups[g]) : lanes_edges{};
+    const bool edges_in_lanes = tolerance > 0.0f && (near & answer.reached & ~answer.inside);
+    const lanes_edges edges = edges_in_lanes ? edges_near_core(core, groups[g], tolerance) : lanes_edges{};
     for (int bits = near & answer.reached; bits; bits &= bits - 1)
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
+      const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
       if (!(answer.inside >> lane & 1) &&
-          !listed_edge_contact(core, mesh.face_vert(f, 0), mesh.face_vert(f, 1), mesh.face_vert(f, 2),
-                               edges.of_lane(lane), at))
+          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), at)
+                           : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
       touched = true;
