@@ -417,7 +417,9 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
     const lanes_answer answer = core_polygon_lanes(core, groups[g]);
     const bool edges_in_lanes = tolerance > 0.0f && (near & answer.reached & ~answer.inside);
     const lanes_edges edges = edges_in_lanes ? edges_near_core(core, groups[g], tolerance) : lanes_edges{};
-    for (int bits = near & answer.reached; bits; bits &= bits - 1)
+    // A face off its triangle with no edge left to test touches nowhere.
+    const int edged = edges_in_lanes ? edges.near[0] | edges.near[1] | edges.near[2] : 0xf;
+    for (int bits = near & answer.reached & (answer.inside | edged); bits; bits &= bits - 1)
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
