@@ -134,19 +134,38 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   return all - all == 0.0f;
 }
 
+// Coordinates up to this size keep every product and quotient of the segment test finite.
+constexpr float exact_reach_bound = 1e6f;
+
+bool within_exact_bound(const vector3d& v)
+{
+  return std::fabs(v.x) <= exact_reach_bound && std::fabs(v.y) <= exact_reach_bound &&
+         std::fabs(v.z) <= exact_reach_bound;
+}
+
 // A capsule's core as the face tests read it, read once for all the faces of a mesh, with
-// what the edge tests' box check reads of it.
+// what the edge tests' box check reads of it, and the lowest and highest value on each axis
+// that the segment test's points c0 + t * d (t in [0, 1]) can take after rounding.
 struct placed_core
 {
   explicit placed_core(const collision_capsule& cap)
       : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
-        reach(std::fabs(r))
+        reach(std::fabs(r)), r2(r * r), bounded(within_exact_bound(base) && within_exact_bound(end))
   {
+    const vector3d d = end - base;
+    const float b[3] = {base.x, base.y, base.z}, e[3] = {d.x, d.y, d.z};
+    for (int j = 0; j < 3; ++j)
+    {
+      low[j] = e[j] >= 0.0f ? b[j] : b[j] + e[j];
+      high[j] = e[j] <= 0.0f ? b[j] : b[j] + e[j];
+    }
   }
   vector3d base, end;
   float r;
   span_box box;
-  float reach;
+  float reach, r2;
+  bool bounded;
+  float low[3], high[3];
 };
 
 // The first edge of the face that the core reaches, in corner order.
@@ -277,6 +296,95 @@ lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
   return out;
 }
 
+// Bit k of lane j for edge k of face j that the edges' box check leaves to the segment test.
+struct lanes_edges
+{
+  int near[3];
+  int of_lane(int lane) const { return (near[0] >> lane & 1) | (near[1] >> lane & 1) << 1 | (near[2] >> lane & 1) << 2; }
+};
+
+// A tolerance for the box check of every edge of the mesh, never below the one apart_by takes
+// for any of them: its sum of magnitudes takes the largest the mesh and the core may have,
+// added in the same order, so it rounds no lower. Zero (no box check in lanes) unless the
+// core, its radius and the mesh lie within exact_reach_bound, where apart_by's sums are finite.
+float mesh_edge_tolerance(const placed_core& core, const cg_mesh& mesh)
+{
+  const float most = mesh.get_vertex_extent();
+  if (!core.bounded || !(core.reach <= exact_reach_bound) || !(most <= exact_reach_bound))
+    return 0.0f;
+  const vector3d &lo = core.box.lo, &hi = core.box.hi;
+  const float core_most =
+      std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+  return 1e-5f * ((((most + most) + core_most) + core_most) + core.reach) + 1e-6f;
+}
+
+// The faces whose corners are all finite (the mesh's extent does not see NaNs), lane by lane.
+__m128 corners_finite(const cg_face_lanes& g)
+{
+  __m128 sum = _mm_setzero_ps();
+  for (const auto& corner : g.corner)
+    for (const auto& coordinate : corner)
+      sum = _mm_add_ps(sum, _mm_load_ps(coordinate));
+  return _mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps());
+}
+
+// std::min and std::max as they pick, NaNs included.
+__m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
+__m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
+
+// The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
+// gap worked out as apart_by works it out: apart_by rules each of them out too.
+lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g, float tolerance)
+{
+  const __m128 gap = _mm_set1_ps(core.reach), beyond = _mm_set1_ps(tolerance);
+  const lanes3 clo = splat3(core.box.lo), chi = splat3(core.box.hi);
+  const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
+    return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
+  };
+  const __m128 finite = corners_finite(g);
+  lanes_edges out{};
+  for (int k = 0; k < 3; ++k)
+  {
+    const lanes3 a = load3(g.corner[k]), b = load3(g.corner[(k + 1) % 3]);
+    const lanes3 lo{min_of(a.x, b.x), min_of(a.y, b.y), min_of(a.z, b.z)};
+    const lanes3 hi{max_of(a.x, b.x), max_of(a.y, b.y), max_of(a.z, b.z)};
+    const __m128 any = _mm_or_ps(_mm_or_ps(axis(lo.x, hi.x, clo.x, chi.x), axis(lo.y, hi.y, clo.y, chi.y)),
+                                 axis(lo.z, hi.z, clo.z, chi.z));
+    out.near[k] = ~_mm_movemask_ps(_mm_and_ps(any, finite)) & 0xf;
+  }
+  return out;
+}
+
+// Whether the edge from a to b keeps one coordinate (a's equals b's) and lies at least the core
+// radius from the core along that axis as the segment test rounds it: its closest point on such
+// an edge keeps that coordinate exactly and the core's lies between `low` and `high`, so the
+// squared distance it works out is never below the square of the gap, nor r * r when that
+// square is not. Only for corners and cores within exact_reach_bound, where nothing in the
+// segment test overflows into a NaN, which it would take for a touch.
+bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b)
+{
+  if (!core.bounded)
+    return false;
+  const auto clear = [&core](float gap) { return gap >= 0.0f && gap * gap >= core.r2; };
+  const float at[3][2] = {{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
+  for (int j = 0; j < 3; ++j)
+    if (at[j][0] == at[j][1] && (clear(core.low[j] - at[j][0]) || clear(at[j][0] - core.high[j])))
+      return within_exact_bound(a) && within_exact_bound(b);
+  return false;
+}
+
+// The first edge of the face among those listed, bit k for edge k, that the core reaches.
+bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
+                         int listed, vector3d& q)
+{
+  const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
+  for (int k = 0; k < 3; ++k)
+    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1]) &&
+        collide_segment_capsule(*edges[k][0], *edges[k][1], core.base, core.end, core.r, q))
+      return true;
+  return false;
+}
+
 // Which of the faces lo to hi of group g, bit k for face 4 * g + k.
 int faces_in_range(int g, int lo, int hi)
 {
@@ -300,19 +408,26 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   bool touched = false;
   if (lo < 0 || hi < lo)
     return false;
+  const float tolerance = mesh_edge_tolerance(core, mesh);
   for (int g = lo / 4; g <= hi / 4; ++g)
   {
     const int near = faces_near(groups[g], p, R) & faces_in_range(g, lo, hi);
     if (!near)
       continue;
     const lanes_answer answer = core_polygon_lanes(core, groups[g]);
-    for (int bits = near & answer.reached; bits; bits &= bits - 1)
+    const bool edges_in_lanes = tolerance > 0.0f && (near & answer.reached & ~answer.inside);
+    const lanes_edges edges = edges_in_lanes ? edges_near_core(core, groups[g], tolerance) : lanes_edges{};
+    // A face off its triangle with no edge left to test touches nowhere.
+    const int edged = edges_in_lanes ? edges.near[0] | edges.near[1] | edges.near[2] : 0xf;
+    for (int bits = near & answer.reached & (answer.inside | edged); bits; bits &= bits - 1)
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
+      const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
       if (!(answer.inside >> lane & 1) &&
-          !core_edge_contact(core, mesh.face_vert(f, 0), mesh.face_vert(f, 1), mesh.face_vert(f, 2), at))
+          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), at)
+                           : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
       touched = true;

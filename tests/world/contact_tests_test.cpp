@@ -413,6 +413,20 @@ bool same_bits(const contact_list& a, const contact_list& b)
       return false;
   return true;
 }
+
+// The mesh test's contacts, checked bit for bit and in order against the single-face test's.
+contacts checked_against_faces(const collision_capsule& cap, const cg_mesh& mesh, bool whole)
+{
+  contacts got;
+  const auto test = whole ? collide_capsule_full_mesh : collide_capsule_mesh;
+  const bool any = test(&cap, &mesh, &got.hits, &got.n1, &got.n2, 0, ZEROVEC);
+  const contacts want = face_by_face(cap, mesh, whole);
+  EXPECT_EQ(any, want.size() > 0);
+  EXPECT_TRUE(same_bits(got.hits, want.hits) && same_bits(got.n1, want.n1) && same_bits(got.n2, want.n2));
+  return got;
+}
+
+float& coordinate(vector3d& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 } // namespace
 
 // The mesh tests take four faces at a time; each contact must be the one the single-face
@@ -456,12 +470,8 @@ TEST(contact_tests, the_mesh_tests_find_what_each_face_finds_alone)
     for (const bool whole : {true, false})
     {
       SCOPED_TRACE(testing::Message() << "capsule " << q << (whole ? " whole mesh" : " bucket range"));
-      contacts got;
-      const auto test = whole ? collide_capsule_full_mesh : collide_capsule_mesh;
-      const bool any = test(&cap.shape, &mesh, &got.hits, &got.n1, &got.n2, 0, ZEROVEC);
-      const contacts want = face_by_face(cap.shape, mesh, whole);
-      EXPECT_EQ(any, want.size() > 0);
-      EXPECT_TRUE(same_bits(got.hits, want.hits) && same_bits(got.n1, want.n1) && same_bits(got.n2, want.n2));
+      const contacts got = checked_against_faces(cap.shape, mesh, whole);
+      const bool any = got.size() > 0;
       touched += any;
       for (std::size_t i = 0; i < got.size() && whole; ++i)
         edges += std::fabs(dot(got.hits[i] - cap.shape.get_world_base(), got.n2[i])) > 1e-3f;
@@ -469,4 +479,55 @@ TEST(contact_tests, the_mesh_tests_find_what_each_face_finds_alone)
   }
   EXPECT_GT(touched, 1000);
   EXPECT_GT(edges, 1000);
+}
+
+// A core resting on one of a box's planes at its own radius, give or take a few rounding steps,
+// is where the edges lying in that plane are ruled out without their segment test: each contact
+// must still be the single-face test's, for cores that leave the plane upright, tilted, from
+// either end or as a point, near the origin, far from it, and beyond the size where the rule
+// is not used.
+TEST(contact_tests, cores_resting_on_a_box_plane_at_their_radius_touch_as_each_face_finds)
+{
+  const struct
+  {
+    vector3d lo, hi;
+  } boxes[] = {
+      {{-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}},
+      {{2999.5f, -20.0f, -1800.5f}, {3001.0f, -18.5f, -1799.0f}},
+      {{2e6f, 0.0f, 2e6f}, {2e6f + 1.0f, 1.5f, 2e6f + 1.0f}},
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  tarnok::srand(4546);
+  int touched = 0, untouched = 0;
+  for (const auto& box : boxes)
+  {
+    const mesh_image image(box_mesh(box.lo, box.hi));
+    for (int q = 0; q < 3000; ++q)
+    {
+      const int axis = q % 3;
+      const bool high_side = q / 3 % 2;
+      const float r = drawn(0.05f, 0.6f);
+      vector3d rest{drawn(box.lo.x - 0.8f, box.hi.x + 0.8f), drawn(box.lo.y - 0.8f, box.hi.y + 0.8f),
+                    drawn(box.lo.z - 0.8f, box.hi.z + 0.8f)};
+      vector3d lo = box.lo, hi = box.hi;
+      float& c = coordinate(rest, axis);
+      c = high_side ? coordinate(hi, axis) + r : coordinate(lo, axis) - r;
+      for (int step = static_cast<int>(tarnok::rand() % 5) - 2; step != 0; step += step > 0 ? -1 : 1)
+        c = std::nextafter(c, step > 0 ? inf : -inf);
+      vector3d away = tarnok::rand() % 4 == 0 ? vector3d{0, 0, 0} : drawn_point(1.0f);
+      coordinate(away, axis) = high_side ? 1.0f : -1.0f;
+      const vector3d other = rest + (tarnok::rand() % 6 == 0 ? 0.0f : drawn(0.1f, 2.0f)) * normalized(away);
+      const bool from_rest = tarnok::rand() % 2;
+      placed_capsule cap(from_rest ? rest : other, from_rest ? other : rest, r);
+      for (const bool whole : {true, false})
+      {
+        SCOPED_TRACE(testing::Message() << "box " << (&box - boxes) << " capsule " << q << (whole ? " whole" : " range"));
+        const bool any = checked_against_faces(cap.shape, *image.mesh, whole).size() > 0;
+        touched += any;
+        untouched += !any;
+      }
+    }
+  }
+  EXPECT_GT(touched, 1000);
+  EXPECT_GT(untouched, 1000);
 }
