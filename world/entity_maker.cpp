@@ -84,17 +84,29 @@ stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx&
   return full;
 }
 
+entity_maker::mesh_place entity_maker::find_mesh(const stringx& entity_file)
+{
+  mesh_place place;
+  place.entity_file = entity_file;
+  if (!file_manager::instance)
+    return place;
+  const filespec parts(entity_file);
+  place.dir = file_manager::instance->hack_off_root_dir(parts.path);
+  place.name = parts.name;
+  place.present = file_manager::instance->file_exists(place.dir + parts.name + ".gcmesh", true);
+  return place;
+}
+
 void entity_maker::read_meshes(chunk_file& file)
 {
-  const filespec entity_file(file.get_name());
-  const stringx dir = file_manager::instance ? file_manager::instance->hack_off_root_dir(entity_file.path)
-                                             : entity_file.path;
-  const stringx mesh_file = dir + entity_file.name + ".gcmesh";
-  if (!file_manager::instance || !file_manager::instance->file_exists(mesh_file, true))
+  const stringx entity_file = file.get_name();
+  if (!last_mesh.entity_file.length() || last_mesh.entity_file != entity_file)
+    last_mesh = find_mesh(entity_file);
+  if (!last_mesh.present)
     return;
-  vrxSetMeshPath(dir.c_str());
-  vrxSetTexturePath((dir + "gct\\").c_str());
-  vrxLoadMesh(entity_file.name.c_str());
+  vrxSetMeshPath(last_mesh.dir.c_str());
+  vrxSetTexturePath((last_mesh.dir + "gct\\").c_str());
+  vrxLoadMesh(last_mesh.name.c_str());
 }
 
 void entity_maker::creating_widget_error(const stringx& text) const { error(stringx("Widgets cannot be a") + text); }
@@ -484,6 +496,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     error(stringx("No world to make ") + name_in + " in");
     return nullptr;
   }
+  last_mesh = mesh_place();
   stringx name = name_in;
   name.to_lower();
   const unsigned int flags = flags_from_status(status);

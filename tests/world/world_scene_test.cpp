@@ -13,6 +13,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/level_services.h"
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -487,6 +489,60 @@ TEST_F(world_level, an_entity_file_brings_the_mesh_beside_it)
             nullptr);
   EXPECT_STREQ(vrxGetMeshPath(), "levels\\");
   EXPECT_STREQ(vrxGetTexturePath(), "levels\\gct\\");
+}
+
+// Reads of the meshes beside entity files, in turns and repeated as a conglomerate's members
+// read them, set the same paths and take the same references as looking each time does.
+TEST_F(world_level, meshes_read_while_a_file_is_read_load_as_looking_for_them_each_time_does)
+{
+  load(std::string(header));
+  disc.write("levels\\gear.ent", "NEWENT\nnode gear_node\nentity\nchunkend\n");
+  disc.write("levels\\gear.gcmesh", write_mesh_file({box_mesh_source("gear", 1.0f)}));
+  disc.write("levels\\sub\\cog.ent", "NEWENT\nnode cog_node\nentity\nchunkend\n");
+  disc.write("levels\\sub\\cog.gcmesh", write_mesh_file({box_mesh_source("cog", 0.5f)}));
+  const std::vector<std::vector<const char*>> turns = {
+      {"gear", "gear", "gear"},
+      {"gear", "crate", "gear", "crate"},
+      {"crate", "crate", "sub\\cog"},
+      {"gear", "sub\\cog", "gear", "sub\\cog", "sub\\cog"},
+  };
+  const auto references = [](const char* mesh) {
+    const vrxInstanceBank::Node* n = vrxMeshBank.Search(vrxFixedString(mesh));
+    return n ? n->count : 0;
+  };
+  using step = std::tuple<std::string, std::string, int, int>;
+  const auto state = [&] {
+    return step(vrxGetMeshPath(), vrxGetTexturePath(), references("gear"), references("cog"));
+  };
+  for (const std::vector<const char*>& names : turns)
+  {
+    std::vector<step> read, looked;
+    vrxSetMeshPath("");
+    vrxSetTexturePath("");
+    for (const char* name : names)
+    {
+      chunk_file f;
+      f.open(stringx("levels\\") + name + ".ent", 1);
+      maker.read_meshes(f);
+      read.push_back(state());
+    }
+    vrxReleaseAllMeshes();
+    vrxSetMeshPath("");
+    vrxSetTexturePath("");
+    for (const char* name : names)
+    {
+      const entity_maker::mesh_place place = entity_maker::find_mesh(stringx("levels\\") + name + ".ent");
+      if (place.present)
+      {
+        vrxSetMeshPath(place.dir.c_str());
+        vrxSetTexturePath((place.dir + "gct\\").c_str());
+        vrxLoadMesh(place.name.c_str());
+      }
+      looked.push_back(state());
+    }
+    vrxReleaseAllMeshes();
+    EXPECT_EQ(read, looked) << names.size() << " reads from " << names[0];
+  }
 }
 
 TEST_F(world_level, an_item_list_naming_a_plain_entity_leaves_nothing_of_it_listed)
