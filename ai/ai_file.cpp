@@ -237,7 +237,7 @@ void ai_interface::read_data(chunk_file& f)
 void ai_interface::read_ai_file(const stringx& name)
 {
   const stringx full = name + ".ai";
-  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(full), false))
+  if (!file_manager::instance || !file_manager::instance->file_exists(full, false))
   {
     error("File '%s' not found!", full.c_str());
     return;
