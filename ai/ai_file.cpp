@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -53,6 +54,51 @@ stringx ai_upper(stringx text)
   text.to_upper();
   return text;
 }
+
+// A keyword as next_word reads it, seen where it lies in the file's buffer until the next read
+// when it lies there whole, else made; compared as the word lowered (or as read) would be.
+class ai_keyword
+{
+public:
+  explicit ai_keyword(chunk_file& f) { next(f); }
+  ai_keyword(const ai_keyword&) = delete;
+  ai_keyword& operator=(const ai_keyword&) = delete;
+
+  void next(chunk_file& f)
+  {
+    if (next_word_in_place(f, &text))
+      ends = text.empty() || text == "chunkend";
+    else
+      take(next_word(f));
+  }
+  // Holds a word read elsewhere.
+  void take(const stringx& word)
+  {
+    made = word;
+    text = made.c_str();
+    ends = at_chunk_end(made);
+  }
+  bool ends_chunk() const { return ends; }
+  bool is(const char* word) const { return text == word; }
+  // Whether the word lowered is the lower-case word.
+  bool lowered_is(const char* lower) const
+  {
+    const std::size_t length = std::strlen(lower);
+    if (text.size() != length)
+      return false;
+    for (std::size_t i = 0; i < length; ++i)
+      if (lower_ascii(text[i]) != lower[i])
+        return false;
+    return true;
+  }
+
+private:
+  static char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+  std::string_view text;
+  stringx made;
+  bool ends = true;
+};
 
 // The entries of one grapple offset record up to its "chunkend".
 void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
@@ -164,25 +210,34 @@ void ai_interface::read_data(chunk_file& f)
       {"grapple:", [](ai_interface& ai, chunk_file& f) { ai.read_grapple(f); }},
       {"capsule_alter:", [](ai_interface& ai, chunk_file& f) { ai.create_capsule_alter()->read_data(f); }},
   };
-  stringx word = next_word(f);
-  while (!at_chunk_end(word))
+  ai_keyword word(f);
+  while (!word.ends_chunk())
   {
-    word.to_lower();
-    // A locomotion block it rejects leaves its next word to this level.
-    if (word == "locomotion:" && read_locomotion(f, word))
-      continue;
-    const auto* k = std::find_if(std::begin(keywords), std::end(keywords),
-                                 [&](const keyword& candidate) { return word == candidate.word; });
-    if (k != std::end(keywords))
-      k->read(*this, f);
-    word = next_word(f);
+    if (word.lowered_is("locomotion:"))
+    {
+      // A locomotion block it rejects leaves its next word to this level.
+      stringx left;
+      if (read_locomotion(f, left))
+      {
+        word.take(left);
+        continue;
+      }
+    }
+    else
+    {
+      const auto* k = std::find_if(std::begin(keywords), std::end(keywords),
+                                   [&](const keyword& candidate) { return word.lowered_is(candidate.word); });
+      if (k != std::end(keywords))
+        k->read(*this, f);
+    }
+    word.next(f);
   }
 }
 
 void ai_interface::read_ai_file(const stringx& name)
 {
   const stringx full = name + ".ai";
-  if (!file_manager::instance || !file_manager::instance->file_exists(filespec(full), false))
+  if (!file_manager::instance || !file_manager::instance->file_exists(full, false))
   {
     error("File '%s' not found!", full.c_str());
     return;
@@ -335,9 +390,9 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 void ai_interface::read_teams(chunk_file& f)
 {
   const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
-  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  for (ai_keyword word(f); !word.ends_chunk(); word.next(f))
   {
-    if (word == "team")
+    if (word.is("team"))
     {
       const stringx name = next_word(f);
       team &= 0xFFu;
@@ -346,13 +401,13 @@ void ai_interface::read_teams(chunk_file& f)
       if (!bits)
         error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
     }
-    else if (word == "team_id")
+    else if (word.is("team_id"))
     {
       unsigned int id = 0;
       serial_in(f, &id);
       team |= id & 0xFFu;
     }
-    else if (word == "enemy:")
+    else if (word.is("enemy:"))
     {
       enemy_mask &= 0xFFu;
       for (stringx name = next_word(f); !at_chunk_end(name); name = next_word(f))
@@ -368,8 +423,8 @@ void ai_interface::read_teams(chunk_file& f)
 
 void ai_interface::read_weapons(chunk_file& f)
 {
-  for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
-    if (word == "weapon:")
+  for (ai_keyword word(f); !word.ends_chunk(); word.next(f))
+    if (word.is("weapon:"))
       read_weapon(f);
 }
 

@@ -26,6 +26,7 @@
 #include "world/world_state.h"
 
 #include <cstring>
+#include <string_view>
 
 entity_maker* g_entity_maker = nullptr;
 
@@ -46,6 +47,17 @@ stringx upper(stringx s)
 
 // Kinds that make nothing by design.
 const char* const empty_kinds[] = {"physical", "ladder", "crate"};
+
+// The next word of an entity file as serial_in reads it into `word`: seen where it lies in the
+// file's buffer (until the next read) when it lies there whole, else read into `word`.
+std::string_view next_entity_word(chunk_file& file, stringx& word)
+{
+  std::string_view in_place;
+  if (next_word_in_place(file, &in_place))
+    return in_place;
+  serial_in(file, &word);
+  return word.c_str();
+}
 
 // Every entity made waits for its file's preload script.
 void add_preload_script(entity* e, const stringx& name)
@@ -84,17 +96,29 @@ stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx&
   return full;
 }
 
+entity_maker::mesh_place entity_maker::find_mesh(const stringx& entity_file)
+{
+  mesh_place place;
+  place.entity_file = entity_file;
+  if (!file_manager::instance)
+    return place;
+  const filespec parts(entity_file);
+  place.dir = file_manager::instance->hack_off_root_dir(parts.path);
+  place.name = parts.name;
+  place.present = file_manager::instance->file_exists(place.dir + parts.name + ".gcmesh", true);
+  return place;
+}
+
 void entity_maker::read_meshes(chunk_file& file)
 {
-  const filespec entity_file(file.get_name());
-  const stringx dir = file_manager::instance ? file_manager::instance->hack_off_root_dir(entity_file.path)
-                                             : entity_file.path;
-  const stringx mesh_file = dir + entity_file.name + ".gcmesh";
-  if (!file_manager::instance || !file_manager::instance->file_exists(mesh_file, true))
+  const stringx entity_file = file.get_name();
+  if (!last_mesh.entity_file.length() || last_mesh.entity_file != entity_file)
+    last_mesh = find_mesh(entity_file);
+  if (!last_mesh.present)
     return;
-  vrxSetMeshPath(dir.c_str());
-  vrxSetTexturePath((dir + "gct\\").c_str());
-  vrxLoadMesh(entity_file.name.c_str());
+  vrxSetMeshPath(last_mesh.dir.c_str());
+  vrxSetTexturePath((last_mesh.dir + "gct\\").c_str());
+  vrxLoadMesh(last_mesh.name.c_str());
 }
 
 void entity_maker::creating_widget_error(const stringx& text) const { error(stringx("Widgets cannot be a") + text); }
@@ -249,46 +273,46 @@ entity* entity_maker::make_light_kind(chunk_file& file, const stringx& word, con
 entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name, const entity_id& id,
                                      const po& where, unsigned int flags)
 {
+  // The kind words are compared where they lie; `word` holds one only where it had to be made.
   stringx word;
-  serial_in(file, &word);
-  if (word != "node")
+  if (next_entity_word(file, word) != "node")
     error(file_name + ": expected \"node\" chunk");
   stringx node_name;
-  serial_in(file, &node_name);
+  next_entity_word(file, node_name);
   short anim = -1;
-  serial_in(file, &word);
-  if (word == "animid")
+  std::string_view kind = next_entity_word(file, word);
+  if (kind == "animid")
   {
     stringx anim_name;
     serial_in(file, &anim_name);
     if (anim_id_manager::instance)
       anim = anim_id_manager::instance->anim_id(anim_name);
-    serial_in(file, &word);
+    kind = next_entity_word(file, word);
   }
-  if (word == "po")
+  if (kind == "po")
   {
     // Written as three groups of four numbers; the placement decides, so it is dropped.
     float ignored;
     for (int i = 0; i < 12; ++i)
       serial_in(file, &ignored);
-    serial_in(file, &word);
+    kind = next_entity_word(file, word);
   }
 
   entity* e = nullptr;
-  if (word == "entity")
+  if (kind == "entity")
   {
     e = create_entity(file, id, flags, true);
     place(e, where);
   }
-  else if (word == "conglom" || word == "char")
+  else if (kind == "conglom" || kind == "char")
     e = create_conglomerate(file, id, flags);
-  else if (word == "manip")
+  else if (kind == "manip")
   {
     if (owner_widget)
       creating_widget_error(stringx("manip object"));
     e = g_world_ptr->add_manip_obj(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "sky")
+  else if (kind == "sky")
   {
     if (owner_widget)
       creating_widget_error(stringx("sky"));
@@ -297,7 +321,7 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     create_entity(e);
     place(e, where);
   }
-  else if (word == "scanner")
+  else if (kind == "scanner")
   {
     if (owner_widget)
       creating_widget_error(stringx("scanner"));
@@ -305,60 +329,65 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     e = g_world_ptr->add_scanner(file, id, flags);
     place(e, where);
   }
-  else if (word == "item")
+  else if (kind == "item")
   {
     if (owner_widget)
       creating_widget_error(stringx("item"));
     e = g_world_ptr->add_item(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "gun")
+  else if (kind == "gun")
   {
     if (owner_widget)
       creating_widget_error(stringx("gun"));
     e = g_world_ptr->add_gun(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "melee")
+  else if (kind == "melee")
   {
     if (owner_widget)
       creating_widget_error(stringx("melee"));
     e = g_world_ptr->add_melee_item(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "thrown")
+  else if (kind == "thrown")
   {
     if (owner_widget)
       creating_widget_error(stringx("thrown item"));
     e = g_world_ptr->add_thrown_item(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "turret")
+  else if (kind == "turret")
   {
     if (owner_widget)
       creating_widget_error(stringx("turret"));
     e = g_world_ptr->add_turret(file, id, flags);
   }
-  else if (word == "switch")
+  else if (kind == "switch")
   {
     if (owner_widget)
       creating_widget_error(stringx("switch object"));
     e = g_world_ptr->add_switch_obj(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (word == "polytube")
+  else if (kind == "polytube")
   {
     if (owner_widget)
       creating_widget_error(stringx("polytube"));
     e = g_world_ptr->add_polytube(file, id, flags | EFLAG_MAY_MOVE);
   }
-  else if (entity* light = make_light_kind(file, word, id, flags))
-  {
-    e = light;
-    place(e, where);
-  }
   else
   {
-    bool known = false;
-    for (const char* k : empty_kinds)
-      known = known || word == k;
-    if (!known)
-      error(file_name + ": unknown chunk");
+    // Made before the light's own reads move the buffer under the word.
+    const stringx other(kind.data(), static_cast<int>(kind.size()));
+    if (entity* light = make_light_kind(file, other, id, flags))
+    {
+      e = light;
+      place(e, where);
+    }
+    else
+    {
+      bool known = false;
+      for (const char* k : empty_kinds)
+        known = known || other == k;
+      if (!known)
+        error(file_name + ": unknown chunk");
+    }
   }
   file.close();
   if (e)
@@ -484,10 +513,12 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     error(stringx("No world to make ") + name_in + " in");
     return nullptr;
   }
+  last_mesh = mesh_place();
   stringx name = name_in;
   name.to_lower();
   const unsigned int flags = flags_from_status(status);
-  const stringx key = template_key(name);
+  const filespec fspec(name);
+  const stringx key = upper(fspec.name);
 
   entity* templ = owner_widget ? nullptr : g_world_ptr->find_template(key);
   if (templ)
@@ -501,7 +532,6 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     return e;
   }
 
-  filespec fspec(name);
   stringx file_name = fspec.path + fspec.name + ".ent";
   if (!fspec.path.length())
   {

@@ -33,7 +33,18 @@ public:
   // The finishing step: into the world (or to the owner widget), checked and done.
   void create_entity(entity* e);
   stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);
-  // Loads the mesh beside the open entity file (its name with ".gcmesh"), when there is one.
+  // Where the mesh beside an entity file (its name with ".gcmesh") is looked for, and whether
+  // it is there.
+  struct mesh_place
+  {
+    stringx entity_file;
+    stringx dir;
+    stringx name;
+    bool present = false;
+  };
+  static mesh_place find_mesh(const stringx& entity_file);
+  // Loads the mesh beside the open entity file, when there is one; each call takes a reference.
+  // While one file is read (a conglomerate's members, say) the mesh is looked for once.
   void read_meshes(chunk_file& file);
   void creating_widget_error(const stringx& text) const;
   virtual void destroy_entity(entity* e);
@@ -70,6 +81,8 @@ private:
 
   widget* owner_widget = nullptr;
   entity_pool_set pools;
+  // What read_meshes found for the entity file it read last; forgotten when an entity is made.
+  mesh_place last_mesh;
 };
 
 extern entity_maker* g_entity_maker;

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -311,4 +317,66 @@ TEST_F(ai_file, ai_sections_of_binary_entity_files_and_of_scene_instances_reach_
   EXPECT_EQ(ai->melee_distance, 1.0f);
   EXPECT_EQ(ai->get_locomotion()->walk_speed, 4.0f);
   EXPECT_EQ(ai->get_locomotion()->run_speed, 9.0f);
+}
+
+namespace
+{
+// What the top-level words of a block leave in a brain.
+std::tuple<uint32_t, uint32_t, float, float, uint32_t, uint32_t, bool, bool, int, bool> brain_state(ai_interface& ai)
+{
+  return {ai.flags,
+          ai.flags2,
+          ai.melee_distance,
+          ai.threat_period,
+          ai.team,
+          ai.enemy_mask,
+          ai.get_voice_box().enabled,
+          ai.get_radio().on,
+          ai.get_locomotion() ? ai.get_locomotion()->patrol_id : -1,
+          ai.get_combo_data() != nullptr};
+}
+
+// The block with each word that starts with a letter quoted, so that none is read in place.
+std::string quoted_words(const std::string& block)
+{
+  std::string out, word;
+  std::istringstream words(block);
+  while (words >> word)
+    out += (std::isalpha(static_cast<unsigned char>(word[0])) ? "\"" + word + "\"" : word) + " ";
+  return out;
+}
+} // namespace
+
+// Keywords seen where they lie in the reader's buffer act as the same words made into strings
+// do: quoted, or lying across the end of the buffer, they are read the general way.
+TEST_F(ai_file, keywords_read_in_place_act_as_quoted_and_split_words_do)
+{
+  const char* const blocks[] = {
+      "Cosmetic DETECTOR melee_distance 2.5 threat_freq 4",
+      "disable_voice Enable_Voice Disable_Radio super_col_checks force_simple_shadow",
+      "shout 2.5 melee_distance 3 combo_file thug.cbo",
+      "locomotion: type walk chunkend patrol_id 4 LOCOMOTION: patrol_id 6 chunkend",
+      "Locomotion: melee_distance 7 cosmetic",
+      "teams: team GOOD_1 team_id 3 enemy: EVIL NEUT_2 chunkend Team BOSS chunkend",
+      "weapons: nothing chunkend normal_col_checks",
+  };
+  for (const char* block : blocks)
+  {
+    std::string reports[3], after[3];
+    std::vector<decltype(brain_state(std::declval<ai_interface&>()))> states;
+    const std::string split_at_the_end(static_cast<std::size_t>(text_file::buffer_size) - 4, ' ');
+    const std::string forms[3] = {block, quoted_words(block), split_at_the_end + block};
+    for (int i = 0; i < 3; ++i)
+    {
+      characters.clear();
+      entity* e = character("A");
+      reports[i] = read_block(e, forms[i] + " chunkend after", &after[i]);
+      states.push_back(brain_state(*e->ai_ifc()));
+      EXPECT_EQ(after[i], "after") << i << ": " << block;
+    }
+    EXPECT_EQ(states[1], states[0]) << block;
+    EXPECT_EQ(states[2], states[0]) << block;
+    EXPECT_EQ(reports[1], reports[0]) << block;
+    EXPECT_EQ(reports[2], reports[0]) << block;
+  }
 }

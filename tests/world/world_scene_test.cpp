@@ -2,6 +2,7 @@
 #include "world/world_state.h"
 
 #include "core/chunk_file.h"
+#include "core/text_file.h"
 #include "core/signal.h"
 #include "entity/anim_id_manager.h"
 #include "entity/box_trigger_interface.h"
@@ -13,6 +14,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
+#include "tools/mesh_writer.h"
 #include "world/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/level_services.h"
@@ -23,11 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -487,6 +492,112 @@ TEST_F(world_level, an_entity_file_brings_the_mesh_beside_it)
             nullptr);
   EXPECT_STREQ(vrxGetMeshPath(), "levels\\");
   EXPECT_STREQ(vrxGetTexturePath(), "levels\\gct\\");
+}
+
+// Reads of the meshes beside entity files, in turns and repeated as a conglomerate's members
+// read them, set the same paths and take the same references as looking each time does.
+TEST_F(world_level, meshes_read_while_a_file_is_read_load_as_looking_for_them_each_time_does)
+{
+  load(std::string(header));
+  disc.write("levels\\gear.ent", "NEWENT\nnode gear_node\nentity\nchunkend\n");
+  disc.write("levels\\gear.gcmesh", write_mesh_file({box_mesh_source("gear", 1.0f)}));
+  disc.write("levels\\sub\\cog.ent", "NEWENT\nnode cog_node\nentity\nchunkend\n");
+  disc.write("levels\\sub\\cog.gcmesh", write_mesh_file({box_mesh_source("cog", 0.5f)}));
+  const std::vector<std::vector<const char*>> turns = {
+      {"gear", "gear", "gear"},
+      {"gear", "crate", "gear", "crate"},
+      {"crate", "crate", "sub\\cog"},
+      {"gear", "sub\\cog", "gear", "sub\\cog", "sub\\cog"},
+  };
+  const auto references = [](const char* mesh) {
+    const vrxInstanceBank::Node* n = vrxMeshBank.Search(vrxFixedString(mesh));
+    return n ? n->count : 0;
+  };
+  using step = std::tuple<std::string, std::string, int, int>;
+  const auto state = [&] {
+    return step(vrxGetMeshPath(), vrxGetTexturePath(), references("gear"), references("cog"));
+  };
+  for (const std::vector<const char*>& names : turns)
+  {
+    std::vector<step> read, looked;
+    vrxSetMeshPath("");
+    vrxSetTexturePath("");
+    for (const char* name : names)
+    {
+      chunk_file f;
+      f.open(stringx("levels\\") + name + ".ent", 1);
+      maker.read_meshes(f);
+      read.push_back(state());
+    }
+    vrxReleaseAllMeshes();
+    vrxSetMeshPath("");
+    vrxSetTexturePath("");
+    for (const char* name : names)
+    {
+      const entity_maker::mesh_place place = entity_maker::find_mesh(stringx("levels\\") + name + ".ent");
+      if (place.present)
+      {
+        vrxSetMeshPath(place.dir.c_str());
+        vrxSetTexturePath((place.dir + "gct\\").c_str());
+        vrxLoadMesh(place.name.c_str());
+      }
+      looked.push_back(state());
+    }
+    vrxReleaseAllMeshes();
+    EXPECT_EQ(read, looked) << names.size() << " reads from " << names[0];
+  }
+}
+
+// The words of an entity file's head seen where they lie in the reader's buffer make what the
+// same words made into strings make: quoted, or lying across the end of the buffer, they are
+// read the general way.
+TEST_F(world_level, entity_kinds_read_in_place_make_what_quoted_and_split_words_make)
+{
+  load(std::string(header));
+  const char* const bodies[] = {
+      "node a entity chunkend",
+      "node a animid \"glow\" po 1 0 0 0 0 1 0 0 0 0 1 0 entity chunkend",
+      "node a po 1 0 0 0 0 1 0 0 0 0 1 0 conglom chunkend",
+      "nod a entity chunkend",
+      "node a crate",
+      "node a bogus",
+      "node a Entity chunkend",
+  };
+  const auto quoted = [](const std::string& body) {
+    std::string out, word;
+    std::istringstream words(body);
+    while (words >> word)
+      out += (std::isalpha(static_cast<unsigned char>(word[0])) ? "\"" + word + "\"" : word) + " ";
+    return out;
+  };
+  const std::string split_at_the_end(static_cast<std::size_t>(text_file::buffer_size) - 9, ' ');
+  int file_number = 0;
+  for (const char* body : bodies)
+  {
+    const std::string forms[3] = {body, quoted(body), split_at_the_end + body};
+    std::string made[3];
+    for (int i = 0; i < 3; ++i)
+    {
+      const std::string id = "KIND" + std::to_string(file_number++);
+      const std::string name = "levels\\" + id;
+      disc.write(name + ".ent", "NEWENT " + forms[i] + "\n");
+      entity* e = nullptr;
+      std::string reports = reports_of([&] {
+        e = maker.create_entity_or_subclass(stringx(name.c_str()), entity_id(id.c_str()), po_identity_matrix, stringx(), 0,
+                                            nullptr);
+      });
+      std::string lower_id = id;
+      for (char& c : lower_id)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& own : {id, lower_id})
+        for (std::size_t at; (at = reports.find(own)) != std::string::npos;)
+          reports.replace(at, own.size(), "ID");
+      made[i] = e ? std::string(flavor_name(e->get_flavor())) + " " + std::to_string(e->get_anim_id()) : "none";
+      made[i] += ": " + reports;
+    }
+    EXPECT_EQ(made[1], made[0]) << body;
+    EXPECT_EQ(made[2], made[0]) << body;
+  }
 }
 
 TEST_F(world_level, an_item_list_naming_a_plain_entity_leaves_nothing_of_it_listed)
