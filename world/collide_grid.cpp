@@ -12,6 +12,25 @@
 
 namespace
 {
+// Ascending, by insertion for the few indices a search mostly finds, which mostly come in
+// order already.
+void sort_indices(std::vector<int>& v)
+{
+  if (v.size() > 32)
+  {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i)
+  {
+    const int x = v[i];
+    std::size_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j)
+      v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 // Coordinates beyond this keep no cell; such candidates are always visited.
 constexpr double far_coordinate = 1e7;
 // At most this many cells per candidate, and a few more for small lists.
@@ -89,11 +108,25 @@ void collide_grid::note(slot& s, const candidate_place& where)
 void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
                          std::size_t log_start)
 {
+  // The same list as the last pass's keeps its table of indices.
+  const bool same_list = slots.size() == list.size() &&
+                         std::equal(list.begin(), list.end(), slots.begin(),
+                                    [](const entity* e, const slot& s) { return e == s.who; });
   pass = pass_in;
   version = list_version;
   list_data = list.data();
   list_size = list.size();
   log_read = log_start;
+  if (!same_list)
+    index_list(list);
+  for (slot& s : slots)
+    if (s.who)
+      note(s, place_of(s.who, s.kinds));
+  bucket_slots();
+}
+
+void collide_grid::index_list(const std::vector<entity*>& list)
+{
   slots.assign(list.size(), slot{});
   const std::size_t table_size = std::bit_ceil(std::max<std::size_t>(2 * list.size(), 16));
   index_cells.assign(table_size, index_cell{});
@@ -102,16 +135,13 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   for (std::size_t i = list.size(); i-- > 0;)
   {
     const entity* e = list[i];
-    slot& s = slots[i];
-    s.who = e;
+    slots[i].who = e;
     if (!e)
       continue;
     int& first = first_index_slot(e);
     next_same[i] = first;
     first = static_cast<int>(i);
-    note(s, place_of(e, s.kinds));
   }
-  bucket_slots();
 }
 
 void collide_grid::bucket_slots()
@@ -272,7 +302,7 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
     if (!(s.kinds & leave_out) && (s.always || keep_loose(s)))
       out.push_back(i);
   }
-  std::sort(out.begin(), out.end());
+  sort_indices(out);
   return true;
 }
 
@@ -492,12 +522,12 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
         if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
           out.push_back(e->index);
     }
-    std::sort(out.begin(), out.end());
+    sort_indices(out);
   }
   if (!anywhere.empty())
   {
     out.insert(out.end(), anywhere.begin(), anywhere.end());
-    std::sort(out.begin(), out.end());
+    sort_indices(out);
   }
   return true;
 }

@@ -94,6 +94,8 @@ private:
   // The candidate's place and kinds, its geometry read once for both.
   static candidate_place place_of(const entity* e, unsigned& kinds);
 
+  // Takes the list's entities into the slots and the table of indices.
+  void index_list(const std::vector<entity*>& list);
   void catch_up_from(const std::vector<const bone*>& log);
   // Buckets every slot afresh at its noted place: the cells, then the entries of each.
   void bucket_slots();

@@ -167,6 +167,30 @@ TEST_F(collide_grid_test, nudged_candidates_are_found_where_they_went)
   }
 }
 
+// Built again for a later pass, the grid follows whatever entities the list holds then: one
+// put into a slot in place of another is followed through the log, the one it replaced is not.
+TEST_F(collide_grid_test, a_grid_built_again_follows_the_entities_its_list_holds_then)
+{
+  scatter(100);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  entity* replaced = list[5];
+  entity* newcomer = add({3, 0, 3}, 0.5f);
+  list.pop_back();
+  list[5] = newcomer;
+  for (const unsigned pass : {2u, 3u})
+  {
+    grid.build(list, 0, pass, log.size());
+    move(newcomer, {spread(40), 0, spread(40)});
+    move(replaced, newcomer->get_abs_position() + vector3d{30, 0, 30});
+    grid.catch_up(log);
+    expect_point_answer(grid, newcomer->get_abs_position(), 0.5f);
+    std::vector<int> near;
+    ASSERT_TRUE(grid.near_point(newcomer->get_abs_position(), 0.5f, near));
+    EXPECT_TRUE(std::binary_search(near.begin(), near.end(), 5));
+  }
+}
+
 // A search running through its answer while entities move: what comes near past the point
 // reached is added in list order; what the search has passed stays passed.
 TEST_F(collide_grid_test, movers_come_into_a_running_search_past_its_place)
