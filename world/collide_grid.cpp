@@ -7,9 +7,30 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace
 {
+// Ascending, by insertion for the few indices a search mostly finds, which mostly come in
+// order already.
+void sort_indices(std::vector<int>& v)
+{
+  if (v.size() > 32)
+  {
+    std::sort(v.begin(), v.end());
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i)
+  {
+    const int x = v[i];
+    std::size_t j = i;
+    for (; j > 0 && v[j - 1] > x; --j)
+      v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 // Coordinates beyond this keep no cell; such candidates are always visited.
 constexpr double far_coordinate = 1e7;
 // At most this many cells per candidate, and a few more for small lists.
@@ -23,12 +44,6 @@ std::int64_t cell_floor(double v)
 {
   const auto t = static_cast<std::int64_t>(v);
   return t - (v < static_cast<double>(t) ? 1 : 0);
-}
-
-float extent_of(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
 }
 
 } // namespace
@@ -50,21 +65,17 @@ void grid_cells::lay_out(double lo_x, double hi_x, double lo_z, double hi_z, dou
   }
 }
 
-unsigned collide_grid::kinds_of(const entity* e)
+// A candidate of no extent is visited always: nothing bounds where a segment may hit it.
+collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& kinds)
 {
-  unsigned kinds = 0;
+  const collision_geometry* g = e->get_colgeom();
+  kinds = 0;
   if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
     kinds |= boxed;
-  if (capsule_of(e))
+  if (g && g->get_type() == collision_geometry::CAPSULE)
     kinds |= capsule;
-  return kinds;
-}
-
-// A candidate of no extent is visited always: nothing bounds where a segment may hit it.
-collide_grid::candidate_place collide_grid::place_of(const entity* e)
-{
   const vector3d& at = e->get_abs_position();
-  const float extent = extent_of(e);
+  const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
   return {at.x, at.z, extent,
           moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f};
 }
@@ -86,49 +97,108 @@ int collide_grid::cell_at(double x, double z) const
   return static_cast<int>(r * cells.columns + c);
 }
 
+void collide_grid::note(slot& s, const candidate_place& where)
+{
+  s.x = where.x;
+  s.z = where.z;
+  s.extent = where.extent;
+  s.always = !where.placeable;
+}
+
 void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
                          std::size_t log_start)
 {
+  // The same list as the last pass's keeps its table of indices.
+  const bool same_list = slots.size() == list.size() &&
+                         std::equal(list.begin(), list.end(), slots.begin(),
+                                    [](const entity* e, const slot& s) { return e == s.who; });
   pass = pass_in;
   version = list_version;
   list_data = list.data();
   list_size = list.size();
   log_read = log_start;
+  if (!same_list)
+    index_list(list);
+  for (slot& s : slots)
+    if (s.who)
+      note(s, place_of(s.who, s.kinds));
+  bucket_slots();
+}
+
+void collide_grid::index_list(const std::vector<entity*>& list)
+{
   slots.assign(list.size(), slot{});
-  anywhere.clear();
   const std::size_t table_size = std::bit_ceil(std::max<std::size_t>(2 * list.size(), 16));
   index_cells.assign(table_size, index_cell{});
   index_shift = 64 - static_cast<unsigned>(std::countr_zero(table_size));
   next_same.assign(list.size(), -1);
-  max_extent = 0.0f;
-  places.resize(list.size());
-  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
   for (std::size_t i = list.size(); i-- > 0;)
   {
     const entity* e = list[i];
     slots[i].who = e;
     if (!e)
       continue;
-    slots[i].kinds = kinds_of(e);
     int& first = first_index_slot(e);
     next_same[i] = first;
     first = static_cast<int>(i);
-    const candidate_place& where = places[i] = place_of(e);
-    if (!where.placeable)
+  }
+}
+
+void collide_grid::bucket_slots()
+{
+  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
+  float largest = 0.0f;
+  std::fill(std::begin(max_extent), std::end(max_extent), 0.0f);
+  for (const slot& s : slots)
+  {
+    if (!s.who || s.always)
       continue;
-    max_extent = std::max(max_extent, where.extent);
-    lo_x = std::min(lo_x, static_cast<double>(where.x));
-    hi_x = std::max(hi_x, static_cast<double>(where.x));
-    lo_z = std::min(lo_z, static_cast<double>(where.z));
-    hi_z = std::max(hi_z, static_cast<double>(where.z));
+    max_extent[s.kinds] = std::max(max_extent[s.kinds], s.extent);
+    largest = std::max(largest, s.extent);
+    lo_x = std::min(lo_x, static_cast<double>(s.x));
+    hi_x = std::max(hi_x, static_cast<double>(s.x));
+    lo_z = std::min(lo_z, static_cast<double>(s.z));
+    hi_z = std::max(hi_z, static_cast<double>(s.z));
   }
   // Cells twice as wide as the largest extent, about as wide as a search near a point, so it
   // looks at a few cells; fewer and wider where the candidates lie sparse.
-  cells.lay_out(lo_x, hi_x, lo_z, hi_z, 2.0 * std::max(static_cast<double>(max_extent), 0.25), list.size());
-  heads.assign(static_cast<std::size_t>(cells.columns * cells.rows), -1);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i])
-      place(static_cast<int>(i), places[i]);
+  cells.lay_out(lo_x, hi_x, lo_z, hi_z, 2.0 * std::max(static_cast<double>(largest), 0.25), slots.size());
+  const auto cell_count = static_cast<std::size_t>(cells.columns * cells.rows);
+  starts.assign(kind_sets * cell_count + 1, 0);
+  loose.clear();
+  std::fill(std::begin(kinds_held), std::end(kinds_held), false);
+  for (std::size_t i = 0; i < slots.size(); ++i)
+  {
+    slot& s = slots[i];
+    s.entry = -1;
+    s.cell = -1;
+    if (!s.who)
+      continue;
+    if (!s.always)
+      s.cell = cell_at(s.x, s.z);
+    if (s.cell < 0)
+    {
+      loose.push_back(static_cast<int>(i));
+      continue;
+    }
+    ++starts[s.kinds * cell_count + static_cast<std::size_t>(s.cell) + 1];
+    kinds_held[s.kinds] = true;
+  }
+  for (std::size_t k = 1; k < starts.size(); ++k)
+    starts[k] += starts[k - 1];
+  entries.resize(static_cast<std::size_t>(starts.back()));
+  // Each bucket fills from its start on, in list order; its start is then the next bucket's.
+  for (std::size_t i = 0; i < slots.size(); ++i)
+  {
+    slot& s = slots[i];
+    if (s.cell < 0)
+      continue;
+    int& next = starts[s.kinds * cell_count + static_cast<std::size_t>(s.cell)];
+    s.entry = next++;
+    entries[static_cast<std::size_t>(s.entry)] = {static_cast<int>(i), s.x, s.z, s.extent};
+  }
+  std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
+  starts[0] = 0;
 }
 
 std::size_t collide_grid::index_home(const bone* b) const
@@ -159,96 +229,80 @@ int& collide_grid::first_index_slot(const bone* b)
   return index_cells[at].first;
 }
 
-void collide_grid::place(int index, const candidate_place& where)
-{
-  slot& s = slots[static_cast<std::size_t>(index)];
-  s.cell = -1;
-  if (where.placeable && where.extent <= max_extent)
-  {
-    s.cell = cell_at(where.x, where.z);
-    s.x = where.x;
-    s.z = where.z;
-    s.extent = where.extent;
-  }
-  if (s.cell < 0)
-  {
-    anywhere.push_back(index);
-    return;
-  }
-  s.next = heads[static_cast<std::size_t>(s.cell)];
-  heads[static_cast<std::size_t>(s.cell)] = index;
-}
-
-// A candidate still in its cell keeps its place there; only where it is is noted.
-bool collide_grid::replace_in_cell(int index, const candidate_place& where)
-{
-  slot& s = slots[static_cast<std::size_t>(index)];
-  if (s.cell < 0 || !where.placeable || where.extent > max_extent || cell_at(where.x, where.z) != s.cell)
-    return false;
-  s.x = where.x;
-  s.z = where.z;
-  s.extent = where.extent;
-  return true;
-}
-
-void collide_grid::unplace(int index)
-{
-  slot& s = slots[static_cast<std::size_t>(index)];
-  if (s.cell < 0)
-  {
-    anywhere.erase(std::find(anywhere.begin(), anywhere.end(), index));
-    return;
-  }
-  int* link = &heads[static_cast<std::size_t>(s.cell)];
-  while (*link != index)
-    link = &slots[static_cast<std::size_t>(*link)].next;
-  *link = s.next;
-}
-
-void collide_grid::catch_up(const std::vector<const bone*>& log)
+// A candidate still in its cell keeps its entry there with its new place; one that has left
+// it leaves a placeless entry behind and waits loose. Past a few loose candidates, which every
+// search reads, the slots are bucketed afresh.
+void collide_grid::catch_up_from(const std::vector<const bone*>& log)
 {
   for (; log_read < log.size(); ++log_read)
   {
     for (int i = first_index(log[log_read]); i >= 0; i = next_same[static_cast<std::size_t>(i)])
     {
-      const candidate_place where = place_of(slots[static_cast<std::size_t>(i)].who);
-      if (!replace_in_cell(i, where))
+      slot& s = slots[static_cast<std::size_t>(i)];
+      unsigned kinds = 0;
+      const candidate_place where = place_of(s.who, kinds);
+      note(s, where);
+      if (s.entry < 0)
+        continue;
+      entry& at = entries[static_cast<std::size_t>(s.entry)];
+      if (!s.always && s.extent <= max_extent[s.kinds] && cell_at(s.x, s.z) == s.cell)
       {
-        unplace(i);
-        place(i, where);
+        at.x = s.x;
+        at.z = s.z;
+        at.extent = s.extent;
+        continue;
       }
+      at.x = std::numeric_limits<float>::quiet_NaN();
+      s.entry = -1;
+      s.cell = -1;
+      loose.push_back(i);
     }
   }
+  if (loose.size() > 8 + slots.size() / 32)
+    bucket_slots();
 }
 
-template <class Keep>
+template <class Pad, class Keep, class Keep_loose>
 bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out,
-                          std::vector<int>& out, const Keep& keep) const
+                          std::vector<int>& out, const Pad& pad, const Keep& keep, const Keep_loose& keep_loose) const
 {
   out.clear();
-  if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
-    return false;
-  const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x), 0);
-  const std::int64_t c1 = std::min(column_of(hi_x), cells.columns - 1);
-  const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z), 0), r1 = std::min(row_of(hi_z), cells.rows - 1);
-  // A search over a good part of the list is quicker as a walk of it.
-  if (c0 <= c1 && r0 <= r1 && (c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
-    return false;
-  for (std::int64_t r = r0; r <= r1; ++r)
-    for (std::int64_t c = c0; c <= c1; ++c)
+  const auto cell_count = static_cast<std::size_t>(cells.columns * cells.rows);
+  for (unsigned k = 0; k < kind_sets; ++k)
+  {
+    if ((k & leave_out) || !kinds_held[k])
+      continue;
+    const double d = pad(max_extent[k]);
+    if (!moderate(lo_x - d) || !moderate(hi_x + d) || !moderate(lo_z - d) || !moderate(hi_z + d))
+      return false;
+    const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x - d), 0);
+    const std::int64_t c1 = std::min(column_of(hi_x + d), cells.columns - 1);
+    const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z - d), 0);
+    const std::int64_t r1 = std::min(row_of(hi_z + d), cells.rows - 1);
+    if (c0 > c1 || r0 > r1)
+      continue;
+    // A search over a good part of the list is quicker as a walk of it.
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
+      return false;
+    const int* row_starts = starts.data() + k * cell_count;
+    for (std::int64_t r = r0; r <= r1; ++r)
     {
-      const std::size_t cell = static_cast<std::size_t>(r * cells.columns + c);
-      for (int i = heads[cell]; i >= 0; i = slots[static_cast<std::size_t>(i)].next)
-      {
-        const slot& s = slots[static_cast<std::size_t>(i)];
-        if (!(s.kinds & leave_out) && keep(s))
-          out.push_back(i);
-      }
+      const int* row = row_starts + r * cells.columns;
+      const entry* end = entries.data() + row[c1 + 1];
+      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+        if (keep(*e))
+          out.push_back(e->index);
     }
-  for (const int i : anywhere)
-    if (!(slots[static_cast<std::size_t>(i)].kinds & leave_out))
+  }
+  if (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))
+    return false;
+  for (const int i : loose)
+  {
+    const slot& s = slots[static_cast<std::size_t>(i)];
+    if (!(s.kinds & leave_out) && (s.always || keep_loose(s)))
       out.push_back(i);
-  std::sort(out.begin(), out.end());
+  }
+  sort_indices(out);
   return true;
 }
 
@@ -256,10 +310,15 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
 // takes.
 static double point_margin(float reach, double extent) { return (static_cast<double>(reach) + extent) * 1.01 + 0.01; }
 
+static bool near_point_takes(float x, float z, float extent, const vector3d& p, float reach)
+{
+  const double dx = x - p.x, dz = z - p.z, m = point_margin(reach, extent);
+  return dx * dx + dz * dz <= m * m;
+}
+
 bool collide_grid::near_point_keeps(const slot& s, const vector3d& p, float reach) const
 {
-  const double dx = s.x - p.x, dz = s.z - p.z, m = point_margin(reach, s.extent);
-  return s.cell < 0 || dx * dx + dz * dz <= m * m;
+  return s.always || near_point_takes(s.x, s.z, s.extent, p, reach);
 }
 
 bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& out, unsigned leave_out) const
@@ -269,9 +328,10 @@ bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& 
     out.clear();
     return false;
   }
-  const double half = point_margin(reach, max_extent);
-  return gather(p.x - half, p.x + half, p.z - half, p.z + half, leave_out, out,
-                [&](const slot& s) { return near_point_keeps(s, p, reach); });
+  return gather(
+      p.x, p.x, p.z, p.z, leave_out, out, [&](double extent) { return point_margin(reach, extent); },
+      [&](const entry& e) { return near_point_takes(e.x, e.z, e.extent, p, reach); },
+      [&](const slot& s) { return near_point_takes(s.x, s.z, s.extent, p, reach); });
 }
 
 void collide_grid::add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log,
@@ -303,11 +363,13 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
   const auto margin = [](double extent) { return extent * 1.01 + 0.01; };
   const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
   const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
-  const double pad = margin(max_extent);
-  return gather(lo_x - pad, hi_x + pad, lo_z - pad, hi_z + pad, leave_out, out, [&](const slot& s) {
-    const double m = margin(s.extent);
-    return s.x >= lo_x - m && s.x <= hi_x + m && s.z >= lo_z - m && s.z <= hi_z + m;
-  });
+  const auto takes = [&](float x, float z, float extent) {
+    const double m = margin(extent);
+    return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m;
+  };
+  return gather(
+      lo_x, hi_x, lo_z, hi_z, leave_out, out, margin, [&](const entry& e) { return takes(e.x, e.z, e.extent); },
+      [&](const slot& s) { return takes(s.x, s.z, s.extent); });
 }
 
 namespace
@@ -332,13 +394,6 @@ box_grid::footprint box_grid::footprint_of(const entity* e)
   return out;
 }
 
-bool box_grid::same_footprint(const footprint& a, const footprint& b)
-{
-  // Bit for bit, so that a box at no finite place is the same as itself.
-  return a.boxed == b.boxed && std::memcmp(&a.lo, &b.lo, sizeof a.lo) == 0 &&
-         std::memcmp(&a.hi, &b.hi, sizeof a.hi) == 0;
-}
-
 bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
 {
   if (version != list_version || list_data != list.data() || list_size != list.size() || pass == ~0u)
@@ -346,10 +401,21 @@ bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_versio
   if (pass == pass_in)
     return true;
   // Between passes the boxes may have changed: the grid holds while each slot has the same
-  // entity with the same footprint.
+  // entity with the same box, bit for bit, so that a box at no finite place is the same as
+  // itself.
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i] != whos[i] || (list[i] && !same_footprint(footprint_of(list[i]), boxes[i])))
+  {
+    const entity* e = list[i];
+    if (e != whos[i])
       return false;
+    if (!e)
+      continue;
+    const entity::bounding_box* b = e->get_bounding_box();
+    const footprint& f = boxes[i];
+    if (!b ? f.boxed
+           : !f.boxed || std::memcmp(&b->vmin, &f.lo, sizeof f.lo) != 0 || std::memcmp(&b->vmax, &f.hi, sizeof f.hi) != 0)
+      return false;
+  }
   pass = pass_in;
   return true;
 }
@@ -361,8 +427,6 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
   list_data = list.data();
   list_size = list.size();
   anywhere.clear();
-  taken.assign(list.size(), 0);
-  search = 0;
   whos.assign(list.begin(), list.end());
   boxes.assign(list.size(), footprint{});
   std::vector<int> held;
@@ -390,6 +454,8 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
   }
   const double start_size = std::max(median_side, 0.25);
   double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
+  widest_x = 0.0;
+  widest_z = 0.0;
   std::erase_if(held, [&](int i) {
     const footprint& f = boxes[static_cast<std::size_t>(i)];
     if (widest_side(f) > widest_bucketed_box * start_size)
@@ -398,44 +464,38 @@ void box_grid::build(const std::vector<entity*>& list, std::uint64_t list_versio
       return true;
     }
     lo_x = std::min(lo_x, static_cast<double>(f.lo.x));
-    hi_x = std::max(hi_x, static_cast<double>(f.hi.x));
+    hi_x = std::max(hi_x, static_cast<double>(f.lo.x));
     lo_z = std::min(lo_z, static_cast<double>(f.lo.z));
-    hi_z = std::max(hi_z, static_cast<double>(f.hi.z));
+    hi_z = std::max(hi_z, static_cast<double>(f.lo.z));
+    widest_x = std::max(widest_x, static_cast<double>(f.hi.x) - f.lo.x);
+    widest_z = std::max(widest_z, static_cast<double>(f.hi.z) - f.lo.z);
     return false;
   });
+  // Past any rounding of the low corners' cells.
+  widest_x += 1e-3;
+  widest_z += 1e-3;
   std::sort(anywhere.begin(), anywhere.end());
   cells.lay_out(lo_x, hi_x, lo_z, hi_z, start_size, list.size());
-  starts.assign(static_cast<std::size_t>(cells.columns * cells.rows) + 1, 0);
-  const auto each_cell = [&](int i, const auto& visit) {
-    const footprint& f = boxes[static_cast<std::size_t>(i)];
-    std::int64_t c0, c1, r0, r1;
-    bucket_range(f.lo.x, f.hi.x, f.lo.z, f.hi.z, c0, c1, r0, r1);
-    for (std::int64_t r = r0; r <= r1; ++r)
-      for (std::int64_t c = c0; c <= c1; ++c)
-        visit(static_cast<std::size_t>(r * cells.columns + c));
+  const auto cell_of = [&](const footprint& f) {
+    const std::int64_t c = std::clamp<std::int64_t>(cell_floor((f.lo.x - cells.x0) * cells.per_cell), 0, cells.columns - 1);
+    const std::int64_t r = std::clamp<std::int64_t>(cell_floor((f.lo.z - cells.z0) * cells.per_cell), 0, cells.rows - 1);
+    return static_cast<std::size_t>(r * cells.columns + c);
   };
-  for (int i : held)
-    each_cell(i, [&](std::size_t cell) { ++starts[cell + 1]; });
+  starts.assign(static_cast<std::size_t>(cells.columns * cells.rows) + 1, 0);
+  for (const int i : held)
+    ++starts[cell_of(boxes[static_cast<std::size_t>(i)]) + 1];
   for (std::size_t k = 1; k < starts.size(); ++k)
     starts[k] += starts[k - 1];
-  entries.assign(static_cast<std::size_t>(starts.back()), 0);
+  entries.resize(held.size());
   std::vector<int> filled(starts.begin(), starts.end() - 1);
-  for (int i : held)
-    each_cell(i, [&](std::size_t cell) { entries[static_cast<std::size_t>(filled[cell]++)] = i; });
+  for (const int i : held)
+  {
+    const footprint& f = boxes[static_cast<std::size_t>(i)];
+    entries[static_cast<std::size_t>(filled[cell_of(f)]++)] = {i, f.lo.x, f.lo.z, f.hi.x, f.hi.z};
+  }
 }
 
-// The cells over the box, clamped to the grid; false when none is.
-bool box_grid::bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
-                            std::int64_t& r0, std::int64_t& r1) const
-{
-  c0 = std::max<std::int64_t>(cell_floor((lo_x - cells.x0) * cells.per_cell), 0);
-  c1 = std::min(cell_floor((hi_x - cells.x0) * cells.per_cell), cells.columns - 1);
-  r0 = std::max<std::int64_t>(cell_floor((lo_z - cells.z0) * cells.per_cell), 0);
-  r1 = std::min(cell_floor((hi_z - cells.z0) * cells.per_cell), cells.rows - 1);
-  return c0 <= c1 && r0 <= r1;
-}
-
-bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
+bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out) const
 {
   out.clear();
   // Padded past any rounding of the float comparisons the exact test makes.
@@ -444,34 +504,30 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
   const double lo_x = p.x - pad, hi_x = p.x + pad, lo_z = p.z - pad, hi_z = p.z + pad;
   if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
     return false;
-  std::int64_t c0, c1, r0, r1;
-  if (bucket_range(lo_x, hi_x, lo_z, hi_z, c0, c1, r0, r1))
+  // A box reaches the search when its low corner lies within its width before it.
+  const std::int64_t c0 = std::max<std::int64_t>(cell_floor((lo_x - widest_x - cells.x0) * cells.per_cell), 0);
+  const std::int64_t c1 = std::min(cell_floor((hi_x - cells.x0) * cells.per_cell), cells.columns - 1);
+  const std::int64_t r0 = std::max<std::int64_t>(cell_floor((lo_z - widest_z - cells.z0) * cells.per_cell), 0);
+  const std::int64_t r1 = std::min(cell_floor((hi_z - cells.z0) * cells.per_cell), cells.rows - 1);
+  if (c0 <= c1 && r0 <= r1)
   {
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
-    if (++search == 0)
-    {
-      std::fill(taken.begin(), taken.end(), 0);
-      search = 1;
-    }
     for (std::int64_t r = r0; r <= r1; ++r)
-      for (std::int64_t c = c0; c <= c1; ++c)
-      {
-        const std::size_t cell = static_cast<std::size_t>(r * cells.columns + c);
-        for (int k = starts[cell]; k < starts[cell + 1]; ++k)
-        {
-          const int i = entries[static_cast<std::size_t>(k)];
-          if (taken[static_cast<std::size_t>(i)] != search)
-          {
-            taken[static_cast<std::size_t>(i)] = search;
-            out.push_back(i);
-          }
-        }
-      }
+    {
+      const int* row = starts.data() + r * cells.columns;
+      const entry* end = entries.data() + row[c1 + 1];
+      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+        if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
+          out.push_back(e->index);
+    }
+    sort_indices(out);
   }
-  std::sort(out.begin(), out.end());
-  out.insert(out.end(), anywhere.begin(), anywhere.end());
-  std::inplace_merge(out.begin(), out.end() - static_cast<std::ptrdiff_t>(anywhere.size()), out.end());
+  if (!anywhere.empty())
+  {
+    out.insert(out.end(), anywhere.begin(), anywhere.end());
+    sort_indices(out);
+  }
   return true;
 }

@@ -33,7 +33,11 @@ public:
   // Buckets `list` at the candidates' present positions; the log is read from `log_start` on.
   void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass, std::size_t log_start);
   // Re-buckets the candidates the log has named since the last catch-up.
-  void catch_up(const std::vector<const bone*>& log);
+  void catch_up(const std::vector<const bone*>& log)
+  {
+    if (log_read < log.size())
+      catch_up_from(log);
+  }
 
   // Kinds of candidate a search may leave out of its answer, as bits. A candidate's kind is
   // read when the grid is built: it holds while a pass runs.
@@ -56,14 +60,28 @@ public:
   bool near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out, unsigned leave_out = 0) const;
 
 private:
+  // Each set of kinds has a grid of its own, so that a search leaving kinds out never
+  // visits them.
+  static constexpr unsigned kind_sets = 4;
+
   struct slot
   {
     const entity* who = nullptr;
-    int cell = -1; // -1: in `anywhere`
-    int next = -1; // the next slot of the same cell
+    // Where in `entries` the candidate is bucketed; -1 while it is in `loose`.
+    int entry = -1;
+    int cell = -1;
     unsigned kinds = 0;
+    // Kept by every search: no finite, moderate place or extent, or an extent of 0.
+    bool always = false;
     // Where the candidate was when last bucketed, and its extent then.
     float x = 0.0f, z = 0.0f, extent = 0.0f;
+  };
+  // A bucketed candidate as its searches read it, beside the others of its cell. A candidate
+  // that has left its cell stays behind at no place, which no search keeps.
+  struct entry
+  {
+    int index;
+    float x, z, extent;
   };
 
   // Where a candidate stands and how far it reaches; not placeable when a cell cannot hold
@@ -73,20 +91,24 @@ private:
     float x, z, extent;
     bool placeable;
   };
-  static candidate_place place_of(const entity* e);
-  static unsigned kinds_of(const entity* e);
+  // The candidate's place and kinds, its geometry read once for both.
+  static candidate_place place_of(const entity* e, unsigned& kinds);
 
+  // Takes the list's entities into the slots and the table of indices.
+  void index_list(const std::vector<entity*>& list);
+  void catch_up_from(const std::vector<const bone*>& log);
+  // Buckets every slot afresh at its noted place: the cells, then the entries of each.
+  void bucket_slots();
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
   std::int64_t row_of(double z) const;
-  void place(int index, const candidate_place& where);
-  void unplace(int index);
-  bool replace_in_cell(int index, const candidate_place& where);
-  // The candidates of the cells over the box that `keep` takes, then those no cell holds.
-  bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
-  template <class Keep>
+  void note(slot& s, const candidate_place& where);
+  // The entries of the searched kinds in the cells over the box that `keep` takes, then the
+  // loose ones that `keep_loose` takes, in list order.
+  template <class Pad, class Keep, class Keep_loose>
   bool gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out, std::vector<int>& out,
-              const Keep& keep) const;
+              const Pad& pad, const Keep& keep, const Keep_loose& keep_loose) const;
+  bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
 
   unsigned pass = ~0u;
   std::uint64_t version = 0;
@@ -94,16 +116,19 @@ private:
   std::size_t list_size = 0;
   std::size_t log_read = 0;
   grid_cells cells;
-  // The largest reach of a candidate's own: its radius or its geometry's, whichever is more.
-  float max_extent = 0.0f;
+  // The largest reach of a bucketed candidate's own, by kinds: its radius or its geometry's,
+  // whichever is more.
+  float max_extent[kind_sets] = {};
   std::vector<slot> slots;
-  // The first slot of each cell, -1 for none.
-  std::vector<int> heads;
-  // Candidates no cell holds: a position or extent that is not a finite, moderate number,
-  // an extent of 0, or a position outside the cells.
-  std::vector<int> anywhere;
-  // The candidates' places as a build reads them.
-  std::vector<candidate_place> places;
+  // The entries of kinds k in cell c are entries[starts[k * cells + c]] up to the next start,
+  // in list order; a row's cells follow one another.
+  std::vector<int> starts;
+  std::vector<entry> entries;
+  // Whether any entry has kinds k.
+  bool kinds_held[kind_sets] = {};
+  // Candidates no cell holds, in no order: those kept always, those outside the cells, and
+  // those that have left their cells since the grid was bucketed.
+  std::vector<int> loose;
   // Each candidate's first list index, -1 for a bone the list does not hold; further ones of
   // the same candidate follow in next_same.
   int first_index(const bone* b) const;
@@ -142,28 +167,31 @@ public:
   void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
   // The list indices, ascending, of every entry whose box may come within `reach` of `p` on
   // x and on z.
-  bool near_point(const vector3d& p, float reach, std::vector<int>& out);
+  bool near_point(const vector3d& p, float reach, std::vector<int>& out) const;
 
 private:
-  bool bucket_range(double lo_x, double hi_x, double lo_z, double hi_z, std::int64_t& c0, std::int64_t& c1,
-                    std::int64_t& r0, std::int64_t& r1) const;
   static footprint footprint_of(const entity* e);
-  static bool same_footprint(const footprint& a, const footprint& b);
+  // A bucketed box as a search reads it, beside the others of its cell.
+  struct entry
+  {
+    int index;
+    float lo_x, lo_z, hi_x, hi_z;
+  };
 
   unsigned pass = ~0u;
   std::uint64_t version = 0;
   const entity* const* list_data = nullptr;
   std::size_t list_size = 0;
-  // Each slot's entity and footprint as bucketed.
+  // Each slot's entity and box as bucketed.
   std::vector<const entity*> whos;
   std::vector<footprint> boxes;
-  // Cell k holds the list indices entries[starts[k]] up to entries[starts[k + 1]].
+  // Each box sits in the one cell of its low corner; cell k holds entries[starts[k]] up to
+  // entries[starts[k + 1]], in list order, and a row's cells follow one another.
   grid_cells cells;
   std::vector<int> starts;
-  std::vector<int> entries;
+  std::vector<entry> entries;
+  // The widest bucketed box on x and on z, by which a search reaches back for low corners.
+  double widest_x = 0.0, widest_z = 0.0;
   // Boxes no cell holds: empty, not finite and moderate, or over too many cells.
   std::vector<int> anywhere;
-  // The search that last took each index, so that a box over several cells is taken once.
-  std::vector<unsigned> taken;
-  unsigned search = 0;
 };

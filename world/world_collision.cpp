@@ -235,9 +235,14 @@ bool capsules_clear(const entity* e, const entity* o)
 collide_grid* world_state::current_grid(const region& r)
 {
   const std::vector<entity*>& list = r.get_possible_collide_entities();
-  if (!in_collision_pass || list.size() < shortest_bucketed_list)
+  if (!in_collision_pass || !bucketed_searches || list.size() < shortest_bucketed_list)
     return nullptr;
-  collide_grid& grid = collide_grids[&r];
+  if (&r != last_grid_region)
+  {
+    last_grid = &collide_grids[&r];
+    last_grid_region = &r;
+  }
+  collide_grid& grid = *last_grid;
   if (grid.holds(list, r.get_collide_list_version(), collision_pass))
     grid.catch_up(moved_bones);
   else
@@ -333,7 +338,12 @@ void world_state::collide_with_regions(entity* e, int pass, float dt)
 box_grid* world_state::current_box_grid(const region& r)
 {
   const std::vector<entity*>& list = r.get_x_sorted_entities();
-  box_grid& grid = box_grids[&r];
+  if (&r != last_box_grid_region)
+  {
+    last_box_grid = &box_grids[&r];
+    last_box_grid_region = &r;
+  }
+  box_grid& grid = *last_box_grid;
   if (!grid.holds(list, r.get_x_sort_version(), collision_pass))
     grid.build(list, r.get_x_sort_version(), collision_pass);
   return &grid;
@@ -365,8 +375,9 @@ bool world_state::do_entity_to_entity_collisions_world_phase(float dt)
   };
   // The boxes too far to overlap only mark themselves searched, which matters for an entity
   // in several regions alone; elsewhere the grid spares visiting them.
-  const bool bucketed = in_collision_pass && hi - lo + 1 >= static_cast<int>(shortest_bucketed_list) &&
-                        e->get_regions().size() == 1 && current_box_grid(*r)->near_point(p, R, near_boxes);
+  const bool bucketed = in_collision_pass && bucketed_searches &&
+                        hi - lo + 1 >= static_cast<int>(shortest_bucketed_list) && e->get_regions().size() == 1 &&
+                        current_box_grid(*r)->near_point(p, R, near_boxes);
   if (bucketed)
   {
     for (const int i : near_boxes)

@@ -249,8 +249,15 @@ struct world_state
   // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;
   std::unordered_map<const region*, box_grid> box_grids;
+  // The grids of the region searched last, which the next search most often asks for again.
+  const region* last_grid_region = nullptr;
+  collide_grid* last_grid = nullptr;
+  const region* last_box_grid_region = nullptr;
+  box_grid* last_box_grid = nullptr;
   std::vector<const bone*> moved_bones;
   bool in_collision_pass = false;
+  // Off, every search walks its whole list: the reference the grids' answers are held to.
+  bool bucketed_searches = true;
   unsigned collision_pass = 0;
   std::vector<int> near_candidates;
   std::vector<int> near_segment_candidates;

@@ -143,6 +143,54 @@ TEST_F(collide_grid_test, moves_are_followed_through_the_change_log)
   }
 }
 
+// Candidates nudged while the grid lives, most of them within their cells, are found where
+// they went: searched for from just within reach of their new places on each side.
+TEST_F(collide_grid_test, nudged_candidates_are_found_where_they_went)
+{
+  scatter(200);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  for (int round = 0; round < 20; ++round)
+  {
+    std::vector<entity*> nudged;
+    for (int k = 0; k < 30; ++k)
+      if (entity* e = list[static_cast<std::size_t>(tarnok::rand()) % list.size()];
+          e && std::fabs(e->get_abs_position().x) < 100.0f)
+      {
+        move(e, e->get_abs_position() + vector3d{spread(0.6f), 0, spread(0.6f)});
+        nudged.push_back(e);
+      }
+    grid.catch_up(log);
+    for (const entity* e : nudged)
+      for (const vector3d& side : {vector3d{1, 0, 0}, vector3d{-1, 0, 0}, vector3d{0, 0, 1}, vector3d{0, 0, -1}})
+        expect_point_answer(grid, e->get_abs_position() + side * ((0.5f + e->get_radius()) * 0.98f), 0.5f);
+  }
+}
+
+// Built again for a later pass, the grid follows whatever entities the list holds then: one
+// put into a slot in place of another is followed through the log, the one it replaced is not.
+TEST_F(collide_grid_test, a_grid_built_again_follows_the_entities_its_list_holds_then)
+{
+  scatter(100);
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  entity* replaced = list[5];
+  entity* newcomer = add({3, 0, 3}, 0.5f);
+  list.pop_back();
+  list[5] = newcomer;
+  for (const unsigned pass : {2u, 3u})
+  {
+    grid.build(list, 0, pass, log.size());
+    move(newcomer, {spread(40), 0, spread(40)});
+    move(replaced, newcomer->get_abs_position() + vector3d{30, 0, 30});
+    grid.catch_up(log);
+    expect_point_answer(grid, newcomer->get_abs_position(), 0.5f);
+    std::vector<int> near;
+    ASSERT_TRUE(grid.near_point(newcomer->get_abs_position(), 0.5f, near));
+    EXPECT_TRUE(std::binary_search(near.begin(), near.end(), 5));
+  }
+}
+
 // A search running through its answer while entities move: what comes near past the point
 // reached is added in list order; what the search has passed stays passed.
 TEST_F(collide_grid_test, movers_come_into_a_running_search_past_its_place)

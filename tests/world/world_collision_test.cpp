@@ -413,6 +413,78 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
 
 namespace
 {
+// A crowd pushing through a field of props in the room, its searches bucketed or walking
+// whole lists: the bits of every body's place and velocity after each pass.
+class crowd_run : public collision_level
+{
+public:
+  explicit crowd_run(bool bucketed)
+  {
+    load(box_room_terrain());
+    world->internals().bucketed_searches = bucketed;
+  }
+  void TestBody() override {}
+
+  std::vector<std::uint64_t> passes(int count)
+  {
+    for (int i = 0; i < 24; ++i)
+    {
+      const vector3d at{-4.2f + 1.7f * static_cast<float>(i % 6), 0.5f, -3.9f + 2.5f * static_cast<float>(i / 6)};
+      add_prop(("POST" + std::to_string(i)).c_str(), at, {0.15f + 0.1f * static_cast<float>(i % 3), 0.5f, 0.2f});
+    }
+    world->get_the_terrain()->sort_entities_within_each_region();
+    std::vector<collision_body*> crowd;
+    for (int i = 0; i < 40; ++i)
+    {
+      const vector3d at{-4.4f + 1.1f * static_cast<float>(i % 9), 0.0f, -4.4f + 2.0f * static_cast<float>(i / 9)};
+      collision_body* b = add_body(("PUSHER" + std::to_string(i)).c_str(), at, 0.25f + 0.03f * (i % 5), 1.5f);
+      give_physics(b, true, false);
+      b->set_frame_delta_trans({0, 0, 0}, frame);
+      crowd.push_back(b);
+    }
+    run(1, frame);
+    std::vector<std::uint64_t> out;
+    for (int pass = 0; pass < count; ++pass)
+    {
+      for (std::size_t i = 0; i < crowd.size(); ++i)
+      {
+        // Each body heads for a point of its own that moves on every few passes, at its own
+        // pace: some crowd the middle, some cross the room fast enough to pass cells at once.
+        const auto k = static_cast<float>(static_cast<std::size_t>(pass / 9) * 7 + i * 3);
+        const vector3d goal{4.0f * std::sin(k), 0.0f, 4.0f * std::cos(1.3f * k)};
+        vector3d move = goal - crowd[i]->get_abs_position();
+        move.y = 0.0f;
+        const float len = move.length();
+        const float pace = 0.04f + 0.05f * static_cast<float>(i % 6);
+        if (len > pace)
+          move *= pace / len;
+        crowd[i]->invalidate_frame_delta();
+        crowd[i]->invalidate_colgeom();
+        entity_set_abs_position(crowd[i], crowd[i]->get_abs_position() + move);
+        crowd[i]->set_frame_delta_trans(move, frame);
+      }
+      world->do_all_collisions(frame);
+      std::uint64_t h = 0xcbf29ce484222325ull;
+      for (const collision_body* b : crowd)
+        h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
+      out.push_back(h);
+    }
+    return out;
+  }
+};
+} // namespace
+
+TEST(collision_pass_grids, a_pushing_crowd_ends_each_pass_as_whole_list_walks_leave_it)
+{
+  const std::vector<std::uint64_t> walked = crowd_run(false).passes(80);
+  const std::vector<std::uint64_t> bucketed = crowd_run(true).passes(80);
+  ASSERT_EQ(walked.size(), bucketed.size());
+  for (std::size_t pass = 0; pass < walked.size(); ++pass)
+    ASSERT_EQ(bucketed[pass], walked[pass]) << "pass " << pass;
+}
+
+namespace
+{
 // Everything a pair check leaves behind, as bits.
 struct check_outcome
 {
