@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool g_error_loading_file = false;
@@ -101,44 +102,58 @@ private:
   char item[file_manager::max_path_item + 1] = {};
 };
 
-// A disc path put together in place, so that searching along the search paths makes no
-// pooled strings. It holds what a disc file's name can be; a longer path names no file.
-class path_text
+// A disc path put together in place, the root first and then the part below it, rebuilt for
+// each try, so that searching along the search paths makes no pooled strings. It holds what a
+// disc file's name can be; a longer path names no file.
+class search_path
 {
 public:
-  explicit path_text(const char* start)
+  search_path(const char* root, const char* file_name)
+    : root_length(std::strlen(root)), name(file_name), name_length(std::strlen(file_name))
   {
-    text[0] = 0;
-    append(start);
+    std::memcpy(text, root, root_length + 1);
   }
 
-  void append(const char* more)
+  // Puts head, then dir, then the name below the root; false when that does not fit.
+  bool set_below(const char* head, const char* dir, size_t dir_length)
   {
-    const size_t count = std::strlen(more);
-    if (length + count >= sizeof text)
-    {
-      too_long = true;
-      return;
-    }
-    std::memcpy(text + length, more, count + 1);
-    length += count;
+    const size_t head_length = std::strlen(head);
+    if (root_length + head_length + dir_length + name_length >= sizeof text)
+      return false;
+    char* at = text + root_length;
+    std::memcpy(at, head, head_length);
+    std::memcpy(at + head_length, dir, dir_length);
+    std::memcpy(at + head_length + dir_length, name, name_length + 1);
+    return true;
   }
-  const char* c_str() const { return text; }
-  bool fits() const { return !too_long; }
+  const char* full() const { return text; }
+  size_t below_start() const { return root_length; }
 
 private:
+  // Longer than the root field, a record's directory and name and a search directory together.
   char text[256];
-  size_t length = 0;
-  bool too_long = false;
+  size_t root_length;
+  const char* name;
+  size_t name_length;
 };
+
+std::uint64_t mixed_name(const pstring& name)
+{
+  std::uint64_t h = name.word(0);
+  for (int w = 1; w < pstring::word_count; ++w)
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull + name.word(w);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
 }
 
 // ---------------------------------------------------------------- records
 
-file_info_node::file_info_node(const pstring& file_name, const char* extension, const char* directory)
-  : name(file_name)
+file_info_node::file_info_node(const pstring& file_name, const char* directory) : name(file_name)
 {
-  std::strncpy(ext, extension, ext_size - 1);
+  copy_field(name_text, name.unpack_string());
+  std::strncpy(ext, extension_of(name_text), ext_size - 1);
   if (directory)
     copy_field(dir, directory);
   aux.kind = static_cast<stash::aux_stash_enum>(0);
@@ -155,24 +170,22 @@ int file_info_node::compare(file_info_node* other) const
   return name.compare(other->name);
 }
 
-// Opens root + path; on success the directory it was found in becomes the record's.
-bool file_info_node::try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known)
+// Opens the full path; on success the directory it was found in becomes the record's.
+bool file_info_node::try_path(file_manager& manager, os_file* file, const char* full, size_t below_start,
+                              std::int32_t known)
 {
-  path_text full(manager.root_dir);
-  full.append(path);
-  if (!full.fits())
-    return false;
-  const std::int32_t entry = !file                                           ? os_file::find_entry(full.c_str(), known)
-                             : file->open(stringx(full.c_str()), 1, known) ? file->entry()
-                                                                             : -1;
+  const std::int32_t entry = !file                                     ? os_file::find_entry(full, known)
+                             : file->open(stringx(full), 1, known) ? file->entry()
+                                                                       : -1;
   if (entry < 0)
     return false;
+  const char* path = full + below_start;
   const char* last_slash = std::strrchr(path, '\\');
   const size_t dir_length = last_slash ? static_cast<size_t>(last_slash - path) + 1 : 0;
   if (dir_length >= dir_size)
   {
-    error("Directory '%.*s' of '%s' is longer than %d characters", static_cast<int>(dir_length), path,
-          name.unpack_string(), dir_size - 1);
+    error("Directory '%.*s' of '%s' is longer than %d characters", static_cast<int>(dir_length), path, name_text,
+          dir_size - 1);
     if (file)
       file->close();
     return false;
@@ -196,29 +209,24 @@ std::int32_t file_info_node::entry_still_found(const file_manager& manager) cons
 bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool dir_only)
 {
   flags |= searched;
-  const path_text file_name(name.unpack_string());
-  const auto attempt = [&](const path_text& path, std::int32_t known) {
-    return path.fits() && try_path(manager, file, path.c_str(), known);
+  search_path path(manager.root_dir, name_text);
+  const auto attempt = [&](std::int32_t known) {
+    return try_path(manager, file, path.full(), path.below_start(), known);
   };
-  if (dir[0])
-  {
-    path_text path(std::strcmp(dir, "\\") == 0 ? "" : dir);
-    path.append(file_name.c_str());
-    // Where the file was found is looked in first: a disc that is listed as it was still has it there.
-    if (attempt(path, entry_still_found(manager)))
-      return true;
-  }
+  // Where the file was found is looked in first: a disc that is listed as it was still has it there.
+  const char* own_dir = std::strcmp(dir, "\\") == 0 ? "" : dir;
+  if (dir[0] && path.set_below(own_dir, "", 0) && attempt(entry_still_found(manager)))
+    return true;
   if (!dir_only)
   {
-    pstring group_name(ext);
-    path_info_node* group = manager.find_path_group(group_name);
+    path_info_node* group = manager.find_path_group(pstring(ext));
     for (size_t i = 0; group && i < group->dirs.size(); ++i)
     {
+      // A search directory's first character says what it is below: the level's folder or the root.
       const char* entry = group->dirs[i].c_str();
-      path_text path(entry[0] == '-' ? manager.level_dir : "");
-      path.append(entry[0] ? entry + 1 : entry);
-      path.append(file_name.c_str());
-      if (attempt(path, -1))
+      const char* head = entry[0] == '-' ? manager.level_dir : "";
+      const char* below = entry[0] ? entry + 1 : entry;
+      if (path.set_below(head, below, std::strlen(below)) && attempt(-1))
         return true;
     }
   }
@@ -231,11 +239,9 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
 
 stringx file_info_node::found_path(const file_manager& manager) const
 {
-  path_text path(manager.root_dir);
-  if (std::strcmp(dir, "\\") != 0)
-    path.append(dir);
-  path.append(name.unpack_string());
-  return stringx(path.c_str());
+  search_path path(manager.root_dir, name_text);
+  const bool at_root = std::strcmp(dir, "\\") == 0;
+  return path.set_below(at_root ? "" : dir, "", 0) ? stringx(path.full()) : stringx();
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -259,6 +265,58 @@ bool file_info_node::load_image(file_manager& manager)
   image_size = static_cast<unsigned int>(size);
   flags |= image_loaded | in_use | used;
   return true;
+}
+
+std::size_t file_record_table::first_slot(const pstring& name) const
+{
+  return static_cast<std::size_t>(mixed_name(name)) & (slots.size() - 1);
+}
+
+file_info_node* file_record_table::find(const pstring& name) const
+{
+  if (slots.empty())
+    return nullptr;
+  for (std::size_t slot = first_slot(name);; slot = (slot + 1) & (slots.size() - 1))
+  {
+    const std::uint32_t number = slots[slot];
+    if (number == 0)
+      return nullptr;
+    file_info_node* record = records[number - 1].get();
+    if (record->name == name)
+      return record;
+  }
+}
+
+file_info_node* file_record_table::add(std::unique_ptr<file_info_node> record)
+{
+  records.push_back(std::move(record));
+  // At most half the slots are taken, so a look-up always ends at an empty one.
+  if (records.size() * 2 > slots.size())
+    grow();
+  else
+    place(static_cast<std::uint32_t>(records.size()));
+  return records.back().get();
+}
+
+void file_record_table::place(std::uint32_t number)
+{
+  std::size_t slot = first_slot(records[number - 1]->name);
+  while (slots[slot] != 0)
+    slot = (slot + 1) & (slots.size() - 1);
+  slots[slot] = number;
+}
+
+void file_record_table::grow()
+{
+  slots.assign(std::max<std::size_t>(256, slots.size() * 2), 0);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    place(static_cast<std::uint32_t>(i + 1));
+}
+
+void file_record_table::clear()
+{
+  records.clear();
+  std::fill(slots.begin(), slots.end(), 0);
 }
 
 int path_info_node::compare(path_info_node* other) const
@@ -555,8 +613,7 @@ bool file_manager::file_exists(const char* name, const char* dir, bool dir_only)
 
 file_info_node* file_manager::find_record(const pstring& name) const
 {
-  file_info_node key(name, "", nullptr);
-  return file_records.findData(&key);
+  return file_records.find(name);
 }
 
 path_info_node* file_manager::find_path_group(const pstring& ext) const
@@ -580,13 +637,12 @@ path_info_node* file_manager::find_or_add_group(const pstring& ext)
 // follows the latest context it is used in, one made by the level stays the level's.
 file_info_node* file_manager::record_bookkeeping(const pstring& name, const char* dir, bool exists_query)
 {
-  file_info_node* record = find_record(name);
+  file_info_node* record = file_records.find(name);
   if (!record)
   {
-    record = new file_info_node(name, extension_of(name.unpack_string()), dir);
-    record->aux = aux_context;
-    file_records.add(record);
-    return record;
+    auto fresh = std::make_unique<file_info_node>(name, dir);
+    fresh->aux = aux_context;
+    return file_records.add(std::move(fresh));
   }
   if (record->aux.kind != 0)
     record->aux = aux_context;
@@ -689,7 +745,7 @@ void file_manager::keep_bytes(file_info_node& record, os_file_wrapper& wrapper)
 
 void file_manager::forget_records()
 {
-  file_records.dispose();
+  file_records.clear();
   kept_total = 0;
 }
 

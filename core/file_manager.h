@@ -66,11 +66,13 @@ public:
     found = 32,
   };
 
-  file_info_node(const pstring& file_name, const char* extension, const char* directory);
+  // The extension is the name's own; a null directory leaves it empty.
+  file_info_node(const pstring& file_name, const char* directory);
   ~file_info_node();
   file_info_node(const file_info_node&) = delete;
   file_info_node& operator=(const file_info_node&) = delete;
 
+  // Orders records by name, as the file lists are built.
   int compare(file_info_node* other) const;
   // Searches the record's directory, then (unless dir_only) its extension's search paths,
   // and opens the file found in `file`; with no file it only looks.
@@ -80,6 +82,8 @@ public:
   bool load_image(file_manager& manager);
 
   pstring name;
+  // The name unpacked once, as the disc is searched for it.
+  char name_text[pstring::max_chars + 1] = {};
   char dir[dir_size] = {};
   char ext[ext_size] = {};
   unsigned char* image = nullptr;
@@ -99,11 +103,33 @@ public:
   std::uint32_t found_listing = 0;
 
 private:
-  // `path` is below the root; `known` is its disc entry when that is known.
-  bool try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known);
+  // `full` is the root followed, from below_start on, by the path below it; `known` is its
+  // disc entry when that is known.
+  bool try_path(file_manager& manager, os_file* file, const char* full, size_t below_start, std::int32_t known);
   // The entry the record's file was found at when looking in `dir` again must find it there:
   // the same root and the same listing. -1 otherwise.
   std::int32_t entry_still_found(const file_manager& manager) const;
+};
+
+// The records of the names asked for in a level: found by name through a hashed index and
+// kept in the order they were made, the order the level's file lists are built in.
+class file_record_table
+{
+public:
+  file_info_node* find(const pstring& name) const;
+  // Takes a record of a name that has none yet.
+  file_info_node* add(std::unique_ptr<file_info_node> record);
+  void clear();
+  const std::vector<std::unique_ptr<file_info_node>>& in_order() const { return records; }
+
+private:
+  std::size_t first_slot(const pstring& name) const;
+  void place(std::uint32_t number);
+  void grow();
+
+  std::vector<std::unique_ptr<file_info_node>> records;
+  // Each slot holds a record's place in `records` plus one, 0 when empty; a power of two long.
+  std::vector<std::uint32_t> slots;
 };
 
 // The search directories of one extension, in the order they are searched.
@@ -234,7 +260,7 @@ private:
   path_info_node* find_or_add_group(const pstring& ext);
 
   std::vector<std::unique_ptr<file_wrapper>> handles;
-  AvlTree<file_info_node> file_records{true};
+  file_record_table file_records;
   AvlTree<path_info_node> path_groups{true};
   char level_dir[dir_size] = {};
   pstring level_name;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,49 @@ TEST_F(file_manager_test, a_file_found_before_is_opened_where_the_search_finds_i
   files().set_root_dir("");
   EXPECT_EQ(read_all(files(), "k.txt"), "k");
   EXPECT_EQ(read_all(files(), "a.txt"), "a");
+}
+
+// A name is found in the first place, in the order searched, that has it: the caller's folder,
+// then the extension's search paths, below the root and the level's folder, with and without a
+// root of the disc. Where the file lies is chosen at random and the answer is read back.
+TEST_F(file_manager_test, a_name_is_found_where_the_first_folder_searched_that_has_it_lies)
+{
+  disc.write("levels\\m1\\keep", "");
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  const pstring ext(".bin");
+  files().add_path(ext, "one\\");
+  files().add_path(ext, "levels\\m1\\two\\");
+  files().add_path(ext, "");
+  const char* const order[] = {"mine\\", "one\\", "levels\\m1\\two\\", ""};
+  std::mt19937 random(45);
+  for (int round = 0; round < 160; ++round)
+  {
+    const std::string root = round % 2 ? "rt\\" : "";
+    files().set_root_dir(root.c_str());
+    const std::string name = "f" + std::to_string(round) + ".bin";
+    const bool dir_only = round % 5 == 0;
+    const char* expected = nullptr;
+    for (const char* dir : order)
+      if (random() % 3 == 0)
+      {
+        disc.write(root + dir + name, dir);
+        expected = expected ? expected : dir;
+      }
+    if (dir_only && expected != order[0])
+      expected = nullptr;
+    SCOPED_TRACE(root + "|" + name + "|" + (expected ? expected : "<none>"));
+    EXPECT_EQ(files().file_exists(name.c_str(), order[0], dir_only), expected != nullptr);
+    if (!expected || dir_only)
+      continue;
+    const int handle = files().acquire_file(name.c_str(), order[0]);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(read_handle(files(), handle), expected);
+    EXPECT_EQ(files().get_file_name(handle).c_str(), root + expected + name);
+    EXPECT_STREQ(record(name.c_str())->dir, expected);
+    files().release_file(handle);
+  }
+  files().set_root_dir("");
+  files().clear_level_context();
 }
 
 // Memory kept by a level is bounded: past kept_budget, files are read from the disc.
