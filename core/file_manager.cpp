@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 bool g_error_loading_file = false;
 bool g_create_aux_stashes = false;
@@ -281,21 +282,24 @@ file_info_node* file_record_table::find(const pstring& name) const
     const std::uint32_t number = slots[slot];
     if (number == 0)
       return nullptr;
-    file_info_node* record = records[number - 1].get();
+    file_info_node* record = records[number - 1];
     if (record->name == name)
       return record;
   }
 }
 
-file_info_node* file_record_table::add(std::unique_ptr<file_info_node> record)
+file_info_node* file_record_table::add(const pstring& name, const char* dir)
 {
-  records.push_back(std::move(record));
+  const std::size_t made = records.size();
+  if (made / block_size == blocks.size())
+    blocks.push_back(std::allocator<file_info_node>().allocate(block_size));
+  records.push_back(std::construct_at(blocks[made / block_size] + made % block_size, name, dir));
   // At most half the slots are taken, so a look-up always ends at an empty one.
   if (records.size() * 2 > slots.size())
     grow();
   else
     place(static_cast<std::uint32_t>(records.size()));
-  return records.back().get();
+  return records.back();
 }
 
 void file_record_table::place(std::uint32_t number)
@@ -313,8 +317,17 @@ void file_record_table::grow()
     place(static_cast<std::uint32_t>(i + 1));
 }
 
+file_record_table::~file_record_table()
+{
+  clear();
+  for (file_info_node* block : blocks)
+    std::allocator<file_info_node>().deallocate(block, block_size);
+}
+
 void file_record_table::clear()
 {
+  for (file_info_node* record : records)
+    std::destroy_at(record);
   records.clear();
   std::fill(slots.begin(), slots.end(), 0);
 }
@@ -557,22 +570,28 @@ int file_manager::acquire_file(const char* name, const char* dir)
 unsigned char* file_manager::acquire_memory_image(const filespec& fspec, int* size)
 {
   pstring name;
-  if (!pack_spec(fspec, name) || !dir_fits(spec_dir(fspec)))
+  if (!pack_spec(fspec, name))
     return nullptr;
-  unsigned char* image = acquire_memory_image_internal(name, spec_dir(fspec), size, first_setting);
-  if (!image)
-    image = acquire_memory_image_internal(name, spec_dir(fspec), size, second_setting);
-  return image;
+  return acquire_memory_image(name, spec_dir(fspec), size);
 }
 
 unsigned char* file_manager::acquire_memory_image(const char* name, const char* dir, int* size)
 {
   pstring packed;
-  if (!pack_name(name, packed) || !dir_fits(dir))
+  if (!pack_name(name, packed))
     return nullptr;
-  unsigned char* image = acquire_memory_image_internal(packed, dir, size, first_setting);
+  return acquire_memory_image(packed, dir, size);
+}
+
+unsigned char* file_manager::acquire_memory_image(const pstring& name, const char* dir, int* size)
+{
+  if (!dir_fits(dir))
+    return nullptr;
+  // Names unpack in lower case.
+  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
+  unsigned char* image = acquire_memory_image_internal(name, dir, size, first_setting, system_font);
   if (!image)
-    image = acquire_memory_image_internal(packed, dir, size, second_setting);
+    image = acquire_memory_image_internal(name, dir, size, second_setting, system_font);
   return image;
 }
 
@@ -640,9 +659,9 @@ file_info_node* file_manager::record_bookkeeping(const pstring& name, const char
   file_info_node* record = file_records.find(name);
   if (!record)
   {
-    auto fresh = std::make_unique<file_info_node>(name, dir);
-    fresh->aux = aux_context;
-    return file_records.add(std::move(fresh));
+    record = file_records.add(name, dir);
+    record->aux = aux_context;
+    return record;
   }
   if (record->aux.kind != 0)
     record->aux = aux_context;
@@ -750,10 +769,8 @@ void file_manager::forget_records()
 }
 
 unsigned char* file_manager::acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
-                                                           stash_setting setting)
+                                                           stash_setting setting, bool system_font)
 {
-  // Names unpack in lower case.
-  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
   if (system_font)
     setting = disc;
   if (setting == nowhere || (setting == level_stash && !archive_in_memory()))

@@ -116,18 +116,27 @@ private:
 class file_record_table
 {
 public:
+  file_record_table() = default;
+  ~file_record_table();
+  file_record_table(const file_record_table&) = delete;
+  file_record_table& operator=(const file_record_table&) = delete;
+
   file_info_node* find(const pstring& name) const;
-  // Takes a record of a name that has none yet.
-  file_info_node* add(std::unique_ptr<file_info_node> record);
+  // Makes the record of a name that has none yet.
+  file_info_node* add(const pstring& name, const char* dir);
   void clear();
-  const std::vector<std::unique_ptr<file_info_node>>& in_order() const { return records; }
+  const std::vector<file_info_node*>& in_order() const { return records; }
 
 private:
+  static constexpr std::size_t block_size = 64;
+
   std::size_t first_slot(const pstring& name) const;
   void place(std::uint32_t number);
   void grow();
 
-  std::vector<std::unique_ptr<file_info_node>> records;
+  // Room for block_size records each, made in order; the blocks stay for later levels.
+  std::vector<file_info_node*> blocks;
+  std::vector<file_info_node*> records;
   // Each slot holds a record's place in `records` plus one, 0 when empty; a power of two long.
   std::vector<std::uint32_t> slots;
 };
@@ -186,6 +195,7 @@ public:
   int acquire_file(const char* name, const char* dir);
   unsigned char* acquire_memory_image(const filespec& fspec, int* size);
   unsigned char* acquire_memory_image(const char* name, const char* dir, int* size);
+  unsigned char* acquire_memory_image(const pstring& name, const char* dir, int* size);
   bool file_exists(const filespec& fspec, bool dir_only);
   // As for the filespec of the path, without making one.
   bool file_exists(const stringx& path, bool dir_only);
@@ -248,8 +258,9 @@ private:
   bool dir_fits(const char* dir) const;
   file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);
   int acquire_file_internal(const pstring& name, const char* dir, stash_setting setting);
+  // The system font is read from the disc whatever the setting.
   unsigned char* acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
-                                               stash_setting setting);
+                                               stash_setting setting, bool system_font);
   bool file_exists_internal(const pstring& name, const char* dir, stash_setting setting, bool dir_only);
   int add_handle(std::unique_ptr<file_wrapper> wrapper);
   // Opens the record's file for a handle: from its kept bytes while the search still finds

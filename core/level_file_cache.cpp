@@ -8,7 +8,6 @@
 #include "core/error.h"
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -47,8 +46,8 @@ bool file_manager::write_level_cache()
   }
   // The lists follow a balanced tree of the records by name, each added as it was made.
   AvlTree<file_info_node> listed;
-  for (const std::unique_ptr<file_info_node>& record : file_records.in_order())
-    listed.add(record.get());
+  for (file_info_node* record : file_records.in_order())
+    listed.add(record);
   bool all_written = true;
   const filespec archive(stash_path);
   const stringx level_list = archive.path + stash_name.unpack_string() + ".gcfmc";
