@@ -498,36 +498,61 @@ const char* spec_dir(const filespec& fspec)
   return fspec.path.c_str()[0] ? fspec.path.c_str() : nullptr;
 }
 
-// A whole path split as filespec splits it, each part as its own text would read; `fits`
-// is false for a part longer than the fields, which a disc path never has.
+// A whole path split as filespec splits it: its directory as its own text, its name and
+// extension where they lie together at its end. `fits` is false for a part longer than the
+// fields, which a disc path never has.
 class split_parts
 {
 public:
   explicit split_parts(const stringx& path)
+    : at(split_path(path)), whole(path.c_str()), length(static_cast<size_t>(path.length()))
   {
-    const path_split at = split_path(path);
-    fits = take(dir, path, 0, at.name_start) && take(name, path, at.name_start, at.ext_start) &&
-           take(ext, path, at.ext_start, path.length());
+    const auto dir_length = static_cast<size_t>(at.name_start);
+    fits = dir_length < sizeof dir && name_length() < part_limit && length - ext_start() < part_limit;
+    if (!fits)
+      return;
+    std::memcpy(dir, whole, dir_length);
+    dir[dir_length] = 0;
   }
   const char* dir_or_null() const { return dir[0] ? dir : nullptr; }
+  const char* name_and_ext() const { return whole + at.name_start; }
+  size_t name_length() const { return ext_start() - static_cast<size_t>(at.name_start); }
+  size_t name_and_ext_length() const { return length - static_cast<size_t>(at.name_start); }
 
-  char dir[256];
-  char name[256];
-  char ext[256];
+  static constexpr size_t part_limit = 256;
   bool fits = false;
 
 private:
-  template <size_t N>
-  static bool take(char (&field)[N], const stringx& path, int from, int to)
+  size_t ext_start() const { return static_cast<size_t>(at.ext_start); }
+
+  path_split at;
+  const char* whole;
+  size_t length;
+  char dir[part_limit];
+};
+
+bool packs(char c)
+{
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < pstring::ascii_to_pc.size() && pstring::ascii_to_pc[byte] > 0;
+}
+}
+
+bool file_manager::pack_split(const char* name_and_ext, size_t name_length, size_t length, pstring& packed) const
+{
+  // Packed whole it packs as the name with its extension added, when nothing is reported.
+  if (length <= static_cast<size_t>(max_name_length) && std::all_of(name_and_ext, name_and_ext + length, packs))
   {
-    const auto count = static_cast<size_t>(to - from);
-    if (count >= N)
-      return false;
-    std::memcpy(field, path.c_str() + from, count);
-    field[count] = 0;
+    packed = pstring(name_and_ext);
     return true;
   }
-};
+  char name[split_parts::part_limit];
+  char ext[split_parts::part_limit];
+  std::memcpy(name, name_and_ext, name_length);
+  name[name_length] = 0;
+  std::memcpy(ext, name_and_ext + name_length, length - name_length);
+  ext[length - name_length] = 0;
+  return pack_parts(name, ext, packed);
 }
 
 int file_manager::acquire_file(const filespec& fspec)
@@ -544,7 +569,7 @@ int file_manager::acquire_file(const stringx& path)
   if (!parts.fits)
     return acquire_file(filespec(path));
   pstring name;
-  if (!pack_parts(parts.name, parts.ext, name))
+  if (!pack_split(parts.name_and_ext(), parts.name_length(), parts.name_and_ext_length(), name))
     return -1;
   return acquire_file(name, parts.dir_or_null());
 }
@@ -609,7 +634,7 @@ bool file_manager::file_exists(const stringx& path, bool dir_only)
   if (!parts.fits)
     return file_exists(filespec(path), dir_only);
   pstring name;
-  if (!pack_parts(parts.name, parts.ext, name))
+  if (!pack_split(parts.name_and_ext(), parts.name_length(), parts.name_and_ext_length(), name))
     return false;
   return file_exists(name, parts.dir_or_null(), dir_only);
 }

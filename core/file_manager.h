@@ -254,6 +254,9 @@ private:
 
   bool pack_spec(const filespec& fspec, pstring& packed) const;
   bool pack_parts(const char* name, const char* ext, pstring& packed) const;
+  // As pack_parts on the name (its first name_length characters) and the extension that lie
+  // together, `length` characters in all, without splitting them when they pack whole.
+  bool pack_split(const char* name_and_ext, size_t name_length, size_t length, pstring& packed) const;
   bool pack_name(const char* name, pstring& packed) const;
   bool dir_fits(const char* dir) const;
   file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);

@@ -148,27 +148,48 @@ TEST_F(file_manager_test, a_name_that_carries_its_directory_is_released_for_anot
   EXPECT_EQ(reported_errors(), before);
 }
 
-// A path given whole is split as its filespec splits it: the same answers, the same reports.
+// A path given whole is split as its filespec splits it: the same answers, the same reports,
+// the same record. Names that fill the packed name's words, that pass its length, that carry
+// characters it has no code for or upper case.
 TEST_F(file_manager_test, a_whole_path_is_taken_as_its_filespec)
 {
   disc.write("here\\a.txt", "here");
   disc.write("DATA\\b.txt", "data");
+  disc.write("UP.TXT", "up");
   const std::string long_dir(300, 'd');
   const std::string long_name(45, 'n');
-  const char* const cases[] = {"a.txt",       "b.txt",      "here\\a.txt", "nothing.txt",  "here\\",
-                               "dot.ted\\b", "b.",         "\\b.txt",     "DATA\\b.txt"};
+  const char* const cases[] = {"a.txt",         "b.txt",         "here\\a.txt",   "nothing.txt", "here\\",
+                               "dot.ted\\b",   "b.",            "\\b.txt",       "DATA\\b.txt", "Up.Txt",
+                               "abcdefghij",    "abcdef.ghij",   ".txt",           "a*b.txt",     "caf\xc3\xa9.txt",
+                               "a.b.c",         "x\\.hidden"};
   std::vector<std::string> paths(std::begin(cases), std::end(cases));
   paths.push_back(long_dir + "\\a.txt");
   paths.push_back(long_name + ".txt");
+  paths.push_back(std::string(36, 'n') + ".txt");
+  paths.push_back(std::string(37, 'n') + ".txt");
+  paths.push_back(std::string(30, 'n') + "." + std::string(12, 'e'));
+  paths.push_back(std::string(40, 'n'));
   for (const std::string& path : paths)
   {
     SCOPED_TRACE(path);
+    files().release_all_memory_images();
     const stringx text(path.c_str());
+    const filespec parts(text);
     int reports = reported_errors() + reported_warnings();
+    testing::internal::CaptureStderr();
     const bool whole = files().file_exists(text, false);
+    const std::string whole_said = testing::internal::GetCapturedStderr();
     const int whole_reports = reported_errors() + reported_warnings() - reports;
+    pstring by_parts(parts.name.c_str());
+    if (parts.name.length() <= file_manager::max_name_length && parts.path.length() < file_info_node::dir_size)
+    {
+      by_parts.concatinate(parts.ext.c_str());
+      EXPECT_NE(files().find_record(by_parts), nullptr);
+    }
     reports = reported_errors() + reported_warnings();
-    EXPECT_EQ(files().file_exists(filespec(text), false), whole);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(files().file_exists(parts, false), whole);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), whole_said);
     EXPECT_EQ(reported_errors() + reported_warnings() - reports, whole_reports);
     const int handle = files().acquire_file(text);
     EXPECT_EQ(handle != -1, whole);
