@@ -8,7 +8,9 @@
 #include "core/memory.h"
 #include "core/error.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 bool g_error_loading_file = false;
 bool g_create_aux_stashes = false;
@@ -101,44 +103,58 @@ private:
   char item[file_manager::max_path_item + 1] = {};
 };
 
-// A disc path put together in place, so that searching along the search paths makes no
-// pooled strings. It holds what a disc file's name can be; a longer path names no file.
-class path_text
+// A disc path put together in place, the root first and then the part below it, rebuilt for
+// each try, so that searching along the search paths makes no pooled strings. It holds what a
+// disc file's name can be; a longer path names no file.
+class search_path
 {
 public:
-  explicit path_text(const char* start)
+  search_path(const char* root, const char* file_name)
+    : root_length(std::strlen(root)), name(file_name), name_length(std::strlen(file_name))
   {
-    text[0] = 0;
-    append(start);
+    std::memcpy(text, root, root_length + 1);
   }
 
-  void append(const char* more)
+  // Puts head, then dir, then the name below the root; false when that does not fit.
+  bool set_below(const char* head, const char* dir, size_t dir_length)
   {
-    const size_t count = std::strlen(more);
-    if (length + count >= sizeof text)
-    {
-      too_long = true;
-      return;
-    }
-    std::memcpy(text + length, more, count + 1);
-    length += count;
+    const size_t head_length = std::strlen(head);
+    if (root_length + head_length + dir_length + name_length >= sizeof text)
+      return false;
+    char* at = text + root_length;
+    std::memcpy(at, head, head_length);
+    std::memcpy(at + head_length, dir, dir_length);
+    std::memcpy(at + head_length + dir_length, name, name_length + 1);
+    return true;
   }
-  const char* c_str() const { return text; }
-  bool fits() const { return !too_long; }
+  const char* full() const { return text; }
+  size_t below_start() const { return root_length; }
 
 private:
+  // Longer than the root field, a record's directory and name and a search directory together.
   char text[256];
-  size_t length = 0;
-  bool too_long = false;
+  size_t root_length;
+  const char* name;
+  size_t name_length;
 };
+
+std::uint64_t mixed_name(const pstring& name)
+{
+  std::uint64_t h = name.word(0);
+  for (int w = 1; w < pstring::word_count; ++w)
+    h = (h ^ (h >> 29)) * 0x9E3779B97F4A7C15ull + name.word(w);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
 }
 
 // ---------------------------------------------------------------- records
 
-file_info_node::file_info_node(const pstring& file_name, const char* extension, const char* directory)
-  : name(file_name)
+file_info_node::file_info_node(const pstring& file_name, const char* directory) : name(file_name)
 {
-  std::strncpy(ext, extension, ext_size - 1);
+  copy_field(name_text, name.unpack_string());
+  std::strncpy(ext, extension_of(name_text), ext_size - 1);
   if (directory)
     copy_field(dir, directory);
   aux.kind = static_cast<stash::aux_stash_enum>(0);
@@ -155,24 +171,22 @@ int file_info_node::compare(file_info_node* other) const
   return name.compare(other->name);
 }
 
-// Opens root + path; on success the directory it was found in becomes the record's.
-bool file_info_node::try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known)
+// Opens the full path; on success the directory it was found in becomes the record's.
+bool file_info_node::try_path(file_manager& manager, os_file* file, const char* full, size_t below_start,
+                              std::int32_t known)
 {
-  path_text full(manager.root_dir);
-  full.append(path);
-  if (!full.fits())
-    return false;
-  const std::int32_t entry = !file                                           ? os_file::find_entry(full.c_str(), known)
-                             : file->open(stringx(full.c_str()), 1, known) ? file->entry()
-                                                                             : -1;
+  const std::int32_t entry = !file                                     ? os_file::find_entry(full, known)
+                             : file->open(stringx(full), 1, known) ? file->entry()
+                                                                       : -1;
   if (entry < 0)
     return false;
+  const char* path = full + below_start;
   const char* last_slash = std::strrchr(path, '\\');
   const size_t dir_length = last_slash ? static_cast<size_t>(last_slash - path) + 1 : 0;
   if (dir_length >= dir_size)
   {
-    error("Directory '%.*s' of '%s' is longer than %d characters", static_cast<int>(dir_length), path,
-          name.unpack_string(), dir_size - 1);
+    error("Directory '%.*s' of '%s' is longer than %d characters", static_cast<int>(dir_length), path, name_text,
+          dir_size - 1);
     if (file)
       file->close();
     return false;
@@ -196,29 +210,24 @@ std::int32_t file_info_node::entry_still_found(const file_manager& manager) cons
 bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool dir_only)
 {
   flags |= searched;
-  const path_text file_name(name.unpack_string());
-  const auto attempt = [&](const path_text& path, std::int32_t known) {
-    return path.fits() && try_path(manager, file, path.c_str(), known);
+  search_path path(manager.root_dir, name_text);
+  const auto attempt = [&](std::int32_t known) {
+    return try_path(manager, file, path.full(), path.below_start(), known);
   };
-  if (dir[0])
-  {
-    path_text path(std::strcmp(dir, "\\") == 0 ? "" : dir);
-    path.append(file_name.c_str());
-    // Where the file was found is looked in first: a disc that is listed as it was still has it there.
-    if (attempt(path, entry_still_found(manager)))
-      return true;
-  }
+  // Where the file was found is looked in first: a disc that is listed as it was still has it there.
+  const char* own_dir = std::strcmp(dir, "\\") == 0 ? "" : dir;
+  if (dir[0] && path.set_below(own_dir, "", 0) && attempt(entry_still_found(manager)))
+    return true;
   if (!dir_only)
   {
-    pstring group_name(ext);
-    path_info_node* group = manager.find_path_group(group_name);
+    path_info_node* group = manager.find_path_group(pstring(ext));
     for (size_t i = 0; group && i < group->dirs.size(); ++i)
     {
+      // A search directory's first character says what it is below: the level's folder or the root.
       const char* entry = group->dirs[i].c_str();
-      path_text path(entry[0] == '-' ? manager.level_dir : "");
-      path.append(entry[0] ? entry + 1 : entry);
-      path.append(file_name.c_str());
-      if (attempt(path, -1))
+      const char* head = entry[0] == '-' ? manager.level_dir : "";
+      const char* below = entry[0] ? entry + 1 : entry;
+      if (path.set_below(head, below, std::strlen(below)) && attempt(-1))
         return true;
     }
   }
@@ -231,11 +240,9 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
 
 stringx file_info_node::found_path(const file_manager& manager) const
 {
-  path_text path(manager.root_dir);
-  if (std::strcmp(dir, "\\") != 0)
-    path.append(dir);
-  path.append(name.unpack_string());
-  return stringx(path.c_str());
+  search_path path(manager.root_dir, name_text);
+  const bool at_root = std::strcmp(dir, "\\") == 0;
+  return path.set_below(at_root ? "" : dir, "", 0) ? stringx(path.full()) : stringx();
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -259,6 +266,70 @@ bool file_info_node::load_image(file_manager& manager)
   image_size = static_cast<unsigned int>(size);
   flags |= image_loaded | in_use | used;
   return true;
+}
+
+std::size_t file_record_table::first_slot(const pstring& name) const
+{
+  return static_cast<std::size_t>(mixed_name(name)) & (slots.size() - 1);
+}
+
+file_info_node* file_record_table::find(const pstring& name) const
+{
+  if (slots.empty())
+    return nullptr;
+  for (std::size_t slot = first_slot(name);; slot = (slot + 1) & (slots.size() - 1))
+  {
+    const std::uint32_t number = slots[slot];
+    if (number == 0)
+      return nullptr;
+    file_info_node* record = records[number - 1];
+    if (record->name == name)
+      return record;
+  }
+}
+
+file_info_node* file_record_table::add(const pstring& name, const char* dir)
+{
+  const std::size_t made = records.size();
+  if (made / block_size == blocks.size())
+    blocks.push_back(std::allocator<file_info_node>().allocate(block_size));
+  records.push_back(std::construct_at(blocks[made / block_size] + made % block_size, name, dir));
+  // At most half the slots are taken, so a look-up always ends at an empty one.
+  if (records.size() * 2 > slots.size())
+    grow();
+  else
+    place(static_cast<std::uint32_t>(records.size()));
+  return records.back();
+}
+
+void file_record_table::place(std::uint32_t number)
+{
+  std::size_t slot = first_slot(records[number - 1]->name);
+  while (slots[slot] != 0)
+    slot = (slot + 1) & (slots.size() - 1);
+  slots[slot] = number;
+}
+
+void file_record_table::grow()
+{
+  slots.assign(std::max<std::size_t>(256, slots.size() * 2), 0);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    place(static_cast<std::uint32_t>(i + 1));
+}
+
+file_record_table::~file_record_table()
+{
+  clear();
+  for (file_info_node* block : blocks)
+    std::allocator<file_info_node>().deallocate(block, block_size);
+}
+
+void file_record_table::clear()
+{
+  for (file_info_node* record : records)
+    std::destroy_at(record);
+  records.clear();
+  std::fill(slots.begin(), slots.end(), 0);
 }
 
 int path_info_node::compare(path_info_node* other) const
@@ -427,36 +498,61 @@ const char* spec_dir(const filespec& fspec)
   return fspec.path.c_str()[0] ? fspec.path.c_str() : nullptr;
 }
 
-// A whole path split as filespec splits it, each part as its own text would read; `fits`
-// is false for a part longer than the fields, which a disc path never has.
+// A whole path split as filespec splits it: its directory as its own text, its name and
+// extension where they lie together at its end. `fits` is false for a part longer than the
+// fields, which a disc path never has.
 class split_parts
 {
 public:
   explicit split_parts(const stringx& path)
+    : at(split_path(path)), whole(path.c_str()), length(static_cast<size_t>(path.length()))
   {
-    const path_split at = split_path(path);
-    fits = take(dir, path, 0, at.name_start) && take(name, path, at.name_start, at.ext_start) &&
-           take(ext, path, at.ext_start, path.length());
+    const auto dir_length = static_cast<size_t>(at.name_start);
+    fits = dir_length < sizeof dir && name_length() < part_limit && length - ext_start() < part_limit;
+    if (!fits)
+      return;
+    std::memcpy(dir, whole, dir_length);
+    dir[dir_length] = 0;
   }
   const char* dir_or_null() const { return dir[0] ? dir : nullptr; }
+  const char* name_and_ext() const { return whole + at.name_start; }
+  size_t name_length() const { return ext_start() - static_cast<size_t>(at.name_start); }
+  size_t name_and_ext_length() const { return length - static_cast<size_t>(at.name_start); }
 
-  char dir[256];
-  char name[256];
-  char ext[256];
+  static constexpr size_t part_limit = 256;
   bool fits = false;
 
 private:
-  template <size_t N>
-  static bool take(char (&field)[N], const stringx& path, int from, int to)
+  size_t ext_start() const { return static_cast<size_t>(at.ext_start); }
+
+  path_split at;
+  const char* whole;
+  size_t length;
+  char dir[part_limit];
+};
+
+bool packs(char c)
+{
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < pstring::ascii_to_pc.size() && pstring::ascii_to_pc[byte] > 0;
+}
+}
+
+bool file_manager::pack_split(const char* name_and_ext, size_t name_length, size_t length, pstring& packed) const
+{
+  // Packed whole it packs as the name with its extension added, when nothing is reported.
+  if (length <= static_cast<size_t>(max_name_length) && std::all_of(name_and_ext, name_and_ext + length, packs))
   {
-    const auto count = static_cast<size_t>(to - from);
-    if (count >= N)
-      return false;
-    std::memcpy(field, path.c_str() + from, count);
-    field[count] = 0;
+    packed = pstring(name_and_ext);
     return true;
   }
-};
+  char name[split_parts::part_limit];
+  char ext[split_parts::part_limit];
+  std::memcpy(name, name_and_ext, name_length);
+  name[name_length] = 0;
+  std::memcpy(ext, name_and_ext + name_length, length - name_length);
+  ext[length - name_length] = 0;
+  return pack_parts(name, ext, packed);
 }
 
 int file_manager::acquire_file(const filespec& fspec)
@@ -473,7 +569,7 @@ int file_manager::acquire_file(const stringx& path)
   if (!parts.fits)
     return acquire_file(filespec(path));
   pstring name;
-  if (!pack_parts(parts.name, parts.ext, name))
+  if (!pack_split(parts.name_and_ext(), parts.name_length(), parts.name_and_ext_length(), name))
     return -1;
   return acquire_file(name, parts.dir_or_null());
 }
@@ -499,22 +595,28 @@ int file_manager::acquire_file(const char* name, const char* dir)
 unsigned char* file_manager::acquire_memory_image(const filespec& fspec, int* size)
 {
   pstring name;
-  if (!pack_spec(fspec, name) || !dir_fits(spec_dir(fspec)))
+  if (!pack_spec(fspec, name))
     return nullptr;
-  unsigned char* image = acquire_memory_image_internal(name, spec_dir(fspec), size, first_setting);
-  if (!image)
-    image = acquire_memory_image_internal(name, spec_dir(fspec), size, second_setting);
-  return image;
+  return acquire_memory_image(name, spec_dir(fspec), size);
 }
 
 unsigned char* file_manager::acquire_memory_image(const char* name, const char* dir, int* size)
 {
   pstring packed;
-  if (!pack_name(name, packed) || !dir_fits(dir))
+  if (!pack_name(name, packed))
     return nullptr;
-  unsigned char* image = acquire_memory_image_internal(packed, dir, size, first_setting);
+  return acquire_memory_image(packed, dir, size);
+}
+
+unsigned char* file_manager::acquire_memory_image(const pstring& name, const char* dir, int* size)
+{
+  if (!dir_fits(dir))
+    return nullptr;
+  // Names unpack in lower case.
+  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
+  unsigned char* image = acquire_memory_image_internal(name, dir, size, first_setting, system_font);
   if (!image)
-    image = acquire_memory_image_internal(packed, dir, size, second_setting);
+    image = acquire_memory_image_internal(name, dir, size, second_setting, system_font);
   return image;
 }
 
@@ -532,7 +634,7 @@ bool file_manager::file_exists(const stringx& path, bool dir_only)
   if (!parts.fits)
     return file_exists(filespec(path), dir_only);
   pstring name;
-  if (!pack_parts(parts.name, parts.ext, name))
+  if (!pack_split(parts.name_and_ext(), parts.name_length(), parts.name_and_ext_length(), name))
     return false;
   return file_exists(name, parts.dir_or_null(), dir_only);
 }
@@ -555,8 +657,7 @@ bool file_manager::file_exists(const char* name, const char* dir, bool dir_only)
 
 file_info_node* file_manager::find_record(const pstring& name) const
 {
-  file_info_node key(name, "", nullptr);
-  return file_records.findData(&key);
+  return file_records.find(name);
 }
 
 path_info_node* file_manager::find_path_group(const pstring& ext) const
@@ -580,12 +681,11 @@ path_info_node* file_manager::find_or_add_group(const pstring& ext)
 // follows the latest context it is used in, one made by the level stays the level's.
 file_info_node* file_manager::record_bookkeeping(const pstring& name, const char* dir, bool exists_query)
 {
-  file_info_node* record = find_record(name);
+  file_info_node* record = file_records.find(name);
   if (!record)
   {
-    record = new file_info_node(name, extension_of(name.unpack_string()), dir);
+    record = file_records.add(name, dir);
     record->aux = aux_context;
-    file_records.add(record);
     return record;
   }
   if (record->aux.kind != 0)
@@ -689,15 +789,13 @@ void file_manager::keep_bytes(file_info_node& record, os_file_wrapper& wrapper)
 
 void file_manager::forget_records()
 {
-  file_records.dispose();
+  file_records.clear();
   kept_total = 0;
 }
 
 unsigned char* file_manager::acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
-                                                           stash_setting setting)
+                                                           stash_setting setting, bool system_font)
 {
-  // Names unpack in lower case.
-  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
   if (system_font)
     setting = disc;
   if (setting == nowhere || (setting == level_stash && !archive_in_memory()))

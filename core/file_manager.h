@@ -66,11 +66,13 @@ public:
     found = 32,
   };
 
-  file_info_node(const pstring& file_name, const char* extension, const char* directory);
+  // The extension is the name's own; a null directory leaves it empty.
+  file_info_node(const pstring& file_name, const char* directory);
   ~file_info_node();
   file_info_node(const file_info_node&) = delete;
   file_info_node& operator=(const file_info_node&) = delete;
 
+  // Orders records by name, as the file lists are built.
   int compare(file_info_node* other) const;
   // Searches the record's directory, then (unless dir_only) its extension's search paths,
   // and opens the file found in `file`; with no file it only looks.
@@ -80,6 +82,8 @@ public:
   bool load_image(file_manager& manager);
 
   pstring name;
+  // The name unpacked once, as the disc is searched for it.
+  char name_text[pstring::max_chars + 1] = {};
   char dir[dir_size] = {};
   char ext[ext_size] = {};
   unsigned char* image = nullptr;
@@ -99,11 +103,42 @@ public:
   std::uint32_t found_listing = 0;
 
 private:
-  // `path` is below the root; `known` is its disc entry when that is known.
-  bool try_path(file_manager& manager, os_file* file, const char* path, std::int32_t known);
+  // `full` is the root followed, from below_start on, by the path below it; `known` is its
+  // disc entry when that is known.
+  bool try_path(file_manager& manager, os_file* file, const char* full, size_t below_start, std::int32_t known);
   // The entry the record's file was found at when looking in `dir` again must find it there:
   // the same root and the same listing. -1 otherwise.
   std::int32_t entry_still_found(const file_manager& manager) const;
+};
+
+// The records of the names asked for in a level: found by name through a hashed index and
+// kept in the order they were made, the order the level's file lists are built in.
+class file_record_table
+{
+public:
+  file_record_table() = default;
+  ~file_record_table();
+  file_record_table(const file_record_table&) = delete;
+  file_record_table& operator=(const file_record_table&) = delete;
+
+  file_info_node* find(const pstring& name) const;
+  // Makes the record of a name that has none yet.
+  file_info_node* add(const pstring& name, const char* dir);
+  void clear();
+  const std::vector<file_info_node*>& in_order() const { return records; }
+
+private:
+  static constexpr std::size_t block_size = 64;
+
+  std::size_t first_slot(const pstring& name) const;
+  void place(std::uint32_t number);
+  void grow();
+
+  // Room for block_size records each, made in order; the blocks stay for later levels.
+  std::vector<file_info_node*> blocks;
+  std::vector<file_info_node*> records;
+  // Each slot holds a record's place in `records` plus one, 0 when empty; a power of two long.
+  std::vector<std::uint32_t> slots;
 };
 
 // The search directories of one extension, in the order they are searched.
@@ -160,6 +195,7 @@ public:
   int acquire_file(const char* name, const char* dir);
   unsigned char* acquire_memory_image(const filespec& fspec, int* size);
   unsigned char* acquire_memory_image(const char* name, const char* dir, int* size);
+  unsigned char* acquire_memory_image(const pstring& name, const char* dir, int* size);
   bool file_exists(const filespec& fspec, bool dir_only);
   // As for the filespec of the path, without making one.
   bool file_exists(const stringx& path, bool dir_only);
@@ -218,12 +254,16 @@ private:
 
   bool pack_spec(const filespec& fspec, pstring& packed) const;
   bool pack_parts(const char* name, const char* ext, pstring& packed) const;
+  // As pack_parts on the name (its first name_length characters) and the extension that lie
+  // together, `length` characters in all, without splitting them when they pack whole.
+  bool pack_split(const char* name_and_ext, size_t name_length, size_t length, pstring& packed) const;
   bool pack_name(const char* name, pstring& packed) const;
   bool dir_fits(const char* dir) const;
   file_info_node* record_bookkeeping(const pstring& name, const char* dir, bool exists_query);
   int acquire_file_internal(const pstring& name, const char* dir, stash_setting setting);
+  // The system font is read from the disc whatever the setting.
   unsigned char* acquire_memory_image_internal(const pstring& name, const char* dir, int* size,
-                                               stash_setting setting);
+                                               stash_setting setting, bool system_font);
   bool file_exists_internal(const pstring& name, const char* dir, stash_setting setting, bool dir_only);
   int add_handle(std::unique_ptr<file_wrapper> wrapper);
   // Opens the record's file for a handle: from its kept bytes while the search still finds
@@ -234,7 +274,7 @@ private:
   path_info_node* find_or_add_group(const pstring& ext);
 
   std::vector<std::unique_ptr<file_wrapper>> handles;
-  AvlTree<file_info_node> file_records{true};
+  file_record_table file_records;
   AvlTree<path_info_node> path_groups{true};
   char level_dir[dir_size] = {};
   pstring level_name;

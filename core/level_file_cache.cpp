@@ -44,6 +44,10 @@ bool file_manager::write_level_cache()
     vrxPrintf("No development host attached: the level's file lists are not written\n");
     return false;
   }
+  // The lists follow a balanced tree of the records by name, each added as it was made.
+  AvlTree<file_info_node> listed;
+  for (file_info_node* record : file_records.in_order())
+    listed.add(record);
   bool all_written = true;
   const filespec archive(stash_path);
   const stringx level_list = archive.path + stash_name.unpack_string() + ".gcfmc";
@@ -59,7 +63,7 @@ bool file_manager::write_level_cache()
     for (int kind = 0; kind < stash::aux_kind_count; ++kind)
       host_fprintf(file, "$ auxtype %d needs %d\r\n", kind,
                    int(stash::get_aux_stash_runtime_buffer_max(stash::aux_stash_enum(kind))));
-    write_level_cache_tree(file, file_records.root, stash::none_assigned_index);
+    write_level_cache_tree(file, listed.root, stash::none_assigned_index);
     host_fclose(file);
   }
 
@@ -77,7 +81,7 @@ bool file_manager::write_level_cache()
       all_written = false;
       break;
     }
-    write_level_cache_tree(file, file_records.root, int(i));
+    write_level_cache_tree(file, listed.root, int(i));
     host_fclose(file);
     copy_to_temp_aux(root_dir, list);
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,27 +148,48 @@ TEST_F(file_manager_test, a_name_that_carries_its_directory_is_released_for_anot
   EXPECT_EQ(reported_errors(), before);
 }
 
-// A path given whole is split as its filespec splits it: the same answers, the same reports.
+// A path given whole is split as its filespec splits it: the same answers, the same reports,
+// the same record. Names that fill the packed name's words, that pass its length, that carry
+// characters it has no code for or upper case.
 TEST_F(file_manager_test, a_whole_path_is_taken_as_its_filespec)
 {
   disc.write("here\\a.txt", "here");
   disc.write("DATA\\b.txt", "data");
+  disc.write("UP.TXT", "up");
   const std::string long_dir(300, 'd');
   const std::string long_name(45, 'n');
-  const char* const cases[] = {"a.txt",       "b.txt",      "here\\a.txt", "nothing.txt",  "here\\",
-                               "dot.ted\\b", "b.",         "\\b.txt",     "DATA\\b.txt"};
+  const char* const cases[] = {"a.txt",         "b.txt",         "here\\a.txt",   "nothing.txt", "here\\",
+                               "dot.ted\\b",   "b.",            "\\b.txt",       "DATA\\b.txt", "Up.Txt",
+                               "abcdefghij",    "abcdef.ghij",   ".txt",           "a*b.txt",     "caf\xc3\xa9.txt",
+                               "a.b.c",         "x\\.hidden"};
   std::vector<std::string> paths(std::begin(cases), std::end(cases));
   paths.push_back(long_dir + "\\a.txt");
   paths.push_back(long_name + ".txt");
+  paths.push_back(std::string(36, 'n') + ".txt");
+  paths.push_back(std::string(37, 'n') + ".txt");
+  paths.push_back(std::string(30, 'n') + "." + std::string(12, 'e'));
+  paths.push_back(std::string(40, 'n'));
   for (const std::string& path : paths)
   {
     SCOPED_TRACE(path);
+    files().release_all_memory_images();
     const stringx text(path.c_str());
+    const filespec parts(text);
     int reports = reported_errors() + reported_warnings();
+    testing::internal::CaptureStderr();
     const bool whole = files().file_exists(text, false);
+    const std::string whole_said = testing::internal::GetCapturedStderr();
     const int whole_reports = reported_errors() + reported_warnings() - reports;
+    pstring by_parts(parts.name.c_str());
+    if (parts.name.length() <= file_manager::max_name_length && parts.path.length() < file_info_node::dir_size)
+    {
+      by_parts.concatinate(parts.ext.c_str());
+      EXPECT_NE(files().find_record(by_parts), nullptr);
+    }
     reports = reported_errors() + reported_warnings();
-    EXPECT_EQ(files().file_exists(filespec(text), false), whole);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(files().file_exists(parts, false), whole);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), whole_said);
     EXPECT_EQ(reported_errors() + reported_warnings() - reports, whole_reports);
     const int handle = files().acquire_file(text);
     EXPECT_EQ(handle != -1, whole);
@@ -400,6 +422,49 @@ TEST_F(file_manager_test, a_file_found_before_is_opened_where_the_search_finds_i
   files().set_root_dir("");
   EXPECT_EQ(read_all(files(), "k.txt"), "k");
   EXPECT_EQ(read_all(files(), "a.txt"), "a");
+}
+
+// A name is found in the first place, in the order searched, that has it: the caller's folder,
+// then the extension's search paths, below the root and the level's folder, with and without a
+// root of the disc. Where the file lies is chosen at random and the answer is read back.
+TEST_F(file_manager_test, a_name_is_found_where_the_first_folder_searched_that_has_it_lies)
+{
+  disc.write("levels\\m1\\keep", "");
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  const pstring ext(".bin");
+  files().add_path(ext, "one\\");
+  files().add_path(ext, "levels\\m1\\two\\");
+  files().add_path(ext, "");
+  const char* const order[] = {"mine\\", "one\\", "levels\\m1\\two\\", ""};
+  std::mt19937 random(45);
+  for (int round = 0; round < 160; ++round)
+  {
+    const std::string root = round % 2 ? "rt\\" : "";
+    files().set_root_dir(root.c_str());
+    const std::string name = "f" + std::to_string(round) + ".bin";
+    const bool dir_only = round % 5 == 0;
+    const char* expected = nullptr;
+    for (const char* dir : order)
+      if (random() % 3 == 0)
+      {
+        disc.write(root + dir + name, dir);
+        expected = expected ? expected : dir;
+      }
+    if (dir_only && expected != order[0])
+      expected = nullptr;
+    SCOPED_TRACE(root + "|" + name + "|" + (expected ? expected : "<none>"));
+    EXPECT_EQ(files().file_exists(name.c_str(), order[0], dir_only), expected != nullptr);
+    if (!expected || dir_only)
+      continue;
+    const int handle = files().acquire_file(name.c_str(), order[0]);
+    ASSERT_NE(handle, -1);
+    EXPECT_EQ(read_handle(files(), handle), expected);
+    EXPECT_EQ(files().get_file_name(handle).c_str(), root + expected + name);
+    EXPECT_STREQ(record(name.c_str())->dir, expected);
+    files().release_file(handle);
+  }
+  files().set_root_dir("");
+  files().clear_level_context();
 }
 
 // Memory kept by a level is bounded: past kept_budget, files are read from the disc.

@@ -1,5 +1,6 @@
 #include "console/host.h"
 #include "core/aram_mgr.h"
+#include "core/avl_tree.h"
 #include "core/error.h"
 #include "core/stash.h"
 #include "support/disc_fixture.h"
@@ -7,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <memory>
+#include <random>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -115,6 +120,76 @@ TEST_F(level_file_cache, the_builder_packs_exactly_the_listed_files)
   EXPECT_FALSE(stash::file_exists(pstring("b.gct")));
   EXPECT_FALSE(stash::file_exists(pstring("mask.gct")));
   EXPECT_EQ(stash::max_aux_stash_runtime_buffers[stash::aux_stash_hero], 1u);
+}
+
+// A name in the tree the reference list is read from.
+struct listed_name
+{
+  pstring name;
+  bool used = false;
+  int compare(listed_name* other) const { return name.compare(other->name); }
+};
+
+void list_in_tree_order(const TreeNode<listed_name>* node, std::string& list)
+{
+  if (!node)
+    return;
+  if (node->data->used)
+    list += std::string("0,n/a,levels\\city\\") + node->data->name.unpack_string() + "\r\n";
+  list_in_tree_order(node->left, list);
+  list_in_tree_order(node->right, list);
+}
+
+// The lines of the list that name files.
+std::string file_lines(const std::string& list)
+{
+  std::istringstream lines(list);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '$')
+      kept += line + "\n";
+  return kept;
+}
+
+// The list is in the order of a balanced tree grown as the level first asked for each name:
+// names asked again in another case, names never found and names asked before they were used.
+TEST_F(level_file_cache, files_are_listed_in_the_order_of_a_tree_grown_as_names_were_first_asked)
+{
+  std::mt19937 random(45);
+  std::map<std::string, std::unique_ptr<listed_name>> names;
+  AvlTree<listed_name> reference;
+  file_manager& manager = files.manager();
+  manager.init_level_context("levels\\city\\city.scn", "levels\\city\\city");
+  for (int ask = 0; ask < 900; ++ask)
+  {
+    const int number = static_cast<int>(random() % 400);
+    const bool on_disc = number % 3 == 0;
+    std::string name = "n" + std::to_string(number) + (number % 2 ? ".gct" : ".txt");
+    std::unique_ptr<listed_name>& listed = names[name];
+    if (!listed)
+    {
+      listed = std::make_unique<listed_name>(listed_name{pstring(name.c_str())});
+      reference.add(listed.get());
+      if (on_disc)
+        files.write("levels\\city\\" + name, "x");
+    }
+    if (random() % 2)
+      name[0] = 'N';
+    if (on_disc && random() % 2)
+    {
+      EXPECT_NE(manager.acquire_memory_image(name.c_str(), "levels\\city\\", nullptr), nullptr) << name;
+      listed->used = true;
+    }
+    else
+      EXPECT_EQ(manager.file_exists(name.c_str(), "levels\\city\\", true), on_disc) << name;
+  }
+  std::string expected;
+  list_in_tree_order(reference.root, expected);
+  ASSERT_TRUE(manager.write_level_cache());
+  EXPECT_EQ(file_lines(text_of("levels/city/city.gcfmc")), file_lines(expected));
+  for (const auto& [name, listed] : names)
+    EXPECT_NE(manager.find_record(listed->name), nullptr) << name;
+  manager.clear_level_context();
 }
 
 }  // namespace
