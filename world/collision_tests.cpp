@@ -282,11 +282,12 @@ bool collide_sphere_polygon(const vector3d& c, float r, const cg_mesh_face* face
   return true;
 }
 
-bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
-                          unsigned int flags, const vector3d& dir)
+namespace
 {
-  if (segment_mesh_out_of_reach(a, b, *mesh))
-    return false;
+// The faces' part of a segment's mesh test, for a segment within reach of the mesh.
+bool collide_segment_faces(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
+                           unsigned int flags, const vector3d& dir)
+{
   vector3d mid = 0.5f * (a + b);
   const float half = std::fabs(a.x - b.x) * 0.5f;
   const int lo = mesh->get_low_index(mid.x - half), hi = mesh->get_high_index(mid.x + half);
@@ -314,6 +315,13 @@ bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* m
     found = true;
   }
   return found;
+}
+} // namespace
+
+bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
+                          unsigned int flags, const vector3d& dir)
+{
+  return !segment_mesh_out_of_reach(a, b, *mesh) && collide_segment_faces(a, b, mesh, hit, normal, flags, dir);
 }
 
 bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const cg_mesh* mesh, vector3d& hit,
@@ -362,9 +370,13 @@ bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collis
   if (g->get_type() != collision_geometry::MESH)
     return false;
   const vector3d la = frame.inverse_xform(a), lb = frame.inverse_xform(b);
+  const auto* mesh = static_cast<const cg_mesh*>(g);
+  // Most segments pass a mesh by: the direction is worked out only for those within reach.
+  if (segment_mesh_out_of_reach(la, lb, *mesh))
+    return false;
   const vector3d dir = normalized(frame.non_affine_inverse_xform(b - a));
   vector3d lh, ln;
-  if (!collide_segment_mesh(la, lb, static_cast<const cg_mesh*>(g), lh, ln, accurate ? 0x2 : 0, dir))
+  if (!collide_segment_faces(la, lb, mesh, lh, ln, accurate ? 0x2 : 0, dir))
     return false;
   hit = frame.slow_xform(lh);
   normal = frame.non_affine_slow_xform(ln);
