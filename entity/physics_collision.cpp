@@ -302,7 +302,7 @@ terrain_contacts choose_contacts(const po& ground, const vector3d& q, const std:
       c.main_s = s;
       c.main = static_cast<int>(i);
     }
-    if (s >= 0.0f && std::fabs(ground.non_affine_slow_xform(normals[i]).y) < 0.98f && (c.wall < 0 || s > wall_s))
+    if (s >= 0.0f && (c.wall < 0 || s > wall_s) && std::fabs(ground.non_affine_slow_xform(normals[i]).y) < 0.98f)
     {
       wall_s = s;
       c.wall = static_cast<int>(i);

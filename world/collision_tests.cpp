@@ -282,11 +282,12 @@ bool collide_sphere_polygon(const vector3d& c, float r, const cg_mesh_face* face
   return true;
 }
 
-bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
-                          unsigned int flags, const vector3d& dir)
+namespace
 {
-  if (segment_mesh_out_of_reach(a, b, *mesh))
-    return false;
+// The faces' part of a segment's mesh test, for a segment within reach of the mesh.
+bool collide_segment_faces(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
+                           unsigned int flags, const vector3d& dir)
+{
   vector3d mid = 0.5f * (a + b);
   const float half = std::fabs(a.x - b.x) * 0.5f;
   const int lo = mesh->get_low_index(mid.x - half), hi = mesh->get_high_index(mid.x + half);
@@ -314,6 +315,13 @@ bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* m
     found = true;
   }
   return found;
+}
+} // namespace
+
+bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* mesh, vector3d& hit, vector3d& normal,
+                          unsigned int flags, const vector3d& dir)
+{
+  return !segment_mesh_out_of_reach(a, b, *mesh) && collide_segment_faces(a, b, mesh, hit, normal, flags, dir);
 }
 
 bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const cg_mesh* mesh, vector3d& hit,
@@ -345,6 +353,38 @@ bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const 
   return found;
 }
 
+namespace
+{
+// A segment carried into a placed mesh's frame, and whether it comes within reach of the
+// mesh's box there.
+struct carried_segment
+{
+  vector3d a, b;
+  bool in_reach;
+};
+
+carried_segment carry(const vector3d& a, const vector3d& b, const cg_mesh& mesh, const po& frame)
+{
+  carried_segment c{frame.inverse_xform(a), frame.inverse_xform(b), false};
+  c.in_reach = !segment_mesh_out_of_reach(c.a, c.b, mesh);
+  return c;
+}
+
+// The faces' test of a segment within reach; its direction is worked out only here, as most
+// segments pass a mesh by.
+bool collide_carried_segment(const carried_segment& c, const vector3d& a, const vector3d& b, const cg_mesh& mesh,
+                             const po& frame, vector3d& hit, vector3d& normal, bool accurate)
+{
+  const vector3d dir = normalized(frame.non_affine_inverse_xform(b - a));
+  vector3d lh, ln;
+  if (!collide_segment_faces(c.a, c.b, &mesh, lh, ln, accurate ? 0x2 : 0, dir))
+    return false;
+  hit = frame.slow_xform(lh);
+  normal = frame.non_affine_slow_xform(ln);
+  return true;
+}
+} // namespace
+
 bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
                               vector3d& normal, const po& frame, bool accurate)
 {
@@ -361,14 +401,8 @@ bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collis
   }
   if (g->get_type() != collision_geometry::MESH)
     return false;
-  const vector3d la = frame.inverse_xform(a), lb = frame.inverse_xform(b);
-  const vector3d dir = normalized(frame.non_affine_inverse_xform(b - a));
-  vector3d lh, ln;
-  if (!collide_segment_mesh(la, lb, static_cast<const cg_mesh*>(g), lh, ln, accurate ? 0x2 : 0, dir))
-    return false;
-  hit = frame.slow_xform(lh);
-  normal = frame.non_affine_slow_xform(ln);
-  return true;
+  const carried_segment c = carry(a, b, static_cast<const cg_mesh&>(*g), frame);
+  return c.in_reach && collide_carried_segment(c, a, b, static_cast<const cg_mesh&>(*g), frame, hit, normal, accurate);
 }
 
 namespace
@@ -384,6 +418,19 @@ bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* 
                             float min_radius, bool accurate)
 {
   const collision_geometry* g = e->get_colgeom();
+  if (g && g->get_type() == collision_geometry::MESH)
+  {
+    // The mesh's box, in its own frame, turns most segments away before the reach test.
+    const auto& mesh = static_cast<const cg_mesh&>(*g);
+    const po& frame = e->get_abs_po();
+    const carried_segment c = carry(a, b, mesh, frame);
+    if (!c.in_reach)
+      return false;
+    const float R = reach_of(e, min_radius);
+    if (!(R <= 0.0f) && !(dist_point_segment_sq(a, b, e->get_abs_position()) <= R * R))
+      return false;
+    return collide_carried_segment(c, a, b, mesh, frame, *hit, *normal, accurate);
+  }
   const float R = reach_of(e, min_radius);
   if (R <= 0.0f)
     return g && collide_segment_geometry(a, b, g, *hit, *normal, e->get_abs_po(), accurate);

@@ -104,6 +104,19 @@ bool find_intersection(const vector3d& a, const vector3d& b, region_node* region
   return found;
 }
 
+bool find_first_hit(const vector3d& from, const vector3d& to, unsigned int flags, vector3d& hit, vector3d& normal)
+{
+  region_node* start = sector_region(from);
+  if (!start)
+    return false;
+  vector3d point = to, n{0.0f, 0.0f, 1.0f};
+  if (!find_intersection(from, to, start, flags | QUERY_FAST, &point, &n, nullptr, nullptr))
+    return false;
+  hit = point;
+  normal = n;
+  return true;
+}
+
 bool find_intersection_with_entities(const vector3d& a, const vector3d& b, region_node* region_n, unsigned int flags,
                                      vector3d* hit, vector3d* normal, region_node** hit_region, entity** hit_entity)
 {

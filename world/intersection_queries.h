@@ -39,6 +39,10 @@ enum query_flag : unsigned int
 // and hit_entity (either may be null) only for an entity hit.
 bool find_intersection(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags, vector3d* hit,
                        vector3d* normal, region_node** hit_region, entity** hit_entity);
+// The first hit of the segment from the sector `from` lies in, with faces turned toward the
+// segment only: the hit and normal line_info::check_collision(flags, false) finds on a fresh
+// line, without the hit's frame and region. hit and normal are written on a hit only.
+bool find_first_hit(const vector3d& from, const vector3d& to, unsigned int flags, vector3d& hit, vector3d& normal);
 // The entity part alone, from one region onward through portals.
 bool find_intersection_with_entities(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags,
                                      vector3d* hit, vector3d* normal, region_node** hit_region,

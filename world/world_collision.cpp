@@ -625,18 +625,11 @@ struct terrain_cast
 
 bool cast_line(entity* e, const vector3d& from, const vector3d& to, unsigned int flags, terrain_cast& out)
 {
-  line_info line;
-  line.start = from;
-  line.end = to;
   const bool was_active = e->are_collisions_active();
   e->set_collisions_active(false, false);
-  const bool hit = line.check_collision(static_cast<int>(flags), false);
+  const bool hit = find_first_hit(from, to, flags, out.hit, out.normal);
   e->set_collisions_active(was_active, false);
-  if (!hit)
-    return false;
-  out.hit = line.hit_point;
-  out.normal = line.hit_normal;
-  return true;
+  return hit;
 }
 
 // The capsule's core cast along itself, both ways: a capsule tilted well away from its

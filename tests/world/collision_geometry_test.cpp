@@ -1,6 +1,7 @@
 #include "world/collision_geometry.h"
 
 #include "core/chunk_file.h"
+#include "core/random.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
@@ -13,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -112,6 +117,72 @@ TEST_F(collision_geometry_test, segments_and_spheres_against_entities)
   EXPECT_FALSE(collide_segment_entity({0, 5, 0.5f}, {6, 5, 0.5f}, &slab, &hit, &normal, 0, true));
   ASSERT_TRUE(collide_sphere_entity({3.5f, 0.2f, 0.2f}, 1, &slab, &hit, &normal, 0, false));
   expect_vec(hit, {3, 0.2f, 0.2f});
+}
+
+// The entity's test turns a segment away by the mesh's box in its frame before the reach
+// test: it must answer as the reach test followed by the mesh test in the frame does, bit for
+// bit, for turned, scaled and moved meshes, and reaches set by the entity or the caller.
+TEST_F(collision_geometry_test, a_segment_against_a_mesh_entity_answers_as_the_reach_and_mesh_tests_do)
+{
+  const std::string bytes = write_collision_mesh(box_mesh({-0.5f, 0, -0.4f}, {0.5f, 1.5f, 0.4f}));
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  const cg_mesh image(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()),
+                      stringx("box.colb"));
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  const auto same = [](const vector3d& u, const vector3d& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+  int hits = 0, misses = 0, out_of_reach = 0, hits_turned_away_by_reach = 0;
+  for (int q = 0; q < 1500; ++q)
+  {
+    shaped_entity prop(q % 5 == 0 ? 0.1f : 2.5f);
+    prop.give_colgeom(new cg_mesh(image));
+    po frame;
+    if (q % 3 == 0)
+      frame.set_rotate_y(spread(6.0f));
+    else if (q % 3 == 1)
+      frame.set_rotate_x(spread(1.0f));
+    else
+      frame.set_rotate_z(spread(1.0f));
+    // A frame scaled down carries segments in shorter: the mesh reaches past the radii the
+    // reach test takes.
+    if (q % 2 == 1)
+      frame.scale3x3(q % 4 == 1 ? 0.6f : 0.35f);
+    const vector3d at{spread(20.0f), spread(2.0f), spread(20.0f)};
+    frame.set_position(at);
+    entity_set_abs_po(&prop, frame);
+    const vector3d a = at + vector3d{spread(5.0f), 0.75f + spread(5.0f), spread(5.0f)};
+    const vector3d b = q % 4 == 0 ? a + vector3d{spread(0.3f), spread(0.3f), spread(0.3f)}
+                                  : at + vector3d{spread(5.0f), 0.75f + spread(5.0f), spread(5.0f)};
+    const float min_radius = q % 6 == 0 ? 4.0f : 0.0f;
+    const float R = std::max({prop.get_colgeom()->get_radius(), prop.get_radius(), min_radius});
+    for (const bool accurate : {false, true})
+    {
+      vector3d hit{7, 7, 7}, normal{7, 7, 7}, want_hit{7, 7, 7}, want_normal{7, 7, 7};
+      const bool got = collide_segment_entity(a, b, &prop, &hit, &normal, min_radius, accurate);
+      const bool reached = dist_point_segment_sq(a, b, prop.get_abs_position()) <= R * R;
+      vector3d lh, ln;
+      const po& placed = prop.get_abs_po();
+      const bool want = reached && collide_segment_mesh(placed.inverse_xform(a), placed.inverse_xform(b),
+                                                        static_cast<const cg_mesh*>(prop.get_colgeom()), lh, ln,
+                                                        accurate ? 0x2 : 0,
+                                                        normalized(placed.non_affine_inverse_xform(b - a)));
+      if (want)
+      {
+        want_hit = placed.slow_xform(lh);
+        want_normal = placed.non_affine_slow_xform(ln);
+      }
+      ASSERT_EQ(got, want) << q << " " << accurate;
+      EXPECT_TRUE(same(hit, want_hit) && same(normal, want_normal)) << q << " " << accurate;
+      ++(got ? hits : misses);
+      out_of_reach += reached ? 0 : 1;
+      vector3d mh, mn;
+      hits_turned_away_by_reach += !reached && collide_segment_geometry(a, b, prop.get_colgeom(), mh, mn, placed, accurate);
+    }
+  }
+  EXPECT_GT(hits, 200);
+  EXPECT_GT(misses, 200);
+  EXPECT_GT(out_of_reach, 100);
+  EXPECT_GT(hits_turned_away_by_reach, 20);
 }
 
 TEST_F(collision_geometry_test, mesh_mass_properties)

@@ -1,5 +1,6 @@
 #include "world/collision_tests.h"
 
+#include "core/random.h"
 #include "support/mesh_image.h"
 #include "support/world_fixture.h"
 #include "world/cg_mesh.h"
@@ -166,6 +167,51 @@ TEST(collision_tests, segment_against_mesh_finds_the_nearest_face)
   ASSERT_TRUE(collide_segment_mesh({1, 0.5f, 1}, {1, -0.5f, 1}, m.mesh.get(), hit, normal, 0, down));
   expect_vec(hit, {1, 0, 1});
   EXPECT_FALSE(collide_segment_mesh({5, 5, 5}, {5, -5, 5}, m.mesh.get(), hit, normal, 0, down));
+}
+
+// The placed test works the direction out only for segments within reach of the mesh: it must
+// answer as the mesh test does on the segment carried into the mesh's frame, bit for bit.
+TEST(collision_tests, a_segment_against_a_placed_mesh_finds_what_the_mesh_test_finds_in_its_frame)
+{
+  mesh_image box(box_mesh({-0.5f, 0, -0.4f}, {0.5f, 1.5f, 0.4f}));
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  const auto same = [](const vector3d& u, const vector3d& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+  int hits = 0, misses = 0;
+  for (int q = 0; q < 3000; ++q)
+  {
+    po frame;
+    if (q % 3 == 0)
+      frame.set_rotate_y(spread(6.0f));
+    else if (q % 3 == 1)
+      frame.set_rotate_x(spread(1.0f));
+    else
+      frame.set_rotate_z(spread(1.0f));
+    const vector3d at{spread(20.0f), spread(2.0f), spread(20.0f)};
+    frame.set_position(at);
+    // Ends around the box, some inside it, some segments short, some long.
+    const vector3d a = at + vector3d{spread(3.0f), 0.75f + spread(3.0f), spread(3.0f)};
+    const vector3d b = q % 4 == 0 ? a + vector3d{spread(0.3f), spread(0.3f), spread(0.3f)}
+                                  : at + vector3d{spread(4.0f), 0.75f + spread(4.0f), spread(4.0f)};
+    for (const bool accurate : {false, true})
+    {
+      vector3d hit{7, 7, 7}, normal{7, 7, 7}, want_hit{7, 7, 7}, want_normal{7, 7, 7};
+      const bool got = collide_segment_geometry(a, b, box.mesh.get(), hit, normal, frame, accurate);
+      vector3d lh, ln;
+      const bool want = collide_segment_mesh(frame.inverse_xform(a), frame.inverse_xform(b), box.mesh.get(), lh, ln,
+                                             accurate ? 0x2 : 0,
+                                             normalized(frame.non_affine_inverse_xform(b - a)));
+      if (want)
+      {
+        want_hit = frame.slow_xform(lh);
+        want_normal = frame.non_affine_slow_xform(ln);
+      }
+      ASSERT_EQ(got, want) << q << " " << accurate;
+      EXPECT_TRUE(same(hit, want_hit) && same(normal, want_normal)) << q << " " << accurate;
+      ++(got ? hits : misses);
+    }
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_GT(misses, 300);
 }
 
 TEST(collision_tests, sphere_against_mesh_takes_the_nearest_contact)

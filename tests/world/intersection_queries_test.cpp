@@ -2,7 +2,9 @@
 
 #include "ai/ai_interface.h"
 #include "core/developer_options.h"
+#include "core/random.h"
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "support/collision_level.h"
 #include "world/cg_mesh.h"
 #include "world/portal.h"
@@ -10,6 +12,9 @@
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -244,6 +249,61 @@ TEST_F(queries, line_info_keeps_its_start_region_when_asked_and_traces_a_reverse
   EXPECT_FALSE(copy.hit);
   EXPECT_EQ(copy.start_region, nullptr);
   expect_vec(copy.hit_normal, {0, 0, 1});
+}
+
+// The terrain cast's query: what a fresh line finds, bit for bit, over turned props, a capsule
+// the flags may skip, both rooms and starts outside the world.
+TEST_F(queries, a_first_hit_is_what_a_fresh_line_finds)
+{
+  for (int i = 0; i < 12; ++i)
+  {
+    const vector3d at{-4.0f + 0.7f * static_cast<float>(i), 0.5f + 0.1f * static_cast<float>(i % 4),
+                      -2.0f + 0.4f * static_cast<float>(i % 9)};
+    entity* prop = add_prop(("PROP" + std::to_string(i)).c_str(), at, {0.3f + 0.05f * (i % 3), 0.5f, 0.25f});
+    po turned;
+    if (i % 3 == 0)
+      turned.set_rotate_y(0.4f * static_cast<float>(i));
+    else if (i % 3 == 1)
+      turned.set_rotate_x(0.3f);
+    else
+      turned.set_rotate_z(-0.35f);
+    turned.set_position(at);
+    entity_set_abs_po(prop, turned);
+  }
+  add_body("WALKER", {-2, 0, 1}, 0.4f, 2.0f);
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  const auto same = [](const vector3d& u, const vector3d& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+  const unsigned int flag_rows[] = {QUERY_TERRAIN, QUERY_ENTITY_COLLISION,
+                                    QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES,
+                                    QUERY_TERRAIN | QUERY_CAPSULES};
+  int terrain_hits = 0, entity_hits = 0, misses = 0;
+  for (int q = 0; q < 2000; ++q)
+  {
+    const vector3d a{spread(11.0f), 1.0f + spread(2.6f), spread(6.0f)};
+    const vector3d b = q % 3 == 0 ? a + vector3d{spread(1.0f), spread(1.0f), spread(1.0f)}
+                                  : vector3d{spread(11.0f), 1.0f + spread(2.6f), spread(6.0f)};
+    for (const unsigned int flags : flag_rows)
+    {
+      line_info line;
+      line.start = a;
+      line.end = b;
+      const bool want = line.check_collision(static_cast<int>(flags), false);
+      vector3d hit{7, 7, 7}, normal{7, 7, 7};
+      const bool got = find_first_hit(a, b, flags, hit, normal);
+      ASSERT_EQ(got, want) << q << " " << flags;
+      if (!got)
+      {
+        EXPECT_TRUE(same(hit, {7, 7, 7}) && same(normal, {7, 7, 7})) << q << " " << flags;
+        ++misses;
+        continue;
+      }
+      EXPECT_TRUE(same(hit, line.hit_point) && same(normal, line.hit_normal)) << q << " " << flags;
+      ++(line.hit_entity ? entity_hits : terrain_hits);
+    }
+  }
+  EXPECT_GT(terrain_hits, 200);
+  EXPECT_GT(entity_hits, 200);
+  EXPECT_GT(misses, 200);
 }
 
 TEST_F(queries, line_info_follows_a_moving_entity_through_its_local_hit)
