@@ -24,6 +24,17 @@ script_library_class::function::function(const char* sig, int results) : functio
 script_library_class::function::function(script_library_class* type_, const char* sig, int results)
   : signature(sig ? sig : ""), type(type_), result_bytes(results < 0 ? unknown_size : results)
 {
+  const std::size_t open = signature.find('(');
+  const std::size_t close = signature.rfind(')');
+  has_parameter_list = open != std::string::npos && close != std::string::npos && close >= open;
+  for (std::size_t at = open + 1; has_parameter_list && at < close;)
+  {
+    std::size_t end = signature.find(',', at);
+    if (end == std::string::npos || end > close)
+      end = close;
+    parameter_names.push_back(std::string_view(signature).substr(at, end - at));
+    at = end + 1;
+  }
   if (type)
     type->add_function(this);
   else
@@ -44,21 +55,15 @@ int script_library_class::function::argument_bytes() const
 
 int script_library_class::function::count_argument_bytes() const
 {
-  const std::size_t open = signature.find('(');
-  const std::size_t close = signature.rfind(')');
-  if (!type || !slc_manager::instance || open == std::string::npos || close == std::string::npos || close < open)
+  if (!type || !slc_manager::instance || !has_parameter_list)
     return unknown_size;
   int bytes = type->get_size();
-  for (std::size_t at = open + 1; at < close;)
+  for (std::string_view name : parameter_names)
   {
-    std::size_t end = signature.find(',', at);
-    if (end == std::string::npos || end > close)
-      end = close;
-    const script_library_class* parameter = slc_manager::instance->find(std::string_view(signature).substr(at, end - at));
+    const script_library_class* parameter = slc_manager::instance->find(name);
     if (!parameter)
       return unknown_size;
     bytes += parameter->get_size();
-    at = end + 1;
   }
   return bytes;
 }

@@ -55,6 +55,10 @@ public:
     int count_argument_bytes() const;
 
     std::string signature;
+    // The parameter type names of the signature, as views of it; false when it has no
+    // parameter list.
+    bool has_parameter_list = false;
+    std::vector<std::string_view> parameter_names;
     script_library_class* type;
     int result_bytes;
     // The last count and the registry's change number it was made at; linking asks often.

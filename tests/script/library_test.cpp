@@ -72,6 +72,31 @@ TEST_F(library_test, argument_bytes_follow_the_types_registered_since_the_last_c
   EXPECT_EQ(f->argument_bytes(), script_library_class::function::unknown_size);
 }
 
+// Signatures of every shape a registry could write: the parameter list is what lies between
+// the first "(" and the last ")", split at commas, an empty name before a comma counting as a
+// type of no name and one before the ")" as nothing.
+TEST_F(library_test, argument_bytes_read_the_parameter_list_of_any_signature)
+{
+  auto* owner = new script_library_class("shape_t", 2, nullptr);
+  new script_library_class("s8", 8, nullptr);
+  const struct
+  {
+    const char* signature;
+    int bytes;
+  } cases[] = {
+    {"f()", 2},           {"f(s8)", 10},        {"f(s8,num)", 14},    {"f(s8,)", 10},
+    {"f(,s8)", -1},       {"f(s8,,num)", -1},   {"f(s8)x)", -1},      {"f(s8),(num)", -1},
+    {"f(num(s8)", -1},    {"f)s8(", -1},        {"f(s8", -1},         {"nothing", -1},
+    {"", -1},             {"()", 2},            {"f(num,s8,str)", 18}, {"f(s8,num))", -1},
+    {"f(s8),x", 10},      {"f(num),(s8", 6},
+  };
+  for (const auto& c : cases)
+  {
+    auto* f = new script_library_class::function(owner, c.signature);
+    EXPECT_EQ(f->argument_bytes(), c.bytes) << c.signature;
+  }
+}
+
 // A view of a name finds what the name finds, among names whose order turns on signed bytes and
 // on one being a prefix of another.
 TEST_F(library_test, a_type_is_found_by_a_view_of_its_name_as_by_the_name)
