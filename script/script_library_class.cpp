@@ -24,6 +24,17 @@ script_library_class::function::function(const char* sig, int results) : functio
 script_library_class::function::function(script_library_class* type_, const char* sig, int results)
   : signature(sig ? sig : ""), type(type_), result_bytes(results < 0 ? unknown_size : results)
 {
+  const std::size_t open = signature.find('(');
+  const std::size_t close = signature.rfind(')');
+  has_parameter_list = open != std::string::npos && close != std::string::npos && close >= open;
+  for (std::size_t at = open + 1; has_parameter_list && at < close;)
+  {
+    std::size_t end = signature.find(',', at);
+    if (end == std::string::npos || end > close)
+      end = close;
+    parameter_names.push_back(std::string_view(signature).substr(at, end - at));
+    at = end + 1;
+  }
   if (type)
     type->add_function(this);
   else
@@ -44,21 +55,15 @@ int script_library_class::function::argument_bytes() const
 
 int script_library_class::function::count_argument_bytes() const
 {
-  const std::size_t open = signature.find('(');
-  const std::size_t close = signature.rfind(')');
-  if (!type || !slc_manager::instance || open == std::string::npos || close == std::string::npos || close < open)
+  if (!type || !slc_manager::instance || !has_parameter_list)
     return unknown_size;
   int bytes = type->get_size();
-  for (std::size_t at = open + 1; at < close;)
+  for (std::string_view name : parameter_names)
   {
-    std::size_t end = signature.find(',', at);
-    if (end == std::string::npos || end > close)
-      end = close;
-    const script_library_class* parameter = slc_manager::instance->find(std::string_view(signature).substr(at, end - at));
+    const script_library_class* parameter = slc_manager::instance->find(name);
     if (!parameter)
       return unknown_size;
     bytes += parameter->get_size();
-    at = end + 1;
   }
   return bytes;
 }
@@ -88,14 +93,15 @@ bool script_library_class::is_descendant_of(const script_library_class* ancestor
 
 script_library_class::function* script_library_class::find_function(std::string_view sig) const
 {
-  auto it = by_signature.find(sig);
-  return it == by_signature.end() ? nullptr : it->second;
+  auto it = hashed_signatures.find(sig);
+  return it == hashed_signatures.end() ? nullptr : it->second;
 }
 
 void script_library_class::add_function(function* f)
 {
   owned_functions.emplace_back(f);
-  by_signature.emplace(f->get_signature(), f);
+  if (by_signature.emplace(f->get_signature(), f).second)
+    hashed_signatures.emplace(f->get_signature(), f);
 }
 
 slc_manager::slc_manager()
@@ -109,6 +115,7 @@ slc_manager::~slc_manager()
 {
   ++changes;
   script_strings_deconstruct();
+  hashed_names.clear();
   by_name.clear();
   owned.clear();
   if (instance == this)
@@ -116,18 +123,22 @@ slc_manager::~slc_manager()
   slc_global = slc_num = slc_str = nullptr;
 }
 
+namespace
+{
+std::string_view view_of(const stringx& s)
+{
+  return {s.c_str(), static_cast<std::size_t>(s.length())};
+}
+} // namespace
+
 script_library_class* slc_manager::find(const char* name) const { return find(stringx(name)); }
 
-script_library_class* slc_manager::find(const stringx& name) const
-{
-  auto it = by_name.find(name);
-  return it == by_name.end() ? nullptr : it->second;
-}
+script_library_class* slc_manager::find(const stringx& name) const { return find(view_of(name)); }
 
 script_library_class* slc_manager::find(std::string_view name) const
 {
-  auto it = by_name.find(name);
-  return it == by_name.end() ? nullptr : it->second;
+  auto it = hashed_names.find(name);
+  return it == hashed_names.end() ? nullptr : it->second;
 }
 
 namespace
@@ -144,11 +155,6 @@ int signed_byte_order(std::string_view a, std::string_view b)
       return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-std::string_view view_of(const stringx& s)
-{
-  return {s.c_str(), static_cast<std::size_t>(s.length())};
 }
 } // namespace
 
@@ -169,6 +175,7 @@ void slc_manager::destroy(const stringx& name)
     return;
   ++changes;
   script_library_class* type = it->second;
+  hashed_names.erase(view_of(type->get_name()));
   by_name.erase(it);
   for (auto& t : owned)
     if (t->get_parent() == type)
@@ -200,7 +207,8 @@ void slc_manager::add(script_library_class* type)
 {
   ++changes;
   owned.emplace_back(type);
-  by_name.emplace(type->get_name(), type);
+  if (by_name.emplace(type->get_name(), type).second)
+    hashed_names.emplace(view_of(type->get_name()), type);
 }
 
 void script_strings_deconstruct()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class chunk_file;
@@ -54,6 +55,10 @@ public:
     int count_argument_bytes() const;
 
     std::string signature;
+    // The parameter type names of the signature, as views of it; false when it has no
+    // parameter list.
+    bool has_parameter_list = false;
+    std::vector<std::string_view> parameter_names;
     script_library_class* type;
     int result_bytes;
     // The last count and the registry's change number it was made at; linking asks often.
@@ -93,6 +98,8 @@ private:
   script_library_class* parent = nullptr;
   // The first function of a signature is the one found; later ones are owned but unused.
   std::map<std::string, function*, std::less<>> by_signature;
+  // The same functions hashed, keyed by views of their own signatures: what lookups use.
+  std::unordered_map<std::string_view, function*> hashed_signatures;
   std::vector<std::unique_ptr<function>> owned_functions;
 };
 
@@ -133,6 +140,8 @@ private:
 
   // Ordered by name; the first type of a name is the one found.
   std::map<stringx, script_library_class*, type_name_order> by_name;
+  // The same types hashed, keyed by views of their own names: what lookups use.
+  std::unordered_map<std::string_view, script_library_class*> hashed_names;
   std::vector<std::unique_ptr<script_library_class>> owned;
 };
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The running level's compiled scripts: loads the SX file and its code image, links the
@@ -59,7 +61,14 @@ private:
   static float pass_frame_time;
 
   std::vector<std::unique_ptr<script_object>> objects;
-  std::map<stringx, script_object*> by_name;
+  struct name_hash
+  {
+    std::size_t operator()(const stringx& s) const
+    {
+      return std::hash<std::string_view>()({s.c_str(), static_cast<std::size_t>(s.length())});
+    }
+  };
+  std::unordered_map<stringx, script_object*, name_hash> by_name;
   // Its nodes come from a store of their own, given back whole when it is cleared. The map
   // clears in its own order, which decides the order their script handles are freed in.
   std::pmr::monotonic_buffer_resource interned_store;

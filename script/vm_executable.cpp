@@ -80,8 +80,11 @@ bool is_linked_mode(int mode)
 bool vm_executable::check_code()
 {
   const int words = get_code_words();
-  std::vector<bool> starts(code.size(), false);
-  std::vector<int> offsets;
+  // Kept from check to check, so checking allocates only when a function is the longest yet.
+  thread_local std::vector<bool> starts;
+  thread_local std::vector<int> offsets;
+  starts.assign(code.size(), false);
+  offsets.clear();
   const auto bad = [this](const char* what, int at) {
     refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
     return false;
@@ -274,6 +277,7 @@ void serial_in(chunk_file& file, vm_executable* exe)
     serial_in(file, &count);
     if (count < 0 || count > vm_thread::stack_size / 4)
       return exe->refuse(stringx(stringx::fmtd, "bad parameter count %d", count));
+    exe->expect_parameters(count);
     for (int i = 0; i < count; ++i)
     {
       serial_in(file, &index);
@@ -300,6 +304,7 @@ void serial_in(chunk_file& file, vm_executable* exe)
   serial_in(file, &count);
   if (count < 0 || count > script_manager::max_items)
     return exe->refuse(stringx(stringx::fmtd, "bad link string count %d", count));
+  exe->expect_link_strings(count);
   for (int i = 0; i < count; ++i)
   {
     serial_in(file, &index);

@@ -4,6 +4,7 @@
 #include "script/script_library_class.h"
 #include "script/vm_code.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
   void add_parameter_type(script_library_class* type) { parameter_types.push_back(type); }
   void set_parameter_bytes(int bytes) { parameter_bytes = bytes; }
   void add_link_string(script_string* s) { link_strings.push_back(s); }
+  // Room for the parameters and link strings a record says follow; a count no compiler writes
+  // takes no more room ahead than a large function needs.
+  void expect_parameters(int count) { parameter_types.reserve(room_ahead(count)); }
+  void expect_link_strings(int count) { link_strings.reserve(room_ahead(count)); }
   void make_full_name();
   // Copies `size` bytes of code from `offset` (bit 0 ignored) of the code image and checks
   // them; false (reported) when the range or the instructions are bad.
@@ -102,6 +107,7 @@ public:
   void refuse(const stringx& what);
 
 private:
+  static std::size_t room_ahead(int count) { return static_cast<std::size_t>(std::clamp(count, 0, 256)); }
   bool check_code();
   std::uint32_t operand32(int at) const { return (std::uint32_t{code[at]} << 16) | code[at + 1]; }
   void set_operand32(int at, std::uint32_t v);

@@ -1,5 +1,10 @@
 #include "script_fixture.h"
 
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+
 namespace
 {
 using library_test = script_fixture;
@@ -67,6 +72,31 @@ TEST_F(library_test, argument_bytes_follow_the_types_registered_since_the_last_c
   EXPECT_EQ(f->argument_bytes(), script_library_class::function::unknown_size);
 }
 
+// Signatures of every shape a registry could write: the parameter list is what lies between
+// the first "(" and the last ")", split at commas, an empty name before a comma counting as a
+// type of no name and one before the ")" as nothing.
+TEST_F(library_test, argument_bytes_read_the_parameter_list_of_any_signature)
+{
+  auto* owner = new script_library_class("shape_t", 2, nullptr);
+  new script_library_class("s8", 8, nullptr);
+  const struct
+  {
+    const char* signature;
+    int bytes;
+  } cases[] = {
+    {"f()", 2},           {"f(s8)", 10},        {"f(s8,num)", 14},    {"f(s8,)", 10},
+    {"f(,s8)", -1},       {"f(s8,,num)", -1},   {"f(s8)x)", -1},      {"f(s8),(num)", -1},
+    {"f(num(s8)", -1},    {"f)s8(", -1},        {"f(s8", -1},         {"nothing", -1},
+    {"", -1},             {"()", 2},            {"f(num,s8,str)", 18}, {"f(s8,num))", -1},
+    {"f(s8),x", 10},      {"f(num),(s8", 6},
+  };
+  for (const auto& c : cases)
+  {
+    auto* f = new script_library_class::function(owner, c.signature);
+    EXPECT_EQ(f->argument_bytes(), c.bytes) << c.signature;
+  }
+}
+
 // A view of a name finds what the name finds, among names whose order turns on signed bytes and
 // on one being a prefix of another.
 TEST_F(library_test, a_type_is_found_by_a_view_of_its_name_as_by_the_name)
@@ -81,6 +111,49 @@ TEST_F(library_test, a_type_is_found_by_a_view_of_its_name_as_by_the_name)
   }
   for (const char* missing : {"pa_", "pa_ttt", "p\xe9", "p\x80_t", ""})
     EXPECT_EQ(types.find(std::string_view(missing)), nullptr) << missing;
+}
+
+// Types registered and destroyed in a random order, names colliding: every lookup finds what
+// an ordered map of the first live type of each name finds, and every function lookup finds
+// what the type's ordered signature map holds.
+TEST_F(library_test, hashed_lookups_find_what_the_ordered_maps_hold)
+{
+  const char* const names[] = {"ha_t", "ha_tt", "h\xe9_t", "h\x7f_t", "hA_t", "h", "ha_u", "ha_t "};
+  const char* const signatures[] = {"go(num)", "go(num,num)", "go()", "Go(num)", "go(num", "go(ha_t)", ""};
+  std::map<std::string, script_library_class*, std::less<>> reference;
+  std::mt19937 random(45);
+  for (int round = 0; round < 300; ++round)
+  {
+    const std::string name = names[random() % std::size(names)];
+    if (random() % 3 == 0)
+    {
+      types.destroy(stringx(name.c_str()));
+      reference.erase(name);
+    }
+    else
+    {
+      auto* type = new script_library_class(name.c_str(), 4, nullptr);
+      reference.emplace(name, type);
+      for (int i = 0; i < 3; ++i)
+        new script_library_class::function(type, signatures[random() % std::size(signatures)]);
+    }
+    for (const char* look : names)
+    {
+      const auto it = reference.find(std::string_view(look));
+      script_library_class* expected = it == reference.end() ? nullptr : it->second;
+      ASSERT_EQ(types.find(std::string_view(look)), expected) << round << " " << look;
+      ASSERT_EQ(types.find(stringx(look)), expected) << round << " " << look;
+      ASSERT_EQ(types.find(look), expected) << round << " " << look;
+      if (!expected)
+        continue;
+      for (const char* sig : signatures)
+      {
+        const auto f = expected->get_functions().find(std::string_view(sig));
+        ASSERT_EQ(expected->find_function(sig), f == expected->get_functions().end() ? nullptr : f->second)
+          << round << " " << look << " " << sig;
+      }
+    }
+  }
 }
 
 TEST_F(library_test, stale_handles_read_as_null_with_a_report)
