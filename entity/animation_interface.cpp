@@ -10,7 +10,9 @@
 #include "entity/entity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -52,27 +54,86 @@ stringx next_token(chunk_file& file)
   return token;
 }
 
-// An empty token ends every level, as "chunkend" does.
-bool ends_section(const stringx& token) { return token.length() == 0 || token == "chunkend"; }
+// The file's words, each seen where it lies in the reader's buffer when it lies there whole and
+// made as serial_in makes it otherwise; a word lasts until the next read of the file.
+class word_reader
+{
+public:
+  explicit word_reader(chunk_file& file_in) : file(file_in) {}
 
-const flag_word* find_flag_word(const stringx& keyword)
+  std::string_view next()
+  {
+    std::string_view word;
+    if (next_word_in_place(file, &word))
+      return word;
+    made = next_word(file);
+    return {made.c_str(), static_cast<std::size_t>(made.length())};
+  }
+
+private:
+  chunk_file& file;
+  stringx made;
+};
+
+stringx text_of(std::string_view word) { return stringx(word.data(), static_cast<int>(word.size())); }
+
+// An empty token ends every level, as "chunkend" does.
+bool ends_section(std::string_view token) { return token.empty() || token == "chunkend"; }
+
+const flag_word* find_flag_word(std::string_view keyword)
 {
   for (const flag_word& f : flag_words)
     if (keyword == f.word)
       return &f;
   return nullptr;
 }
+
+// A byte map made once from the C library's mapping, 0xFF kept, as stringx's case maps are.
+struct byte_map
+{
+  explicit byte_map(int (*map)(int))
+  {
+    for (int c = 0; c < 256; ++c)
+      to[c] = static_cast<char>(c == 0xFF ? c : map(c));
+  }
+  char to[256];
+};
+
+// Longer than every keyword of a set and "chunkend".
+constexpr std::size_t set_keyword_room = 32;
+
+// The word lower-cased as stringx::to_lower does, in `room`; a word too long for it is no
+// keyword and comes back as it is.
+std::string_view lowered(std::string_view word, char (&room)[set_keyword_room])
+{
+  static const byte_map lower([](int c) { return std::tolower(c); });
+  if (word.size() > sizeof room)
+    return word;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    room[i] = lower.to[static_cast<unsigned char>(word[i])];
+  return {room, word.size()};
+}
+
+// The word packed as pstring packs its text.
+pstring packed(std::string_view word)
+{
+  char text[pstring::max_chars + 2];
+  if (word.size() >= sizeof text)
+    return pstring(std::string(word).c_str());
+  std::memcpy(text, word.data(), word.size());
+  text[word.size()] = 0;
+  return pstring(text);
+}
 } // namespace
 
 static_assert(sizeof(animation_interface::anim_info) == 52);
 
-animation_interface::anim_info::anim_info(float weight_in, const stringx& name_in, int damage_in,
+animation_interface::anim_info::anim_info(float weight_in, std::string_view name_in, int damage_in,
                                           float recover_time_in, float recover_var_in, int flags_in)
     : weight(weight_in), name{}, damage(damage_in), recover_time(recover_time_in), recover_var(recover_var_in),
       flags(static_cast<uint32_t>(flags_in))
 {
-  const size_t length = std::min<size_t>(static_cast<size_t>(std::max(name_in.length(), 0)), max_name_length);
-  std::memcpy(name, name_in.c_str(), length);
+  std::memcpy(name, name_in.data(), std::min<size_t>(name_in.size(), max_name_length));
 }
 
 void animation_interface::read_anim_info_file(const stringx& name, bool append)
@@ -97,36 +158,38 @@ void animation_interface::read_anim_info_file(const stringx& name, bool append)
 
 void animation_interface::read_animations(chunk_file& file, stringx& dir)
 {
-  stringx label = next_token(file);
+  word_reader words(file);
+  std::string_view label = words.next();
   if (ends_section(label))
     error("Animation table %s holds no animations!", reported_name.c_str());
-  for (; !ends_section(label); label = next_token(file))
+  for (; !ends_section(label); label = words.next())
   {
     if (label == "animation_root")
       dir = next_token(file);
     else if (label == "animations:")
       read_animations_chunk(file, dir);
     else
-      error("Bad chunk ID '%s' in %s!", label.c_str(), reported_name.c_str());
+      error("Bad chunk ID '%s' in %s!", text_of(label).c_str(), reported_name.c_str());
   }
 }
 
 void animation_interface::read_animations_chunk(chunk_file& file, stringx& dir)
 {
-  for (stringx label = next_token(file); !ends_section(label); label = next_token(file))
+  word_reader words(file);
+  for (std::string_view label = words.next(); !ends_section(label); label = words.next())
   {
     if (label != "anim")
     {
-      error("Bad chunk ID '%s' in 'animations:' section of %s!", label.c_str(), reported_name.c_str());
+      error("Bad chunk ID '%s' in 'animations:' section of %s!", text_of(label).c_str(), reported_name.c_str());
       continue;
     }
-    const pstring id(next_token(file));
-    for (stringx set = next_token(file); !ends_section(set); set = next_token(file))
+    const pstring id = packed(words.next());
+    for (std::string_view set = words.next(); !ends_section(set); set = words.next())
     {
       if (set == "anim_set")
         read_anim_sub_chunk(file, id, dir);
       else
-        error("Bad chunk ID '%s' in 'anim' section of %s!", set.c_str(), reported_name.c_str());
+        error("Bad chunk ID '%s' in 'anim' section of %s!", text_of(set).c_str(), reported_name.c_str());
     }
   }
 }
@@ -139,11 +202,12 @@ void animation_interface::read_anim_sub_chunk(chunk_file& file, const pstring& i
   float recover_time = -1.0f;
   float recover_var = -1.0f;
   uint32_t flags = 0;
-  stringx file_name;
+  std::string file_name;
+  word_reader words(file);
   for (;;)
   {
-    stringx keyword = next_token(file);
-    keyword.to_lower();
+    char room[set_keyword_room];
+    const std::string_view keyword = lowered(words.next(), room);
     if (ends_section(keyword))
       break;
     if (keyword == "damage")
@@ -153,27 +217,44 @@ void animation_interface::read_anim_sub_chunk(chunk_file& file, const pstring& i
     else if (keyword == "recover_var")
       serial_in(file, &recover_var);
     else if (keyword == "anim_file")
-      file_name = next_token(file);
+      file_name = words.next();
     else if (const flag_word* f = find_flag_word(keyword))
       flags |= f->bit;
     else
-      error("Bad chunk ID '%s' in 'anim_set:' section (%s) of %s!", keyword.c_str(), id.unpack_string(),
+    {
+      stringx shown = text_of(keyword);
+      shown.to_lower();
+      error("Bad chunk ID '%s' in 'anim_set:' section (%s) of %s!", shown.c_str(), id.unpack_string(),
             reported_name.c_str());
+    }
   }
-  if (file_name.length() > 0)
+  if (!file_name.empty())
   {
-    if (file_name.length() > max_name_length)
+    if (file_name.size() > max_name_length)
       warning("%s: anim_file '%s' of '%s' is longer than %d characters; its name is cut", reported_name.c_str(),
               file_name.c_str(), id.unpack_string(), max_name_length);
-    stringx path = dir + file_name + entity_track_tree::extension();
-    if (my_entity && my_entity->has_dirname())
-      path = my_entity->get_dirname() + path;
-    if (ett_manager::instance)
-      ett_manager::instance->load(path);
+    cache_anim_file(dir, file_name);
   }
   if (!table)
     table = std::make_shared<anim_map>();
   (*table)[id].emplace_back(weight, file_name, damage, recover_time, recover_var, static_cast<int>(flags));
+}
+
+void animation_interface::cache_anim_file(const stringx& dir, const std::string& file_name)
+{
+  const bool in_entity_dir = my_entity && my_entity->has_dirname();
+  const stringx entity_dir = in_entity_dir ? my_entity->get_dirname() : stringx();
+  const std::size_t length = static_cast<std::size_t>(entity_dir.length() + dir.length()) + file_name.size() +
+                             std::strlen(entity_track_tree::extension());
+  // A path that joins whole is made only for a file the cache does not hold yet.
+  if (length <= static_cast<std::size_t>(stringx::max_length) &&
+      (!ett_manager::instance || ett_manager::instance->holds_file(file_name)))
+    return;
+  stringx path = dir + text_of(file_name) + entity_track_tree::extension();
+  if (in_entity_dir)
+    path = entity_dir + path;
+  if (ett_manager::instance)
+    ett_manager::instance->load(path);
 }
 
 stringx animation_interface::extract_random_anim_info_id_map_anim(const pstring& id, int* damage,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class chunk_file;
@@ -44,7 +46,7 @@ public:
   // One candidate of an id. The file name has no directory and no extension.
   struct anim_info
   {
-    anim_info(float weight, const stringx& name, int damage, float recover_time, float recover_var, int flags);
+    anim_info(float weight, std::string_view name, int damage, float recover_time, float recover_var, int flags);
 
     float weight;
     char name[max_name_length + 1];
@@ -87,6 +89,10 @@ public:
   long get_table_sharers() const { return table.use_count(); }
 
 private:
+  // Puts the set's file in the animation cache, by the path that dir, the entity's directory
+  // and the track-tree extension make of its name.
+  void cache_anim_file(const stringx& dir, const std::string& file_name);
+
   // The base name of the file being read, for its reports.
   stringx reported_name;
   std::shared_ptr<anim_map> table;

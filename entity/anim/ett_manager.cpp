@@ -6,6 +6,7 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "core/memory.h"
+#include "core/pstring.h"
 #include "core/stash.h"
 #include "core/stringx.h"
 #include "core/error.h"
@@ -37,15 +38,56 @@ ett_manager::~ett_manager()
     instance = nullptr;
 }
 
-std::string ett_manager::key_of(const stringx& name)
+namespace
 {
-  // The file name without directory or extension, upper-cased as stringx::to_upper does.
+// Upper case made once from the C library's mapping, 0xFF kept, as stringx::to_upper does.
+struct upper_map
+{
+  upper_map()
+  {
+    for (int c = 0; c < 256; ++c)
+      to[c] = static_cast<char>(c == 0xFF ? c : std::toupper(c));
+  }
+  char to[256];
+};
+
+// Whether each character of the name has a code of its own in a packed name.
+bool packs_plainly(std::string_view name)
+{
+  for (char c : name)
+  {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= pstring::ascii_to_pc.size() || pstring::ascii_to_pc[byte] < 0)
+      return false;
+  }
+  return true;
+}
+
+// The image acquire_memory_image(filespec(dir + file)) finds. A file name that fits a packed
+// name and packs plainly is asked for by name and folder, which packs it the same way without
+// splitting a path; any other goes through the filespec, which reports it.
+unsigned char* image_of(const std::string& dir, std::string_view key, const std::string& file, int* size)
+{
+  if (file.size() <= static_cast<std::size_t>(file_manager::max_name_length) && packs_plainly(key))
+    return file_manager::instance->acquire_memory_image(file.c_str(), dir.c_str()[0] ? dir.c_str() : nullptr,
+                                                        size);
+  return file_manager::instance->acquire_memory_image(filespec(stringx(dir.c_str()) + file.c_str()), size);
+}
+} // namespace
+
+std::string_view ett_manager::key_of_name(std::string_view name_part) const
+{
+  static const upper_map upper;
+  key_text.assign(name_part);
+  for (char& c : key_text)
+    c = upper.to[static_cast<unsigned char>(c)];
+  return key_text;
+}
+
+std::string_view ett_manager::key_of(const stringx& name) const
+{
   const path_split at = split_path(name);
-  std::string key(name.c_str() + at.name_start, static_cast<std::size_t>(at.ext_start - at.name_start));
-  for (char& c : key)
-    if (static_cast<unsigned char>(c) != 0xFF)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
+  return key_of_name({name.c_str() + at.name_start, static_cast<std::size_t>(at.ext_start - at.name_start)});
 }
 
 const ett_node* ett_manager::find(const stringx& name) const
@@ -54,14 +96,28 @@ const ett_node* ett_manager::find(const stringx& name) const
   return found == nodes.end() ? nullptr : &found->second;
 }
 
+bool ett_manager::holds_file(std::string_view file_name) const
+{
+  // The extension that follows the name holds the path's last dot, so the whole name is kept.
+  const std::size_t slash = file_name.rfind('\\');
+  const std::string_view name_part = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  return nodes.find(key_of_name(name_part)) != nodes.end();
+}
 
 bool ett_manager::load(const stringx& name)
 {
-  const std::string key = key_of(name);
-  if (nodes.count(key))
+  const path_split at = split_path(name);
+  const std::string_view key =
+      key_of_name({name.c_str() + at.name_start, static_cast<std::size_t>(at.ext_start - at.name_start)});
+  if (nodes.find(key) != nodes.end())
     return true;
-  filespec fspec(name);
-  const stringx file = stringx(key.c_str()) + entity_track_tree::extension();
+  return load_file(name, at.name_start, key);
+}
+
+bool ett_manager::load_file(const stringx& name, int name_start, std::string_view key_view)
+{
+  const std::string key(key_view);
+  const std::string file = key + entity_track_tree::extension();
   if (developer_flag(os_developer_options::RUN_FROM_STASHES))
   {
     stash member;
@@ -78,7 +134,7 @@ bool ett_manager::load(const stringx& name)
   int size = 0;
   unsigned char* image = nullptr;
   if (file_manager::instance)
-    image = file_manager::instance->acquire_memory_image(filespec(fspec.path + file), &size);
+    image = image_of(std::string(name.c_str(), static_cast<std::size_t>(name_start)), key, file, &size);
   if (!image)
   {
     debug_print("couldn't get memory image for animation file '%s'", name.c_str());

@@ -3,8 +3,10 @@
 #include "entity/anim/entity_track_tree.h"
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class stringx;
 
@@ -40,6 +42,9 @@ public:
   ett_manager& operator=(const ett_manager&) = delete;
 
   bool load(const stringx& name);
+  // Whether a load of any path whose last part is this file name followed by the track-tree
+  // extension finds its animation cached already, and so does nothing.
+  bool holds_file(std::string_view file_name) const;
   entity_track_tree* acquire(const stringx& name);
   void release_tree(const entity_track_tree* tree);
 
@@ -50,10 +55,22 @@ public:
   const ett_node* find(const stringx& name) const;
 
 private:
-  static std::string key_of(const stringx& name);
+  // The cache's key of a path: its file name without directory or extension, upper-cased.
+  // The view lives in key_text until the next key is made.
+  std::string_view key_of(const stringx& name) const;
+  std::string_view key_of_name(std::string_view name_part) const;
+  bool load_file(const stringx& name, int name_start, std::string_view key);
   bool in_pool(const void* p) const;
   void* take_slot(int first, int count, int slot_size);
 
-  std::map<std::string, ett_node> nodes;
+  // Hashed as views, so a key is looked up where it was made.
+  struct key_hash
+  {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
+  std::unordered_map<std::string, ett_node, key_hash, std::equal_to<>> nodes;
+  mutable std::string key_text;
   unsigned char* pool = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "console/host.h"
 #include "core/aram_mgr.h"
 #include "core/stash.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
 #include "core/stringx.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
@@ -12,11 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 namespace
 {
+template <class F>
+std::string reports_of(F&& f)
+{
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
 std::string bytes_of(const std::string& text)
 {
   const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text));
@@ -92,6 +103,49 @@ TEST_F(anim_cache, bad_files_are_reported_and_not_kept)
     EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos) << c.file;
     EXPECT_EQ(cache.find(name.c_str()), nullptr) << c.file;
     EXPECT_EQ(cache.acquire(name.c_str()), nullptr) << c.file;
+  }
+}
+
+TEST_F(anim_cache, a_file_opens_and_reports_as_the_filespec_of_its_folder_and_key_opens_it)
+{
+  // Names that pack plainly and fit are asked for by name and folder; the rest, the boundary
+  // around a packed name's 40 characters among them, through the filespec.
+  const struct
+  {
+    std::string dir;
+    std::string name;
+  } cases[] = {
+      {"", "plain"},
+      {"anims\\", "Walk"},
+      {"deep\\anims\\", "run.x"},
+      {"anims\\", "a.b"},
+      {"anims\\", std::string(35, 'k')},
+      {"anims\\", std::string(36, 'l')},
+      {"", std::string(41, 'm')},
+      {"anims\\", "odd*name"},
+      {"anims\\", "caf\xe9"},
+      {"anims\\", "absent"},
+      {std::string(70, 'd') + "\\", "far"},
+  };
+  for (const auto& c : cases)
+  {
+    std::string key = c.name.substr(0, c.name.rfind('.') == std::string::npos ? c.name.size() : c.name.rfind('.'));
+    for (char& ch : key)
+      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (c.name != "absent")
+      disc.write(c.dir + key + ".anmb", bytes_of("node A\nend\n"));
+    bool loaded = false;
+    const std::string reports = reports_of([&] { loaded = cache.load((c.dir + c.name).c_str()); });
+    // The file manager keeps one image of a file, which the load fixed up: ask the disc afresh.
+    disc.manager().release_all_memory_images();
+    int size = 0;
+    unsigned char* image = nullptr;
+    const std::string expected = reports_of([&] {
+      image = file_manager::instance->acquire_memory_image(filespec((c.dir + key + ".anmb").c_str()), &size);
+    });
+    EXPECT_EQ(reports, expected) << c.dir << c.name;
+    EXPECT_EQ(loaded, image != nullptr) << c.dir << c.name;
+    disc.manager().release_all_memory_images();
   }
 }
 

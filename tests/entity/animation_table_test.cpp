@@ -1,5 +1,8 @@
 #include "entity/animation_interface.h"
 
+#include "core/chunk_file.h"
+#include "core/error.h"
+#include "core/filespec.h"
 #include "core/random.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/entity.h"
@@ -8,7 +11,11 @@
 #include "tools/anim_info_writer.h"
 #include "tools/anim_writer.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,4 +222,239 @@ TEST_F(animation_table, a_file_name_too_long_for_its_field_is_cut_with_a_warning
   EXPECT_EQ(read(e, "long.ani", s.text()),
             "long: anim_file '" + long_name + "' of 'walk' is longer than 31 characters; its name is cut\n");
   EXPECT_EQ(std::string(e.animation_ifc()->get_table()->at(pstring("WALK"))[0].name), std::string(31, 'w'));
+}
+
+namespace
+{
+// The reader as it was before it read words in place: every word made through serial_in, every
+// set's path made and handed to the cache. The in-place reader is compared with it.
+class reference_reader
+{
+public:
+  reference_reader(ett_manager& cache_in, const entity& owner_in) : cache(cache_in), owner(owner_in) {}
+
+  void read_file(const stringx& name)
+  {
+    const filespec fspec(name);
+    chunk_file file;
+    file.open(name, chunk_file::text_only | 1);
+    ASSERT_EQ(file.get_mode(), 1);
+    reported = fspec.name;
+    stringx dir = fspec.path;
+    stringx label = word(file);
+    if (ends(label))
+      error("Animation table %s holds no animations!", reported.c_str());
+    for (; !ends(label); label = word(file))
+    {
+      if (label == "animation_root")
+        dir = word(file);
+      else if (label == "animations:")
+        read_chunk(file, dir);
+      else
+        error("Bad chunk ID '%s' in %s!", label.c_str(), reported.c_str());
+    }
+  }
+
+  std::shared_ptr<animation_interface::anim_map> table;
+
+private:
+  static stringx word(chunk_file& file)
+  {
+    stringx w;
+    serial_in(file, &w);
+    return w;
+  }
+  static bool ends(const stringx& w) { return w.length() == 0 || w == "chunkend"; }
+
+  void read_chunk(chunk_file& file, const stringx& dir)
+  {
+    for (stringx label = word(file); !ends(label); label = word(file))
+    {
+      if (label != "anim")
+      {
+        error("Bad chunk ID '%s' in 'animations:' section of %s!", label.c_str(), reported.c_str());
+        continue;
+      }
+      const pstring id(word(file));
+      for (stringx set = word(file); !ends(set); set = word(file))
+      {
+        if (set == "anim_set")
+          read_set(file, id, dir);
+        else
+          error("Bad chunk ID '%s' in 'anim' section of %s!", set.c_str(), reported.c_str());
+      }
+    }
+  }
+
+  void read_set(chunk_file& file, const pstring& id, const stringx& dir)
+  {
+    static const std::pair<const char*, uint32_t> flag_words[] = {
+        {"prone_hit", 0x1},         {"explosive", 0x10},          {"r_hand", 0x20},
+        {"l_hand", 0x40},           {"r_foot", 0x80},             {"l_foot", 0x100},
+        {"taunt", 0x200},           {"multi_hit", 0x400},         {"small_hit", 0x800},
+        {"medium_hit", 0x1000},     {"big_hit", 0x2000},          {"large_hit", 0x2000},
+        {"reverse", 0x4000000},     {"force_tween", 0x8000000},   {"force_no_tween", 0x10000000},
+        {"knock_down_front", 0x20000000}, {"knock_down_back", 0x40000000}, {"knock_down", 0x40000000},
+        {"death_anim", 0x80000000}, {"death_blow", 0x80000000}};
+    float weight = 0.0f;
+    serial_in(file, &weight);
+    int damage = 0;
+    float recover_time = -1.0f, recover_var = -1.0f;
+    uint32_t flags = 0;
+    stringx file_name;
+    for (;;)
+    {
+      stringx keyword = word(file);
+      keyword.to_lower();
+      if (ends(keyword))
+        break;
+      const auto flag = std::find_if(std::begin(flag_words), std::end(flag_words),
+                                     [&](const auto& f) { return keyword == f.first; });
+      if (keyword == "damage")
+        serial_in(file, &damage);
+      else if (keyword == "recover_time")
+        serial_in(file, &recover_time);
+      else if (keyword == "recover_var")
+        serial_in(file, &recover_var);
+      else if (keyword == "anim_file")
+        file_name = word(file);
+      else if (flag != std::end(flag_words))
+        flags |= flag->second;
+      else
+        error("Bad chunk ID '%s' in 'anim_set:' section (%s) of %s!", keyword.c_str(), id.unpack_string(),
+              reported.c_str());
+    }
+    if (file_name.length() > 0)
+    {
+      if (file_name.length() > animation_interface::max_name_length)
+        warning("%s: anim_file '%s' of '%s' is longer than %d characters; its name is cut", reported.c_str(),
+                file_name.c_str(), id.unpack_string(), animation_interface::max_name_length);
+      stringx path = dir + file_name + entity_track_tree::extension();
+      if (owner.has_dirname())
+        path = owner.get_dirname() + path;
+      cache.load(path);
+    }
+    if (!table)
+      table = std::make_shared<animation_interface::anim_map>();
+    (*table)[id].emplace_back(weight, file_name.c_str(), damage, recover_time, recover_var, static_cast<int>(flags));
+  }
+
+  ett_manager& cache;
+  const entity& owner;
+  stringx reported;
+};
+
+// File names of sets: plain, in other cases, in folders, with a dot, too long for the field, with
+// a character a packed name has no code for, and one that makes a path too long to join.
+const std::vector<std::string>& set_files()
+{
+  static const std::vector<std::string> files = {
+      "walk", "Walk", "RUN", "moves\\jump", "deep\\moves\\Jump", "a.b", "hit_small", std::string(33, 'q'),
+      "odd*name", std::string(1010, 'z')};
+  return files;
+}
+
+// A random animation-info text: its words in random case, quoted or bare, among comments, bad
+// words, long words and padding that moves them across the reader's buffer ends.
+std::string random_table_text(std::mt19937& random)
+{
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto cased = [&](std::string w) {
+    for (char& c : w)
+      if (pick(3) == 0)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return w;
+  };
+  std::string text;
+  const auto put = [&](const std::string& w) {
+    static const char* const gaps[] = {" ", "\n", "\t", "  \n  ", "\n// a note\n", " /* note */ "};
+    text += pick(8) == 0 ? "\"" + w + "\"" : w;
+    text += gaps[pick(6)];
+  };
+  text += "// " + std::string(static_cast<std::size_t>(pick(2048)), '-') + "\n";
+  if (pick(3) == 0)
+    put("animation_root"), put(pick(4) == 0 ? std::string(1020, 'r') + "\\" : "moves\\");
+  if (pick(5) == 0)
+    put("stray");
+  put("animations:");
+  const char* const ids[] = {"HIT", "idle", "Walk_Fast", "RUN"};
+  const char* const keywords[] = {"damage",      "recover_time",   "recover_var", "anim_file",  "SMALL_HIT",
+                                  "knock_down",  "death_blow",     "taunt",       "force_tween", "wobble",
+                                  "r_hand",      "knock_down_front", "REVERSE",   "prone_hit",  "l_foot"};
+  for (int a = pick(6); a >= 0; --a)
+  {
+    put(pick(7) == 0 ? "oddity" : "anim");
+    put(pick(9) == 0 ? std::string(45, 'i') : ids[pick(4)]);
+    for (int s = pick(4); s >= 0; --s)
+    {
+      put(pick(9) == 0 ? "set" : "anim_set");
+      put(std::to_string(pick(5)) + "." + std::to_string(pick(10)));
+      for (int k = pick(6); k >= 0; --k)
+      {
+        const std::string keyword = pick(10) == 0 ? std::string(40, 'k') : keywords[pick(15)];
+        put(cased(keyword));
+        if (keyword == "damage")
+          put(std::to_string(pick(100)));
+        else if (keyword == "recover_time" || keyword == "recover_var")
+          put("0." + std::to_string(pick(100)));
+        else if (keyword == "anim_file")
+          put(set_files()[static_cast<std::size_t>(pick(static_cast<int>(set_files().size())))]);
+      }
+      put(pick(3) == 0 ? "CHUNKEND" : "chunkend");
+    }
+    put("chunkend");
+  }
+  if (pick(6) != 0)
+    put("chunkend");
+  return text;
+}
+
+bool same_tables(const animation_interface::anim_map& a, const animation_interface::anim_map& b)
+{
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+           return x.first == y.first && x.second.size() == y.second.size() &&
+                  std::memcmp(x.second.data(), y.second.data(),
+                              x.second.size() * sizeof(animation_interface::anim_info)) == 0;
+         });
+}
+} // namespace
+
+TEST_F(animation_table, words_read_in_place_make_the_table_reports_and_cache_of_the_word_by_word_read)
+{
+  ett_manager reference_cache;
+  ett_manager::instance = &cache;
+  for (const char* f : {"WALK.anmb", "RUN.anmb", "moves\\JUMP.anmb", "moves\\A.B.anmb", "chars\\HIT_SMALL.anmb",
+                        "chars\\moves\\WALK.anmb"})
+    disc.write(f, anim_bytes(1.0f));
+  // A file the cache holds, then named where its path is too long to join, which is reported.
+  const std::string set_of_walk = "animations:\n anim A\n  anim_set 1 anim_file walk chunkend\n chunkend\nchunkend\n";
+  const std::vector<std::string> fixed = {set_of_walk,
+                                          "animation_root " + std::string(1020, 'r') + "\\\n" + set_of_walk};
+  std::mt19937 random(45);
+  for (int round = 0; round < 42; ++round)
+  {
+    const std::string text = round < 2 ? fixed[static_cast<std::size_t>(round)] : random_table_text(random);
+    const std::string file = "t" + std::to_string(round) + ".ani";
+    entity plain(entity_id("THUG"), 0);
+    entity_in_dir in_dir("chars\\");
+    entity& e = round % 2 ? static_cast<entity&>(in_dir) : plain;
+    const std::string reports = read(e, file, text);
+    // The file manager keeps one image of a file, which the first cache fixed up: the reference
+    // cache reads the disc afresh. Nothing here uses the first cache's trees.
+    disc.manager().release_all_memory_images();
+    reference_reader reference(reference_cache, e);
+    const std::string reference_reports = reports_of([&] { reference.read_file(stringx(file.c_str())); });
+    EXPECT_EQ(reports, reference_reports) << text;
+    const animation_interface::anim_map* table = e.animation_ifc()->get_table();
+    ASSERT_EQ(table != nullptr, reference.table != nullptr) << text;
+    if (table)
+      EXPECT_TRUE(same_tables(*table, *reference.table)) << text;
+    disc.manager().release_all_memory_images();
+    for (const std::string& f : set_files())
+    {
+      const stringx asked((f + entity_track_tree::extension()).c_str());
+      EXPECT_EQ(cache.find(asked) != nullptr, reference_cache.find(asked) != nullptr) << f << " in\n" << text;
+    }
+  }
 }
