@@ -11,13 +11,9 @@
 #include "camera/geometry_manager.h"
 #include "console/os.h"
 #include "enemies/enemy_ai_makers.h"
-#include "entity/switch_obj.h"
+#include "game/app.h"
 #include "game/script_functions.h"
 #include "hero/hero_ai_makers.h"
-#include "items/beam.h"
-#include "items/grenade.h"
-#include "items/item.h"
-#include "items/scanner.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
 #include "platform/gfx/vrx_matrix.h"
@@ -26,11 +22,7 @@
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
-#include "scriptlib/script_controller.h"
-#include "scriptlib/script_mfg.h"
-#include "ui/focus_manager.h"
 #include "visual/visual_rep.h"
-#include "world/trigger.h"
 
 #include <optional>
 
@@ -54,16 +46,7 @@ public:
     types.link_hierarchy();
     input_mgr::instance = &input;
     ai_interface::reset_disable_all();
-    entity::register_signals();
-    beam::register_signals();
-    grenade::register_signals();
-    trigger::register_signals();
-    item::register_signals();
-    scanner::register_signals();
-    switch_obj::register_signals();
-    script_controller::register_signals();
-    script_mfg::register_signals();
-    focus_manager::register_signals();
+    register_object_signals();
     install_hero_ai_makers();
     install_enemy_ai_makers();
     engine->anim_ids.init();

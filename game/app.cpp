@@ -67,6 +67,20 @@ void delete_singleton()
 
 }
 
+void register_object_signals()
+{
+  entity::register_signals();
+  beam::register_signals();
+  grenade::register_signals();
+  trigger::register_signals();
+  item::register_signals();
+  scanner::register_signals();
+  switch_obj::register_signals();
+  script_controller::register_signals();
+  script_mfg::register_signals();
+  focus_manager::register_signals();
+}
+
 app::app()
 {
   instance = this;
@@ -90,16 +104,7 @@ app::app()
   make_singleton<font_mgr>();
   slc_manager::instance->link_hierarchy();
   colgeom_init_lists();
-  entity::register_signals();
-  beam::register_signals();
-  grenade::register_signals();
-  trigger::register_signals();
-  item::register_signals();
-  scanner::register_signals();
-  switch_obj::register_signals();
-  script_controller::register_signals();
-  script_mfg::register_signals();
-  focus_manager::register_signals();
+  register_object_signals();
   the_game = new game;
   g_game_ptr = the_game;
   the_game->set_default_volumes();

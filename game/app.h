@@ -11,6 +11,9 @@ class game;
 class level_services;
 struct instance_render_info;
 
+// Registers the signals of every kind of object that levels and scripts raise, as start-up does.
+void register_object_signals();
+
 // The outermost owner of the running program: builds the engine singletons in their
 // fixed order and the game last, and runs one frame of everything per tick.
 class app : public singleton, public signaller

@@ -116,6 +116,15 @@ physical_interface* collision_level::give_physics(entity* e, bool enabled, bool 
   return p;
 }
 
+collision_body* collision_level::add_moving_body(const std::string& name, const vector3d& at, float r, float height,
+                                                 float dt)
+{
+  collision_body* b = add_body(name.c_str(), at, r, height);
+  give_physics(b, true, false);
+  b->set_frame_delta_trans({0, 0, 0}, dt);
+  return b;
+}
+
 void collision_level::run(int frames, float dt)
 {
   for (int i = 0; i < frames; ++i)

@@ -44,6 +44,8 @@ protected:
   // A physics component (enabled or not, with gravity or not); the body is then active
   // every frame.
   physical_interface* give_physics(entity* e, bool enabled, bool gravity);
+  // add_body with physics on, no gravity, and a still frame delta for a frame of dt.
+  collision_body* add_moving_body(const std::string& name, const vector3d& at, float r, float height, float dt);
   void place(entity* e, const vector3d& at);
   void run(int frames, float dt);
 

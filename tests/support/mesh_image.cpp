@@ -1,5 +1,8 @@
 #include "support/mesh_image.h"
 
+#include "core/transform.h"
+#include "world/collision_tests.h"
+
 #include <cstring>
 #include <string>
 
@@ -10,4 +13,16 @@ mesh_image::mesh_image(const std::vector<colmesh_triangle>& triangles)
   std::memcpy(storage.data(), bytes.data(), bytes.size());
   mesh = std::make_unique<cg_mesh>(reinterpret_cast<unsigned char*>(storage.data()), static_cast<int>(bytes.size()),
                                    stringx("test.colb"));
+}
+
+bool hit_mesh_in_frame(const po& frame, const vector3d& a, const vector3d& b, const cg_mesh* mesh, bool accurate,
+                       vector3d& hit, vector3d& normal)
+{
+  vector3d local_hit, local_normal;
+  if (!collide_segment_mesh(frame.inverse_xform(a), frame.inverse_xform(b), mesh, local_hit, local_normal,
+                            accurate ? 0x2 : 0, normalized(frame.non_affine_inverse_xform(b - a))))
+    return false;
+  hit = frame.slow_xform(local_hit);
+  normal = frame.non_affine_slow_xform(local_normal);
+  return true;
 }

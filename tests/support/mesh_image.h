@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/vector.h"
 #include "tools/world_writer.h"
 #include "world/cg_mesh.h"
 
@@ -16,3 +17,10 @@ struct mesh_image
   std::vector<std::uint32_t> storage;
   std::unique_ptr<cg_mesh> mesh;
 };
+
+struct po;
+
+// The segment a→b against `mesh` standing in `frame`, the plain way: carried into the frame,
+// tested there (accurate: both sides of every face), the hit and normal carried back.
+bool hit_mesh_in_frame(const po& frame, const vector3d& a, const vector3d& b, const cg_mesh* mesh, bool accurate,
+                       vector3d& hit, vector3d& normal);

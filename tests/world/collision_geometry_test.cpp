@@ -7,6 +7,7 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/disc_fixture.h"
+#include "support/mesh_image.h"
 #include "support/world_fixture.h"
 #include "world/cg_mesh.h"
 #include "world/collision_tests.h"
@@ -160,17 +161,9 @@ TEST_F(collision_geometry_test, a_segment_against_a_mesh_entity_answers_as_the_r
       vector3d hit{7, 7, 7}, normal{7, 7, 7}, want_hit{7, 7, 7}, want_normal{7, 7, 7};
       const bool got = collide_segment_entity(a, b, &prop, &hit, &normal, min_radius, accurate);
       const bool reached = dist_point_segment_sq(a, b, prop.get_abs_position()) <= R * R;
-      vector3d lh, ln;
       const po& placed = prop.get_abs_po();
-      const bool want = reached && collide_segment_mesh(placed.inverse_xform(a), placed.inverse_xform(b),
-                                                        static_cast<const cg_mesh*>(prop.get_colgeom()), lh, ln,
-                                                        accurate ? 0x2 : 0,
-                                                        normalized(placed.non_affine_inverse_xform(b - a)));
-      if (want)
-      {
-        want_hit = placed.slow_xform(lh);
-        want_normal = placed.non_affine_slow_xform(ln);
-      }
+      const bool want = reached && hit_mesh_in_frame(placed, a, b, static_cast<const cg_mesh*>(prop.get_colgeom()),
+                                                     accurate, want_hit, want_normal);
       ASSERT_EQ(got, want) << q << " " << accurate;
       EXPECT_TRUE(same(hit, want_hit) && same(normal, want_normal)) << q << " " << accurate;
       ++(got ? hits : misses);

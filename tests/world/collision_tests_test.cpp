@@ -196,15 +196,7 @@ TEST(collision_tests, a_segment_against_a_placed_mesh_finds_what_the_mesh_test_f
     {
       vector3d hit{7, 7, 7}, normal{7, 7, 7}, want_hit{7, 7, 7}, want_normal{7, 7, 7};
       const bool got = collide_segment_geometry(a, b, box.mesh.get(), hit, normal, frame, accurate);
-      vector3d lh, ln;
-      const bool want = collide_segment_mesh(frame.inverse_xform(a), frame.inverse_xform(b), box.mesh.get(), lh, ln,
-                                             accurate ? 0x2 : 0,
-                                             normalized(frame.non_affine_inverse_xform(b - a)));
-      if (want)
-      {
-        want_hit = frame.slow_xform(lh);
-        want_normal = frame.non_affine_slow_xform(ln);
-      }
+      const bool want = hit_mesh_in_frame(frame, a, b, box.mesh.get(), accurate, want_hit, want_normal);
       ASSERT_EQ(got, want) << q << " " << accurate;
       EXPECT_TRUE(same(hit, want_hit) && same(normal, want_normal)) << q << " " << accurate;
       ++(got ? hits : misses);

@@ -374,10 +374,7 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
   for (int i = 0; i < 30; ++i)
   {
     const vector3d at{-4.5f + 1.5f * static_cast<float>(i % 6), 0.0f, -4.0f + 2.0f * static_cast<float>(i / 6)};
-    collision_body* b = add_body(("WALKER" + std::to_string(i)).c_str(), at, 0.3f + 0.02f * (i % 4), 1.6f);
-    give_physics(b, true, false);
-    b->set_frame_delta_trans({0, 0, 0}, frame);
-    crowd.push_back(b);
+    crowd.push_back(add_moving_body("WALKER" + std::to_string(i), at, 0.3f + 0.02f * (i % 4), 1.6f, frame));
   }
   run(1, frame);
 
@@ -437,10 +434,7 @@ public:
     for (int i = 0; i < 40; ++i)
     {
       const vector3d at{-4.4f + 1.1f * static_cast<float>(i % 9), 0.0f, -4.4f + 2.0f * static_cast<float>(i / 9)};
-      collision_body* b = add_body(("PUSHER" + std::to_string(i)).c_str(), at, 0.25f + 0.03f * (i % 5), 1.5f);
-      give_physics(b, true, false);
-      b->set_frame_delta_trans({0, 0, 0}, frame);
-      crowd.push_back(b);
+      crowd.push_back(add_moving_body("PUSHER" + std::to_string(i), at, 0.25f + 0.03f * (i % 5), 1.5f, frame));
     }
     run(1, frame);
     std::vector<std::uint64_t> out;
