@@ -1,5 +1,6 @@
 #include "support/mesh_image.h"
 
+#include "core/random.h"
 #include "core/transform.h"
 #include "world/collision_tests.h"
 
@@ -25,4 +26,17 @@ bool hit_mesh_in_frame(const po& frame, const vector3d& a, const vector3d& b, co
   hit = frame.slow_xform(local_hit);
   normal = frame.non_affine_slow_xform(local_normal);
   return true;
+}
+
+po turned_frame(int q)
+{
+  const float angle = static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f;
+  po frame;
+  if (q % 3 == 0)
+    frame.set_rotate_y(angle * 6.0f);
+  else if (q % 3 == 1)
+    frame.set_rotate_x(angle);
+  else
+    frame.set_rotate_z(angle);
+  return frame;
 }

@@ -24,3 +24,7 @@ struct po;
 // tested there (accurate: both sides of every face), the hit and normal carried back.
 bool hit_mesh_in_frame(const po& frame, const vector3d& a, const vector3d& b, const cg_mesh* mesh, bool accurate,
                        vector3d& hit, vector3d& normal);
+
+// Frame q of a run turned in turn about y (up to 3 radians either way), x and z (up to half a
+// radian) by random angles from the engine's generator.
+po turned_frame(int q);

@@ -137,13 +137,7 @@ TEST_F(collision_geometry_test, a_segment_against_a_mesh_entity_answers_as_the_r
   {
     shaped_entity prop(q % 5 == 0 ? 0.1f : 2.5f);
     prop.give_colgeom(new cg_mesh(image));
-    po frame;
-    if (q % 3 == 0)
-      frame.set_rotate_y(spread(6.0f));
-    else if (q % 3 == 1)
-      frame.set_rotate_x(spread(1.0f));
-    else
-      frame.set_rotate_z(spread(1.0f));
+    po frame = turned_frame(q);
     // A frame scaled down carries segments in shorter: the mesh reaches past the radii the
     // reach test takes.
     if (q % 2 == 1)

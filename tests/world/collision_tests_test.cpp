@@ -179,13 +179,7 @@ TEST(collision_tests, a_segment_against_a_placed_mesh_finds_what_the_mesh_test_f
   int hits = 0, misses = 0;
   for (int q = 0; q < 3000; ++q)
   {
-    po frame;
-    if (q % 3 == 0)
-      frame.set_rotate_y(spread(6.0f));
-    else if (q % 3 == 1)
-      frame.set_rotate_x(spread(1.0f));
-    else
-      frame.set_rotate_z(spread(1.0f));
+    po frame = turned_frame(q);
     const vector3d at{spread(20.0f), spread(2.0f), spread(20.0f)};
     frame.set_position(at);
     // Ends around the box, some inside it, some segments short, some long.

@@ -342,6 +342,24 @@ std::uint64_t hash_floats(std::uint64_t h, const vector3d& v)
   }
   return h;
 }
+
+// The bodies' places and velocities, bit for bit.
+std::uint64_t crowd_hash(const std::vector<collision_body*>& crowd)
+{
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const collision_body* b : crowd)
+    h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
+  return h;
+}
+
+// Moves the body by `move`, reported as its frame movement, as a locomotion would.
+void step_body(collision_body* b, const vector3d& move, float dt)
+{
+  b->invalidate_frame_delta();
+  b->invalidate_colgeom();
+  entity_set_abs_position(b, b->get_abs_position() + move);
+  b->set_frame_delta_trans(move, dt);
+}
 } // namespace
 
 TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
@@ -395,17 +413,11 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
     for (std::size_t i = 0; i < crowd.size(); ++i)
     {
       const vector3d move = ways[(static_cast<std::size_t>(pass / 5) + i) % 8];
-      crowd[i]->invalidate_frame_delta();
-      crowd[i]->invalidate_colgeom();
-      entity_set_abs_position(crowd[i], crowd[i]->get_abs_position() + move);
-      crowd[i]->set_frame_delta_trans(move, frame);
+      step_body(crowd[i], move, frame);
     }
     world->do_all_collisions(frame);
   }
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const collision_body* b : crowd)
-    h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
-  EXPECT_EQ(h, 8754009644367421021u);
+  EXPECT_EQ(crowd_hash(crowd), 8754009644367421021u);
 }
 
 namespace
@@ -452,16 +464,10 @@ public:
         const float pace = 0.04f + 0.05f * static_cast<float>(i % 6);
         if (len > pace)
           move *= pace / len;
-        crowd[i]->invalidate_frame_delta();
-        crowd[i]->invalidate_colgeom();
-        entity_set_abs_position(crowd[i], crowd[i]->get_abs_position() + move);
-        crowd[i]->set_frame_delta_trans(move, frame);
+        step_body(crowd[i], move, frame);
       }
       world->do_all_collisions(frame);
-      std::uint64_t h = 0xcbf29ce484222325ull;
-      for (const collision_body* b : crowd)
-        h = hash_floats(hash_floats(h, b->get_abs_position()), b->physical_ifc()->get_velocity());
-      out.push_back(h);
+      out.push_back(crowd_hash(crowd));
     }
     return out;
   }
