@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 #include <utility>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -162,12 +163,17 @@ float ai_polypath_line::side(float x, float z) const
 
 void ai_polypath_cell::init(const vector3d* c0, const vector3d* c1, const vector3d* c2)
 {
+  place(c0, c1, c2);
+  compute_cell_data();
+}
+
+void ai_polypath_cell::place(const vector3d* c0, const vector3d* c1, const vector3d* c2)
+{
   corner[0] = c0;
   corner[1] = c1;
   corner[2] = c2;
   neighbour[0] = neighbour[1] = neighbour[2] = nullptr;
   active = true;
-  compute_cell_data();
 }
 
 void ai_polypath_cell::compute_cell_data()
@@ -516,6 +522,122 @@ void ai_polypath::clear()
   points.clear();
 }
 
+namespace
+{
+// Four cells' values of one kind, lane k for cell k.
+struct cell_lanes3
+{
+  __m128 x, y, z;
+};
+
+cell_lanes3 cell_lanes_add(const cell_lanes3& a, const cell_lanes3& b)
+{
+  return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+cell_lanes3 cell_lanes_sub(const cell_lanes3& a, const cell_lanes3& b)
+{
+  return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+cell_lanes3 cell_lanes_scale(const cell_lanes3& v, __m128 k)
+{
+  return {_mm_mul_ps(v.x, k), _mm_mul_ps(v.y, k), _mm_mul_ps(v.z, k)};
+}
+cell_lanes3 cell_lanes_cross(const cell_lanes3& a, const cell_lanes3& b)
+{
+  return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+          _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+// x * x + y * y + z * z, added in that order.
+__m128 cell_lanes_length2(const cell_lanes3& v)
+{
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+}
+// The length as vector3d::length gives it: 0 unless the squared length is above 0.
+__m128 cell_lanes_length(const cell_lanes3& v)
+{
+  const __m128 l2 = cell_lanes_length2(v);
+  return _mm_and_ps(_mm_cmpgt_ps(l2, _mm_setzero_ps()), _mm_sqrt_ps(l2));
+}
+
+struct cell_lanes_out
+{
+  float normal[3][4], d[4], center[3][4], edge_cost[3][4], edge_normal[3][3][4];
+};
+
+void cell_lanes_store(float (&to)[3][4], const cell_lanes3& v)
+{
+  _mm_storeu_ps(to[0], v.x);
+  _mm_storeu_ps(to[1], v.y);
+  _mm_storeu_ps(to[2], v.z);
+}
+
+vector3d cell_lane(const float (&from)[3][4], int k) { return {from[0][k], from[1][k], from[2][k]}; }
+
+// compute_cell_data for four cells at once: the same operations on the same values in the
+// same order, each correctly rounded, so every lane holds the bits the cell would.
+void compute_four_cells(ai_polypath_cell* const* four)
+{
+  const auto corners = [four](int j) {
+    const vector3d &a = *four[0]->corner[j], &b = *four[1]->corner[j], &c = *four[2]->corner[j],
+                   &e = *four[3]->corner[j];
+    return cell_lanes3{_mm_setr_ps(a.x, b.x, c.x, e.x), _mm_setr_ps(a.y, b.y, c.y, e.y), _mm_setr_ps(a.z, b.z, c.z, e.z)};
+  };
+  const cell_lanes3 c0 = corners(0), c1 = corners(1), c2 = corners(2);
+  cell_lanes3 n = cell_lanes_cross(cell_lanes_sub(c1, c0), cell_lanes_sub(c2, c0));
+  const __m128 l2 = cell_lanes_length2(n);
+  const __m128 long_enough = _mm_cmpgt_ps(l2, _mm_set1_ps(min_length2));
+  const __m128 k = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+  const cell_lanes3 scaled = cell_lanes_scale(n, k);
+  const auto pick = [long_enough](__m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(long_enough, yes), _mm_andnot_ps(long_enough, no));
+  };
+  n = {pick(scaled.x, n.x), pick(scaled.y, n.y), pick(scaled.z, n.z)};
+  const __m128 dot_c0 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0.x, n.x), _mm_mul_ps(c0.y, n.y)), _mm_mul_ps(c0.z, n.z));
+  cell_lanes_out out;
+  cell_lanes_store(out.normal, n);
+  _mm_storeu_ps(out.d, _mm_xor_ps(dot_c0, _mm_set1_ps(-0.0f)));
+  const cell_lanes3 s01 = cell_lanes_add(c0, c1);
+  cell_lanes_store(out.center, cell_lanes_scale(cell_lanes_add(s01, c2), _mm_set1_ps(1.0f / 3.0f)));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const cell_lanes3 m01 = cell_lanes_scale(s01, half);
+  const cell_lanes3 m12 = cell_lanes_scale(cell_lanes_add(c1, c2), half);
+  const cell_lanes3 m20 = cell_lanes_scale(cell_lanes_add(c2, c0), half);
+  _mm_storeu_ps(out.edge_cost[0], cell_lanes_length(cell_lanes_sub(m12, m01)));
+  _mm_storeu_ps(out.edge_cost[1], cell_lanes_length(cell_lanes_sub(m20, m12)));
+  _mm_storeu_ps(out.edge_cost[2], cell_lanes_length(cell_lanes_sub(m01, m20)));
+  cell_lanes_store(out.edge_normal[0], cell_lanes_cross(n, cell_lanes_sub(c0, c2)));
+  cell_lanes_store(out.edge_normal[1], cell_lanes_cross(n, cell_lanes_sub(c2, c1)));
+  cell_lanes_store(out.edge_normal[2], cell_lanes_cross(n, cell_lanes_sub(c1, c0)));
+  for (int lane = 0; lane < 4; ++lane)
+  {
+    ai_polypath_cell& cell = *four[lane];
+    const vector3d p0 = *cell.corner[0], p1 = *cell.corner[1], p2 = *cell.corner[2];
+    cell.edge_line[0] = ai_polypath_line(p0.x, p0.z, p1.x, p1.z);
+    cell.edge_line[1] = ai_polypath_line(p1.x, p1.z, p2.x, p2.z);
+    cell.edge_line[2] = ai_polypath_line(p2.x, p2.z, p0.x, p0.z);
+    cell.cell_plane.normal = cell_lane(out.normal, lane);
+    cell.cell_plane.point = p0;
+    cell.cell_plane.d = out.d[lane];
+    cell.center = cell_lane(out.center, lane);
+    for (int i = 0; i < 3; ++i)
+    {
+      cell.edge_cost[i] = out.edge_cost[i][lane];
+      cell.edge_normal[i] = cell_lane(out.edge_normal[i], lane);
+    }
+  }
+}
+
+// Each cell's lines, plane, centre and costs, four cells at a time.
+void compute_cells_data(const std::vector<ai_polypath_cell*>& cells)
+{
+  std::size_t k = 0;
+  for (; k + 4 <= cells.size(); k += 4)
+    compute_four_cells(&cells[k]);
+  for (; k < cells.size(); ++k)
+    cells[k]->compute_cell_data();
+}
+} // namespace
+
 void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& tris, const stringx& file_name)
 {
   clear();
@@ -537,9 +659,10 @@ void ai_polypath::build(std::vector<vector3d> pts, const std::vector<triangle>& 
       std::swap(t.b, t.c);
     }
     ai_polypath_cell& cell = cell_store.emplace_back();
-    cell.init(&points[t.a], &points[t.b], &points[t.c]);
+    cell.place(&points[t.a], &points[t.b], &points[t.c]);
     cells.push_back(&cell);
   }
+  compute_cells_data(cells);
   link_cells();
   const int cell_size = static_cast<int>(sizeof(ai_polypath_cell));
   const int cell_count = static_cast<int>(cells.size());

@@ -73,6 +73,8 @@ public:
 
   // The corners point into the mesh's points, which must not move while the cell lives.
   void init(const vector3d* c0, const vector3d* c1, const vector3d* c2);
+  // As init, leaving compute_cell_data to the caller.
+  void place(const vector3d* c0, const vector3d* c1, const vector3d* c2);
   void compute_cell_data();
   // Takes other as the neighbour across the edge {p, q} (either order, by corner identity).
   bool request_link(const vector3d* p, const vector3d* q, ai_polypath_cell* other);

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +254,107 @@ TEST(polypath_links, random_cells_over_a_few_points_link_as_the_pairwise_rule_do
     reports_of([&] { build_polypath(source, mesh); });
     const auto built = links_of(mesh);
     EXPECT_EQ(built, pairwise_links(mesh)) << "round " << round;
+  }
+}
+
+namespace
+{
+// Any NaN as one value: which NaN an operation passes on follows the compiler's operand order.
+std::uint32_t bits_of(float v) { return std::isnan(v) ? 0x7fc00000u : std::bit_cast<std::uint32_t>(v); }
+
+// Every value compute_cell_data works out, as bits, so that signed zeros and NaNs compare too.
+std::vector<std::uint32_t> cell_data_bits(const ai_polypath_cell& c)
+{
+  std::vector<std::uint32_t> out;
+  const auto put = [&out](const vector3d& v) {
+    for (float f : {v.x, v.y, v.z})
+      out.push_back(bits_of(f));
+  };
+  for (const ai_polypath_line& line : c.edge_line)
+    for (float f : {line.start.x, line.start.y, line.end.x, line.end.y, line.get_normal().x, line.get_normal().y})
+      out.push_back(bits_of(f));
+  put(c.cell_plane.normal);
+  put(c.cell_plane.point);
+  out.push_back(bits_of(c.cell_plane.d));
+  put(c.center);
+  for (int i = 0; i < 3; ++i)
+  {
+    out.push_back(bits_of(c.edge_cost[i]));
+    put(c.edge_normal[i]);
+  }
+  return out;
+}
+
+// Each built cell against a copy that works its data out alone.
+void expect_cells_as_made_one_by_one(const ai_polypath& mesh, const std::string& what)
+{
+  for (std::size_t k = 0; k < mesh.get_cells().size(); ++k)
+  {
+    const ai_polypath_cell& built = *mesh.get_cells()[k];
+    ai_polypath_cell alone;
+    alone.init(built.corner[0], built.corner[1], built.corner[2]);
+    ASSERT_EQ(cell_data_bits(built), cell_data_bits(alone)) << what << ", cell " << k;
+  }
+}
+} // namespace
+
+// The sample room's floor, level and tilted: squares of half a unit with three holes.
+TEST(polypath_cell_data, the_sample_rooms_cells_hold_what_each_cell_works_out_alone)
+{
+  const auto walkable = [](int i, int j) {
+    const float x0 = -5.0f + static_cast<float>(i) * 0.5f, z0 = -5.0f + static_cast<float>(j) * 0.5f;
+    const float holes[3][4] = {{-2.0f, 3.0f, 2.0f, 5.0f}, {1.7f, 3.3f, 3.0f, 5.0f}, {1.5f, -1.0f, 3.5f, 1.0f}};
+    for (const auto& h : holes)
+      if (x0 < h[2] && x0 + 0.5f > h[0] && z0 < h[3] && z0 + 0.5f > h[1])
+        return false;
+    return true;
+  };
+  for (float tilt : {0.0f, 0.37f})
+  {
+    polypath_source source = grid_polypath(20, 20, {-5.0f, 0.0f, -5.0f}, 0.5f, walkable);
+    for (vector3d& p : source.points)
+      p.y += tilt * p.x - 0.5f * tilt * p.z;
+    ai_polypath mesh;
+    build_polypath(source, mesh);
+    ASSERT_GT(mesh.get_cells().size(), 600u);
+    expect_cells_as_made_one_by_one(mesh, "tilt " + std::to_string(tilt));
+  }
+}
+
+// Random points, with coincident, collinear, close, tiny, huge, infinite and NaN corners among them,
+// in meshes of 1 to 13 cells so that every count of cells left after fours comes up.
+TEST(polypath_cell_data, random_cells_hold_what_each_cell_works_out_alone)
+{
+  tarnok::srand(23);
+  const float odd[] = {0.0f, -0.0f, 1e-7f, 3e19f, -2e20f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  for (int round = 0; round < 60; ++round)
+  {
+    std::vector<vector3d> points;
+    for (int i = 0; i < 9; ++i)
+    {
+      const auto value = [&] {
+        return tarnok::random() < 0.15f ? odd[static_cast<int>(tarnok::random() * 6.99f)] : 40.0f * tarnok::random_signed();
+      };
+      points.push_back({value(), value(), value()});
+    }
+    points[1] = points[0];
+    points[2] = points[0] + (points[3] - points[0]) * 0.5f;
+    // Close to point 0, for cells too small to have a direction.
+    points[4] = points[0] + vector3d{1e-6f, 0.0f, 2e-6f};
+    points[5] = points[0] + vector3d{3e-6f, 1e-6f, -1e-6f};
+    std::vector<ai_polypath::triangle> triangles;
+    const auto pick = [] { return static_cast<int>(tarnok::random() * 8.99f); };
+    while (triangles.size() < static_cast<std::size_t>(1 + round % 13))
+    {
+      const ai_polypath::triangle t{pick(), pick(), pick()};
+      if (t.a != t.b && t.b != t.c && t.a != t.c)
+        triangles.push_back(t);
+    }
+    ai_polypath mesh;
+    reports_of([&] { mesh.build(points, triangles, "random.path"); });
+    ASSERT_EQ(mesh.get_cells().size(), triangles.size());
+    expect_cells_as_made_one_by_one(mesh, "round " + std::to_string(round));
   }
 }
 
