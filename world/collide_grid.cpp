@@ -115,6 +115,15 @@ void collide_grid::note(slot& s, const candidate_place& where)
   s.always = !where.placeable;
 }
 
+struct collide_grid::spread
+{
+  double lo_x = far_coordinate, hi_x = -far_coordinate, lo_z = far_coordinate, hi_z = -far_coordinate;
+  float largest = 0.0f;
+  float max_extent[kind_sets] = {};
+  // Bit k: some placeable slot has kinds k.
+  unsigned placed = 0;
+};
+
 void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
                          std::size_t log_start)
 {
@@ -129,10 +138,15 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   if (!same_list)
     index_list(list);
+  // The places are read and bounded in one sweep.
+  spread extent_of_slots;
   for (slot& s : slots)
     if (s.who)
+    {
       note(s, place_of(s.who, s.kinds));
-  bucket_slots();
+      take_in(s, extent_of_slots);
+    }
+  bucket_slots_within(extent_of_slots);
 }
 
 void collide_grid::index_list(const std::vector<entity*>& list)
@@ -154,27 +168,36 @@ void collide_grid::index_list(const std::vector<entity*>& list)
   }
 }
 
+void collide_grid::take_in(const slot& s, spread& over)
+{
+  if (s.always)
+    return;
+  over.placed |= 1u << s.kinds;
+  over.max_extent[s.kinds] = std::max(over.max_extent[s.kinds], s.extent);
+  over.largest = std::max(over.largest, s.extent);
+  over.lo_x = std::min(over.lo_x, static_cast<double>(s.x));
+  over.hi_x = std::max(over.hi_x, static_cast<double>(s.x));
+  over.lo_z = std::min(over.lo_z, static_cast<double>(s.z));
+  over.hi_z = std::max(over.hi_z, static_cast<double>(s.z));
+}
+
 void collide_grid::bucket_slots()
 {
-  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
-  float largest = 0.0f;
-  unsigned placed = 0;
-  std::fill(std::begin(max_extent), std::end(max_extent), 0.0f);
+  spread extent_of_slots;
   for (const slot& s : slots)
-  {
-    if (!s.who || s.always)
-      continue;
-    placed |= 1u << s.kinds;
-    max_extent[s.kinds] = std::max(max_extent[s.kinds], s.extent);
-    largest = std::max(largest, s.extent);
-    lo_x = std::min(lo_x, static_cast<double>(s.x));
-    hi_x = std::max(hi_x, static_cast<double>(s.x));
-    lo_z = std::min(lo_z, static_cast<double>(s.z));
-    hi_z = std::max(hi_z, static_cast<double>(s.z));
-  }
+    if (s.who)
+      take_in(s, extent_of_slots);
+  bucket_slots_within(extent_of_slots);
+}
+
+void collide_grid::bucket_slots_within(const spread& over)
+{
+  std::copy(std::begin(over.max_extent), std::end(over.max_extent), std::begin(max_extent));
+  const unsigned placed = over.placed;
   // Cells twice as wide as the largest extent, about as wide as a search near a point, so it
   // looks at a few cells; fewer and wider where the candidates lie sparse.
-  cells.lay_out(lo_x, hi_x, lo_z, hi_z, 2.0 * std::max(static_cast<double>(largest), 0.25), slots.size());
+  cells.lay_out(over.lo_x, over.hi_x, over.lo_z, over.hi_z, 2.0 * std::max(static_cast<double>(over.largest), 0.25),
+                slots.size());
   const auto cell_count = static_cast<std::size_t>(cells.columns * cells.rows);
   block = cell_count + 1;
   // Only the blocks of kinds some candidate has are counted; no search reads the others.

@@ -100,8 +100,13 @@ private:
   // Takes the list's entities into the slots and the table of indices.
   void index_list(const std::vector<entity*>& list);
   void catch_up_from(const std::vector<const bone*>& log);
+  // Where the placeable slots lie, how far they reach, and which kinds they have.
+  struct spread;
+  static void take_in(const slot& s, spread& over);
   // Buckets every slot afresh at its noted place: the cells, then the entries of each.
   void bucket_slots();
+  // The same, for slots that lie within `over`.
+  void bucket_slots_within(const spread& over);
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
   std::int64_t row_of(double z) const;
