@@ -31,13 +31,28 @@ void sort_indices(std::vector<int>& v)
   }
 }
 
+// Most answers come in list order already; those are spared the call.
+inline void order_indices(std::vector<int>& v)
+{
+  if (!std::is_sorted(v.begin(), v.end()))
+    sort_indices(v);
+}
+
 // Coordinates beyond this keep no cell; such candidates are always visited.
 constexpr double far_coordinate = 1e7;
 // At most this many cells per candidate, and a few more for small lists.
 constexpr std::int64_t cells_per_candidate = 4;
 constexpr std::int64_t spare_cells = 256;
 
-bool moderate(double v) { return std::isfinite(v) && std::fabs(v) < far_coordinate; }
+// The sets of kinds, as bits, that hold none of the kinds `leave_out` names.
+unsigned kind_sets_without(unsigned leave_out)
+{
+  static constexpr unsigned sets[4] = {0b1111, 0b0101, 0b0011, 0b0001};
+  return sets[leave_out & 3];
+}
+
+// Finite and within reach of the cells: no NaN or infinity compares below the limit.
+bool moderate(double v) { return std::fabs(v) < far_coordinate; }
 
 // The floor of a moderate cell coordinate, without a library call.
 std::int64_t cell_floor(double v)
@@ -80,11 +95,6 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
           moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f};
 }
 
-bool collide_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
-{
-  return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
-}
-
 std::int64_t collide_grid::column_of(double x) const { return cell_floor((x - cells.x0) * cells.per_cell); }
 
 std::int64_t collide_grid::row_of(double z) const { return cell_floor((z - cells.z0) * cells.per_cell); }
@@ -105,6 +115,15 @@ void collide_grid::note(slot& s, const candidate_place& where)
   s.always = !where.placeable;
 }
 
+struct collide_grid::spread
+{
+  double lo_x = far_coordinate, hi_x = -far_coordinate, lo_z = far_coordinate, hi_z = -far_coordinate;
+  float largest = 0.0f;
+  float max_extent[kind_sets] = {};
+  // Bit k: some placeable slot has kinds k.
+  unsigned placed = 0;
+};
+
 void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in,
                          std::size_t log_start)
 {
@@ -119,10 +138,15 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   if (!same_list)
     index_list(list);
+  // The places are read and bounded in one sweep.
+  spread extent_of_slots;
   for (slot& s : slots)
     if (s.who)
+    {
       note(s, place_of(s.who, s.kinds));
-  bucket_slots();
+      take_in(s, extent_of_slots);
+    }
+  bucket_slots_within(extent_of_slots);
 }
 
 void collide_grid::index_list(const std::vector<entity*>& list)
@@ -144,29 +168,45 @@ void collide_grid::index_list(const std::vector<entity*>& list)
   }
 }
 
+void collide_grid::take_in(const slot& s, spread& over)
+{
+  if (s.always)
+    return;
+  over.placed |= 1u << s.kinds;
+  over.max_extent[s.kinds] = std::max(over.max_extent[s.kinds], s.extent);
+  over.largest = std::max(over.largest, s.extent);
+  over.lo_x = std::min(over.lo_x, static_cast<double>(s.x));
+  over.hi_x = std::max(over.hi_x, static_cast<double>(s.x));
+  over.lo_z = std::min(over.lo_z, static_cast<double>(s.z));
+  over.hi_z = std::max(over.hi_z, static_cast<double>(s.z));
+}
+
 void collide_grid::bucket_slots()
 {
-  double lo_x = far_coordinate, lo_z = far_coordinate, hi_x = -far_coordinate, hi_z = -far_coordinate;
-  float largest = 0.0f;
-  std::fill(std::begin(max_extent), std::end(max_extent), 0.0f);
+  spread extent_of_slots;
   for (const slot& s : slots)
-  {
-    if (!s.who || s.always)
-      continue;
-    max_extent[s.kinds] = std::max(max_extent[s.kinds], s.extent);
-    largest = std::max(largest, s.extent);
-    lo_x = std::min(lo_x, static_cast<double>(s.x));
-    hi_x = std::max(hi_x, static_cast<double>(s.x));
-    lo_z = std::min(lo_z, static_cast<double>(s.z));
-    hi_z = std::max(hi_z, static_cast<double>(s.z));
-  }
+    if (s.who)
+      take_in(s, extent_of_slots);
+  bucket_slots_within(extent_of_slots);
+}
+
+void collide_grid::bucket_slots_within(const spread& over)
+{
+  std::copy(std::begin(over.max_extent), std::end(over.max_extent), std::begin(max_extent));
+  const unsigned placed = over.placed;
   // Cells twice as wide as the largest extent, about as wide as a search near a point, so it
   // looks at a few cells; fewer and wider where the candidates lie sparse.
-  cells.lay_out(lo_x, hi_x, lo_z, hi_z, 2.0 * std::max(static_cast<double>(largest), 0.25), slots.size());
+  cells.lay_out(over.lo_x, over.hi_x, over.lo_z, over.hi_z, 2.0 * std::max(static_cast<double>(over.largest), 0.25),
+                slots.size());
   const auto cell_count = static_cast<std::size_t>(cells.columns * cells.rows);
-  starts.assign(kind_sets * cell_count + 1, 0);
+  block = cell_count + 1;
+  // Only the blocks of kinds some candidate has are counted; no search reads the others.
+  starts.resize(kind_sets * block);
+  for (unsigned k = 0; k < kind_sets; ++k)
+    if (placed & (1u << k))
+      std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(k * block), block, 0);
   loose.clear();
-  std::fill(std::begin(kinds_held), std::end(kinds_held), false);
+  held = 0;
   for (std::size_t i = 0; i < slots.size(); ++i)
   {
     slot& s = slots[i];
@@ -181,24 +221,30 @@ void collide_grid::bucket_slots()
       loose.push_back(static_cast<int>(i));
       continue;
     }
-    ++starts[s.kinds * cell_count + static_cast<std::size_t>(s.cell) + 1];
-    kinds_held[s.kinds] = true;
+    ++starts[s.kinds * block + static_cast<std::size_t>(s.cell)];
+    held |= 1u << s.kinds;
   }
-  for (std::size_t k = 1; k < starts.size(); ++k)
-    starts[k] += starts[k - 1];
-  entries.resize(static_cast<std::size_t>(starts.back()));
-  // Each bucket fills from its start on, in list order; its start is then the next bucket's.
-  for (std::size_t i = 0; i < slots.size(); ++i)
+  // Each cell's start is first its end; the cell then fills from its end back, the list
+  // from its end back, so that it holds its candidates in list order.
+  int total = 0;
+  for (unsigned k = 0; k < kind_sets; ++k)
+  {
+    if (!(held & (1u << k)))
+      continue;
+    int* counts = starts.data() + k * block;
+    for (std::size_t c = 0; c < cell_count; ++c)
+      counts[c] = total += counts[c];
+    counts[cell_count] = total;
+  }
+  entries.resize(static_cast<std::size_t>(total));
+  for (std::size_t i = slots.size(); i-- > 0;)
   {
     slot& s = slots[i];
     if (s.cell < 0)
       continue;
-    int& next = starts[s.kinds * cell_count + static_cast<std::size_t>(s.cell)];
-    s.entry = next++;
+    s.entry = --starts[s.kinds * block + static_cast<std::size_t>(s.cell)];
     entries[static_cast<std::size_t>(s.entry)] = {static_cast<int>(i), s.x, s.z, s.extent};
   }
-  std::copy_backward(starts.begin(), starts.end() - 1, starts.end());
-  starts[0] = 0;
 }
 
 std::size_t collide_grid::index_home(const bone* b) const
@@ -267,11 +313,9 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
                           std::vector<int>& out, const Pad& pad, const Keep& keep, const Keep_loose& keep_loose) const
 {
   out.clear();
-  const auto cell_count = static_cast<std::size_t>(cells.columns * cells.rows);
-  for (unsigned k = 0; k < kind_sets; ++k)
+  for (unsigned searched = held & kind_sets_without(leave_out); searched; searched &= searched - 1)
   {
-    if ((k & leave_out) || !kinds_held[k])
-      continue;
+    const auto k = static_cast<unsigned>(std::countr_zero(searched));
     const double d = pad(max_extent[k]);
     if (!moderate(lo_x - d) || !moderate(hi_x + d) || !moderate(lo_z - d) || !moderate(hi_z + d))
       return false;
@@ -284,7 +328,7 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
-    const int* row_starts = starts.data() + k * cell_count;
+    const int* row_starts = starts.data() + k * block;
     for (std::int64_t r = r0; r <= r1; ++r)
     {
       const int* row = row_starts + r * cells.columns;
@@ -302,7 +346,7 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
     if (!(s.kinds & leave_out) && (s.always || keep_loose(s)))
       out.push_back(i);
   }
-  sort_indices(out);
+  order_indices(out);
   return true;
 }
 
@@ -394,7 +438,7 @@ box_grid::footprint box_grid::footprint_of(const entity* e)
   return out;
 }
 
-bool box_grid::holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
+bool box_grid::holds_same_boxes(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
 {
   if (version != list_version || list_data != list.data() || list_size != list.size() || pass == ~0u)
     return false;
@@ -522,12 +566,12 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
         if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
           out.push_back(e->index);
     }
-    sort_indices(out);
+    order_indices(out);
   }
   if (!anywhere.empty())
   {
     out.insert(out.end(), anywhere.begin(), anywhere.end());
-    sort_indices(out);
+    order_indices(out);
   }
   return true;
 }

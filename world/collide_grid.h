@@ -27,9 +27,12 @@ struct grid_cells
 class collide_grid
 {
 public:
-  // Whether the grid holds `list` as bucketed in collision pass `pass` (no slot filled,
+  // Whether the grid holds `list` as bucketed in collision pass `pass_in` (no slot filled,
   // emptied or added since, which the list's version tells).
-  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass) const;
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in) const
+  {
+    return pass == pass_in && version == list_version && list_data == list.data() && list_size == list.size();
+  }
   // Buckets `list` at the candidates' present positions; the log is read from `log_start` on.
   void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass, std::size_t log_start);
   // Re-buckets the candidates the log has named since the last catch-up.
@@ -97,8 +100,13 @@ private:
   // Takes the list's entities into the slots and the table of indices.
   void index_list(const std::vector<entity*>& list);
   void catch_up_from(const std::vector<const bone*>& log);
+  // Where the placeable slots lie, how far they reach, and which kinds they have.
+  struct spread;
+  static void take_in(const slot& s, spread& over);
   // Buckets every slot afresh at its noted place: the cells, then the entries of each.
   void bucket_slots();
+  // The same, for slots that lie within `over`.
+  void bucket_slots_within(const spread& over);
   int cell_at(double x, double z) const;
   std::int64_t column_of(double x) const;
   std::int64_t row_of(double z) const;
@@ -120,12 +128,13 @@ private:
   // whichever is more.
   float max_extent[kind_sets] = {};
   std::vector<slot> slots;
-  // The entries of kinds k in cell c are entries[starts[k * cells + c]] up to the next start,
-  // in list order; a row's cells follow one another.
+  // The entries of kinds k in cell c are entries[starts[k * block + c]] up to the next start,
+  // in list order; a row's cells follow one another, and each kinds' block ends in its end.
   std::vector<int> starts;
+  std::size_t block = 1;
   std::vector<entry> entries;
-  // Whether any entry has kinds k.
-  bool kinds_held[kind_sets] = {};
+  // Bit k: some entry has kinds k.
+  unsigned held = 0;
   // Candidates no cell holds, in no order: those kept always, those outside the cells, and
   // those that have left their cells since the grid was bucketed.
   std::vector<int> loose;
@@ -161,9 +170,14 @@ public:
   };
 
   // Whether the grid holds `list` (in the version `list_version` of its order) as bucketed
-  // in collision pass `pass`, or as it would bucket it now: the same entities with the same
-  // boxes, and then it is taken on into pass `pass`.
-  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
+  // in collision pass `pass_in`, or as it would bucket it now: the same entities with the same
+  // boxes, and then it is taken on into pass `pass_in`.
+  bool holds(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in)
+  {
+    return (pass == pass_in && pass != ~0u && version == list_version && list_data == list.data() &&
+            list_size == list.size()) ||
+           holds_same_boxes(list, list_version, pass_in);
+  }
   void build(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass);
   // The list indices, ascending, of every entry whose box may come within `reach` of `p` on
   // x and on z.
@@ -171,6 +185,8 @@ public:
 
 private:
   static footprint footprint_of(const entity* e);
+  // The whole of `holds`, with each slot's box compared when the pass is a new one.
+  bool holds_same_boxes(const std::vector<entity*>& list, std::uint64_t list_version, unsigned pass_in);
   // A bucketed box as a search reads it, beside the others of its cell.
   struct entry
   {

@@ -263,6 +263,93 @@ TEST_F(collide_grid_test, a_search_leaves_out_the_kinds_it_names_and_nothing_els
   }
 }
 
+// Every search answers exactly what its keep test, run over the whole list, takes: the
+// candidates within its padded reach and those no cell can hold, but the kinds it leaves
+// out, in list order. Mixed kinds, some lost or far away, moved between searches so that
+// some wait loose and the grid is bucketed again.
+TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_whole_list)
+{
+  const mesh_image box(box_mesh({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}));
+  scatter(300);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (entity* e = list[i]; e && i % 3 != 0)
+    {
+      e->set_colgeom(i % 3 == 1 ? static_cast<collision_geometry*>(new collision_capsule(e)) : new cg_mesh(*box.mesh));
+      e->compute_bounding_box();
+      e->set_ext_flag(EXFLAG_COMPANION_PLACED, i % 15 == 2);
+    }
+  const auto kinds_of = [](const entity* e) {
+    unsigned k = 0;
+    if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
+      k |= collide_grid::boxed;
+    if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
+      k |= collide_grid::capsule;
+    return k;
+  };
+  // The grid's own tests, written out: where a candidate reaches, and whether a cell holds it.
+  const auto extent_of = [](const entity* e) {
+    return std::max(e->get_radius(), e->get_colgeom() ? e->get_colgeom()->get_radius() : 0.0f);
+  };
+  const auto placeable = [&](const entity* e) {
+    const vector3d& at = e->get_abs_position();
+    const float extent = extent_of(e);
+    return std::fabs(at.x) < 1e7f && std::fabs(at.z) < 1e7f && std::isfinite(at.y) && std::isfinite(extent) &&
+           extent > 0.0f;
+  };
+  const auto whole_list = [&](unsigned leave_out, const auto& takes) {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (const entity* e = list[i]; e && !(kinds_of(e) & leave_out) && (!placeable(e) || takes(e)))
+        found.push_back(static_cast<int>(i));
+    return found;
+  };
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  std::vector<int> near;
+  int answered = 0;
+  for (int round = 0; round < 12; ++round)
+  {
+    for (int k = 0; k < 12; ++k)
+      if (entity* e = list[static_cast<std::size_t>(tarnok::rand()) % list.size()]; e && e != lost)
+        move(e, {spread(round % 4 == 3 ? 80.0f : 50.0f), spread(4), spread(50)});
+    grid.catch_up(log);
+    for (int q = 0; q < 25; ++q)
+    {
+      const vector3d a{spread(50), spread(4), spread(50)};
+      const vector3d b = a + vector3d{spread(5), spread(4), spread(5)};
+      const float reach = 0.1f + static_cast<float>(q % 6) * 0.4f;
+      const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
+      const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
+      const auto near_a = [&](const entity* e) {
+        const vector3d& at = e->get_abs_position();
+        const double dx = at.x - a.x, dz = at.z - a.z;
+        const double m = (static_cast<double>(reach) + extent_of(e)) * 1.01 + 0.01;
+        return dx * dx + dz * dz <= m * m;
+      };
+      const auto near_ab = [&](const entity* e) {
+        const vector3d& at = e->get_abs_position();
+        const double m = static_cast<double>(extent_of(e)) * 1.01 + 0.01;
+        return at.x >= lo_x - m && at.x <= hi_x + m && at.z >= lo_z - m && at.z <= hi_z + m;
+      };
+      for (const unsigned leave_out : {0u, 0u + collide_grid::boxed, 0u + collide_grid::capsule,
+                                       0u + (collide_grid::boxed | collide_grid::capsule)})
+      {
+        if (grid.near_point(a, reach, near, leave_out))
+        {
+          EXPECT_EQ(near, whole_list(leave_out, near_a)) << round << " " << q << " " << leave_out;
+          ++answered;
+        }
+        if (grid.near_segment(a, b, near, leave_out))
+        {
+          EXPECT_EQ(near, whole_list(leave_out, near_ab)) << round << " " << q << " " << leave_out;
+          ++answered;
+        }
+      }
+    }
+  }
+  EXPECT_GT(answered, 2000);
+}
+
 TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
 {
   for (int i = 0; i < 20; ++i)
