@@ -86,13 +86,12 @@ void new_query()
   ++region::visit_key;
   ++entity::visit_key;
 }
-} // namespace
 
-bool find_intersection(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags, vector3d* hit,
-                       vector3d* normal, region_node** hit_region, entity** hit_entity)
+// find_intersection against the terrain t (null when there is none).
+bool segment_first_hit(const terrain* t, const vector3d& a, const vector3d& b, region_node* region, unsigned int flags,
+                       vector3d* hit, vector3d* normal, region_node** hit_region, entity** hit_entity)
 {
   bool found = false;
-  const terrain* t = the_terrain();
   if ((flags & QUERY_TERRAIN) && t)
     found = t->find_intersection(a, b, *hit, *normal);
   if (region && (flags & QUERY_ANY_ENTITY))
@@ -103,14 +102,22 @@ bool find_intersection(const vector3d& a, const vector3d& b, region_node* region
   }
   return found;
 }
+} // namespace
+
+bool find_intersection(const vector3d& a, const vector3d& b, region_node* region, unsigned int flags, vector3d* hit,
+                       vector3d* normal, region_node** hit_region, entity** hit_entity)
+{
+  return segment_first_hit(the_terrain(), a, b, region, flags, hit, normal, hit_region, hit_entity);
+}
 
 bool find_first_hit(const vector3d& from, const vector3d& to, unsigned int flags, vector3d& hit, vector3d& normal)
 {
-  region_node* start = sector_region(from);
+  const terrain* t = the_terrain();
+  region_node* start = t ? t->find_sector_node(from) : nullptr;
   if (!start)
     return false;
   vector3d point = to, n{0.0f, 0.0f, 1.0f};
-  if (!find_intersection(from, to, start, flags | QUERY_FAST, &point, &n, nullptr, nullptr))
+  if (!segment_first_hit(t, from, to, start, flags | QUERY_FAST, &point, &n, nullptr, nullptr))
     return false;
   hit = point;
   normal = n;

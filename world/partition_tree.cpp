@@ -100,8 +100,10 @@ bool tree_t::segment_step(segment_query& q, const node* n, bool via_back, const 
 bool tree_t::in_world(const vector3d& centre, float radius, const vector3d& dir, vector3d& normal,
                       vector3d& hit) const
 {
-  sphere_query q{centre, radius, dir, &normal, &hit, {}};
-  q.touching.reserve(32);
+  // The planes met on the way down, kept from query to query so that none allocates.
+  thread_local std::vector<partition3> touching;
+  touching.clear();
+  sphere_query q{centre, radius, dir, &normal, &hit, touching};
   return !sphere_step(q, root, true);
 }
 

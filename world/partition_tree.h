@@ -70,7 +70,7 @@ private:
     vector3d dir;
     vector3d* normal;
     vector3d* hit;
-    std::vector<partition3> touching;
+    std::vector<partition3>& touching;
   };
 
   bool segment_step(segment_query& q, const node* n, bool via_back, const vector3d& start, const vector3d& end,

@@ -623,8 +623,18 @@ struct terrain_cast
   bool forward = false;
 };
 
-bool cast_line(entity* e, const vector3d& from, const vector3d& to, unsigned int flags, terrain_cast& out)
+// A query that takes no entities, or skips capsules when the entity is one, can never
+// find the entity itself: its collisions need not be switched off for it.
+bool finds_itself_never(const collision_capsule* cap, unsigned int flags)
 {
+  return !(flags & QUERY_ANY_ENTITY) || (cap && (flags & QUERY_SKIP_CAPSULES));
+}
+
+bool cast_line(entity* e, const vector3d& from, const vector3d& to, unsigned int flags, bool self_skipped,
+               terrain_cast& out)
+{
+  if (self_skipped)
+    return find_first_hit(from, to, flags, out.hit, out.normal);
   const bool was_active = e->are_collisions_active();
   e->set_collisions_active(false, false);
   const bool hit = find_first_hit(from, to, flags, out.hit, out.normal);
@@ -634,9 +644,8 @@ bool cast_line(entity* e, const vector3d& from, const vector3d& to, unsigned int
 
 // The capsule's core cast along itself, both ways: a capsule tilted well away from its
 // entity's up axis may lie across a wall.
-bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
+bool cast_axis(entity* e, const collision_capsule* c, const vector3d& up, terrain_cast& out)
 {
-  const collision_capsule* c = capsule_of(e);
   vector3d a = c->get_world_end() - c->get_world_base();
   if (a.length2() <= 0.001f)
     return false;
@@ -645,8 +654,7 @@ bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
     return false;
   e->update_colgeom(nullptr);
   const vector3d base = c->get_world_base(), end = c->get_world_end();
-  const bool was_active = e->are_collisions_active();
-  e->set_collisions_active(false, false);
+  // The casts skip capsules, so they never find the entity itself.
   const terrain* t = g_world_ptr ? g_world_ptr->get_the_terrain() : nullptr;
   bool hit = false;
   for (const bool forward : {true, false})
@@ -664,7 +672,6 @@ bool cast_axis(entity* e, const vector3d& up, terrain_cast& out)
       break;
     }
   }
-  e->set_collisions_active(was_active, false);
   return hit;
 }
 } // namespace
@@ -673,8 +680,10 @@ void world_state::collide_with_terrain(entity* e)
 {
   physical_interface* phys = e->physical_ifc();
   if (!phys || !e->are_collisions_active() || !e->are_terrain_collisions_active() ||
-      e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN) ||
-      (e->get_abs_position() - e->get_last_position()).length2() < 0.0001f)
+      e->get_ext_flag(EXFLAG_SCENE_ANIM_DRIVEN))
+    return;
+  vector3d L = e->get_last_position(), c = e->get_abs_position();
+  if ((c - L).length2() < 0.0001f)
     return;
   const vector3d up = e->get_abs_po().get_y_facing();
   const collision_capsule* cap = capsule_of(e);
@@ -693,13 +702,18 @@ void world_state::collide_with_terrain(entity* e)
   }
   const unsigned int flags =
       entities ? QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES : QUERY_TERRAIN;
+  const bool self_skipped = finds_itself_never(cap, flags);
 
   bool hit = true;
   for (int attempt = 0; hit && attempt < attempts; ++attempt)
   {
-    const vector3d L = e->get_last_position(), c = e->get_abs_position();
+    if (attempt > 0)
+    {
+      L = e->get_last_position();
+      c = e->get_abs_position();
+    }
     terrain_cast cast{L, c, ZEROVEC, ZEROVEC};
-    hit = cast_line(e, L, L + lengthened(c - L, r), flags, cast);
+    hit = cast_line(e, L, L + lengthened(c - L, r), flags, self_skipped, cast);
     const capsule* last = e->get_last_capsule();
     if (!hit && special && e->is_frame_delta_valid() && cap && last)
     {
@@ -707,7 +721,7 @@ void world_state::collide_with_terrain(entity* e)
       const std::pair<vector3d, vector3d> ends[2] = {{last->base, cap->get_world_base()},
                                                      {last->end, cap->get_world_end()}};
       for (const auto& [from, to] : ends)
-        if (!hit && cast_line(e, from, from + lengthened(to - from, r), flags, cast))
+        if (!hit && cast_line(e, from, from + lengthened(to - from, r), flags, self_skipped, cast))
         {
           hit = true;
           cast.from = from;
@@ -715,7 +729,7 @@ void world_state::collide_with_terrain(entity* e)
         }
     }
     if (!hit && cap)
-      hit = cast_axis(e, up, cast);
+      hit = cast_axis(e, cap, up, cast);
     if (!hit)
       break;
     const vector3d n = cast.normal;

@@ -196,6 +196,34 @@ TEST_F(collision_pass, a_fast_body_is_not_carried_through_a_thin_wall)
   }
 }
 
+// The terrain step casts each mover along its move; the cast must never stop at the mover's
+// own geometry, whether its collisions are switched off for the cast or its kind is skipped.
+TEST_F(collision_pass, a_mover_crossing_open_floor_is_never_stopped_by_itself)
+{
+  struct mover_case
+  {
+    const char* name;
+    bool mesh;
+  };
+  for (const mover_case& m : {mover_case{"MESH_MOVER", true}, mover_case{"CAPSULE_MOVER", false}})
+  {
+    SCOPED_TRACE(m.name);
+    const vector3d at{-2, 0.5f, 1}, step{0.5f, 0, 0.25f};
+    collision_body* mover = m.mesh ? static_cast<collision_body*>(add_prop(m.name, at, {0.1f, 0.1f, 0.1f}))
+                                   : add_body(m.name, at, 0.2f, 1.0f);
+    physical_interface* phys = give_physics(mover, false, false);
+    mover->walk(step);
+    run(1, frame);
+    const vector3d end = mover->get_abs_position();
+    EXPECT_EQ(end.x, at.x + step.x);
+    EXPECT_EQ(end.z, at.z + step.z);
+    EXPECT_FALSE(phys->is_flagged(physical_interface::COLLIDED_THIS_FRAME));
+    EXPECT_TRUE(mover->are_collisions_active());
+    mover->remove_from_regions();
+    world->destroy_entity(mover);
+  }
+}
+
 TEST_F(collision_pass, a_body_that_cannot_be_freed_goes_back_with_a_collision_normal)
 {
   squeeze();
