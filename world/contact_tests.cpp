@@ -295,18 +295,21 @@ lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
   const __m128 t = _mm_div_ps(ab, _mm_add_ps(ab, ae));
   const lanes3 across = add3(cb, scale3(core.along, t));
   const lanes3 p = pick3(_mm_or_ps(both_above, both_below), onto, across);
-  const __m128 s0 = dot3(cross3(load3(g.edge[0]), sub3(p, v1)), n);
-  const __m128 s1 = dot3(cross3(load3(g.edge[1]), sub3(p, v2)), n);
-  const __m128 s2 = dot3(cross3(load3(g.edge[2]), sub3(p, v0)), n);
-  const __m128 differ = _mm_or_ps(
-      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s0, zero), _mm_cmplt_ps(s1, zero)),
-                _mm_xor_ps(_mm_cmpgt_ps(s0, zero), _mm_cmpgt_ps(s1, zero))),
-      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s1, zero), _mm_cmplt_ps(s2, zero)),
-                _mm_xor_ps(_mm_cmpgt_ps(s1, zero), _mm_cmpgt_ps(s2, zero))));
-  out.inside = ~_mm_movemask_ps(differ) & out.reached;
   _mm_storeu_ps(out.point[0], p.x);
   _mm_storeu_ps(out.point[1], p.y);
   _mm_storeu_ps(out.point[2], p.z);
+  const __m128 s0 = dot3(cross3(load3(g.edge[0]), sub3(p, v1)), n);
+  const __m128 s1 = dot3(cross3(load3(g.edge[1]), sub3(p, v2)), n);
+  const __m128 first_differ = _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s0, zero), _mm_cmplt_ps(s1, zero)),
+                                        _mm_xor_ps(_mm_cmpgt_ps(s0, zero), _mm_cmpgt_ps(s1, zero)));
+  out.inside = ~_mm_movemask_ps(first_differ) & out.reached;
+  // Faces whose first two sides already disagree lie off their triangles whatever the third says.
+  if (!out.inside)
+    return out;
+  const __m128 s2 = dot3(cross3(load3(g.edge[2]), sub3(p, v0)), n);
+  const __m128 second_differ = _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s1, zero), _mm_cmplt_ps(s2, zero)),
+                                         _mm_xor_ps(_mm_cmpgt_ps(s1, zero), _mm_cmpgt_ps(s2, zero)));
+  out.inside &= ~_mm_movemask_ps(second_differ);
   return out;
 }
 
