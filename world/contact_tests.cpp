@@ -377,8 +377,9 @@ lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g)
 // an edge keeps that coordinate exactly and the core's lies between `low` and `high`, so the
 // squared distance it works out is never below the square of the gap, nor r * r when that
 // square is not. Only for corners and cores within exact_reach_bound, where nothing in the
-// segment test overflows into a NaN, which it would take for a touch.
-bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b)
+// segment test overflows into a NaN, which it would take for a touch; `corners_bounded` says
+// that every corner of the mesh is known to lie within it.
+bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b, bool corners_bounded)
 {
   if (!core.bounded)
     return false;
@@ -386,17 +387,17 @@ bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vec
   const float at[3][2] = {{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
   for (int j = 0; j < 3; ++j)
     if (at[j][0] == at[j][1] && (clear(core.low[j] - at[j][0]) || clear(at[j][0] - core.high[j])))
-      return within_exact_bound(a) && within_exact_bound(b);
+      return corners_bounded || (within_exact_bound(a) && within_exact_bound(b));
   return false;
 }
 
 // The first edge of the face among those listed, bit k for edge k, that the core reaches.
 bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
-                         int listed, vector3d& q)
+                         int listed, bool corners_bounded, vector3d& q)
 {
   const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
   for (int k = 0; k < 3; ++k)
-    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1]) &&
+    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
         collide_segment_capsule(*edges[k][0], *edges[k][1], core.base, core.end, core.r, q))
       return true;
   return false;
@@ -427,6 +428,9 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
     return false;
   const float tolerance = mesh_edge_tolerance(core, mesh);
   const core_lanes splatted(core, p, R, tolerance);
+  // The tolerance bounds every coordinate of the mesh's vertices but NaNs, and faces that hold
+  // up have no NaN corner.
+  const bool corners_bounded = tolerance > 0.0f && mesh.faces_hold_up();
   for (int g = lo / 4; g <= hi / 4; ++g)
   {
     const int near = faces_near(groups[g], splatted) & faces_in_range(g, lo, hi);
@@ -444,7 +448,7 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
       if (!(answer.inside >> lane & 1) &&
-          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), at)
+          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), corners_bounded, at)
                            : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
