@@ -350,15 +350,16 @@ __m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
 __m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
 
 // The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
-// gap worked out as apart_by works it out: apart_by rules each of them out too.
-lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g)
+// gap worked out as apart_by works it out: apart_by rules each of them out too. Corners known
+// to lie within exact_reach_bound are finite, as corners_finite would find them.
+lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g, bool corners_bounded)
 {
   const __m128 gap = core.reach, beyond = core.beyond;
   const lanes3 &clo = core.box_lo, &chi = core.box_hi;
   const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
     return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
   };
-  const __m128 finite = corners_finite(g);
+  const __m128 finite = corners_bounded ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : corners_finite(g);
   lanes_edges out{};
   for (int k = 0; k < 3; ++k)
   {
@@ -438,7 +439,7 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
       continue;
     const lanes_answer answer = core_polygon_lanes(splatted, groups[g]);
     const bool edges_in_lanes = tolerance > 0.0f && (near & answer.reached & ~answer.inside);
-    const lanes_edges edges = edges_in_lanes ? edges_near_core(splatted, groups[g]) : lanes_edges{};
+    const lanes_edges edges = edges_in_lanes ? edges_near_core(splatted, groups[g], corners_bounded) : lanes_edges{};
     // A face off its triangle with no edge left to test touches nowhere.
     const int edged = edges_in_lanes ? edges.near[0] | edges.near[1] | edges.near[2] : 0xf;
     for (int bits = near & answer.reached & (answer.inside | edged); bits; bits &= bits - 1)
