@@ -247,6 +247,20 @@ lanes3 pick3(__m128 mask, const lanes3& yes, const lanes3& no)
   return {pick(mask, yes.x, no.x), pick(mask, yes.y, no.y), pick(mask, yes.z, no.z)};
 }
 
+// What the lane tests read of the core and the capsule, splatted once for all the groups of
+// faces of a mesh.
+struct core_lanes
+{
+  core_lanes(const placed_core& core, const vector3d& p, float R, float tolerance)
+      : base(splat3(core.base)), end(splat3(core.end)), along(sub3(end, base)), box_lo(splat3(core.box.lo)),
+        box_hi(splat3(core.box.hi)), at(splat3(p)), r(_mm_set1_ps(core.r)), minus_r(_mm_set1_ps(-core.r)),
+        reach(_mm_set1_ps(core.reach)), beyond(_mm_set1_ps(tolerance)), capsule_radius(_mm_set1_ps(R))
+  {
+  }
+  lanes3 base, end, along, box_lo, box_hi, at;
+  __m128 r, minus_r, reach, beyond, capsule_radius;
+};
+
 // What core_polygon answers for four faces at once: bit k of `reached` for a face whose
 // plane the core comes within reach of, bit k of `inside` for one whose triangle holds the
 // point p, whose lanes are stored in `point`.
@@ -256,12 +270,12 @@ struct lanes_answer
   float point[3][4];
 };
 
-lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
+lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
 {
-  const lanes3 cb = splat3(core.base), ce = splat3(core.end);
+  const lanes3 &cb = core.base, &ce = core.end;
   const lanes3 v0 = load3(g.corner[0]), v1 = load3(g.corner[1]), v2 = load3(g.corner[2]);
   const lanes3 n = load3(g.normal);
-  const __m128 r = _mm_set1_ps(core.r), minus_r = _mm_set1_ps(-core.r), zero = _mm_setzero_ps();
+  const __m128 r = core.r, minus_r = core.minus_r, zero = _mm_setzero_ps();
   const __m128 db = dot3(sub3(cb, v0), n), de = dot3(sub3(ce, v0), n);
   const __m128 far = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(db, r), _mm_cmpgt_ps(de, r)),
                                _mm_and_ps(_mm_cmplt_ps(db, minus_r), _mm_cmplt_ps(de, minus_r)));
@@ -279,20 +293,23 @@ lanes_answer core_polygon_lanes(const placed_core& core, const cg_face_lanes& g)
   ab = pick(close, _mm_set1_ps(0.01f), ab);
   ae = pick(close, _mm_set1_ps(0.01f), ae);
   const __m128 t = _mm_div_ps(ab, _mm_add_ps(ab, ae));
-  const lanes3 across = add3(cb, scale3(sub3(ce, cb), t));
+  const lanes3 across = add3(cb, scale3(core.along, t));
   const lanes3 p = pick3(_mm_or_ps(both_above, both_below), onto, across);
-  const __m128 s0 = dot3(cross3(load3(g.edge[0]), sub3(p, v1)), n);
-  const __m128 s1 = dot3(cross3(load3(g.edge[1]), sub3(p, v2)), n);
-  const __m128 s2 = dot3(cross3(load3(g.edge[2]), sub3(p, v0)), n);
-  const __m128 differ = _mm_or_ps(
-      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s0, zero), _mm_cmplt_ps(s1, zero)),
-                _mm_xor_ps(_mm_cmpgt_ps(s0, zero), _mm_cmpgt_ps(s1, zero))),
-      _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s1, zero), _mm_cmplt_ps(s2, zero)),
-                _mm_xor_ps(_mm_cmpgt_ps(s1, zero), _mm_cmpgt_ps(s2, zero))));
-  out.inside = ~_mm_movemask_ps(differ) & out.reached;
   _mm_storeu_ps(out.point[0], p.x);
   _mm_storeu_ps(out.point[1], p.y);
   _mm_storeu_ps(out.point[2], p.z);
+  const __m128 s0 = dot3(cross3(load3(g.edge[0]), sub3(p, v1)), n);
+  const __m128 s1 = dot3(cross3(load3(g.edge[1]), sub3(p, v2)), n);
+  const __m128 first_differ = _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s0, zero), _mm_cmplt_ps(s1, zero)),
+                                        _mm_xor_ps(_mm_cmpgt_ps(s0, zero), _mm_cmpgt_ps(s1, zero)));
+  out.inside = ~_mm_movemask_ps(first_differ) & out.reached;
+  // Faces whose first two sides already disagree lie off their triangles whatever the third says.
+  if (!out.inside)
+    return out;
+  const __m128 s2 = dot3(cross3(load3(g.edge[2]), sub3(p, v0)), n);
+  const __m128 second_differ = _mm_or_ps(_mm_xor_ps(_mm_cmplt_ps(s1, zero), _mm_cmplt_ps(s2, zero)),
+                                         _mm_xor_ps(_mm_cmpgt_ps(s1, zero), _mm_cmpgt_ps(s2, zero)));
+  out.inside &= ~_mm_movemask_ps(second_differ);
   return out;
 }
 
@@ -333,15 +350,16 @@ __m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
 __m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
 
 // The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
-// gap worked out as apart_by works it out: apart_by rules each of them out too.
-lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g, float tolerance)
+// gap worked out as apart_by works it out: apart_by rules each of them out too. Corners known
+// to lie within exact_reach_bound are finite, as corners_finite would find them.
+lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g, bool corners_bounded)
 {
-  const __m128 gap = _mm_set1_ps(core.reach), beyond = _mm_set1_ps(tolerance);
-  const lanes3 clo = splat3(core.box.lo), chi = splat3(core.box.hi);
+  const __m128 gap = core.reach, beyond = core.beyond;
+  const lanes3 &clo = core.box_lo, &chi = core.box_hi;
   const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
     return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
   };
-  const __m128 finite = corners_finite(g);
+  const __m128 finite = corners_bounded ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : corners_finite(g);
   lanes_edges out{};
   for (int k = 0; k < 3; ++k)
   {
@@ -360,8 +378,9 @@ lanes_edges edges_near_core(const placed_core& core, const cg_face_lanes& g, flo
 // an edge keeps that coordinate exactly and the core's lies between `low` and `high`, so the
 // squared distance it works out is never below the square of the gap, nor r * r when that
 // square is not. Only for corners and cores within exact_reach_bound, where nothing in the
-// segment test overflows into a NaN, which it would take for a touch.
-bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b)
+// segment test overflows into a NaN, which it would take for a touch; `corners_bounded` says
+// that every corner of the mesh is known to lie within it.
+bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vector3d& b, bool corners_bounded)
 {
   if (!core.bounded)
     return false;
@@ -369,17 +388,17 @@ bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vec
   const float at[3][2] = {{a.x, b.x}, {a.y, b.y}, {a.z, b.z}};
   for (int j = 0; j < 3; ++j)
     if (at[j][0] == at[j][1] && (clear(core.low[j] - at[j][0]) || clear(at[j][0] - core.high[j])))
-      return within_exact_bound(a) && within_exact_bound(b);
+      return corners_bounded || (within_exact_bound(a) && within_exact_bound(b));
   return false;
 }
 
 // The first edge of the face among those listed, bit k for edge k, that the core reaches.
 bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
-                         int listed, vector3d& q)
+                         int listed, bool corners_bounded, vector3d& q)
 {
   const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
   for (int k = 0; k < 3; ++k)
-    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1]) &&
+    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
         collide_segment_capsule(*edges[k][0], *edges[k][1], core.base, core.end, core.r, q))
       return true;
   return false;
@@ -393,10 +412,10 @@ int faces_in_range(int g, int lo, int hi)
 }
 
 // The faces whose bounding spheres reach the capsule's, bit k for face 4 * g + k.
-int faces_near(const cg_face_lanes& g, const vector3d& p, float R)
+int faces_near(const cg_face_lanes& g, const core_lanes& core)
 {
-  const lanes3 d = sub3(splat3(p), load3(g.center));
-  const __m128 reach = _mm_add_ps(_mm_load_ps(g.radius), _mm_set1_ps(R));
+  const lanes3 d = sub3(core.at, load3(g.center));
+  const __m128 reach = _mm_add_ps(_mm_load_ps(g.radius), core.capsule_radius);
   return _mm_movemask_ps(_mm_cmplt_ps(dot3(d, d), _mm_mul_ps(reach, reach)));
 }
 
@@ -409,14 +428,18 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   if (lo < 0 || hi < lo)
     return false;
   const float tolerance = mesh_edge_tolerance(core, mesh);
+  const core_lanes splatted(core, p, R, tolerance);
+  // The tolerance bounds every coordinate of the mesh's vertices but NaNs, and faces that hold
+  // up have no NaN corner.
+  const bool corners_bounded = tolerance > 0.0f && mesh.faces_hold_up();
   for (int g = lo / 4; g <= hi / 4; ++g)
   {
-    const int near = faces_near(groups[g], p, R) & faces_in_range(g, lo, hi);
+    const int near = faces_near(groups[g], splatted) & faces_in_range(g, lo, hi);
     if (!near)
       continue;
-    const lanes_answer answer = core_polygon_lanes(core, groups[g]);
+    const lanes_answer answer = core_polygon_lanes(splatted, groups[g]);
     const bool edges_in_lanes = tolerance > 0.0f && (near & answer.reached & ~answer.inside);
-    const lanes_edges edges = edges_in_lanes ? edges_near_core(core, groups[g], tolerance) : lanes_edges{};
+    const lanes_edges edges = edges_in_lanes ? edges_near_core(splatted, groups[g], corners_bounded) : lanes_edges{};
     // A face off its triangle with no edge left to test touches nowhere.
     const int edged = edges_in_lanes ? edges.near[0] | edges.near[1] | edges.near[2] : 0xf;
     for (int bits = near & answer.reached & (answer.inside | edged); bits; bits &= bits - 1)
@@ -426,7 +449,7 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
       if (!(answer.inside >> lane & 1) &&
-          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), at)
+          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), corners_bounded, at)
                            : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
