@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+class collision_capsule;
 class collision_proxy;
 class ett_manager;
 
@@ -58,6 +59,8 @@ struct camera_box
 // pair check gives them and with bounds apart: the check would then change nothing and find
 // nothing, so the pass leaves the pair out.
 bool capsules_clear(const entity* e, const entity* o);
+// The same with each entity's capsule already looked up (null for another shape).
+bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b);
 // Set by every pair check: whether one of the pair is an unmoving mesh resolved as
 // terrain, and the world base point of the pair's capsule.
 extern bool terrain_collision;
@@ -237,6 +240,9 @@ struct world_state
   std::unique_ptr<collision_proxy> proxy_entity;
   std::unique_ptr<entity> origin_entity;
   bool proxy_pair_checks = false;
+  // Which entity of the pair last checked is resolved as terrain: 1 the first, 2 the
+  // second, 0 neither. A check changes nothing the terrain test reads.
+  int terrain_side = 0;
   // Working state of the collision pass; other is the last entity the current one touched.
   struct collision_scratch
   {
@@ -244,6 +250,9 @@ struct world_state
     region* current_region = nullptr;
     float search_radius = 0.0f;
     entity* other = nullptr;
+    // Whether the current entity meets the boxed entities in this pass: its
+    // are_terrain_collisions_active() in the first pass, which no response changes.
+    bool terrain_active = false;
   } scratch;
   // The regions' collide lists bucketed for the collision pass, the bones' change log they
   // follow while it runs, and the candidates of the latest searches.

@@ -134,6 +134,32 @@ TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
   }
 }
 
+TEST_F(collision_pass, a_walker_is_kept_out_only_by_its_own_and_the_others_character_collisions)
+{
+  // Only the walker moves, so only its own searches meet the other: its own flag must count.
+  for (const bool walker_collides : {true, false})
+  {
+    SCOPED_TRACE(walker_collides ? "walker collides" : "walker's character collisions off");
+    world.reset();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    load(box_room_terrain());
+    collision_body* walker = add_body("WALKER", {-2, 0.4f, 0}, 0.4f, 1.8f);
+    collision_body* still = add_body("STILL", {1, 0.4f, 0}, 0.4f, 1.8f);
+    for (collision_body* body : {walker, still})
+      static_cast<collision_capsule*>(body->get_colgeom())->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
+    give_physics(walker, false, false);
+    give_physics(still, false, false);
+    walker->set_character_collisions_active(walker_collides);
+    walker->walk({0.05f, 0, 0});
+    run(80, frame);
+    if (walker_collides)
+      EXPECT_LT(walker->get_abs_position().x, still->get_abs_position().x - 0.8f + 0.02f);
+    else
+      EXPECT_GT(walker->get_abs_position().x, still->get_abs_position().x) << "it walks through";
+  }
+}
+
 TEST_F(collision_pass, a_crowded_region_finds_the_same_contacts_as_an_empty_one)
 {
   // Two capsules walked into each other, alone and then among bystanders in the same
