@@ -302,9 +302,21 @@ void world_state::do_entity_to_entity_collisions(float dt)
       if (e->ai_ifc() && !world.is_hero(e) && (speed < 0.0001f || !e->is_visible()))
         continue;
       scratch.search_radius = e->get_radius() + speed * frame_time;
+      scratch.velocity_owner = e;
+      scratch.velocity = v;
       collide_with_regions(e, pass, dt);
+      scratch.velocity_owner = nullptr;
     }
   }
+}
+
+vector3d world_state::velocity_of(const entity& e) const
+{
+  if (&e == scratch.velocity_owner)
+    return scratch.velocity;
+  vector3d v;
+  e.get_velocity(&v);
+  return v;
 }
 
 void world_state::collide_with_regions(entity* e, int pass, float dt)
@@ -499,11 +511,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     // only the capsule's own speed counts.
     float scale = 1.0f;
     if (dt != 0.0f)
-    {
-      vector3d v;
-      mover->get_velocity(&v);
-      scale = speed_radius_scale(dt * v.length(), core_radius_of(mover));
-    }
+      scale = speed_radius_scale(dt * d->velocity_of(*mover).length(), core_radius_of(mover));
     const bool hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(),
                                            mover == e1, scale, flags);
     abs_base_point = carried->get_world_base();
@@ -559,6 +567,7 @@ bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, floa
 {
   if (!entity_entity_collision_check(e1, e2, dt))
     return false;
+  d->scratch.velocity_owner = nullptr;
   for (entity* e : {e1, e2})
     if (physical_interface* p = e->physical_ifc())
       p->set_flag(physical_interface::ENTITY_COLLIDED, false);

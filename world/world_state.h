@@ -27,7 +27,6 @@
 #include <unordered_map>
 #include <vector>
 
-class collision_capsule;
 class collision_proxy;
 class ett_manager;
 
@@ -253,7 +252,13 @@ struct world_state
     // Whether the current entity meets the boxed entities in this pass: its
     // are_terrain_collisions_active() in the first pass, which no response changes.
     bool terrain_active = false;
+    // The velocity the pass read for velocity_owner, kept until a check finds a touch,
+    // after which a response may change it.
+    const entity* velocity_owner = nullptr;
+    vector3d velocity{0.0f, 0.0f, 0.0f};
   } scratch;
+  // The entity's velocity: the one kept in the scratch while it holds, else read afresh.
+  vector3d velocity_of(const entity& e) const;
   // The regions' collide lists bucketed for the collision pass, the bones' change log they
   // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;
