@@ -180,12 +180,6 @@ matrix4x4 operator*(const matrix4x4& a, const matrix4x4& b)
   return out;
 }
 
-vector3d xform3d_0(const matrix4x4& m, const vector3d& v)
-{
-  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
 vector4d xform4d(const matrix4x4& m, const vector4d& v)
 {
   float out[4];
@@ -443,19 +437,6 @@ bool po::has_nonuniform_scaling() const
   return false;
 }
 
-po po::operator*(const po& b) const
-{
-  po out;
-  float rot[3][3];
-  mul3x3(rot, *this, b);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      out.m[r][c] = rot[r][c];
-  for (int c = 0; c < 3; ++c)
-    out.m[3][c] = m[3][0] * b.m[0][c] + m[3][1] * b.m[1][c] + m[3][2] * b.m[2][c] + b.m[3][c];
-  return out;
-}
-
 void fast_po_mul(po& out, const po& a, const po& b) { out = a * b; }
 
 void po::add_increment(po* inc)
@@ -476,10 +457,6 @@ const po& po::inverse() const
   po_result = inv;
   return po_result;
 }
-
-vector3d po::slow_xform(const vector3d& p) const { return non_affine_slow_xform(p) + get_position(); }
-
-vector3d po::non_affine_slow_xform(const vector3d& v) const { return xform3d_0(*this, v); }
 
 vector3d po::inverse_xform(const vector3d& p) const { return non_affine_inverse_xform(p - get_position()); }
 

@@ -43,7 +43,11 @@ inline constexpr matrix4x4 identity_matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0
 
 matrix4x4 operator*(const matrix4x4& a, const matrix4x4& b);
 // v * m through the upper 3x3 only.
-vector3d xform3d_0(const matrix4x4& m, const vector3d& v);
+inline vector3d xform3d_0(const matrix4x4& m, const vector3d& v)
+{
+  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
 vector4d xform4d(const matrix4x4& m, const vector4d& v);
 
 // The rotation part of a po, row-major.
@@ -115,14 +119,23 @@ struct po : matrix4x4
   quaternion get_quaternion() const;
   bool has_nonuniform_scaling() const;
 
-  po operator*(const po& b) const;
+  po operator*(const po& b) const
+  {
+    po out;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        out.m[r][c] = m[r][0] * b.m[0][c] + m[r][1] * b.m[1][c] + m[r][2] * b.m[2][c];
+    for (int c = 0; c < 3; ++c)
+      out.m[3][c] = m[3][0] * b.m[0][c] + m[3][1] * b.m[1][c] + m[3][2] * b.m[2][c] + b.m[3][c];
+    return out;
+  }
   // The rotation becomes this * inc; the positions are summed, not transformed.
   void add_increment(po* inc);
   // Rigid inverse, in storage shared by every call: copy it before the next call.
   const po& inverse() const;
 
-  vector3d slow_xform(const vector3d& p) const;
-  vector3d non_affine_slow_xform(const vector3d& v) const;
+  vector3d slow_xform(const vector3d& p) const { return non_affine_slow_xform(p) + get_position(); }
+  vector3d non_affine_slow_xform(const vector3d& v) const { return xform3d_0(*this, v); }
   vector3d inverse_xform(const vector3d& p) const;
   vector3d non_affine_inverse_xform(const vector3d& v) const;
 

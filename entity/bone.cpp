@@ -23,8 +23,6 @@ bone::~bone()
   link = nullptr;
 }
 
-bool bone::has_parent() const { return link && link->get_parent(); }
-
 void bone::set_bone_flag(bone_flags_t f, bool on) const
 {
   if (on)
@@ -96,13 +94,6 @@ void bone::set_abs_po_storage(po* storage)
   dirty_family(false);
 }
 
-const po& bone::get_abs_po() const
-{
-  if (get_bone_flag(BONE_DIRTY))
-    update_abs_po_reverse();
-  return *abs_po;
-}
-
 const po& bone::get_abs_po_inverse() const
 {
   const po& abs = get_abs_po();
@@ -112,12 +103,6 @@ const po& bone::get_abs_po_inverse() const
     inverse_stamp = placement_stamp;
   }
   return abs_inverse;
-}
-
-const vector3d& bone::get_abs_position() const
-{
-  const po& abs = get_abs_po();
-  return *reinterpret_cast<const vector3d*>(abs.m[3]);
 }
 
 link_interface::~link_interface()

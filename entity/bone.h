@@ -31,7 +31,7 @@ public:
 
   link_interface* link_ifc() const { return link; }
   bool has_link_ifc() const { return link != nullptr; }
-  bool has_parent() const;
+  inline bool has_parent() const;
 
   bool get_bone_flag(bone_flags_t f) const { return (bone_flags & f) != 0; }
   void set_bone_flag(bone_flags_t f, bool on) const;
@@ -48,8 +48,13 @@ public:
   void update_abs_po(bool);
   void update_abs_po() {}
 
-  const po& get_abs_po() const;
-  const vector3d& get_abs_position() const;
+  const po& get_abs_po() const
+  {
+    if (get_bone_flag(BONE_DIRTY))
+      update_abs_po_reverse();
+    return *abs_po;
+  }
+  const vector3d& get_abs_position() const { return *reinterpret_cast<const vector3d*>(get_abs_po().m[3]); }
   // The inverse of the absolute transform, worked out again only once it may have changed
   // (every time while that transform lives in storage the caller owns).
   const po& get_abs_po_inverse() const;
@@ -108,3 +113,5 @@ private:
   bone* first_child = nullptr;
   bone* next_sibling = nullptr;
 };
+
+bool bone::has_parent() const { return link && link->get_parent(); }

@@ -61,12 +61,11 @@ bool ignoring_each_other(const entity* a, const entity* b)
   return a->ignores_collisions_with(b) || b->ignores_collisions_with(a);
 }
 
-// e is always the capsule of the pair.
-bool admitted(const entity* e, const entity* o, bool entity_phase)
+// e is always the capsule of the pair; terrain_active is its are_terrain_collisions_active(),
+// which no response changes.
+bool admitted(const entity* e, const entity* o, bool terrain_active, bool entity_phase)
 {
-  if (e->get_colgeom()->get_type() == o->get_colgeom()->get_type())
-    return true;
-  if (e->are_terrain_collisions_active())
+  if (terrain_active || e->get_colgeom()->get_type() == o->get_colgeom()->get_type())
     return true;
   return entity_phase && e->are_moving_terrain_only_collisions_active() && o->is_frame_delta_valid();
 }
@@ -223,10 +222,10 @@ private:
 };
 } // namespace
 
-bool capsules_clear(const entity* e, const entity* o)
+bool capsules_clear(const entity* e, const entity* o) { return capsules_clear(e, capsule_of(e), o, capsule_of(o)); }
+
+bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
 {
-  const collision_capsule* a = capsule_of(e);
-  const collision_capsule* b = capsule_of(o);
   return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
          a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
          b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !collision_geometry::bounds_touch(a, b);
@@ -303,9 +302,21 @@ void world_state::do_entity_to_entity_collisions(float dt)
       if (e->ai_ifc() && !world.is_hero(e) && (speed < 0.0001f || !e->is_visible()))
         continue;
       scratch.search_radius = e->get_radius() + speed * frame_time;
+      scratch.velocity_owner = e;
+      scratch.velocity = v;
       collide_with_regions(e, pass, dt);
+      scratch.velocity_owner = nullptr;
     }
   }
+}
+
+vector3d world_state::velocity_of(const entity& e) const
+{
+  if (&e == scratch.velocity_owner)
+    return scratch.velocity;
+  vector3d v;
+  e.get_velocity(&v);
+  return v;
 }
 
 void world_state::collide_with_regions(entity* e, int pass, float dt)
@@ -313,6 +324,7 @@ void world_state::collide_with_regions(entity* e, int pass, float dt)
   e->visit_stamp = entity::visit_key;
   const int attempts = world.is_hero(e) ? hero_entity_attempts : entity_attempts;
   scratch.other = nullptr;
+  scratch.terrain_active = pass == 0 && e->are_terrain_collisions_active();
   for (int attempt = 0; attempt < attempts; ++attempt)
   {
     ++entity::visit_key2;
@@ -323,7 +335,7 @@ void world_state::collide_with_regions(entity* e, int pass, float dt)
       scratch.current_region = node ? *node->get_data() : nullptr;
       if (!scratch.current_region || collided)
         continue;
-      if (pass == 0 && e->are_terrain_collisions_active())
+      if (scratch.terrain_active)
         collided = do_entity_to_entity_collisions_world_phase(dt);
       else if (pass == 1)
         collided = do_entity_to_entity_collisions_entity_phase(dt);
@@ -367,7 +379,7 @@ bool world_state::do_entity_to_entity_collisions_world_phase(float dt)
       return;
     o->search_stamp = entity::visit_key2;
     const entity::bounding_box* box = o->get_bounding_box();
-    if (!box || !o->get_colgeom() || !cube_overlaps(p, R, *box) || !admitted(e, o, false) ||
+    if (!box || !o->get_colgeom() || !cube_overlaps(p, R, *box) || !admitted(e, o, scratch.terrain_active, false) ||
         ignoring_each_other(e, o) || !world.entity_entity_collision(e, o, dt))
       return;
     collided = true;
@@ -397,6 +409,16 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
   const vector3d p = e->get_abs_position();
   const float R = scratch.search_radius;
   bool collided = false;
+  // The capsule's own part of the filters, read at the first pair that needs it; no
+  // response changes it.
+  struct own_part
+  {
+    const collision_capsule* capsule;
+    bool blocked;
+    bool characters;
+    bool terrain;
+  };
+  std::optional<own_part> own;
   const auto test = [&](std::size_t i) {
     entity* o = list[i];
     if (!o || (o->get_bounding_box() && !o->get_ext_flag(EXFLAG_COMPANION_PLACED)) ||
@@ -406,10 +428,14 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     const float reach = R + o->get_radius();
     if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
       return;
-    const bool capsules = is_capsule(o);
-    if ((capsules && capsules_clear(e, o)) || (capsules && !o->is_visible()) || disabled_and_invisible(e) ||
-        (capsules && (!e->are_character_collisions_active() || !o->are_character_collisions_active())) ||
-        !admitted(e, o, true) || ignoring_each_other(e, o))
+    if (!own)
+      own = own_part{capsule_of(e), disabled_and_invisible(e), e->are_character_collisions_active(),
+                     e->are_terrain_collisions_active()};
+    const collision_capsule* other = capsule_of(o);
+    const bool capsules = other != nullptr;
+    if ((capsules && capsules_clear(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
+        (capsules && (!own->characters || !o->are_character_collisions_active())) ||
+        !admitted(e, o, own->terrain, true) || ignoring_each_other(e, o))
       return;
     // A mesh is resolved at once and asks for no further attempt.
     if (world.entity_entity_collision(e, o, dt) && capsules)
@@ -449,7 +475,8 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
 
 bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2, float dt)
 {
-  terrain_collision = is_terrain_like(e1) || is_terrain_like(e2);
+  d->terrain_side = is_terrain_like(e1) ? 1 : is_terrain_like(e2) ? 2 : 0;
+  terrain_collision = d->terrain_side != 0;
   const bool shared1 = e1->get_flag(EFLAG_SHARED_COLMESH);
   const bool shared2 = e2->get_flag(EFLAG_SHARED_COLMESH);
   entity* a = e1;
@@ -484,11 +511,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     // only the capsule's own speed counts.
     float scale = 1.0f;
     if (dt != 0.0f)
-    {
-      vector3d v;
-      mover->get_velocity(&v);
-      scale = speed_radius_scale(dt * v.length(), core_radius_of(mover));
-    }
+      scale = speed_radius_scale(dt * d->velocity_of(*mover).length(), core_radius_of(mover));
     const bool hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(),
                                            mover == e1, scale, flags);
     abs_base_point = carried->get_world_base();
@@ -544,11 +567,12 @@ bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, floa
 {
   if (!entity_entity_collision_check(e1, e2, dt))
     return false;
+  d->scratch.velocity_owner = nullptr;
   for (entity* e : {e1, e2})
     if (physical_interface* p = e->physical_ifc())
       p->set_flag(physical_interface::ENTITY_COLLIDED, false);
   bool responded = false;
-  if (is_terrain_like(e1))
+  if (d->terrain_side == 1)
   {
     // List 1 always belongs to the moving entity.
     for (size_t i = 0; i < normal_list1.size() && i < normal_list2.size(); ++i)
@@ -556,7 +580,7 @@ bool world_dynamics_system::entity_entity_collision(entity* e1, entity* e2, floa
     const po frame = e1->get_flag(EFLAG_SHARED_COLMESH) ? e1->get_abs_po() : po_identity_matrix;
     responded = physical_interface::resolve_collision_with_terrain(e2, dt, frame, abs_base_point);
   }
-  else if (is_terrain_like(e2))
+  else if (d->terrain_side == 2)
   {
     const po frame = e2->get_flag(EFLAG_SHARED_COLMESH) ? e2->get_abs_po() : po_identity_matrix;
     responded = physical_interface::resolve_collision_with_terrain(e1, dt, frame, abs_base_point);

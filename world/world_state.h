@@ -58,6 +58,8 @@ struct camera_box
 // pair check gives them and with bounds apart: the check would then change nothing and find
 // nothing, so the pass leaves the pair out.
 bool capsules_clear(const entity* e, const entity* o);
+// The same with each entity's capsule already looked up (null for another shape).
+bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b);
 // Set by every pair check: whether one of the pair is an unmoving mesh resolved as
 // terrain, and the world base point of the pair's capsule.
 extern bool terrain_collision;
@@ -237,6 +239,9 @@ struct world_state
   std::unique_ptr<collision_proxy> proxy_entity;
   std::unique_ptr<entity> origin_entity;
   bool proxy_pair_checks = false;
+  // Which entity of the pair last checked is resolved as terrain: 1 the first, 2 the
+  // second, 0 neither. A check changes nothing the terrain test reads.
+  int terrain_side = 0;
   // Working state of the collision pass; other is the last entity the current one touched.
   struct collision_scratch
   {
@@ -244,7 +249,16 @@ struct world_state
     region* current_region = nullptr;
     float search_radius = 0.0f;
     entity* other = nullptr;
+    // Whether the current entity meets the boxed entities in this pass: its
+    // are_terrain_collisions_active() in the first pass, which no response changes.
+    bool terrain_active = false;
+    // The velocity the pass read for velocity_owner, kept until a check finds a touch,
+    // after which a response may change it.
+    const entity* velocity_owner = nullptr;
+    vector3d velocity{0.0f, 0.0f, 0.0f};
   } scratch;
+  // The entity's velocity: the one kept in the scratch while it holds, else read afresh.
+  vector3d velocity_of(const entity& e) const;
   // The regions' collide lists bucketed for the collision pass, the bones' change log they
   // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;

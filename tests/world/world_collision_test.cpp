@@ -134,6 +134,32 @@ TEST_F(collision_pass, two_capsules_walked_into_each_other_separate)
   }
 }
 
+TEST_F(collision_pass, a_walker_is_kept_out_only_by_its_own_and_the_others_character_collisions)
+{
+  // Only the walker moves, so only its own searches meet the other: its own flag must count.
+  for (const bool walker_collides : {true, false})
+  {
+    SCOPED_TRACE(walker_collides ? "walker collides" : "walker's character collisions off");
+    world.reset();
+    world = std::make_unique<world_dynamics_system>();
+    g_world_ptr = world.get();
+    load(box_room_terrain());
+    collision_body* walker = add_body("WALKER", {-2, 0.4f, 0}, 0.4f, 1.8f);
+    collision_body* still = add_body("STILL", {1, 0.4f, 0}, 0.4f, 1.8f);
+    for (collision_body* body : {walker, still})
+      static_cast<collision_capsule*>(body->get_colgeom())->set_capsule({{0, 0, 0}, {0, 1, 0}, 0.4f});
+    give_physics(walker, false, false);
+    give_physics(still, false, false);
+    walker->set_character_collisions_active(walker_collides);
+    walker->walk({0.05f, 0, 0});
+    run(80, frame);
+    if (walker_collides)
+      EXPECT_LT(walker->get_abs_position().x, still->get_abs_position().x - 0.8f + 0.02f);
+    else
+      EXPECT_GT(walker->get_abs_position().x, still->get_abs_position().x) << "it walks through";
+  }
+}
+
 TEST_F(collision_pass, a_crowded_region_finds_the_same_contacts_as_an_empty_one)
 {
   // Two capsules walked into each other, alone and then among bystanders in the same
@@ -451,18 +477,22 @@ TEST_F(collision_pass, a_crowd_among_turned_props_ends_where_it_always_has)
 namespace
 {
 // A crowd pushing through a field of props in the room, its searches bucketed or walking
-// whole lists: the bits of every body's place and velocity after each pass.
+// whole lists, its checks against the props made through the proxy or not: the bits of
+// every body's place and velocity after each pass.
 class crowd_run : public collision_level
 {
 public:
-  explicit crowd_run(bool bucketed)
+  explicit crowd_run(bool bucketed, bool through_proxy = false)
   {
     load(box_room_terrain());
     world->internals().bucketed_searches = bucketed;
+    world->check_pairs_through_proxy(through_proxy);
   }
   void TestBody() override {}
 
-  std::vector<std::uint64_t> passes(int count)
+  // pace_scale speeds every body up; at 3 the fastest outrun their radii each frame. A
+  // thrown body also carries its step as its own velocity, which responses bend.
+  std::vector<std::uint64_t> passes(int count, float pace_scale = 1.0f, bool thrown = false)
   {
     for (int i = 0; i < 24; ++i)
     {
@@ -489,10 +519,12 @@ public:
         vector3d move = goal - crowd[i]->get_abs_position();
         move.y = 0.0f;
         const float len = move.length();
-        const float pace = 0.04f + 0.05f * static_cast<float>(i % 6);
+        const float pace = pace_scale * (0.04f + 0.05f * static_cast<float>(i % 6));
         if (len > pace)
           move *= pace / len;
         step_body(crowd[i], move, frame);
+        if (thrown)
+          crowd[i]->physical_ifc()->set_velocity(move / frame);
       }
       world->do_all_collisions(frame);
       out.push_back(crowd_hash(crowd));
@@ -509,6 +541,17 @@ TEST(collision_pass_grids, a_pushing_crowd_ends_each_pass_as_whole_list_walks_le
   ASSERT_EQ(walked.size(), bucketed.size());
   for (std::size_t pass = 0; pass < walked.size(); ++pass)
     ASSERT_EQ(bucketed[pass], walked[pass]) << "pass " << pass;
+}
+
+TEST(collision_pass_carried, fast_bodies_end_each_pass_as_checks_through_the_proxy_leave_them)
+{
+  // The proxy's checks read every velocity afresh; the pass's own keep the current body's
+  // until a touch. Fast bodies' radii grow with their speed, so a stale speed shows.
+  const std::vector<std::uint64_t> proxied = crowd_run(true, true).passes(60, 3.0f, true);
+  const std::vector<std::uint64_t> placed = crowd_run(true, false).passes(60, 3.0f, true);
+  ASSERT_EQ(proxied.size(), placed.size());
+  for (std::size_t pass = 0; pass < proxied.size(); ++pass)
+    ASSERT_EQ(placed[pass], proxied[pass]) << "pass " << pass;
 }
 
 namespace
