@@ -76,9 +76,9 @@ void append_folded(std::string& out, std::string_view part)
 }
 
 // Room after a folded key kept for whole-block stores and whole-word reads.
-constexpr std::size_t key_slack = 16;
+constexpr std::size_t disc_key_slack = 16;
 // Paths up to this long are folded on the stack.
-constexpr std::size_t stack_key_room = 512;
+constexpr std::size_t disc_stack_key_room = 512;
 
 constexpr std::uint64_t path_hash_mix = 0xff51afd7ed558ccdULL;
 
@@ -112,7 +112,7 @@ std::uint32_t hash_of(std::string_view key)
   return hash_with_tail(hash_whole_words(key.data(), key.size()), tail);
 }
 
-// As hash_of, for a key followed by key_slack bytes that may be read: the tail is one read.
+// As hash_of, for a key followed by disc_key_slack bytes that may be read: the tail is one read.
 std::uint32_t hash_of_padded(const char* key, std::size_t size)
 {
   const std::size_t whole = size & ~std::size_t{7};
@@ -126,7 +126,7 @@ std::uint32_t hash_of_padded(const char* key, std::size_t size)
 
 // The key of a path's last component for the filter of names: its last eight bytes, folded,
 // and its length up to eight; 0 for an empty, "." or ".." component, which names no file itself.
-std::uint64_t last_name_key(std::string_view path)
+std::uint64_t disc_last_name_key(std::string_view path)
 {
   std::uint64_t tail = 0;
   std::uint64_t n = 0;
@@ -142,7 +142,7 @@ std::uint64_t last_name_key(std::string_view path)
 }
 
 // The bit of the filter of names that a name's key sets.
-std::size_t name_bit(std::uint64_t key, std::size_t bits)
+std::size_t disc_name_bit(std::uint64_t key, std::size_t bits)
 {
   return static_cast<std::size_t>((key * path_hash_mix) >> 40) & (bits - 1);
 }
@@ -200,14 +200,14 @@ block_marks fold_block(char* at, std::size_t count)
 }
 
 // As fold_each_component, sixteen bytes a step, into `out`, which has room for the path and
-// key_slack bytes more: a path none of whose components is empty or starts with a dot is its
+// disc_key_slack bytes more: a path none of whose components is empty or starts with a dot is its
 // key folded; any other goes component by component.
 std::size_t fold_whole_path(std::string_view path, char* out)
 {
   if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
     return 0;
   std::memcpy(out, path.data(), path.size());
-  std::memset(out + path.size(), 0, key_slack);
+  std::memset(out + path.size(), 0, disc_key_slack);
   unsigned starts_next = 1;  // whether the next byte starts a component
   for (std::size_t at = 0; at < path.size(); at += 16) {
     const std::size_t count = std::min<std::size_t>(16, path.size() - at);
@@ -377,7 +377,7 @@ void disc_index::add_file(std::int32_t parent, const std::string& name, std::str
                           std::int32_t folder, const std::string& folded)
 {
   const std::size_t bits = file_names_seen.size() * 64;
-  const std::size_t bit = name_bit(last_name_key(name), bits);
+  const std::size_t bit = disc_name_bit(disc_last_name_key(name), bits);
   file_names_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
   add(parent, name, static_cast<std::int32_t>(files.size()), folded);
   const auto name_at = static_cast<std::uint32_t>(host.rfind('/') + 1);
@@ -479,10 +479,10 @@ std::int32_t disc_index::child(std::int32_t parent, const std::string& name, con
 
 bool disc_index::may_name_a_file(std::string_view path) const
 {
-  const std::uint64_t key = last_name_key(path);
+  const std::uint64_t key = disc_last_name_key(path);
   if (key == 0)
     return true;
-  const std::size_t bit = name_bit(key, file_names_seen.size() * 64);
+  const std::size_t bit = disc_name_bit(key, file_names_seen.size() * 64);
   return (file_names_seen[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
@@ -495,11 +495,11 @@ std::int32_t disc_index::find(std::string_view path) const
     return parts && !parts->empty() ? find_by_components(*parts) : -1;
   }
   // Built in place, for the look-up that every file open makes.
-  if (path.size() <= stack_key_room) {
-    char key[stack_key_room + key_slack];
+  if (path.size() <= disc_stack_key_room) {
+    char key[disc_stack_key_room + disc_key_slack];
     return find_folded(path, key);
   }
-  std::string key(path.size() + key_slack, '\0');
+  std::string key(path.size() + disc_key_slack, '\0');
   return find_folded(path, key.data());
 }
 
