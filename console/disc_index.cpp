@@ -124,29 +124,6 @@ std::uint32_t hash_of_padded(const char* key, std::size_t size)
   return hash_with_tail(hash_whole_words(key, size), tail);
 }
 
-// The key of a path's last component for the filter of names: its last eight bytes, folded,
-// and its length up to eight; 0 for an empty, "." or ".." component, which names no file itself.
-std::uint64_t disc_last_name_key(std::string_view path)
-{
-  std::uint64_t tail = 0;
-  std::uint64_t n = 0;
-  for (; n < 8 && n < path.size(); ++n) {
-    const char c = path[path.size() - 1 - n];
-    if (c == '/' || c == '\\')
-      break;
-    tail = tail << 8 | static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  if (n == 0 || (n == 1 && tail == '.') || (n == 2 && tail == ('.' << 8 | '.')))
-    return 0;
-  return (tail ^ n << 59) | 1;
-}
-
-// The bit of the filter of names that a name's key sets.
-std::size_t disc_name_bit(std::uint64_t key, std::size_t bits)
-{
-  return static_cast<std::size_t>((key * path_hash_mix) >> 40) & (bits - 1);
-}
-
 // The folded key of a console path that starts at no root or drive, component by component,
 // its components as for_each_console_path_component gives them joined by '/', into `out`,
 // which has room for the path and one byte more; its length, 0 for a path holding ".." or
@@ -376,9 +353,6 @@ void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, 
 void disc_index::add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size,
                           std::int32_t folder, const std::string& folded)
 {
-  const std::size_t bits = file_names_seen.size() * 64;
-  const std::size_t bit = disc_name_bit(disc_last_name_key(name), bits);
-  file_names_seen[bit / 64] |= std::uint64_t{1} << (bit % 64);
   add(parent, name, static_cast<std::int32_t>(files.size()), folded);
   const auto name_at = static_cast<std::uint32_t>(host.rfind('/') + 1);
   files.push_back(listed_file{std::move(host), size, folder, name_at});
@@ -477,19 +451,8 @@ std::int32_t disc_index::child(std::int32_t parent, const std::string& name, con
   return -1;
 }
 
-bool disc_index::may_name_a_file(std::string_view path) const
-{
-  const std::uint64_t key = disc_last_name_key(path);
-  if (key == 0)
-    return true;
-  const std::size_t bit = disc_name_bit(key, file_names_seen.size() * 64);
-  return (file_names_seen[bit / 64] >> (bit % 64) & 1) != 0;
-}
-
 std::int32_t disc_index::find(std::string_view path) const
 {
-  if (!may_name_a_file(path))
-    return -1;
   if (case_twins) {
     const std::optional<std::vector<std::string_view>> parts = console_path_components(path);
     return parts && !parts->empty() ? find_by_components(*parts) : -1;

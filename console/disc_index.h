@@ -113,9 +113,6 @@ private:
                 const std::string& folded);
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
-  // Whether some file listed bears the name of the path's last component, ignoring case;
-  // true where the filter cannot tell (a false true now and then, never a false false).
-  bool may_name_a_file(std::string_view path) const;
   // The entry of a path with no case twins on the disc, folded into `key`, which has room
   // for the path and 16 bytes more.
   std::int32_t find_folded(std::string_view path, char* key) const;
@@ -140,9 +137,6 @@ private:
   std::vector<slot> slots = std::vector<slot>(64);
   std::size_t taken_slots = 0;
   std::string keys;  // the folded paths, one after another
-  // A filter of the names of listed files, by their last eight bytes folded and their length:
-  // a path whose last component sets no bit names no file.
-  std::vector<std::uint64_t> file_names_seen = std::vector<std::uint64_t>(1024);
   // Whether any folded path names more than one node: then the spelling decides.
   bool case_twins = false;
 };

@@ -289,9 +289,9 @@ TEST_F(dvd_test, a_long_path_and_its_variants_find_what_the_lookup_by_directory_
   EXPECT_EQ(found, 169);
 }
 
-// Names at the edges of the filter of names (short, eight bytes, longer, sharing their last
-// eight bytes, dots, capitals) and paths either side of the length folded on the stack: each
-// finds the file a walk of the host's listings resolves it to, and nothing where that is no file.
+// Names short and long, sharing their last bytes, with dots and capitals, and paths either side
+// of the length folded on the stack: each finds the file a walk of the host's listings resolves
+// it to, and nothing where that is no file.
 TEST_F(dvd_test, a_path_finds_the_file_a_walk_of_the_listings_resolves_it_to)
 {
   const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'E') + "/" + std::string(100, 'f');
