@@ -164,13 +164,14 @@ block_marks fold_block(char* at, std::size_t count)
 {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i back = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-  bytes = _mm_or_si128(_mm_andnot_si128(back, bytes), _mm_and_si128(back, _mm_set1_epi8('/')));
-  // Bytes from 0x80 compare as negative, below 'A'.
-  const __m128i capital =
-      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+  const __m128i slash = _mm_or_si128(back, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+  bytes = _mm_xor_si128(bytes, _mm_and_si128(back, _mm_set1_epi8('\\' ^ '/')));
+  // 'A'..'Z' moved to the bottom of the signed range, where nothing else lies.
+  const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  const __m128i capital = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + ('Z' - 'A' + 1))));
   bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
   const unsigned held = count >= 16 ? 0xffffu : (1u << count) - 1;
-  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))) & held,
+  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(slash)) & held,
                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & held};
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
   return marks;
