@@ -75,33 +75,62 @@ void append_folded(std::string& out, std::string_view part)
   }
 }
 
-// A hash of a folded path, eight bytes a step.
-std::uint32_t hash_of(std::string_view key)
+// Room after a folded key kept for whole-block stores and whole-word reads.
+constexpr std::size_t disc_key_slack = 16;
+// Paths up to this long are folded on the stack.
+constexpr std::size_t disc_stack_key_room = 512;
+
+constexpr std::uint64_t path_hash_mix = 0xff51afd7ed558ccdULL;
+
+// The state of a folded path's hash after its whole eight-byte words.
+std::uint64_t hash_whole_words(const char* key, std::size_t size)
 {
-  constexpr std::uint64_t mix = 0xff51afd7ed558ccdULL;
-  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ key.size();
-  std::size_t at = 0;
-  for (; at + 8 <= key.size(); at += 8) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ size;
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
     std::uint64_t word = 0;
-    std::memcpy(&word, key.data() + at, 8);
-    hash = (hash ^ word) * mix;
+    std::memcpy(&word, key + at, 8);
+    hash = (hash ^ word) * path_hash_mix;
     hash ^= hash >> 32;
   }
-  std::uint64_t tail = 0;
-  for (std::size_t byte = 0; at + byte < key.size(); ++byte)
-    tail |= std::uint64_t{static_cast<unsigned char>(key[at + byte])} << (8 * byte);
-  hash = (hash ^ tail) * mix;
+  return hash;
+}
+
+// The hash given the key's last bytes past its whole words, little-endian, zero above them.
+std::uint32_t hash_with_tail(std::uint64_t hash, std::uint64_t tail)
+{
+  hash = (hash ^ tail) * path_hash_mix;
   return static_cast<std::uint32_t>(hash ^ (hash >> 29));
 }
 
+// A hash of a folded path, eight bytes a step.
+std::uint32_t hash_of(std::string_view key)
+{
+  const std::size_t whole = key.size() & ~std::size_t{7};
+  std::uint64_t tail = 0;
+  for (std::size_t byte = 0; whole + byte < key.size(); ++byte)
+    tail |= std::uint64_t{static_cast<unsigned char>(key[whole + byte])} << (8 * byte);
+  return hash_with_tail(hash_whole_words(key.data(), key.size()), tail);
+}
+
+// As hash_of, for a key followed by disc_key_slack bytes that may be read: the tail is one read.
+std::uint32_t hash_of_padded(const char* key, std::size_t size)
+{
+  const std::size_t whole = size & ~std::size_t{7};
+  std::uint64_t tail = 0;
+  if (whole < size) {
+    std::memcpy(&tail, key + whole, 8);
+    tail &= ~std::uint64_t{0} >> (64 - 8 * (size - whole));
+  }
+  return hash_with_tail(hash_whole_words(key, size), tail);
+}
+
 // The folded key of a console path that starts at no root or drive, component by component,
-// its components as for_each_console_path_component gives them joined by '/'; false for a
-// path holding ".." or without components.
-bool fold_each_component(std::string_view path, std::string& key)
+// its components as for_each_console_path_component gives them joined by '/', into `out`,
+// which has room for the path and one byte more; its length, 0 for a path holding ".." or
+// without components.
+std::size_t fold_each_component(std::string_view path, char* out)
 {
   // Each component is followed by one '/', which the path's separators (or its end) pay for.
-  key.resize(path.size() + 1);
-  char* const out = key.data();
   std::size_t length = 0;
   std::size_t part = 0;  // where the component being read starts
   for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -112,7 +141,7 @@ bool fold_each_component(std::string_view path, std::string& key)
     }
     const std::size_t size = length - part;
     if (size == 2 && out[part] == '.' && out[part + 1] == '.')
-      return false;
+      return 0;
     if (size == 0 || (size == 1 && out[part] == '.')) {
       length = part;
       continue;
@@ -120,10 +149,7 @@ bool fold_each_component(std::string_view path, std::string& key)
     out[length++] = '/';
     part = length;
   }
-  if (length == 0)
-    return false;
-  key.resize(length - 1);
-  return true;
+  return length == 0 ? 0 : length - 1;
 }
 
 // Where a block of up to 16 path bytes holds separators and dots.
@@ -132,49 +158,44 @@ struct block_marks {
   unsigned dots;
 };
 
-// Copies `count` bytes, 1 to 16, folded: ASCII capitals to lower case, '\\' to '/'.
-block_marks fold_block(const char* from, char* to, std::size_t count)
+// Folds the 16 bytes at `at` where they lie, of which the first `count` are the path's:
+// ASCII capitals to lower case, '\\' to '/'.
+block_marks fold_block(char* at, std::size_t count)
 {
-  alignas(16) char part[16] = {};
-  const bool whole = count == 16;
-  if (!whole)
-    std::memcpy(part, from, count);
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? from : part));
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i back = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
-  bytes = _mm_or_si128(_mm_andnot_si128(back, bytes), _mm_and_si128(back, _mm_set1_epi8('/')));
-  // Bytes from 0x80 compare as negative, below 'A'.
-  const __m128i capital =
-      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+  const __m128i slash = _mm_or_si128(back, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+  bytes = _mm_xor_si128(bytes, _mm_and_si128(back, _mm_set1_epi8('\\' ^ '/')));
+  // 'A'..'Z' moved to the bottom of the signed range, where nothing else lies.
+  const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+  const __m128i capital = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + ('Z' - 'A' + 1))));
   bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
-  const unsigned held = whole ? 0xffffu : (1u << count) - 1;
-  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')))) & held,
+  const unsigned held = count >= 16 ? 0xffffu : (1u << count) - 1;
+  const block_marks marks{static_cast<unsigned>(_mm_movemask_epi8(slash)) & held,
                           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & held};
-  if (whole) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-  } else {
-    _mm_store_si128(reinterpret_cast<__m128i*>(part), bytes);
-    std::memcpy(to, part, count);
-  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
   return marks;
 }
 
-// As fold_each_component, sixteen bytes a step: a path none of whose components is empty or
-// starts with a dot is its key folded; any other goes component by component.
-bool fold_whole_path(std::string_view path, std::string& key)
+// As fold_each_component, sixteen bytes a step, into `out`, which has room for the path and
+// disc_key_slack bytes more: a path none of whose components is empty or starts with a dot is its
+// key folded; any other goes component by component.
+std::size_t fold_whole_path(std::string_view path, char* out)
 {
   if (path.empty() || path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':'))
-    return false;
-  key.resize(path.size());
+    return 0;
+  std::memcpy(out, path.data(), path.size());
+  std::memset(out + path.size(), 0, disc_key_slack);
   unsigned starts_next = 1;  // whether the next byte starts a component
   for (std::size_t at = 0; at < path.size(); at += 16) {
     const std::size_t count = std::min<std::size_t>(16, path.size() - at);
-    const block_marks marks = fold_block(path.data() + at, key.data() + at, count);
+    const block_marks marks = fold_block(out + at, count);
     const unsigned starts = marks.slashes << 1 | starts_next;
     if (starts & (marks.slashes | marks.dots))
-      return fold_each_component(path, key);
+      return fold_each_component(path, out);
     starts_next = marks.slashes >> (count - 1) & 1;
   }
-  return starts_next == 0 || fold_each_component(path, key);
+  return starts_next == 0 ? path.size() : fold_each_component(path, out);
 }
 
 std::string folded_path(const std::string& folded_dir, std::string_view name)
@@ -438,10 +459,20 @@ std::int32_t disc_index::find(std::string_view path) const
     return parts && !parts->empty() ? find_by_components(*parts) : -1;
   }
   // Built in place, for the look-up that every file open makes.
-  thread_local std::string key;
-  if (!fold_whole_path(path, key))
+  if (path.size() <= disc_stack_key_room) {
+    char key[disc_stack_key_room + disc_key_slack];
+    return find_folded(path, key);
+  }
+  std::string key(path.size() + disc_key_slack, '\0');
+  return find_folded(path, key.data());
+}
+
+std::int32_t disc_index::find_folded(std::string_view path, char* key) const
+{
+  const std::size_t length = fold_whole_path(path, key);
+  if (length == 0)
     return -1;
-  return slots[slot_of(key, hash_of(key))].entry;
+  return slots[slot_of({key, length}, hash_of_padded(key, length))].entry;
 }
 
 // Directory by directory, as a listing would be searched.

@@ -113,6 +113,9 @@ private:
                 const std::string& folded);
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
+  // The entry of a path with no case twins on the disc, folded into `key`, which has room
+  // for the path and 16 bytes more.
+  std::int32_t find_folded(std::string_view path, char* key) const;
 
   // The slot holding a folded path, or the free slot where it would go.
   std::size_t slot_of(std::string_view folded, std::uint32_t hash) const;

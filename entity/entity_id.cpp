@@ -3,6 +3,7 @@
 #include "entity/entity.h"
 #include "core/error.h"
 
+#include <charconv>
 #include <functional>
 #include <string_view>
 
@@ -28,8 +29,13 @@ stringx entity_id::get_val() const
 
 entity_id& entity_id::make_unique_id()
 {
-  const stringx name = stringx("_ENTID_") + stringx(unique_entity_id_idx++);
-  unique_id.set_entity_id(name.c_str());
+  // Made in place: a load names hundreds of effects and shots this way.
+  constexpr std::string_view prefix = "_ENTID_";
+  char name[prefix.size() + 16];
+  prefix.copy(name, prefix.size());
+  char* const end = std::to_chars(name + prefix.size(), name + sizeof name - 1, unique_entity_id_idx++).ptr;
+  *end = 0;
+  unique_id.set_entity_id(name);
   return unique_id;
 }
 

@@ -201,6 +201,9 @@ vrxMesh* vrxProcessMeshFile(vrxFileBuf& file, const char* path);
 // Checks every count, offset, index and record of a file image and turns it into this
 // machine's byte order, once: false, reported with the path, when anything does not fit.
 bool vrxFixUpMeshFile(unsigned char* data, std::uint32_t size, const char* path);
+// Whether the check claims and swaps every element of an array on its own, the reference
+// for the whole-array pass it makes otherwise; the same files pass, in the same bytes.
+void vrxCheckMeshFilesByElement(bool by_element);
 // Makes the mesh's offsets resolvable from the start of its file; a fixed-up mesh is left.
 void vrxRebaseMesh(const unsigned char* file, vrxMesh* mesh);
 void vrxReleaseMesh(vrxMesh* mesh);

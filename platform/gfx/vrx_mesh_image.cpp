@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -70,10 +71,28 @@ const char* layout_of(element_kind k)
   return "";
 }
 
+constexpr std::uint32_t mesh_element_bytes[] = {0,
+                                           layout_bytes(header_layout),
+                                           layout_bytes(mesh_layout),
+                                           layout_bytes(lod_layout),
+                                           layout_bytes(bone_layout),
+                                           layout_bytes(section_layout),
+                                           layout_bytes(material_layout),
+                                           2,
+                                           4,
+                                           12,
+                                           6,
+                                           layout_bytes(color_uv_layout),
+                                           layout_bytes(skin_layout)};
+static_assert(std::size(mesh_element_bytes) == kind_skin + 1);
+
 std::uint32_t element_size(element_kind k)
 {
-  return layout_bytes(layout_of(k));
+  return mesh_element_bytes[k];
 }
+
+// The element pass claims and swaps by halves of the file, so every element is whole halves.
+static_assert(std::all_of(std::begin(mesh_element_bytes), std::end(mesh_element_bytes), [](std::uint32_t n) { return n % 2 == 0; }));
 
 void swap_element(unsigned char* p, element_kind k)
 {
@@ -92,11 +111,55 @@ void swap_element(unsigned char* p, element_kind k)
   }
 }
 
+void swap_mesh_words(unsigned char* p, std::size_t bytes)
+{
+  for (std::size_t at = 0; at + 4 <= bytes; at += 4) {
+    const std::uint32_t v = be_u32(p + at);
+    std::memcpy(p + at, &v, 4);
+  }
+}
+
+void swap_mesh_halves(unsigned char* p, std::size_t bytes)
+{
+  for (std::size_t at = 0; at + 2 <= bytes; at += 2) {
+    const std::uint16_t v = be_u16(p + at);
+    std::memcpy(p + at, &v, 2);
+  }
+}
+
+// As swap_element on each of count elements in a row, whole arrays at a time where the
+// layout is one kind of value.
+void swap_mesh_run(unsigned char* p, std::uint64_t count, element_kind k)
+{
+  const std::uint32_t n = element_size(k);
+  switch (k) {
+  case kind_u16:
+  case kind_normal:
+    swap_mesh_halves(p, count * n);
+    return;
+  case kind_u32:
+  case kind_position:
+  case kind_bone:
+  case kind_section:
+    swap_mesh_words(p, count * n);
+    return;
+  case kind_color_uv:
+    for (std::uint64_t i = 0; i < count; ++i)
+      swap_mesh_halves(p + i * n + 4, n - 4);
+    return;
+  default:
+    for (std::uint64_t i = 0; i < count; ++i)
+      swap_element(p + i * n, k);
+  }
+}
+
+bool mesh_check_by_element = false;
+
 class image_check
 {
 public:
-  image_check(unsigned char* data, std::uint32_t size, const char* path)
-      : data(data), size(size), path(path), claims((size + 1) / 2, 0)
+  image_check(unsigned char* data, std::uint32_t size, const char* path, bool by_element)
+      : data(data), size(size), path(path), claims((size + 1) / 2, 0), by_element(by_element)
   {
   }
 
@@ -107,6 +170,9 @@ private:
   // count elements of kind k at offset; an offset of 0 holds nothing.
   bool claim(std::uint32_t offset, std::uint64_t count, element_kind k, const char* what);
   bool claim_element(std::uint32_t offset, element_kind k);
+  // As claim_element on each of count elements in a row that lies in the file, when no
+  // byte of them is claimed yet; false, claiming nothing, otherwise.
+  bool claim_fresh_run(std::uint32_t offset, std::uint64_t count, element_kind k);
   template <typename T>
   T* at(std::uint32_t offset)
   {
@@ -124,6 +190,8 @@ private:
   const char* path;
   // Per 2-byte unit of the file: 0, or the kind it was read as and its place in the element.
   std::vector<std::uint16_t> claims;
+  // Whether every element is claimed on its own, as the reference for whole runs.
+  bool by_element;
   std::uint32_t mesh_index = 0;
 };
 
@@ -158,6 +226,23 @@ bool image_check::claim_element(std::uint32_t offset, element_kind k)
   return true;
 }
 
+bool image_check::claim_fresh_run(std::uint32_t offset, std::uint64_t count, element_kind k)
+{
+  const std::uint32_t units = element_size(k) / 2;
+  std::uint16_t* const first = claims.data() + offset / 2;
+  const std::size_t total = static_cast<std::size_t>(count) * units;
+  std::uint16_t taken = 0;
+  for (std::size_t u = 0; u < total; ++u)
+    taken |= first[u];
+  if (taken != 0)
+    return false;
+  for (std::size_t i = 0; i < total; i += units)
+    for (std::uint32_t u = 0; u < units; ++u)
+      first[i + u] = static_cast<std::uint16_t>((k << 8) | u);
+  swap_mesh_run(data + offset, count, k);
+  return true;
+}
+
 bool image_check::claim(std::uint32_t offset, std::uint64_t count, element_kind k, const char* what)
 {
   if (count == 0)
@@ -171,6 +256,8 @@ bool image_check::claim(std::uint32_t offset, std::uint64_t count, element_kind 
   if (offset > size || count > (size - offset) / n)
     return fail("%s (%llu entries at 0x%x) runs past the end of the file", what,
                 static_cast<unsigned long long>(count), offset);
+  if (!by_element && claim_fresh_run(offset, count, k))
+    return true;
   for (std::uint64_t i = 0; i < count; ++i)
     if (!claim_element(static_cast<std::uint32_t>(offset + i * n), k))
       return fail("%s at 0x%x overlaps other data", what, offset);
@@ -312,5 +399,10 @@ bool vrxFixUpMeshFile(unsigned char* data, std::uint32_t size, const char* path)
 {
   if (size >= 4 && std::memcmp(data, "ZCNM", 4) == 0)
     return true;
-  return image_check(data, size, path).run();
+  return image_check(data, size, path, mesh_check_by_element).run();
+}
+
+void vrxCheckMeshFilesByElement(bool by_element)
+{
+  mesh_check_by_element = by_element;
 }

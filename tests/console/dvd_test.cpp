@@ -1,6 +1,7 @@
 #include "console/disc_index.h"
 #include "console/dvd.h"
 #include "console/host.h"
+#include "console/root_path.h"
 
 #include "support/temp_dir.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,46 @@ TEST_F(dvd_test, a_long_path_and_its_variants_find_what_the_lookup_by_directory_
     found += entry >= 0;
   }
   EXPECT_EQ(found, 169);
+}
+
+// Names short and long, sharing their last bytes, with dots and capitals, and paths either side
+// of the length folded on the stack: each finds the file a walk of the host's listings resolves
+// it to, and nothing where that is no file.
+TEST_F(dvd_test, a_path_finds_the_file_a_walk_of_the_listings_resolves_it_to)
+{
+  const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'E') + "/" + std::string(100, 'f');
+  std::vector<std::string> files;
+  for (const char* name : {"a", "ab.c", "abcdefg", "abcdefgh", "xabcdefgh", "Mixed.Case", "..a", ".b", "a..", "a.b.c"})
+    files.push_back(std::string("n/") + name);
+  for (std::size_t extra = 9; extra <= 12; ++extra)
+    files.push_back(deep + "/" + std::string(extra, 'g'));
+  for (const std::string& file : files)
+    disc.write(file, "x");
+  const console::disc_index index(disc.path());
+  std::vector<std::string> paths{deep, deep + "/", "n", "n/", "n/.", "n/..", "n/b", "n/bcdefgh", "n/yabcdefgh"};
+  for (const std::string& file : files) {
+    std::string upper = file, back = file, other = file;
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : back)
+      c = c == '/' ? '\\' : c;
+    other[other.size() - 1] = other.back() == 'z' ? 'y' : 'z';
+    for (const std::string& path : {file, upper, back, other, file + "/", file + "/.", file + "\\.", file + "/..",
+                                    file + "x", file.substr(0, file.size() - 1), "n/" + file, "./" + file})
+      paths.push_back(path);
+  }
+  int found = 0;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    const std::optional<std::filesystem::path> resolved = console::resolve_in_root(disc.path(), path, false);
+    const std::filesystem::path expected =
+        resolved && std::filesystem::is_regular_file(*resolved, ec) ? *resolved : std::filesystem::path();
+    const std::int32_t entry = index.find(path);
+    EXPECT_EQ(entry < 0 ? std::filesystem::path() : index.host_path(entry), expected) << path;
+    found += entry >= 0;
+  }
+  // Seven spellings of each file, and four paths cut by a byte that name another file.
+  EXPECT_EQ(found, 14 * 7 + 4);
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)

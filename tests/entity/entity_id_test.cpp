@@ -29,7 +29,7 @@ TEST_F(registry_test, unique_ids_share_one_reference_with_successive_names)
   EXPECT_NE(copy, second);
   const std::string a = copy.get_val().c_str(), b = second.get_val().c_str();
   ASSERT_EQ(a.rfind("_ENTID_", 0), 0u);
-  EXPECT_EQ(std::stoi(b.substr(7)), std::stoi(a.substr(7)) + 1);
+  EXPECT_EQ(b, "_ENTID_" + std::to_string(std::stoi(a.substr(7)) + 1));
 }
 
 TEST_F(registry_test, entities_are_found_by_id_and_flavor_mismatch_is_reported)

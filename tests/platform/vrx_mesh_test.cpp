@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -321,4 +323,71 @@ TEST_F(vrx_mesh_test, a_scratch_triangle_draws_and_vertices_past_its_room_are_re
   vrxListAddScratchMesh(scratch, at, &params);
   draw();
   EXPECT_TRUE(near_color(pixel(vrxGetScreenWidth() / 2, vrxGetScreenHeight() / 2), {0, 255, 0, 255}, 2));
+}
+
+namespace {
+
+std::uint32_t be_word(const std::string& bytes, std::size_t at)
+{
+  std::uint32_t v = 0;
+  for (int b = 0; b < 4; ++b)
+    v = v << 8 | static_cast<unsigned char>(bytes[at + b]);
+  return v;
+}
+
+}
+
+TEST(vrx_mesh_check, whole_arrays_pass_refuse_and_swap_as_element_by_element_claims_do)
+{
+  const std::string whole = write_mesh_file(three_meshes());
+  ASSERT_FALSE(whole.empty());
+  // Every word that could be an offset into the file, put in turn in every word's place: this
+  // makes shared arrays, overlaps, misaligned and half-claimed runs as well as whole files.
+  std::vector<std::uint32_t> offsets;
+  for (std::size_t at = 0; at + 4 <= whole.size(); at += 4) {
+    const std::uint32_t v = be_word(whole, at);
+    if (v != 0 && v < whole.size() && std::find(offsets.begin(), offsets.end(), v) == offsets.end())
+      offsets.push_back(v);
+  }
+  ASSERT_GT(offsets.size(), 10u);
+  auto with_word = [&](std::size_t at, std::uint32_t v) {
+    std::string changed = whole;
+    for (int b = 0; b < 4; ++b)
+      changed[at + b] = static_cast<char>(v >> (24 - 8 * b));
+    return changed;
+  };
+  std::vector<std::string> files{whole, whole.substr(0, whole.size() - 6)};
+  for (std::size_t at = 8, turn = 0; at + 4 <= whole.size(); at += 4, ++turn) {
+    const std::uint32_t held = be_word(whole, at);
+    const bool an_offset = std::find(offsets.begin(), offsets.end(), held) != offsets.end();
+    // Offsets moved onto every other, or onto a neighbouring half of it; other words, once each.
+    for (std::size_t pick = 0; pick < (an_offset ? offsets.size() : 1); ++pick) {
+      const std::uint32_t v = offsets[an_offset ? pick : turn % offsets.size()];
+      files.push_back(with_word(at, v + 2 * (static_cast<std::uint32_t>(pick % 3) - 1)));
+    }
+  }
+  // Each way checks every file, its reports taken in one run.
+  auto check_all = [&](bool by_element) {
+    std::vector<std::pair<bool, std::string>> results;
+    vrxCheckMeshFilesByElement(by_element);
+    const std::string out = reports_of([&] {
+      for (std::string bytes : files) {
+        const bool passed = vrxFixUpMeshFile(reinterpret_cast<unsigned char*>(bytes.data()),
+                                             static_cast<std::uint32_t>(bytes.size()), "probe");
+        results.emplace_back(passed, bytes);
+      }
+    });
+    vrxCheckMeshFilesByElement(false);
+    return std::pair{results, out};
+  };
+  const auto runs = check_all(false);
+  const auto reference = check_all(true);
+  ASSERT_EQ(runs.first.size(), reference.first.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    ASSERT_EQ(runs.first[i], reference.first[i]) << "file " << i;
+  EXPECT_EQ(runs.second, reference.second);
+  // Both outcomes are met often enough to mean something.
+  const auto passed = std::count_if(runs.first.begin(), runs.first.end(), [](const auto& r) { return r.first; });
+  EXPECT_GT(passed, 20);
+  EXPECT_GT(static_cast<std::ptrdiff_t>(files.size()) - passed, 1000);
 }
