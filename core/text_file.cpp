@@ -293,9 +293,41 @@ bool text_file::take_float_in_buffer(float* value)
   return true;
 }
 
+bool text_file::take_int_in_buffer(int* value)
+{
+  if (pushback != -1)
+    return false;
+  int at = pos;
+  const bool negative = at < count && buffer[at] == '-';
+  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+    ++at;
+  const int first = at;
+  unsigned int v = 0;
+  for (; at < count && is_digit(buffer[at]); ++at)
+    v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
+  if (at >= count || at == first)
+    return false;
+  pos = at;
+  *value = static_cast<int>(negative ? 0u - v : v);
+  return true;
+}
+
 void text_file::read(int* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(int* value)
+{
   eat_whitespace();
+  const bool ended = at_eof();
+  if (!take_int_in_buffer(value))
+    parse(value);
+  return ended;
+}
+
+void text_file::parse(int* value)
+{
   int sign = read_sign();
   unsigned int v = 0;
   const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });
@@ -306,9 +338,20 @@ void text_file::read(int* value)
 
 void text_file::read(float* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(float* value)
+{
   eat_whitespace();
-  if (take_float_in_buffer(value))
-    return;
+  const bool ended = at_eof();
+  if (!take_float_in_buffer(value))
+    parse(value);
+  return ended;
+}
+
+void text_file::parse(float* value)
+{
   float v = 0.0f;
   int sign = read_sign();
   bool any = read_digits([&v](int digit) { v = with_whole_digit(v, digit); });
@@ -428,17 +471,24 @@ bool text_file::take_word_in_buffer(const char*& start, int& length)
 
 void text_file::read(stringx* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(stringx* value)
+{
   eat_whitespace();
+  const bool ended = at_eof();
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
   {
     value->copy(start, length);
-    return;
+    return ended;
   }
   char work[4096];
   read(work, sizeof work - 1);
   *value = work;
+  return ended;
 }
 
 stringx text_file::read_word()
@@ -455,7 +505,14 @@ stringx text_file::read_word()
 
 bool text_file::take_word(const char*& start, int& length)
 {
+  bool ended = false;
+  return take_next_word(start, length, ended);
+}
+
+bool text_file::take_next_word(const char*& start, int& length, bool& ended)
+{
   eat_whitespace();
+  ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))
     return false;
