@@ -7,6 +7,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -206,8 +207,18 @@ void serial_in(chunk_file& file, chunk_flavor* value)
 {
   if (file.mode == 1)
   {
-    file.check_text_end();
-    if (file.text.at_eof())
+    const char* start = nullptr;
+    int length = 0;
+    bool ended = false;
+    const bool taken = file.text.take_next_word(start, length, ended, chunk_flavor::max_length);
+    file.past_end |= ended;
+    if (taken)
+    {
+      *value = chunk_flavor();
+      std::memcpy(value->text, start, static_cast<std::size_t>(length));
+      return;
+    }
+    if (ended)
     {
       *value = CHUNK_END;
       return;

@@ -64,6 +64,9 @@ int first_space_or_zero(const unsigned char* buffer, int at, int end)
   return at;
 }
 
+// Whole numbers of this many digits are exact in a float's 24 bits.
+constexpr int exact_whole_digits = 7;
+
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
 
@@ -268,7 +271,8 @@ bool text_file::read_digits(Use&& use)
   return any;
 }
 
-bool text_file::take_float_in_buffer(float* value)
+// The takes straight from the buffer are defined inline: only this file's reads call them.
+inline bool text_file::take_float_in_buffer(float* value)
 {
   if (pushback != -1)
     return false;
@@ -276,10 +280,15 @@ bool text_file::take_float_in_buffer(float* value)
   const bool negative = at < count && buffer[at] == '-';
   if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
     ++at;
-  float v = 0.0f;
-  int digits = 0;
-  for (; at < count && is_digit(buffer[at]); ++at, ++digits)
+  // Seven whole digits stay below 2^24, where every step with_whole_digit takes is exact.
+  const int first = at;
+  int whole = 0;
+  for (; at < count && at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
+    whole = whole * 10 + (buffer[at] - '0');
+  float v = static_cast<float>(whole);
+  for (; at < count && is_digit(buffer[at]); ++at)
     v = with_whole_digit(v, buffer[at] - '0');
+  int digits = at - first;
   if (at < count && buffer[at] == '.')
   {
     ++at;
@@ -293,7 +302,7 @@ bool text_file::take_float_in_buffer(float* value)
   return true;
 }
 
-bool text_file::take_int_in_buffer(int* value)
+inline bool text_file::take_int_in_buffer(int* value)
 {
   if (pushback != -1)
     return false;
@@ -456,7 +465,7 @@ void text_file::read(char* buf, int max)
     read_bare(buf, max);
 }
 
-bool text_file::take_word_in_buffer(const char*& start, int& length)
+inline bool text_file::take_word_in_buffer(const char*& start, int& length)
 {
   if (pushback != -1 || pos >= count || buffer[pos] == '"')
     return false;
@@ -509,15 +518,15 @@ bool text_file::take_word(const char*& start, int& length)
   return take_next_word(start, length, ended);
 }
 
-bool text_file::take_next_word(const char*& start, int& length, bool& ended)
+bool text_file::take_next_word(const char*& start, int& length, bool& ended, int max)
 {
   eat_whitespace();
   ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))
     return false;
-  // A word too long for a string goes the general way, which reports it.
-  if (length > stringx::max_length)
+  // A word too long for its reader goes the general way, which reports it.
+  if (length > max)
   {
     pos = at;
     return false;

@@ -84,8 +84,8 @@ public:
   // a string; false, reading nothing, where read_word must make it.
   bool take_word(const char*& start, int& length);
   // As take_word, telling in `ended` whether the text had already ended once spaces and
-  // comments were skipped.
-  bool take_next_word(const char*& start, int& length, bool& ended);
+  // comments were skipped; a word longer than `max` is left for the general read.
+  bool take_next_word(const char*& start, int& length, bool& ended, int max = stringx::max_length);
   int readln(char* buf, unsigned int max, char term, bool* found);
 
 private:
