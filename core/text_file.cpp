@@ -48,7 +48,7 @@ int first_where_space_is(bool space, const unsigned char* buffer, int at, int en
 }
 
 // As first_where_space_is(true, ...), stopping at a zero byte too.
-int first_space_or_zero(const unsigned char* buffer, int at, int end)
+inline int first_space_or_zero(const unsigned char* buffer, int at, int end)
 {
   for (; at < end && at + 16 <= text_file::buffer_size; at += 16)
   {
