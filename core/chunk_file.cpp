@@ -7,6 +7,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -181,8 +182,7 @@ bool chunk_file::read_whole(int* value)
 {
   if (mode == 1)
   {
-    check_text_end();
-    text.read(value);
+    past_end |= text.read_next(value);
     return true;
   }
   unsigned int word;
@@ -207,8 +207,18 @@ void serial_in(chunk_file& file, chunk_flavor* value)
 {
   if (file.mode == 1)
   {
-    file.check_text_end();
-    if (file.text.at_eof())
+    const char* start = nullptr;
+    int length = 0;
+    bool ended = false;
+    const bool taken = file.text.take_next_word(start, length, ended, chunk_flavor::max_length);
+    file.past_end |= ended;
+    if (taken)
+    {
+      *value = chunk_flavor();
+      std::memcpy(value->text, start, static_cast<std::size_t>(length));
+      return;
+    }
+    if (ended)
     {
       *value = CHUNK_END;
       return;
@@ -264,10 +274,7 @@ void serial_in(chunk_file& file, bool* value)
 void serial_in(chunk_file& file, float* value)
 {
   if (file.mode == 1)
-  {
-    file.check_text_end();
-    file.text.read(value);
-  }
+    file.past_end |= file.text.read_next(value);
   else if (file.mode == 2)
     file.take_float(value);
 }
@@ -276,8 +283,7 @@ void serial_in(chunk_file& file, stringx* value)
 {
   if (file.mode == 1)
   {
-    file.check_text_end();
-    file.text.read(value);
+    file.past_end |= file.text.read_next(value);
     return;
   }
   unsigned int word;
@@ -343,10 +349,12 @@ bool next_word_in_place(chunk_file& file, std::string_view* word)
 {
   if (file.mode != 1)
     return false;
-  file.check_text_end();
   const char* start = nullptr;
   int length = 0;
-  if (!file.text.take_word(start, length))
+  bool ended = false;
+  const bool taken = file.text.take_next_word(start, length, ended);
+  file.past_end |= ended;
+  if (!taken)
     return false;
   *word = std::string_view(start, static_cast<std::size_t>(length));
   return true;

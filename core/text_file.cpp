@@ -48,7 +48,7 @@ int first_where_space_is(bool space, const unsigned char* buffer, int at, int en
 }
 
 // As first_where_space_is(true, ...), stopping at a zero byte too.
-int first_space_or_zero(const unsigned char* buffer, int at, int end)
+inline int first_space_or_zero(const unsigned char* buffer, int at, int end)
 {
   for (; at < end && at + 16 <= text_file::buffer_size; at += 16)
   {
@@ -63,6 +63,9 @@ int first_space_or_zero(const unsigned char* buffer, int at, int end)
     ++at;
   return at;
 }
+
+// Whole numbers of this many digits are exact in a float's 24 bits.
+constexpr int exact_whole_digits = 7;
 
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
@@ -268,7 +271,8 @@ bool text_file::read_digits(Use&& use)
   return any;
 }
 
-bool text_file::take_float_in_buffer(float* value)
+// The takes straight from the buffer are defined inline: only this file's reads call them.
+inline bool text_file::take_float_in_buffer(float* value)
 {
   if (pushback != -1)
     return false;
@@ -276,10 +280,15 @@ bool text_file::take_float_in_buffer(float* value)
   const bool negative = at < count && buffer[at] == '-';
   if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
     ++at;
-  float v = 0.0f;
-  int digits = 0;
-  for (; at < count && is_digit(buffer[at]); ++at, ++digits)
+  // Seven whole digits stay below 2^24, where every step with_whole_digit takes is exact.
+  const int first = at;
+  int whole = 0;
+  for (; at < count && at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
+    whole = whole * 10 + (buffer[at] - '0');
+  float v = static_cast<float>(whole);
+  for (; at < count && is_digit(buffer[at]); ++at)
     v = with_whole_digit(v, buffer[at] - '0');
+  int digits = at - first;
   if (at < count && buffer[at] == '.')
   {
     ++at;
@@ -293,9 +302,41 @@ bool text_file::take_float_in_buffer(float* value)
   return true;
 }
 
+inline bool text_file::take_int_in_buffer(int* value)
+{
+  if (pushback != -1)
+    return false;
+  int at = pos;
+  const bool negative = at < count && buffer[at] == '-';
+  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+    ++at;
+  const int first = at;
+  unsigned int v = 0;
+  for (; at < count && is_digit(buffer[at]); ++at)
+    v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
+  if (at >= count || at == first)
+    return false;
+  pos = at;
+  *value = static_cast<int>(negative ? 0u - v : v);
+  return true;
+}
+
 void text_file::read(int* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(int* value)
+{
   eat_whitespace();
+  const bool ended = at_eof();
+  if (!take_int_in_buffer(value))
+    parse(value);
+  return ended;
+}
+
+void text_file::parse(int* value)
+{
   int sign = read_sign();
   unsigned int v = 0;
   const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });
@@ -306,9 +347,20 @@ void text_file::read(int* value)
 
 void text_file::read(float* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(float* value)
+{
   eat_whitespace();
-  if (take_float_in_buffer(value))
-    return;
+  const bool ended = at_eof();
+  if (!take_float_in_buffer(value))
+    parse(value);
+  return ended;
+}
+
+void text_file::parse(float* value)
+{
   float v = 0.0f;
   int sign = read_sign();
   bool any = read_digits([&v](int digit) { v = with_whole_digit(v, digit); });
@@ -413,7 +465,7 @@ void text_file::read(char* buf, int max)
     read_bare(buf, max);
 }
 
-bool text_file::take_word_in_buffer(const char*& start, int& length)
+inline bool text_file::take_word_in_buffer(const char*& start, int& length)
 {
   if (pushback != -1 || pos >= count || buffer[pos] == '"')
     return false;
@@ -428,17 +480,24 @@ bool text_file::take_word_in_buffer(const char*& start, int& length)
 
 void text_file::read(stringx* value)
 {
+  read_next(value);
+}
+
+bool text_file::read_next(stringx* value)
+{
   eat_whitespace();
+  const bool ended = at_eof();
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
   {
     value->copy(start, length);
-    return;
+    return ended;
   }
   char work[4096];
   read(work, sizeof work - 1);
   *value = work;
+  return ended;
 }
 
 stringx text_file::read_word()
@@ -455,12 +514,19 @@ stringx text_file::read_word()
 
 bool text_file::take_word(const char*& start, int& length)
 {
+  bool ended = false;
+  return take_next_word(start, length, ended);
+}
+
+bool text_file::take_next_word(const char*& start, int& length, bool& ended, int max)
+{
   eat_whitespace();
+  ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))
     return false;
-  // A word too long for a string goes the general way, which reports it.
-  if (length > stringx::max_length)
+  // A word too long for its reader goes the general way, which reports it.
+  if (length > max)
   {
     pos = at;
     return false;

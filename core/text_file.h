@@ -70,6 +70,11 @@ public:
   }
   void read(int* value);
   void read(float* value);
+  // As read(value), telling first whether the text had already ended (at_eof) once the spaces
+  // and comments before the value were skipped.
+  bool read_next(int* value);
+  bool read_next(float* value);
+  bool read_next(stringx* value);
   // Reads one token of at most max characters; buf holds max + 1 bytes.
   void read(char* buf, int max);
   void read(stringx* value);
@@ -78,12 +83,18 @@ public:
   // The next bare word where it lies in the buffer, as read_word would read it, without making
   // a string; false, reading nothing, where read_word must make it.
   bool take_word(const char*& start, int& length);
+  // As take_word, telling in `ended` whether the text had already ended once spaces and
+  // comments were skipped; a word longer than `max` is left for the general read.
+  bool take_next_word(const char*& start, int& length, bool& ended, int max = stringx::max_length);
   int readln(char* buf, unsigned int max, char term, bool* found);
 
 private:
   bool past_last_byte() const;
   void eat_spaces_and_comments();
   int read_sign();
+  // The general reads of a number at the read position, where the fast takes refuse.
+  void parse(int* value);
+  void parse(float* value);
   // Consumes the digits at the read position, handing each (0 to 9) to `use`; false when none.
   template <class Use>
   bool read_digits(Use&& use);
@@ -97,6 +108,9 @@ private:
   // false, reading nothing, where a pushed-back character, the buffer's end, an exponent or
   // a missing digit calls for the general read.
   bool take_float_in_buffer(float* value);
+  // A whole number that ends inside the buffer, taken straight from it; false, reading nothing,
+  // where a pushed-back character, the buffer's end or a missing digit calls for the general read.
+  bool take_int_in_buffer(int* value);
   void report_long_token(char* buf, int stored, bool& reported) const;
 
   int handle = -1;

@@ -236,6 +236,63 @@ TEST_F(chunk_file_test, next_word_reads_the_words_of_a_text_file_then_nothing)
   EXPECT_TRUE(file.read_past_end());
 }
 
+// Keywords of every length around the limit, quoted ones, ones holding a zero byte and comments,
+// over three buffers and shifted by a few spaces so that each meets the buffer's end, read as
+// the general token read takes them: the same keyword, report and end.
+TEST_F(chunk_file_test, keywords_read_as_the_general_token_read_takes_them)
+{
+  const std::string odd[] = {"\"quoted key\"", "/* c */", "// c\n", std::string("ab\0cd", 5), "\"\""};
+  unsigned int seed = 99;
+  const auto next = [&seed](unsigned int below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  std::string content;
+  while (content.size() < 3 * text_file::buffer_size)
+  {
+    content.append(1 + next(3), " \t\n"[next(3)]);
+    if (next(8) == 0)
+      content += odd[next(std::size(odd))];
+    else
+      content.append(1 + next(20), static_cast<char>('a' + next(26)));
+  }
+  content += "tail";
+  for (int lead = 0; lead < 20; ++lead)
+  {
+    const std::string shifted = std::string(static_cast<std::size_t>(lead), ' ') + content;
+    disc.write("k.txt", shifted);
+    disc.write("r.txt", shifted);
+    file.open("k.txt");
+    text_file reference;
+    reference.open("r.txt", 1);
+    bool ended = false;
+    for (int i = 0; !ended; ++i)
+    {
+      ASSERT_LT(i, 2000);
+      chunk_flavor flavor{"old"};
+      testing::internal::CaptureStderr();
+      serial_in(file, &flavor);
+      const std::string said = testing::internal::GetCapturedStderr();
+      reference.eat_whitespace();
+      ended = reference.at_eof();
+      chunk_flavor expected = CHUNK_END;
+      testing::internal::CaptureStderr();
+      if (!ended)
+      {
+        char token[chunk_flavor::max_length + 1];
+        reference.read(token, chunk_flavor::max_length);
+        expected = chunk_flavor(token);
+      }
+      std::string expected_said = testing::internal::GetCapturedStderr();
+      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
+        expected_said[at] = 'k';
+      ASSERT_EQ(said, expected_said) << lead << " " << i;
+      ASSERT_STREQ(flavor.c_str(), expected.c_str()) << lead << " " << i;
+      ASSERT_EQ(file.read_past_end(), ended) << lead << " " << i;
+    }
+  }
+}
+
 TEST_F(chunk_file_test, binary_strings_of_no_length_take_only_their_length)
 {
   fbin_writer w;

@@ -397,6 +397,137 @@ TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it
   }
 }
 
+// Random numbers, half-numbers, signs, comments and words over three buffers, read as whole
+// numbers or floats by read_next, against a second reader forced to the general read by pushing
+// back each value's first character: the same bits, end, reports and next character, wherever a
+// number meets the buffer's end.
+TEST_F(text_file_test, numbers_read_next_as_the_general_read_takes_them_across_the_buffer)
+{
+  const char* odd[] = {"-", "+", ".", "-.", "5.", ".5", "1e3", "2.5E-2", "x", "/* c */", "// c\n", "--1", "1.5x"};
+  unsigned int seed = 4242;
+  const auto next = [&seed](unsigned int below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  std::string content;
+  while (content.size() < 3 * text_file::buffer_size)
+  {
+    content.append(1 + next(3), " \t\n"[next(3)]);
+    if (next(8) == 0)
+    {
+      content += odd[next(std::size(odd))];
+      continue;
+    }
+    if (next(3) == 0)
+      content += "-+"[next(2)];
+    for (unsigned int k = 0, digits = 1 + next(12); k < digits; ++k)
+      content += static_cast<char>('0' + next(10));
+    if (next(2) == 0)
+      content += "." + std::to_string(next(100000));
+  }
+  content += "12";
+  // The same text shifted by a few spaces each time, so that every kind of value meets an end.
+  for (int lead = 0; lead < 24; ++lead)
+  {
+    const std::string shifted = std::string(static_cast<std::size_t>(lead), ' ') + content;
+    disc.write("data\\r.txt", shifted);
+    text_file reference;
+    reference.open("data\\r.txt", 1);
+    text_file& file = open(shifted);
+    for (int i = 0; !file.at_eof() || !reference.at_eof(); ++i)
+    {
+      ASSERT_LT(i, 4000);
+      const bool as_float = next(2) == 0;
+      int whole = 0, expected_whole = 0;
+      float real = 0.0f, expected_real = 0.0f;
+      testing::internal::CaptureStderr();
+      const bool ended = as_float ? file.read_next(&real) : file.read_next(&whole);
+      const std::string said = testing::internal::GetCapturedStderr();
+      reference.eat_whitespace();
+      const bool expected_ended = reference.at_eof();
+      reference.keypushback(reference.read_char());
+      testing::internal::CaptureStderr();
+      if (as_float)
+        reference.read(&expected_real);
+      else
+        reference.read(&expected_whole);
+      std::string expected_said = testing::internal::GetCapturedStderr();
+      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
+        expected_said[at] = 't';
+      ASSERT_EQ(said, expected_said) << lead << " " << i;
+      ASSERT_EQ(ended, expected_ended) << lead << " " << i;
+      ASSERT_EQ(whole, expected_whole) << lead << " " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(expected_real)) << lead << " " << i;
+      ASSERT_EQ(file.peek_char(), reference.peek_char()) << lead << " " << i;
+      // A character the value did not take is skipped on both, so the reads go on.
+      if (!ended && file.peek_char() != -1 && !is_space(file.peek_char()))
+      {
+        file.read_char();
+        reference.read_char();
+      }
+    }
+  }
+}
+
+// Each read of a chunk file tells whether the text had ended once spaces and comments before
+// the value were skipped, before it reads the value, and then reads as read() does.
+TEST_F(text_file_test, a_read_next_tells_the_end_before_its_value)
+{
+  struct text_case
+  {
+    const char* content;
+    bool ended;
+  };
+  const text_case cases[] = {{"", true},   {"  \n", true},  {"// note", true}, {"/* a */ ", true},
+                             {"7", false}, {" 7 ", false},  {"w", false},      {"/* a */ w", false}};
+  for (const text_case& c : cases)
+  {
+    for (int kind = 0; kind < 4; ++kind)
+    {
+      disc.write("data\\r.txt", c.content);
+      text_file reference;
+      reference.open("data\\r.txt", 1);
+      text_file& file = open(c.content);
+      int whole = 1, expected_whole = 1;
+      float real = 1.0f, expected_real = 1.0f;
+      stringx word("old"), expected_word("old");
+      const char* start = nullptr;
+      int length = 0;
+      testing::internal::CaptureStderr();
+      bool ended = false;
+      if (kind == 0)
+        ended = file.read_next(&whole);
+      else if (kind == 1)
+        ended = file.read_next(&real);
+      else if (kind == 2)
+        ended = file.read_next(&word);
+      else if (file.take_next_word(start, length, ended))
+        word = stringx(start, length);
+      else
+        word = file.read_word();
+      const std::string said = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      if (kind == 0)
+        reference.read(&expected_whole);
+      else if (kind == 1)
+        reference.read(&expected_real);
+      else if (kind == 2)
+        reference.read(&expected_word);
+      else
+        expected_word = reference.read_word();
+      std::string expected_said = testing::internal::GetCapturedStderr();
+      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
+        expected_said[at] = 't';
+      EXPECT_EQ(ended, c.ended) << c.content << " " << kind;
+      EXPECT_EQ(said, expected_said) << c.content << " " << kind;
+      EXPECT_EQ(whole, expected_whole) << c.content << " " << kind;
+      EXPECT_EQ(real, expected_real) << c.content << " " << kind;
+      EXPECT_EQ(word, expected_word) << c.content << " " << kind;
+      EXPECT_EQ(file.at_eof(), reference.at_eof()) << c.content << " " << kind;
+    }
+  }
+}
+
 TEST_F(text_file_test, a_pushed_back_character_starts_the_token_or_is_skipped_as_a_space)
 {
   text_file& file = open("b c");
