@@ -574,6 +574,8 @@ void stringx::fork_data(int length)
   std::memcpy(fresh->chars, text, kept);
   fresh->set_char_length(kept);
   fresh->null_terminate();
+  // An append that then finds no room for its text leaves the string here.
+  note_text(fresh);
   release_buffer(buffer);
   take(fresh);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -326,8 +327,12 @@ TEST(stringx_cache, edits_share_take_and_free_the_buffers_the_reference_pool_doe
       reference[i].copy(t.c_str(), n);
       break;
     case 3:
-      pooled[i].append(t.c_str(), n);
-      reference[i].append(t.c_str(), n);
+      // Within the small and medium buffers: a report would make strings of its own.
+      if (pooled[i].length() + n < 79)
+      {
+        pooled[i].append(t.c_str(), n);
+        reference[i].append(t.c_str(), n);
+      }
       break;
     case 4:
       pooled[i].truncate(pick(6));
@@ -371,8 +376,37 @@ TEST(stringx_cache, edits_share_take_and_free_the_buffers_the_reference_pool_doe
     string_pool_state expected = reference_string::save();
     if (!with_chars)
       expected.chars.clear();
-    ASSERT_TRUE(probe::state(with_chars) == expected) << step << " op " << op;
+    const string_pool_state now = probe::state(with_chars);
+    ASSERT_EQ(now.buffers, expected.buffers) << step << " op " << op;
+    ASSERT_EQ(now.free_small, expected.free_small) << step;
+    ASSERT_EQ(now.free_medium, expected.free_medium) << step;
+    ASSERT_EQ(now.free_long, expected.free_long) << step;
+    ASSERT_EQ(now.cache, expected.cache) << step;
+    ASSERT_EQ(now.cache_lengths, expected.cache_lengths) << step;
+    ASSERT_EQ(now.cursors, expected.cursors) << step;
+    ASSERT_TRUE(now.chars == expected.chars) << step;
   }
+}
+
+// A shared string that an append makes too long is copied out first and then left as it was,
+// in a buffer just freed from another bucket: assigning it caches it in its own bucket.
+TEST(stringx_cache, a_string_copied_out_by_an_append_without_room_is_cached_by_its_own_text)
+{
+  std::optional<stringx> first(std::in_place, "\x06shared");
+  stringx copy = *first;
+  {
+    const stringx dropped("\x07other-bucket");
+  }
+  const std::string too_long(1100, 'z');
+  testing::internal::CaptureStderr();
+  copy.append(too_long.c_str());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+  ASSERT_EQ(copy, "\x06shared");
+  ASSERT_NE(probe::buffer(copy), probe::buffer(*first));
+  stringx assigned;
+  assigned = copy;
+  first.reset();
+  EXPECT_EQ(probe::buffer(stringx("\x06shared")), probe::buffer(copy));
 }
 
 // A new empty string takes the buffer a lookup of the empty text finds: the first bucket is
