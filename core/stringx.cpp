@@ -297,8 +297,6 @@ void stringx::set_live(int slot, const string_buf* buf)
 
 void stringx::note_text(string_buf* buf)
 {
-  if (!is_buffer_mine(buf))
-    return;
   // A bucket holds a buffer in one slot at most; the others that hold it cannot match its text.
   if (buf->live_slot >= 0)
     buf_cache_live[buf->live_slot] = -1;
@@ -332,7 +330,12 @@ void stringx::add_buf_to_cache(string_buf* buf)
     buf_cache_live[buf->live_slot] = length;
     return;
   }
-  const int bucket = bucket_of(buf->chars, buf->char_length);
+  insert_in_cache(buf, bucket_of(buf->chars, buf->char_length));
+}
+
+void stringx::insert_in_cache(string_buf* buf, int bucket)
+{
+  const auto length = static_cast<int16_t>(buf->char_length);
   int32_t& cursor = buf_cache_lru[bucket];
   const int16_t evicted = buf_cache[cursor];
   if (evicted >= 0 && strings[evicted].live_slot == cursor)
@@ -377,9 +380,27 @@ string_buf* stringx::acquire_buffer(const char* text_in, int length)
     return &no_buffer;
   }
   buf->set_to_cstr(text_in, length);
-  note_text(buf);
-  add_buf_to_cache(buf);
+  cache_fresh(buf);
   return buf;
+}
+
+void stringx::cache_fresh(string_buf* buf)
+{
+  if (buf->live_slot >= 0)
+    buf_cache_live[buf->live_slot] = -1;
+  const int bucket = bucket_of(buf->chars, buf->char_length);
+  const int first = bucket * cache_slots;
+  const unsigned int held = slots_holding(buf_cache + first, static_cast<int>(buf - strings));
+  if (held == 0)
+  {
+    insert_in_cache(buf, bucket);
+    return;
+  }
+  const int slot = first + std::countr_zero(held);
+  const auto length = static_cast<int16_t>(buf->char_length);
+  buf->live_slot = slot;
+  buf_cache_length[slot] = length;
+  buf_cache_live[slot] = length;
 }
 
 void stringx::release_buffer(string_buf* buf)

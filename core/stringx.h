@@ -129,8 +129,12 @@ private:
   static void add_buf_to_cache(string_buf* buf);
   // Brings the length recorded in the buffer's last cache slot up to date.
   static void retag_cached(const string_buf* buf);
-  // Keeps the live slots true after the buffer's text or length changed.
+  // Keeps the live slots true after the text or length of a buffer of the pool changed.
   static void note_text(string_buf* buf);
+  // note_text and add_buf_to_cache in one, for a buffer just taken from a free stack.
+  static void cache_fresh(string_buf* buf);
+  // Puts the buffer, absent from the bucket, in the bucket's next slot.
+  static void insert_in_cache(string_buf* buf, int bucket);
   static void set_live(int slot, const string_buf* buf);
   static bool is_buffer_mine(const string_buf* buf);
   static int checked_length(const char*& text_in, int length);
