@@ -22,14 +22,15 @@ string_buf* stringx::free_long_buffers[stringx::long_count];
 int32_t stringx::free_small_buffers_end;
 int32_t stringx::free_medium_buffers_end;
 int32_t stringx::free_long_buffers_end;
-string_buf* stringx::buf_cache[stringx::cache_buckets * stringx::cache_slots];
+alignas(32) int16_t stringx::buf_cache[stringx::cache_buckets * stringx::cache_slots];
 int32_t stringx::buf_cache_lru[stringx::cache_buckets];
 alignas(32) int16_t stringx::buf_cache_length[stringx::cache_buckets * stringx::cache_slots];
+alignas(32) int16_t stringx::buf_cache_live[stringx::cache_buckets * stringx::cache_slots];
 bool stringx::stringx_initialized;
 bool stringx::reporting;
 
 alignas(8) static char no_buffer_chars[8];
-string_buf stringx::no_buffer = {no_buffer_chars, 1, 0, 1, 1, -1};
+string_buf stringx::no_buffer = {no_buffer_chars, 1, 0, 1, 1, -1, -1};
 
 namespace
 {
@@ -149,10 +150,12 @@ void stringx::init()
     buf.char_length = 0;
     buf.blocks_used = 1;
     buf.cache_slot = -1;
+    buf.live_slot = -1;
     std::memset(buf.chars, 0, buf.block_capacity * 8);
   }
-  std::fill(std::begin(buf_cache), std::end(buf_cache), nullptr);
+  std::fill(std::begin(buf_cache), std::end(buf_cache), int16_t{-1});
   std::fill(std::begin(buf_cache_length), std::end(buf_cache_length), int16_t{-1});
+  std::fill(std::begin(buf_cache_live), std::end(buf_cache_live), int16_t{-1});
   for (int b = 0; b < cache_buckets; ++b)
     buf_cache_lru[b] = b * cache_slots;
   stringx_initialized = true;
@@ -229,12 +232,12 @@ string_buf* stringx::find_empty_buffer(int length, const char* text_in)
 
 namespace
 {
-// Bit s set where slot s of the bucket records `length`.
-unsigned int slots_of_length(const int16_t* lengths, int length)
+// Bit s set where slot s of the bucket holds `value`.
+unsigned int slots_holding(const int16_t* slots, int value)
 {
-  const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(length));
-  const __m128i low = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lengths)), wanted);
-  const __m128i high = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lengths + 8)), wanted);
+  const __m128i wanted = _mm_set1_epi16(static_cast<int16_t>(value));
+  const __m128i low = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(slots)), wanted);
+  const __m128i high = _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(slots + 8)), wanted);
   return static_cast<unsigned int>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 }
 } // namespace
@@ -271,13 +274,13 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
     return nullptr;
   if (length < 0)
     length = static_cast<int>(std::strlen(text_in));
-  static_assert(cache_slots == 16, "a bucket's lengths are compared in two 8-lane steps");
+  static_assert(cache_slots == 16, "a bucket's slots are compared in two 8-lane steps");
   const int first = bucket_of(text_in, length) * cache_slots;
-  for (unsigned int match = slots_of_length(buf_cache_length + first, length); match != 0; match &= match - 1)
+  for (unsigned int match = slots_holding(buf_cache_live + first, length); match != 0; match &= match - 1)
   {
-    string_buf* buf = buf_cache[first + std::countr_zero(match)];
-    // The recorded length may be stale: the buffer is checked whole, its last character first.
-    if (buf != nullptr && buf->char_length == length && buf->ref_count > 0 &&
+    // A live slot's buffer has this length and starts in this bucket: its last character first.
+    string_buf* buf = strings + buf_cache[first + std::countr_zero(match)];
+    if (buf->ref_count > 0 &&
         (length == 0 || (buf->chars[length - 1] == text_in[length - 1] && same_bytes(buf->chars, text_in, length))))
     {
       buf->get_ref();
@@ -287,33 +290,61 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
   return nullptr;
 }
 
+void stringx::set_live(int slot, const string_buf* buf)
+{
+  buf_cache_live[slot] = buf_cache_length[slot] == buf->char_length ? buf_cache_length[slot] : int16_t{-1};
+}
+
+void stringx::note_text(string_buf* buf)
+{
+  // A bucket holds a buffer in one slot at most; the others that hold it cannot match its text.
+  if (buf->live_slot >= 0)
+    buf_cache_live[buf->live_slot] = -1;
+  const int first = bucket_of(buf->chars, buf->char_length) * cache_slots;
+  const unsigned int held = slots_holding(buf_cache + first, static_cast<int>(buf - strings));
+  buf->live_slot = held != 0 ? first + std::countr_zero(held) : -1;
+  if (held != 0)
+    set_live(buf->live_slot, buf);
+}
+
 void stringx::retag_cached(const string_buf* buf)
 {
   const int32_t slot = buf->cache_slot;
-  if (slot >= 0 && buf_cache[slot] == buf)
+  if (slot >= 0 && buf_cache[slot] == buf - strings)
+  {
     buf_cache_length[slot] = static_cast<int16_t>(buf->char_length);
+    if (slot == buf->live_slot)
+      set_live(slot, buf);
+  }
 }
 
 void stringx::add_buf_to_cache(string_buf* buf)
 {
   if (!is_buffer_mine(buf))
     return;
-  const int bucket = bucket_of(buf->chars, buf->char_length);
-  string_buf** first = buf_cache + bucket * cache_slots;
-  // A bucket holds a buffer in one slot at most, most often the slot it was last put in.
-  const int32_t last = buf->cache_slot;
-  string_buf** held = last >= bucket * cache_slots && last < (bucket + 1) * cache_slots && buf_cache[last] == buf
-                          ? buf_cache + last
-                          : std::find(first, first + cache_slots, buf);
-  if (held != first + cache_slots)
+  const auto length = static_cast<int16_t>(buf->char_length);
+  // The bucket of its text holds it at its live slot, if at all.
+  if (buf->live_slot >= 0)
   {
-    buf_cache_length[held - buf_cache] = static_cast<int16_t>(buf->char_length);
+    buf_cache_length[buf->live_slot] = length;
+    buf_cache_live[buf->live_slot] = length;
     return;
   }
+  insert_in_cache(buf, bucket_of(buf->chars, buf->char_length));
+}
+
+void stringx::insert_in_cache(string_buf* buf, int bucket)
+{
+  const auto length = static_cast<int16_t>(buf->char_length);
   int32_t& cursor = buf_cache_lru[bucket];
-  buf_cache[cursor] = buf;
-  buf_cache_length[cursor] = static_cast<int16_t>(buf->char_length);
+  const int16_t evicted = buf_cache[cursor];
+  if (evicted >= 0 && strings[evicted].live_slot == cursor)
+    strings[evicted].live_slot = -1;
+  buf_cache[cursor] = static_cast<int16_t>(buf - strings);
+  buf_cache_length[cursor] = length;
+  buf_cache_live[cursor] = length;
   buf->cache_slot = cursor;
+  buf->live_slot = cursor;
   cursor = cursor + 1 == (bucket + 1) * cache_slots ? bucket * cache_slots : cursor + 1;
 }
 
@@ -322,10 +353,10 @@ string_buf* stringx::acquire_empty()
   // Empty texts are cached in the first bucket: find_cached_string's lookup, shortened.
   if (stringx_initialized)
   {
-    for (unsigned int match = slots_of_length(buf_cache_length, 0); match != 0; match &= match - 1)
+    for (unsigned int match = slots_holding(buf_cache_live, 0); match != 0; match &= match - 1)
     {
-      string_buf* buf = buf_cache[std::countr_zero(match)];
-      if (buf != nullptr && buf->char_length == 0 && buf->ref_count > 0)
+      string_buf* buf = strings + buf_cache[std::countr_zero(match)];
+      if (buf->ref_count > 0)
       {
         buf->get_ref();
         return buf;
@@ -349,8 +380,27 @@ string_buf* stringx::acquire_buffer(const char* text_in, int length)
     return &no_buffer;
   }
   buf->set_to_cstr(text_in, length);
-  add_buf_to_cache(buf);
+  cache_fresh(buf);
   return buf;
+}
+
+void stringx::cache_fresh(string_buf* buf)
+{
+  if (buf->live_slot >= 0)
+    buf_cache_live[buf->live_slot] = -1;
+  const int bucket = bucket_of(buf->chars, buf->char_length);
+  const int first = bucket * cache_slots;
+  const unsigned int held = slots_holding(buf_cache + first, static_cast<int>(buf - strings));
+  if (held == 0)
+  {
+    insert_in_cache(buf, bucket);
+    return;
+  }
+  const int slot = first + std::countr_zero(held);
+  const auto length = static_cast<int16_t>(buf->char_length);
+  buf->live_slot = slot;
+  buf_cache_length[slot] = length;
+  buf_cache_live[slot] = length;
 }
 
 void stringx::release_buffer(string_buf* buf)
@@ -489,6 +539,7 @@ stringx& stringx::append(const char* text_in, int length)
   std::memmove(buffer->chars + old_length, text_in, length);
   buffer->set_char_length(new_length);
   buffer->null_terminate();
+  note_text(buffer);
   aggressively_cache_buffer(old_length == 0);
   return *this;
 }
@@ -514,7 +565,10 @@ void stringx::truncate(int length)
   length = std::clamp(length, 0, buffer->char_length);
   lock();
   if (is_private())
+  {
     buffer->set_char_length(length);
+    note_text(buffer);
+  }
 }
 
 void stringx::make_room(int length)
@@ -541,6 +595,8 @@ void stringx::fork_data(int length)
   std::memcpy(fresh->chars, text, kept);
   fresh->set_char_length(kept);
   fresh->null_terminate();
+  // An append that then finds no room for its text leaves the string here.
+  note_text(fresh);
   release_buffer(buffer);
   take(fresh);
 }
@@ -613,6 +669,7 @@ void stringx::case_map(const char* to)
   const int length = buffer->char_length;
   for (int i = 0; i < length; ++i)
     text[i] = to[static_cast<unsigned char>(text[i])];
+  note_text(buffer);
 }
 
 namespace

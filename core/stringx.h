@@ -13,6 +13,8 @@ struct string_buf
   int32_t block_capacity;
   // The cache slot it was last put in; the slot may since hold another buffer.
   int32_t cache_slot;
+  // The slot of the bucket of its text that holds it, -1 where that bucket does not.
+  int32_t live_slot;
 
   // 8-byte blocks covered by the characters and their terminator.
   static int blocks_needed(int length) { return (length + 8) / 8; }
@@ -87,6 +89,7 @@ private:
   static constexpr int medium_size = 80;
   static constexpr int long_size = 1024;
   static_assert(max_length == long_size - 2, "the longest buffer holds a text shorter than 1023 characters");
+  static_assert(buffer_count <= INT16_MAX, "a cache slot holds a buffer's index in 16 bits");
   static constexpr int medium_pool_start = small_count * small_size;
   static constexpr int long_pool_start = medium_pool_start + medium_count * medium_size;
   static constexpr int pool_size = long_pool_start + long_count * long_size;
@@ -103,11 +106,14 @@ private:
   static int32_t free_small_buffers_end;
   static int32_t free_medium_buffers_end;
   static int32_t free_long_buffers_end;
-  static string_buf* buf_cache[cache_buckets * cache_slots];
+  // Each slot's buffer, as its index in `strings`, -1 for an empty slot.
+  alignas(32) static int16_t buf_cache[cache_buckets * cache_slots];
   static int32_t buf_cache_lru[cache_buckets];
-  // Each slot's length when its buffer was cached (or last seen there), -1 for an empty slot:
-  // a lookup reads the buffers of matching slots only.
+  // Each slot's length when its buffer was cached (or last seen there), -1 for an empty slot.
   alignas(32) static int16_t buf_cache_length[cache_buckets * cache_slots];
+  // The slot's recorded length where its buffer has that length now and the slot is its
+  // live_slot, else -1: only such a slot can match, so a lookup reads the buffers of these.
+  alignas(32) static int16_t buf_cache_live[cache_buckets * cache_slots];
   static bool stringx_initialized;
   // Held by a string that could get no buffer: the empty text, never written.
   static string_buf no_buffer;
@@ -123,6 +129,13 @@ private:
   static void add_buf_to_cache(string_buf* buf);
   // Brings the length recorded in the buffer's last cache slot up to date.
   static void retag_cached(const string_buf* buf);
+  // Keeps the live slots true after the text or length of a buffer of the pool changed.
+  static void note_text(string_buf* buf);
+  // note_text and add_buf_to_cache in one, for a buffer just taken from a free stack.
+  static void cache_fresh(string_buf* buf);
+  // Puts the buffer, absent from the bucket, in the bucket's next slot.
+  static void insert_in_cache(string_buf* buf, int bucket);
+  static void set_live(int slot, const string_buf* buf);
   static bool is_buffer_mine(const string_buf* buf);
   static int checked_length(const char*& text_in, int length);
   static void release_buffer(string_buf* buf);

@@ -1,5 +1,6 @@
 #include "core/stringx.h"
 #include "core/error.h"
+#include "stringx_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,35 @@ struct stringx_pool_probe
   static int free_long() { return stringx::free_long_buffers_end; }
   static std::vector<const string_buf*> cache()
   {
-    return {std::begin(stringx::buf_cache), std::end(stringx::buf_cache)};
+    std::vector<const string_buf*> slots;
+    for (const int16_t index : stringx::buf_cache)
+      slots.push_back(index >= 0 ? stringx::strings + index : nullptr);
+    return slots;
   }
   static int cursor(int bucket) { return stringx::buf_cache_lru[bucket]; }
+  static int index(const stringx& s) { return stringx::is_buffer_mine(s.buffer) ? static_cast<int>(s.buffer - stringx::strings) : -1; }
+  static string_pool_state state(bool with_chars)
+  {
+    string_pool_state state;
+    for (const string_buf& b : stringx::strings)
+      state.buffers.push_back({b.ref_count, b.char_length, b.blocks_used, b.block_capacity, b.cache_slot});
+    if (with_chars)
+      state.chars.assign(std::begin(stringx::string_pool), std::end(stringx::string_pool));
+    state.free_small = indexes(stringx::free_small_buffers, stringx::free_small_buffers_end);
+    state.free_medium = indexes(stringx::free_medium_buffers, stringx::free_medium_buffers_end);
+    state.free_long = indexes(stringx::free_long_buffers, stringx::free_long_buffers_end);
+    state.cache.assign(std::begin(stringx::buf_cache), std::end(stringx::buf_cache));
+    state.cache_lengths.assign(std::begin(stringx::buf_cache_length), std::end(stringx::buf_cache_length));
+    state.cursors.assign(std::begin(stringx::buf_cache_lru), std::end(stringx::buf_cache_lru));
+    return state;
+  }
+  static std::vector<int> indexes(string_buf* const* entries, int end)
+  {
+    std::vector<int> out;
+    for (int i = 0; i < end; ++i)
+      out.push_back(entries[i] != nullptr ? static_cast<int>(entries[i] - stringx::strings) : -1);
+    return out;
+  }
 };
 
 using probe = stringx_pool_probe;
@@ -251,6 +280,133 @@ TEST(stringx_cache, seventeenth_text_of_a_bucket_overwrites_its_oldest_slot)
   const int next = first + (start - first + 1) % 16;
   EXPECT_EQ(after[next], probe::buffer(held[1]));
   EXPECT_EQ(probe::cursor(bucket), next);
+}
+
+// Random edits of strings whose texts crowd a few buckets, run on the pool and on the reference
+// from the same state: every string must hold the buffer of the same index, and the buffers,
+// free stacks and cache must stay the same. Short texts of few letters meet often; case maps
+// move a buffer between two buckets; freed buffers come back with their old slots.
+TEST(stringx_cache, edits_share_take_and_free_the_buffers_the_reference_pool_does)
+{
+  const stringx builds_the_pool;
+  const string_pool_state start = probe::state(true);
+  reference_string::load(start);
+  constexpr int held_count = 40;
+  std::vector<stringx> pooled(held_count);
+  std::vector<reference_string> reference(held_count);
+  std::mt19937 random(45);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char firsts[] = {'\x90', '\x91', 'a', 'A'};
+  auto text = [&]
+  {
+    const int length = pick(4) == 0 ? pick(60) : pick(6);
+    std::string t;
+    for (int i = 0; i < length; ++i)
+      t += i == 0 ? firsts[pick(4)] : "aAbB"[pick(4)];
+    return t;
+  };
+  for (int step = 0; step < 4000; ++step)
+  {
+    const int i = pick(held_count);
+    const int j = pick(held_count);
+    const std::string t = text();
+    const int n = static_cast<int>(t.size());
+    const int op = pick(10);
+    switch (op)
+    {
+    case 0:
+      pooled[i] = stringx(t.c_str(), n);
+      reference[i] = reference_string(t.c_str(), n);
+      break;
+    case 1:
+      pooled[i] = pooled[j];
+      reference[i] = reference[j];
+      break;
+    case 2:
+      pooled[i].copy(t.c_str(), n);
+      reference[i].copy(t.c_str(), n);
+      break;
+    case 3:
+      // Within the small and medium buffers: a report would make strings of its own.
+      if (pooled[i].length() + n < 79)
+      {
+        pooled[i].append(t.c_str(), n);
+        reference[i].append(t.c_str(), n);
+      }
+      break;
+    case 4:
+      pooled[i].truncate(pick(6));
+      reference[i].truncate(pooled[i].length());
+      break;
+    case 5:
+      pooled[i].to_lower();
+      reference[i].to_lower();
+      break;
+    case 6:
+      pooled[i].to_upper();
+      reference[i].to_upper();
+      break;
+    case 7:
+    {
+      const int from = pick(4);
+      const int length = pick(5) - 1;
+      pooled[i] = pooled[j].substr(from, length);
+      reference[i] = reference[j].substr(from, length);
+      break;
+    }
+    case 8:
+      pooled[i] = stringx();
+      reference[i] = reference_string();
+      break;
+    default:
+    {
+      const stringx dropped(t.c_str(), n);
+      const reference_string dropped_too(t.c_str(), n);
+      ASSERT_EQ(probe::index(dropped), dropped_too.index()) << step;
+    }
+    }
+    for (int k = 0; k < held_count; ++k)
+    {
+      ASSERT_STREQ(pooled[k].c_str(), reference[k].c_str()) << step << " op " << op;
+      ASSERT_EQ(probe::index(pooled[k]), reference[k].index()) << step << " op " << op << " string " << k;
+    }
+    if (step % 25 != 24)
+      continue;
+    const bool with_chars = step % 500 == 499;
+    string_pool_state expected = reference_string::save();
+    if (!with_chars)
+      expected.chars.clear();
+    const string_pool_state now = probe::state(with_chars);
+    ASSERT_EQ(now.buffers, expected.buffers) << step << " op " << op;
+    ASSERT_EQ(now.free_small, expected.free_small) << step;
+    ASSERT_EQ(now.free_medium, expected.free_medium) << step;
+    ASSERT_EQ(now.free_long, expected.free_long) << step;
+    ASSERT_EQ(now.cache, expected.cache) << step;
+    ASSERT_EQ(now.cache_lengths, expected.cache_lengths) << step;
+    ASSERT_EQ(now.cursors, expected.cursors) << step;
+    ASSERT_TRUE(now.chars == expected.chars) << step;
+  }
+}
+
+// A shared string that an append makes too long is copied out first and then left as it was,
+// in a buffer just freed from another bucket: assigning it caches it in its own bucket.
+TEST(stringx_cache, a_string_copied_out_by_an_append_without_room_is_cached_by_its_own_text)
+{
+  std::optional<stringx> first(std::in_place, "\x06shared");
+  stringx copy = *first;
+  {
+    const stringx dropped("\x07other-bucket");
+  }
+  const std::string too_long(1100, 'z');
+  testing::internal::CaptureStderr();
+  copy.append(too_long.c_str());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+  ASSERT_EQ(copy, "\x06shared");
+  ASSERT_NE(probe::buffer(copy), probe::buffer(*first));
+  stringx assigned;
+  assigned = copy;
+  first.reset();
+  EXPECT_EQ(probe::buffer(stringx("\x06shared")), probe::buffer(copy));
 }
 
 // A new empty string takes the buffer a lookup of the empty text finds: the first bucket is
