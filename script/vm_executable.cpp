@@ -51,6 +51,7 @@ void vm_executable::refuse(const stringx& what) { owner->refuse(full_name, what.
 bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, std::uint32_t offset, int size)
 {
   code.clear();
+  counts = code_counts{};
   const std::size_t start = offset & ~1u;
   if (size < 0 || !image || start > image_size || static_cast<std::size_t>(size / 2) > (image_size - start) / 2)
   {
@@ -64,6 +65,7 @@ bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, 
   if (check_code())
     return true;
   code.clear();
+  counts = code_counts{};
   return false;
 }
 
@@ -81,10 +83,11 @@ bool vm_executable::check_code()
 {
   const int words = get_code_words();
   // Kept from check to check, so checking allocates only when a function is the longest yet.
-  thread_local std::vector<bool> starts;
+  thread_local std::vector<std::uint8_t> starts;
   thread_local std::vector<int> offsets;
-  starts.assign(code.size(), false);
+  starts.assign(code.size(), 0);
   offsets.clear();
+  code_counts counted;
   const auto bad = [this](const char* what, int at) {
     refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
     return false;
@@ -98,7 +101,8 @@ bool vm_executable::check_code()
     const int len = vm_instruction_words(word);
     if (len > words - at)
       return bad("instruction runs past the end of the code", at);
-    starts[at] = true;
+    starts[static_cast<std::size_t>(at)] = 1;
+    ++counted.instructions;
     const int op = word >> 8;
     const int mode = word & vm_mode_mask;
     const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
@@ -119,6 +123,9 @@ bool vm_executable::check_code()
       return false;
     if ((mode == MODE_LIBRARY || mode == MODE_OBJECT) && !bad_index(code[operand + 1], at))
       return false;
+    counted.functions += mode == MODE_FUNCTION;
+    counted.library_functions += mode == MODE_LIBRARY;
+    counted.statics += mode == MODE_STATIC;
     at += len;
   }
   for (int at : offsets)
@@ -129,6 +136,7 @@ bool vm_executable::check_code()
     if ((off & 1) || target < 0 || target >= words || !starts[static_cast<std::size_t>(target)])
       return bad("branch target is not an instruction of the function", at);
   }
+  counts = counted;
   return true;
 }
 
@@ -143,9 +151,14 @@ void vm_executable::_link(script_manager& manager)
   if (linked)
     return;
   linked = true;
-  functions.assign(1, nullptr);
-  library_functions.assign(1, nullptr);
-  statics.assign(1, static_ref{nullptr, 0});
+  const auto sized = [](auto& table, int linked_count, auto none) {
+    table.clear();
+    table.reserve(static_cast<std::size_t>(linked_count) + 1);
+    table.push_back(none);
+  };
+  sized(functions, counts.functions, nullptr);
+  sized(library_functions, counts.library_functions, nullptr);
+  sized(statics, counts.statics, static_ref{nullptr, 0});
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
     if (!link_instruction(manager, at))
       return;

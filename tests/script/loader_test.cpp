@@ -3,10 +3,14 @@
 #include "console/byte_order.h"
 #include "core/chunk_file.h"
 #include "core/script_handle.h"
+#include "script/script_object.h"
+#include "script/vm_executable.h"
+#include "script/vm_opcodes.h"
 #include "tools/script_assembler.h"
 
 #include <map>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -290,4 +294,72 @@ TEST_F(loader_test, named_instances_read_constructor_arguments_from_the_file)
   EXPECT_TRUE(o->add_instance(stringx("bare"), nullptr, nullptr, 0, nullptr)->get_threads().empty());
   file.close();
 }
+// Random instructions of every opcode and mode with small operands, some raw words among
+// them, sometimes cut short, so that some code passes the check and some is refused at each
+// of its steps.
+std::vector<std::uint8_t> random_code_image(std::mt19937& rng)
+{
+  std::vector<std::uint16_t> words;
+  const int instructions = static_cast<int>(rng() % 12);
+  for (int i = 0; i < instructions; ++i)
+  {
+    if (rng() % 8 == 0)
+    {
+      words.push_back(static_cast<std::uint16_t>(rng()));
+      continue;
+    }
+    const std::uint16_t word =
+      vm_opcode_word(static_cast<int>(rng() % OP_COUNT), static_cast<int>(rng() % 18), rng() % 5 == 0);
+    words.push_back(word);
+    if (word & vm_size_flag)
+      words.push_back(static_cast<std::uint16_t>(rng() % 8 ? 4 * (rng() % 4) : rng()));
+    for (int k = vm_operand_words(word & vm_mode_mask); k > 0; --k)
+      words.push_back(static_cast<std::uint16_t>(rng() % 4));
+  }
+  if (!words.empty() && rng() % 8 == 0)
+    words.pop_back();
+  std::vector<std::uint8_t> image;
+  for (std::uint16_t word : words)
+  {
+    image.push_back(static_cast<std::uint8_t>(word >> 8));
+    image.push_back(static_cast<std::uint8_t>(word));
+  }
+  return image;
+}
+
+// The code check's counts stand in for walks of the code when linking sizes its tables and
+// decoding lays out its instructions: both must give what a walk of the code gives.
+TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
+{
+  std::mt19937 rng(45);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round)
+  {
+    script_object owner(&scripts);
+    owner.set_name(stringx("random"));
+    vm_executable* exe = owner.add_function();
+    for (const char* text : {"nobody", "x", "Nowhere"})
+      exe->add_link_string(scripts.intern(stringx(text)));
+    const std::vector<std::uint8_t> image = random_code_image(rng);
+    const bool good = exe->set_code(image.data(), image.size(), 0, static_cast<int>(image.size()));
+    std::vector<int> starts;
+    for (int at = 0; at < exe->get_code_words(); at += vm_instruction_words(exe->get_code()[at]))
+      starts.push_back(at);
+    EXPECT_EQ(exe->get_instruction_count(), static_cast<int>(starts.size())) << round;
+    if (!good)
+    {
+      EXPECT_EQ(exe->get_code_words(), 0) << round;
+      continue;
+    }
+    ++accepted;
+    exe->_link(scripts);
+    const vm_code& code = exe->decoded();
+    ASSERT_EQ(code.size(), static_cast<int>(starts.size()) + 1) << round;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      EXPECT_EQ(code.word_of(static_cast<int>(i)), starts[i]) << round;
+    EXPECT_EQ(code.word_of(code.size() - 1), exe->get_code_words()) << round;
+  }
+  EXPECT_GT(accepted, 300);
+}
+
 } // namespace
