@@ -146,6 +146,46 @@ void vm_executable::set_operand32(int at, std::uint32_t v)
   code[static_cast<std::size_t>(at) + 1] = static_cast<std::uint16_t>(v);
 }
 
+// A type and a function found by name stay what a look-up gives until the registry changes, so
+// the instructions of one function that name the same ones look them up once.
+struct vm_executable::link_lookups
+{
+  struct entry
+  {
+    std::uint64_t type_at = 0; // registry change the type was looked up at; 0: never
+    script_library_class* type = nullptr;
+    std::uint64_t function_at = 0;
+    int function_type = -1; // link string naming the type the function was looked up in
+    script_library_class::function* function = nullptr;
+  };
+
+  explicit link_lookups(std::size_t strings) : by_string(strings) {}
+
+  script_library_class* type(int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (e.type_at != slc_manager::changes)
+    {
+      e.type = slc_manager::instance ? slc_manager::instance->find(text) : nullptr;
+      e.type_at = slc_manager::changes;
+    }
+    return e.type;
+  }
+  script_library_class::function* function(int type_name, script_library_class& type, int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (e.function_at != slc_manager::changes || e.function_type != type_name)
+    {
+      e.function = type.find_function(std::string_view(text.c_str()));
+      e.function_at = slc_manager::changes;
+      e.function_type = type_name;
+    }
+    return e.function;
+  }
+
+  std::vector<entry> by_string;
+};
+
 void vm_executable::_link(script_manager& manager)
 {
   if (linked)
@@ -159,13 +199,14 @@ void vm_executable::_link(script_manager& manager)
   sized(functions, counts.functions, nullptr);
   sized(library_functions, counts.library_functions, nullptr);
   sized(statics, counts.statics, static_ref{nullptr, 0});
+  link_lookups lookups(counts.library_functions ? link_strings.size() : 0);
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
-    if (!link_instruction(manager, at))
+    if (!link_instruction(manager, at, lookups))
       return;
   decoded_code.build(*this, &vm_thread::fast_handler);
 }
 
-bool vm_executable::link_instruction(script_manager& manager, int at)
+bool vm_executable::link_instruction(script_manager& manager, int at, link_lookups& lookups)
 {
   const std::uint16_t word = code[at];
   const int mode = word & vm_mode_mask;
@@ -223,14 +264,19 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
   case MODE_OBJECT:
   {
     const stringx& type_name = link_string(first);
-    const stringx& what = link_string(code[operand + 1]);
-    script_library_class* type = slc_manager::instance ? slc_manager::instance->find(type_name) : nullptr;
+    const int what_index = code[operand + 1];
+    const stringx& what = link_string(what_index);
+    script_library_class* type = nullptr;
+    if (mode == MODE_OBJECT)
+      type = slc_manager::instance ? slc_manager::instance->find(type_name) : nullptr;
+    else
+      type = lookups.type(first, type_name);
     std::uint32_t value = 0;
     if (!type)
       error("%s", ("library class " + type_name + " not found").c_str());
     else if (mode == MODE_OBJECT)
       value = script_handles::of(type->find_instance(what));
-    else if (script_library_class::function* f = type->find_function(std::string_view(what.c_str())))
+    else if (script_library_class::function* f = lookups.function(first, *type, what_index, what))
     {
       library_functions.push_back(f);
       value = static_cast<std::uint32_t>(library_functions.size() - 1);

@@ -362,4 +362,58 @@ TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
   EXPECT_GT(accepted, 300);
 }
 
+// Count of the places `what` appears in `text`.
+int occurrences(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// A function's library calls are looked up once per type and signature; each call still links
+// to what looking it up alone finds, a signature in another type included, and each missing
+// one is still reported.
+TEST_F(loader_test, library_calls_link_to_what_a_look_up_of_each_call_finds)
+{
+  auto* twin_a = new script_library_class("twin_a", 4, nullptr);
+  auto* twin_b = new script_library_class("twin_b", 4, nullptr);
+  new script_library_class::function(twin_a, "same(num)");
+  new script_library_class::function(twin_b, "same(num)");
+  new script_library_class::function(twin_a, "only_a(num)");
+  const std::pair<const char*, const char*> calls[] = {
+    {"twin_a", "same(num)"},   {"twin_b", "same(num)"},   {"twin_a", "only_a(num)"},
+    {"twin_b", "only_a(num)"}, {"nobody_t", "same(num)"}, {"_global_slc", "record(num)"},
+  };
+  std::mt19937 rng(7);
+  std::string body;
+  std::vector<script_library_class::function*> expected;
+  int missing_types = 0, missing_functions = 0;
+  for (int i = 0; i < 60; ++i)
+  {
+    const auto& [type_name, signature] = calls[rng() % std::size(calls)];
+    body += std::string("psh imm 1\nbsl ") + type_name + " \"" + signature + "\"\n";
+    script_library_class* type = types.find(type_name);
+    expected.push_back(type ? type->find_function(signature) : nullptr);
+    missing_types += !type;
+    missing_functions += type && !expected.back();
+  }
+  const std::string report = load("object g\nfunction g()\n" + body + "ret\nend\n");
+  EXPECT_EQ(occurrences(report, "library class nobody_t not found"), missing_types);
+  EXPECT_EQ(occurrences(report, "library function twin_b::only_a(num) not found"), missing_functions);
+  const vm_executable& exe = *scripts.find_object(stringx("g"))->get_functions()[0];
+  ASSERT_TRUE(exe.is_linked());
+  const std::uint16_t* code = exe.get_code();
+  std::size_t call = 0;
+  for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+    if ((code[at] >> 8) == OP_BSL)
+    {
+      ASSERT_LT(call, expected.size());
+      const std::uint32_t operand = (std::uint32_t{code[at + 1]} << 16) | code[at + 2];
+      EXPECT_EQ(exe.linked_library_function(operand), expected[call]) << call;
+      ++call;
+    }
+  EXPECT_EQ(call, expected.size());
+}
+
 } // namespace
