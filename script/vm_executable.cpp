@@ -146,12 +146,15 @@ void vm_executable::set_operand32(int at, std::uint32_t v)
   code[static_cast<std::size_t>(at) + 1] = static_cast<std::uint16_t>(v);
 }
 
-// A type and a function found by name stay what a look-up gives until the registry changes, so
-// the instructions of one function that name the same ones look them up once.
+// A type and a function found by name stay what a look-up gives until the registry changes, and
+// linking adds no script objects, so the instructions of one function that name the same ones
+// look them up once.
 struct vm_executable::link_lookups
 {
   struct entry
   {
+    bool object_known = false;
+    script_object* object = nullptr;
     std::uint64_t type_at = 0; // registry change the type was looked up at; 0: never
     script_library_class* type = nullptr;
     std::uint64_t function_at = 0;
@@ -160,6 +163,17 @@ struct vm_executable::link_lookups
   };
 
   explicit link_lookups(std::size_t strings) : by_string(strings) {}
+
+  script_object* object(script_manager& manager, int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (!e.object_known)
+    {
+      e.object = manager.find_object(text);
+      e.object_known = true;
+    }
+    return e.object;
+  }
 
   script_library_class* type(int name, const stringx& text)
   {
@@ -199,7 +213,7 @@ void vm_executable::_link(script_manager& manager)
   sized(functions, counts.functions, nullptr);
   sized(library_functions, counts.library_functions, nullptr);
   sized(statics, counts.statics, static_ref{nullptr, 0});
-  link_lookups lookups(counts.library_functions ? link_strings.size() : 0);
+  link_lookups lookups(counts.functions || counts.library_functions || counts.statics ? link_strings.size() : 0);
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
     if (!link_instruction(manager, at, lookups))
       return;
@@ -222,7 +236,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
     break;
   case MODE_STATIC:
   {
-    script_object* object = manager.find_object(link_string(first));
+    script_object* object = lookups.object(manager, first, link_string(first));
     const int offset = code[operand + 1];
     if (!object)
     {
@@ -241,7 +255,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
   }
   case MODE_FUNCTION:
   {
-    script_object* object = manager.find_object(link_string(first));
+    script_object* object = lookups.object(manager, first, link_string(first));
     const std::size_t index = code[operand + 1];
     if (!object)
     {

@@ -114,7 +114,7 @@ private:
   std::uint32_t operand32(int at) const { return (std::uint32_t{code[at]} << 16) | code[at + 1]; }
   void set_operand32(int at, std::uint32_t v);
   const stringx& link_string(int i) const { return link_strings[static_cast<std::size_t>(i)]->text; }
-  // Library types and functions one link has looked up, by link string.
+  // Script objects, library types and functions one link has looked up, by link string.
   struct link_lookups;
   bool link_instruction(script_manager& manager, int at, link_lookups& lookups);
 

@@ -416,4 +416,46 @@ TEST_F(loader_test, library_calls_link_to_what_a_look_up_of_each_call_finds)
   EXPECT_EQ(call, expected.size());
 }
 
+// A function's statics and calls of other objects link to what looking up each one's object
+// alone finds, a missing object included.
+TEST_F(loader_test, statics_and_calls_link_to_what_a_look_up_of_each_object_finds)
+{
+  const char* names[] = {"a", "b", "zz", "g"};
+  std::mt19937 rng(11);
+  std::string body;
+  std::vector<std::pair<bool, const char*>> uses; // a call or a static, and its object
+  for (int i = 0; i < 40; ++i)
+  {
+    const char* name = names[rng() % std::size(names)];
+    const bool call = rng() % 2;
+    body += call ? std::string("bst ") + name + " 0\n" : std::string("psh static ") + name + " 0\n";
+    uses.push_back({call, name});
+  }
+  load("object a\nstatic 4\nfunction a()\nret\nend\nobject b\nstatic 8\nfunction b()\nret\nend\n"
+       "object g\nstatic 4\nfunction g()\n" + body + "ret\nend\n");
+  const vm_executable& exe = *scripts.find_object(stringx("g"))->get_functions()[0];
+  ASSERT_TRUE(exe.is_linked());
+  const std::uint16_t* code = exe.get_code();
+  std::size_t use = 0;
+  for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+  {
+    const int mode = code[at] & vm_mode_mask;
+    if (mode != MODE_STATIC && mode != MODE_FUNCTION)
+      continue;
+    ASSERT_LT(use, uses.size());
+    const script_object* object = scripts.find_object(stringx(uses[use].second));
+    const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
+    const std::uint32_t linked = (std::uint32_t{code[operand]} << 16) | code[operand + 1];
+    EXPECT_EQ(mode == MODE_FUNCTION, uses[use].first) << use;
+    if (mode == MODE_FUNCTION)
+      EXPECT_EQ(exe.linked_function(linked), object ? object->get_functions()[0].get() : nullptr) << use;
+    else if (object)
+      EXPECT_EQ(exe.linked_static(linked)->object, object) << use;
+    else
+      EXPECT_EQ(exe.linked_static(linked), nullptr) << use;
+    ++use;
+  }
+  EXPECT_EQ(use, uses.size());
+}
+
 } // namespace
