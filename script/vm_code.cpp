@@ -95,10 +95,8 @@ void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_han
 {
   const std::uint16_t* code = exe.get_code();
   const int words_count = exe.get_code_words();
-  // The load checks guarantee whole instructions, so the walks end on the last word.
-  std::size_t count = 1;
-  for (int at = 0; at < words_count; at += vm_instruction_words(code[at]))
-    ++count;
+  // The load checks guarantee whole instructions, so the walk ends on the last word.
+  const std::size_t count = static_cast<std::size_t>(exe.get_instruction_count()) + 1;
   starts.assign(static_cast<std::size_t>(words_count), -1);
   words.resize(count);
   std::size_t index = 0;

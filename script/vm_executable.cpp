@@ -51,6 +51,7 @@ void vm_executable::refuse(const stringx& what) { owner->refuse(full_name, what.
 bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, std::uint32_t offset, int size)
 {
   code.clear();
+  counts = code_counts{};
   const std::size_t start = offset & ~1u;
   if (size < 0 || !image || start > image_size || static_cast<std::size_t>(size / 2) > (image_size - start) / 2)
   {
@@ -64,6 +65,7 @@ bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, 
   if (check_code())
     return true;
   code.clear();
+  counts = code_counts{};
   return false;
 }
 
@@ -81,10 +83,11 @@ bool vm_executable::check_code()
 {
   const int words = get_code_words();
   // Kept from check to check, so checking allocates only when a function is the longest yet.
-  thread_local std::vector<bool> starts;
+  thread_local std::vector<std::uint8_t> starts;
   thread_local std::vector<int> offsets;
-  starts.assign(code.size(), false);
+  starts.assign(code.size(), 0);
   offsets.clear();
+  code_counts counted;
   const auto bad = [this](const char* what, int at) {
     refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
     return false;
@@ -98,7 +101,8 @@ bool vm_executable::check_code()
     const int len = vm_instruction_words(word);
     if (len > words - at)
       return bad("instruction runs past the end of the code", at);
-    starts[at] = true;
+    starts[static_cast<std::size_t>(at)] = 1;
+    ++counted.instructions;
     const int op = word >> 8;
     const int mode = word & vm_mode_mask;
     const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
@@ -119,6 +123,9 @@ bool vm_executable::check_code()
       return false;
     if ((mode == MODE_LIBRARY || mode == MODE_OBJECT) && !bad_index(code[operand + 1], at))
       return false;
+    counted.functions += mode == MODE_FUNCTION;
+    counted.library_functions += mode == MODE_LIBRARY;
+    counted.statics += mode == MODE_STATIC;
     at += len;
   }
   for (int at : offsets)
@@ -129,6 +136,7 @@ bool vm_executable::check_code()
     if ((off & 1) || target < 0 || target >= words || !starts[static_cast<std::size_t>(target)])
       return bad("branch target is not an instruction of the function", at);
   }
+  counts = counted;
   return true;
 }
 
@@ -138,21 +146,81 @@ void vm_executable::set_operand32(int at, std::uint32_t v)
   code[static_cast<std::size_t>(at) + 1] = static_cast<std::uint16_t>(v);
 }
 
+// A type and a function found by name stay what a look-up gives until the registry changes, and
+// linking adds no script objects, so the instructions of one function that name the same ones
+// look them up once.
+struct vm_executable::link_lookups
+{
+  struct entry
+  {
+    bool object_known = false;
+    script_object* object = nullptr;
+    std::uint64_t type_at = 0; // registry change the type was looked up at; 0: never
+    script_library_class* type = nullptr;
+    std::uint64_t function_at = 0;
+    int function_type = -1; // link string naming the type the function was looked up in
+    script_library_class::function* function = nullptr;
+  };
+
+  explicit link_lookups(std::size_t strings) : by_string(strings) {}
+
+  script_object* object(script_manager& manager, int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (!e.object_known)
+    {
+      e.object = manager.find_object(text);
+      e.object_known = true;
+    }
+    return e.object;
+  }
+
+  script_library_class* type(int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (e.type_at != slc_manager::changes)
+    {
+      e.type = slc_manager::instance ? slc_manager::instance->find(text) : nullptr;
+      e.type_at = slc_manager::changes;
+    }
+    return e.type;
+  }
+  script_library_class::function* function(int type_name, script_library_class& type, int name, const stringx& text)
+  {
+    entry& e = by_string[static_cast<std::size_t>(name)];
+    if (e.function_at != slc_manager::changes || e.function_type != type_name)
+    {
+      e.function = type.find_function(std::string_view(text.c_str()));
+      e.function_at = slc_manager::changes;
+      e.function_type = type_name;
+    }
+    return e.function;
+  }
+
+  std::vector<entry> by_string;
+};
+
 void vm_executable::_link(script_manager& manager)
 {
   if (linked)
     return;
   linked = true;
-  functions.assign(1, nullptr);
-  library_functions.assign(1, nullptr);
-  statics.assign(1, static_ref{nullptr, 0});
+  const auto sized = [](auto& table, int linked_count, auto none) {
+    table.clear();
+    table.reserve(static_cast<std::size_t>(linked_count) + 1);
+    table.push_back(none);
+  };
+  sized(functions, counts.functions, nullptr);
+  sized(library_functions, counts.library_functions, nullptr);
+  sized(statics, counts.statics, static_ref{nullptr, 0});
+  link_lookups lookups(counts.functions || counts.library_functions || counts.statics ? link_strings.size() : 0);
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
-    if (!link_instruction(manager, at))
+    if (!link_instruction(manager, at, lookups))
       return;
   decoded_code.build(*this, &vm_thread::fast_handler);
 }
 
-bool vm_executable::link_instruction(script_manager& manager, int at)
+bool vm_executable::link_instruction(script_manager& manager, int at, link_lookups& lookups)
 {
   const std::uint16_t word = code[at];
   const int mode = word & vm_mode_mask;
@@ -168,7 +236,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
     break;
   case MODE_STATIC:
   {
-    script_object* object = manager.find_object(link_string(first));
+    script_object* object = lookups.object(manager, first, link_string(first));
     const int offset = code[operand + 1];
     if (!object)
     {
@@ -187,7 +255,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
   }
   case MODE_FUNCTION:
   {
-    script_object* object = manager.find_object(link_string(first));
+    script_object* object = lookups.object(manager, first, link_string(first));
     const std::size_t index = code[operand + 1];
     if (!object)
     {
@@ -210,14 +278,19 @@ bool vm_executable::link_instruction(script_manager& manager, int at)
   case MODE_OBJECT:
   {
     const stringx& type_name = link_string(first);
-    const stringx& what = link_string(code[operand + 1]);
-    script_library_class* type = slc_manager::instance ? slc_manager::instance->find(type_name) : nullptr;
+    const int what_index = code[operand + 1];
+    const stringx& what = link_string(what_index);
+    script_library_class* type = nullptr;
+    if (mode == MODE_OBJECT)
+      type = slc_manager::instance ? slc_manager::instance->find(type_name) : nullptr;
+    else
+      type = lookups.type(first, type_name);
     std::uint32_t value = 0;
     if (!type)
       error("%s", ("library class " + type_name + " not found").c_str());
     else if (mode == MODE_OBJECT)
       value = script_handles::of(type->find_instance(what));
-    else if (script_library_class::function* f = type->find_function(std::string_view(what.c_str())))
+    else if (script_library_class::function* f = lookups.function(first, *type, what_index, what))
     {
       library_functions.push_back(f);
       value = static_cast<std::uint32_t>(library_functions.size() - 1);

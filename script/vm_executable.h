@@ -61,6 +61,8 @@ public:
   const std::uint16_t* get_code() const { return code.data(); }
   int get_code_words() const { return static_cast<int>(code.size()); }
   const std::vector<script_string*>& get_link_strings() const { return link_strings; }
+  // Instructions in the code, as the load's check counted them.
+  int get_instruction_count() const { return counts.instructions; }
 
   // Building, as the SX reader does. A missing parameter type is passed as null with its
   // name; it adds nothing to the size and an empty name to the full name.
@@ -112,7 +114,19 @@ private:
   std::uint32_t operand32(int at) const { return (std::uint32_t{code[at]} << 16) | code[at + 1]; }
   void set_operand32(int at, std::uint32_t v);
   const stringx& link_string(int i) const { return link_strings[static_cast<std::size_t>(i)]->text; }
-  bool link_instruction(script_manager& manager, int at);
+  // Script objects, library types and functions one link has looked up, by link string.
+  struct link_lookups;
+  bool link_instruction(script_manager& manager, int at, link_lookups& lookups);
+
+  // What the code check counts, so linking and decoding need not walk the code again to size
+  // their tables.
+  struct code_counts
+  {
+    int instructions = 0;
+    int functions = 0;
+    int library_functions = 0;
+    int statics = 0;
+  };
 
   script_object* owner;
   stringx name;
@@ -122,6 +136,7 @@ private:
   bool linked = false;
   bool read_complete = false;
   std::vector<std::uint16_t> code;
+  code_counts counts;
   std::vector<script_string*> link_strings;
   std::vector<const vm_executable*> functions;
   std::vector<script_library_class::function*> library_functions;

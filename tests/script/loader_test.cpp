@@ -3,10 +3,14 @@
 #include "console/byte_order.h"
 #include "core/chunk_file.h"
 #include "core/script_handle.h"
+#include "script/script_object.h"
+#include "script/vm_executable.h"
+#include "script/vm_opcodes.h"
 #include "tools/script_assembler.h"
 
 #include <map>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -290,4 +294,168 @@ TEST_F(loader_test, named_instances_read_constructor_arguments_from_the_file)
   EXPECT_TRUE(o->add_instance(stringx("bare"), nullptr, nullptr, 0, nullptr)->get_threads().empty());
   file.close();
 }
+// Random instructions of every opcode and mode with small operands, some raw words among
+// them, sometimes cut short, so that some code passes the check and some is refused at each
+// of its steps.
+std::vector<std::uint8_t> random_code_image(std::mt19937& rng)
+{
+  std::vector<std::uint16_t> words;
+  const int instructions = static_cast<int>(rng() % 12);
+  for (int i = 0; i < instructions; ++i)
+  {
+    if (rng() % 8 == 0)
+    {
+      words.push_back(static_cast<std::uint16_t>(rng()));
+      continue;
+    }
+    const std::uint16_t word =
+      vm_opcode_word(static_cast<int>(rng() % OP_COUNT), static_cast<int>(rng() % 18), rng() % 5 == 0);
+    words.push_back(word);
+    if (word & vm_size_flag)
+      words.push_back(static_cast<std::uint16_t>(rng() % 8 ? 4 * (rng() % 4) : rng()));
+    for (int k = vm_operand_words(word & vm_mode_mask); k > 0; --k)
+      words.push_back(static_cast<std::uint16_t>(rng() % 4));
+  }
+  if (!words.empty() && rng() % 8 == 0)
+    words.pop_back();
+  std::vector<std::uint8_t> image;
+  for (std::uint16_t word : words)
+  {
+    image.push_back(static_cast<std::uint8_t>(word >> 8));
+    image.push_back(static_cast<std::uint8_t>(word));
+  }
+  return image;
+}
+
+// The code check's counts stand in for walks of the code when linking sizes its tables and
+// decoding lays out its instructions: both must give what a walk of the code gives.
+TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
+{
+  std::mt19937 rng(45);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round)
+  {
+    script_object owner(&scripts);
+    owner.set_name(stringx("random"));
+    vm_executable* exe = owner.add_function();
+    for (const char* text : {"nobody", "x", "Nowhere"})
+      exe->add_link_string(scripts.intern(stringx(text)));
+    const std::vector<std::uint8_t> image = random_code_image(rng);
+    const bool good = exe->set_code(image.data(), image.size(), 0, static_cast<int>(image.size()));
+    std::vector<int> starts;
+    for (int at = 0; at < exe->get_code_words(); at += vm_instruction_words(exe->get_code()[at]))
+      starts.push_back(at);
+    EXPECT_EQ(exe->get_instruction_count(), static_cast<int>(starts.size())) << round;
+    if (!good)
+    {
+      EXPECT_EQ(exe->get_code_words(), 0) << round;
+      continue;
+    }
+    ++accepted;
+    exe->_link(scripts);
+    const vm_code& code = exe->decoded();
+    ASSERT_EQ(code.size(), static_cast<int>(starts.size()) + 1) << round;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      EXPECT_EQ(code.word_of(static_cast<int>(i)), starts[i]) << round;
+    EXPECT_EQ(code.word_of(code.size() - 1), exe->get_code_words()) << round;
+  }
+  EXPECT_GT(accepted, 300);
+}
+
+// Count of the places `what` appears in `text`.
+int occurrences(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// A function's library calls are looked up once per type and signature; each call still links
+// to what looking it up alone finds, a signature in another type included, and each missing
+// one is still reported.
+TEST_F(loader_test, library_calls_link_to_what_a_look_up_of_each_call_finds)
+{
+  auto* twin_a = new script_library_class("twin_a", 4, nullptr);
+  auto* twin_b = new script_library_class("twin_b", 4, nullptr);
+  new script_library_class::function(twin_a, "same(num)");
+  new script_library_class::function(twin_b, "same(num)");
+  new script_library_class::function(twin_a, "only_a(num)");
+  const std::pair<const char*, const char*> calls[] = {
+    {"twin_a", "same(num)"},   {"twin_b", "same(num)"},   {"twin_a", "only_a(num)"},
+    {"twin_b", "only_a(num)"}, {"nobody_t", "same(num)"}, {"_global_slc", "record(num)"},
+  };
+  std::mt19937 rng(7);
+  std::string body;
+  std::vector<script_library_class::function*> expected;
+  int missing_types = 0, missing_functions = 0;
+  for (int i = 0; i < 60; ++i)
+  {
+    const auto& [type_name, signature] = calls[rng() % std::size(calls)];
+    body += std::string("psh imm 1\nbsl ") + type_name + " \"" + signature + "\"\n";
+    script_library_class* type = types.find(type_name);
+    expected.push_back(type ? type->find_function(signature) : nullptr);
+    missing_types += !type;
+    missing_functions += type && !expected.back();
+  }
+  const std::string report = load("object g\nfunction g()\n" + body + "ret\nend\n");
+  EXPECT_EQ(occurrences(report, "library class nobody_t not found"), missing_types);
+  EXPECT_EQ(occurrences(report, "library function twin_b::only_a(num) not found"), missing_functions);
+  const vm_executable& exe = *scripts.find_object(stringx("g"))->get_functions()[0];
+  ASSERT_TRUE(exe.is_linked());
+  const std::uint16_t* code = exe.get_code();
+  std::size_t call = 0;
+  for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+    if ((code[at] >> 8) == OP_BSL)
+    {
+      ASSERT_LT(call, expected.size());
+      const std::uint32_t operand = (std::uint32_t{code[at + 1]} << 16) | code[at + 2];
+      EXPECT_EQ(exe.linked_library_function(operand), expected[call]) << call;
+      ++call;
+    }
+  EXPECT_EQ(call, expected.size());
+}
+
+// A function's statics and calls of other objects link to what looking up each one's object
+// alone finds, a missing object included.
+TEST_F(loader_test, statics_and_calls_link_to_what_a_look_up_of_each_object_finds)
+{
+  const char* names[] = {"a", "b", "zz", "g"};
+  std::mt19937 rng(11);
+  std::string body;
+  std::vector<std::pair<bool, const char*>> uses; // a call or a static, and its object
+  for (int i = 0; i < 40; ++i)
+  {
+    const char* name = names[rng() % std::size(names)];
+    const bool call = rng() % 2;
+    body += call ? std::string("bst ") + name + " 0\n" : std::string("psh static ") + name + " 0\n";
+    uses.push_back({call, name});
+  }
+  load("object a\nstatic 4\nfunction a()\nret\nend\nobject b\nstatic 8\nfunction b()\nret\nend\n"
+       "object g\nstatic 4\nfunction g()\n" + body + "ret\nend\n");
+  const vm_executable& exe = *scripts.find_object(stringx("g"))->get_functions()[0];
+  ASSERT_TRUE(exe.is_linked());
+  const std::uint16_t* code = exe.get_code();
+  std::size_t use = 0;
+  for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+  {
+    const int mode = code[at] & vm_mode_mask;
+    if (mode != MODE_STATIC && mode != MODE_FUNCTION)
+      continue;
+    ASSERT_LT(use, uses.size());
+    const script_object* object = scripts.find_object(stringx(uses[use].second));
+    const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
+    const std::uint32_t linked = (std::uint32_t{code[operand]} << 16) | code[operand + 1];
+    EXPECT_EQ(mode == MODE_FUNCTION, uses[use].first) << use;
+    if (mode == MODE_FUNCTION)
+      EXPECT_EQ(exe.linked_function(linked), object ? object->get_functions()[0].get() : nullptr) << use;
+    else if (object)
+      EXPECT_EQ(exe.linked_static(linked)->object, object) << use;
+    else
+      EXPECT_EQ(exe.linked_static(linked), nullptr) << use;
+    ++use;
+  }
+  EXPECT_EQ(use, uses.size());
+}
+
 } // namespace
