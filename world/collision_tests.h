@@ -78,10 +78,12 @@ inline bool collide_segment_capsule(const vector3d& a, const vector3d& b, const 
       return true;
     }
   }
+  // A short edge (or core) is tested as its first point against the other: the clamps below
+  // take -1 to that point.
   if (!seg_ok)
-    s = 0.0f;
+    s = -1.0f;
   if (!core_ok)
-    t = 0.0f;
+    t = -1.0f;
   if (det <= 0.0001f)
   {
     s = 2.0f;
