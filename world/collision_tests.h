@@ -56,12 +56,13 @@ bool collide_sphere_three_partition3s(const vector3d& c, float r, const partitio
 bool collide_sphere_three_partition3s_almost_parallel(const vector3d& c, float r, const partition3& x,
                                                       const partition3& y, const partition3& z, vector3d& hit);
 
-// Inline, as the mesh face tests call it for every edge near a capsule.
-inline bool collide_segment_capsule(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r,
-                             vector3d& hit)
+// The segment against the core c0 + t * d2 (t in [0, 1]), C = dot(d2, d2), with both worked
+// out once for many segments. Inline, as the mesh face tests call it for every edge near a capsule.
+inline bool collide_segment_core(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& d2, float C,
+                                 float r, vector3d& hit)
 {
-  const vector3d d1 = b - a, d2 = c1 - c0, w = a - c0;
-  const float A = dot(d1, d1), C = dot(d2, d2), B = dot(d1, d2), D = dot(d1, w), E = dot(d2, w);
+  const vector3d d1 = b - a, w = a - c0;
+  const float A = dot(d1, d1), B = dot(d1, d2), D = dot(d1, w), E = dot(d2, w);
   const float det = A * C - B * B;
   const bool seg_ok = A > 0.0001f, core_ok = C > 0.0001f;
   float s = -666.0f, t = -666.0f;
@@ -78,10 +79,12 @@ inline bool collide_segment_capsule(const vector3d& a, const vector3d& b, const 
       return true;
     }
   }
+  // A short edge (or core) is tested as its first point against the other: the clamps below
+  // take -1 to that point.
   if (!seg_ok)
-    s = 0.0f;
+    s = -1.0f;
   if (!core_ok)
-    t = 0.0f;
+    t = -1.0f;
   if (det <= 0.0001f)
   {
     s = 2.0f;
@@ -113,4 +116,11 @@ inline bool collide_segment_capsule(const vector3d& a, const vector3d& b, const 
     return false;
   hit = first ? P1 : P2;
   return true;
+}
+
+inline bool collide_segment_capsule(const vector3d& a, const vector3d& b, const vector3d& c0, const vector3d& c1, float r,
+                                    vector3d& hit)
+{
+  const vector3d d2 = c1 - c0;
+  return collide_segment_core(a, b, c0, d2, dot(d2, d2), r, hit);
 }

@@ -79,6 +79,42 @@ TEST(collision_tests, segment_against_capsule_core)
   expect_vec(hit, {-0.5f, 1, 0});
 }
 
+// An edge (or core) 0.01 long or less is tested as its point against the other, however long
+// that one is and whatever the angle between them.
+TEST(collision_tests, short_edge_or_core_is_tested_as_its_point)
+{
+  struct short_case
+  {
+    vector3d a, b, c0, c1;
+    bool touches;
+    vector3d at;
+  };
+  const short_case cases[] = {
+      // A short edge beside a long core, across it and along it.
+      {{0.1f, 1, 0}, {0.1f, 1, 0.003f}, {0, -1, 0}, {0, 3, 0}, true, {0.1f, 1, 0}},
+      {{0.1f, 1, 0}, {0.103f, 1, 0.001f}, {0, -1, 0}, {0, 3, 0}, true, {0.1f, 1, 0}},
+      {{0.39f, 2, 0}, {0.39f, 2.005f, 0.005f}, {0, -1, 0}, {0, 3, 0}, true, {0.39f, 2, 0}},
+      {{0.5f, 1, 0}, {0.5f, 1, 0.003f}, {0, -1, 0}, {0, 3, 0}, false, {}},
+      {{0.1f, 3.3f, 0}, {0.1f, 3.3f, 0.003f}, {0, -1, 0}, {0, 3, 0}, true, {0.1f, 3.3f, 0}},
+      {{0.1f, 3.5f, 0}, {0.1f, 3.5f, 0.003f}, {0, -1, 0}, {0, 3, 0}, false, {}},
+      // A short core against a long edge, the mirror cases.
+      {{-3, 0.1f, 0}, {3, 0.1f, 0}, {0, 0, 0}, {0, 0, 0.003f}, true, {0, 0.1f, 0}},
+      {{-3, 0.2f, 1}, {3, 0.2f, -1}, {0, 0, 0}, {0.002f, 0.001f, 0.004f}, true, {0, 0.2f, 0}},
+      {{-3, 0.5f, 0}, {3, 0.5f, 0}, {0, 0, 0}, {0, 0, 0.003f}, false, {}},
+      {{0.3f, 0.1f, 0}, {4, 0.1f, 0}, {0, 0, 0}, {0, 0, 0.003f}, true, {0.3f, 0.1f, 0}},
+      {{0.5f, 0.1f, 0}, {4, 0.1f, 0}, {0, 0, 0}, {0, 0, 0.003f}, false, {}},
+  };
+  for (const short_case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "edge at " << c.a.x << ' ' << c.a.y << ' ' << c.a.z);
+    vector3d hit{-9, -9, -9};
+    const bool touched = collide_segment_capsule(c.a, c.b, c.c0, c.c1, 0.4f, hit);
+    EXPECT_EQ(touched, c.touches);
+    if (touched && c.touches)
+      expect_vec(hit, c.at);
+  }
+}
+
 TEST(collision_tests, accurate_capsule_gives_the_surface_point)
 {
   vector3d hit;
