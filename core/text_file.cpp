@@ -7,6 +7,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,30 @@ inline int first_space_or_zero(const unsigned char* buffer, int at, int end)
   return at;
 }
 
+// White space by byte value, for the walks over runs of it.
+constexpr std::array<bool, 256> blank_bytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = c == ' ' || (c >= '\t' && c <= '\r');
+  return table;
+}();
+
+// Steps `pos` over the white space before the next value where the run ends inside the buffer
+// at no comment, as eat_whitespace does, the zero after the bytes held ending it; false, moving
+// nothing, where a pushed-back character, the buffer's end or a comment calls for the long way.
+inline bool skip_blank_run(int pushback, const unsigned char* buffer, int& pos, int count)
+{
+  if (pushback != -1 || pos >= count)
+    return false;
+  int at = pos;
+  while (blank_bytes[buffer[at]])
+    ++at;
+  if (at >= count || buffer[at] == '/')
+    return false;
+  pos = at;
+  return true;
+}
+
 // Whole numbers of this many digits are exact in a float's 24 bits.
 constexpr int exact_whole_digits = 7;
 
@@ -84,12 +109,13 @@ float with_fraction_digit(float v, int digit, int k)
 }
 }
 
+// One byte more than the buffer holds, for the zero that stands after the bytes held.
 text_file::text_file()
-  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size)))
+  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size + 1)))
 {
   // The scans read whole groups past the bytes held; they find them defined.
   if (buffer)
-    std::memset(buffer, 0, buffer_size);
+    std::memset(buffer, 0, buffer_size + 1);
 }
 
 text_file::~text_file()
@@ -128,10 +154,12 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
     return;
   count = std::clamp(first_count, 0, buffer_size);
   std::memcpy(buffer, first, static_cast<std::size_t>(count));
+  buffer[count] = 0;
   if (!is_open())
     return;
   const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
   count += got > 0 ? got : 0;
+  buffer[count] = 0;
   read_failed = got <= 0 && buffer_size > count;
 }
 
@@ -185,6 +213,7 @@ void text_file::refill_buf()
     return;
   int got = file_manager::instance->read_file(handle, buffer, buffer_size);
   count = got > 0 ? got : 0;
+  buffer[count] = 0;
   // A read that fails or brings nothing before the file's end is not taken again: the text
   // ends here.
   read_failed = got <= 0;
@@ -272,27 +301,28 @@ bool text_file::read_digits(Use&& use)
 }
 
 // The takes straight from the buffer are defined inline: only this file's reads call them.
+// The zero after the bytes held ends their digit runs; a run that reaches it is refused.
 inline bool text_file::take_float_in_buffer(float* value)
 {
-  if (pushback != -1)
+  if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = at < count && buffer[at] == '-';
-  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+  const bool negative = buffer[at] == '-';
+  if (buffer[at] == '-' || buffer[at] == '+')
     ++at;
   // Seven whole digits stay below 2^24, where every step with_whole_digit takes is exact.
   const int first = at;
   int whole = 0;
-  for (; at < count && at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
+  for (; at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
     whole = whole * 10 + (buffer[at] - '0');
   float v = static_cast<float>(whole);
-  for (; at < count && is_digit(buffer[at]); ++at)
+  for (; is_digit(buffer[at]); ++at)
     v = with_whole_digit(v, buffer[at] - '0');
   int digits = at - first;
-  if (at < count && buffer[at] == '.')
+  if (buffer[at] == '.')
   {
     ++at;
-    for (int k = 1; at < count && is_digit(buffer[at]); ++at, ++k, ++digits)
+    for (int k = 1; is_digit(buffer[at]); ++at, ++k, ++digits)
       v = with_fraction_digit(v, buffer[at] - '0', k);
   }
   if (at >= count || digits == 0 || buffer[at] == 'E' || buffer[at] == 'e')
@@ -304,15 +334,15 @@ inline bool text_file::take_float_in_buffer(float* value)
 
 inline bool text_file::take_int_in_buffer(int* value)
 {
-  if (pushback != -1)
+  if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = at < count && buffer[at] == '-';
-  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+  const bool negative = buffer[at] == '-';
+  if (buffer[at] == '-' || buffer[at] == '+')
     ++at;
   const int first = at;
   unsigned int v = 0;
-  for (; at < count && is_digit(buffer[at]); ++at)
+  for (; is_digit(buffer[at]); ++at)
     v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
   if (at >= count || at == first)
     return false;
@@ -328,7 +358,8 @@ void text_file::read(int* value)
 
 bool text_file::read_next(int* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   if (!take_int_in_buffer(value))
     parse(value);
@@ -352,7 +383,8 @@ void text_file::read(float* value)
 
 bool text_file::read_next(float* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   if (!take_float_in_buffer(value))
     parse(value);
@@ -458,7 +490,8 @@ void text_file::read_bare(char* buf, int max)
 // An over-long token is reported once and read to its end, so the next read starts clean.
 void text_file::read(char* buf, int max)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   if (peek_char() == '"')
     read_quoted(buf, max);
   else
@@ -485,7 +518,8 @@ void text_file::read(stringx* value)
 
 bool text_file::read_next(stringx* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   const char* start = nullptr;
   int length = 0;
@@ -502,7 +536,8 @@ bool text_file::read_next(stringx* value)
 
 stringx text_file::read_word()
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
@@ -520,7 +555,8 @@ bool text_file::take_word(const char*& start, int& length)
 
 bool text_file::take_next_word(const char*& start, int& length, bool& ended, int max)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))
