@@ -65,6 +65,10 @@ inline int first_space_or_zero(const unsigned char* buffer, int at, int end)
   return at;
 }
 
+// Each fill zeroes this many bytes after the bytes held: the byte walks stop at the first, and
+// the scans' groups, which start below the end, read no byte that was never written.
+constexpr int text_file_tail = 16;
+
 // White space by byte value, for the walks over runs of it.
 constexpr std::array<bool, 256> blank_bytes = [] {
   std::array<bool, 256> table{};
@@ -109,13 +113,10 @@ float with_fraction_digit(float v, int digit, int k)
 }
 }
 
-// One byte more than the buffer holds, for the zero that stands after the bytes held.
+// Room past the buffer's bytes for the zeros that follow the bytes held.
 text_file::text_file()
-  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size + 1)))
+  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size + text_file_tail)))
 {
-  // The scans read whole groups past the bytes held; they find them defined.
-  if (buffer)
-    std::memset(buffer, 0, buffer_size + 1);
 }
 
 text_file::~text_file()
@@ -154,12 +155,12 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
     return;
   count = std::clamp(first_count, 0, buffer_size);
   std::memcpy(buffer, first, static_cast<std::size_t>(count));
-  buffer[count] = 0;
+  std::memset(buffer + count, 0, text_file_tail);
   if (!is_open())
     return;
   const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
   count += got > 0 ? got : 0;
-  buffer[count] = 0;
+  std::memset(buffer + count, 0, text_file_tail);
   read_failed = got <= 0 && buffer_size > count;
 }
 
@@ -213,7 +214,7 @@ void text_file::refill_buf()
     return;
   int got = file_manager::instance->read_file(handle, buffer, buffer_size);
   count = got > 0 ? got : 0;
-  buffer[count] = 0;
+  std::memset(buffer + count, 0, text_file_tail);
   // A read that fails or brings nothing before the file's end is not taken again: the text
   // ends here.
   read_failed = got <= 0;
