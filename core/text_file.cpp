@@ -7,6 +7,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,34 @@ inline int first_space_or_zero(const unsigned char* buffer, int at, int end)
   return at;
 }
 
+// Each fill zeroes this many bytes after the bytes held: the byte walks stop at the first, and
+// the scans' groups, which start below the end, read no byte that was never written.
+constexpr int text_file_tail = 16;
+
+// White space by byte value, for the walks over runs of it.
+constexpr std::array<bool, 256> blank_bytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[static_cast<std::size_t>(c)] = c == ' ' || (c >= '\t' && c <= '\r');
+  return table;
+}();
+
+// Steps `pos` over the white space before the next value where the run ends inside the buffer
+// at no comment, as eat_whitespace does, the zero after the bytes held ending it; false, moving
+// nothing, where a pushed-back character, the buffer's end or a comment calls for the long way.
+inline bool skip_blank_run(int pushback, const unsigned char* buffer, int& pos, int count)
+{
+  if (pushback != -1 || pos >= count)
+    return false;
+  int at = pos;
+  while (blank_bytes[buffer[at]])
+    ++at;
+  if (at >= count || buffer[at] == '/')
+    return false;
+  pos = at;
+  return true;
+}
+
 // Whole numbers of this many digits are exact in a float's 24 bits.
 constexpr int exact_whole_digits = 7;
 
@@ -84,12 +113,10 @@ float with_fraction_digit(float v, int digit, int k)
 }
 }
 
+// Room past the buffer's bytes for the zeros that follow the bytes held.
 text_file::text_file()
-  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size)))
+  : buffer(static_cast<unsigned char*>(os_malloc32(buffer_size + text_file_tail)))
 {
-  // The scans read whole groups past the bytes held; they find them defined.
-  if (buffer)
-    std::memset(buffer, 0, buffer_size);
 }
 
 text_file::~text_file()
@@ -128,10 +155,12 @@ void text_file::adopt(int open_handle, const unsigned char* first, int first_cou
     return;
   count = std::clamp(first_count, 0, buffer_size);
   std::memcpy(buffer, first, static_cast<std::size_t>(count));
+  std::memset(buffer + count, 0, text_file_tail);
   if (!is_open())
     return;
   const int got = file_manager::instance->read_file(handle, buffer + count, buffer_size - count);
   count += got > 0 ? got : 0;
+  std::memset(buffer + count, 0, text_file_tail);
   read_failed = got <= 0 && buffer_size > count;
 }
 
@@ -185,6 +214,7 @@ void text_file::refill_buf()
     return;
   int got = file_manager::instance->read_file(handle, buffer, buffer_size);
   count = got > 0 ? got : 0;
+  std::memset(buffer + count, 0, text_file_tail);
   // A read that fails or brings nothing before the file's end is not taken again: the text
   // ends here.
   read_failed = got <= 0;
@@ -272,27 +302,28 @@ bool text_file::read_digits(Use&& use)
 }
 
 // The takes straight from the buffer are defined inline: only this file's reads call them.
+// The zero after the bytes held ends their digit runs; a run that reaches it is refused.
 inline bool text_file::take_float_in_buffer(float* value)
 {
-  if (pushback != -1)
+  if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = at < count && buffer[at] == '-';
-  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+  const bool negative = buffer[at] == '-';
+  if (buffer[at] == '-' || buffer[at] == '+')
     ++at;
   // Seven whole digits stay below 2^24, where every step with_whole_digit takes is exact.
   const int first = at;
   int whole = 0;
-  for (; at < count && at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
+  for (; at - first < exact_whole_digits && is_digit(buffer[at]); ++at)
     whole = whole * 10 + (buffer[at] - '0');
   float v = static_cast<float>(whole);
-  for (; at < count && is_digit(buffer[at]); ++at)
+  for (; is_digit(buffer[at]); ++at)
     v = with_whole_digit(v, buffer[at] - '0');
   int digits = at - first;
-  if (at < count && buffer[at] == '.')
+  if (buffer[at] == '.')
   {
     ++at;
-    for (int k = 1; at < count && is_digit(buffer[at]); ++at, ++k, ++digits)
+    for (int k = 1; is_digit(buffer[at]); ++at, ++k, ++digits)
       v = with_fraction_digit(v, buffer[at] - '0', k);
   }
   if (at >= count || digits == 0 || buffer[at] == 'E' || buffer[at] == 'e')
@@ -304,15 +335,15 @@ inline bool text_file::take_float_in_buffer(float* value)
 
 inline bool text_file::take_int_in_buffer(int* value)
 {
-  if (pushback != -1)
+  if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = at < count && buffer[at] == '-';
-  if (at < count && (buffer[at] == '-' || buffer[at] == '+'))
+  const bool negative = buffer[at] == '-';
+  if (buffer[at] == '-' || buffer[at] == '+')
     ++at;
   const int first = at;
   unsigned int v = 0;
-  for (; at < count && is_digit(buffer[at]); ++at)
+  for (; is_digit(buffer[at]); ++at)
     v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
   if (at >= count || at == first)
     return false;
@@ -328,7 +359,8 @@ void text_file::read(int* value)
 
 bool text_file::read_next(int* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   if (!take_int_in_buffer(value))
     parse(value);
@@ -352,7 +384,8 @@ void text_file::read(float* value)
 
 bool text_file::read_next(float* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   if (!take_float_in_buffer(value))
     parse(value);
@@ -458,7 +491,8 @@ void text_file::read_bare(char* buf, int max)
 // An over-long token is reported once and read to its end, so the next read starts clean.
 void text_file::read(char* buf, int max)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   if (peek_char() == '"')
     read_quoted(buf, max);
   else
@@ -485,7 +519,8 @@ void text_file::read(stringx* value)
 
 bool text_file::read_next(stringx* value)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const bool ended = at_eof();
   const char* start = nullptr;
   int length = 0;
@@ -502,7 +537,8 @@ bool text_file::read_next(stringx* value)
 
 stringx text_file::read_word()
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
@@ -520,7 +556,8 @@ bool text_file::take_word(const char*& start, int& length)
 
 bool text_file::take_next_word(const char*& start, int& length, bool& ended, int max)
 {
-  eat_whitespace();
+  if (!skip_blank_run(pushback, buffer, pos, count))
+    eat_spaces_and_comments();
   ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))
