@@ -35,7 +35,7 @@ bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
 bool has_mesh(const entity* e)
 {
   const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::MESH;
+  return g && g->get_kind() == collision_geometry::MESH;
 }
 
 bool is_immovable(const entity* e)
@@ -65,7 +65,7 @@ bool ignoring_each_other(const entity* a, const entity* b)
 // which no response changes.
 bool admitted(const entity* e, const entity* o, bool terrain_active, bool entity_phase)
 {
-  if (terrain_active || e->get_colgeom()->get_type() == o->get_colgeom()->get_type())
+  if (terrain_active || e->get_colgeom()->get_kind() == o->get_colgeom()->get_kind())
     return true;
   return entity_phase && e->are_moving_terrain_only_collisions_active() && o->is_frame_delta_valid();
 }
@@ -498,7 +498,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   // A capsule against a shared mesh is placed in the mesh's frame straight from the two
   // placements; any other shape is carried there by the proxy.
   const collision_capsule* carried = mover && !d->proxy_pair_checks ? capsule_of(mover) : nullptr;
-  if (carried && mesh_owner->get_colgeom()->get_type() != collision_geometry::MESH)
+  if (carried && mesh_owner->get_colgeom()->get_kind() != collision_geometry::MESH)
     carried = nullptr;
   unsigned int flags = 0;
   if (!b->is_stationary() && !is_immovable(b))
