@@ -426,12 +426,16 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
       return;
     o->search_stamp = entity::visit_key2;
     const float reach = R + o->get_radius();
-    if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
+    if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active())
+      return;
+    const collision_geometry* shape = o->get_colgeom();
+    if (!shape)
       return;
     if (!own)
       own = own_part{capsule_of(e), disabled_and_invisible(e), e->are_character_collisions_active(),
                      e->are_terrain_collisions_active()};
-    const collision_capsule* other = capsule_of(o);
+    const collision_capsule* other =
+        shape->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(shape) : nullptr;
     const bool capsules = other != nullptr;
     if ((capsules && capsules_clear(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
         (capsules && (!own->characters || !o->are_character_collisions_active())) ||
