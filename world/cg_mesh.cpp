@@ -51,7 +51,7 @@ float float_at(const unsigned char* p, bool host)
 
 instance_bank<cg_mesh> cg_mesh_bank;
 
-cg_mesh::cg_mesh(const stringx& file, unsigned int) : collision_geometry(nullptr)
+cg_mesh::cg_mesh(const stringx& file, unsigned int) : collision_geometry(nullptr, MESH)
 {
   filespec fspec(file);
   int size = 0;
@@ -64,7 +64,7 @@ cg_mesh::cg_mesh(const stringx& file, unsigned int) : collision_geometry(nullptr
   load(image, size, file);
 }
 
-cg_mesh::cg_mesh(unsigned char* image, int size, const stringx& name) : collision_geometry(nullptr)
+cg_mesh::cg_mesh(unsigned char* image, int size, const stringx& name) : collision_geometry(nullptr, MESH)
 {
   if (image)
     load(image, size, name);

@@ -30,12 +30,12 @@ const vector3d& collision_geometry::get_abs_position() const
   return owner ? owner->get_abs_position() : ZEROVEC;
 }
 
-collision_capsule::collision_capsule(entity* e) : collision_geometry(e)
+collision_capsule::collision_capsule(entity* e) : collision_geometry(e, CAPSULE)
 {
   compute_dimensions();
 }
 
-collision_capsule::collision_capsule() : collision_geometry(nullptr) {}
+collision_capsule::collision_capsule() : collision_geometry(nullptr, CAPSULE) {}
 
 void collision_capsule::compute_dimensions()
 {
@@ -235,5 +235,5 @@ void serial_in(chunk_file& file, convex_box* box)
 const collision_capsule* capsule_of(const entity* e)
 {
   const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
+  return g && g->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
 }

@@ -22,7 +22,7 @@ public:
     MESH = 2
   };
 
-  explicit collision_geometry(entity* owner_in) : owner(owner_in) {}
+  collision_geometry(entity* owner_in, kind_t kind_in) : owner(owner_in), kind(kind_in) {}
   virtual ~collision_geometry() = default;
   collision_geometry(const collision_geometry&) = default;
   collision_geometry& operator=(const collision_geometry&) = delete;
@@ -49,6 +49,8 @@ public:
   virtual void set_allow_char_collisions(bool) {}
   virtual void set_allow_ter_collisions(bool) {}
 
+  // The same as get_type(), read without a call.
+  kind_t get_kind() const { return kind; }
   entity* get_owner() const { return owner; }
   void set_owner(entity* e) { owner = e; }
   bool is_transformed() const { return transformed; }
@@ -70,13 +72,16 @@ public:
 protected:
   entity* owner;
   bool transformed = false;
+
+private:
+  const kind_t kind;
 };
 
 // No shape.
 class cg_none : public collision_geometry
 {
 public:
-  explicit cg_none(entity* e = nullptr) : collision_geometry(e) {}
+  explicit cg_none(entity* e = nullptr) : collision_geometry(e, CG_NONE) {}
 
   collision_geometry* make_instance(entity* e) const override { return new cg_none(e); }
   void estimate_physical_properties(entity*, float) override {}

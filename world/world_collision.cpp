@@ -35,7 +35,7 @@ bool is_capsule(const entity* e) { return capsule_of(e) != nullptr; }
 bool has_mesh(const entity* e)
 {
   const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::MESH;
+  return g && g->get_kind() == collision_geometry::MESH;
 }
 
 bool is_immovable(const entity* e)
@@ -65,7 +65,7 @@ bool ignoring_each_other(const entity* a, const entity* b)
 // which no response changes.
 bool admitted(const entity* e, const entity* o, bool terrain_active, bool entity_phase)
 {
-  if (terrain_active || e->get_colgeom()->get_type() == o->get_colgeom()->get_type())
+  if (terrain_active || e->get_colgeom()->get_kind() == o->get_colgeom()->get_kind())
     return true;
   return entity_phase && e->are_moving_terrain_only_collisions_active() && o->is_frame_delta_valid();
 }
@@ -426,12 +426,16 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
       return;
     o->search_stamp = entity::visit_key2;
     const float reach = R + o->get_radius();
-    if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active() || !o->get_colgeom())
+    if ((p - o->get_abs_position()).length2() >= reach * reach || !o->are_collisions_active())
+      return;
+    const collision_geometry* shape = o->get_colgeom();
+    if (!shape)
       return;
     if (!own)
       own = own_part{capsule_of(e), disabled_and_invisible(e), e->are_character_collisions_active(),
                      e->are_terrain_collisions_active()};
-    const collision_capsule* other = capsule_of(o);
+    const collision_capsule* other =
+        shape->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(shape) : nullptr;
     const bool capsules = other != nullptr;
     if ((capsules && capsules_clear(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
         (capsules && (!own->characters || !o->are_character_collisions_active())) ||
@@ -498,7 +502,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   // A capsule against a shared mesh is placed in the mesh's frame straight from the two
   // placements; any other shape is carried there by the proxy.
   const collision_capsule* carried = mover && !d->proxy_pair_checks ? capsule_of(mover) : nullptr;
-  if (carried && mesh_owner->get_colgeom()->get_type() != collision_geometry::MESH)
+  if (carried && mesh_owner->get_colgeom()->get_kind() != collision_geometry::MESH)
     carried = nullptr;
   unsigned int flags = 0;
   if (!b->is_stationary() && !is_immovable(b))

@@ -252,3 +252,39 @@ TEST(convex_box, the_first_wall_crossing_is_where_a_segment_enters_or_else_where
       expect_vec(out, c.at);
   }
 }
+
+TEST_F(collision_geometry_test, every_shape_and_its_instances_keep_the_kind_get_type_answers)
+{
+  const std::string bytes = write_collision_mesh(cube());
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  shaped_entity owner(1.0f);
+  std::vector<std::unique_ptr<collision_geometry>> shapes;
+  shapes.emplace_back(new cg_none);
+  shapes.emplace_back(new cg_none(&owner));
+  shapes.emplace_back(new collision_capsule);
+  shapes.emplace_back(new collision_capsule(&owner));
+  shapes.emplace_back(
+      new cg_mesh(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()), stringx("k.colb")));
+  const size_t made = shapes.size();
+  for (size_t i = 0; i < made; ++i)
+    shapes.emplace_back(shapes[i]->make_instance(&owner));
+  for (const auto& g : shapes)
+    EXPECT_EQ(static_cast<unsigned>(g->get_kind()), g->get_type());
+}
+
+TEST_F(collision_geometry_test, capsule_of_finds_only_a_capsule)
+{
+  const std::string bytes = write_collision_mesh(cube());
+  std::vector<std::uint32_t> words((bytes.size() + 3) / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  shaped_entity bare(1.0f), none(1.0f), mesh(1.0f), cap(1.0f);
+  none.give_colgeom(new cg_none(&none));
+  mesh.give_colgeom(
+      new cg_mesh(reinterpret_cast<unsigned char*>(words.data()), static_cast<int>(bytes.size()), stringx("k.colb")));
+  cap.give_colgeom(new collision_capsule(&cap));
+  EXPECT_EQ(capsule_of(&bare), nullptr);
+  EXPECT_EQ(capsule_of(&none), nullptr);
+  EXPECT_EQ(capsule_of(&mesh), nullptr);
+  EXPECT_EQ(capsule_of(&cap), cap.get_colgeom());
+}
