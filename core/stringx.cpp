@@ -98,8 +98,62 @@ int format_three_decimals(float value, char* out)
 
 // string_buf
 
+namespace
+{
+template <class Word>
+Word word_at(const char* p)
+{
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+template <class Word>
+void put_word(char* p, Word w)
+{
+  std::memcpy(p, &w, sizeof w);
+}
+
+// Copies up to 32 bytes as words that overlap, within both ends.
+void copy_short(char* to, const char* from, int n)
+{
+  if (n > 16)
+  {
+    put_word(to, word_at<uint64_t>(from));
+    put_word(to + 8, word_at<uint64_t>(from + 8));
+    put_word(to + n - 16, word_at<uint64_t>(from + n - 16));
+    put_word(to + n - 8, word_at<uint64_t>(from + n - 8));
+  }
+  else if (n >= 8)
+  {
+    put_word(to, word_at<uint64_t>(from));
+    put_word(to + n - 8, word_at<uint64_t>(from + n - 8));
+  }
+  else if (n >= 4)
+  {
+    put_word(to, word_at<uint32_t>(from));
+    put_word(to + n - 4, word_at<uint32_t>(from + n - 4));
+  }
+  else
+    for (int i = 0; i < n; ++i)
+      to[i] = from[i];
+}
+
+constexpr int small_buffer_blocks = 4;
+} // namespace
+
 void string_buf::set_to_cstr(const char* text, int length)
 {
+  // Most texts land in a small buffer: cleared and filled by inline stores.
+  if (block_capacity == small_buffer_blocks && length <= small_buffer_blocks * 8)
+  {
+    for (int at = 0; at < small_buffer_blocks * 8; at += 8)
+      put_word(chars + at, uint64_t{0});
+    copy_short(chars, text, length);
+    char_length = length;
+    blocks_used = blocks_needed(length);
+    return;
+  }
   std::memcpy(chars, text, length);
   set_char_length(length);
 }
@@ -244,14 +298,6 @@ unsigned int slots_holding(const int16_t* slots, int value)
 
 namespace
 {
-template <class Word>
-Word word_at(const char* p)
-{
-  Word w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
 // Whether n bytes at a and b agree: short texts as two words that overlap, within both.
 bool same_bytes(const char* a, const char* b, int n)
 {
@@ -492,11 +538,6 @@ stringx::stringx(enum fmtd, const char* format, ...)
     formatted[0] = '\0';
   va_end(args);
   take(acquire_buffer(formatted, -1));
-}
-
-stringx::~stringx()
-{
-  release_buffer(buffer);
 }
 
 // Assignment and growth

@@ -151,6 +151,15 @@ private:
   char* text;
 };
 
+inline stringx::~stringx()
+{
+  // Most strings share their buffer: only the last holder frees it.
+  if (buffer->ref_count > 1)
+    buffer->dec_ref();
+  else
+    release_buffer(buffer);
+}
+
 // A lower-case copy.
 inline stringx lower(stringx s)
 {

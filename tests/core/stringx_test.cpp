@@ -145,6 +145,28 @@ TEST(stringx_pool, explicit_length_past_the_text_is_reported_and_clipped)
   EXPECT_EQ(stringx("abcdef", 2), "ab");
 }
 
+// A small buffer taken back from a full-length text holds each shorter text, then zeros to its end
+// (the empty text is never written: it is found cached).
+TEST(stringx_pool, a_reused_small_buffer_holds_the_new_text_then_zeros)
+{
+  for (int length = 1; length <= 30; ++length)
+  {
+    const string_buf* dirty = nullptr;
+    {
+      const stringx full(std::string(30, '\xff').c_str());
+      dirty = probe::buffer(full);
+    }
+    std::string text;
+    for (int k = 0; k < length; ++k)
+      text.push_back(static_cast<char>('A' + (k * 5 + length) % 26));
+    const stringx s(text.c_str(), length);
+    ASSERT_EQ(probe::buffer(s), dirty) << length;
+    EXPECT_EQ(s.length(), length);
+    EXPECT_EQ(std::string(s.c_str(), 32), text + std::string(32 - length, '\0')) << length;
+    EXPECT_EQ(s, stringx(text.c_str()));
+  }
+}
+
 TEST(stringx_pool, null_texts_are_empty)
 {
   EXPECT_EQ(stringx(nullptr), "");
