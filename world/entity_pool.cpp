@@ -118,7 +118,13 @@ entity_pool_set::~entity_pool_set() { purge(); }
 
 entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
 {
-  const stringx key = entity_maker::template_key(name);
+  // Effects are acquired many times running by one name: its key is made once.
+  if (!(name == last_name) || last_key.length() == 0)
+  {
+    last_key = entity_maker::template_key(name);
+    last_name = name;
+  }
+  const stringx key = last_key;
   entity_pool*& pool = pools[key];
   if (pool)
     return pool->acquire(flags);

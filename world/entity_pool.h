@@ -52,5 +52,8 @@ private:
   void destroy_pools(bool items);
 
   std::map<stringx, entity_pool*> pools;
+  // The name last acquired by and its pool key.
+  stringx last_name;
+  stringx last_key;
   std::vector<entity_pool*> member_pools;
 };

@@ -658,6 +658,34 @@ TEST_F(world_level, pools_hand_out_the_template_first_and_park_released_entities
   EXPECT_EQ(maker.get_pools().find(stringx("NONE")), nullptr) << reports;
 }
 
+TEST_F(world_level, each_acquire_lands_in_the_pool_its_own_name_keys)
+{
+  load(std::string(header));
+  disc.write("levels\\barrel.ent", "NEWENT\nnode barrel_node\nentity\nchunkend\n");
+  disc.write("gear\\crate.ent", "NEWENT\nnode other_crate\nentity\nchunkend\n");
+  // Runs of one name, a change of name, names that key alike, and a name that makes nothing.
+  const char* names[] = {"levels\\crate", "levels\\crate", "levels\\barrel", "levels\\crate",
+                         "LEVELS\\CRATE.ENT", "none", "levels\\barrel", "levels\\barrel",
+                         "none", "levels\\crate", "gear\\crate"};
+  for (const char* name : names)
+  {
+    const stringx key = entity_maker::template_key(stringx(name));
+    entity* e = nullptr;
+    reports_of([&] { e = maker.acquire_entity(stringx(name), 0); });
+    entity_pool* pool = maker.get_pools().find(key);
+    if (std::string(name) == "none")
+    {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_EQ(pool, nullptr);
+      continue;
+    }
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(e->get_owning_pool(), pool) << name;
+  }
+  EXPECT_EQ(maker.get_pools().find(stringx("CRATE"))->get_entities().size(), 6u);
+  EXPECT_EQ(maker.get_pools().find(stringx("BARREL"))->get_entities().size(), 3u);
+}
+
 TEST_F(world_level, polytubes_come_from_their_files_and_from_their_own_pool)
 {
   load(std::string(header));
