@@ -303,7 +303,7 @@ bool text_file::read_digits(Use&& use)
 
 // The takes straight from the buffer are defined inline: only this file's reads call them.
 // The zero after the bytes held ends their digit runs; a run that reaches it is refused.
-inline bool text_file::take_float_in_buffer(float* value)
+inline bool text_file::take_in_buffer(float* value)
 {
   if (pushback != -1 || pos >= count)
     return false;
@@ -333,7 +333,7 @@ inline bool text_file::take_float_in_buffer(float* value)
   return true;
 }
 
-inline bool text_file::take_int_in_buffer(int* value)
+inline bool text_file::take_in_buffer(int* value)
 {
   if (pushback != -1 || pos >= count)
     return false;
@@ -357,14 +357,25 @@ void text_file::read(int* value)
   read_next(value);
 }
 
-bool text_file::read_next(int* value)
+inline void text_file::skip_to_next_value()
 {
   if (!skip_blank_run(pushback, buffer, pos, count))
     eat_spaces_and_comments();
+}
+
+template <class Number>
+bool text_file::read_next_number(Number* value)
+{
+  skip_to_next_value();
   const bool ended = at_eof();
-  if (!take_int_in_buffer(value))
+  if (!take_in_buffer(value))
     parse(value);
   return ended;
+}
+
+bool text_file::read_next(int* value)
+{
+  return read_next_number(value);
 }
 
 void text_file::parse(int* value)
@@ -384,12 +395,7 @@ void text_file::read(float* value)
 
 bool text_file::read_next(float* value)
 {
-  if (!skip_blank_run(pushback, buffer, pos, count))
-    eat_spaces_and_comments();
-  const bool ended = at_eof();
-  if (!take_float_in_buffer(value))
-    parse(value);
-  return ended;
+  return read_next_number(value);
 }
 
 void text_file::parse(float* value)
@@ -491,8 +497,7 @@ void text_file::read_bare(char* buf, int max)
 // An over-long token is reported once and read to its end, so the next read starts clean.
 void text_file::read(char* buf, int max)
 {
-  if (!skip_blank_run(pushback, buffer, pos, count))
-    eat_spaces_and_comments();
+  skip_to_next_value();
   if (peek_char() == '"')
     read_quoted(buf, max);
   else
@@ -519,8 +524,7 @@ void text_file::read(stringx* value)
 
 bool text_file::read_next(stringx* value)
 {
-  if (!skip_blank_run(pushback, buffer, pos, count))
-    eat_spaces_and_comments();
+  skip_to_next_value();
   const bool ended = at_eof();
   const char* start = nullptr;
   int length = 0;
@@ -537,8 +541,7 @@ bool text_file::read_next(stringx* value)
 
 stringx text_file::read_word()
 {
-  if (!skip_blank_run(pushback, buffer, pos, count))
-    eat_spaces_and_comments();
+  skip_to_next_value();
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
@@ -556,8 +559,7 @@ bool text_file::take_word(const char*& start, int& length)
 
 bool text_file::take_next_word(const char*& start, int& length, bool& ended, int max)
 {
-  if (!skip_blank_run(pushback, buffer, pos, count))
-    eat_spaces_and_comments();
+  skip_to_next_value();
   ended = at_eof();
   const int at = pos;
   if (!take_word_in_buffer(start, length))

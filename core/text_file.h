@@ -107,10 +107,15 @@ private:
   // A float that ends inside the buffer, taken straight from it with the general read's steps;
   // false, reading nothing, where a pushed-back character, the buffer's end, an exponent or
   // a missing digit calls for the general read.
-  bool take_float_in_buffer(float* value);
+  bool take_in_buffer(float* value);
   // A whole number that ends inside the buffer, taken straight from it; false, reading nothing,
   // where a pushed-back character, the buffer's end or a missing digit calls for the general read.
-  bool take_int_in_buffer(int* value);
+  bool take_in_buffer(int* value);
+  // Skips the spaces and comments before the next value, the short way where it can.
+  void skip_to_next_value();
+  // read_next for both kinds of number: the fast take, else the general read.
+  template <class Number>
+  bool read_next_number(Number* value);
   void report_long_token(char* buf, int stored, bool& reported) const;
 
   int handle = -1;

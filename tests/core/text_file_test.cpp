@@ -13,6 +13,25 @@
 
 namespace
 {
+// A report of the reference reader's file ("r.txt"), as the reader under test ("t.txt") makes it.
+std::string as_reported_by_the_tested_file(std::string said)
+{
+  for (auto at = said.find("r.txt"); at != std::string::npos; at = said.find("r.txt"))
+    said[at] = 't';
+  return said;
+}
+
+// The reference's general read of a whole number or a float, and what it reported.
+std::string reference_number(text_file& reference, bool as_float, int& whole, float& real)
+{
+  testing::internal::CaptureStderr();
+  if (as_float)
+    reference.read(&real);
+  else
+    reference.read(&whole);
+  return as_reported_by_the_tested_file(testing::internal::GetCapturedStderr());
+}
+
 // A text reader opened on a file of the given content.
 class text_file_test : public testing::Test
 {
@@ -375,15 +394,8 @@ TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it
       else
         file.read(&whole);
       const std::string said = testing::internal::GetCapturedStderr();
-      testing::internal::CaptureStderr();
-      if (as_float)
-        reference.read(&expected_real);
-      else
-        reference.read(&expected_whole);
-      std::string expected_said = testing::internal::GetCapturedStderr();
       // The reports name each reader's own file.
-      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
-        expected_said[at] = 't';
+      const std::string expected_said = reference_number(reference, as_float, expected_whole, expected_real);
       EXPECT_EQ(said, expected_said) << n;
       EXPECT_EQ(whole, expected_whole) << n;
       EXPECT_EQ(std::bit_cast<std::uint32_t>(real), std::bit_cast<std::uint32_t>(expected_real)) << n;
@@ -446,14 +458,7 @@ TEST_F(text_file_test, numbers_read_next_as_the_general_read_takes_them_across_t
       reference.eat_whitespace();
       const bool expected_ended = reference.at_eof();
       reference.keypushback(reference.read_char());
-      testing::internal::CaptureStderr();
-      if (as_float)
-        reference.read(&expected_real);
-      else
-        reference.read(&expected_whole);
-      std::string expected_said = testing::internal::GetCapturedStderr();
-      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
-        expected_said[at] = 't';
+      const std::string expected_said = reference_number(reference, as_float, expected_whole, expected_real);
       ASSERT_EQ(said, expected_said) << lead << " " << i;
       ASSERT_EQ(ended, expected_ended) << lead << " " << i;
       ASSERT_EQ(whole, expected_whole) << lead << " " << i;
@@ -515,9 +520,7 @@ TEST_F(text_file_test, a_read_next_tells_the_end_before_its_value)
         reference.read(&expected_word);
       else
         expected_word = reference.read_word();
-      std::string expected_said = testing::internal::GetCapturedStderr();
-      for (auto at = expected_said.find("r.txt"); at != std::string::npos; at = expected_said.find("r.txt"))
-        expected_said[at] = 't';
+      const std::string expected_said = as_reported_by_the_tested_file(testing::internal::GetCapturedStderr());
       EXPECT_EQ(ended, c.ended) << c.content << " " << kind;
       EXPECT_EQ(said, expected_said) << c.content << " " << kind;
       EXPECT_EQ(whole, expected_whole) << c.content << " " << kind;

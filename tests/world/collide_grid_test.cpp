@@ -19,6 +19,17 @@
 
 namespace
 {
+// The kinds a grid files an entity under, worked out as the grid's own tests must agree.
+unsigned kinds_of(const entity* e)
+{
+  unsigned k = 0;
+  if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
+    k |= collide_grid::boxed;
+  if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
+    k |= collide_grid::capsule;
+  return k;
+}
+
 class collide_grid_test : public testing::Test
 {
 protected:
@@ -232,14 +243,6 @@ TEST_F(collide_grid_test, a_search_leaves_out_the_kinds_it_names_and_nothing_els
       e->set_ext_flag(EXFLAG_COMPANION_PLACED, i % 12 == 3);
     }
   }
-  const auto kinds_of = [](const entity* e) {
-    unsigned k = 0;
-    if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
-      k |= collide_grid::boxed;
-    if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
-      k |= collide_grid::capsule;
-    return k;
-  };
   collide_grid grid;
   grid.build(list, 0, 1, log.size());
   std::vector<int> all, some;
@@ -278,14 +281,6 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
       e->compute_bounding_box();
       e->set_ext_flag(EXFLAG_COMPANION_PLACED, i % 15 == 2);
     }
-  const auto kinds_of = [](const entity* e) {
-    unsigned k = 0;
-    if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
-      k |= collide_grid::boxed;
-    if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
-      k |= collide_grid::capsule;
-    return k;
-  };
   // The grid's own tests, written out: where a candidate reaches, and whether a cell holds it.
   const auto extent_of = [](const entity* e) {
     return std::max(e->get_radius(), e->get_colgeom() ? e->get_colgeom()->get_radius() : 0.0f);
