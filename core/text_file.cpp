@@ -303,14 +303,21 @@ bool text_file::read_digits(Use&& use)
 
 // The takes straight from the buffer are defined inline: only this file's reads call them.
 // The zero after the bytes held ends their digit runs; a run that reaches it is refused.
+// Steps `at` over a number's sign, if it has one; true for a minus.
+inline bool took_minus(const unsigned char* buffer, int& at)
+{
+  const bool negative = buffer[at] == '-';
+  if (negative || buffer[at] == '+')
+    ++at;
+  return negative;
+}
+
 inline bool text_file::take_in_buffer(float* value)
 {
   if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = buffer[at] == '-';
-  if (buffer[at] == '-' || buffer[at] == '+')
-    ++at;
+  const bool negative = took_minus(buffer, at);
   // Seven whole digits stay below 2^24, where every step with_whole_digit takes is exact.
   const int first = at;
   int whole = 0;
@@ -338,9 +345,7 @@ inline bool text_file::take_in_buffer(int* value)
   if (pushback != -1 || pos >= count)
     return false;
   int at = pos;
-  const bool negative = buffer[at] == '-';
-  if (buffer[at] == '-' || buffer[at] == '+')
-    ++at;
+  const bool negative = took_minus(buffer, at);
   const int first = at;
   unsigned int v = 0;
   for (; is_digit(buffer[at]); ++at)
