@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -244,17 +246,29 @@ void animation_interface::cache_anim_file(const stringx& dir, const std::string&
 {
   const bool in_entity_dir = my_entity && my_entity->has_dirname();
   const stringx entity_dir = in_entity_dir ? my_entity->get_dirname() : stringx();
-  const std::size_t length = static_cast<std::size_t>(entity_dir.length() + dir.length()) + file_name.size() +
-                             std::strlen(entity_track_tree::extension());
-  // A path that joins whole is made only for a file the cache does not hold yet.
-  if (length <= static_cast<std::size_t>(stringx::max_length) &&
-      (!ett_manager::instance || ett_manager::instance->holds_file(file_name)))
+  const std::string_view extension = entity_track_tree::extension();
+  const std::size_t length =
+      static_cast<std::size_t>(entity_dir.length() + dir.length()) + file_name.size() + extension.size();
+  if (length > static_cast<std::size_t>(stringx::max_length))
+  {
+    // Joined as strings, which report the path that is too long.
+    stringx path = dir + text_of(file_name) + entity_track_tree::extension();
+    if (in_entity_dir)
+      path = entity_dir + path;
+    if (ett_manager::instance)
+      ett_manager::instance->load(path);
     return;
-  stringx path = dir + text_of(file_name) + entity_track_tree::extension();
-  if (in_entity_dir)
-    path = entity_dir + path;
-  if (ett_manager::instance)
-    ett_manager::instance->load(path);
+  }
+  // A path is made only for a file the cache does not hold yet.
+  if (!ett_manager::instance || ett_manager::instance->holds_file(file_name))
+    return;
+  char path[stringx::max_length + 1];
+  char* end = path;
+  for (const std::string_view part : {std::string_view(entity_dir.c_str(), static_cast<std::size_t>(entity_dir.length())),
+                                      std::string_view(dir.c_str(), static_cast<std::size_t>(dir.length())),
+                                      std::string_view(file_name), extension})
+    end = std::copy(part.begin(), part.end(), end);
+  ett_manager::instance->load_path(std::string_view(path, static_cast<std::size_t>(end - path)));
 }
 
 stringx animation_interface::extract_random_anim_info_id_map_anim(const pstring& id, int* damage,

@@ -104,24 +104,28 @@ bool ett_manager::holds_file(std::string_view file_name) const
   return nodes.find(key_of_name(name_part)) != nodes.end();
 }
 
-bool ett_manager::load(const stringx& name)
+bool ett_manager::load(const stringx& name) { return load_path({name.c_str(), static_cast<std::size_t>(name.length())}); }
+
+bool ett_manager::load_path(std::string_view path)
 {
-  const path_split at = split_path(name);
-  const std::string_view key =
-      key_of_name({name.c_str() + at.name_start, static_cast<std::size_t>(at.ext_start - at.name_start)});
+  // As split_path splits it: a dot inside the directory part is no extension separator.
+  const std::size_t slash = path.rfind('\\');
+  const std::size_t name_start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  const std::size_t ext_start = dot != std::string_view::npos && dot >= name_start ? dot : path.size();
+  const std::string_view key = key_of_name(path.substr(name_start, ext_start - name_start));
   if (nodes.find(key) != nodes.end())
     return true;
-  return load_file(name, at.name_start, key);
+  return load_file(path, name_start, key);
 }
 
-bool ett_manager::load_file(const stringx& name, int name_start, std::string_view key_view)
+bool ett_manager::load_file(std::string_view name, std::size_t name_start, std::string_view key)
 {
-  const std::string key(key_view);
-  const std::string file = key + entity_track_tree::extension();
+  file_text.assign(key).append(entity_track_tree::extension());
   if (developer_flag(os_developer_options::RUN_FROM_STASHES))
   {
     stash member;
-    if (member.open(file.c_str()))
+    if (member.open(file_text.c_str()))
     {
       ett_node node;
       node.aram_address = static_cast<std::uint32_t>(member.get_ptr_temp_file());
@@ -134,15 +138,18 @@ bool ett_manager::load_file(const stringx& name, int name_start, std::string_vie
   int size = 0;
   unsigned char* image = nullptr;
   if (file_manager::instance)
-    image = image_of(std::string(name.c_str(), static_cast<std::size_t>(name_start)), key, file, &size);
+  {
+    dir_text.assign(name.substr(0, name_start));
+    image = image_of(dir_text, key, file_text, &size);
+  }
   if (!image)
   {
-    debug_print("couldn't get memory image for animation file '%s'", name.c_str());
+    debug_print("couldn't get memory image for animation file '%.*s'", static_cast<int>(name.size()), name.data());
     return false;
   }
   // Reports name the file as it was asked for.
-  const stringx asked = name + entity_track_tree::extension();
-  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), asked.c_str()))
+  asked_text.assign(name).append(entity_track_tree::extension());
+  if (!entity_track_tree_from_fresh_binary(image, static_cast<std::uint32_t>(size), asked_text.c_str()))
     return false;
   ett_node node;
   node.from_file = 1;

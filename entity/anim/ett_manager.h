@@ -42,6 +42,8 @@ public:
   ett_manager& operator=(const ett_manager&) = delete;
 
   bool load(const stringx& name);
+  // As load of the path as a string, without making one.
+  bool load_path(std::string_view path);
   // Whether a load of any path whose last part is this file name followed by the track-tree
   // extension finds its animation cached already, and so does nothing.
   bool holds_file(std::string_view file_name) const;
@@ -59,7 +61,7 @@ private:
   // The view lives in key_text until the next key is made.
   std::string_view key_of(const stringx& name) const;
   std::string_view key_of_name(std::string_view name_part) const;
-  bool load_file(const stringx& name, int name_start, std::string_view key);
+  bool load_file(std::string_view name, std::size_t name_start, std::string_view key);
   bool in_pool(const void* p) const;
   void* take_slot(int first, int count, int slot_size);
 
@@ -72,5 +74,9 @@ private:
 
   std::unordered_map<std::string, ett_node, key_hash, std::equal_to<>> nodes;
   mutable std::string key_text;
+  // The names load_file makes, kept so their room is made once.
+  std::string file_text;
+  std::string dir_text;
+  std::string asked_text;
   unsigned char* pool = nullptr;
 };

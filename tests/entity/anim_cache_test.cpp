@@ -126,6 +126,9 @@ TEST_F(anim_cache, a_file_opens_and_reports_as_the_filespec_of_its_folder_and_ke
       {"anims\\", "caf\xe9"},
       {"anims\\", "absent"},
       {std::string(70, 'd') + "\\", "far"},
+      {"old.anims\\", "Walk"},
+      {"old.anims\\", "run.x"},
+      {".\\", "dotted"},
   };
   for (const auto& c : cases)
   {
@@ -145,6 +148,8 @@ TEST_F(anim_cache, a_file_opens_and_reports_as_the_filespec_of_its_folder_and_ke
     });
     EXPECT_EQ(reports, expected) << c.dir << c.name;
     EXPECT_EQ(loaded, image != nullptr) << c.dir << c.name;
+    // The load keys the file as a look-up by the same path does.
+    EXPECT_EQ(cache.find((c.dir + c.name).c_str()) != nullptr, loaded) << c.dir << c.name;
     disc.manager().release_all_memory_images();
   }
 }
