@@ -25,6 +25,7 @@
 #include "world/terrain.h"
 #include "world/world_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -96,16 +97,37 @@ stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx&
   return full;
 }
 
+namespace
+{
+constexpr char mesh_extension[] = ".gcmesh";
+
+// The mesh file's path, dir + name + extension, joined in one step where it fits a string.
+stringx mesh_path(const stringx& dir, const stringx& name)
+{
+  const std::string_view extension = mesh_extension;
+  const std::size_t length = static_cast<std::size_t>(dir.length() + name.length()) + extension.size();
+  if (length > static_cast<std::size_t>(stringx::max_length))
+    return dir + name + mesh_extension;
+  char text[stringx::max_length + 1];
+  char* end = std::copy(dir.c_str(), dir.c_str() + dir.length(), text);
+  end = std::copy(name.c_str(), name.c_str() + name.length(), end);
+  end = std::copy(extension.begin(), extension.end(), end);
+  return stringx(text, static_cast<int>(end - text));
+}
+} // namespace
+
 entity_maker::mesh_place entity_maker::find_mesh(const stringx& entity_file)
 {
   mesh_place place;
   place.entity_file = entity_file;
   if (!file_manager::instance)
     return place;
-  const filespec parts(entity_file);
-  place.dir = file_manager::instance->hack_off_root_dir(parts.path);
-  place.name = parts.name;
-  place.present = file_manager::instance->file_exists(place.dir + parts.name + ".gcmesh", true);
+  // The directory and name as a filespec of the file splits them.
+  const path_split at = split_path(entity_file);
+  place.dir = file_manager::instance->hack_off_root_dir(entity_file.substr(0, at.name_start));
+  place.name = at.ext_start < entity_file.length() ? entity_file.slice(at.name_start, at.ext_start)
+                                                   : entity_file.substr(at.name_start, -1);
+  place.present = file_manager::instance->file_exists(mesh_path(place.dir, place.name), true);
   return place;
 }
 

@@ -2,6 +2,8 @@
 #include "world/world_state.h"
 
 #include "core/chunk_file.h"
+#include "core/file_manager.h"
+#include "core/filespec.h"
 #include "core/text_file.h"
 #include "core/signal.h"
 #include "entity/anim_id_manager.h"
@@ -546,6 +548,55 @@ TEST_F(world_level, meshes_read_while_a_file_is_read_load_as_looking_for_them_ea
     vrxReleaseAllMeshes();
     EXPECT_EQ(read, looked) << names.size() << " reads from " << names[0];
   }
+}
+
+// The mesh beside an entity file is looked for where its filespec, with the root cut off, and
+// the joined mesh path put it, whatever the file's folders, dots and length.
+TEST_F(world_level, a_mesh_is_looked_for_where_the_entity_files_filespec_puts_it)
+{
+  load(std::string(header));
+  disc.write("levels\\gear.gcmesh", "mesh");
+  disc.write("levels\\old.sub\\cog.gcmesh", "mesh");
+  disc.write("levels\\old.sub\\plain.gcmesh", "mesh");
+  const auto looked_as_filespec = [](const stringx& entity_file) {
+    entity_maker::mesh_place place;
+    const filespec parts(entity_file);
+    place.dir = file_manager::instance->hack_off_root_dir(parts.path);
+    place.name = parts.name;
+    place.present = file_manager::instance->file_exists(place.dir + parts.name + ".gcmesh", true);
+    return place;
+  };
+  const std::string root = file_manager::instance->get_root_dir();
+  const std::string cases[] = {
+      "levels\\gear.ent",
+      "levels\\gear",
+      "levels\\Gear.x.ent",
+      "levels\\old.sub\\cog.ent",
+      "levels\\old.sub\\plain",
+      "levels\\absent.ent",
+      "gear.ent",
+      "",
+      "levels\\" + std::string(1010, 'g') + ".ent",
+      "levels\\" + std::string(1013, 'g'),
+  };
+  // Under a root of "levels\\" the files below it are named from it, the root cut off.
+  for (const std::string& under : {root, std::string("levels\\")})
+  {
+    file_manager::instance->set_root_dir(under.c_str());
+    for (const std::string& file : cases)
+    {
+      entity_maker::mesh_place found, expected;
+      const std::string reports = reports_of([&] { found = entity_maker::find_mesh(stringx(file.c_str())); });
+      const std::string expected_reports = reports_of([&] { expected = looked_as_filespec(stringx(file.c_str())); });
+      EXPECT_EQ(reports, expected_reports) << under << file;
+      ASSERT_EQ(file.size(), static_cast<std::size_t>(found.entity_file.length())) << "the file name fits a string";
+      EXPECT_STREQ(found.entity_file.c_str(), file.c_str());
+      EXPECT_STREQ(found.dir.c_str(), expected.dir.c_str()) << under << file;
+      EXPECT_STREQ(found.name.c_str(), expected.name.c_str()) << under << file;
+      EXPECT_EQ(found.present, expected.present) << under << file;
+    }
+  }
+  file_manager::instance->set_root_dir(root.c_str());
 }
 
 // The words of an entity file's head seen where they lie in the reader's buffer make what the
