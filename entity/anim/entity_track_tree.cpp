@@ -8,7 +8,9 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <cstddef>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -73,9 +75,11 @@ class image_plan
 {
 public:
   image_plan(const unsigned char* bytes, std::uint32_t size, const char* name) : b(bytes), size(size), name(name) {}
+  image_plan(const image_plan&) = delete;
+  image_plan& operator=(const image_plan&) = delete;
 
   bool check();
-  const std::map<std::uint32_t, key_region>& get_regions() const { return regions; }
+  const std::pmr::map<std::uint32_t, key_region>& get_regions() const { return regions; }
   std::uint32_t get_num_nodes() const { return num_nodes; }
 
 private:
@@ -93,7 +97,7 @@ private:
   }
   claimed claim(std::uint32_t start, std::uint64_t end, region_kind kind);
   bool check_links();
-  bool check_tree_shape(const std::vector<int>& incoming);
+  bool check_tree_shape(const std::pmr::vector<int>& incoming);
   bool check_prs(std::uint32_t at);
   bool check_key_track(std::uint32_t at, region_kind kind);
   bool check_signal_track(std::uint32_t at);
@@ -103,7 +107,11 @@ private:
   std::uint32_t size;
   const char* name;
   std::uint32_t num_nodes = 0;
-  std::map<std::uint32_t, key_region> regions;
+  // A file's plan is made and dropped at once: its tables take their room from one block,
+  // the heap only for a file with more than that holds.
+  alignas(std::max_align_t) std::byte room[4096];
+  std::pmr::monotonic_buffer_resource arena{room, sizeof room};
+  std::pmr::map<std::uint32_t, key_region> regions{&arena};
 };
 
 image_plan::claimed image_plan::claim(std::uint32_t start, std::uint64_t end, region_kind kind)
@@ -147,7 +155,7 @@ bool image_plan::check()
 
 bool image_plan::check_links()
 {
-  std::vector<int> incoming(num_nodes, 0);
+  std::pmr::vector<int> incoming(num_nodes, 0, &arena);
   for (std::uint32_t i = 0; i < num_nodes; ++i)
   {
     const unsigned char* node = b + node_offset(i);
@@ -174,10 +182,10 @@ bool image_plan::check_links()
 
 // With each node linked at most once, the nodes form trees exactly when every node can be
 // reached from an unlinked one; the rest would be a loop.
-bool image_plan::check_tree_shape(const std::vector<int>& incoming)
+bool image_plan::check_tree_shape(const std::pmr::vector<int>& incoming)
 {
   std::uint32_t reached = 0;
-  std::vector<std::pair<std::uint32_t, int>> pending;
+  std::pmr::vector<std::pair<std::uint32_t, int>> pending(&arena);
   for (std::uint32_t root = 0; root < num_nodes; ++root)
   {
     if (incoming[root])
