@@ -493,7 +493,7 @@ std::int32_t disc_index::find_folded(std::string_view path, char* key) const
 
 bool disc_index::holds_file_named(std::string_view name) const
 {
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos)
+  if (name.empty() || name == "." || name == "..")
     return true;
   if (name.size() <= disc_stack_key_room) {
     char key[disc_stack_key_room + disc_key_slack];
@@ -508,7 +508,8 @@ bool disc_index::holds_folded_name(std::string_view name, char* key) const
   std::memcpy(key, name.data(), name.size());
   std::memset(key + name.size(), 0, disc_key_slack);
   for (std::size_t at = 0; at < name.size(); at += 16)
-    fold_block(key + at, name.size() - at);
+    if (fold_block(key + at, name.size() - at).slashes)
+      return true;
   return name_slots[slot_of(name_slots, {key, name.size()}, hash_of_padded(key, name.size()))].first >= 0;
 }
 

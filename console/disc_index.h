@@ -126,8 +126,8 @@ private:
   // The first node a folded path names, -1 for none.
   std::int32_t first_named(std::string_view folded) const;
   static void grow_slots(std::vector<slot>& table);
-  // Whether a listed file bears `name`, a single part, folded into `key`, which has room for
-  // it and 16 bytes more.
+  // As holds_file_named for a name that is neither empty, "." nor "..", folded into `key`,
+  // which has room for it and 16 bytes more.
   bool holds_folded_name(std::string_view name, char* key) const;
   // Notes the last part of a listed file's folded path, `folded_name`, in name_slots.
   void add_name(std::string_view folded_name, std::int32_t entry);
