@@ -354,7 +354,10 @@ void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, 
 void disc_index::add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size,
                           std::int32_t folder, const std::string& folded)
 {
-  add(parent, name, static_cast<std::int32_t>(files.size()), folded);
+  const auto entry = static_cast<std::int32_t>(files.size());
+  add(parent, name, entry, folded);
+  // Folding keeps a name's length, so its folded form ends the folded path.
+  add_name(std::string_view(folded).substr(folded.size() - name.size()), entry);
   const auto name_at = static_cast<std::uint32_t>(host.rfind('/') + 1);
   files.push_back(listed_file{std::move(host), size, folder, name_at});
 }
@@ -365,9 +368,9 @@ std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::
   const auto id = static_cast<std::int32_t>(nodes.size());
   nodes.push_back(node{parent, name, entry, -1});
   if ((taken_slots + 1) * 2 > slots.size())
-    grow_slots();
+    grow_slots(slots);
   const std::uint32_t hash = hash_of(folded);
-  slot& named = slots[slot_of(folded, hash)];
+  slot& named = slots[slot_of(slots, folded, hash)];
   if (named.first < 0) {
     named = slot{hash, id, entry, static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(folded.size())};
     keys += folded;
@@ -382,11 +385,24 @@ std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::
   return id;
 }
 
-std::size_t disc_index::slot_of(std::string_view folded, std::uint32_t hash) const
+void disc_index::add_name(std::string_view folded_name, std::int32_t entry)
 {
-  const std::size_t mask = slots.size() - 1;
+  if ((taken_name_slots + 1) * 2 > name_slots.size())
+    grow_slots(name_slots);
+  const std::uint32_t hash = hash_of(folded_name);
+  slot& named = name_slots[slot_of(name_slots, folded_name, hash)];
+  if (named.first >= 0)
+    return;
+  named = slot{hash, entry, entry, static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(folded_name.size())};
+  keys += folded_name;
+  ++taken_name_slots;
+}
+
+std::size_t disc_index::slot_of(const std::vector<slot>& table, std::string_view folded, std::uint32_t hash) const
+{
+  const std::size_t mask = table.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const slot& here = slots[at];
+    const slot& here = table[at];
     if (here.first < 0 || (here.hash == hash && here.key_length == folded.size() &&
                            std::memcmp(keys.data() + here.key_at, folded.data(), folded.size()) == 0))
       return at;
@@ -395,14 +411,14 @@ std::size_t disc_index::slot_of(std::string_view folded, std::uint32_t hash) con
 
 std::int32_t disc_index::first_named(std::string_view folded) const
 {
-  return slots[slot_of(folded, hash_of(folded))].first;
+  return slots[slot_of(slots, folded, hash_of(folded))].first;
 }
 
-void disc_index::grow_slots()
+void disc_index::grow_slots(std::vector<slot>& table)
 {
-  std::vector<slot> grown(slots.size() * 2);
+  std::vector<slot> grown(table.size() * 2);
   const std::size_t mask = grown.size() - 1;
-  for (const slot& taken : slots) {
+  for (const slot& taken : table) {
     if (taken.first < 0)
       continue;
     std::size_t at = taken.hash & mask;
@@ -410,7 +426,7 @@ void disc_index::grow_slots()
       at = (at + 1) & mask;
     grown[at] = taken;
   }
-  slots = std::move(grown);
+  table = std::move(grown);
 }
 
 bool disc_index::add_written(const fs::path& file)
@@ -472,7 +488,29 @@ std::int32_t disc_index::find_folded(std::string_view path, char* key) const
   const std::size_t length = fold_whole_path(path, key);
   if (length == 0)
     return -1;
-  return slots[slot_of({key, length}, hash_of_padded(key, length))].entry;
+  return slots[slot_of(slots, {key, length}, hash_of_padded(key, length))].entry;
+}
+
+bool disc_index::holds_file_named(std::string_view name) const
+{
+  if (name.empty() || name == "." || name == "..")
+    return true;
+  if (name.size() <= disc_stack_key_room) {
+    char key[disc_stack_key_room + disc_key_slack];
+    return holds_folded_name(name, key);
+  }
+  std::string key(name.size() + disc_key_slack, '\0');
+  return holds_folded_name(name, key.data());
+}
+
+bool disc_index::holds_folded_name(std::string_view name, char* key) const
+{
+  std::memcpy(key, name.data(), name.size());
+  std::memset(key + name.size(), 0, disc_key_slack);
+  for (std::size_t at = 0; at < name.size(); at += 16)
+    if (fold_block(key + at, name.size() - at).slashes)
+      return true;
+  return name_slots[slot_of(name_slots, {key, name.size()}, hash_of_padded(key, name.size()))].first >= 0;
 }
 
 // Directory by directory, as a listing would be searched.

@@ -44,6 +44,10 @@ public:
   // The entry number of a file, or -1 when the path names none (see console_path_components
   // for the paths refused).
   std::int32_t find(std::string_view path) const;
+  // Whether some listed file, in any folder, bears `name` as the last part of its path,
+  // ignoring case as find does; true as well for a name that is no single part (empty, "."
+  // or "..", or holding a separator). When false, no path ending in `name` names a file.
+  bool holds_file_named(std::string_view name) const;
   // Lists a file written below the directory since it was listed, keeping every entry
   // number; false when it lies outside, is listed already or is no regular file. Its size,
   // listed or not, is unknown from then on: the host may still be writing it.
@@ -117,11 +121,16 @@ private:
   // for the path and 16 bytes more.
   std::int32_t find_folded(std::string_view path, char* key) const;
 
-  // The slot holding a folded path, or the free slot where it would go.
-  std::size_t slot_of(std::string_view folded, std::uint32_t hash) const;
+  // The slot of `table` holding a folded key, or the free slot where it would go.
+  std::size_t slot_of(const std::vector<slot>& table, std::string_view folded, std::uint32_t hash) const;
   // The first node a folded path names, -1 for none.
   std::int32_t first_named(std::string_view folded) const;
-  void grow_slots();
+  static void grow_slots(std::vector<slot>& table);
+  // As holds_file_named for a name that is neither empty, "." nor "..", folded into `key`,
+  // which has room for it and 16 bytes more.
+  bool holds_folded_name(std::string_view name, char* key) const;
+  // Notes the last part of a listed file's folded path, `folded_name`, in name_slots.
+  void add_name(std::string_view folded_name, std::int32_t entry);
 
   // The node named exactly `name` below `parent`, -1 when none; `folded` is its folded path.
   std::int32_t child(std::int32_t parent, const std::string& name, const std::string& folded) const;
@@ -136,7 +145,10 @@ private:
   // a power of two of slots, at most half of them taken.
   std::vector<slot> slots = std::vector<slot>(64);
   std::size_t taken_slots = 0;
-  std::string keys;  // the folded paths, one after another
+  // The folded last parts of the files' paths, each to the first file bearing it, as `slots`.
+  std::vector<slot> name_slots = std::vector<slot>(64);
+  std::size_t taken_name_slots = 0;
+  std::string keys;  // the folded paths and last parts, one after another
   // Whether any folded path names more than one node: then the spelling decides.
   bool case_twins = false;
 };

@@ -133,6 +133,13 @@ std::int32_t convert_path_to_entrynum(const char* path)
   return path ? d.index.find(path) : -1;
 }
 
+bool any_file_named(const char* name)
+{
+  disc& d = the_disc();
+  std::lock_guard guard(d.lock);
+  return name && d.index.holds_file_named(name);
+}
+
 bool fast_open(std::int32_t entry, file_info* info)
 {
   disc& d = the_disc();

@@ -46,6 +46,9 @@ std::vector<std::filesystem::path> opened_files();
 // case, '\' and '/' both separate them; a path that leaves the disc, or a link out of
 // it, names nothing.
 std::int32_t convert_path_to_entrynum(const char* path);
+// Whether some file of the disc, in any folder, is named `name`, ignoring case; true as well
+// for a name that is no single path part. When false, no path ending in `name` names a file.
+bool any_file_named(const char* name);
 bool fast_open(std::int32_t entry, file_info* info);
 bool open(const char* path, file_info* info);
 bool close(file_info* info);

@@ -138,6 +138,49 @@ private:
   size_t name_length;
 };
 
+// A search directory as the folder it lies below (the level's, or none for the root) and
+// its text below that; its first character says which.
+struct search_dir
+{
+  search_dir(const file_manager& manager, const stringx& dir)
+  {
+    const char* entry = dir.c_str();
+    head = entry[0] == '-' ? manager.get_level_dir() : "";
+    below = entry[0] ? entry + 1 : entry;
+  }
+  const char* head;
+  const char* below;
+};
+
+// Whether the text of root, head and dir together is empty or ends in a separator, so that a
+// name put after it is its path's last part.
+bool ends_apart(const char* root, const char* head, const char* dir)
+{
+  for (const char* part : {dir, head, root})
+    if (part[0])
+    {
+      const char last = part[std::strlen(part) - 1];
+      return last == '\\' || last == '/';
+    }
+  return true;
+}
+
+// Whether a search along the group's directories might find `name`: false only when every
+// path it tries ends in the name and no file of the disc bears it. A locked file system warns
+// at each try, so it is always searched.
+bool may_lie_along(const file_manager& manager, const path_info_node& group, const char* name)
+{
+  if (os_file::system_locked)
+    return true;
+  for (const stringx& dir : group.dirs)
+  {
+    const search_dir parts(manager, dir);
+    if (!ends_apart(manager.root_dir, parts.head, parts.below))
+      return true;
+  }
+  return console::dvd::any_file_named(name);
+}
+
 std::uint64_t mixed_name(const pstring& name)
 {
   std::uint64_t h = name.word(0);
@@ -221,13 +264,13 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
   if (!dir_only)
   {
     path_info_node* group = manager.find_path_group(pstring(ext));
+    // Only looking: a name no folder of the disc holds is found along no search path.
+    if (!file && group && !may_lie_along(manager, *group, name_text))
+      group = nullptr;
     for (size_t i = 0; group && i < group->dirs.size(); ++i)
     {
-      // A search directory's first character says what it is below: the level's folder or the root.
-      const char* entry = group->dirs[i].c_str();
-      const char* head = entry[0] == '-' ? manager.level_dir : "";
-      const char* below = entry[0] ? entry + 1 : entry;
-      if (path.set_below(head, below, std::strlen(below)) && attempt(-1))
+      const search_dir parts(manager, group->dirs[i]);
+      if (path.set_below(parts.head, parts.below, std::strlen(parts.below)) && attempt(-1))
         return true;
     }
   }

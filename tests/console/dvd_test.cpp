@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,80 @@ TEST_F(dvd_test, a_path_finds_the_file_a_walk_of_the_listings_resolves_it_to)
   }
   // Seven spellings of each file, and four paths cut by a byte that name another file.
   EXPECT_EQ(found, 14 * 7 + 4);
+}
+
+// The folded last parts of the host's files a walk of the listings finds, links that stay on the
+// disc counted as the files they lead to.
+std::set<std::string> file_names_walked(const std::filesystem::path& root)
+{
+  std::set<std::string> names;
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::canonical(root);
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::filesystem::path target = std::filesystem::canonical(item.path(), ec);
+    if (ec || !console::lies_below(base, target) || !std::filesystem::is_regular_file(target, ec))
+      continue;
+    std::string name = item.path().filename().string();
+    for (char& c : name)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names.insert(name);
+  }
+  return names;
+}
+
+// Whether some file bears a name is answered as a walk of the listings would: for names of files
+// in any case, names only folders or links out of the disc bear, names a byte off; a name that
+// is no single part is never turned away. A file the host writes later is named at once.
+TEST_F(dvd_test, a_file_name_is_held_where_a_walk_of_the_listings_finds_a_file_bearing_it)
+{
+  temp_dir outside;
+  outside.write("Secret.txt", "secret");
+  outside.write("away/far.enx", "far");
+  for (const char* file : {"levels/m1/Tarnok.ENX", "items/a.b", "items/deeper/named.dir/inner.ent",
+                           "only/folder.enx/in.txt", "n/abcdefghijklmnop", "n/abcdefghijklmnopq", "n/.hidden",
+                           "n/dot.", "Twins/Same.txt", "twins/same.TXT"})
+    disc.write(file, "x");
+  std::filesystem::create_symlink(outside.path() / "Secret.txt", disc.path() / "secret.txt");
+  std::filesystem::create_directory_symlink(outside.path() / "away", disc.path() / "away");
+  std::filesystem::create_symlink(disc.path() / "top.bin", disc.path() / "n" / "Linked.Bin");
+  std::filesystem::create_directory_symlink(disc.path() / "items", disc.path() / "n" / "alias");
+  console::dvd::rescan();
+  const std::set<std::string> walked = file_names_walked(disc.path());
+  std::vector<std::string> names{"folder.enx", "m1", "levels", "deeper", "named.dir", "secret.txt", "far.enx", "away",
+                                 "alias", "n", std::string(600, 'q'), "abcdefghijklmno", "abcdefghijklmnopqr"};
+  for (const std::string& name : walked) {
+    std::string upper = name;
+    for (char& c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& variant : {name, upper, name + "x", name.substr(0, name.size() - 1), "x" + name})
+      names.push_back(variant);
+  }
+  const console::disc_index index(disc.path());
+  int held = 0;
+  for (const std::string& name : names) {
+    std::string folded = name;
+    for (char& c : folded)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(index.holds_file_named(name), walked.count(folded) == 1) << name;
+    EXPECT_EQ(console::dvd::any_file_named(name.c_str()), walked.count(folded) == 1) << name;
+    held += index.holds_file_named(name);
+  }
+  // Each file's name in both cases, and one name cut by a byte that another file bears.
+  EXPECT_EQ(walked.size(), 12u);
+  EXPECT_EQ(held, 2 * 12 + 1);
+  for (const char* part : {"", ".", "..", "levels/m1", "a\\b", "no/such"}) {
+    EXPECT_TRUE(index.holds_file_named(part)) << part;
+    EXPECT_TRUE(console::dvd::any_file_named(part)) << part;
+  }
+  EXPECT_FALSE(console::dvd::any_file_named(nullptr));
+
+  console::host::set_root(disc.path());
+  EXPECT_FALSE(console::dvd::any_file_named("Fresh.ENX"));
+  console::host::close(console::host::create("made/fresh.enx"));
+  console::host::set_root({});
+  EXPECT_TRUE(console::dvd::any_file_named("Fresh.ENX"));
+  console::dvd::set_root({});
+  EXPECT_FALSE(console::dvd::any_file_named("top.bin"));
 }
 
 TEST_F(dvd_test, no_root_finds_nothing)

@@ -467,6 +467,66 @@ TEST_F(file_manager_test, a_name_is_found_where_the_first_folder_searched_that_h
   files().clear_level_context();
 }
 
+// Only looking along the search paths, a name no file of the disc bears is not looked for.
+// Each answer is the one trying every path the search builds gives: where a search directory
+// or the root ends without a separator the name is no last part, and the file is still found.
+TEST_F(file_manager_test, a_look_along_the_paths_answers_as_trying_each_path_does)
+{
+  for (const char* file : {"DATA\\a.enx", "DATA\\PREfix.enx", "levels\\m1\\TEXture.enx", "Folder.enx\\in.txt",
+                           "elsewhere\\lost.enx", "Upper.ENX", "rtop.enx", "rt\\DATA\\b.enx", "here\\mine.enx"})
+    disc.write(file, "x");
+  files().init_level_context("levels\\m1\\m1.scn", "levels\\m1\\m1");
+  const pstring ext(".enx");
+  for (const char* dir : {"DATA\\", "DATA\\PRE", "levels\\m1\\TEX", ""})
+    files().add_path(ext, dir);
+  struct row
+  {
+    const char* root;
+    const char* dir;
+    const char* name;
+    bool found;
+  };
+  const row rows[] = {
+    {"", nullptr, "a.enx", true},        {"", nullptr, "fix.enx", true},     {"", nullptr, "ture.enx", true},
+    {"", nullptr, "upper.enx", true},    {"", nullptr, "folder.enx", false}, {"", nullptr, "lost.enx", false},
+    {"", nullptr, "none.enx", false},    {"", nullptr, "b.enx", false},      {"rt", nullptr, "op.enx", true},
+    {"rt\\", nullptr, "b.enx", true},   {"rt\\", nullptr, "a.enx", false}, {"", "here\\", "mine.enx", true},
+    {"", "here\\", "gone.enx", false}, {"", "here", "mine.enx", false},
+  };
+  const path_info_node* group = files().find_path_group(ext);
+  ASSERT_NE(group, nullptr);
+  for (const row& r : rows)
+  {
+    SCOPED_TRACE(std::string(r.root) + "|" + (r.dir ? r.dir : "-") + "|" + r.name);
+    files().set_root_dir(r.root);
+    bool tried = r.dir && os_file::exists((std::string(r.root) + r.dir + r.name).c_str());
+    for (const stringx& dir : group->dirs)
+    {
+      const std::string head = dir.c_str()[0] == '-' ? files().get_level_dir() : "";
+      tried = tried || os_file::exists((r.root + head + (dir.c_str() + 1) + r.name).c_str());
+    }
+    EXPECT_EQ(tried, r.found);
+    EXPECT_EQ(files().file_exists(r.name, r.dir, false), r.found);
+    const file_info_node* made = record(r.name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->flags & (flag::searched | flag::found), flag::searched | (r.found ? flag::found : 0));
+    files().release_all_memory_images();
+  }
+  // A file system locked behind the manager's back still warns at each path tried.
+  files().set_root_dir("");
+  os_file::system_locked = true;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(files().file_exists("none.enx", nullptr, false));
+  const std::string out = testing::internal::GetCapturedStderr();
+  os_file::system_locked = false;
+  int warned = 0;
+  for (size_t at = out.find("none.enx: os_file system is locked"); at != std::string::npos;
+       at = out.find("none.enx: os_file system is locked", at + 1))
+    ++warned;
+  EXPECT_EQ(warned, 4) << out;
+  files().clear_level_context();
+}
+
 // Memory kept by a level is bounded: past kept_budget, files are read from the disc.
 TEST_F(file_manager_test, a_level_keeps_no_more_than_its_budget)
 {
