@@ -1,6 +1,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
+#include "world/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,13 @@
 namespace
 {
 constexpr unsigned int terrain_only = 1;
+
+// A capsule placed plainly at its root's placement stands as placing it again would leave it.
+bool placed_where_it_stands(const entity& e)
+{
+  const collision_capsule* c = capsule_of(&e);
+  return c && c->placed_plainly_at(e.get_colgeom_root_po());
+}
 } // namespace
 
 bool physical_interface::standing_on_up_facing(const vector3d& normal, const vector3d& up) const
@@ -379,7 +387,9 @@ bool physical_interface::resolve_collision_with_terrain(entity* e, float dt, con
     phys->step_off(nw, pick_a ? capsule.a : capsule.b, pick_a, axis, up, push);
   }
   phys->add_position_increment(push, false);
-  world.update_colgeom(*e, nullptr);
+  // The increment mostly ends where its last tentative placement put the capsule.
+  if (!placed_where_it_stands(*e))
+    world.update_colgeom(*e, nullptr);
   phys->set_last_collision_normal(nw);
   phys->set_flag(ENTITY_COLLIDED, true);
   return true;

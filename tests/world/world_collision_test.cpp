@@ -691,6 +691,46 @@ std::vector<std::uint32_t> capsule_bits(const entity* e)
 }
 } // namespace
 
+TEST_F(collision_pass, a_capsule_pushed_off_a_prop_stands_as_placing_it_again_would_leave_it)
+{
+  // Bodies upright and leaning, around a prop by a wall, sunk deep into the floor or standing:
+  // after each pair's response the capsule is left as a fresh placement at its entity's.
+  entity* prop = add_prop("PROP", {4.3f, 0.6f, 0}, {0.4f, 0.6f, 0.4f});
+  collision_body* body = add_body("BODY", {0, 0, 0}, 0.35f, 1.4f);
+  give_physics(body, true, false);
+  auto* cap = static_cast<collision_capsule*>(body->get_colgeom());
+  int responded = 0, moved = 0;
+  for (int k = 0; k < 180; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    const float a = 0.53f * static_cast<float>(k);
+    const float d = 0.45f + 0.02f * static_cast<float>(k % 20);
+    const float y = -0.9f + 0.1f * static_cast<float>(k % 13);
+    const vector3d at = prop->get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a));
+    po placed;
+    if (k % 4 == 1)
+      placed.set_rotate_z(0.8f);
+    placed.set_position(at);
+    entity_set_abs_po(body, placed);
+    cap->xform(placed);
+    body->physical_ifc()->set_velocity({0, 0, 0});
+    entity* first = k % 2 ? static_cast<entity*>(body) : prop;
+    entity* second = k % 2 ? prop : static_cast<entity*>(body);
+    if (world->entity_entity_collision(first, second, frame))
+      ++responded;
+    if ((body->get_abs_position() - at).length2() > 0.0f)
+      ++moved;
+    const std::vector<std::uint32_t> left = capsule_bits(body);
+    body->update_colgeom(nullptr);
+    EXPECT_EQ(left, capsule_bits(body));
+    hit_list.clear();
+    normal_list1.clear();
+    normal_list2.clear();
+  }
+  EXPECT_GT(responded, 60);
+  EXPECT_GT(moved, 60);
+}
+
 TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_leave_them)
 {
   // Pairs around the reach of their bounds, upright and leaning, placed, unplaced, scaled
