@@ -156,15 +156,17 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
       {"use_abs_facing", &ai_auto_aim::abs_facing, true},     {"use_rel_facing", &ai_auto_aim::abs_facing, false},
       {"inverse_facing", &ai_auto_aim::inverse_facing, true}, {"non_inverse_facing", &ai_auto_aim::inverse_facing, false},
   };
+  // Each angle in radians, or in degrees under its word with "_deg".
   struct angle_word
   {
     const char* word;
+    const char* degrees_word;
     float ai_auto_aim::*field;
   };
   static constexpr angle_word angles[] = {
-      {"rot_speed", &ai_auto_aim::rot_speed}, {"max_h_rot", &ai_auto_aim::max_h_rot},
-      {"max_v_rot", &ai_auto_aim::max_v_rot}, {"min_h_rot", &ai_auto_aim::min_h_rot},
-      {"min_v_rot", &ai_auto_aim::min_v_rot},
+      {"rot_speed", "rot_speed_deg", &ai_auto_aim::rot_speed}, {"max_h_rot", "max_h_rot_deg", &ai_auto_aim::max_h_rot},
+      {"max_v_rot", "max_v_rot_deg", &ai_auto_aim::max_v_rot}, {"min_h_rot", "min_h_rot_deg", &ai_auto_aim::min_h_rot},
+      {"min_v_rot", "min_v_rot_deg", &ai_auto_aim::min_v_rot},
   };
   for (const flag_word& w : flags)
     if (keyword == w.word)
@@ -179,7 +181,7 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
       this->*w.field = read_value<float>(f);
       return true;
     }
-    if (keyword == stringx(w.word) + "_deg")
+    if (keyword == w.degrees_word)
     {
       this->*w.field = read_value<float>(f) * aim_degrees;
       return true;

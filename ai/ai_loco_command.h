@@ -108,10 +108,11 @@ protected:
   float radius = 1.0f;
   bool run = false;
   bool upright = true;
-  stringx run_anim{"RUN"};
-  stringx walk_anim{"WALK"};
-  stringx run_wall_anim{"RUN_WALL"};
-  stringx walk_wall_anim{"WALK_WALL"};
+  // "RUN", "WALK", "RUN_WALL" and "WALK_WALL" until set up.
+  stringx run_anim;
+  stringx walk_anim;
+  stringx run_wall_anim;
+  stringx walk_wall_anim;
 };
 
 // Steers from waypoint to waypoint of the owner's navigation path, then to the destination.
