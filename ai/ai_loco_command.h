@@ -24,6 +24,9 @@ class ai_loco_command
 public:
   explicit ai_loco_command(ai_locomotion* owner_in) : owner(owner_in) {}
   virtual ~ai_loco_command() = default;
+  // Pooled: a top-up's commands share one allocation.
+  static void* operator new(std::size_t size) { return ai_pool::allocate_one(size); }
+  static void operator delete(void* p) { ai_pool::deallocate(p); }
   ai_loco_command(const ai_loco_command&) = delete;
   ai_loco_command& operator=(const ai_loco_command&) = delete;
 
