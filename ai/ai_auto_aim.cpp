@@ -1,6 +1,7 @@
 #include "ai/ai_auto_aim.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "entity/conglomerate.h"
@@ -31,7 +32,7 @@ const conglomerate* aim_conglomerate(const entity* e)
 stringx aim_read_name(chunk_file& f)
 {
   stringx s = next_word(f);
-  s.to_upper();
+  upper_word(s);
   return s;
 }
 
@@ -118,7 +119,7 @@ void ai_auto_aim::read_data(chunk_file& f)
 {
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (!handle_data(f, word))
       error("Bad data in 'aimers:' chunk for entity '%s'", entity_name().c_str());
   }
@@ -205,7 +206,7 @@ void ai_auto_aim::read_nodes(chunk_file& f)
   float v_sum = 0.0f;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word != "node:")
     {
       error("Bad data in 'aimers::nodes:' chunk for entity '%s'", entity_name().c_str());
@@ -237,7 +238,7 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
   bool named = false;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "name")
     {
       node_name = aim_read_name(f);
@@ -256,7 +257,7 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
   if (n.node_bone)
     return true;
   stringx aimer_name(name.unpack_string());
-  aimer_name.to_upper();
+  upper_word(aimer_name);
   error("Aim node '%s' of aimer '%s' for entity '%s' names no bone; it is left out",
         named ? node_name.c_str() : "(no name)", aimer_name.c_str(), entity_name().c_str());
   return false;

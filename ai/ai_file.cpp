@@ -8,6 +8,7 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_links.h"
 #include "ai/ai_makers.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"
@@ -38,20 +39,20 @@ std::vector<stringx> ai_files_being_read;
 stringx ai_lower_word(chunk_file& f)
 {
   stringx w = next_word(f);
-  w.to_lower();
+  lower_word(w);
   return w;
 }
 
 stringx ai_upper_word(chunk_file& f)
 {
   stringx w = next_word(f);
-  w.to_upper();
+  upper_word(w);
   return w;
 }
 
 stringx ai_upper(stringx text)
 {
-  text.to_upper();
+  upper_word(text);
   return text;
 }
 
@@ -120,7 +121,7 @@ void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
   };
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "pos")
       info.offset = read_value<vector3d>(f);
     for (const auto& t : texts)
@@ -284,7 +285,7 @@ void ai_interface::read_goal_pack(const stringx& name)
 void ai_interface::read_goal(chunk_file& f, const stringx& keyword)
 {
   stringx lower = keyword;
-  lower.to_lower();
+  lower_word(lower);
   const goal_keyword_row* row = find_goal_keyword(lower);
   if (!row)
   {
@@ -349,7 +350,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 {
   const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
   stringx word = next_word(f);
-  word.to_lower();
+  lower_word(word);
   if (word == "type")
   {
     const stringx mode = ai_lower_word(f);
@@ -381,7 +382,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
   }
   for (; !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     locomotion->handle_chunk(f, word);
   }
   return false;
@@ -461,7 +462,7 @@ void ai_interface::read_weapon(chunk_file& f)
   weapon->draw(true);
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_upper();
+    upper_word(word);
     if (word == "DRAWN")
       weapon->draw(true);
     else if (word == "HOLSTERED")
@@ -577,7 +578,7 @@ void ai_interface::read_vehicle(chunk_file& f)
   vehicle_interface* link = create_vehicle_ifc();
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "mount")
       mount_named(ai_upper_word(f));
     else if (word == "name")
@@ -588,7 +589,7 @@ void ai_interface::read_vehicle(chunk_file& f)
       vehicle_offset_info info;
       for (stringx kw = next_word(f); !at_chunk_end(kw); kw = next_word(f))
       {
-        kw.to_lower();
+        lower_word(kw);
         if (kw == "pos")
           info.offset = read_value<vector3d>(f);
         else if (kw == "node")
@@ -605,7 +606,7 @@ void ai_interface::read_grapple(chunk_file& f)
   grapple_interface* link = create_grapple_ifc();
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "carry")
       carry_named(ai_upper_word(f));
     else if (word == "hack_rotate_deg")
