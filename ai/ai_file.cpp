@@ -101,6 +101,9 @@ private:
   bool ends = true;
 };
 
+// The entity's name for a report, asked for only when one is made.
+stringx entity_name_of(const entity* e) { return e ? e->get_name() : stringx(); }
+
 // The entries of one grapple offset record up to its "chunkend".
 void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
 {
@@ -348,7 +351,6 @@ ai_combo_data* ai_interface::create_combo_data()
 
 bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 {
-  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
   stringx word = next_word(f);
   lower_word(word);
   if (word == "type")
@@ -360,7 +362,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
       if (row->kind == ai_locomotion::HERO && (!my_entity || !my_entity->physical_ifc()))
       {
         error("%s: entity '%s' has no physics component, which locomotion '%s' needs; it gets no locomotion",
-              f.get_filename().c_str(), entity_name.c_str(), mode.c_str());
+              f.get_filename().c_str(), entity_name_of(my_entity).c_str(), mode.c_str());
         locomotion.reset();
         while (!at_chunk_end(next_word(f)))
           continue;
@@ -370,11 +372,11 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
         locomotion = row->make(this);
     }
     else
-      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name.c_str());
+      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name_of(my_entity).c_str());
     word = next_word(f);
   }
   else if (!locomotion)
-    error("Need to specify a type of locomotion for entity '%s'", entity_name.c_str());
+    error("Need to specify a type of locomotion for entity '%s'", entity_name_of(my_entity).c_str());
   if (!locomotion)
   {
     left = word;
@@ -390,7 +392,6 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 
 void ai_interface::read_teams(chunk_file& f)
 {
-  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
   for (ai_keyword word(f); !word.ends_chunk(); word.next(f))
   {
     if (word.is("team"))
@@ -400,7 +401,7 @@ void ai_interface::read_teams(chunk_file& f)
       const uint32_t bits = team_bits(name, false);
       team |= bits;
       if (!bits)
-        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
     }
     else if (word.is("team_id"))
     {
@@ -416,7 +417,7 @@ void ai_interface::read_teams(chunk_file& f)
         const uint32_t bits = team_bits(name, true);
         enemy_mask |= bits;
         if (!bits)
-          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
       }
     }
   }
