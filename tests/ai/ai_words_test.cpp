@@ -38,8 +38,8 @@ TEST(ai_words, a_word_changes_case_as_the_string_case_changes_give)
     expected_lower.to_lower();
     upper_word(uppered);
     expected_upper.to_upper();
-    ASSERT_EQ(lowered, expected_lower) << text;
-    ASSERT_EQ(uppered, expected_upper) << text;
-    ASSERT_EQ(word, stringx(text.c_str(), static_cast<int>(text.size()))) << "the word read is left as it was";
+    ASSERT_EQ(std::string(lowered.c_str()), std::string(expected_lower.c_str())) << text;
+    ASSERT_EQ(std::string(uppered.c_str()), std::string(expected_upper.c_str())) << text;
+    ASSERT_EQ(std::string(word.c_str()), text) << "the word read is left as it was";
   }
 }
