@@ -23,6 +23,9 @@ public:
   // Takes the next id of the program-wide counter (the first action built is 1).
   explicit ai_action(ai_goal* owner);
   virtual ~ai_action() = default;
+  // Pooled: a top-up's actions share one allocation.
+  static void* operator new(std::size_t size) { return ai_pool::allocate_one(size); }
+  static void operator delete(void* p) { ai_pool::deallocate(p); }
   ai_action(const ai_action&) = delete;
   ai_action& operator=(const ai_action&) = delete;
 

@@ -1,6 +1,7 @@
 #include "ai/ai_auto_aim.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "entity/conglomerate.h"
@@ -31,7 +32,7 @@ const conglomerate* aim_conglomerate(const entity* e)
 stringx aim_read_name(chunk_file& f)
 {
   stringx s = next_word(f);
-  s.to_upper();
+  upper_word(s);
   return s;
 }
 
@@ -118,7 +119,7 @@ void ai_auto_aim::read_data(chunk_file& f)
 {
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (!handle_data(f, word))
       error("Bad data in 'aimers:' chunk for entity '%s'", entity_name().c_str());
   }
@@ -156,15 +157,17 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
       {"use_abs_facing", &ai_auto_aim::abs_facing, true},     {"use_rel_facing", &ai_auto_aim::abs_facing, false},
       {"inverse_facing", &ai_auto_aim::inverse_facing, true}, {"non_inverse_facing", &ai_auto_aim::inverse_facing, false},
   };
+  // Each angle in radians, or in degrees under its word with "_deg".
   struct angle_word
   {
     const char* word;
+    const char* degrees_word;
     float ai_auto_aim::*field;
   };
   static constexpr angle_word angles[] = {
-      {"rot_speed", &ai_auto_aim::rot_speed}, {"max_h_rot", &ai_auto_aim::max_h_rot},
-      {"max_v_rot", &ai_auto_aim::max_v_rot}, {"min_h_rot", &ai_auto_aim::min_h_rot},
-      {"min_v_rot", &ai_auto_aim::min_v_rot},
+      {"rot_speed", "rot_speed_deg", &ai_auto_aim::rot_speed}, {"max_h_rot", "max_h_rot_deg", &ai_auto_aim::max_h_rot},
+      {"max_v_rot", "max_v_rot_deg", &ai_auto_aim::max_v_rot}, {"min_h_rot", "min_h_rot_deg", &ai_auto_aim::min_h_rot},
+      {"min_v_rot", "min_v_rot_deg", &ai_auto_aim::min_v_rot},
   };
   for (const flag_word& w : flags)
     if (keyword == w.word)
@@ -179,7 +182,7 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
       this->*w.field = read_value<float>(f);
       return true;
     }
-    if (keyword == stringx(w.word) + "_deg")
+    if (keyword == w.degrees_word)
     {
       this->*w.field = read_value<float>(f) * aim_degrees;
       return true;
@@ -203,7 +206,7 @@ void ai_auto_aim::read_nodes(chunk_file& f)
   float v_sum = 0.0f;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word != "node:")
     {
       error("Bad data in 'aimers::nodes:' chunk for entity '%s'", entity_name().c_str());
@@ -235,7 +238,7 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
   bool named = false;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "name")
     {
       node_name = aim_read_name(f);
@@ -254,7 +257,7 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
   if (n.node_bone)
     return true;
   stringx aimer_name(name.unpack_string());
-  aimer_name.to_upper();
+  upper_word(aimer_name);
   error("Aim node '%s' of aimer '%s' for entity '%s' names no bone; it is left out",
         named ? node_name.c_str() : "(no name)", aimer_name.c_str(), entity_name().c_str());
   return false;

@@ -1,6 +1,7 @@
 #include "ai/ai_combo_data.h"
 
 #include "ai/ai_hooks.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"
@@ -86,7 +87,7 @@ constexpr input_keyword input_keywords[] = {
 
 stringx upper(stringx s)
 {
-  s.to_upper();
+  upper_word(s);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "ai/ai_goal.h"
 #include "ai/ai_links.h"
 #include "ai/ai_makers.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"
@@ -38,20 +39,20 @@ std::vector<stringx> ai_files_being_read;
 stringx ai_lower_word(chunk_file& f)
 {
   stringx w = next_word(f);
-  w.to_lower();
+  lower_word(w);
   return w;
 }
 
 stringx ai_upper_word(chunk_file& f)
 {
   stringx w = next_word(f);
-  w.to_upper();
+  upper_word(w);
   return w;
 }
 
 stringx ai_upper(stringx text)
 {
-  text.to_upper();
+  upper_word(text);
   return text;
 }
 
@@ -100,6 +101,9 @@ private:
   bool ends = true;
 };
 
+// The entity's name for a report, asked for only when one is made.
+stringx entity_name_of(const entity* e) { return e ? e->get_name() : stringx(); }
+
 // The entries of one grapple offset record up to its "chunkend".
 void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
 {
@@ -120,7 +124,7 @@ void read_grapple_offset(chunk_file& f, grapple_offset_info& info)
   };
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "pos")
       info.offset = read_value<vector3d>(f);
     for (const auto& t : texts)
@@ -284,7 +288,7 @@ void ai_interface::read_goal_pack(const stringx& name)
 void ai_interface::read_goal(chunk_file& f, const stringx& keyword)
 {
   stringx lower = keyword;
-  lower.to_lower();
+  lower_word(lower);
   const goal_keyword_row* row = find_goal_keyword(lower);
   if (!row)
   {
@@ -347,9 +351,8 @@ ai_combo_data* ai_interface::create_combo_data()
 
 bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 {
-  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
   stringx word = next_word(f);
-  word.to_lower();
+  lower_word(word);
   if (word == "type")
   {
     const stringx mode = ai_lower_word(f);
@@ -359,7 +362,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
       if (row->kind == ai_locomotion::HERO && (!my_entity || !my_entity->physical_ifc()))
       {
         error("%s: entity '%s' has no physics component, which locomotion '%s' needs; it gets no locomotion",
-              f.get_filename().c_str(), entity_name.c_str(), mode.c_str());
+              f.get_filename().c_str(), entity_name_of(my_entity).c_str(), mode.c_str());
         locomotion.reset();
         while (!at_chunk_end(next_word(f)))
           continue;
@@ -369,11 +372,11 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
         locomotion = row->make(this);
     }
     else
-      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name.c_str());
+      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name_of(my_entity).c_str());
     word = next_word(f);
   }
   else if (!locomotion)
-    error("Need to specify a type of locomotion for entity '%s'", entity_name.c_str());
+    error("Need to specify a type of locomotion for entity '%s'", entity_name_of(my_entity).c_str());
   if (!locomotion)
   {
     left = word;
@@ -381,7 +384,7 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
   }
   for (; !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     locomotion->handle_chunk(f, word);
   }
   return false;
@@ -389,7 +392,6 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
 
 void ai_interface::read_teams(chunk_file& f)
 {
-  const stringx entity_name = my_entity ? my_entity->get_name() : stringx();
   for (ai_keyword word(f); !word.ends_chunk(); word.next(f))
   {
     if (word.is("team"))
@@ -399,7 +401,7 @@ void ai_interface::read_teams(chunk_file& f)
       const uint32_t bits = team_bits(name, false);
       team |= bits;
       if (!bits)
-        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
     }
     else if (word.is("team_id"))
     {
@@ -415,7 +417,7 @@ void ai_interface::read_teams(chunk_file& f)
         const uint32_t bits = team_bits(name, true);
         enemy_mask |= bits;
         if (!bits)
-          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name.c_str());
+          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
       }
     }
   }
@@ -461,7 +463,7 @@ void ai_interface::read_weapon(chunk_file& f)
   weapon->draw(true);
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_upper();
+    upper_word(word);
     if (word == "DRAWN")
       weapon->draw(true);
     else if (word == "HOLSTERED")
@@ -577,7 +579,7 @@ void ai_interface::read_vehicle(chunk_file& f)
   vehicle_interface* link = create_vehicle_ifc();
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "mount")
       mount_named(ai_upper_word(f));
     else if (word == "name")
@@ -588,7 +590,7 @@ void ai_interface::read_vehicle(chunk_file& f)
       vehicle_offset_info info;
       for (stringx kw = next_word(f); !at_chunk_end(kw); kw = next_word(f))
       {
-        kw.to_lower();
+        lower_word(kw);
         if (kw == "pos")
           info.offset = read_value<vector3d>(f);
         else if (kw == "node")
@@ -605,7 +607,7 @@ void ai_interface::read_grapple(chunk_file& f)
   grapple_interface* link = create_grapple_ifc();
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     if (word == "carry")
       carry_named(ai_upper_word(f));
     else if (word == "hack_rotate_deg")

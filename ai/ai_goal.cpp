@@ -3,6 +3,7 @@
 #include "ai/ai_action.h"
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/random.h"
@@ -139,7 +140,7 @@ void ai_goal::read_data(chunk_file& f)
   // A block cut short by the end of its file ends there, not in an endless read.
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     handle_chunk(f, word);
   }
 }

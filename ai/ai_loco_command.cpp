@@ -51,7 +51,30 @@ bool ai_loco_command::play_command_anim(ai_locomotion* o, const stringx& name)
 
 void ai_loco_command::kill_command_anim() const { owner->kill_slot(ai_locomotion::facing_slot); }
 
-goto_ai_loco_command::goto_ai_loco_command(ai_locomotion* o) : ai_loco_command(o) { type_name = pstring("GOTO"); }
+namespace
+{
+// Every goto starts with these; made once, each command shares their texts.
+struct goto_start_anims
+{
+  stringx run{"RUN"};
+  stringx walk{"WALK"};
+  stringx run_wall{"RUN_WALL"};
+  stringx walk_wall{"WALK_WALL"};
+};
+
+const goto_start_anims& goto_start()
+{
+  static const goto_start_anims anims;
+  return anims;
+}
+} // namespace
+
+goto_ai_loco_command::goto_ai_loco_command(ai_locomotion* o)
+    : ai_loco_command(o), run_anim(goto_start().run), walk_anim(goto_start().walk),
+      run_wall_anim(goto_start().run_wall), walk_wall_anim(goto_start().walk_wall)
+{
+  type_name = pstring("GOTO");
+}
 
 goto_ai_loco_command* goto_ai_loco_command::acquire(ai_locomotion* o)
 {

@@ -24,6 +24,9 @@ class ai_loco_command
 public:
   explicit ai_loco_command(ai_locomotion* owner_in) : owner(owner_in) {}
   virtual ~ai_loco_command() = default;
+  // Pooled: a top-up's commands share one allocation.
+  static void* operator new(std::size_t size) { return ai_pool::allocate_one(size); }
+  static void operator delete(void* p) { ai_pool::deallocate(p); }
   ai_loco_command(const ai_loco_command&) = delete;
   ai_loco_command& operator=(const ai_loco_command&) = delete;
 
@@ -108,10 +111,11 @@ protected:
   float radius = 1.0f;
   bool run = false;
   bool upright = true;
-  stringx run_anim{"RUN"};
-  stringx walk_anim{"WALK"};
-  stringx run_wall_anim{"RUN_WALL"};
-  stringx walk_wall_anim{"WALK_WALL"};
+  // "RUN", "WALK", "RUN_WALL" and "WALK_WALL" until set up.
+  stringx run_anim;
+  stringx walk_anim;
+  stringx run_wall_anim;
+  stringx walk_wall_anim;
 };
 
 // Steers from waypoint to waypoint of the owner's navigation path, then to the destination.

@@ -2,6 +2,7 @@
 
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_words.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
 #include "core/script_handle.h"
@@ -100,7 +101,7 @@ void ai_sense::read_data(chunk_file& f)
   g_sense_handled_inverse = false;
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
-    word.to_lower();
+    lower_word(word);
     handle_chunk(f, word);
   }
   g_sense_handled_inverse = false;
@@ -294,7 +295,7 @@ void ai_sight_sense::handle_chunk(chunk_file& f, const stringx& keyword)
   {
     stringx name;
     serial_in(f, &name);
-    name.to_upper();
+    upper_word(name);
     const conglomerate* c = as_conglomerate(me);
     entity* member = c ? c->get_member(name) : nullptr;
     if (member && member->is_a_scanner())

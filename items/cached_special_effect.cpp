@@ -130,7 +130,9 @@ void cached_special_effect::fill_cache()
     return;
   if (!cache)
     cache = std::make_shared<fx_cache>();
-  while (cache->entries.size() < static_cast<std::size_t>(std::max(cache_size, 0)))
+  const auto wanted = static_cast<std::size_t>(std::max(cache_size, 0));
+  cache->entries.reserve(wanted);
+  while (cache->entries.size() < wanted)
   {
     entity* e = acquire_effect(effect_name);
     if (!e)
