@@ -41,7 +41,7 @@ constexpr float relocate_distance = 5.0f;
 constexpr float jump_reach2 = 9.0f;
 constexpr float jump_sight_range = 60.0f;
 constexpr float jump_height = 1.5f;
-constexpr float take_off_reach2 = 1.0f;
+constexpr float rifle_take_off_reach2 = 1.0f;
 constexpr float retreat_length = 10.0f;
 constexpr int rifle_jump_kind = 2;
 constexpr unsigned farthest_marker = 2;
@@ -321,7 +321,7 @@ void duskel_rifle_ai_goal::relocate(const vector3d& at)
   }
   const float dx = take_off.x - p.x;
   const float dz = take_off.z - p.z;
-  if (dx * dx + dz * dz <= take_off_reach2)
+  if (dx * dx + dz * dz <= rifle_take_off_reach2)
   {
     jump_to(landing);
     return;

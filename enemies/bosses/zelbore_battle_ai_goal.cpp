@@ -99,7 +99,7 @@ constexpr float zelbore_taunt_time = 8.0f;
 constexpr float zelbore_taunt_spread = 2.0f;
 constexpr float zelbore_taunt_chance = 0.6f;
 constexpr float grenade_reach = 20.0f;
-constexpr float take_off_reach2 = 6.0f;
+constexpr float battle_take_off_reach2 = 6.0f;
 constexpr float move_threshold = 6.0f;
 constexpr float train_threshold = 1.0f;
 constexpr float train_height_match = 2.0f;
@@ -966,7 +966,7 @@ bool zelbore_battle_ai_goal::continue_running_and_jumping()
       }
     }
     else if (start_spot && end_spot &&
-             (me->get_abs_position() - start_spot->get_abs_position()).length2() <= take_off_reach2 && !has_actions())
+             (me->get_abs_position() - start_spot->get_abs_position()).length2() <= battle_take_off_reach2 && !has_actions())
     {
       start_blast_jump(end_spot->get_abs_position());
       jump_in_progress = true;
