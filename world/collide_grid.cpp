@@ -335,12 +335,15 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
+    // Through locals: the answer's stores cannot be taken to leave the grid alone.
     const int* row_starts = starts.data() + k * block;
+    const entry* const all = entries.data();
+    const std::int64_t columns = cells.columns;
     for (std::int64_t r = r0; r <= r1; ++r)
     {
-      const int* row = row_starts + r * cells.columns;
-      const entry* end = entries.data() + row[c1 + 1];
-      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+      const int* row = row_starts + r * columns;
+      const entry* end = all + row[c1 + 1];
+      for (const entry* e = all + row[c0]; e != end; ++e)
         if (keep(*e))
           out.push_back(e->index);
     }
@@ -565,11 +568,15 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
+    // Through locals: the answer's stores cannot be taken to leave the grid alone.
+    const int* const all_starts = starts.data();
+    const entry* const all = entries.data();
+    const std::int64_t columns = cells.columns;
     for (std::int64_t r = r0; r <= r1; ++r)
     {
-      const int* row = starts.data() + r * cells.columns;
-      const entry* end = entries.data() + row[c1 + 1];
-      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+      const int* row = all_starts + r * columns;
+      const entry* end = all + row[c1 + 1];
+      for (const entry* e = all + row[c0]; e != end; ++e)
         if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
           out.push_back(e->index);
     }
