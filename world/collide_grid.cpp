@@ -87,7 +87,7 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
   kinds = 0;
   if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
     kinds |= boxed;
-  if (g && g->get_kind() == collision_geometry::CAPSULE)
+  if (g && g->get_type() == collision_geometry::CAPSULE)
     kinds |= capsule;
   const vector3d& at = e->get_abs_position();
   const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
