@@ -95,16 +95,16 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
           moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f};
 }
 
-std::int64_t collide_grid::column_of(double x) const { return cell_floor((x - cells.x0) * cells.per_cell); }
+std::int64_t grid_cells::column_of(double x) const { return cell_floor((x - x0) * per_cell); }
 
-std::int64_t collide_grid::row_of(double z) const { return cell_floor((z - cells.z0) * cells.per_cell); }
+std::int64_t grid_cells::row_of(double z) const { return cell_floor((z - z0) * per_cell); }
 
-int collide_grid::cell_at(double x, double z) const
+int grid_cells::cell_at(double x, double z) const
 {
   const std::int64_t c = column_of(x), r = row_of(z);
-  if (c < 0 || r < 0 || c >= cells.columns || r >= cells.rows)
+  if (c < 0 || r < 0 || c >= columns || r >= rows)
     return -1;
-  return static_cast<int>(r * cells.columns + c);
+  return static_cast<int>(r * columns + c);
 }
 
 void collide_grid::note(slot& s, const candidate_place& where)
@@ -206,8 +206,13 @@ void collide_grid::bucket_slots_within(const spread& over)
     if (placed & (1u << k))
       std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(k * block), block, 0);
   loose.clear();
-  held = 0;
-  for (std::size_t i = 0; i < slots.size(); ++i)
+  // The slot walks read the layout and write the counts through locals, which the slots'
+  // stores cannot be taken to change.
+  const grid_cells layout = cells;
+  int* const cell_counts = starts.data();
+  const std::size_t per_kinds = block;
+  unsigned kinds_held = 0;
+  for (std::size_t i = 0, n = slots.size(); i < n; ++i)
   {
     slot& s = slots[i];
     s.entry = -1;
@@ -215,15 +220,16 @@ void collide_grid::bucket_slots_within(const spread& over)
     if (!s.who)
       continue;
     if (!s.always)
-      s.cell = cell_at(s.x, s.z);
+      s.cell = layout.cell_at(s.x, s.z);
     if (s.cell < 0)
     {
       loose.push_back(static_cast<int>(i));
       continue;
     }
-    ++starts[s.kinds * block + static_cast<std::size_t>(s.cell)];
-    held |= 1u << s.kinds;
+    ++cell_counts[s.kinds * per_kinds + static_cast<std::size_t>(s.cell)];
+    kinds_held |= 1u << s.kinds;
   }
+  held = kinds_held;
   // Each cell's start is first its end; the cell then fills from its end back, the list
   // from its end back, so that it holds its candidates in list order.
   int total = 0;
@@ -237,13 +243,14 @@ void collide_grid::bucket_slots_within(const spread& over)
     counts[cell_count] = total;
   }
   entries.resize(static_cast<std::size_t>(total));
+  entry* const filled = entries.data();
   for (std::size_t i = slots.size(); i-- > 0;)
   {
     slot& s = slots[i];
     if (s.cell < 0)
       continue;
-    s.entry = --starts[s.kinds * block + static_cast<std::size_t>(s.cell)];
-    entries[static_cast<std::size_t>(s.entry)] = {static_cast<int>(i), s.x, s.z, s.extent};
+    s.entry = --cell_counts[s.kinds * per_kinds + static_cast<std::size_t>(s.cell)];
+    filled[static_cast<std::size_t>(s.entry)] = {static_cast<int>(i), s.x, s.z, s.extent};
   }
 }
 
@@ -291,7 +298,7 @@ void collide_grid::catch_up_from(const std::vector<const bone*>& log)
       if (s.entry < 0)
         continue;
       entry& at = entries[static_cast<std::size_t>(s.entry)];
-      if (!s.always && s.extent <= max_extent[s.kinds] && cell_at(s.x, s.z) == s.cell)
+      if (!s.always && s.extent <= max_extent[s.kinds] && cells.cell_at(s.x, s.z) == s.cell)
       {
         at.x = s.x;
         at.z = s.z;
@@ -319,21 +326,24 @@ bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, un
     const double d = pad(max_extent[k]);
     if (!moderate(lo_x - d) || !moderate(hi_x + d) || !moderate(lo_z - d) || !moderate(hi_z + d))
       return false;
-    const std::int64_t c0 = std::max<std::int64_t>(column_of(lo_x - d), 0);
-    const std::int64_t c1 = std::min(column_of(hi_x + d), cells.columns - 1);
-    const std::int64_t r0 = std::max<std::int64_t>(row_of(lo_z - d), 0);
-    const std::int64_t r1 = std::min(row_of(hi_z + d), cells.rows - 1);
+    const std::int64_t c0 = std::max<std::int64_t>(cells.column_of(lo_x - d), 0);
+    const std::int64_t c1 = std::min(cells.column_of(hi_x + d), cells.columns - 1);
+    const std::int64_t r0 = std::max<std::int64_t>(cells.row_of(lo_z - d), 0);
+    const std::int64_t r1 = std::min(cells.row_of(hi_z + d), cells.rows - 1);
     if (c0 > c1 || r0 > r1)
       continue;
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
+    // Through locals: the answer's stores cannot be taken to leave the grid alone.
     const int* row_starts = starts.data() + k * block;
+    const entry* const all = entries.data();
+    const std::int64_t columns = cells.columns;
     for (std::int64_t r = r0; r <= r1; ++r)
     {
-      const int* row = row_starts + r * cells.columns;
-      const entry* end = entries.data() + row[c1 + 1];
-      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+      const int* row = row_starts + r * columns;
+      const entry* end = all + row[c1 + 1];
+      for (const entry* e = all + row[c0]; e != end; ++e)
         if (keep(*e))
           out.push_back(e->index);
     }
@@ -558,11 +568,15 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
     // A search over a good part of the list is quicker as a walk of it.
     if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
       return false;
+    // Through locals: the answer's stores cannot be taken to leave the grid alone.
+    const int* const all_starts = starts.data();
+    const entry* const all = entries.data();
+    const std::int64_t columns = cells.columns;
     for (std::int64_t r = r0; r <= r1; ++r)
     {
-      const int* row = starts.data() + r * cells.columns;
-      const entry* end = entries.data() + row[c1 + 1];
-      for (const entry* e = entries.data() + row[c0]; e != end; ++e)
+      const int* row = all_starts + r * columns;
+      const entry* end = all + row[c1 + 1];
+      for (const entry* e = all + row[c0]; e != end; ++e)
         if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
           out.push_back(e->index);
     }

@@ -16,6 +16,10 @@ struct grid_cells
   std::int64_t columns = 0, rows = 0;
   // Cells over the bounds from `start_size` up, doubled until there are at most a few per entry.
   void lay_out(double lo_x, double hi_x, double lo_z, double hi_z, double start_size, std::size_t entries);
+  std::int64_t column_of(double x) const;
+  std::int64_t row_of(double z) const;
+  // The cell holding (x, z), or -1 outside the cells.
+  int cell_at(double x, double z) const;
 };
 
 // A region's collide list bucketed on a grid over x and z, so that a search near a point or
@@ -107,9 +111,6 @@ private:
   void bucket_slots();
   // The same, for slots that lie within `over`.
   void bucket_slots_within(const spread& over);
-  int cell_at(double x, double z) const;
-  std::int64_t column_of(double x) const;
-  std::int64_t row_of(double z) const;
   void note(slot& s, const candidate_place& where);
   // The entries of the searched kinds in the cells over the box that `keep` takes, then the
   // loose ones that `keep_loose` takes, in list order.
