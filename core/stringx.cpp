@@ -321,19 +321,17 @@ bool same_bytes(const char* a, const char* b, int n)
 }
 } // namespace
 
-string_buf* stringx::find_cached_string(const char* text_in, int length)
+namespace
 {
-  if (text_in == nullptr)
-    return nullptr;
-  if (length < 0)
-    length = static_cast<int>(std::strlen(text_in));
-  static_assert(cache_slots == 16, "a bucket's slots are compared in two 8-lane steps");
-  const int first = bucket_of(text_in, length) * cache_slots;
-  for (unsigned int match = slots_holding(buf_cache_live + first, tag_of(text_in, length)); match != 0;
-       match &= match - 1)
+// The first buffer of the matched slots that some string holds and whose text this is, with a
+// reference taken. Kept out of the lookup, which matches no slot in four cases of ten and then
+// saves no register.
+[[gnu::noinline]] string_buf* held_match(const int16_t* slot_buffers, string_buf* buffers, unsigned int match,
+                                         const char* text_in, int length)
+{
+  for (; match != 0; match &= match - 1)
   {
-    // A live slot's buffer has this length, starts in this bucket and nearly ends as the text.
-    string_buf* buf = strings + buf_cache[first + std::countr_zero(match)];
+    string_buf* buf = buffers + slot_buffers[std::countr_zero(match)];
     if (buf->ref_count > 0 && same_bytes(buf->chars, text_in, length))
     {
       buf->get_ref();
@@ -341,6 +339,16 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
     }
   }
   return nullptr;
+}
+} // namespace
+
+string_buf* stringx::find_cached_string(const char* text_in, int length)
+{
+  static_assert(cache_slots == 16, "a bucket's slots are compared in two 8-lane steps");
+  // A live slot's buffer has this length, starts in this bucket and nearly ends as the text.
+  const int first = bucket_of(text_in, length) * cache_slots;
+  const unsigned int match = slots_holding(buf_cache_live + first, tag_of(text_in, length));
+  return match != 0 ? held_match(buf_cache + first, strings, match, text_in, length) : nullptr;
 }
 
 void stringx::set_live(int slot, const string_buf* buf)
