@@ -44,6 +44,13 @@ int bucket_of(const char* text, int length)
   return length > 0 ? static_cast<unsigned char>(text[0]) : 0;
 }
 
+// A live slot's tag: the text's length and the low five bits of its last character, 0 for the
+// empty text; never -1, as a text holds at most 1022 characters.
+int16_t tag_of(const char* text, int length)
+{
+  return static_cast<int16_t>(length > 0 ? length | (text[length - 1] & 31) << 10 : 0);
+}
+
 // The thousandths in |value|, rounded to the nearest and ties to even, as the C library rounds
 // "%.3f"; false for a value it cannot hold (2^31 or more, infinite or not a number).
 bool thousandths_of(float value, std::uint64_t& out)
@@ -314,20 +321,18 @@ bool same_bytes(const char* a, const char* b, int n)
 }
 } // namespace
 
-string_buf* stringx::find_cached_string(const char* text_in, int length)
+namespace
 {
-  if (text_in == nullptr)
-    return nullptr;
-  if (length < 0)
-    length = static_cast<int>(std::strlen(text_in));
-  static_assert(cache_slots == 16, "a bucket's slots are compared in two 8-lane steps");
-  const int first = bucket_of(text_in, length) * cache_slots;
-  for (unsigned int match = slots_holding(buf_cache_live + first, length); match != 0; match &= match - 1)
+// The first buffer of the matched slots that some string holds and whose text this is, with a
+// reference taken. Kept out of the lookup, which matches no slot in four cases of ten and then
+// saves no register.
+[[gnu::noinline]] string_buf* held_match(const int16_t* slot_buffers, string_buf* buffers, unsigned int match,
+                                         const char* text_in, int length)
+{
+  for (; match != 0; match &= match - 1)
   {
-    // A live slot's buffer has this length and starts in this bucket: its last character first.
-    string_buf* buf = strings + buf_cache[first + std::countr_zero(match)];
-    if (buf->ref_count > 0 &&
-        (length == 0 || (buf->chars[length - 1] == text_in[length - 1] && same_bytes(buf->chars, text_in, length))))
+    string_buf* buf = buffers + slot_buffers[std::countr_zero(match)];
+    if (buf->ref_count > 0 && same_bytes(buf->chars, text_in, length))
     {
       buf->get_ref();
       return buf;
@@ -335,10 +340,20 @@ string_buf* stringx::find_cached_string(const char* text_in, int length)
   }
   return nullptr;
 }
+} // namespace
+
+string_buf* stringx::find_cached_string(const char* text_in, int length)
+{
+  static_assert(cache_slots == 16, "a bucket's slots are compared in two 8-lane steps");
+  // A live slot's buffer has this length, starts in this bucket and nearly ends as the text.
+  const int first = bucket_of(text_in, length) * cache_slots;
+  const unsigned int match = slots_holding(buf_cache_live + first, tag_of(text_in, length));
+  return match != 0 ? held_match(buf_cache + first, strings, match, text_in, length) : nullptr;
+}
 
 void stringx::set_live(int slot, const string_buf* buf)
 {
-  buf_cache_live[slot] = buf_cache_length[slot] == buf->char_length ? buf_cache_length[slot] : int16_t{-1};
+  buf_cache_live[slot] = buf_cache_length[slot] == buf->char_length ? tag_of(buf->chars, buf->char_length) : int16_t{-1};
 }
 
 void stringx::note_text(string_buf* buf)
@@ -369,11 +384,16 @@ void stringx::add_buf_to_cache(string_buf* buf)
   if (!is_buffer_mine(buf))
     return;
   const auto length = static_cast<int16_t>(buf->char_length);
-  // The bucket of its text holds it at its live slot, if at all.
+  // The bucket of its text holds it at its live slot, if at all. A live tag means the slot
+  // already records this length: shared strings are assigned without a write.
   if (buf->live_slot >= 0)
   {
-    buf_cache_length[buf->live_slot] = length;
-    buf_cache_live[buf->live_slot] = length;
+    int16_t& tag = buf_cache_live[buf->live_slot];
+    if (tag < 0)
+    {
+      buf_cache_length[buf->live_slot] = length;
+      tag = tag_of(buf->chars, length);
+    }
     return;
   }
   insert_in_cache(buf, bucket_of(buf->chars, buf->char_length));
@@ -388,7 +408,7 @@ void stringx::insert_in_cache(string_buf* buf, int bucket)
     strings[evicted].live_slot = -1;
   buf_cache[cursor] = static_cast<int16_t>(buf - strings);
   buf_cache_length[cursor] = length;
-  buf_cache_live[cursor] = length;
+  buf_cache_live[cursor] = tag_of(buf->chars, length);
   buf->cache_slot = cursor;
   buf->live_slot = cursor;
   cursor = cursor + 1 == (bucket + 1) * cache_slots ? bucket * cache_slots : cursor + 1;
@@ -409,14 +429,20 @@ string_buf* stringx::acquire_empty()
       }
     }
   }
-  return acquire_buffer("", 0);
+  return acquire_measured("", 0);
 }
 
 string_buf* stringx::acquire_buffer(const char* text_in, int length)
 {
   if (!stringx_initialized)
     init();
-  length = checked_length(text_in, length);
+  return acquire_measured(text_in, checked_length(text_in, length));
+}
+
+string_buf* stringx::acquire_measured(const char* text_in, int length)
+{
+  if (!stringx_initialized)
+    init();
   if (string_buf* hit = find_cached_string(text_in, length))
     return hit;
   string_buf* buf = find_empty_buffer(length, text_in);
@@ -446,7 +472,7 @@ void stringx::cache_fresh(string_buf* buf)
   const auto length = static_cast<int16_t>(buf->char_length);
   buf->live_slot = slot;
   buf_cache_length[slot] = length;
-  buf_cache_live[slot] = length;
+  buf_cache_live[slot] = tag_of(buf->chars, length);
 }
 
 void stringx::release_buffer(string_buf* buf)
@@ -503,6 +529,11 @@ stringx::stringx(const char* text_in, int length)
   take(acquire_buffer(text_in, length));
 }
 
+stringx::stringx(enum measured_text, const char* text_in, int length)
+{
+  take(acquire_measured(text_in, length));
+}
+
 stringx::stringx(const stringx& other) : buffer(other.buffer), text(other.text)
 {
   buffer->get_ref();
@@ -512,21 +543,21 @@ stringx::stringx(float value)
 {
   char digits[64];
   const int length = format_three_decimals(value, digits);
-  take(acquire_buffer(digits, length));
+  take(acquire_measured(digits, length));
 }
 
 stringx::stringx(int value)
 {
   char digits[16];
   const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  take(acquire_buffer(digits, length));
+  take(acquire_measured(digits, length));
 }
 
 stringx::stringx(unsigned int value)
 {
   char digits[16];
   const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  take(acquire_buffer(digits, length));
+  take(acquire_measured(digits, length));
 }
 
 stringx::stringx(enum fmtd, const char* format, ...)
@@ -548,7 +579,10 @@ stringx& stringx::operator=(const stringx& other)
     return *this;
   string_buf* shared = other.buffer;
   shared->get_ref();
-  release_buffer(buffer);
+  if (buffer->ref_count > 1)
+    buffer->dec_ref();
+  else
+    release_buffer(buffer);
   take(shared);
   add_buf_to_cache(shared);
   return *this;
@@ -685,7 +719,7 @@ stringx stringx::substr(int start, int length) const
   if (length < 0 || length > total - start)
     length = total - start;
   // Found in the cache or copied once, as appending the part to an empty string would.
-  return stringx(text + start, length);
+  return stringx(measured_text, text + start, length);
 }
 
 stringx stringx::slice(int start, int end) const
@@ -806,26 +840,25 @@ bool operator!=(const stringx& a, const stringx& b)
   return !(a == b);
 }
 
-// Eight bytes at a time to the first that differs, which is then compared as a signed byte;
-// both buffers hold whole zero-padded blocks past the shorter text.
-bool operator<(const stringx& a, const stringx& b)
+// Eight bytes at a time from the second word to the first that differs, which is then compared
+// as a signed byte; both buffers hold whole zero-padded blocks past the shorter text.
+bool ordered_past_first_word(const stringx& a, const stringx& b)
 {
   const int la = a.length();
   const int lb = b.length();
   const int shared = std::min(la, lb);
-  for (int at = 0; at < shared; at += 8)
+  const char* at_a = a.c_str();
+  const char* at_b = b.c_str();
+  for (int at = 8; at < shared; at += 8)
   {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a.text + at, 8);
-    std::memcpy(&y, b.text + at, 8);
+    const auto x = word_at<uint64_t>(at_a + at);
+    const auto y = word_at<uint64_t>(at_b + at);
     if (x == y)
       continue;
-    static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
     const int i = at + std::countr_zero(x ^ y) / 8;
     if (i >= shared)
       break;
-    return static_cast<signed char>(a.text[i]) < static_cast<signed char>(b.text[i]);
+    return static_cast<signed char>(at_a[i]) < static_cast<signed char>(at_b[i]);
   }
   return la < lb;
 }
@@ -850,7 +883,7 @@ stringx stringx::joined(const char* a, int a_length, const char* b, int b_length
     char both[max_length + 1];
     std::memcpy(both, a, static_cast<std::size_t>(a_length));
     std::memcpy(both + a_length, b, static_cast<std::size_t>(b_length));
-    return stringx(both, a_length + b_length);
+    return stringx(measured_text, both, a_length + b_length);
   }
   stringx sum;
   sum.make_room(a_length + b_length);

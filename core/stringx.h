@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // The header of one pooled buffer. Every byte from char_length to the end of the
 // buffer is 0, so two strings compare eight bytes at a time.
@@ -72,7 +74,6 @@ public:
   stringx read_token(const char* separators, int position, bool skip_leading, bool consume);
 
   friend bool operator==(const stringx& a, const stringx& b);
-  friend bool operator<(const stringx& a, const stringx& b);
   friend bool operator==(const stringx& a, const char* b);
   friend stringx operator+(const stringx& a, const stringx& b);
   friend stringx operator+(const char* a, const stringx& b);
@@ -80,6 +81,10 @@ public:
 
 private:
   friend struct stringx_pool_probe;
+
+  enum measured_text { measured_text = 0 };
+  // A text known to hold no zero byte in its first `length` characters.
+  stringx(enum measured_text, const char* text_in, int length);
 
   static constexpr int small_count = 8192;
   static constexpr int medium_count = 2400;
@@ -111,8 +116,9 @@ private:
   static int32_t buf_cache_lru[cache_buckets];
   // Each slot's length when its buffer was cached (or last seen there), -1 for an empty slot.
   alignas(32) static int16_t buf_cache_length[cache_buckets * cache_slots];
-  // The slot's recorded length where its buffer has that length now and the slot is its
-  // live_slot, else -1: only such a slot can match, so a lookup reads the buffers of these.
+  // The tag of the slot's text (its recorded length and last character) where its buffer has
+  // that length now and the slot is its live_slot, else -1: only a slot holding the tag of the
+  // text looked up can match, so a lookup reads only the buffers of these.
   alignas(32) static int16_t buf_cache_live[cache_buckets * cache_slots];
   static bool stringx_initialized;
   // Held by a string that could get no buffer: the empty text, never written.
@@ -122,6 +128,8 @@ private:
 
   static void init();
   static string_buf* acquire_buffer(const char* text_in, int length);
+  // As acquire_buffer, for a text known to hold no zero byte in its first `length` characters.
+  static string_buf* acquire_measured(const char* text_in, int length);
   // As acquire_buffer("", 0), without measuring or comparing a text.
   static string_buf* acquire_empty();
   static string_buf* find_empty_buffer(int length, const char* text_in);
@@ -176,7 +184,27 @@ inline bool operator==(const stringx& a, const char* b)
 bool operator==(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const char* b);
-bool operator<(const stringx& a, const stringx& b);
+// a < b, for texts whose first eight bytes agree.
+bool ordered_past_first_word(const stringx& a, const stringx& b);
+
+// Signed bytes in order, a prefix first. Most keys of a map differ in their first eight bytes:
+// compared here, as one word, without a call.
+inline bool operator<(const stringx& a, const stringx& b)
+{
+  uint64_t x;
+  uint64_t y;
+  std::memcpy(&x, a.c_str(), 8);
+  std::memcpy(&y, b.c_str(), 8);
+  if (x == y)
+    return ordered_past_first_word(a, b);
+  static_assert(std::endian::native == std::endian::little, "the first byte is the word's lowest");
+  const int shift = std::countr_zero(x ^ y) & ~7;
+  // A pooled text holds no zero byte and is padded with zeros: a 0 here ends the shorter text.
+  const auto p = static_cast<signed char>(x >> shift);
+  const auto q = static_cast<signed char>(y >> shift);
+  return p == 0 || (q != 0 && p < q);
+}
+
 stringx operator+(const stringx& a, const stringx& b);
 stringx operator+(const char* a, const stringx& b);
 stringx operator+(const stringx& a, const char* b);

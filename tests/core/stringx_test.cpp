@@ -648,3 +648,44 @@ TEST(stringx_text, ordering_agrees_with_signed_byte_order_at_every_position)
     for (const std::string& y : texts)
       ASSERT_EQ(stringx(x.c_str()) < stringx(y.c_str()), signed_less(x, y)) << "'" << x << "' < '" << y << "'";
 }
+
+// Texts of every buffer class against their variants (a byte changed, cut or a high byte added at
+// a random place): a long shared prefix puts the first difference in any word, or in none.
+TEST(stringx_text, ordering_of_texts_that_share_long_prefixes_agrees_with_signed_byte_order)
+{
+  const char letters[] = {'a', 'A', '\x7f', '\xe9', '\x01'};
+  std::mt19937 random(45);
+  const auto signed_less = [](const std::string& x, const std::string& y) {
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+      return static_cast<signed char>(p) < static_cast<signed char>(q);
+    });
+  };
+  for (int round = 0; round < 3000; ++round)
+  {
+    std::string x;
+    const auto length = random() % 100;
+    for (unsigned k = 0; k < length; ++k)
+      x.push_back(letters[random() % 5]);
+    std::string y = x;
+    const auto at = y.empty() ? 0 : random() % y.size();
+    switch (random() % 4)
+    {
+    case 0:
+      if (!y.empty())
+        y[at] = letters[random() % 5];
+      break;
+    case 1:
+      y.resize(at);
+      break;
+    case 2:
+      y.insert(at, 1, '\xe9');
+      break;
+    default:
+      y.push_back(letters[random() % 5]);
+    }
+    const stringx a(x.c_str());
+    const stringx b(y.c_str());
+    ASSERT_EQ(a < b, signed_less(x, y)) << "'" << x << "' < '" << y << "'";
+    ASSERT_EQ(b < a, signed_less(y, x)) << "'" << y << "' < '" << x << "'";
+  }
+}
