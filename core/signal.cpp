@@ -343,7 +343,8 @@ void signaller::make_signal_list(unsigned count)
     error("A signal list of %u signals cut to %u.", count, max_signals);
     count = max_signals;
   }
-  signal_list.emplace(count);
+  signal_list.reset();
+  signal_list = std::make_unique<std::vector<std::unique_ptr<class signal>>>(count);
 }
 
 void signaller::ensure_signal_list()

@@ -165,7 +165,8 @@ protected:
 private:
   void ensure_signal_list();
 
-  std::optional<std::vector<std::unique_ptr<class signal>>> signal_list;
+  // Held by pointer, so that a derived class's members start in the object's first line.
+  std::unique_ptr<std::vector<std::unique_ptr<class signal>>> signal_list;
 };
 
 class signal_manager : public singleton

@@ -11,7 +11,7 @@ namespace
 std::uint64_t last_placement_stamp = 0;
 } // namespace
 
-bone::bone() : abs_po(&rel_po), bone_flags(BONE_DIRTY), link(new link_interface(this)) { new_placement_stamp(); }
+bone::bone() : abs_po(&rel_po), link(new link_interface(this)), bone_flags(BONE_DIRTY) { new_placement_stamp(); }
 
 void bone::new_placement_stamp() const { placement_stamp = ++last_placement_stamp; }
 

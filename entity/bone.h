@@ -76,13 +76,15 @@ private:
   bool abs_po_derived() const;
   void new_placement_stamp() const;
 
-  po rel_po;
+  // Read together by every placement query, and packed so that an entity's own hot
+  // members follow them in the same cache lines.
   po* abs_po;
-  mutable uint32_t bone_flags;
   link_interface* link;
   mutable std::uint64_t placement_stamp = 0;
   // abs_inverse is the inverse at placement stamp inverse_stamp (0: none yet).
   mutable std::uint64_t inverse_stamp = 0;
+  mutable uint32_t bone_flags;
+  po rel_po;
   mutable po abs_inverse;
 };
 

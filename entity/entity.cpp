@@ -139,6 +139,7 @@ void entity::destruct()
   if (entity_anim* a = get_attached_anim())
     a->detach();
   adv_ptrs.reset();
+  bbox.reset();
   light_set.reset();
   delete damage;
   damage = nullptr;
@@ -455,17 +456,17 @@ void entity::set_render_zbias(float z)
 void entity::set_colgeom(collision_geometry* g)
 {
   release_colgeom();
-  advanced_ptrs().colgeom = g;
+  colgeom = g;
   if (g)
     set_flag(EFLAG_HAS_COLGEOM, true);
 }
 
 void entity::release_colgeom()
 {
-  if (!adv_ptrs || !adv_ptrs->colgeom)
+  if (!colgeom)
     return;
-  collision_geometry* g = adv_ptrs->colgeom;
-  adv_ptrs->colgeom = nullptr;
+  collision_geometry* g = colgeom;
+  colgeom = nullptr;
   // The bank is asked as well as the flag, so a flag copied from elsewhere frees no
   // private mesh into the bank.
   auto* mesh_geom = g->get_type() == collision_geometry::MESH ? static_cast<cg_mesh*>(g) : nullptr;

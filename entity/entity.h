@@ -159,8 +159,9 @@ enum entity_ext_flag_t : uint32_t
   EXFLAG_SPECIAL_TARGET = 0x80000000
 };
 
-// The base of every placed object of a level.
-class entity : public bone
+// The base of every placed object of a level. On a cache line boundary, so that what the
+// collision pass reads of it fills its first four lines.
+class alignas(64) entity : public bone
 {
 public:
   static constexpr unsigned num_entity_signals = 38;
@@ -185,21 +186,17 @@ public:
   };
   static uint32_t visit_key;
   static uint32_t visit_key2;
-  // Equal to visit_key once the pass in progress (the world's frame, an animation
-  // binding, a query) has handled the entity.
-  uint32_t visit_stamp = 0;
-  // Equal to visit_key2 once the search or collision attempt in progress has examined it.
-  uint32_t search_stamp = 0;
 
   // The frame-delta record, made on first use: what movers reported this frame, and
   // where the entity and its capsule were when the world last cleared it.
   struct movement_info
   {
-    bool frame_delta_valid = false;
-    bool last_frame_delta_valid = false;
+    // The delta's position row, its time, the last position and the flags lie together.
     po frame_delta;
     float frame_delta_time = 0.0f;
     vector3d last_position{0.0f, 0.0f, 0.0f};
+    bool frame_delta_valid = false;
+    bool last_frame_delta_valid = false;
     std::unique_ptr<capsule> last_capsule;
 
     movement_info();
@@ -262,12 +259,10 @@ public:
   // Extras that most entities never need.
   struct advanced_entity_ptrs
   {
-    collision_geometry* colgeom = nullptr;
     std::unique_ptr<render_settings> render;
     entity_anim* attached_anim = nullptr;
     std::unique_ptr<item_list> items;
     std::unique_ptr<anim_slot_record> anim_slots;
-    std::unique_ptr<bounding_box> bbox;
     portal* door_portal = nullptr;
     std::vector<const entity*> collision_ignore;
     std::unique_ptr<motion_effect_struct> motion;
@@ -470,7 +465,7 @@ public:
   void change_visrep(const stringx& name);
   int32_t get_mesh_ifl_frame() const { return mesh_ifl_frame; }
 
-  virtual collision_geometry* get_colgeom() const { return adv_ptrs ? adv_ptrs->colgeom : nullptr; }
+  collision_geometry* get_colgeom() const { return colgeom; }
   // Places the geometry at p, or at the collision root without one.
   virtual void update_colgeom(const po* p);
   // The geometry placed once per frame on first use (a shared-bank mesh never moves),
@@ -527,7 +522,7 @@ public:
   virtual void region_update_poss_render();
   virtual void region_update_poss_collide();
 
-  const bounding_box* get_bounding_box() const { return adv_ptrs ? adv_ptrs->bbox.get() : nullptr; }
+  const bounding_box* get_bounding_box() const { return bbox.get(); }
   // Widens the box by the collision mesh's vertices at the present pose.
   virtual void compute_bounding_box();
   virtual vector3d get_detonate_position() const { return get_abs_position(); }
@@ -884,35 +879,47 @@ protected:
   bool valid_anim_slot(int slot, const char* what) const;
   int get_random_ifl_frame_boost() const;
 
+public:
+  // Equal to visit_key once the pass in progress (the world's frame, an animation
+  // binding, a query) has handled the entity.
+  uint32_t visit_stamp = 0;
+  // Equal to visit_key2 once the search or collision attempt in progress has examined it.
+  uint32_t search_stamp = 0;
+
+protected:
+  // What the collision pass reads of every entity comes first, right after the bone's
+  // placement; the rest follows.
   uint32_t flags = 0;
   uint32_t ext_flags = 0;
-  uint8_t anim_events = 0;
+  float radius = 0.0f;
+  collision_geometry* colgeom = nullptr;
+  std::unique_ptr<bounding_box> bbox;
+  physical_interface* physical = nullptr;
+  std::unique_ptr<movement_info> movement;
+  std::unique_ptr<advanced_entity_ptrs> adv_ptrs;
   uint32_t lighting_flags = 0;
   entity_flavor_t flavor = ENTITY;
   entity_id id;
-  vrxMesh* mesh = nullptr;
   int32_t mesh_ifl_frame = -1;
+  frame_info info;
+  float last_sector_key = 3.4028235e38f;
+  short bone_idx = -1;
+  short anim_id = -1;
+  uint8_t anim_events = 0;
+  vrxMesh* mesh = nullptr;
   visual_rep* vrep = nullptr;
-  std::unique_ptr<movement_info> movement;
-  std::unique_ptr<advanced_entity_ptrs> adv_ptrs;
   region_node* primary_region = nullptr;
   std::set<region_node*> regions;
-  float radius = 0.0f;
-  short bone_idx = -1;
   ai_interface* ai = nullptr;
   animation_interface* animation = nullptr;
   damage_interface* damage = nullptr;
-  physical_interface* physical = nullptr;
   script_data_interface* script_data = nullptr;
   sound_interface* sound = nullptr;
   time_interface* time = nullptr;
   box_trigger_interface* box_trigger = nullptr;
   refptr<light_manager> light_set;
-  frame_info info;
-  short anim_id = -1;
   entity_pool* owning_pool = nullptr;
   anim_list_owner* anim_owner = nullptr;
-  float last_sector_key = 3.4028235e38f;
 
 private:
   static int b_spline_ref;

@@ -271,14 +271,13 @@ void entity::compute_bounding_box()
   const collision_geometry* g = get_colgeom();
   if (!g || g->get_type() != collision_geometry::MESH)
     return;
-  advanced_entity_ptrs& adv = advanced_ptrs();
-  if (!adv.bbox)
-    adv.bbox = std::make_unique<bounding_box>();
+  if (!bbox)
+    bbox = std::make_unique<bounding_box>();
   const cg_mesh* mesh = static_cast<const cg_mesh*>(g);
   for (int i = 0; i < mesh->get_num_verts(); ++i)
   {
     const vector3d v = get_abs_po().slow_xform(mesh->get_vert(i));
-    bounding_box& b = *adv.bbox;
+    bounding_box& b = *bbox;
     b.vmin = {std::fmin(b.vmin.x, v.x), std::fmin(b.vmin.y, v.y), std::fmin(b.vmin.z, v.z)};
     b.vmax = {std::fmax(b.vmax.x, v.x), std::fmax(b.vmax.y, v.y), std::fmax(b.vmax.z, v.z)};
   }

@@ -133,18 +133,19 @@ public:
   virtual void render() const {}
 
 private:
-  capsule local{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
-  vector3d world_base{0.0f, 0.0f, 0.0f};
-  vector3d world_end{0.0f, 0.0f, 0.0f};
-  // The length from world_base to world_end, kept with them.
-  float axis_length = 0.0f;
-  float core_radius = 0.0f;
-  vector3d trailing{0.0f, 0.0f, 0.0f};
-  // The transform of the latest xform, while nothing but a scale has changed the capsule.
-  po placed_from;
+  // What the collision pass reads of every capsule, beside the shape's kind.
   bool plain = false;
   bool char_collisions = true;
   bool ter_collisions = true;
+  // The length from world_base to world_end, kept with them.
+  float axis_length = 0.0f;
+  float core_radius = 0.0f;
+  capsule local{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f};
+  vector3d world_base{0.0f, 0.0f, 0.0f};
+  vector3d world_end{0.0f, 0.0f, 0.0f};
+  // The transform of the latest xform, while nothing but a scale has changed the capsule.
+  po placed_from;
+  vector3d trailing{0.0f, 0.0f, 0.0f};
 };
 
 // The entity's collision capsule; null when its geometry is none or of another kind.

@@ -12,10 +12,6 @@ public:
   collision_proxy(const collision_proxy&) = delete;
   collision_proxy& operator=(const collision_proxy&) = delete;
 
-  void carry(collision_geometry* g) { advanced_ptrs().colgeom = g; }
-  void give_back()
-  {
-    if (adv_ptrs)
-      adv_ptrs->colgeom = nullptr;
-  }
+  void carry(collision_geometry* g) { colgeom = g; }
+  void give_back() { colgeom = nullptr; }
 };

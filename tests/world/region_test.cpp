@@ -28,9 +28,9 @@ public:
     set_rel_po(p);
     if (boxed)
     {
-      advanced_ptrs().bbox = std::make_unique<bounding_box>();
-      advanced_ptrs().bbox->vmin = at - vector3d(0.5f, 0.5f, 0.5f);
-      advanced_ptrs().bbox->vmax = at + vector3d(0.5f, 0.5f, 0.5f);
+      bbox = std::make_unique<bounding_box>();
+      bbox->vmin = at - vector3d(0.5f, 0.5f, 0.5f);
+      bbox->vmax = at + vector3d(0.5f, 0.5f, 0.5f);
     }
   }
   void give_colgeom(collision_geometry* g) { set_colgeom(g); }
