@@ -215,7 +215,7 @@ void vm_executable::_link(script_manager& manager)
   sized(statics, counts.statics, static_ref{nullptr, 0});
   link_lookups lookups(counts.functions || counts.library_functions || counts.statics ? link_strings.size() : 0);
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
-    if (!link_instruction(manager, at, lookups))
+    if (is_linked_mode(code[at] & vm_mode_mask) && !link_instruction(manager, at, lookups))
       return;
   decoded_code.build(*this, &vm_thread::fast_handler);
 }
@@ -226,8 +226,6 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
   const int mode = word & vm_mode_mask;
   const int size = (word & vm_size_flag) ? code[at + 1] : 4;
   const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
-  if (!vm_operand_words(mode))
-    return true;
   const int first = code[operand];
   switch (mode)
   {
