@@ -91,7 +91,7 @@ int vm_code::index_at_word(int word) const
   return starts[static_cast<std::size_t>(word)];
 }
 
-void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_handler), proof how)
+void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, proof how)
 {
   const std::uint16_t* code = exe.get_code();
   const int words_count = exe.get_code_words();
@@ -119,11 +119,13 @@ void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_han
   insns.back().kind = vm_handler::past_end;
   effects.back().falls_through = false;
   prove(effects, how == proof::fitting && !any_unknown);
+  if (!fast_handlers)
+    return;
   // The second of a pair keeps its own handler for code that branches to it.
   for (std::size_t i = 0; i < insns.size(); ++i)
   {
     const vm_handler pair = i + 1 < insns.size() ? pair_of(insns[i].kind, insns[i + 1].kind) : vm_handler::nop;
-    insns[i].handler = fast_handler(pair != vm_handler::nop ? pair : insns[i].kind);
+    insns[i].handler = fast_handlers[static_cast<int>(pair != vm_handler::nop ? pair : insns[i].kind)];
   }
 }
 

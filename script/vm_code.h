@@ -76,9 +76,9 @@ public:
     general
   };
 
-  // Decodes the linked code of `exe`; `fast_handler` gives the entry of a handler kind, or
-  // null. Ends with an instruction that reports running past the end.
-  void build(const vm_executable& exe, const void* (*fast_handler)(vm_handler), proof how = proof::fitting);
+  // Decodes the linked code of `exe`; `fast_handlers` holds the entry of each handler kind,
+  // or is null. Ends with an instruction that reports running past the end.
+  void build(const vm_executable& exe, const void* const* fast_handlers, proof how = proof::fitting);
 
   const vm_insn* first() const { return insns.data(); }
   int size() const { return static_cast<int>(insns.size()); }

@@ -217,7 +217,7 @@ void vm_executable::_link(script_manager& manager)
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
     if (is_linked_mode(code[at] & vm_mode_mask) && !link_instruction(manager, at, lookups))
       return;
-  decoded_code.build(*this, &vm_thread::fast_handler);
+  decoded_code.build(*this, vm_thread::fast_handlers());
 }
 
 bool vm_executable::link_instruction(script_manager& manager, int at, link_lookups& lookups)

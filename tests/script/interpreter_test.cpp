@@ -357,7 +357,7 @@ TEST_F(proof_test, the_one_frame_proof_answers_as_the_general_proof_does)
     {
       const vm_code& fitted = functions[k]->decoded();
       vm_code general;
-      general.build(*functions[k], &vm_thread::fast_handler, vm_code::proof::general);
+      general.build(*functions[k], vm_thread::fast_handlers(), vm_code::proof::general);
       const std::string where = "round " + std::to_string(round) + " f" + std::to_string(k) + "\n" + source;
       ASSERT_EQ(fitted.size(), general.size()) << where;
       EXPECT_EQ(fitted.is_proven(), general.is_proven()) << where;
