@@ -113,7 +113,7 @@ void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, 
   bool any_unknown = false;
   for (std::size_t i = 0; i + 1 < insns.size(); ++i)
   {
-    effects[i] = decode(exe, static_cast<int>(i), insns[i]);
+    decode(exe, static_cast<int>(i), insns[i], effects[i]);
     any_unknown = any_unknown || effects[i].unknown;
   }
   insns.back().kind = vm_handler::past_end;
@@ -129,7 +129,7 @@ void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, 
   }
 }
 
-vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& insn) const
+void vm_code::decode(const vm_executable& exe, int index, vm_insn& insn, effect& e) const
 {
   using h = vm_handler;
   const std::uint16_t* code = exe.get_code();
@@ -148,7 +148,6 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
   // The 16-bit operand of branches and stack adjustments: the first operand word.
   const int off = static_cast<std::int16_t>(n == 2 ? operand >> 16 : operand);
   insn.size = static_cast<std::uint16_t>(size);
-  effect e;
   const auto set = [&](h kind, int need, int delta) {
     insn.kind = kind;
     e.need = need;
@@ -174,12 +173,12 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
       set(bin.immediate, 4, 0);
     else if (mode == MODE_REVERSED && bin.reversed != h::nop)
       set(bin.reversed, 4, 0);
-    return e;
+    return;
   }
   if (is_unary(op))
   {
     set(unary_kind(op), 4, 0);
-    return e;
+    return;
   }
   switch (op)
   {
@@ -361,7 +360,6 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
   default:
     break;
   }
-  return e;
 }
 
 namespace
