@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,51 @@ TEST(script_manager_strings, table_strings_intern_once_and_free_their_handles_as
   EXPECT_EQ(by_manager, by_copies);
   manager.set_string_table({stringx("b"), stringx("new")});
   EXPECT_EQ(manager.intern_table_string(1)->text, stringx("new"));
+}
+
+// Random texts sharing prefixes, with bytes above 0x7F and the empty text among them, interned
+// in a random order with repeats: each text has one copy, and clearing frees the copies'
+// handles in the order a map of owned copies frees them.
+TEST(script_manager_strings, random_texts_intern_once_and_free_their_handles_as_a_map_of_copies_does)
+{
+  std::mt19937 rng(4546);
+  const char alphabet[] = {'a', 'b', 'z', '0', '\x01', '\x7f', '\x80', '\xe9', '\xff'};
+  script_manager manager;
+  for (int round = 0; round < 20; ++round)
+  {
+    std::vector<std::string> texts(1, std::string());
+    while (texts.size() < 120)
+    {
+      std::string text = rng() % 2 ? texts[rng() % texts.size()] : std::string();
+      for (unsigned n = rng() % 12; n > 0; --n)
+        text += alphabet[rng() % std::size(alphabet)];
+      texts.push_back(text);
+    }
+    std::map<stringx, std::unique_ptr<script_string>> copies;
+    std::map<std::string, script_string*> first_copy;
+    std::vector<script_string*> interned, copied;
+    for (int k = 0; k < 300; ++k)
+    {
+      const std::string& text = texts[rng() % texts.size()];
+      const stringx key(text.c_str());
+      script_string* s = manager.intern(key);
+      ASSERT_EQ(s->text, key);
+      const auto [known, fresh] = first_copy.emplace(text, s);
+      EXPECT_EQ(known->second, s) << round << " " << text;
+      if (fresh)
+        interned.push_back(s);
+      auto& copy = copies[key];
+      if (!copy)
+      {
+        copy = std::make_unique<script_string>(key);
+        copied.push_back(copy.get());
+      }
+    }
+    const auto by_manager = freeing_order(interned, [&] { manager.clear(); });
+    const auto by_copies = freeing_order(copied, [&] { copies.clear(); });
+    EXPECT_EQ(by_manager.size(), first_copy.size());
+    EXPECT_EQ(by_manager, by_copies) << round;
+  }
 }
 
 TEST_F(loader_test, global_objects_run_first_in_reverse_load_order)
