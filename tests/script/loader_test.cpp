@@ -463,6 +463,52 @@ TEST_F(loader_test, library_calls_link_to_what_a_look_up_of_each_call_finds)
   EXPECT_EQ(call, expected.size());
 }
 
+// Linking a call's target from inside its caller's link must leave the caller's look-ups as
+// they were, and the target's own look-ups must be its own: g links first and links a, which
+// links b, each naming the objects in another order.
+TEST_F(loader_test, a_callee_linked_from_inside_its_callers_link_looks_up_its_own_names)
+{
+  struct body
+  {
+    const char* object;
+    std::vector<const char*> statics; // the object each static names, in code order
+    const char* calls;
+  };
+  const body bodies[] = {
+    {"g", {"a", "b", "a", "zz", "b", "g"}, "bst a 0\n"},
+    {"a", {"b", "g", "a", "zz"}, "bst b 0\n"},
+    {"b", {"g", "zz", "a", "b"}, ""},
+  };
+  std::string source;
+  for (const body& f : bodies)
+  {
+    source += std::string("object ") + f.object + "\nstatic 4\nfunction " + f.object + "()\n";
+    for (std::size_t i = 0; i < f.statics.size(); ++i)
+      source += std::string(i == 1 ? f.calls : "") + "psh static " + f.statics[i] + " 0\n";
+    source += "ret\nend\n";
+  }
+  load(source);
+  for (const body& f : bodies)
+  {
+    const vm_executable& exe = *scripts.find_object(stringx(f.object))->get_functions()[0];
+    ASSERT_TRUE(exe.is_linked()) << f.object;
+    const std::uint16_t* code = exe.get_code();
+    std::size_t use = 0;
+    for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+    {
+      if ((code[at] & vm_mode_mask) != MODE_STATIC)
+        continue;
+      ASSERT_LT(use, f.statics.size()) << f.object;
+      const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
+      const vm_executable::static_ref* linked = exe.linked_static((std::uint32_t{code[operand]} << 16) | code[operand + 1]);
+      const script_object* object = scripts.find_object(stringx(f.statics[use]));
+      EXPECT_EQ(linked ? linked->object : nullptr, object) << f.object << " static " << use;
+      ++use;
+    }
+    EXPECT_EQ(use, f.statics.size()) << f.object;
+  }
+}
+
 // A function's statics and calls of other objects link to what looking up each one's object
 // alone finds, a missing object included.
 TEST_F(loader_test, statics_and_calls_link_to_what_a_look_up_of_each_object_finds)
