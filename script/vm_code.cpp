@@ -91,7 +91,7 @@ int vm_code::index_at_word(int word) const
   return starts[static_cast<std::size_t>(word)];
 }
 
-void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_handler))
+void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, proof how)
 {
   const std::uint16_t* code = exe.get_code();
   const int words_count = exe.get_code_words();
@@ -110,20 +110,26 @@ void vm_code::build(const vm_executable& exe, const void* (*fast_handler)(vm_han
   // Kept from build to build: only the proof reads it.
   thread_local std::vector<effect> effects;
   effects.assign(count, effect{});
+  bool any_unknown = false;
   for (std::size_t i = 0; i + 1 < insns.size(); ++i)
-    effects[i] = decode(exe, static_cast<int>(i), insns[i]);
+  {
+    decode(exe, static_cast<int>(i), insns[i], effects[i]);
+    any_unknown = any_unknown || effects[i].unknown;
+  }
   insns.back().kind = vm_handler::past_end;
   effects.back().falls_through = false;
-  prove(effects);
-  for (vm_insn& insn : insns)
-    insn.handler = fast_handler(insn.kind);
+  prove(effects, how == proof::fitting && !any_unknown);
+  if (!fast_handlers)
+    return;
   // The second of a pair keeps its own handler for code that branches to it.
-  for (std::size_t i = 0; i + 1 < insns.size(); ++i)
-    if (const vm_handler pair = pair_of(insns[i].kind, insns[i + 1].kind); pair != vm_handler::nop)
-      insns[i].handler = fast_handler(pair);
+  for (std::size_t i = 0; i < insns.size(); ++i)
+  {
+    const vm_handler pair = i + 1 < insns.size() ? pair_of(insns[i].kind, insns[i + 1].kind) : vm_handler::nop;
+    insns[i].handler = fast_handlers[static_cast<int>(pair != vm_handler::nop ? pair : insns[i].kind)];
+  }
 }
 
-vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& insn) const
+void vm_code::decode(const vm_executable& exe, int index, vm_insn& insn, effect& e) const
 {
   using h = vm_handler;
   const std::uint16_t* code = exe.get_code();
@@ -142,7 +148,6 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
   // The 16-bit operand of branches and stack adjustments: the first operand word.
   const int off = static_cast<std::int16_t>(n == 2 ? operand >> 16 : operand);
   insn.size = static_cast<std::uint16_t>(size);
-  effect e;
   const auto set = [&](h kind, int need, int delta) {
     insn.kind = kind;
     e.need = need;
@@ -168,12 +173,12 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
       set(bin.immediate, 4, 0);
     else if (mode == MODE_REVERSED && bin.reversed != h::nop)
       set(bin.reversed, 4, 0);
-    return e;
+    return;
   }
   if (is_unary(op))
   {
     set(unary_kind(op), 4, 0);
-    return e;
+    return;
   }
   switch (op)
   {
@@ -355,7 +360,6 @@ vm_code::effect vm_code::decode(const vm_executable& exe, int index, vm_insn& in
   default:
     break;
   }
-  return e;
 }
 
 namespace
@@ -429,11 +433,100 @@ struct place
 };
 } // namespace
 
-void vm_code::prove(const std::vector<effect>& effects)
+template <class depth_fn>
+bool vm_code::settle(const std::vector<effect>& effects, depth_fn depth_of)
 {
-  proven = false;
+  const int count = size();
+  bool any_return = false;
+  bool returns_agree = true;
+  for (int i = 0; i < count; ++i)
+  {
+    long d = 0;
+    const int known = depth_of(i, d);
+    if (known == 0)
+      continue;
+    if (known < 0 || d > depth_limit || d < -depth_limit)
+      return false;
+    const effect& e = effects[static_cast<std::size_t>(i)];
+    insns[static_cast<std::size_t>(i)].depth = static_cast<int>(d);
+    // What an instruction leaves above the stack pointer is the depth of the next one.
+    low = std::min(low, static_cast<int>(d) - e.need);
+    high = std::max(high, static_cast<int>(d));
+    if (e.local)
+    {
+      low = std::min(low, static_cast<int>(d) + e.local_low);
+      high = std::max(high, static_cast<int>(d) + e.local_high);
+    }
+    if (e.returns)
+    {
+      returns_agree = returns_agree && (!any_return || return_depth == d);
+      return_depth = static_cast<int>(d);
+      any_return = true;
+    }
+  }
+  return_depth_known = any_return && returns_agree;
+  return true;
+}
+
+void vm_code::prove(const std::vector<effect>& effects, bool one_frame)
+{
   return_depth_known = false;
   low = high = 0;
+  proven = one_frame ? prove_one_frame(effects) : prove_frames(effects);
+}
+
+bool vm_code::prove_one_frame(const std::vector<effect>& effects)
+{
+  // In one frame a depth is a number, so the paths agree whatever order they are walked in:
+  // straight code is walked on without the work list.
+  constexpr long unreached = LONG_MIN;
+  const int count = size();
+  // Kept from proof to proof, so proving allocates only when a function is the longest yet.
+  thread_local std::vector<long> depth;
+  thread_local std::vector<int> work;
+  depth.assign(static_cast<std::size_t>(count), unreached);
+  work.clear();
+  depth[0] = 0;
+  for (int i = 0;;)
+  {
+    const effect& e = effects[static_cast<std::size_t>(i)];
+    const long next = depth[static_cast<std::size_t>(i)] + e.delta;
+    if (e.branches)
+    {
+      long& known = depth[static_cast<std::size_t>(i + insns[static_cast<std::size_t>(i)].offset)];
+      if (known == unreached)
+      {
+        known = next;
+        work.push_back(i + insns[static_cast<std::size_t>(i)].offset);
+      }
+      else if (known != next)
+        return false;
+    }
+    if (e.falls_through)
+    {
+      long& known = depth[static_cast<std::size_t>(i) + 1];
+      if (known == unreached)
+      {
+        known = next;
+        ++i;
+        continue;
+      }
+      if (known != next)
+        return false;
+    }
+    if (work.empty())
+      break;
+    i = work.back();
+    work.pop_back();
+  }
+  return settle(effects, [&](int i, long& d) {
+    d = depth[static_cast<std::size_t>(i)];
+    return d == unreached ? 0 : 1;
+  });
+}
+
+bool vm_code::prove_frames(const std::vector<effect>& effects)
+{
   const int count = size();
   // Kept from proof to proof, so proving allocates only when a function is the longest yet.
   thread_local frames f;
@@ -475,9 +568,9 @@ void vm_code::prove(const std::vector<effect>& effects)
     else
       next.depth += e.delta;
     if (e.falls_through && !reach(i + 1, next))
-      return;
+      return false;
     if (e.branches && !reach(i + insns[static_cast<std::size_t>(i)].offset, next))
-      return;
+      return false;
   }
   // Calls that no merge decided leave what their guess says.
   for (int i : calls)
@@ -489,36 +582,14 @@ void vm_code::prove(const std::vector<effect>& effects)
   }
   long own_offset = 0;
   const int root = f.find(own, own_offset);
-  bool any_return = false;
-  bool returns_agree = true;
-  for (int i = 0; i < count; ++i)
-  {
+  return settle(effects, [&](int i, long& d) {
     const place p = at[static_cast<std::size_t>(i)];
     if (p.frame < 0)
-      continue;
+      return 0;
     long off = 0;
     if (f.find(p.frame, off) != root)
-      return;
-    const long d = off - own_offset + p.depth;
-    if (d > depth_limit || d < -depth_limit)
-      return;
-    const effect& e = effects[static_cast<std::size_t>(i)];
-    insns[static_cast<std::size_t>(i)].depth = static_cast<int>(d);
-    // What an instruction leaves above the stack pointer is the depth of the next one.
-    low = std::min(low, static_cast<int>(d) - e.need);
-    high = std::max(high, static_cast<int>(d));
-    if (e.local)
-    {
-      low = std::min(low, static_cast<int>(d) + e.local_low);
-      high = std::max(high, static_cast<int>(d) + e.local_high);
-    }
-    if (e.returns)
-    {
-      returns_agree = returns_agree && (!any_return || return_depth == d);
-      return_depth = static_cast<int>(d);
-      any_return = true;
-    }
-  }
-  proven = true;
-  return_depth_known = any_return && returns_agree;
+      return -1;
+    d = off - own_offset + p.depth;
+    return 1;
+  });
 }

@@ -67,9 +67,18 @@ struct vm_insn
 class vm_code
 {
 public:
-  // Decodes the linked code of `exe`; `fast_handler` gives the entry of a handler kind, or
-  // null. Ends with an instruction that reports running past the end.
-  void build(const vm_executable& exe, const void* (*fast_handler)(vm_handler));
+  // Which proof of the stack depths a build makes: the one that fits the code (code without
+  // calls of unknown effect has one frame and needs no relations between frames), or the
+  // general one, which proves the same of any code.
+  enum class proof
+  {
+    fitting,
+    general
+  };
+
+  // Decodes the linked code of `exe`; `fast_handlers` holds the entry of each handler kind,
+  // or is null. Ends with an instruction that reports running past the end.
+  void build(const vm_executable& exe, const void* const* fast_handlers, proof how = proof::fitting);
 
   const vm_insn* first() const { return insns.data(); }
   int size() const { return static_cast<int>(insns.size()); }
@@ -84,6 +93,9 @@ public:
   // The stack depth at every return, when all returns agree; its effect on a caller.
   bool has_return_depth() const { return return_depth_known; }
   int get_return_depth() const { return return_depth; }
+  // The proven bounds of the stack bytes the function touches, around its frame.
+  int get_low() const { return low; }
+  int get_high() const { return high; }
 
   // True when running the function from instruction `index` with the stack pointer at `sp`
   // keeps every access inside a stack of `stack_size` bytes, so no instruction needs a
@@ -110,8 +122,16 @@ private:
     bool returns = false;
   };
 
-  effect decode(const vm_executable& exe, int at, vm_insn& insn) const;
-  void prove(const std::vector<effect>& effects);
+  // Decodes instruction `at` into `insn` and its effect into `e`, which starts as a fresh effect.
+  void decode(const vm_executable& exe, int at, vm_insn& insn, effect& e) const;
+  void prove(const std::vector<effect>& effects, bool one_frame);
+  // Each proof walks the paths, then settles: false when paths disagree.
+  bool prove_one_frame(const std::vector<effect>& effects);
+  bool prove_frames(const std::vector<effect>& effects);
+  // Sets the depth of every reached instruction and the bounds; `depth_of(i, d)` gives 0 for
+  // an instruction no path reaches, 1 with its depth, -1 when its depth is not known.
+  template <class depth_fn>
+  bool settle(const std::vector<effect>& effects, depth_fn depth_of);
 
   std::vector<vm_insn> insns;
   std::vector<int> words;

@@ -9,6 +9,7 @@
 #include "script/vm_thread.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 so_data_block::so_data_block(int size) { init(size); }
@@ -162,11 +163,20 @@ struct vm_executable::link_lookups
     script_library_class::function* function = nullptr;
   };
 
-  explicit link_lookups(std::size_t strings) : by_string(strings) {}
+  // The entries of every link on the thread share one stack, so linking allocates only when
+  // it goes deeper than before: a function linked from another's link takes the entries
+  // above its caller's and gives them back when it is done.
+  explicit link_lookups(std::size_t strings) : entries(stack()), base(entries.size())
+  {
+    entries.resize(base + strings);
+  }
+  ~link_lookups() { entries.resize(base); }
+  link_lookups(const link_lookups&) = delete;
+  link_lookups& operator=(const link_lookups&) = delete;
 
   script_object* object(script_manager& manager, int name, const stringx& text)
   {
-    entry& e = by_string[static_cast<std::size_t>(name)];
+    entry& e = entries[base + static_cast<std::size_t>(name)];
     if (!e.object_known)
     {
       e.object = manager.find_object(text);
@@ -177,7 +187,7 @@ struct vm_executable::link_lookups
 
   script_library_class* type(int name, const stringx& text)
   {
-    entry& e = by_string[static_cast<std::size_t>(name)];
+    entry& e = entries[base + static_cast<std::size_t>(name)];
     if (e.type_at != slc_manager::changes)
     {
       e.type = slc_manager::instance ? slc_manager::instance->find(text) : nullptr;
@@ -187,7 +197,7 @@ struct vm_executable::link_lookups
   }
   script_library_class::function* function(int type_name, script_library_class& type, int name, const stringx& text)
   {
-    entry& e = by_string[static_cast<std::size_t>(name)];
+    entry& e = entries[base + static_cast<std::size_t>(name)];
     if (e.function_at != slc_manager::changes || e.function_type != type_name)
     {
       e.function = type.find_function(std::string_view(text.c_str()));
@@ -197,7 +207,14 @@ struct vm_executable::link_lookups
     return e.function;
   }
 
-  std::vector<entry> by_string;
+  static std::vector<entry>& stack()
+  {
+    thread_local std::vector<entry> shared;
+    return shared;
+  }
+
+  std::vector<entry>& entries;
+  std::size_t base;
 };
 
 void vm_executable::_link(script_manager& manager)
@@ -205,8 +222,11 @@ void vm_executable::_link(script_manager& manager)
   if (linked)
     return;
   linked = true;
+  // A table no operand indexes stays empty: its look-ups answer null either way.
   const auto sized = [](auto& table, int linked_count, auto none) {
     table.clear();
+    if (!linked_count)
+      return;
     table.reserve(static_cast<std::size_t>(linked_count) + 1);
     table.push_back(none);
   };
@@ -215,9 +235,9 @@ void vm_executable::_link(script_manager& manager)
   sized(statics, counts.statics, static_ref{nullptr, 0});
   link_lookups lookups(counts.functions || counts.library_functions || counts.statics ? link_strings.size() : 0);
   for (int at = 0; at < get_code_words(); at += vm_instruction_words(code[at]))
-    if (!link_instruction(manager, at, lookups))
+    if (is_linked_mode(code[at] & vm_mode_mask) && !link_instruction(manager, at, lookups))
       return;
-  decoded_code.build(*this, &vm_thread::fast_handler);
+  decoded_code.build(*this, vm_thread::fast_handlers());
 }
 
 bool vm_executable::link_instruction(script_manager& manager, int at, link_lookups& lookups)
@@ -226,8 +246,6 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
   const int mode = word & vm_mode_mask;
   const int size = (word & vm_size_flag) ? code[at + 1] : 4;
   const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
-  if (!vm_operand_words(mode))
-    return true;
   const int first = code[operand];
   switch (mode)
   {

@@ -116,6 +116,7 @@ private:
   const stringx& link_string(int i) const { return link_strings[static_cast<std::size_t>(i)]->text; }
   // Script objects, library types and functions one link has looked up, by link string.
   struct link_lookups;
+  // Links the operand of the instruction at `at`, whose mode is one linking replaces.
   bool link_instruction(script_manager& manager, int at, link_lookups& lookups);
 
   // What the code check counts, so linking and decoding need not walk the code again to size

@@ -306,7 +306,7 @@ vm_thread::pass_end vm_thread::run_instructions(long count)
   }
 }
 
-const void* vm_thread::fast_handler(vm_handler kind)
+const void* const* vm_thread::fast_handlers()
 {
 #if VM_THREADED
   // Fetched once: entering the interpreter costs more than the look-up it serves.
@@ -316,9 +316,8 @@ const void* vm_thread::fast_handler(vm_handler kind)
     interpret<false>(nullptr, unused, &labels);
     return labels;
   }();
-  return table[static_cast<int>(kind)];
+  return table;
 #else
-  (void)kind;
   return nullptr;
 #endif
 }

@@ -60,8 +60,9 @@ public:
   // The same through the word-by-word dispatch the decoded one replaces.
   pass_end run_instructions_reference(long count);
 
-  // The fast dispatch's entry of a handler kind; null when the build dispatches by switch.
-  static const void* fast_handler(vm_handler kind);
+  // The fast dispatch's entries, indexed by handler kind; null when the build dispatches by
+  // switch.
+  static const void* const* fast_handlers();
 
   script_object::instance* get_instance() const { return instance; }
   const vm_executable* get_executable() const { return executable; }

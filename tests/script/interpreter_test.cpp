@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -289,5 +290,91 @@ TEST_F(proof_test, linking_proves_stack_depths_where_every_path_agrees)
     EXPECT_EQ(code.has_return_depth() ? code.get_return_depth() : -1, c.return_depth) << c.function;
     scripts.clear();
   }
+}
+
+// A random function of pushes, pops, stack steps, calls of known and unknown effect, returns
+// and branches to four labels, so that paths meet at agreeing and disagreeing depths.
+std::string random_proof_body(std::mt19937& rng, bool& unknown_call)
+{
+  static const char* const steps[] = {
+    "psh imm 1",  "psh imm 2\npsh imm 3", "pop",    "dup",         "add",         "pop size 8",
+    "stk 8",      "stk -4",               "ret",    "psh local -4", "pop local -8", "bst g 0",
+    "bsl _global_slc \"pushes()\"",      "bsl _global_slc \"record(num)\"", "nop",
+  };
+  std::string body;
+  bool placed[4] = {};
+  const int count = 1 + static_cast<int>(rng() % 14);
+  for (int i = 0; i < count; ++i)
+  {
+    if (const unsigned label = rng() % 8; label < 4 && !placed[label])
+    {
+      placed[label] = true;
+      body += "L" + std::to_string(label) + ":\n";
+    }
+    const unsigned pick = rng() % 20;
+    if (pick < 15)
+      body += steps[pick];
+    else if (pick < 17)
+      body += (pick == 15 ? "bf L" : "bra L") + std::to_string(rng() % 4);
+    else if (pick < 18)
+    {
+      body += rng() % 2 ? "bsl _global_slc \"unknown(num)\"" : "bsl _global_slc \"gizmo(gizmo)\"";
+      unknown_call = true;
+    }
+    else
+      body += "psh imm 0\nbf L" + std::to_string(rng() % 4);
+    body += "\n";
+  }
+  for (int label = 0; label < 4; ++label)
+    if (!placed[label])
+      body += "L" + std::to_string(label) + ":\n";
+  return body + (rng() % 2 ? "ret\n" : "");
+}
+
+// Code with one frame is proven by a walk of plain depths; it must prove, refuse and bound
+// exactly what the general proof, which relates frames, does.
+TEST_F(proof_test, the_one_frame_proof_answers_as_the_general_proof_does)
+{
+  new script_library_class::function("unknown(num)");
+  new script_library_class::function("gizmo(gizmo)");
+  new script_library_class::function("pushes()", 4);
+  std::mt19937 rng(4545);
+  int one_frame = 0, proven = 0, refused = 0;
+  for (int round = 0; round < 150; ++round)
+  {
+    std::string source = "object g global\nfunction g()\npsh imm 1\nret\nend\n";
+    std::vector<bool> unknown(9, false);
+    for (int k = 1; k < 9; ++k)
+    {
+      bool has_unknown = false;
+      source += "function f" + std::to_string(k) + "()\n" + random_proof_body(rng, has_unknown) + "end\n";
+      unknown[static_cast<std::size_t>(k)] = has_unknown;
+    }
+    load(source);
+    const auto& functions = scripts.find_object(stringx("g"))->get_functions();
+    ASSERT_EQ(functions.size(), 9u) << source;
+    for (std::size_t k = 1; k < functions.size(); ++k)
+    {
+      const vm_code& fitted = functions[k]->decoded();
+      vm_code general;
+      general.build(*functions[k], vm_thread::fast_handlers(), vm_code::proof::general);
+      const std::string where = "round " + std::to_string(round) + " f" + std::to_string(k) + "\n" + source;
+      ASSERT_EQ(fitted.size(), general.size()) << where;
+      EXPECT_EQ(fitted.is_proven(), general.is_proven()) << where;
+      EXPECT_EQ(fitted.has_return_depth(), general.has_return_depth()) << where;
+      EXPECT_EQ(fitted.get_return_depth(), general.get_return_depth()) << where;
+      EXPECT_EQ(fitted.get_low(), general.get_low()) << where;
+      EXPECT_EQ(fitted.get_high(), general.get_high()) << where;
+      for (int i = 0; i < fitted.size(); ++i)
+        EXPECT_EQ(fitted.first()[i].depth, general.first()[i].depth) << where << " instruction " << i;
+      one_frame += !unknown[k];
+      proven += !unknown[k] && fitted.is_proven();
+      refused += !unknown[k] && !fitted.is_proven();
+    }
+    scripts.clear();
+  }
+  EXPECT_GT(proven, 100);
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(one_frame, 600);
 }
 } // namespace

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -77,6 +79,51 @@ TEST(script_manager_strings, table_strings_intern_once_and_free_their_handles_as
   EXPECT_EQ(by_manager, by_copies);
   manager.set_string_table({stringx("b"), stringx("new")});
   EXPECT_EQ(manager.intern_table_string(1)->text, stringx("new"));
+}
+
+// Random texts sharing prefixes, with bytes above 0x7F and the empty text among them, interned
+// in a random order with repeats: each text has one copy, and clearing frees the copies'
+// handles in the order a map of owned copies frees them.
+TEST(script_manager_strings, random_texts_intern_once_and_free_their_handles_as_a_map_of_copies_does)
+{
+  std::mt19937 rng(4546);
+  const char alphabet[] = {'a', 'b', 'z', '0', '\x01', '\x7f', '\x80', '\xe9', '\xff'};
+  script_manager manager;
+  for (int round = 0; round < 20; ++round)
+  {
+    std::vector<std::string> texts(1, std::string());
+    while (texts.size() < 120)
+    {
+      std::string text = rng() % 2 ? texts[rng() % texts.size()] : std::string();
+      for (unsigned n = rng() % 12; n > 0; --n)
+        text += alphabet[rng() % std::size(alphabet)];
+      texts.push_back(text);
+    }
+    std::map<stringx, std::unique_ptr<script_string>> copies;
+    std::map<std::string, script_string*> first_copy;
+    std::vector<script_string*> interned, copied;
+    for (int k = 0; k < 300; ++k)
+    {
+      const std::string& text = texts[rng() % texts.size()];
+      const stringx key(text.c_str());
+      script_string* s = manager.intern(key);
+      ASSERT_EQ(s->text, key);
+      const auto [known, fresh] = first_copy.emplace(text, s);
+      EXPECT_EQ(known->second, s) << round << " " << text;
+      if (fresh)
+        interned.push_back(s);
+      auto& copy = copies[key];
+      if (!copy)
+      {
+        copy = std::make_unique<script_string>(key);
+        copied.push_back(copy.get());
+      }
+    }
+    const auto by_manager = freeing_order(interned, [&] { manager.clear(); });
+    const auto by_copies = freeing_order(copied, [&] { copies.clear(); });
+    EXPECT_EQ(by_manager.size(), first_copy.size());
+    EXPECT_EQ(by_manager, by_copies) << round;
+  }
 }
 
 TEST_F(loader_test, global_objects_run_first_in_reverse_load_order)
@@ -414,6 +461,52 @@ TEST_F(loader_test, library_calls_link_to_what_a_look_up_of_each_call_finds)
       ++call;
     }
   EXPECT_EQ(call, expected.size());
+}
+
+// Linking a call's target from inside its caller's link must leave the caller's look-ups as
+// they were, and the target's own look-ups must be its own: g links first and links a, which
+// links b, each naming the objects in another order.
+TEST_F(loader_test, a_callee_linked_from_inside_its_callers_link_looks_up_its_own_names)
+{
+  struct body
+  {
+    const char* object;
+    std::vector<const char*> statics; // the object each static names, in code order
+    const char* calls;
+  };
+  const body bodies[] = {
+    {"g", {"a", "b", "a", "zz", "b", "g"}, "bst a 0\n"},
+    {"a", {"b", "g", "a", "zz"}, "bst b 0\n"},
+    {"b", {"g", "zz", "a", "b"}, ""},
+  };
+  std::string source;
+  for (const body& f : bodies)
+  {
+    source += std::string("object ") + f.object + "\nstatic 4\nfunction " + f.object + "()\n";
+    for (std::size_t i = 0; i < f.statics.size(); ++i)
+      source += std::string(i == 1 ? f.calls : "") + "psh static " + f.statics[i] + " 0\n";
+    source += "ret\nend\n";
+  }
+  load(source);
+  for (const body& f : bodies)
+  {
+    const vm_executable& exe = *scripts.find_object(stringx(f.object))->get_functions()[0];
+    ASSERT_TRUE(exe.is_linked()) << f.object;
+    const std::uint16_t* code = exe.get_code();
+    std::size_t use = 0;
+    for (int at = 0; at < exe.get_code_words(); at += vm_instruction_words(code[at]))
+    {
+      if ((code[at] & vm_mode_mask) != MODE_STATIC)
+        continue;
+      ASSERT_LT(use, f.statics.size()) << f.object;
+      const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
+      const vm_executable::static_ref* linked = exe.linked_static((std::uint32_t{code[operand]} << 16) | code[operand + 1]);
+      const script_object* object = scripts.find_object(stringx(f.statics[use]));
+      EXPECT_EQ(linked ? linked->object : nullptr, object) << f.object << " static " << use;
+      ++use;
+    }
+    EXPECT_EQ(use, f.statics.size()) << f.object;
+  }
 }
 
 // A function's statics and calls of other objects link to what looking up each one's object
