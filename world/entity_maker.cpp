@@ -481,19 +481,20 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
 
 bool entity_maker::attach_extension_file(entity* e, const stringx& file_name, bool items_need_it)
 {
-  const stringx base = file_name.substr(0, split_path(file_name).ext_start);
-  if (!file_manager::instance || !file_manager::instance->file_exists(base + ".enx", false))
+  // The name is joined once: it is both looked for and opened.
+  const stringx enx_name = file_name.substr(0, split_path(file_name).ext_start) + ".enx";
+  if (!file_manager::instance || !file_manager::instance->file_exists(enx_name, false))
   {
     if (items_need_it && e->get_flavor() == ITEM)
-      error(stringx("File ") + base + ".enx not found, for an entity which requires it.");
+      error(stringx("File ") + enx_name + " not found, for an entity which requires it.");
     return true;
   }
   chunk_file file;
-  open(file, base, ".enx", chunk_file::text_only | 1);
+  file.open(enx_name, chunk_file::text_only | 1);
   if (!file.get_mode())
   {
-    error(stringx("Entity ") + e->get_name() + " of " + file_name + " is left out: " + base +
-          ".enx could not be opened (a file that is being read is not opened again)");
+    error(stringx("Entity ") + e->get_name() + " of " + file_name + " is left out: " + enx_name +
+          " could not be opened (a file that is being read is not opened again)");
     return false;
   }
   e->read_enx(file);

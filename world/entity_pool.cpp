@@ -118,16 +118,17 @@ entity_pool_set::~entity_pool_set() { purge(); }
 
 entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
 {
-  // Effects are acquired many times running by one name: its key is made once.
-  if (!(name == last_name) || last_key.length() == 0)
-  {
-    last_key = entity_maker::template_key(name);
-    last_name = name;
-  }
-  const stringx key = last_key;
+  // Effects are acquired many times running by one name: its pool is looked up once.
+  if (last_pool && name == last_name)
+    return last_pool->acquire(flags);
+  const stringx key = entity_maker::template_key(name);
   entity_pool*& pool = pools[key];
   if (pool)
+  {
+    last_name = name;
+    last_pool = pool;
     return pool->acquire(flags);
+  }
   entity* e = g_entity_maker->create_entity_or_subclass(name, entity_id::make_unique_id(), po_identity_matrix,
                                                         stringx(), flags, nullptr);
   if (!e)
@@ -139,6 +140,8 @@ entity* entity_pool_set::acquire(const stringx& name, unsigned int flags)
   pool = new entity_pool;
   pool->add(e);
   add_member_pools(e);
+  last_name = name;
+  last_pool = pool;
   return e;
 }
 
@@ -214,6 +217,7 @@ void entity_pool_set::purge()
   // Item pools go last: other entities may still hold their items.
   destroy_pools(false);
   destroy_pools(true);
+  last_pool = nullptr;
   pools.clear();
   member_pools.clear();
 }

@@ -52,8 +52,8 @@ private:
   void destroy_pools(bool items);
 
   std::map<stringx, entity_pool*> pools;
-  // The name last acquired by and its pool key.
+  // The name last acquired by and its pool; null until then and after a purge.
   stringx last_name;
-  stringx last_key;
+  entity_pool* last_pool = nullptr;
   std::vector<entity_pool*> member_pools;
 };

@@ -737,6 +737,25 @@ TEST_F(world_level, each_acquire_lands_in_the_pool_its_own_name_keys)
   EXPECT_EQ(maker.get_pools().find(stringx("BARREL"))->get_entities().size(), 3u);
 }
 
+TEST_F(world_level, the_next_world_makes_a_fresh_pool_for_the_name_acquired_last)
+{
+  load(std::string(header));
+  ASSERT_NE(maker.acquire_entity(stringx("levels\\crate"), 0), nullptr);
+  ASSERT_NE(maker.acquire_entity(stringx("levels\\crate"), 0), nullptr);
+  make_world();
+  load(std::string(header));
+  EXPECT_EQ(maker.get_pools().find(stringx("CRATE")), nullptr);
+  for (std::size_t n = 1; n <= 2; ++n)
+  {
+    entity* e = maker.acquire_entity(stringx("levels\\crate"), 0);
+    ASSERT_NE(e, nullptr);
+    entity_pool* pool = maker.get_pools().find(stringx("CRATE"));
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(e->get_owning_pool(), pool);
+    EXPECT_EQ(pool->get_entities().size(), n);
+  }
+}
+
 TEST_F(world_level, polytubes_come_from_their_files_and_from_their_own_pool)
 {
   load(std::string(header));
