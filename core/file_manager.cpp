@@ -803,7 +803,7 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
       std::strcmp(record.dir, record.kept_dir) == 0)
   {
     // The same root text, directory and name as when the bytes were kept.
-    wrapper.path = record.kept_path;
+    wrapper.path = *record.kept_path;
     wrapper.file.open_bytes(record.kept, wrapper.path);
     return true;
   }
@@ -811,7 +811,7 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
   {
     kept_total -= record.kept->size;
     record.kept.reset();
-    record.kept_path = stringx();
+    record.kept_path.reset();
   }
   if (!record.find_that_file(*this, &wrapper.file, false))
     return false;

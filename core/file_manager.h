@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class file_manager;
@@ -98,8 +99,9 @@ public:
   std::shared_ptr<const file_bytes> kept;
   char kept_dir[dir_size] = {};
   int kept_root = 0;
-  // The found path the kept bytes were read from.
-  stringx kept_path;
+  // The found path the kept bytes were read from; empty until bytes are kept, so that making
+  // a record makes no string.
+  std::optional<stringx> kept_path;
   // The disc entry the file was last found at in `dir`, under the root and the disc's listing
   // as they were counted then; -1 for none.
   std::int32_t found_entry = -1;
