@@ -283,9 +283,16 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
 
 stringx file_info_node::found_path(const file_manager& manager) const
 {
+  return found_path(manager, stringx());
+}
+
+stringx file_info_node::found_path(const file_manager& manager, const stringx& opened) const
+{
   search_path path(manager.root_dir, name_text);
   const bool at_root = std::strcmp(dir, "\\") == 0;
-  return path.set_below(at_root ? "" : dir, "", 0) ? stringx(path.full()) : stringx();
+  if (!path.set_below(at_root ? "" : dir, "", 0))
+    return stringx();
+  return std::strcmp(path.full(), opened.c_str()) == 0 ? opened : stringx(path.full());
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -795,7 +802,8 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
   if (record.kept && record.kept_root == root_changes && record.find_that_file(*this, nullptr, false) &&
       std::strcmp(record.dir, record.kept_dir) == 0)
   {
-    wrapper.path = record.found_path(*this);
+    // The same root text, directory and name as when the bytes were kept.
+    wrapper.path = *record.kept_path;
     wrapper.file.open_bytes(record.kept, wrapper.path);
     return true;
   }
@@ -803,10 +811,11 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
   {
     kept_total -= record.kept->size;
     record.kept.reset();
+    record.kept_path.reset();
   }
   if (!record.find_that_file(*this, &wrapper.file, false))
     return false;
-  wrapper.path = record.found_path(*this);
+  wrapper.path = record.found_path(*this, wrapper.file.get_name());
   keep_bytes(record, wrapper);
   return true;
 }
@@ -826,6 +835,7 @@ void file_manager::keep_bytes(file_info_node& record, os_file_wrapper& wrapper)
   wrapper.file.open_bytes(whole, wrapper.path);
   std::memcpy(record.kept_dir, record.dir, sizeof record.dir);
   record.kept_root = root_changes;
+  record.kept_path = wrapper.path;
   record.kept = std::move(whole);
   kept_total += size;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class file_manager;
@@ -79,6 +80,8 @@ public:
   bool find_that_file(file_manager& manager, os_file* file, bool dir_only);
   // Root, directory and name: where the record's file was last found.
   stringx found_path(const file_manager& manager) const;
+  // As found_path, sharing `opened` when it is that path.
+  stringx found_path(const file_manager& manager, const stringx& opened) const;
   bool load_image(file_manager& manager);
 
   pstring name;
@@ -96,6 +99,9 @@ public:
   std::shared_ptr<const file_bytes> kept;
   char kept_dir[dir_size] = {};
   int kept_root = 0;
+  // The found path the kept bytes were read from; empty until bytes are kept, so that making
+  // a record makes no string.
+  std::optional<stringx> kept_path;
   // The disc entry the file was last found at in `dir`, under the root and the disc's listing
   // as they were counted then; -1 for none.
   std::int32_t found_entry = -1;

@@ -43,6 +43,8 @@ public:
   void set_fp(int offset, filepos_t origin);
   bool at_eof();
   bool is_file_open() const { return is_open; }
+  // The name the file was last opened with.
+  const stringx& get_name() const { return name; }
 
   static void set_root_dir(const stringx& dir);
   static void set_pre_root_dir(const stringx& dir);

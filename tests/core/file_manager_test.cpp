@@ -406,6 +406,55 @@ TEST_F(file_manager_test, kept_bytes_give_way_to_another_file_the_search_finds)
   files().clear_level_context();
 }
 
+// A handle's path is the record's found path, whether the disc open's own path is shared
+// (the same text) or differs from it (a '/' after a folder's last '\\'), and when the
+// kept bytes are read again, also under another root.
+TEST_F(file_manager_test, a_handles_path_is_the_found_path_however_it_was_opened)
+{
+  struct open_case
+  {
+    const char* root;
+    const char* caller_dir;
+    const char* search_dir;
+    const char* lies_at;
+  };
+  const open_case cases[] = {
+    {"", "mine\\", "", "mine\\"},
+    {"rt\\", "mine\\", "", "rt\\mine\\"},
+    {"", nullptr, "one\\", "one\\"},
+    {"", nullptr, "", ""},
+    {"rt\\", nullptr, "", "rt\\"},
+    {"", nullptr, "a/b\\", "a/b\\"},
+    {"", nullptr, "a\\b/", "a\\b/"},
+    {"", "\\", "", ""},
+    {"rt/", nullptr, "one\\", "rt/one\\"},
+  };
+  files().init_level_context("levels\\m1\\m1", "levels\\m1\\m1");
+  const pstring ext(".bin");
+  int round = 0;
+  for (const open_case& c : cases)
+  {
+    const std::string name = "h" + std::to_string(round++) + ".bin";
+    SCOPED_TRACE(name + " at " + c.lies_at);
+    files().set_root_dir(c.root);
+    files().add_path(ext, c.search_dir);
+    disc.write(std::string(c.lies_at) + name, c.lies_at);
+    for (int again = 0; again < 2; ++again)
+    {
+      const int handle = files().acquire_file(name.c_str(), c.caller_dir);
+      ASSERT_NE(handle, -1);
+      EXPECT_EQ(read_handle(files(), handle), c.lies_at);
+      file_info_node* found = record(name.c_str());
+      ASSERT_NE(found, nullptr);
+      EXPECT_STREQ(files().get_file_name(handle).c_str(), found->found_path(files()).c_str());
+      files().release_file(handle);
+    }
+    files().remove_path(ext, c.search_dir);
+  }
+  files().set_root_dir("");
+  files().clear_level_context();
+}
+
 // A file found before is opened at the entry it was found at while the disc's listing and the
 // root stay as they were; after a change of either, the search looks again.
 TEST_F(file_manager_test, a_file_found_before_is_opened_where_the_search_finds_it)
