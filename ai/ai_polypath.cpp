@@ -323,7 +323,11 @@ bool ai_polypath_cell::collide_sphere(vector3d centre, float radius, vector3d* h
 
 void ai_polypath_cell::compute_sector(terrain& t, bool exact, std::vector<region_node*>& list)
 {
-  const sector* s = t.find_sector(center);
+  compute_sector_at(t.find_sector(center), t, exact, list);
+}
+
+void ai_polypath_cell::compute_sector_at(const sector* s, terrain& t, bool exact, std::vector<region_node*>& list)
+{
   if (s)
   {
     if (!region_of(s->node))
@@ -761,10 +765,23 @@ int ai_polypath::count_links() const
 
 void ai_polypath::optimize()
 {
+  terrain* t = running_terrain();
+  if (!t)
+    return;
   std::vector<region_node*> regions;
-  if (terrain* t = running_terrain())
-    for (ai_polypath_cell* c : cells)
-      c->compute_sector(*t, true, regions);
+  // The centres' sectors are found four at a time; the tree does not change meanwhile.
+  std::size_t k = 0;
+  for (; k + 4 <= cells.size(); k += 4)
+  {
+    const vector3d* const centres[4] = {&cells[k]->center, &cells[k + 1]->center, &cells[k + 2]->center,
+                                        &cells[k + 3]->center};
+    sector* found[4];
+    t->get_tree().find_four_sectors(centres, found);
+    for (std::size_t j = 0; j < 4; ++j)
+      cells[k + j]->compute_sector_at(found[j], *t, true, regions);
+  }
+  for (; k < cells.size(); ++k)
+    cells[k]->compute_sector(*t, true, regions);
 }
 
 ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>& candidates, const vector3d& p,

@@ -11,6 +11,7 @@
 class chunk_file;
 class entity;
 class terrain;
+struct sector;
 class ai_polypath;
 
 // A plane through three points; the normal is unit length unless the points are degenerate.
@@ -97,6 +98,8 @@ public:
   // Registers the cell with the regions it overlaps; list is room for them, kept by the caller
   // from cell to cell.
   void compute_sector(terrain& t, bool exact, std::vector<region_node*>& list);
+  // compute_sector with s already found as the sector holding the centre.
+  void compute_sector_at(const sector* s, terrain& t, bool exact, std::vector<region_node*>& list);
 
   // The search steps of ai_polypath::find_path.
   bool query_for_path(ai_polypath_heap* heap, ai_polypath_cell* from, float cost_in);

@@ -3,6 +3,7 @@
 #include "world/collision_tests.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 
 tree_t::node* tree_t::insert(const branch& at, const partition3& value)
 {
@@ -28,7 +29,11 @@ void tree_t::clear()
 
 sector* tree_t::find_sector(const vector3d& p) const
 {
-  const node* n = root;
+  return find_sector_from(root, p);
+}
+
+sector* tree_t::find_sector_from(const node* n, const vector3d& p)
+{
   while (n)
   {
     const bool behind = n->value.distance(p) < 0.0f;
@@ -38,6 +43,39 @@ sector* tree_t::find_sector(const vector3d& p) const
     n = next;
   }
   return nullptr;
+}
+
+// Lane k holds point k. Each plane test is distance's own operations in its order, so every
+// lane decides as find_sector does; from the first node where the points part, each goes on alone.
+void tree_t::find_four_sectors(const vector3d* const (&p)[4], sector* (&out)[4]) const
+{
+  const __m128 x = _mm_setr_ps(p[0]->x, p[1]->x, p[2]->x, p[3]->x);
+  const __m128 y = _mm_setr_ps(p[0]->y, p[1]->y, p[2]->y, p[3]->y);
+  const __m128 z = _mm_setr_ps(p[0]->z, p[1]->z, p[2]->z, p[3]->z);
+  const node* n = root;
+  while (n)
+  {
+    const partition3& v = n->value;
+    __m128 dist = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.normal.x), x), _mm_mul_ps(_mm_set1_ps(v.normal.y), y));
+    dist = _mm_sub_ps(_mm_add_ps(dist, _mm_mul_ps(_mm_set1_ps(v.normal.z), z)), _mm_set1_ps(v.d));
+    const int behind = _mm_movemask_ps(_mm_cmplt_ps(dist, _mm_setzero_ps()));
+    if (behind != 0 && behind != 0xf)
+    {
+      for (int k = 0; k < 4; ++k)
+        out[k] = find_sector_from(n, *p[k]);
+      return;
+    }
+    const node* next = behind ? n->back : n->front;
+    if (!next)
+    {
+      for (sector*& s : out)
+        s = behind ? nullptr : v.sect;
+      return;
+    }
+    n = next;
+  }
+  for (sector*& s : out)
+    s = nullptr;
 }
 
 int tree_t::split(const partition3& p, const vector3d& a, const vector3d& b, float& da, float& db, vector3d& point,

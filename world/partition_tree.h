@@ -45,6 +45,8 @@ public:
 
   // The sector holding p, or null in solid matter or an empty tree.
   sector* find_sector(const vector3d& p) const;
+  // find_sector for four points at once, out[k] for p[k].
+  void find_four_sectors(const vector3d* const (&p)[4], sector* (&out)[4]) const;
   // Where the segment first enters solid matter; normal is also the root's reference.
   bool find_intersection(const vector3d& a, const vector3d& b, vector3d& hit, vector3d& normal) const;
   // True when the sphere lies wholly in open space; otherwise hit and normal describe
@@ -73,6 +75,7 @@ private:
     std::vector<partition3>& touching;
   };
 
+  static sector* find_sector_from(const node* n, const vector3d& p);
   bool segment_step(segment_query& q, const node* n, bool via_back, const vector3d& start, const vector3d& end,
                     const vector3d& ref) const;
   bool sphere_step(sphere_query& q, const node* n, bool via_back) const;

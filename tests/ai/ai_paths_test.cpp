@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,25 @@ std::unique_ptr<ai_polypath> mesh_with_a_wall()
 
 class ai_paths : public ai_mesh_floor
 {
+};
+
+class ai_paths_rooms : public ai_mesh_floor
+{
+protected:
+  void SetUp() override { load(grid_terrain{two_room_terrain(), {{"door", two_room_portal_mesh()}}}); }
+
+  // Each region's cells as positions in the mesh, in the order the region lists them.
+  std::vector<std::vector<std::ptrdiff_t>> listed_cells(const ai_polypath& mesh) const
+  {
+    std::vector<std::vector<std::ptrdiff_t>> lists;
+    for (const region* r : world->get_the_terrain()->get_regions())
+    {
+      std::vector<std::ptrdiff_t>& list = lists.emplace_back();
+      for (const ai_polypath_cell* c : r->get_path_cells())
+        list.push_back(std::find(mesh.get_cells().begin(), mesh.get_cells().end(), c) - mesh.get_cells().begin());
+    }
+    return lists;
+  }
 };
 } // namespace
 
@@ -207,4 +228,42 @@ TEST_F(ai_paths, the_cell_for_a_point_takes_an_entitys_tolerance_then_falls_back
   EXPECT_NE(reports.find("No polypath cells found in level (second search)!"), std::string::npos) << reports;
   EXPECT_EQ(reports_of([&] { EXPECT_EQ(mesh->closest_cell({0, -5, 0}, nullptr, nullptr), nullptr); }), "")
       << "outside the world: the whole mesh at once, and no message";
+}
+
+// Over both rooms and the door between them, with cells below the floor (in solid matter) and a
+// count that leaves some over after the fours: the whole mesh at once lists every cell in the
+// regions, and in the order, that each cell on its own gives.
+TEST_F(ai_paths_rooms, the_mesh_lists_its_cells_in_the_regions_each_cell_finds_alone)
+{
+  polypath_source source = grid_polypath(5, 5, {-5.0f, 0.5f, -5.0f}, 2.0f);
+  for (int k = 0; k < 3; ++k)
+  {
+    const int first = static_cast<int>(source.points.size());
+    const float x = -4.0f + 3.0f * static_cast<float>(k);
+    source.points.insert(source.points.end(), {{x, -1.0f, 0.0f}, {x, -1.0f, 1.0f}, {x + 1.0f, -1.0f, 0.0f}});
+    source.triangles.push_back({first, first + 1, first + 2});
+  }
+  const auto clear_regions = [&] {
+    for (region* r : world->get_the_terrain()->get_regions())
+      r->clear_path_cells();
+  };
+  std::vector<std::vector<std::ptrdiff_t>> lists[2];
+  for (int way = 0; way < 2; ++way)
+  {
+    clear_regions();
+    ai_polypath mesh;
+    build_polypath(source, mesh);
+    ASSERT_EQ(mesh.get_cells().size() % 4, 1u);
+    std::vector<region_node*> room;
+    if (way == 0)
+      mesh.optimize();
+    else
+      for (ai_polypath_cell* c : mesh.cells)
+        c->compute_sector(*world->get_the_terrain(), true, room);
+    lists[way] = listed_cells(mesh);
+    clear_regions();
+  }
+  EXPECT_EQ(lists[0], lists[1]);
+  ASSERT_EQ(lists[0].size(), 2u);
+  EXPECT_GT(lists[0][0].size() + lists[0][1].size(), 50u) << "cells at the door are in both rooms";
 }

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <iterator>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace
@@ -249,6 +253,76 @@ TEST(terrain_chatty_load, names_the_meshes_it_loads_the_same_way_in_every_run)
   EXPECT_NE(reports.find("Loading mesh west - mesh 0 of region west\n"), std::string::npos) << reports;
   EXPECT_NE(reports.find("Loading mesh east - mesh 0 of region east\n"), std::string::npos) << reports;
   EXPECT_EQ(reports.find("0x"), std::string::npos) << reports;
+}
+
+// A random tree: planes from a few normals and offsets on a half-unit grid, so that points lie
+// exactly on planes too; an empty front child is a leaf of its own, an empty back child solid.
+void grow_random_tree(tree_t& tree, std::deque<sector>& leaves, std::mt19937& rng, const tree_t::branch& at)
+{
+  static const vector3d normals[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {0.6f, 0.8f, 0}, {-0.48f, 0.6f, 0.64f}};
+  std::uniform_int_distribution<int> pick(0, 4);
+  std::uniform_int_distribution<int> offset(-8, 8);
+  partition3 plane;
+  plane.normal = normals[pick(rng)];
+  plane.d = static_cast<float>(offset(rng)) * 0.5f;
+  plane.sect = &leaves.emplace_back();
+  tree_t::node* n = tree.insert(at, plane);
+  if (at.depth >= 12)
+    return;
+  std::uniform_int_distribution<int> coin(0, 3);
+  if (coin(rng) != 0)
+    grow_random_tree(tree, leaves, rng, {n, 0, at.depth + 1});
+  if (coin(rng) != 0)
+    grow_random_tree(tree, leaves, rng, {n, 1, at.depth + 1});
+}
+
+TEST(partition_tree_four_points, each_point_reaches_the_sector_find_sector_gives_it)
+{
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const float odd[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-45f, inf, -inf, nan};
+  std::mt19937 rng(45);
+  std::uniform_int_distribution<int> grid(-10, 10);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  std::uniform_int_distribution<int> kind(0, 9);
+  int parted = 0;
+  for (int round = 0; round < 40; ++round)
+  {
+    tree_t tree;
+    std::deque<sector> leaves;
+    grow_random_tree(tree, leaves, rng, {});
+    for (int group = 0; group < 200; ++group)
+    {
+      // Four points near one grid point (they part deep in the tree or not at all), some on
+      // its planes exactly, some odd values.
+      const vector3d base{grid(rng) * 0.5f, grid(rng) * 0.5f, grid(rng) * 0.5f};
+      vector3d points[4];
+      for (vector3d& q : points)
+      {
+        q = base;
+        const int k = kind(rng);
+        if (k < 4)
+          q = q + vector3d{jitter(rng), jitter(rng), jitter(rng)};
+        else if (k == 4)
+          q.y = odd[static_cast<std::size_t>(rng()) % std::size(odd)];
+      }
+      const vector3d* const p[4] = {&points[0], &points[1], &points[2], &points[3]};
+      sector* found[4];
+      tree.find_four_sectors(p, found);
+      for (int k = 0; k < 4; ++k)
+        ASSERT_EQ(found[k], tree.find_sector(points[k])) << "round " << round << ", group " << group << ", point " << k;
+      parted += found[0] != found[1] || found[0] != found[2] || found[0] != found[3];
+    }
+  }
+  EXPECT_GT(parted, 0);
+  tree_t empty;
+  const vector3d origin{0, 0, 0};
+  const vector3d* const p[4] = {&origin, &origin, &origin, &origin};
+  sector stale;
+  sector* found[4] = {&stale, &stale, &stale, &stale};
+  empty.find_four_sectors(p, found);
+  for (sector* s : found)
+    EXPECT_EQ(s, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(formats, terrain_test, testing::Values(false, true),
