@@ -602,6 +602,17 @@ check_outcome check_and_record(world_dynamics_system& world, entity* first, enti
   normal_list2.clear();
   return out;
 }
+
+// A placement d from the prop's place at angle a about it and y above it, turned by `tilt`
+// about z when that is not 0.
+po placed_around(const entity& prop, float a, float d, float y, float tilt)
+{
+  po placed;
+  if (tilt != 0.0f)
+    placed.set_rotate_z(tilt);
+  placed.set_position(prop.get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a)));
+  return placed;
+}
 } // namespace
 
 TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_proxy_finds)
@@ -632,11 +643,8 @@ TEST_F(collision_pass, a_capsule_placed_in_a_shared_mesh_frame_finds_what_the_pr
       const float a = 0.41f * static_cast<float>(k);
       const float d = 0.3f + 0.025f * static_cast<float>(k % 40);
       const float y = -0.8f + 0.02f * static_cast<float>(k % 50);
-      const vector3d at = prop->get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a));
-      po placed;
-      if (k % 3 == 1)
-        placed.set_rotate_z(0.9f);
-      placed.set_position(at);
+      const po placed = placed_around(*prop, a, d, y, k % 3 == 1 ? 0.9f : 0.0f);
+      const vector3d at = placed.get_position();
       entity_set_abs_po(body, placed);
       auto* cap = static_cast<collision_capsule*>(body->get_colgeom());
       body->invalidate_frame_delta();
@@ -706,11 +714,8 @@ TEST_F(collision_pass, a_capsule_pushed_off_a_prop_stands_as_placing_it_again_wo
     const float a = 0.53f * static_cast<float>(k);
     const float d = 0.45f + 0.02f * static_cast<float>(k % 20);
     const float y = -0.9f + 0.1f * static_cast<float>(k % 13);
-    const vector3d at = prop->get_abs_position() + vector3d(d * std::cos(a), y, d * std::sin(a));
-    po placed;
-    if (k % 4 == 1)
-      placed.set_rotate_z(0.8f);
-    placed.set_position(at);
+    const po placed = placed_around(*prop, a, d, y, k % 4 == 1 ? 0.8f : 0.0f);
+    const vector3d at = placed.get_position();
     entity_set_abs_po(body, placed);
     cap->xform(placed);
     body->physical_ifc()->set_velocity({0, 0, 0});
