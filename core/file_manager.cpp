@@ -281,11 +281,6 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
   return false;
 }
 
-stringx file_info_node::found_path(const file_manager& manager) const
-{
-  return found_path(manager, stringx());
-}
-
 stringx file_info_node::found_path(const file_manager& manager, const stringx& opened) const
 {
   search_path path(manager.root_dir, name_text);
