@@ -32,6 +32,18 @@ struct stringx_pool_probe
     return slots;
   }
   static int cursor(int bucket) { return stringx::buf_cache_lru[bucket]; }
+  // A bucket of control characters none of whose slots holds a free buffer, so that a fresh
+  // text there takes a new slot whatever texts earlier tests left; 0 for none.
+  static int bucket_without_free_buffers()
+  {
+    for (int bucket = 1; bucket < 32; ++bucket)
+    {
+      const int16_t* slots = stringx::buf_cache + bucket * 16;
+      if (std::none_of(slots, slots + 16, [](int16_t i) { return i >= 0 && stringx::strings[i].ref_count == 0; }))
+        return bucket;
+    }
+    return 0;
+  }
   static int index(const stringx& s) { return stringx::is_buffer_mine(s.buffer) ? static_cast<int>(s.buffer - stringx::strings) : -1; }
   static string_pool_state state(bool with_chars)
   {
@@ -282,13 +294,14 @@ TEST(stringx_sharing, assigning_part_of_itself_keeps_the_text)
 TEST(stringx_cache, seventeenth_text_of_a_bucket_overwrites_its_oldest_slot)
 {
   const stringx builds_the_pool;
-  const int bucket = 1;
+  const int bucket = probe::bucket_without_free_buffers();
+  ASSERT_GT(bucket, 0);
   const int first = bucket * 16;
   const int start = probe::cursor(bucket);
   const std::vector<const string_buf*> before = probe::cache();
   std::vector<stringx> held;
   for (int i = 0; i < 17; ++i)
-    held.emplace_back(stringx::fmtd, "\x01round-%d", i);
+    held.emplace_back(stringx::fmtd, "%cround-%d", static_cast<char>(bucket), i);
 
   const std::vector<const string_buf*> after = probe::cache();
   for (int slot = 0; slot < 4096; ++slot)
