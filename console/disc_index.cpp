@@ -211,7 +211,13 @@ struct listed_name {
   std::string name;
   fs::file_type type;
   std::int64_t size;  // of a regular file
+  file_identity identity;  // of a regular file
 };
+
+file_identity identity_of(const struct stat& measured)
+{
+  return {static_cast<std::uint64_t>(measured.st_dev), static_cast<std::uint64_t>(measured.st_ino)};
+}
 
 fs::file_type type_of_mode(mode_t mode)
 {
@@ -226,7 +232,7 @@ fs::file_type type_of_mode(mode_t mode)
 // mounted, so opening it needs no look at it), and so is a name the host's listing gave no type.
 listed_name listed(int listing, const dirent64& entry)
 {
-  listed_name out{entry.d_name, fs::file_type::unknown, 0};
+  listed_name out{entry.d_name, fs::file_type::unknown, 0, {}};
   switch (entry.d_type) {
   case DT_LNK:
     out.type = fs::file_type::symlink;
@@ -243,6 +249,7 @@ listed_name listed(int listing, const dirent64& entry)
     }
     out.type = type_of_mode(measured.st_mode);
     out.size = measured.st_size;
+    out.identity = identity_of(measured);
     return out;
   }
   default:
@@ -316,6 +323,7 @@ void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, 
     std::string real = joined(dir, entry.name);
     fs::file_type type = entry.type;
     std::int64_t size = entry.size;
+    file_identity identity = entry.identity;
     std::int32_t held_in = folder;
     // Links are looked through.
     if (type == fs::file_type::symlink) {
@@ -326,6 +334,7 @@ void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, 
         continue;
       type = type_of_mode(measured.st_mode);
       size = measured.st_size;
+      identity = identity_of(measured);
       real = resolved.native();
       held_in = -1;
     }
@@ -346,20 +355,20 @@ void disc_index::walk(const std::string& dir, int listing, std::int32_t folder, 
       walk(real, sub_listing, sub_folder, sub, folded, walking);
       walking.pop_back();
     } else if (type == fs::file_type::regular) {
-      add_file(at, entry.name, std::move(real), size, held_in, folded);
+      add_file(at, entry.name, std::move(real), size, identity, held_in, folded);
     }
   }
 }
 
 void disc_index::add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size,
-                          std::int32_t folder, const std::string& folded)
+                          file_identity identity, std::int32_t folder, const std::string& folded)
 {
   const auto entry = static_cast<std::int32_t>(files.size());
   add(parent, name, entry, folded);
   // Folding keeps a name's length, so its folded form ends the folded path.
   add_name(std::string_view(folded).substr(folded.size() - name.size()), entry);
   const auto name_at = static_cast<std::uint32_t>(host.rfind('/') + 1);
-  files.push_back(listed_file{std::move(host), size, folder, name_at});
+  files.push_back(listed_file{std::move(host), size, identity, folder, name_at});
 }
 
 std::int32_t disc_index::add(std::int32_t parent, const std::string& name, std::int32_t entry,
@@ -445,14 +454,17 @@ bool disc_index::add_written(const fs::path& file)
     const std::int32_t found = child(at, name, folded);
     if (found >= 0 && last) {
       const std::int32_t entry = nodes[static_cast<size_t>(found)].entry;
-      if (entry >= 0)
-        files[static_cast<size_t>(entry)].size = -1;
+      if (entry >= 0) {
+        listed_file& written = files[static_cast<size_t>(entry)];
+        written.size = -1;
+        written.identity = {};
+      }
       return false;
     }
     if (found >= 0) {
       at = found;
     } else if (last) {
-      add_file(at, name, real.native(), -1, -1, folded);
+      add_file(at, name, real.native(), -1, {}, -1, folded);
     } else {
       at = add(at, name, -1, folded);
     }

@@ -12,6 +12,15 @@ namespace console {
 // openat2, a link is refused as the last component only.
 int open_beneath(int directory, const char* relative, int flags);
 
+// A host file as its device and inode name it; inode 0 for one not known.
+struct file_identity
+{
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const file_identity&) const = default;
+  auto operator<=>(const file_identity&) const = default;
+};
+
 // A host descriptor, closed with its owner.
 class descriptor
 {
@@ -49,14 +58,16 @@ public:
   // or "..", or holding a separator). When false, no path ending in `name` names a file.
   bool holds_file_named(std::string_view name) const;
   // Lists a file written below the directory since it was listed, keeping every entry
-  // number; false when it lies outside, is listed already or is no regular file. Its size,
-  // listed or not, is unknown from then on: the host may still be writing it.
+  // number; false when it lies outside, is listed already or is no regular file. Its size and
+  // identity, listed or not, are unknown from then on: the host may still be writing it.
   bool add_written(const std::filesystem::path& file);
   std::int32_t size() const { return static_cast<std::int32_t>(files.size()); }
   // The host file of an entry below size().
   std::filesystem::path host_path(std::int32_t entry) const { return files[static_cast<size_t>(entry)].host; }
   // The bytes an entry below size() held when it was listed; -1 for a file written since.
   std::int64_t file_size(std::int32_t entry) const { return files[static_cast<size_t>(entry)].size; }
+  // The host file an entry below size() was listed as; not known for a file written since.
+  file_identity identity(std::int32_t entry) const { return files[static_cast<size_t>(entry)].identity; }
   // The directory listed, canonical; empty when nothing was listed.
   const std::filesystem::path& directory() const { return base; }
   // A descriptor of directory(), -1 when nothing was listed.
@@ -86,6 +97,7 @@ private:
   {
     std::string host;  // canonical
     std::int64_t size;
+    file_identity identity;
     std::int32_t folder;   // in folders, -1 for none
     std::uint32_t name_at;  // where the name starts in host
   };
@@ -113,8 +125,8 @@ private:
   void walk(const std::string& dir, int listing, std::int32_t folder, std::int32_t at, const std::string& folded_dir,
             std::vector<std::string>& walking);
   std::string relative(const std::string& host) const;
-  void add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size, std::int32_t folder,
-                const std::string& folded);
+  void add_file(std::int32_t parent, const std::string& name, std::string host, std::int64_t size,
+                file_identity identity, std::int32_t folder, const std::string& folded);
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
   // The entry of a path with no case twins on the disc, folded into `key`, which has room

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,11 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Files whose descriptors the disc keeps once opened, leaving the program descriptors to spare
+// beside the index's folders.
+constexpr std::size_t kept_file_limit = 512;
+
 struct disc {
   std::mutex lock;
   fs::path root;
   disc_index index;
   std::vector<bool> opened;  // by entry, since the disc was mounted
+  // By entry, the host file opened first, so that opening it again asks nothing of the host;
+  // none for one not opened yet. An open file shares it, and holds it while the disc changes.
+  std::vector<std::shared_ptr<const descriptor>> kept;
+  std::size_t kept_count = 0;
 };
 
 disc& the_disc()
@@ -58,6 +67,56 @@ int open_below(const disc& d, std::int32_t entry)
   return open_beneath(d.index.root_descriptor(), d.index.relative_host_path(entry), flags);
 }
 
+// The host file of an entry: the one kept since it was first opened, else one opened below
+// the disc, kept while there is room when the listing knows the file (a file the host wrote
+// since may be another each time); none when it cannot be opened.
+std::shared_ptr<const descriptor> open_host_file(disc& d, std::int32_t entry)
+{
+  std::shared_ptr<const descriptor>& kept = d.kept[static_cast<size_t>(entry)];
+  const bool known = d.index.identity(entry).inode != 0;
+  if (kept && known)
+    return kept;
+  if (kept) {
+    kept.reset();
+    --d.kept_count;
+  }
+  descriptor opened(open_below(d, entry));
+  if (opened.get() < 0)
+    return nullptr;
+  auto held = std::make_shared<const descriptor>(std::move(opened));
+  if (known && d.kept_count < kept_file_limit) {
+    kept = held;
+    ++d.kept_count;
+  }
+  return held;
+}
+
+// The descriptors kept for the disc mounted before, each moved to the entry of `index` that
+// names the same file; the others are closed. A kept file is measured, not taken as listed:
+// the host may have replaced it between its listing and its first open.
+std::vector<std::shared_ptr<const descriptor>> carried(disc& d, const disc_index& index)
+{
+  std::vector<std::pair<file_identity, std::int32_t>> by_identity;
+  for (std::int32_t entry = 0; entry < index.size(); ++entry)
+    if (index.identity(entry).inode != 0)
+      by_identity.emplace_back(index.identity(entry), entry);
+  std::sort(by_identity.begin(), by_identity.end());
+  std::vector<std::shared_ptr<const descriptor>> out(static_cast<size_t>(index.size()));
+  for (std::shared_ptr<const descriptor>& kept : d.kept) {
+    struct stat measured {};
+    if (!kept || fstat(kept->get(), &measured) != 0)
+      continue;
+    const file_identity held{static_cast<std::uint64_t>(measured.st_dev), static_cast<std::uint64_t>(measured.st_ino)};
+    auto named = std::lower_bound(by_identity.begin(), by_identity.end(), std::pair{held, std::int32_t{-1}});
+    for (; named != by_identity.end() && named->first == held; ++named)
+      if (!out[static_cast<size_t>(named->second)]) {
+        out[static_cast<size_t>(named->second)] = std::move(kept);
+        break;
+      }
+  }
+  return out;
+}
+
 // The size of an entry's open file: as listed, or measured where the host wrote the file
 // since; -1 for one that is no regular file or too long for a disc.
 std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
@@ -74,18 +133,15 @@ std::int64_t open_file_size(const disc& d, std::int32_t entry, int descriptor)
 
 }  // namespace
 
-file_info::~file_info()
-{
-  if (descriptor >= 0)
-    ::close(descriptor);
-}
-
 void set_root(const fs::path& root)
 {
   disc_index index(root);
   disc& d = the_disc();
   std::lock_guard guard(d.lock);
   d.root = root;
+  d.kept = carried(d, index);
+  d.kept_count = static_cast<std::size_t>(
+      std::count_if(d.kept.begin(), d.kept.end(), [](const auto& kept) { return kept != nullptr; }));
   d.index = std::move(index);
   d.opened.assign(static_cast<size_t>(d.index.size()), false);
   ++listing_count;
@@ -106,6 +162,7 @@ void note_written(const fs::path& host_file)
   std::lock_guard guard(d.lock);
   if (d.index.add_written(host_file)) {
     d.opened.push_back(false);
+    d.kept.emplace_back();
     ++listing_count;
   }
 }
@@ -146,20 +203,17 @@ bool fast_open(std::int32_t entry, file_info* info)
   std::lock_guard guard(d.lock);
   if (!info || entry < 0 || entry >= d.index.size())
     return false;
-  const int descriptor = open_below(d, entry);
-  if (descriptor < 0)
+  std::shared_ptr<const descriptor> held = open_host_file(d, entry);
+  if (!held)
     return false;
-  const std::int64_t size = open_file_size(d, entry, descriptor);
-  if (size < 0) {
-    ::close(descriptor);
+  const std::int64_t size = open_file_size(d, entry, held->get());
+  if (size < 0)
     return false;
-  }
   d.opened[static_cast<size_t>(entry)] = true;
-  if (info->descriptor >= 0)
-    ::close(info->descriptor);
   info->entry = entry;
   info->length = static_cast<std::uint32_t>(size);
-  info->descriptor = descriptor;
+  info->descriptor = held->get();
+  info->host = std::move(held);
   return true;
 }
 
@@ -172,7 +226,7 @@ bool close(file_info* info)
 {
   if (!info || info->descriptor < 0)
     return false;
-  ::close(info->descriptor);
+  info->host.reset();
   info->descriptor = -1;
   info->entry = -1;
   info->length = 0;

@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
+
+namespace console {
+class descriptor;
+}
 
 // The disc file system. The disc is a host directory, read-only while it is mounted: its
 // files are listed once at mounting. Reads are synchronous.
@@ -18,12 +23,12 @@ struct file_info {
   file_info() = default;
   file_info(const file_info&) = delete;
   file_info& operator=(const file_info&) = delete;
-  ~file_info();
 
   std::int32_t entry = -1;
   std::uint32_t length = 0;
   void* user_data = nullptr;  // free for the caller, e.g. to find its own record in a callback
   int descriptor = -1;        // the host file, -1 while none is open
+  std::shared_ptr<const console::descriptor> host;  // holds `descriptor` open
 };
 
 using read_callback = void (*)(std::int32_t result, file_info* info);

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -495,6 +498,133 @@ TEST_F(dvd_test, a_file_the_host_writes_is_listed_and_earlier_entries_keep_their
   // Two files were listed at the mount; a file written again is not listed twice.
   EXPECT_EQ(console::dvd::convert_path_to_entrynum("LEVELS/M1/M1.GCS"), 2);
   EXPECT_EQ(console::dvd::convert_path_to_entrynum("made/new/list.txt"), 3);
+}
+
+// The bytes of a disc file as an open gives them: its length, then what a read of it whole
+// gives; empty when it does not open.
+std::string opened_bytes(const char* path)
+{
+  console::dvd::file_info info;
+  if (!console::dvd::open(path, &info))
+    return "";
+  std::vector<unsigned char> room(info.length + 2 * console::dvd::transfer_unit);
+  unsigned char* buffer = room.data() + (console::dvd::transfer_unit -
+                                         reinterpret_cast<std::uintptr_t>(room.data()) % console::dvd::transfer_unit);
+  const std::int32_t length = static_cast<std::int32_t>((info.length + 31) / 32 * 32);
+  const std::int32_t got = console::dvd::read_prio(&info, buffer, length, 0, 2);
+  return std::to_string(info.length) + ":" + std::to_string(got) + ":" +
+         std::string(reinterpret_cast<const char*>(buffer), got > 0 ? info.length : 0);
+}
+
+// The host changes a file opened before, then the disc is mounted again: the file opens as it
+// opens on a disc mounted afresh, whichever way the host changed it.
+TEST_F(dvd_test, a_file_opened_before_the_disc_is_mounted_again_opens_as_on_a_fresh_mount)
+{
+  temp_dir outside;
+  outside.write("secret.txt", "secret");
+  const std::filesystem::path file = disc.path() / "changed.txt";
+  const auto replace_with = [&](const std::string& bytes) {
+    const std::filesystem::path made = disc.path() / "made.tmp";
+    std::ofstream(made, std::ios::binary) << bytes;
+    std::filesystem::rename(made, file);
+  };
+  struct change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const change changes[] = {
+      {"none", [] {}},
+      {"written again in place", [&] { std::ofstream(file, std::ios::binary | std::ios::trunc) << "rewritten longer"; }},
+      {"replaced by another file", [&] { replace_with("other"); }},
+      {"replaced by a file of the same size", [&] { replace_with("FIRST"); }},
+      {"removed", [&] { std::filesystem::remove(file); }},
+      {"made a link out of the disc",
+       [&] {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(outside.path() / "secret.txt", file);
+       }},
+      {"made a link to another file of the disc",
+       [&] {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(disc.path() / "top.bin", file);
+       }},
+  };
+  for (const change& c : changes) {
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << "first";
+    console::dvd::rescan();
+    ASSERT_EQ(opened_bytes("changed.txt"), "5:32:first") << c.name;
+    ASSERT_EQ(opened_bytes("top.bin"), "100:128:" + bytes(100)) << c.name;
+    c.apply();
+    console::dvd::rescan();
+    const std::string again = opened_bytes("changed.txt");
+    const std::string top_again = opened_bytes("top.bin");
+    console::dvd::set_root({});
+    console::dvd::set_root(disc.path());
+    EXPECT_EQ(again, opened_bytes("changed.txt")) << c.name;
+    EXPECT_EQ(top_again, opened_bytes("top.bin")) << c.name;
+  }
+}
+
+// A file the host writes again, listed as written, opens as the file it is now, even where
+// the host wrote it as a new file over the one opened before.
+TEST_F(dvd_test, a_file_noted_written_after_it_was_opened_opens_as_written)
+{
+  ASSERT_EQ(opened_bytes("top.bin"), "100:128:" + bytes(100));
+  const std::filesystem::path made = disc.path() / "made.tmp";
+  std::ofstream(made, std::ios::binary) << "new top";
+  std::filesystem::rename(made, disc.path() / "top.bin");
+  console::dvd::note_written(disc.path() / "top.bin");
+  EXPECT_EQ(opened_bytes("top.bin"), "7:32:new top");
+  std::ofstream(disc.path() / "top.bin", std::ios::binary | std::ios::trunc) << "newer";
+  console::dvd::note_written(disc.path() / "top.bin");
+  EXPECT_EQ(opened_bytes("top.bin"), "5:32:newer");
+}
+
+// A file stays readable while it is open, whatever disc is mounted meanwhile.
+TEST_F(dvd_test, an_open_file_reads_while_another_disc_is_mounted)
+{
+  temp_dir other;
+  other.write("top.bin", "other");
+  console::dvd::file_info info, again;
+  ASSERT_TRUE(console::dvd::open("top.bin", &info));
+  ASSERT_TRUE(console::dvd::open("top.bin", &again));
+  EXPECT_TRUE(console::dvd::close(&again));
+  for (const std::filesystem::path& root : {other.path(), std::filesystem::path(), disc.path()}) {
+    console::dvd::set_root(root);
+    alignas(32) unsigned char buffer[128] = {};
+    ASSERT_EQ(console::dvd::read_prio(&info, buffer, 128, 0, 2), 128) << root;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), 100), bytes(100)) << root;
+  }
+}
+
+std::size_t open_descriptors()
+{
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// The host files the disc opened are let go once a disc without them is mounted, also past
+// as many files as the disc holds open.
+TEST_F(dvd_test, the_files_of_a_disc_are_let_go_when_another_disc_is_mounted)
+{
+  constexpr int file_count = 600;
+  for (int i = 0; i < file_count; ++i)
+    std::ofstream(disc.path() / ("f" + std::to_string(i)), std::ios::binary) << i;
+  temp_dir empty;
+  console::dvd::set_root(empty.path());
+  const std::size_t before = open_descriptors();
+  console::dvd::set_root(disc.path());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < file_count; ++i) {
+      const std::string name = "F" + std::to_string(i);
+      const std::string text = std::to_string(i);
+      ASSERT_EQ(opened_bytes(name.c_str()), std::to_string(text.size()) + ":32:" + text) << name;
+    }
+    console::dvd::rescan();
+  }
+  console::dvd::set_root(empty.path());
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
