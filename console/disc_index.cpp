@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include <emmintrin.h>
@@ -263,16 +264,18 @@ listed_name listed(int listing, const dirent64& entry)
 std::vector<listed_name> list_directory(int listing)
 {
   std::vector<listed_name> names;
-  std::vector<char> buffer(32 * 1024);
+  // Not cleared: only the bytes the host fills are read.
+  constexpr std::size_t buffer_size = 32 * 1024;
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   for (;;) {
-    const ssize_t got = listing >= 0 ? getdents64(listing, buffer.data(), buffer.size()) : -1;
+    const ssize_t got = listing >= 0 ? getdents64(listing, buffer.get(), buffer_size) : -1;
     if (got <= 0)
       break;
     for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
       dirent64 entry{};
       constexpr std::size_t fixed = offsetof(dirent64, d_name);
       const std::size_t left = static_cast<std::size_t>(got) - at;
-      std::memcpy(&entry, buffer.data() + at, std::min(left, sizeof entry));
+      std::memcpy(&entry, buffer.get() + at, std::min(left, sizeof entry));
       if (entry.d_reclen <= fixed || entry.d_reclen > left || entry.d_reclen > sizeof entry)
         return names;
       entry.d_name[entry.d_reclen - fixed - 1] = 0;

@@ -96,23 +96,22 @@ std::shared_ptr<const descriptor> open_host_file(disc& d, std::int32_t entry)
 // the host may have replaced it between its listing and its first open.
 std::vector<std::shared_ptr<const descriptor>> carried(disc& d, const disc_index& index)
 {
-  std::vector<std::pair<file_identity, std::int32_t>> by_identity;
-  for (std::int32_t entry = 0; entry < index.size(); ++entry)
-    if (index.identity(entry).inode != 0)
-      by_identity.emplace_back(index.identity(entry), entry);
-  std::sort(by_identity.begin(), by_identity.end());
-  std::vector<std::shared_ptr<const descriptor>> out(static_cast<size_t>(index.size()));
+  std::vector<std::pair<file_identity, std::shared_ptr<const descriptor>>> held;
   for (std::shared_ptr<const descriptor>& kept : d.kept) {
     struct stat measured {};
-    if (!kept || fstat(kept->get(), &measured) != 0)
-      continue;
-    const file_identity held{static_cast<std::uint64_t>(measured.st_dev), static_cast<std::uint64_t>(measured.st_ino)};
-    auto named = std::lower_bound(by_identity.begin(), by_identity.end(), std::pair{held, std::int32_t{-1}});
-    for (; named != by_identity.end() && named->first == held; ++named)
-      if (!out[static_cast<size_t>(named->second)]) {
-        out[static_cast<size_t>(named->second)] = std::move(kept);
-        break;
-      }
+    if (kept && fstat(kept->get(), &measured) == 0)
+      held.emplace_back(file_identity{static_cast<std::uint64_t>(measured.st_dev),
+                                      static_cast<std::uint64_t>(measured.st_ino)},
+                        std::move(kept));
+  }
+  std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::shared_ptr<const descriptor>> out(static_cast<size_t>(index.size()));
+  for (std::int32_t entry = 0; entry < index.size() && !held.empty(); ++entry) {
+    const file_identity listed = index.identity(entry);
+    const auto named = std::lower_bound(held.begin(), held.end(), listed,
+                                        [](const auto& kept, const file_identity& id) { return kept.first < id; });
+    if (listed.inode != 0 && named != held.end() && named->first == listed)
+      out[static_cast<size_t>(entry)] = std::move(named->second);
   }
   return out;
 }

@@ -605,19 +605,20 @@ std::size_t open_descriptors()
 }
 
 // The host files the disc opened are let go once a disc without them is mounted, also past
-// as many files as the disc holds open.
+// as many files as the disc holds open, in a folder longer than one read of its listing.
 TEST_F(dvd_test, the_files_of_a_disc_are_let_go_when_another_disc_is_mounted)
 {
   constexpr int file_count = 600;
+  const std::string long_name(60, 'n');
   for (int i = 0; i < file_count; ++i)
-    std::ofstream(disc.path() / ("f" + std::to_string(i)), std::ios::binary) << i;
+    std::ofstream(disc.path() / (long_name + std::to_string(i)), std::ios::binary) << i;
   temp_dir empty;
   console::dvd::set_root(empty.path());
   const std::size_t before = open_descriptors();
   console::dvd::set_root(disc.path());
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 0; i < file_count; ++i) {
-      const std::string name = "F" + std::to_string(i);
+      const std::string name = "N" + long_name.substr(1) + std::to_string(i);
       const std::string text = std::to_string(i);
       ASSERT_EQ(opened_bytes(name.c_str()), std::to_string(text.size()) + ":32:" + text) << name;
     }
