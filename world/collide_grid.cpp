@@ -362,9 +362,11 @@ bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& 
 {
   out.clear();
   const double x = p.x, z = p.z;
-  if (!std::isfinite(reach) || !std::isfinite(p.y) || !std::isfinite(x) || !std::isfinite(z))
+  const unsigned kinds_searched = held & kind_sets_without(leave_out);
+  // A search of some kinds finds the place moderate, and with it finite.
+  if (!std::isfinite(reach) || !std::isfinite(p.y) || (!kinds_searched && (!std::isfinite(x) || !std::isfinite(z))))
     return false;
-  for (unsigned searched = held & kind_sets_without(leave_out); searched; searched &= searched - 1)
+  for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
   {
     const auto k = static_cast<unsigned>(std::countr_zero(searched));
     const double d = point_margin(reach, max_extent[k]);
@@ -410,14 +412,17 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
   out.clear();
   const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
   const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
-  if (!std::isfinite(a.y) || !std::isfinite(b.y) || !std::isfinite(lo_x) || !std::isfinite(hi_x) ||
-      !std::isfinite(lo_z) || !std::isfinite(hi_z))
+  const unsigned kinds_searched = held & kind_sets_without(leave_out);
+  // A search of some kinds finds the sides moderate, and with them finite.
+  if (!std::isfinite(a.y) || !std::isfinite(b.y) ||
+      (!kinds_searched &&
+       (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))))
     return false;
   const auto takes = [&](float x, float z, float extent) {
     const double m = segment_margin(extent);
     return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m;
   };
-  for (unsigned searched = held & kind_sets_without(leave_out); searched; searched &= searched - 1)
+  for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
   {
     const auto k = static_cast<unsigned>(std::countr_zero(searched));
     const double d = segment_margin(max_extent[k]);
