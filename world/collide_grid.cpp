@@ -87,7 +87,7 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
   kinds = 0;
   if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
     kinds |= boxed;
-  if (g && g->get_type() == collision_geometry::CAPSULE)
+  if (g && g->get_kind() == collision_geometry::CAPSULE)
     kinds |= capsule;
   const vector3d& at = e->get_abs_position();
   const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
@@ -219,13 +219,12 @@ void collide_grid::bucket_slots_within(const spread& over)
     s.cell = -1;
     if (!s.who)
       continue;
-    if (!s.always)
-      s.cell = layout.cell_at(s.x, s.z);
-    if (s.cell < 0)
+    if (s.always)
     {
       loose.push_back(static_cast<int>(i));
       continue;
     }
+    s.cell = layout.cell_within(s.x, s.z);
     ++cell_counts[s.kinds * per_kinds + static_cast<std::size_t>(s.cell)];
     kinds_held |= 1u << s.kinds;
   }

@@ -21,6 +21,12 @@ struct grid_cells
   std::int64_t row_of(double z) const;
   // The cell holding (x, z), or -1 outside the cells.
   int cell_at(double x, double z) const;
+  // The cell holding (x, z), which lies within the bounds the cells were laid out over.
+  int cell_within(double x, double z) const
+  {
+    return static_cast<int>(static_cast<std::int64_t>((z - z0) * per_cell) * columns +
+                            static_cast<std::int64_t>((x - x0) * per_cell));
+  }
 
   // Columns c0 to c1 and rows r0 to r1, inclusive; none when c0 > c1 or r0 > r1.
   struct span

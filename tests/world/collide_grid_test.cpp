@@ -426,6 +426,32 @@ TEST(grid_cells, the_cells_over_a_box_are_those_its_sides_floors_give)
   }
 }
 
+// Within the bounds the cells were laid out over, on their corners and edges too, a place's
+// cell from truncation is the one its floors give.
+TEST(grid_cells, a_place_within_the_bounds_has_the_cell_its_floors_give)
+{
+  tarnok::srand(9);
+  const auto draw = [](double lo, double hi) { return lo + (hi - lo) * static_cast<double>(tarnok::random()); };
+  for (int layout = 0; layout < 60; ++layout)
+  {
+    const double lo_x = draw(-500.0, 500.0), lo_z = draw(-500.0, 500.0);
+    const double hi_x = lo_x + draw(0.0, layout % 3 == 0 ? 2.0 : 300.0), hi_z = lo_z + draw(0.0, 300.0);
+    grid_cells g;
+    g.lay_out(lo_x, hi_x, lo_z, hi_z, draw(0.25, 4.0), static_cast<std::size_t>(layout * 37));
+    for (int q = 0; q < 500; ++q)
+    {
+      // A fifth of the places on a side of the bounds, some on a cell boundary.
+      double x = draw(lo_x, hi_x), z = draw(lo_z, hi_z);
+      if (q % 5 == 0)
+        x = q % 2 ? hi_x : lo_x;
+      if (q % 7 == 0)
+        z = std::min(hi_z, g.z0 + std::round((z - g.z0) / g.size) * g.size);
+      ASSERT_GE(g.cell_at(x, z), 0) << x << " " << z;
+      EXPECT_EQ(g.cell_within(x, z), g.cell_at(x, z)) << x << " " << z;
+    }
+  }
+}
+
 // Boxes of four sizes, from a tenth of the usual one to a floor slab, some at no finite place,
 // some without a box, and emptied slots: whatever the pass's cube test takes near a point on
 // x and z must be among the found, in list order.
