@@ -138,15 +138,11 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   if (!same_list)
     index_list(list);
-  // The places are read and bounded in one sweep.
-  spread extent_of_slots;
+  // The places are read in a sweep of their own, whose calls leave the bounds' sweep none.
   for (slot& s : slots)
     if (s.who)
-    {
       note(s, place_of(s.who, s.kinds));
-      take_in(s, extent_of_slots);
-    }
-  bucket_slots_within(extent_of_slots);
+  bucket_slots();
 }
 
 void collide_grid::index_list(const std::vector<entity*>& list)
