@@ -77,7 +77,8 @@ void entity::get_velocity(vector3d* out) const
 {
   *out = physical ? physical->get_velocity() : ZEROVEC;
   const bool reported = is_frame_delta_valid() && movement->frame_delta_time > 0.0f;
-  const bone* parent = has_parent() ? link_ifc()->get_parent() : nullptr;
+  const link_interface* link = link_ifc();
+  const bone* parent = link ? link->get_parent() : nullptr;
   if (!parent)
   {
     if (reported)

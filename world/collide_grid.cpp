@@ -87,7 +87,7 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
   kinds = 0;
   if (e->get_bounding_box() && !e->get_ext_flag(EXFLAG_COMPANION_PLACED))
     kinds |= boxed;
-  if (g && g->get_type() == collision_geometry::CAPSULE)
+  if (g && g->get_kind() == collision_geometry::CAPSULE)
     kinds |= capsule;
   const vector3d& at = e->get_abs_position();
   const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
@@ -138,15 +138,11 @@ void collide_grid::build(const std::vector<entity*>& list, std::uint64_t list_ve
   log_read = log_start;
   if (!same_list)
     index_list(list);
-  // The places are read and bounded in one sweep.
-  spread extent_of_slots;
+  // The places are read in a sweep of their own, whose calls leave the bounds' sweep none.
   for (slot& s : slots)
     if (s.who)
-    {
       note(s, place_of(s.who, s.kinds));
-      take_in(s, extent_of_slots);
-    }
-  bucket_slots_within(extent_of_slots);
+  bucket_slots();
 }
 
 void collide_grid::index_list(const std::vector<entity*>& list)
@@ -219,13 +215,12 @@ void collide_grid::bucket_slots_within(const spread& over)
     s.cell = -1;
     if (!s.who)
       continue;
-    if (!s.always)
-      s.cell = layout.cell_at(s.x, s.z);
-    if (s.cell < 0)
+    if (s.always)
     {
       loose.push_back(static_cast<int>(i));
       continue;
     }
+    s.cell = layout.cell_within(s.x, s.z);
     ++cell_counts[s.kinds * per_kinds + static_cast<std::size_t>(s.cell)];
     kinds_held |= 1u << s.kinds;
   }
@@ -315,49 +310,32 @@ void collide_grid::catch_up_from(const std::vector<const bone*>& log)
     bucket_slots();
 }
 
-template <class Pad, class Keep, class Keep_loose>
-bool collide_grid::gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out,
-                          std::vector<int>& out, const Pad& pad, const Keep& keep, const Keep_loose& keep_loose) const
+template <class Keep>
+void collide_grid::scan(const grid_cells::span& cells_over, unsigned k, std::vector<int>& out,
+                        const Keep& keep) const
 {
-  out.clear();
-  for (unsigned searched = held & kind_sets_without(leave_out); searched; searched &= searched - 1)
+  // Through locals: the answer's stores cannot be taken to leave the grid alone.
+  const int* row = starts.data() + k * block + cells_over.r0 * cells.columns;
+  const entry* const all = entries.data();
+  const std::int64_t columns = cells.columns;
+  for (std::int64_t r = cells_over.r0; r <= cells_over.r1; ++r, row += columns)
   {
-    const auto k = static_cast<unsigned>(std::countr_zero(searched));
-    const double d = pad(max_extent[k]);
-    if (!moderate(lo_x - d) || !moderate(hi_x + d) || !moderate(lo_z - d) || !moderate(hi_z + d))
-      return false;
-    const std::int64_t c0 = std::max<std::int64_t>(cells.column_of(lo_x - d), 0);
-    const std::int64_t c1 = std::min(cells.column_of(hi_x + d), cells.columns - 1);
-    const std::int64_t r0 = std::max<std::int64_t>(cells.row_of(lo_z - d), 0);
-    const std::int64_t r1 = std::min(cells.row_of(hi_z + d), cells.rows - 1);
-    if (c0 > c1 || r0 > r1)
-      continue;
-    // A search over a good part of the list is quicker as a walk of it.
-    if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
-      return false;
-    // Through locals: the answer's stores cannot be taken to leave the grid alone.
-    const int* row_starts = starts.data() + k * block;
-    const entry* const all = entries.data();
-    const std::int64_t columns = cells.columns;
-    for (std::int64_t r = r0; r <= r1; ++r)
-    {
-      const int* row = row_starts + r * columns;
-      const entry* end = all + row[c1 + 1];
-      for (const entry* e = all + row[c0]; e != end; ++e)
-        if (keep(*e))
-          out.push_back(e->index);
-    }
+    const entry* end = all + row[cells_over.c1 + 1];
+    for (const entry* e = all + row[cells_over.c0]; e != end; ++e)
+      if (keep(*e))
+        out.push_back(e->index);
   }
-  if (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))
-    return false;
+}
+
+template <class Keep>
+void collide_grid::add_loose(unsigned leave_out, std::vector<int>& out, const Keep& keep) const
+{
   for (const int i : loose)
   {
     const slot& s = slots[static_cast<std::size_t>(i)];
-    if (!(s.kinds & leave_out) && (s.always || keep_loose(s)))
+    if (!(s.kinds & leave_out) && (s.always || keep(s.x, s.z, s.extent)))
       out.push_back(i);
   }
-  order_indices(out);
-  return true;
 }
 
 // Margins wide enough that a rounding of the distance never hides a candidate the exact test
@@ -377,15 +355,30 @@ bool collide_grid::near_point_keeps(const slot& s, const vector3d& p, float reac
 
 bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& out, unsigned leave_out) const
 {
-  if (!std::isfinite(reach) || !std::isfinite(p.y))
-  {
-    out.clear();
+  out.clear();
+  const double x = p.x, z = p.z;
+  const unsigned kinds_searched = held & kind_sets_without(leave_out);
+  // A search of some kinds finds the place moderate, and with it finite.
+  if (!std::isfinite(reach) || !std::isfinite(p.y) || (!kinds_searched && (!std::isfinite(x) || !std::isfinite(z))))
     return false;
+  for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
+  {
+    const auto k = static_cast<unsigned>(std::countr_zero(searched));
+    const double d = point_margin(reach, max_extent[k]);
+    // Both sides of the square are moderate when the farther one is.
+    if (!moderate(std::fabs(x) + d) || !moderate(std::fabs(z) + d))
+      return false;
+    const grid_cells::span cells_over = cells.over(x - d, x + d, z - d, z + d);
+    if (cells_over.empty())
+      continue;
+    if (too_wide(cells_over))
+      return false;
+    scan(cells_over, k, out, [&](const entry& e) { return near_point_takes(e.x, e.z, e.extent, p, reach); });
   }
-  return gather(
-      p.x, p.x, p.z, p.z, leave_out, out, [&](double extent) { return point_margin(reach, extent); },
-      [&](const entry& e) { return near_point_takes(e.x, e.z, e.extent, p, reach); },
-      [&](const slot& s) { return near_point_takes(s.x, s.z, s.extent, p, reach); });
+  if (!loose.empty())
+    add_loose(leave_out, out, [&](float sx, float sz, float extent) { return near_point_takes(sx, sz, extent, p, reach); });
+  order_indices(out);
+  return true;
 }
 
 void collide_grid::add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log,
@@ -406,24 +399,41 @@ void collide_grid::add_moved_near_point(const vector3d& p, float reach, const st
   }
 }
 
+static double segment_margin(double extent) { return extent * 1.01 + 0.01; }
+
 bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out,
                                unsigned leave_out) const
 {
-  if (!std::isfinite(a.y) || !std::isfinite(b.y))
-  {
-    out.clear();
-    return false;
-  }
-  const auto margin = [](double extent) { return extent * 1.01 + 0.01; };
+  out.clear();
   const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
   const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
+  const unsigned kinds_searched = held & kind_sets_without(leave_out);
+  // A search of some kinds finds the sides moderate, and with them finite.
+  if (!std::isfinite(a.y) || !std::isfinite(b.y) ||
+      (!kinds_searched &&
+       (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))))
+    return false;
   const auto takes = [&](float x, float z, float extent) {
-    const double m = margin(extent);
+    const double m = segment_margin(extent);
     return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m;
   };
-  return gather(
-      lo_x, hi_x, lo_z, hi_z, leave_out, out, margin, [&](const entry& e) { return takes(e.x, e.z, e.extent); },
-      [&](const slot& s) { return takes(s.x, s.z, s.extent); });
+  for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
+  {
+    const auto k = static_cast<unsigned>(std::countr_zero(searched));
+    const double d = segment_margin(max_extent[k]);
+    if (!moderate(lo_x - d) || !moderate(hi_x + d) || !moderate(lo_z - d) || !moderate(hi_z + d))
+      return false;
+    const grid_cells::span cells_over = cells.over(lo_x - d, hi_x + d, lo_z - d, hi_z + d);
+    if (cells_over.empty())
+      continue;
+    if (too_wide(cells_over))
+      return false;
+    scan(cells_over, k, out, [&](const entry& e) { return takes(e.x, e.z, e.extent); });
+  }
+  if (!loose.empty())
+    add_loose(leave_out, out, takes);
+  order_indices(out);
+  return true;
 }
 
 namespace
@@ -559,33 +569,25 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
   if (!moderate(lo_x) || !moderate(hi_x) || !moderate(lo_z) || !moderate(hi_z))
     return false;
   // A box reaches the search when its low corner lies within its width before it.
-  const std::int64_t c0 = std::max<std::int64_t>(cell_floor((lo_x - widest_x - cells.x0) * cells.per_cell), 0);
-  const std::int64_t c1 = std::min(cell_floor((hi_x - cells.x0) * cells.per_cell), cells.columns - 1);
-  const std::int64_t r0 = std::max<std::int64_t>(cell_floor((lo_z - widest_z - cells.z0) * cells.per_cell), 0);
-  const std::int64_t r1 = std::min(cell_floor((hi_z - cells.z0) * cells.per_cell), cells.rows - 1);
-  if (c0 <= c1 && r0 <= r1)
+  const grid_cells::span cells_over = cells.over(lo_x - widest_x, hi_x, lo_z - widest_z, hi_z);
+  if (!cells_over.empty())
   {
     // A search over a good part of the list is quicker as a walk of it.
-    if ((c1 - c0 + 1) * (r1 - r0 + 1) * 4 > static_cast<std::int64_t>(list_size))
+    if (cells_over.count() * 4 > static_cast<std::int64_t>(list_size))
       return false;
     // Through locals: the answer's stores cannot be taken to leave the grid alone.
-    const int* const all_starts = starts.data();
     const entry* const all = entries.data();
     const std::int64_t columns = cells.columns;
-    for (std::int64_t r = r0; r <= r1; ++r)
+    const int* row = starts.data() + cells_over.r0 * columns;
+    for (std::int64_t r = cells_over.r0; r <= cells_over.r1; ++r, row += columns)
     {
-      const int* row = all_starts + r * columns;
-      const entry* end = all + row[c1 + 1];
-      for (const entry* e = all + row[c0]; e != end; ++e)
+      const entry* end = all + row[cells_over.c1 + 1];
+      for (const entry* e = all + row[cells_over.c0]; e != end; ++e)
         if (e->hi_x >= lo_x && e->lo_x <= hi_x && e->hi_z >= lo_z && e->lo_z <= hi_z)
           out.push_back(e->index);
     }
-    order_indices(out);
   }
-  if (!anywhere.empty())
-  {
-    out.insert(out.end(), anywhere.begin(), anywhere.end());
-    order_indices(out);
-  }
+  out.insert(out.end(), anywhere.begin(), anywhere.end());
+  order_indices(out);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/vector.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,32 @@ struct grid_cells
   std::int64_t row_of(double z) const;
   // The cell holding (x, z), or -1 outside the cells.
   int cell_at(double x, double z) const;
+  // The cell holding (x, z), which lies within the bounds the cells were laid out over.
+  int cell_within(double x, double z) const
+  {
+    return static_cast<int>(static_cast<std::int64_t>((z - z0) * per_cell) * columns +
+                            static_cast<std::int64_t>((x - x0) * per_cell));
+  }
+
+  // Columns c0 to c1 and rows r0 to r1, inclusive; none when c0 > c1 or r0 > r1.
+  struct span
+  {
+    std::int64_t c0, c1, r0, r1;
+    bool empty() const { return c0 > c1 || r0 > r1; }
+    std::int64_t count() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
+  };
+  // The cells over the box from (lo_x, lo_z) to (hi_x, hi_z), whose sides must be moderate.
+  span over(double lo_x, double hi_x, double lo_z, double hi_z) const
+  {
+    const double c0 = (lo_x - x0) * per_cell, c1 = (hi_x - x0) * per_cell;
+    const double r0 = (lo_z - z0) * per_cell, r1 = (hi_z - z0) * per_cell;
+    // Truncation floors each side at or past the first cells; a high side before them leaves
+    // none.
+    return {std::max<std::int64_t>(static_cast<std::int64_t>(c0), 0),
+            c1 < 0.0 ? -1 : std::min(static_cast<std::int64_t>(c1), columns - 1),
+            std::max<std::int64_t>(static_cast<std::int64_t>(r0), 0),
+            r1 < 0.0 ? -1 : std::min(static_cast<std::int64_t>(r1), rows - 1)};
+  }
 };
 
 // A region's collide list bucketed on a grid over x and z, so that a search near a point or
@@ -112,11 +139,18 @@ private:
   // The same, for slots that lie within `over`.
   void bucket_slots_within(const spread& over);
   void note(slot& s, const candidate_place& where);
-  // The entries of the searched kinds in the cells over the box that `keep` takes, then the
-  // loose ones that `keep_loose` takes, in list order.
-  template <class Pad, class Keep, class Keep_loose>
-  bool gather(double lo_x, double hi_x, double lo_z, double hi_z, unsigned leave_out, std::vector<int>& out,
-              const Pad& pad, const Keep& keep, const Keep_loose& keep_loose) const;
+  // A search over this many cells is quicker as a walk of the list.
+  bool too_wide(const grid_cells::span& cells_over) const
+  {
+    return cells_over.count() * 4 > static_cast<std::int64_t>(list_size);
+  }
+  // Adds the entries of kinds k in the cells `cells_over` that `keep` takes.
+  template <class Keep>
+  void scan(const grid_cells::span& cells_over, unsigned k, std::vector<int>& out, const Keep& keep) const;
+  // Adds the loose candidates of none of the kinds `leave_out` names that are kept always or
+  // that `keep` takes.
+  template <class Keep>
+  void add_loose(unsigned leave_out, std::vector<int>& out, const Keep& keep) const;
   bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
 
   unsigned pass = ~0u;

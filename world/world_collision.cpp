@@ -303,20 +303,20 @@ void world_state::do_entity_to_entity_collisions(float dt)
         continue;
       scratch.search_radius = e->get_radius() + speed * frame_time;
       scratch.velocity_owner = e;
-      scratch.velocity = v;
+      scratch.speed = speed;
       collide_with_regions(e, pass, dt);
       scratch.velocity_owner = nullptr;
     }
   }
 }
 
-vector3d world_state::velocity_of(const entity& e) const
+float world_state::speed_of(const entity& e) const
 {
   if (&e == scratch.velocity_owner)
-    return scratch.velocity;
+    return scratch.speed;
   vector3d v;
   e.get_velocity(&v);
-  return v;
+  return v.length();
 }
 
 void world_state::collide_with_regions(entity* e, int pass, float dt)
@@ -325,26 +325,37 @@ void world_state::collide_with_regions(entity* e, int pass, float dt)
   const int attempts = world.is_hero(e) ? hero_entity_attempts : entity_attempts;
   scratch.other = nullptr;
   scratch.terrain_active = pass == 0 && e->are_terrain_collisions_active();
+  // Responses move the entity but leave its regions to the frame's later steps.
+  const std::set<region_node*>& regions = e->get_regions();
   for (int attempt = 0; attempt < attempts; ++attempt)
   {
     ++entity::visit_key2;
-    bool collided = false;
-    // Responses move the entity but leave its regions to the frame's later steps.
-    for (region_node* node : e->get_regions())
-    {
-      scratch.current_region = node ? *node->get_data() : nullptr;
-      if (!scratch.current_region || collided)
-        continue;
-      if (scratch.terrain_active)
-        collided = do_entity_to_entity_collisions_world_phase(dt);
-      else if (pass == 1)
-        collided = do_entity_to_entity_collisions_entity_phase(dt);
-    }
-    if (!collided)
+    if (!collide_in_regions(regions, pass, dt))
       return;
   }
   // Still touching after the last attempt.
   revert_after_unresolved_attempts(e);
+}
+
+bool world_state::collide_in_regions(const std::set<region_node*>& regions, int pass, float dt)
+{
+  // Most entities stand in one region, which needs no walk of the set.
+  if (regions.size() == 1)
+    return collide_in_region(*regions.begin(), pass, dt);
+  for (region_node* node : regions)
+    if (collide_in_region(node, pass, dt))
+      return true;
+  return false;
+}
+
+bool world_state::collide_in_region(region_node* node, int pass, float dt)
+{
+  scratch.current_region = node ? *node->get_data() : nullptr;
+  if (!scratch.current_region)
+    return false;
+  if (scratch.terrain_active)
+    return do_entity_to_entity_collisions_world_phase(dt);
+  return pass == 1 && do_entity_to_entity_collisions_entity_phase(dt);
 }
 
 box_grid* world_state::current_box_grid(const region& r)
@@ -419,9 +430,10 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     bool terrain;
   };
   std::optional<own_part> own;
-  const auto test = [&](std::size_t i) {
+  // The grid's answers hold no boxed candidates: unboxed says the candidate came from one.
+  const auto test = [&](std::size_t i, bool unboxed) {
     entity* o = list[i];
-    if (!o || (o->get_bounding_box() && !o->get_ext_flag(EXFLAG_COMPANION_PLACED)) ||
+    if (!o || (!unboxed && o->get_bounding_box() && !o->get_ext_flag(EXFLAG_COMPANION_PLACED)) ||
         o->search_stamp == entity::visit_key2 || o->visit_stamp == entity::visit_key || !o->has_entity_collision())
       return;
     o->search_stamp = entity::visit_key2;
@@ -461,7 +473,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
   for (std::size_t k = 0; answered && k < near_candidates.size(); ++k)
   {
     const int i = near_candidates[k];
-    test(static_cast<std::size_t>(i));
+    test(static_cast<std::size_t>(i), true);
     next = static_cast<std::size_t>(i) + 1;
     if (moved_bones.size() == logged)
       continue;
@@ -473,7 +485,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
   if (answered)
     return collided;
   for (std::size_t i = next; i < list.size(); ++i)
-    test(i);
+    test(i, false);
   return collided;
 }
 
@@ -515,7 +527,7 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
     // only the capsule's own speed counts.
     float scale = 1.0f;
     if (dt != 0.0f)
-      scale = speed_radius_scale(dt * d->velocity_of(*mover).length(), core_radius_of(mover));
+      scale = speed_radius_scale(dt * d->speed_of(*mover), core_radius_of(mover));
     const bool hit = carried_capsule_check(*carried, mover, mesh_owner, d->origin_entity->get_abs_position(),
                                            mover == e1, scale, flags);
     abs_base_point = carried->get_world_base();

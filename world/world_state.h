@@ -23,6 +23,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,9 @@ struct world_state
   const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b,
                                                           unsigned leave_out);
   void collide_with_regions(entity* e, int pass, float dt);
+  // One attempt of the current entity in its regions, up to the first that asks for another.
+  bool collide_in_regions(const std::set<region_node*>& regions, int pass, float dt);
+  bool collide_in_region(region_node* node, int pass, float dt);
   void revert_after_unresolved_attempts(entity* e);
   void collide_with_terrain(entity* e);
   void forget_in_collisions(entity* e);
@@ -252,13 +256,14 @@ struct world_state
     // Whether the current entity meets the boxed entities in this pass: its
     // are_terrain_collisions_active() in the first pass, which no response changes.
     bool terrain_active = false;
-    // The velocity the pass read for velocity_owner, kept until a check finds a touch,
-    // after which a response may change it.
+    // The speed the pass read for velocity_owner, kept until a check finds a touch, after
+    // which a response may change it.
     const entity* velocity_owner = nullptr;
-    vector3d velocity{0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;
   } scratch;
-  // The entity's velocity: the one kept in the scratch while it holds, else read afresh.
-  vector3d velocity_of(const entity& e) const;
+  // The length of the entity's velocity: the one kept in the scratch while it holds, else
+  // read afresh.
+  float speed_of(const entity& e) const;
   // The regions' collide lists bucketed for the collision pass, the bones' change log they
   // follow while it runs, and the candidates of the latest searches.
   std::unordered_map<const region*, collide_grid> collide_grids;

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -364,6 +366,92 @@ TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
   EXPECT_FALSE(grid.near_segment({0, 0, 0}, {19, 0, 0}, near));
 }
 
+// The cells over a box, from truncated sides, are those the floors of its sides give: over
+// layouts of several sizes and origins, for boxes before, across, on the edges of and past
+// the cells, and for sides on cell boundaries.
+TEST(grid_cells, the_cells_over_a_box_are_those_its_sides_floors_give)
+{
+  struct layout
+  {
+    double x0, z0, size;
+    std::int64_t columns, rows;
+  };
+  const layout layouts[] = {{0.0, 0.0, 1.0, 8, 8}, {-7.25, 3.5, 0.5, 40, 13}, {123.0, -64.0, 3.6, 35, 35},
+                            {-1e6, -1e6, 4096.0, 489, 489}};
+  const auto floored = [](const grid_cells& g, double lo_x, double hi_x, double lo_z, double hi_z) {
+    const auto cell = [](double v) { return static_cast<std::int64_t>(std::floor(v)); };
+    return grid_cells::span{std::max<std::int64_t>(cell((lo_x - g.x0) * g.per_cell), 0),
+                            std::min(cell((hi_x - g.x0) * g.per_cell), g.columns - 1),
+                            std::max<std::int64_t>(cell((lo_z - g.z0) * g.per_cell), 0),
+                            std::min(cell((hi_z - g.z0) * g.per_cell), g.rows - 1)};
+  };
+  tarnok::srand(5);
+  for (const layout& l : layouts)
+  {
+    grid_cells g;
+    g.x0 = l.x0;
+    g.z0 = l.z0;
+    g.size = l.size;
+    g.per_cell = 1.0 / l.size;
+    g.columns = l.columns;
+    g.rows = l.rows;
+    const double width = g.size * static_cast<double>(g.columns), depth = g.size * static_cast<double>(g.rows);
+    // A side anywhere from well before the cells to well past them, a third of them on a
+    // cell boundary.
+    const auto side = [&](double origin, double extent) {
+      const double at = (tarnok::random() * 1.6 - 0.3) * extent;
+      return origin + (tarnok::rand() % 3 == 0 ? std::round(at / g.size) * g.size : at);
+    };
+    for (int q = 0; q < 4000; ++q)
+    {
+      double lo_x = side(g.x0, width), hi_x = side(g.x0, width);
+      double lo_z = side(g.z0, depth), hi_z = side(g.z0, depth);
+      if (q % 2 == 0)
+      {
+        std::tie(lo_x, hi_x) = std::minmax(lo_x, hi_x);
+        std::tie(lo_z, hi_z) = std::minmax(lo_z, hi_z);
+      }
+      const grid_cells::span fast = g.over(lo_x, hi_x, lo_z, hi_z);
+      const grid_cells::span want = floored(g, lo_x, hi_x, lo_z, hi_z);
+      ASSERT_EQ(fast.empty(), want.empty()) << lo_x << " " << hi_x << " " << lo_z << " " << hi_z;
+      if (!want.empty())
+      {
+        EXPECT_EQ(fast.c0, want.c0);
+        EXPECT_EQ(fast.c1, want.c1);
+        EXPECT_EQ(fast.r0, want.r0);
+        EXPECT_EQ(fast.r1, want.r1);
+        EXPECT_EQ(fast.count(), want.count());
+      }
+    }
+  }
+}
+
+// Within the bounds the cells were laid out over, on their corners and edges too, a place's
+// cell from truncation is the one its floors give.
+TEST(grid_cells, a_place_within_the_bounds_has_the_cell_its_floors_give)
+{
+  tarnok::srand(9);
+  const auto draw = [](double lo, double hi) { return lo + (hi - lo) * static_cast<double>(tarnok::random()); };
+  for (int layout = 0; layout < 60; ++layout)
+  {
+    const double lo_x = draw(-500.0, 500.0), lo_z = draw(-500.0, 500.0);
+    const double hi_x = lo_x + draw(0.0, layout % 3 == 0 ? 2.0 : 300.0), hi_z = lo_z + draw(0.0, 300.0);
+    grid_cells g;
+    g.lay_out(lo_x, hi_x, lo_z, hi_z, draw(0.25, 4.0), static_cast<std::size_t>(layout * 37));
+    for (int q = 0; q < 500; ++q)
+    {
+      // A fifth of the places on a side of the bounds, some on a cell boundary.
+      double x = draw(lo_x, hi_x), z = draw(lo_z, hi_z);
+      if (q % 5 == 0)
+        x = q % 2 ? hi_x : lo_x;
+      if (q % 7 == 0)
+        z = std::min(hi_z, g.z0 + std::round((z - g.z0) / g.size) * g.size);
+      ASSERT_GE(g.cell_at(x, z), 0) << x << " " << z;
+      EXPECT_EQ(g.cell_within(x, z), g.cell_at(x, z)) << x << " " << z;
+    }
+  }
+}
+
 // Boxes of four sizes, from a tenth of the usual one to a floor slab, some at no finite place,
 // some without a box, and emptied slots: whatever the pass's cube test takes near a point on
 // x and z must be among the found, in list order.
@@ -440,3 +528,68 @@ TEST(box_grid, every_box_the_cube_test_takes_near_a_point_is_found_in_list_order
   EXPECT_FALSE(grid.holds(list, 0, 6));
 }
 } // namespace
+
+// The grid answers exactly what a walk of the whole list with its own tests takes: every box a
+// cell holds that comes within the padded reach, and every entity no cell holds (without a
+// box, at no finite place, or wider than four of the median box), in list order. Queries range past the field
+// on every side so that the cells searched are clamped to the grid's.
+TEST(box_grid, each_search_answers_what_its_test_takes_over_the_whole_list)
+{
+  level_services services;
+  std::vector<mesh_image> shapes;
+  for (const float half : {0.05f, 0.5f, 1.0f, 30.0f})
+    shapes.emplace_back(box_mesh({-half, 0, -half}, {half, 1, half}));
+  std::vector<std::unique_ptr<entity>> owned;
+  std::vector<entity*> list;
+  tarnok::srand(23);
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  for (int i = 0; i < 500; ++i)
+  {
+    owned.push_back(std::make_unique<entity>(entity_id(("C" + std::to_string(i)).c_str()), ENTITY, 0));
+    entity* e = owned.back().get();
+    po where = po_identity_matrix;
+    where.set_position({i % 89 == 4 ? std::numeric_limits<float>::infinity() : spread(50), 0, spread(50)});
+    e->set_rel_po(where);
+    if (i % 53 != 9)
+    {
+      e->set_colgeom(new cg_mesh(*shapes[i % 71 == 0 ? 3 : static_cast<std::size_t>(tarnok::rand() % 3)].mesh));
+      e->compute_bounding_box();
+    }
+    list.push_back(i % 79 == 2 ? nullptr : e);
+  }
+  const auto moderate = [](float v) { return std::fabs(static_cast<double>(v)) < 1e7; };
+  const auto placeable = [&](const entity::bounding_box& b) {
+    return moderate(b.vmin.x) && moderate(b.vmax.x) && moderate(b.vmin.z) && moderate(b.vmax.z) &&
+           b.vmin.x <= b.vmax.x && b.vmin.z <= b.vmax.z;
+  };
+  const auto widest = [](const entity::bounding_box& b) {
+    return std::max(static_cast<double>(b.vmax.x) - b.vmin.x, static_cast<double>(b.vmax.z) - b.vmin.z);
+  };
+  std::vector<double> sides;
+  for (const entity* e : list)
+    if (const entity::bounding_box* b = e ? e->get_bounding_box() : nullptr; b && placeable(*b))
+      sides.push_back(widest(*b));
+  std::nth_element(sides.begin(), sides.begin() + static_cast<std::ptrdiff_t>(sides.size() / 2), sides.end());
+  const double widest_held = 4.0 * std::max(sides[sides.size() / 2], 0.25);
+  box_grid grid;
+  grid.build(list, 0, 1);
+  std::vector<int> near;
+  for (int q = 0; q < 600; ++q)
+  {
+    const vector3d p{spread(q % 4 == 0 ? 90.0f : 56.0f), 0, spread(q % 4 == 1 ? 90.0f : 56.0f)};
+    const float reach = 0.1f + static_cast<float>(q % 7) * 0.45f;
+    const double pad = std::fabs(static_cast<double>(reach)) * 1.001 +
+                       (std::fabs(static_cast<double>(p.x)) + std::fabs(static_cast<double>(p.z))) * 1e-5 + 1e-3;
+    const double lo_x = p.x - pad, hi_x = p.x + pad, lo_z = p.z - pad, hi_z = p.z + pad;
+    std::vector<int> want;
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+      const entity::bounding_box* b = list[i] ? list[i]->get_bounding_box() : nullptr;
+      if (list[i] && (!b || !placeable(*b) || widest(*b) > widest_held ||
+                      (b->vmax.x >= lo_x && b->vmin.x <= hi_x && b->vmax.z >= lo_z && b->vmin.z <= hi_z)))
+        want.push_back(static_cast<int>(i));
+    }
+    ASSERT_TRUE(grid.near_point(p, reach, near)) << q;
+    EXPECT_EQ(near, want) << q;
+  }
+}
