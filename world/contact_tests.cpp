@@ -348,10 +348,6 @@ __m128 corners_finite(const cg_face_lanes& g)
   return _mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps());
 }
 
-// std::min and std::max as they pick, NaNs included.
-__m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
-__m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
-
 // The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
 // gap worked out as apart_by works it out: apart_by rules each of them out too. Corners known
 // to lie within exact_reach_bound are finite, as corners_finite would find them.
@@ -360,15 +356,14 @@ lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g, bool
   const __m128 gap = core.reach, beyond = core.beyond;
   const lanes3 &clo = core.box_lo, &chi = core.box_hi;
   const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
-    return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
+    // std::max as it picks, NaNs included.
+    return _mm_cmpgt_ps(_mm_sub_ps(_mm_max_ps(_mm_sub_ps(lo2, hi1), _mm_sub_ps(lo1, hi2)), gap), beyond);
   };
   const __m128 finite = corners_bounded ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : corners_finite(g);
   lanes_edges out{};
   for (int k = 0; k < 3; ++k)
   {
-    const lanes3 a = load3(g.corner[k]), b = load3(g.corner[(k + 1) % 3]);
-    const lanes3 lo{min_of(a.x, b.x), min_of(a.y, b.y), min_of(a.z, b.z)};
-    const lanes3 hi{max_of(a.x, b.x), max_of(a.y, b.y), max_of(a.z, b.z)};
+    const lanes3 lo = load3(g.edge_low[k]), hi = load3(g.edge_high[k]);
     const __m128 any = _mm_or_ps(_mm_or_ps(axis(lo.x, hi.x, clo.x, chi.x), axis(lo.y, hi.y, clo.y, chi.y)),
                                  axis(lo.z, hi.z, clo.z, chi.z));
     out.near[k] = ~_mm_movemask_ps(_mm_and_ps(any, finite)) & 0xf;
