@@ -320,7 +320,6 @@ lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
 struct lanes_edges
 {
   int near[3];
-  int of_lane(int lane) const { return (near[0] >> lane & 1) | (near[1] >> lane & 1) << 1 | (near[2] >> lane & 1) << 2; }
 };
 
 // A tolerance for the box check of every edge of the mesh, never below the one apart_by takes
@@ -390,23 +389,23 @@ bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vec
   return false;
 }
 
-// The first edge of the face among those listed, bit k for edge k, that the core reaches.
+// The first edge of the face in the lane that the edges' box check leaves and the core reaches.
 bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
-                         int listed, bool corners_bounded, vector3d& q)
+                         const lanes_edges& listed, int lane, bool corners_bounded, vector3d& q)
 {
   const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
   for (int k = 0; k < 3; ++k)
-    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
+    if ((listed.near[k] >> lane & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
         collide_segment_core(*edges[k][0], *edges[k][1], core.base, core.dir, core.dir_sq, core.r, q))
       return true;
   return false;
 }
 
-// Which of the faces lo to hi of group g, bit k for face 4 * g + k.
+// Which of the faces lo to hi (0 <= lo <= hi) of group g, bit k for face 4 * g + k.
 int faces_in_range(int g, int lo, int hi)
 {
-  const int first = std::max(lo - 4 * g, 0), last = std::min(hi - 4 * g, 3);
-  return first > last ? 0 : ((1 << (last + 1)) - 1) & ~((1 << first) - 1);
+  const int from_lo = g == lo / 4 ? 0xf << lo % 4 : 0xf, to_hi = g == hi / 4 ? 0xf >> (3 - hi % 4) : 0xf;
+  return from_lo & to_hi & 0xf;
 }
 
 // The faces whose bounding spheres reach the capsule's, bit k for face 4 * g + k.
@@ -447,7 +446,7 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
       vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
       if (!(answer.inside >> lane & 1) &&
-          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), corners_bounded, at)
+          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges, lane, corners_bounded, at)
                            : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
