@@ -151,9 +151,9 @@ struct placed_core
   explicit placed_core(const collision_capsule& cap)
       : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
         reach(std::fabs(r)), r2(r * r), bounded(within_exact_bound(base) && within_exact_bound(end)),
-        dir(end - base), dir_sq(dot(dir, dir))
+        segment{base, end - base, dot(end - base, end - base), r}
   {
-    const vector3d& d = dir;
+    const vector3d& d = segment.d2;
     const float b[3] = {base.x, base.y, base.z}, e[3] = {d.x, d.y, d.z};
     for (int j = 0; j < 3; ++j)
     {
@@ -166,8 +166,7 @@ struct placed_core
   span_box box;
   float reach, r2;
   bool bounded;
-  vector3d dir;
-  float dir_sq;
+  segment_target segment;
   float low[3], high[3];
 };
 
@@ -396,7 +395,7 @@ bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vect
   const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
   for (int k = 0; k < 3; ++k)
     if ((listed.near[k] >> lane & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
-        collide_segment_core(*edges[k][0], *edges[k][1], core.base, core.dir, core.dir_sq, core.r, q))
+        collide_segment_core(*edges[k][0], *edges[k][1], core.segment, q))
       return true;
   return false;
 }
