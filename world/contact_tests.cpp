@@ -455,12 +455,10 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   return touched;
 }
 
-// p: where the capsule's owner stands in the mesh's coordinates.
-bool capsule_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
-                  contact_list* normals1, contact_list* normals2, int lo, int hi)
+// p: where the capsule's owner stands in the mesh's coordinates; the mesh is not out of reach.
+bool capsule_faces(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                   contact_list* normals1, contact_list* normals2, int lo, int hi)
 {
-  if (mesh_out_of_reach(*cap, *mesh))
-    return false;
   const float R = cap->get_radius();
   const placed_core core(*cap);
   if (mesh->get_face_lanes())
@@ -544,14 +542,23 @@ bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* h
 
 namespace
 {
+bool capsule_whole_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                        contact_list* normals1, contact_list* normals2)
+{
+  return !mesh_out_of_reach(*cap, *mesh) && capsule_faces(cap, p, mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+}
+
 bool capsule_bucket_range(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
                           contact_list* normals1, contact_list* normals2)
 {
+  // The reach test first, as it turns more capsules away than the bucket range.
+  if (mesh_out_of_reach(*cap, *mesh))
+    return false;
   const float R = cap->get_radius();
   const int lo = mesh->get_low_index(p.x - R), hi = mesh->get_high_index(p.x + R);
   if (lo < 0 || lo > hi)
     return false;
-  return capsule_mesh(cap, p, mesh, hits, normals1, normals2, lo, hi);
+  return capsule_faces(cap, p, mesh, hits, normals1, normals2, lo, hi);
 }
 
 bool capsule_against_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, bool capsule_first,
@@ -561,7 +568,7 @@ bool capsule_against_mesh(const collision_capsule* cap, const vector3d& p, const
   contact_list* cap_normals = capsule_first ? normals1 : normals2;
   contact_list* mesh_normals = capsule_first ? normals2 : normals1;
   if (flags & contact_whole_mesh)
-    return capsule_mesh(cap, p, mesh, hits, cap_normals, mesh_normals, 0, mesh->get_num_faces() - 1);
+    return capsule_whole_mesh(cap, p, mesh, hits, cap_normals, mesh_normals);
   return capsule_bucket_range(cap, p, mesh, hits, cap_normals, mesh_normals);
 }
 
@@ -581,7 +588,7 @@ bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, con
 bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
                                contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
 {
-  return capsule_mesh(cap, cap->get_abs_position(), mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+  return capsule_whole_mesh(cap, cap->get_abs_position(), mesh, hits, normals1, normals2);
 }
 
 bool carried_capsule_bounds_touch(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,
