@@ -118,6 +118,13 @@ span_box box_around(const vector3d& a, const vector3d& b)
           {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
 }
 
+bool all_finite(const span_box& a, const span_box& b, float gap)
+{
+  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
+                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
+  return all - all == 0.0f;
+}
+
 // Whether the boxes lie apart on some axis by more than `gap` and any rounding; boxes or
 // gaps that are not finite are never apart.
 bool apart_by(const span_box& a, const span_box& b, float gap)
@@ -129,9 +136,24 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) &&
       !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
     return false;
-  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
-                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
-  return all - all == 0.0f;
+  return all_finite(a, b, gap);
+}
+
+// Whether the boxes' nearest points lie farther apart than `gap` and any rounding; boxes or
+// gaps that are not finite are never apart. Boxes off each other's corners can be, though no
+// single axis holds them apart.
+bool farther_apart_than(const span_box& a, const span_box& b, float gap)
+{
+  const auto axis = [](float lo1, float hi1, float lo2, float hi2) {
+    return std::max(std::max(lo1 - hi2, lo2 - hi1), 0.0f);
+  };
+  const float x = axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x), y = axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y),
+              z = axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z);
+  const float magnitudes = ((std::fabs(a.lo.x) + std::fabs(a.hi.x)) + (std::fabs(b.lo.x) + std::fabs(b.hi.x))) +
+                           ((std::fabs(a.lo.y) + std::fabs(a.hi.y)) + (std::fabs(b.lo.y) + std::fabs(b.hi.y))) +
+                           ((std::fabs(a.lo.z) + std::fabs(a.hi.z)) + (std::fabs(b.lo.z) + std::fabs(b.hi.z)));
+  const float reach = gap + (1e-5f * (magnitudes + gap) + 1e-6f);
+  return x * x + y * y + z * z > reach * reach && all_finite(a, b, gap);
 }
 
 // Coordinates up to this size keep every product and quotient of the segment test finite.
@@ -487,7 +509,7 @@ bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& 
 
 // A face whose normal holds up touches only within the core radius of the face itself, or
 // within the hundredth the face test allows a core lying along it, both give or take the
-// normal's small tilt.
+// normal's small tilt: the core then comes that near the box around the vertices.
 bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
 {
   if (!mesh.faces_hold_up())
@@ -498,7 +520,8 @@ bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
                                       std::max({std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
                                                 std::fabs(c1.y), std::fabs(c1.z)}));
   const float gap = 1.01f * std::max(std::fabs(cap.get_core_radius()), 0.01f) + 4e-3f * scale;
-  return apart_by(vertices, box_around(c0, c1), gap);
+  const span_box core = box_around(c0, c1);
+  return apart_by(vertices, core, gap) || farther_apart_than(vertices, core, gap);
 }
 
 // A segment crosses a face that holds up only within the face's own box, give or take the
