@@ -278,11 +278,14 @@ struct core_lanes
   core_lanes(const placed_core& core, const vector3d& p, float R, float tolerance)
       : base(splat3(core.base)), end(splat3(core.end)), along(sub3(end, base)), box_lo(splat3(core.box.lo)),
         box_hi(splat3(core.box.hi)), at(splat3(p)), r(_mm_set1_ps(core.r)), minus_r(_mm_set1_ps(-core.r)),
-        reach(_mm_set1_ps(core.reach)), beyond(_mm_set1_ps(tolerance)), capsule_radius(_mm_set1_ps(R))
+        reach(_mm_set1_ps(core.reach)), beyond(_mm_set1_ps(tolerance)), capsule_radius(_mm_set1_ps(R)),
+        base_flip{_mm_xor_ps(base.x, end.x), _mm_xor_ps(base.y, end.y), _mm_xor_ps(base.z, end.z)}
   {
   }
   lanes3 base, end, along, box_lo, box_hi, at;
   __m128 r, minus_r, reach, beyond, capsule_radius;
+  // The bits where base and end differ: a lane's end with them flipped is the base.
+  lanes3 base_flip;
 };
 
 // What core_polygon answers for four faces at once: bit k of `reached` for a face whose
@@ -310,7 +313,10 @@ lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
   const __m128 both_above = _mm_and_ps(_mm_cmpgt_ps(db, zero), _mm_cmpgt_ps(de, zero));
   const __m128 both_below = _mm_and_ps(_mm_cmplt_ps(db, zero), _mm_cmplt_ps(de, zero));
   const __m128 from_base = pick(both_above, _mm_cmplt_ps(db, de), _mm_cmpgt_ps(db, de));
-  const lanes3 onto = pick3(from_base, sub3(cb, scale3(n, db)), sub3(ce, scale3(n, de)));
+  const lanes3 from{_mm_xor_ps(ce.x, _mm_and_ps(from_base, core.base_flip.x)),
+                    _mm_xor_ps(ce.y, _mm_and_ps(from_base, core.base_flip.y)),
+                    _mm_xor_ps(ce.z, _mm_and_ps(from_base, core.base_flip.z))};
+  const lanes3 onto = sub3(from, scale3(n, pick(from_base, db, de)));
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   __m128 ab = _mm_and_ps(db, magnitude), ae = _mm_and_ps(de, magnitude);
   const __m128 close = _mm_cmplt_ps(_mm_add_ps(ab, ae), _mm_set1_ps(0.01f));
@@ -464,11 +470,12 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
-      vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
-      if (!(answer.inside >> lane & 1) &&
-          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges, lane, corners_bounded, at)
-                           : core_edge_contact(core, v0, v1, v2, at)))
+      vector3d at;
+      if (answer.inside >> lane & 1)
+        at = {answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
+      else if (!(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges, lane, corners_bounded, at)
+                                : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
       touched = true;
