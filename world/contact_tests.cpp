@@ -149,11 +149,15 @@ bool farther_apart_than(const span_box& a, const span_box& b, float gap)
   };
   const float x = axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x), y = axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y),
               z = axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z);
+  const float apart = x * x + y * y + z * z;
+  // The rounding only widens the reach, so most boxes are answered without it.
+  if (!(apart > gap * gap))
+    return false;
   const float magnitudes = ((std::fabs(a.lo.x) + std::fabs(a.hi.x)) + (std::fabs(b.lo.x) + std::fabs(b.hi.x))) +
                            ((std::fabs(a.lo.y) + std::fabs(a.hi.y)) + (std::fabs(b.lo.y) + std::fabs(b.hi.y))) +
                            ((std::fabs(a.lo.z) + std::fabs(a.hi.z)) + (std::fabs(b.lo.z) + std::fabs(b.hi.z)));
   const float reach = gap + (1e-5f * (magnitudes + gap) + 1e-6f);
-  return x * x + y * y + z * z > reach * reach && all_finite(a, b, gap);
+  return apart > reach * reach && all_finite(a, b, gap);
 }
 
 // Coordinates up to this size keep every product and quotient of the segment test finite.
