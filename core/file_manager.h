@@ -78,9 +78,8 @@ public:
   // Searches the record's directory, then (unless dir_only) its extension's search paths,
   // and opens the file found in `file`; with no file it only looks.
   bool find_that_file(file_manager& manager, os_file* file, bool dir_only);
-  // Root, directory and name: where the record's file was last found; `opened` is shared
-  // when it is that path.
-  stringx found_path(const file_manager& manager, const stringx& opened = stringx()) const;
+  // Root, directory and name: where the record's file was last found.
+  stringx found_path(const file_manager& manager) const;
   bool load_image(file_manager& manager);
 
   pstring name;
