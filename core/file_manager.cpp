@@ -197,7 +197,9 @@ std::uint64_t mixed_name(const pstring& name)
 file_info_node::file_info_node(const pstring& file_name, const char* directory) : name(file_name)
 {
   copy_field(name_text, name.unpack_string());
-  std::strncpy(ext, extension_of(name_text), ext_size - 1);
+  // The field is zeroed: what fits is copied, the rest stays its terminator.
+  const char* extension = extension_of(name_text);
+  std::memcpy(ext, extension, strnlen(extension, ext_size - 1));
   if (directory)
     copy_field(dir, directory);
   aux.kind = static_cast<stash::aux_stash_enum>(0);

@@ -246,8 +246,9 @@ public:
   const stringx& get_stash_path() const { return stash_path; }
   // The name of the level whose file context is open; empty when none is.
   stringx get_context_name() const { return stringx(level_name.unpack_string()); }
-  // Whether a level's file context is open: level data is then read through the manager.
-  bool has_level_context() const { return level_name.unpack_string()[0] != '\0'; }
+  // Whether a level's file context is open: level data is then read through the manager. The
+  // name is packed from text or cleared, so it is empty exactly when it packs no character.
+  bool has_level_context() const { return !(level_name == pstring()); }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
 
   // Prefixed to every disc path the manager builds.
