@@ -991,7 +991,7 @@ constexpr int exact_whole_digits = 7;
 // Longer than every record word: a longer token goes the general way.
 constexpr std::ptrdiff_t longest_plain_token = 64;
 
-// What a byte is to the one pass: white space, part of a token, or a byte the text reader
+// What a byte is to the one pass: white space, a byte of a token, or a byte the text reader
 // treats apart (a comment's slash, a quote, a zero, a control or high byte).
 enum : unsigned char { other_byte, blank_byte, token_byte };
 constexpr std::array<unsigned char, 256> byte_kinds = [] {
