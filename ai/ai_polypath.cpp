@@ -13,6 +13,7 @@
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 #include <utility>
@@ -978,6 +980,159 @@ polypath_record next_record(chunk_file& file)
   return record_named(made.c_str());
 }
 } // namespace
+
+namespace
+{
+// Fraction digits 1 to 8 are added with these single-precision steps, as the text reader adds them.
+constexpr int fraction_digits = 8;
+constexpr float fraction_steps[fraction_digits] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
+// Whole numbers of this many digits are exact in a float's 24 bits.
+constexpr int exact_whole_digits = 7;
+// Longer than every record word: a longer token goes the general way.
+constexpr std::ptrdiff_t longest_plain_token = 64;
+
+// What a byte is to the one pass: white space, a byte of a token, or a byte the text reader
+// treats apart (a comment's slash, a quote, a zero, a control or high byte).
+enum : unsigned char { other_byte, blank_byte, token_byte };
+constexpr std::array<unsigned char, 256> byte_kinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (int c = '!'; c <= '~'; ++c)
+    kinds[static_cast<std::size_t>(c)] = token_byte;
+  kinds['/'] = kinds['"'] = other_byte;
+  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+    kinds[static_cast<std::size_t>(c)] = blank_byte;
+  return kinds;
+}();
+
+// The tokens of a polypath file's text, taken one by one in a single pass. A take fails where
+// the text reader would read the bytes another way: at a byte it treats apart, or a number
+// that is not plain or is not followed by white space (one at the very end is read another
+// way). The zero after the text ends every walk.
+class plain_tokens
+{
+public:
+  explicit plain_tokens(const std::string& text)
+    : at(reinterpret_cast<const unsigned char*>(text.c_str())), end(at + text.size())
+  {
+  }
+
+  // The next token, empty at the end of the text.
+  bool word(std::string_view& token)
+  {
+    const unsigned char* p = after_blanks();
+    const unsigned char* start = p;
+    while (kind(*p) == token_byte)
+      ++p;
+    at = p;
+    token = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+    return (p == end || kind(*p) == blank_byte) && p - start <= longest_plain_token;
+  }
+
+  bool whole(int& value)
+  {
+    const unsigned char* p = after_blanks();
+    const bool negative = took_minus(p);
+    const unsigned char* first = p;
+    unsigned int v = 0;
+    for (unsigned int d; (d = digit(*p)) < 10u; ++p)
+      v = v * 10u + d;
+    at = p;
+    value = static_cast<int>(negative ? 0u - v : v);
+    return p != first && kind(*p) == blank_byte;
+  }
+
+  // As the text reader adds them: the first seven whole digits exactly, then a step a digit.
+  bool real(float& value)
+  {
+    const unsigned char* p = after_blanks();
+    const bool negative = took_minus(p);
+    const unsigned char* first = p;
+    int whole = 0;
+    for (unsigned int d; p - first < exact_whole_digits && (d = digit(*p)) < 10u; ++p)
+      whole = whole * 10 + static_cast<int>(d);
+    float v = static_cast<float>(whole);
+    for (unsigned int d; (d = digit(*p)) < 10u; ++p)
+      v = std::fma(v, 10.0f, static_cast<float>(d));
+    bool any = p != first;
+    if (*p == '.')
+    {
+      ++p;
+      for (unsigned int d, k = 0; (d = digit(*p)) < 10u; ++p, ++k, any = true)
+      {
+        if (k == fraction_digits)
+          return false;
+        v = std::fma(static_cast<float>(d), fraction_steps[k], v);
+      }
+    }
+    at = p;
+    value = negative ? v * -1.0f : v;
+    return any && kind(*p) == blank_byte;
+  }
+
+  bool point(vector3d& p) { return real(p.x) && real(p.y) && real(p.z); }
+
+private:
+  static unsigned char kind(unsigned char c) { return byte_kinds[c]; }
+  static unsigned int digit(unsigned char c) { return static_cast<unsigned int>(c) - '0'; }
+
+  const unsigned char* after_blanks() const
+  {
+    const unsigned char* p = at;
+    while (kind(*p) == blank_byte)
+      ++p;
+    return p;
+  }
+  static bool took_minus(const unsigned char*& p)
+  {
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+      ++p;
+    return negative;
+  }
+
+  const unsigned char* at;
+  const unsigned char* end;
+};
+} // namespace
+
+bool read_plain_polypath(const std::string& text, ai_polypath* mesh, const stringx& file_name)
+{
+  std::vector<vector3d> pts;
+  std::vector<ai_polypath::triangle> tris;
+  plain_tokens in(text);
+  std::string_view word;
+  while (in.word(word))
+  {
+    const polypath_record record = record_named(word);
+    if (record == polypath_record::end)
+    {
+      mesh->build(std::move(pts), tris, file_name);
+      return true;
+    }
+    if (record == polypath_record::count)
+    {
+      int count = 0;
+      if (!in.whole(count))
+        return false;
+    }
+    else if (record == polypath_record::point)
+    {
+      vector3d p{0.0f, 0.0f, 0.0f};
+      if (!in.point(p))
+        return false;
+      pts.push_back(p);
+    }
+    else if (record == polypath_record::triangle)
+    {
+      ai_polypath::triangle t{-1, -1, -1};
+      if (!in.whole(t.a) || !in.whole(t.b) || !in.whole(t.c))
+        return false;
+      if (valid_triangle(t, pts.size()))
+        tris.push_back(t);
+    }
+  }
+  return false;
+}
 
 void serial_in(chunk_file& file, ai_polypath* mesh)
 {

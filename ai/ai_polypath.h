@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <list>
+#include <string>
 #include <vector>
 
 class chunk_file;
@@ -250,3 +251,7 @@ private:
 
 // Reads a ".path" file into the mesh, clearing it first.
 void serial_in(chunk_file& file, ai_polypath* mesh);
+// Reads a ".path" file's whole text into the mesh in one pass, as serial_in reads it, when
+// the text holds nothing but words and plain numbers between white space (no comment, quote,
+// exponent or control byte) and every record is whole; false, building nothing, otherwise.
+bool read_plain_polypath(const std::string& text, ai_polypath* mesh, const stringx& file_name);

@@ -197,7 +197,9 @@ std::uint64_t mixed_name(const pstring& name)
 file_info_node::file_info_node(const pstring& file_name, const char* directory) : name(file_name)
 {
   copy_field(name_text, name.unpack_string());
-  std::strncpy(ext, extension_of(name_text), ext_size - 1);
+  // The field is zeroed: what fits is copied, the rest stays its terminator.
+  const char* extension = extension_of(name_text);
+  std::memcpy(ext, extension, strnlen(extension, ext_size - 1));
   if (directory)
     copy_field(dir, directory);
   aux.kind = static_cast<stash::aux_stash_enum>(0);
@@ -219,7 +221,7 @@ bool file_info_node::try_path(file_manager& manager, os_file* file, const char* 
                               std::int32_t known)
 {
   const std::int32_t entry = !file                                     ? os_file::find_entry(full, known)
-                             : file->open(stringx(full), 1, known) ? file->entry()
+                             : file->open(full, 1, known)          ? file->entry()
                                                                        : -1;
   if (entry < 0)
     return false;
@@ -281,13 +283,13 @@ bool file_info_node::find_that_file(file_manager& manager, os_file* file, bool d
   return false;
 }
 
-stringx file_info_node::found_path(const file_manager& manager, const stringx& opened) const
+stringx file_info_node::found_path(const file_manager& manager) const
 {
   search_path path(manager.root_dir, name_text);
   const bool at_root = std::strcmp(dir, "\\") == 0;
   if (!path.set_below(at_root ? "" : dir, "", 0))
     return stringx();
-  return std::strcmp(path.full(), opened.c_str()) == 0 ? opened : stringx(path.full());
+  return stringx(path.full());
 }
 
 bool file_info_node::load_image(file_manager& manager)
@@ -799,7 +801,7 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
   {
     // The same root text, directory and name as when the bytes were kept.
     wrapper.path = *record.kept_path;
-    wrapper.file.open_bytes(record.kept, wrapper.path);
+    wrapper.file.open_bytes(record.kept, wrapper.path.c_str());
     return true;
   }
   if (record.kept)
@@ -810,7 +812,7 @@ bool file_manager::open_for_handle(file_info_node& record, os_file_wrapper& wrap
   }
   if (!record.find_that_file(*this, &wrapper.file, false))
     return false;
-  wrapper.path = record.found_path(*this, wrapper.file.get_name());
+  wrapper.path = record.found_path(*this);
   keep_bytes(record, wrapper);
   return true;
 }
@@ -827,7 +829,7 @@ void file_manager::keep_bytes(file_info_node& record, os_file_wrapper& wrapper)
     wrapper.file.set_fp(0, os_file::FP_BEGIN);
     return;
   }
-  wrapper.file.open_bytes(whole, wrapper.path);
+  wrapper.file.open_bytes(whole, wrapper.path.c_str());
   std::memcpy(record.kept_dir, record.dir, sizeof record.dir);
   record.kept_root = root_changes;
   record.kept_path = wrapper.path;

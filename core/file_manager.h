@@ -78,9 +78,8 @@ public:
   // Searches the record's directory, then (unless dir_only) its extension's search paths,
   // and opens the file found in `file`; with no file it only looks.
   bool find_that_file(file_manager& manager, os_file* file, bool dir_only);
-  // Root, directory and name: where the record's file was last found; `opened` is shared
-  // when it is that path.
-  stringx found_path(const file_manager& manager, const stringx& opened = stringx()) const;
+  // Root, directory and name: where the record's file was last found.
+  stringx found_path(const file_manager& manager) const;
   bool load_image(file_manager& manager);
 
   pstring name;
@@ -247,8 +246,9 @@ public:
   const stringx& get_stash_path() const { return stash_path; }
   // The name of the level whose file context is open; empty when none is.
   stringx get_context_name() const { return stringx(level_name.unpack_string()); }
-  // Whether a level's file context is open: level data is then read through the manager.
-  bool has_level_context() const { return level_name.unpack_string()[0] != '\0'; }
+  // Whether a level's file context is open: level data is then read through the manager. The
+  // name is packed from text or cleared, so it is empty exactly when it packs no character.
+  bool has_level_context() const { return !(level_name == pstring()); }
   const stash::aux_stash_t& get_aux_context() const { return aux_context; }
 
   // Prefixed to every disc path the manager builds.

@@ -67,22 +67,29 @@ void os_file::warn_if_locked(const char* file_name)
     vrxPrintf("%s: os_file system is locked; no file access allowed\n", file_name);
 }
 
-bool os_file::open(const stringx& file_name, int open_mode, std::int32_t known)
+void os_file::set_name(const char* file_name)
+{
+  const std::size_t length = std::min(std::strlen(file_name), sizeof name - 1);
+  std::memcpy(name, file_name, length);
+  name[length] = 0;
+}
+
+bool os_file::open(const char* file_name, int open_mode, std::int32_t known)
 {
   if (is_open)
     close();
-  warn_if_locked(file_name.c_str());
-  name = file_name;
+  warn_if_locked(file_name);
+  set_name(file_name);
   mode = open_mode;
 
   // The options file is read before the options exist, so it never depends on them.
-  const bool options_file = std::strcmp(name.c_str(), "GAME.INI") == 0;
+  const bool options_file = std::strcmp(file_name, "GAME.INI") == 0;
   // Both tries read the same entry: a name is looked up once.
   std::int32_t entry = known;
   bool looked_up = known >= 0;
   const auto try_disc = [&] {
     if (!looked_up)
-      entry = disc_entry(name.c_str());
+      entry = disc_entry(file_name);
     looked_up = true;
     return open_on_disc(entry);
   };
@@ -90,7 +97,7 @@ bool os_file::open(const stringx& file_name, int open_mode, std::int32_t known)
     return true;
   if ((mode & 6) || options_file || !developer_flag(os_developer_options::CD_ONLY)) {
     if (mode == 2) {
-      host_handle = host_fopen(name.c_str(), HOST_WRITE);
+      host_handle = host_fopen(file_name, HOST_WRITE);
       is_open = host_handle != -1;
     } else {
       try_disc();
@@ -130,11 +137,11 @@ bool os_file::open_on_disc(std::int32_t entry)
   return true;
 }
 
-void os_file::open_bytes(std::shared_ptr<const file_bytes> bytes, const stringx& file_name)
+void os_file::open_bytes(std::shared_ptr<const file_bytes> bytes, const char* file_name)
 {
   if (is_open)
     close();
-  name = file_name;
+  set_name(file_name);
   mode = 1;
   info.length = static_cast<std::uint32_t>(bytes->size);
   memory = std::move(bytes);
@@ -181,11 +188,11 @@ bool os_file::disc_read(void* address, int length, int offset)
     // A file cut short stays short: trying again reads no more.
     if (got >= 0) {
       error("os_file: disc read of %d bytes at %d of %s failed: the file ends after %d of its %u bytes", length,
-            offset, name.c_str(), offset + got, info.length);
+            offset, name, offset + got, info.length);
       return false;
     }
   }
-  error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name.c_str());
+  error("os_file: disc read of %d bytes at %d of %s failed", length, offset, name);
   return false;
 }
 

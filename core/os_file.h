@@ -25,9 +25,10 @@ public:
 
   // `known` is the disc entry the name was found at since the disc's listing last changed,
   // -1 to look it up.
-  bool open(const stringx& name, int mode, std::int32_t known = -1);
+  bool open(const char* name, int mode, std::int32_t known = -1);
+  bool open(const stringx& name, int mode, std::int32_t known = -1) { return open(name.c_str(), mode, known); }
   // Opens a disc file's bytes read before, read by the same rules as the disc file.
-  void open_bytes(std::shared_ptr<const file_bytes> bytes, const stringx& name);
+  void open_bytes(std::shared_ptr<const file_bytes> bytes, const char* name);
   // The whole open disc file, read from its start; null when the disc read fails.
   std::shared_ptr<const file_bytes> read_whole();
   // Whether open(name, 1) would find the file, without opening it.
@@ -43,8 +44,8 @@ public:
   void set_fp(int offset, filepos_t origin);
   bool at_eof();
   bool is_file_open() const { return is_open; }
-  // The name the file was last opened with.
-  const stringx& get_name() const { return name; }
+  // The name the file was last opened with, cut to max_name - 1 characters: no disc name is longer.
+  const char* get_name() const { return name; }
 
   static void set_root_dir(const stringx& dir);
   static void set_pre_root_dir(const stringx& dir);
@@ -73,9 +74,10 @@ private:
   bool fetch(unsigned char* out, int count, int offset, bool direct);
   static std::unique_ptr<read_ahead> take_read_ahead();
   void give_back_read_ahead();
+  void set_name(const char* file_name);
 
-
-  stringx name;
+  // Kept as plain text: a file is opened far more often than its name is asked for.
+  char name[max_name] = {};
   int mode = 0;
   bool is_open = false;
   console::dvd::file_info info;

@@ -114,8 +114,11 @@ void cg_mesh::fill_face_lanes()
     };
     for (int k = 0; k < 3; ++k)
     {
-      put(g.corner[k], face_vert(f, k));
-      put(g.edge[k], face_vert(f, (k + 1) % 3) - face_vert(f, k));
+      const vector3d &a = face_vert(f, k), &b = face_vert(f, (k + 1) % 3);
+      put(g.corner[k], a);
+      put(g.edge[k], b - a);
+      put(g.edge_low[k], {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)});
+      put(g.edge_high[k], {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)});
     }
     put(g.normal, f.normal);
     put(g.center, f.center);

@@ -24,11 +24,14 @@ struct cg_mesh_face
 static_assert(sizeof(cg_mesh_face) == 48);
 
 // Four faces in order, each value in its own lane, so that a contact test takes four at a
-// time. Edge k runs from corner k to corner k + 1 (corner 2 to corner 0 for the last).
+// time. Edge k runs from corner k to corner k + 1 (corner 2 to corner 0 for the last); its box
+// runs from edge_low to edge_high, each the std::min and std::max of the two corners.
 struct alignas(16) cg_face_lanes
 {
   float corner[3][3][4];
   float edge[3][3][4];
+  float edge_low[3][3][4];
+  float edge_high[3][3][4];
   float normal[3][4];
   float center[3][4];
   float radius[4];

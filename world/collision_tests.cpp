@@ -160,6 +160,67 @@ bool collide_segment_sphere(const vector3d& a, const vector3d& b, const vector3d
   return true;
 }
 
+bool collide_segment_core(const vector3d& a, const vector3d& b, const segment_target& core, vector3d& hit)
+{
+  const vector3d &c0 = core.c0, &d2 = core.d2;
+  const float C = core.C, r = core.r;
+  const vector3d d1 = b - a, w = a - c0;
+  const float A = dot(d1, d1), B = dot(d1, d2), D = dot(d1, w), E = dot(d2, w);
+  const float det = A * C - B * B;
+  const bool seg_ok = A > 0.0001f, core_ok = C > 0.0001f;
+  float s = -666.0f, t = -666.0f;
+  if (seg_ok && core_ok && det > 0.0001f)
+  {
+    s = (B * E - C * D) / det;
+    t = (A * E - B * D) / det;
+    if (s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)
+    {
+      const vector3d P = a + s * d1, Q = c0 + t * d2;
+      if ((Q - P).length2() >= r * r)
+        return false;
+      hit = P;
+      return true;
+    }
+  }
+  // A short edge (or core) is tested as its first point against the other: the clamps below
+  // take -1 to that point.
+  if (!seg_ok)
+    s = -1.0f;
+  if (!core_ok)
+    t = -1.0f;
+  if (det <= 0.0001f)
+  {
+    s = 2.0f;
+    t = B > 0.0f ? 2.0f : -2.0f;
+  }
+  if (!seg_ok && !core_ok)
+  {
+    if ((c0 - a).length2() >= r * r)
+      return false;
+    hit = a;
+    return true;
+  }
+  float best1 = 1e18f, best2 = 1e18f;
+  vector3d P1 = a, P2 = a;
+  if (core_ok && (s < 0.0f || s > 1.0f))
+  {
+    P1 = a + std::clamp(s, 0.0f, 1.0f) * d1;
+    const vector3d Q1 = c0 + std::clamp(dot(P1 - c0, d2) / C, 0.0f, 1.0f) * d2;
+    best1 = (Q1 - P1).length2();
+  }
+  if (seg_ok && (t < 0.0f || t > 1.0f))
+  {
+    const vector3d Q2 = c0 + std::clamp(t, 0.0f, 1.0f) * d2;
+    P2 = a + std::clamp(dot(Q2 - a, d1) / A, 0.0f, 1.0f) * d1;
+    best2 = (Q2 - P2).length2();
+  }
+  const bool first = best1 <= best2;
+  if ((first ? best1 : best2) >= r * r)
+    return false;
+  hit = first ? P1 : P2;
+  return true;
+}
+
 bool collide_segment_capsule_accurate_result(const vector3d& a, const vector3d& b, const vector3d& c0,
                                              const vector3d& c1, float r, vector3d& hit)
 {

@@ -118,6 +118,13 @@ span_box box_around(const vector3d& a, const vector3d& b)
           {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
 }
 
+bool all_finite(const span_box& a, const span_box& b, float gap)
+{
+  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
+                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
+  return all - all == 0.0f;
+}
+
 // Whether the boxes lie apart on some axis by more than `gap` and any rounding; boxes or
 // gaps that are not finite are never apart.
 bool apart_by(const span_box& a, const span_box& b, float gap)
@@ -129,9 +136,28 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
   if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) &&
       !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
     return false;
-  const float all = ((a.lo.x + a.lo.y) + (a.lo.z + a.hi.x)) + ((a.hi.y + a.hi.z) + (b.lo.x + b.lo.y)) +
-                    ((b.lo.z + b.hi.x) + (b.hi.y + b.hi.z)) + gap;
-  return all - all == 0.0f;
+  return all_finite(a, b, gap);
+}
+
+// Whether the boxes' nearest points lie farther apart than `gap` and any rounding; boxes or
+// gaps that are not finite are never apart. Boxes off each other's corners can be, though no
+// single axis holds them apart.
+bool farther_apart_than(const span_box& a, const span_box& b, float gap)
+{
+  const auto axis = [](float lo1, float hi1, float lo2, float hi2) {
+    return std::max(std::max(lo1 - hi2, lo2 - hi1), 0.0f);
+  };
+  const float x = axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x), y = axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y),
+              z = axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z);
+  const float apart = x * x + y * y + z * z;
+  // The rounding only widens the reach, so most boxes are answered without it.
+  if (!(apart > gap * gap))
+    return false;
+  const float magnitudes = ((std::fabs(a.lo.x) + std::fabs(a.hi.x)) + (std::fabs(b.lo.x) + std::fabs(b.hi.x))) +
+                           ((std::fabs(a.lo.y) + std::fabs(a.hi.y)) + (std::fabs(b.lo.y) + std::fabs(b.hi.y))) +
+                           ((std::fabs(a.lo.z) + std::fabs(a.hi.z)) + (std::fabs(b.lo.z) + std::fabs(b.hi.z)));
+  const float reach = gap + (1e-5f * (magnitudes + gap) + 1e-6f);
+  return apart > reach * reach && all_finite(a, b, gap);
 }
 
 // Coordinates up to this size keep every product and quotient of the segment test finite.
@@ -151,9 +177,9 @@ struct placed_core
   explicit placed_core(const collision_capsule& cap)
       : base(cap.get_world_base()), end(cap.get_world_end()), r(cap.get_core_radius()), box(box_around(base, end)),
         reach(std::fabs(r)), r2(r * r), bounded(within_exact_bound(base) && within_exact_bound(end)),
-        dir(end - base), dir_sq(dot(dir, dir))
+        segment{base, end - base, dot(end - base, end - base), r}
   {
-    const vector3d& d = dir;
+    const vector3d& d = segment.d2;
     const float b[3] = {base.x, base.y, base.z}, e[3] = {d.x, d.y, d.z};
     for (int j = 0; j < 3; ++j)
     {
@@ -166,8 +192,7 @@ struct placed_core
   span_box box;
   float reach, r2;
   bool bounded;
-  vector3d dir;
-  float dir_sq;
+  segment_target segment;
   float low[3], high[3];
 };
 
@@ -257,11 +282,14 @@ struct core_lanes
   core_lanes(const placed_core& core, const vector3d& p, float R, float tolerance)
       : base(splat3(core.base)), end(splat3(core.end)), along(sub3(end, base)), box_lo(splat3(core.box.lo)),
         box_hi(splat3(core.box.hi)), at(splat3(p)), r(_mm_set1_ps(core.r)), minus_r(_mm_set1_ps(-core.r)),
-        reach(_mm_set1_ps(core.reach)), beyond(_mm_set1_ps(tolerance)), capsule_radius(_mm_set1_ps(R))
+        reach(_mm_set1_ps(core.reach)), beyond(_mm_set1_ps(tolerance)), capsule_radius(_mm_set1_ps(R)),
+        base_flip{_mm_xor_ps(base.x, end.x), _mm_xor_ps(base.y, end.y), _mm_xor_ps(base.z, end.z)}
   {
   }
   lanes3 base, end, along, box_lo, box_hi, at;
   __m128 r, minus_r, reach, beyond, capsule_radius;
+  // The bits where base and end differ: a lane's end with them flipped is the base.
+  lanes3 base_flip;
 };
 
 // What core_polygon answers for four faces at once: bit k of `reached` for a face whose
@@ -289,7 +317,10 @@ lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
   const __m128 both_above = _mm_and_ps(_mm_cmpgt_ps(db, zero), _mm_cmpgt_ps(de, zero));
   const __m128 both_below = _mm_and_ps(_mm_cmplt_ps(db, zero), _mm_cmplt_ps(de, zero));
   const __m128 from_base = pick(both_above, _mm_cmplt_ps(db, de), _mm_cmpgt_ps(db, de));
-  const lanes3 onto = pick3(from_base, sub3(cb, scale3(n, db)), sub3(ce, scale3(n, de)));
+  const lanes3 from{_mm_xor_ps(ce.x, _mm_and_ps(from_base, core.base_flip.x)),
+                    _mm_xor_ps(ce.y, _mm_and_ps(from_base, core.base_flip.y)),
+                    _mm_xor_ps(ce.z, _mm_and_ps(from_base, core.base_flip.z))};
+  const lanes3 onto = sub3(from, scale3(n, pick(from_base, db, de)));
   const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   __m128 ab = _mm_and_ps(db, magnitude), ae = _mm_and_ps(de, magnitude);
   const __m128 close = _mm_cmplt_ps(_mm_add_ps(ab, ae), _mm_set1_ps(0.01f));
@@ -320,7 +351,6 @@ lanes_answer core_polygon_lanes(const core_lanes& core, const cg_face_lanes& g)
 struct lanes_edges
 {
   int near[3];
-  int of_lane(int lane) const { return (near[0] >> lane & 1) | (near[1] >> lane & 1) << 1 | (near[2] >> lane & 1) << 2; }
 };
 
 // A tolerance for the box check of every edge of the mesh, never below the one apart_by takes
@@ -348,10 +378,6 @@ __m128 corners_finite(const cg_face_lanes& g)
   return _mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps());
 }
 
-// std::min and std::max as they pick, NaNs included.
-__m128 min_of(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
-__m128 max_of(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
-
 // The edges apart from the core's box by more than its reach and `tolerance` on some axis, the
 // gap worked out as apart_by works it out: apart_by rules each of them out too. Corners known
 // to lie within exact_reach_bound are finite, as corners_finite would find them.
@@ -360,15 +386,14 @@ lanes_edges edges_near_core(const core_lanes& core, const cg_face_lanes& g, bool
   const __m128 gap = core.reach, beyond = core.beyond;
   const lanes3 &clo = core.box_lo, &chi = core.box_hi;
   const auto axis = [&](__m128 lo1, __m128 hi1, __m128 lo2, __m128 hi2) {
-    return _mm_cmpgt_ps(_mm_sub_ps(max_of(_mm_sub_ps(lo1, hi2), _mm_sub_ps(lo2, hi1)), gap), beyond);
+    // std::max as it picks, NaNs included.
+    return _mm_cmpgt_ps(_mm_sub_ps(_mm_max_ps(_mm_sub_ps(lo2, hi1), _mm_sub_ps(lo1, hi2)), gap), beyond);
   };
   const __m128 finite = corners_bounded ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : corners_finite(g);
   lanes_edges out{};
   for (int k = 0; k < 3; ++k)
   {
-    const lanes3 a = load3(g.corner[k]), b = load3(g.corner[(k + 1) % 3]);
-    const lanes3 lo{min_of(a.x, b.x), min_of(a.y, b.y), min_of(a.z, b.z)};
-    const lanes3 hi{max_of(a.x, b.x), max_of(a.y, b.y), max_of(a.z, b.z)};
+    const lanes3 lo = load3(g.edge_low[k]), hi = load3(g.edge_high[k]);
     const __m128 any = _mm_or_ps(_mm_or_ps(axis(lo.x, hi.x, clo.x, chi.x), axis(lo.y, hi.y, clo.y, chi.y)),
                                  axis(lo.z, hi.z, clo.z, chi.z));
     out.near[k] = ~_mm_movemask_ps(_mm_and_ps(any, finite)) & 0xf;
@@ -395,23 +420,23 @@ bool flat_and_beyond_reach(const placed_core& core, const vector3d& a, const vec
   return false;
 }
 
-// The first edge of the face among those listed, bit k for edge k, that the core reaches.
+// The first edge of the face in the lane that the edges' box check leaves and the core reaches.
 bool listed_edge_contact(const placed_core& core, const vector3d& v0, const vector3d& v1, const vector3d& v2,
-                         int listed, bool corners_bounded, vector3d& q)
+                         const lanes_edges& listed, int lane, bool corners_bounded, vector3d& q)
 {
   const vector3d* edges[3][2] = {{&v0, &v1}, {&v1, &v2}, {&v2, &v0}};
   for (int k = 0; k < 3; ++k)
-    if ((listed >> k & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
-        collide_segment_core(*edges[k][0], *edges[k][1], core.base, core.dir, core.dir_sq, core.r, q))
+    if ((listed.near[k] >> lane & 1) && !flat_and_beyond_reach(core, *edges[k][0], *edges[k][1], corners_bounded) &&
+        collide_segment_core(*edges[k][0], *edges[k][1], core.segment, q))
       return true;
   return false;
 }
 
-// Which of the faces lo to hi of group g, bit k for face 4 * g + k.
+// Which of the faces lo to hi (0 <= lo <= hi) of group g, bit k for face 4 * g + k.
 int faces_in_range(int g, int lo, int hi)
 {
-  const int first = std::max(lo - 4 * g, 0), last = std::min(hi - 4 * g, 3);
-  return first > last ? 0 : ((1 << (last + 1)) - 1) & ~((1 << first) - 1);
+  const int from_lo = g == lo / 4 ? 0xf << lo % 4 : 0xf, to_hi = g == hi / 4 ? 0xf >> (3 - hi % 4) : 0xf;
+  return from_lo & to_hi & 0xf;
 }
 
 // The faces whose bounding spheres reach the capsule's, bit k for face 4 * g + k.
@@ -449,11 +474,12 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
     {
       const int lane = std::countr_zero(static_cast<unsigned>(bits));
       const cg_mesh_face& f = mesh.get_face(4 * g + lane);
-      vector3d at{answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
       const vector3d &v0 = mesh.face_vert(f, 0), &v1 = mesh.face_vert(f, 1), &v2 = mesh.face_vert(f, 2);
-      if (!(answer.inside >> lane & 1) &&
-          !(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges.of_lane(lane), corners_bounded, at)
-                           : core_edge_contact(core, v0, v1, v2, at)))
+      vector3d at;
+      if (answer.inside >> lane & 1)
+        at = {answer.point[0][lane], answer.point[1][lane], answer.point[2][lane]};
+      else if (!(edges_in_lanes ? listed_edge_contact(core, v0, v1, v2, edges, lane, corners_bounded, at)
+                                : core_edge_contact(core, v0, v1, v2, at)))
         continue;
       append(hits, normals1, normals2, at, -f.normal, f.normal);
       touched = true;
@@ -462,12 +488,10 @@ bool capsule_mesh_in_lanes(const placed_core& core, const vector3d& p, float R, 
   return touched;
 }
 
-// p: where the capsule's owner stands in the mesh's coordinates.
-bool capsule_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
-                  contact_list* normals1, contact_list* normals2, int lo, int hi)
+// p: where the capsule's owner stands in the mesh's coordinates; the mesh is not out of reach.
+bool capsule_faces(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                   contact_list* normals1, contact_list* normals2, int lo, int hi)
 {
-  if (mesh_out_of_reach(*cap, *mesh))
-    return false;
   const float R = cap->get_radius();
   const placed_core core(*cap);
   if (mesh->get_face_lanes())
@@ -496,7 +520,7 @@ bool segment_out_of_reach(const vector3d& a, const vector3d& b, const vector3d& 
 
 // A face whose normal holds up touches only within the core radius of the face itself, or
 // within the hundredth the face test allows a core lying along it, both give or take the
-// normal's small tilt.
+// normal's small tilt: the core then comes that near the box around the vertices.
 bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
 {
   if (!mesh.faces_hold_up())
@@ -507,7 +531,8 @@ bool mesh_out_of_reach(const collision_capsule& cap, const cg_mesh& mesh)
                                       std::max({std::fabs(c0.x), std::fabs(c0.y), std::fabs(c0.z), std::fabs(c1.x),
                                                 std::fabs(c1.y), std::fabs(c1.z)}));
   const float gap = 1.01f * std::max(std::fabs(cap.get_core_radius()), 0.01f) + 4e-3f * scale;
-  return apart_by(vertices, box_around(c0, c1), gap);
+  const span_box core = box_around(c0, c1);
+  return apart_by(vertices, core, gap) || farther_apart_than(vertices, core, gap);
 }
 
 // A segment crosses a face that holds up only within the face's own box, give or take the
@@ -551,14 +576,23 @@ bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* h
 
 namespace
 {
+bool capsule_whole_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
+                        contact_list* normals1, contact_list* normals2)
+{
+  return !mesh_out_of_reach(*cap, *mesh) && capsule_faces(cap, p, mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+}
+
 bool capsule_bucket_range(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, contact_list* hits,
                           contact_list* normals1, contact_list* normals2)
 {
+  // The reach test first, as it turns more capsules away than the bucket range.
+  if (mesh_out_of_reach(*cap, *mesh))
+    return false;
   const float R = cap->get_radius();
   const int lo = mesh->get_low_index(p.x - R), hi = mesh->get_high_index(p.x + R);
   if (lo < 0 || lo > hi)
     return false;
-  return capsule_mesh(cap, p, mesh, hits, normals1, normals2, lo, hi);
+  return capsule_faces(cap, p, mesh, hits, normals1, normals2, lo, hi);
 }
 
 bool capsule_against_mesh(const collision_capsule* cap, const vector3d& p, const cg_mesh* mesh, bool capsule_first,
@@ -568,7 +602,7 @@ bool capsule_against_mesh(const collision_capsule* cap, const vector3d& p, const
   contact_list* cap_normals = capsule_first ? normals1 : normals2;
   contact_list* mesh_normals = capsule_first ? normals2 : normals1;
   if (flags & contact_whole_mesh)
-    return capsule_mesh(cap, p, mesh, hits, cap_normals, mesh_normals, 0, mesh->get_num_faces() - 1);
+    return capsule_whole_mesh(cap, p, mesh, hits, cap_normals, mesh_normals);
   return capsule_bucket_range(cap, p, mesh, hits, cap_normals, mesh_normals);
 }
 
@@ -588,7 +622,7 @@ bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, con
 bool collide_capsule_full_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
                                contact_list* normals1, contact_list* normals2, unsigned int, const vector3d&)
 {
-  return capsule_mesh(cap, cap->get_abs_position(), mesh, hits, normals1, normals2, 0, mesh->get_num_faces() - 1);
+  return capsule_whole_mesh(cap, cap->get_abs_position(), mesh, hits, normals1, normals2);
 }
 
 bool carried_capsule_bounds_touch(const collision_capsule& cap, const vector3d& at, const cg_mesh& mesh,

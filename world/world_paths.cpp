@@ -4,6 +4,7 @@
 #include "ai/ai_polypath.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
+#include "core/file_manager.h"
 #include "core/path_graph.h"
 #include "entity/entity.h"
 #include "entity/polytube.h"
@@ -11,6 +12,9 @@
 #include "world/terrain.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"
+
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -78,6 +82,25 @@ void read_path_assignments(world_dynamics_system& world, chunk_file& file)
   }
 }
 
+// A polypath file read whole through its one handle and then in one pass; false, with nothing
+// read into the mesh, where the chunk reader must read it: a missing or binary file, a short
+// read, or text the one pass does not take.
+bool read_plain_polypath_file(const stringx& file_name, ai_polypath* mesh)
+{
+  file_manager* files = file_manager::instance;
+  if (!files)
+    return false;
+  const int handle = files->acquire_file(files->hack_off_root_dir(file_name));
+  if (handle == -1)
+    return false;
+  const int size = std::max(files->get_file_size(handle), 0);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  const bool read = files->read_file(handle, text.data(), size) == size && !text.starts_with("FBIN") &&
+                    read_plain_polypath(text, mesh, files->get_file_name(handle));
+  files->release_file(handle);
+  return read;
+}
+
 void print_load_line(const char* kind, const path_graph& g)
 {
   vrxPrintf("%s %s: nodes %d, edges %d\n", kind, g.get_name().c_str(), g.get_num_nodes(), g.get_num_edges());
@@ -136,10 +159,13 @@ void world_dynamics_system::load_polypath(const stringx& file_name)
   if (d->polypath)
     error("Only one polypath allowed per level!");
   auto mesh = std::make_unique<ai_polypath>();
-  chunk_file file;
-  file.open(file_name);
-  serial_in(file, mesh.get());
-  file.close();
+  if (!read_plain_polypath_file(file_name, mesh.get()))
+  {
+    chunk_file file;
+    file.open(file_name);
+    serial_in(file, mesh.get());
+    file.close();
+  }
   set_polypath(std::move(mesh));
   d->polypath->optimize();
   vrxPrintf("Polypath %s: cells %d, shared edges %d\n", file_name.c_str(), static_cast<int>(d->polypath->get_cells().size()),

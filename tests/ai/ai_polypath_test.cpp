@@ -168,6 +168,115 @@ TEST_F(polypath_files, quoted_split_and_over_long_words_read_as_in_a_plain_file)
   EXPECT_EQ(mesh.get_points().size(), expected.get_points().size());
 }
 
+// The one pass over a plain text against the chunk reader over the same bytes: where the pass
+// takes the text, the points (to the bit), the cells and what was reported are the same.
+class polypath_one_pass : public polypath_files
+{
+protected:
+  // Whether the one pass took the text.
+  bool same_as_chunk_reader(const std::string& text)
+  {
+    ai_polypath general, plain;
+    const std::string general_reports = read(general, text);
+    bool taken = false;
+    const std::string plain_reports =
+        reports_of([&] { taken = read_plain_polypath(text, &plain, stringx("mesh.path")); });
+    if (!taken)
+    {
+      EXPECT_EQ(plain_reports, "") << text;
+      return false;
+    }
+    EXPECT_EQ(plain_reports, general_reports) << text;
+    EXPECT_EQ(corner_numbers(plain), corner_numbers(general)) << text;
+    EXPECT_EQ(links_of(plain), links_of(general)) << text;
+    EXPECT_EQ(plain.get_points().size(), general.get_points().size()) << text;
+    const auto bits = [](const vector3d& p) {
+      return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y),
+                                          std::bit_cast<std::uint32_t>(p.z)};
+    };
+    for (std::size_t i = 0; i < std::min(plain.get_points().size(), general.get_points().size()); ++i)
+      EXPECT_EQ(bits(plain.get_points()[i]), bits(general.get_points()[i])) << text << " point " << i;
+    return true;
+  }
+};
+
+TEST_F(polypath_one_pass, takes_plain_text_and_leaves_everything_else_to_the_chunk_reader)
+{
+  const std::string square = "pt 0 0 0 pt 0 0 1 pt 1 0 0 pt 1 0 1 tri 0 1 2 tri 2 1 3 ";
+  const struct
+  {
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {square + "chunkend", true},
+      {square, true},
+      {"num_pts 4\r\n" + square + "\tchunkend\n tri 0 1 3", true},
+      {"pt -1.5 +0.25 3. pt .5 0 -0.125 pt 12345678.5 0 2 pt 0.12345678 0 9 tri 0 1 2 tri 1 2 3 ", true},
+      {square + "nonsense tri 3 2 1 tri 0 0 1 tri 0 1 9 chunkend", true},
+      {"pt 0 0 0 pt 1 0 0 pt 0 0 -1 tri 0 1 2 chunkend", true},
+      {square + "// pt 9 9 9\n chunkend", false},
+      {square + "/* pt 9 9 9 */ chunkend", false},
+      {"\"pt\" 0 0 0 " + square, false},
+      {"pt 1e2 0 0 " + square, false},
+      {"pt 0.123456789 0 0 " + square, false},
+      {"pt 12abc 0 0 " + square, false},
+      {"pt 1.2.3 0 0 " + square, false},
+      {"tri 1.5 2 3 " + square, false},
+      {"pt - 0 0 " + square, false},
+      {"pt . 0 0 " + square, false},
+      {square + "pt 1 2 3", false},
+      {square + "pt 1 2", false},
+      {square + std::string(100, 'w') + " chunkend", false},
+      {square + "caf\xc3\xa9 chunkend", false},
+      {std::string("pt 0 0 0\0 ") + square, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(same_as_chunk_reader(c.text), c.taken) << c.text;
+}
+
+// Random plain texts: numbers in every form the pass takes, records broken off, unknown words.
+TEST_F(polypath_one_pass, random_plain_texts_read_as_the_chunk_reader_reads_them)
+{
+  const auto pick = [](int n) { return static_cast<int>(tarnok::random() * (static_cast<float>(n) - 0.01f)); };
+  const auto digits = [&](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += static_cast<char>('0' + pick(10));
+    return out;
+  };
+  const char* signs[] = {"", "", "-", "+"};
+  const char* blanks[] = {" ", " ", "\t", "\n", "\r\n", "  \v\f"};
+  const auto real = [&] {
+    std::string out = signs[pick(4)] + digits(pick(10));
+    if (pick(3) != 0)
+      out += "." + digits(pick(9));
+    return out.find_first_of("0123456789") == std::string::npos ? out + "7" : out;
+  };
+  const auto whole = [&] { return signs[pick(4)] + digits(1 + pick(10)); };
+  for (int text_number = 0; text_number < 300; ++text_number)
+  {
+    std::string text;
+    const int records = 1 + pick(40);
+    for (int r = 0; r < records; ++r)
+    {
+      const int kind = pick(10);
+      const auto blank = [&] { return std::string(blanks[pick(6)]); };
+      if (kind < 5)
+        text += "pt" + blank() + real() + blank() + real() + blank() + real() + blank();
+      else if (kind < 8)
+        text += "tri" + blank() + std::to_string(pick(12)) + blank() + std::to_string(pick(12)) + blank() +
+                std::to_string(pick(12)) + blank();
+      else if (kind == 8)
+        text += (pick(2) ? "num_pts" : "num_tris") + blank() + whole() + blank();
+      else
+        text += (pick(2) ? "nonsense" : "0") + blank();
+    }
+    if (pick(2))
+      text += "chunkend";
+    EXPECT_TRUE(same_as_chunk_reader(text)) << text;
+  }
+}
+
 TEST(polypath_links, cells_link_both_ways_by_shared_point_numbers_only)
 {
   // Two squares side by side; the second repeats the shared corners under new numbers.

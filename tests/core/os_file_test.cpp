@@ -89,7 +89,7 @@ TEST_F(os_file_test, reads_any_range_the_transfer_rules_allow)
       std::shared_ptr<const file_bytes> whole = file.read_whole();
       ASSERT_NE(whole, nullptr);
       EXPECT_EQ(whole->size, file_size);
-      file.open_bytes(whole, stringx("data/file.bin"));
+      file.open_bytes(whole, "data/file.bin");
       EXPECT_EQ(file.get_size(), file_size);
     }
     file.set_fp(c.position, os_file::FP_BEGIN);

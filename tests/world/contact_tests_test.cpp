@@ -301,6 +301,57 @@ TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
   EXPECT_GT(meshes_touched, 1000);
 }
 
+// Cores off a box's corners and vertical edges, just beyond and just within their radius of it
+// along the diagonal, where no single axis holds the core's box and the mesh's apart: what is
+// called out of reach must touch no face, and the near misses beyond the slack must be called
+// so, near the origin and far from it.
+TEST(contact_tests, cores_off_a_box_corner_are_out_of_reach_only_where_no_face_touches)
+{
+  const struct
+  {
+    vector3d lo, hi;
+  } boxes[] = {
+      {{-0.5f, 0.0f, -0.5f}, {0.5f, 1.5f, 0.5f}},
+      {{2999.5f, -20.0f, -1800.5f}, {3001.0f, -18.5f, -1799.0f}},
+  };
+  // Distances from the edge or corner, in core radii.
+  const float beyond[] = {0.9f, 0.99f, 1.0f, 1.005f, 1.01f, 1.03f, 1.06f, 1.1f, 1.3f, 1.6f};
+  tarnok::srand(4547);
+  int skipped_diagonal = 0, touched = 0;
+  for (const auto& box : boxes)
+  {
+    const mesh_image image(box_mesh(box.lo, box.hi));
+    ASSERT_TRUE(image.mesh->faces_hold_up());
+    for (int q = 0; q < 4000; ++q)
+    {
+      const bool upright = q % 2;
+      const float sx = q / 2 % 2 ? 1.0f : -1.0f, sz = q / 4 % 2 ? 1.0f : -1.0f, sy = q / 8 % 2 ? 1.0f : -1.0f;
+      const float r = drawn(0.05f, 0.6f), f = beyond[q / 16 % std::size(beyond)];
+      const vector3d corner{sx > 0 ? box.hi.x : box.lo.x, sy > 0 ? box.hi.y : box.lo.y, sz > 0 ? box.hi.z : box.lo.z};
+      // Upright cores stand off a vertical edge within its height; the others point away from a corner.
+      const vector3d out = upright ? normalized(vector3d{sx, 0.0f, sz}) : normalized(vector3d{sx, sy, sz});
+      vector3d base = corner + f * r * out;
+      if (upright)
+        base.y = drawn(box.lo.y + 0.1f, box.hi.y - 0.1f);
+      const vector3d end = upright ? base + vector3d{0.0f, drawn(0.0f, box.hi.y - base.y), 0.0f}
+                                   : base + drawn(0.0f, 1.0f) * normalized(out + 0.3f * drawn_point(1.0f));
+      placed_capsule cap(base, end, r);
+      contacts found;
+      bool any = false;
+      for (int i = 0; i < image.mesh->get_num_faces(); ++i)
+        any = collide_capsule_polygon(cap.shape, &image.mesh->get_face(i), image.mesh.get(), &found.hits, &found.n1,
+                                      &found.n2, ZEROVEC) ||
+              any;
+      const bool skipped = mesh_out_of_reach(cap.shape, *image.mesh);
+      EXPECT_FALSE(skipped && any) << "box " << (&box - boxes) << " capsule " << q;
+      touched += any;
+      skipped_diagonal += skipped && f >= 1.1f;
+    }
+  }
+  EXPECT_GT(touched, 1000);
+  EXPECT_GT(skipped_diagonal, 1000);
+}
+
 // A segment called out of reach of a mesh crosses none of its faces, tested one at a time from
 // both sides: segments drawn around and through a box, a tent, a box far from the origin and
 // a sliver whose sharpest corner is near the narrowest a sound face may have, with segments in
