@@ -602,6 +602,13 @@ void stringx::copy(const char* text_in, int length)
   release_buffer(old);
 }
 
+void stringx::copy_measured(const char* text_in, int length)
+{
+  string_buf* old = buffer;
+  take(acquire_measured(text_in, length));
+  release_buffer(old);
+}
+
 stringx& stringx::append(const char* text_in, int length)
 {
   length = checked_length(text_in, length);
@@ -738,13 +745,34 @@ stringx stringx::slice(int start, int end) const
 
 void stringx::case_map(const char* to)
 {
-  lock();
-  if (!is_private())
-    return;
   const int length = buffer->char_length;
+  if (is_private())
+  {
+    for (int i = 0; i < length; ++i)
+      text[i] = to[static_cast<unsigned char>(text[i])];
+    note_text(buffer);
+    return;
+  }
+  // A shared text is mapped aside: most are already in the case asked for and stay shared,
+  // the others are looked up as any new text is, without a copy of the old one first.
+  char mapped[max_length + 1];
+  bool changed = false;
   for (int i = 0; i < length; ++i)
-    text[i] = to[static_cast<unsigned char>(text[i])];
-  note_text(buffer);
+  {
+    mapped[i] = to[static_cast<unsigned char>(text[i])];
+    changed |= mapped[i] != text[i];
+  }
+  if (!changed)
+    return;
+  string_buf* fresh = acquire_measured(mapped, length);
+  if (fresh == &no_buffer)
+  {
+    // Reported already; the text stays as it was, as an edit in place that finds no buffer leaves it.
+    no_buffer.dec_ref();
+    return;
+  }
+  release_buffer(buffer);
+  take(fresh);
 }
 
 namespace

@@ -81,6 +81,8 @@ public:
 
 private:
   friend struct stringx_pool_probe;
+  // Reads words out of its buffer, where they are known to hold no zero byte.
+  friend class text_file;
 
   enum measured_text { measured_text = 0 };
   // A text known to hold no zero byte in its first `length` characters.
@@ -154,6 +156,8 @@ private:
   bool equals_text(const char* b) const;
   // a followed by b, as one string.
   static stringx joined(const char* a, int a_length, const char* b, int b_length);
+  // As copy, for a text known to hold no zero byte in its first `length` characters.
+  void copy_measured(const char* text_in, int length);
 
   string_buf* buffer;
   char* text;
