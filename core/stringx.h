@@ -49,6 +49,8 @@ public:
   stringx& operator=(const stringx& other);
   stringx& operator=(const char* text_in);
   void copy(const char* text_in, int length = -1);
+  // As copy, for a text known to hold no zero byte in its first `length` characters.
+  void copy_measured(const char* text_in, int length);
   stringx& append(const char* text_in, int length = -1);
   stringx& append(const stringx& other);
   stringx& operator+=(const stringx& other);
@@ -81,7 +83,7 @@ public:
 
 private:
   friend struct stringx_pool_probe;
-  // Reads words out of its buffer, where they are known to hold no zero byte.
+  // Makes words of its buffer, where they are known to hold no zero byte.
   friend class text_file;
 
   enum measured_text { measured_text = 0 };
@@ -156,8 +158,6 @@ private:
   bool equals_text(const char* b) const;
   // a followed by b, as one string.
   static stringx joined(const char* a, int a_length, const char* b, int b_length);
-  // As copy, for a text known to hold no zero byte in its first `length` characters.
-  void copy_measured(const char* text_in, int length);
 
   string_buf* buffer;
   char* text;

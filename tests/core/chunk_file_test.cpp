@@ -373,6 +373,43 @@ TEST_F(chunk_file_test, over_long_binary_string_is_cut_and_the_stream_stays_in_s
   EXPECT_EQ(s.count, 4);
 }
 
+// A zero byte ends a binary string's text, within the kept characters or past them; the
+// bytes after it are skipped with the string.
+TEST_F(chunk_file_test, a_zero_byte_ends_a_binary_string_and_the_stream_stays_in_step)
+{
+  std::string cut_before_zero(300, 'z');
+  cut_before_zero[280] = '\0';
+  std::string zero_within(300, 'y');
+  zero_within[100] = '\0';
+  const struct
+  {
+    const char* what;
+    std::string stored;
+    std::string read;
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"zero inside", std::string("ab\0cd", 5), "ab"},
+      {"zero first", std::string("\0xy", 3), ""},
+      {"zero last", std::string("abc\0", 4), "abc"},
+      {"zero past the cut", cut_before_zero, std::string(255, 'z')},
+      {"zero before the cut", zero_within, std::string(100, 'y')},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    disc.write("zero.dat", fbin_writer().flavor("name").text(c.stored).flavor("count").whole(6).bytes());
+    file.open("zero.dat");
+    sample s;
+    testing::internal::CaptureStderr();
+    read_sample(file, s);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(s.name.c_str()), c.read);
+    EXPECT_EQ(s.name.length(), static_cast<int>(c.read.size()));
+    EXPECT_EQ(s.count, 6);
+    file.close();
+  }
+}
+
 TEST_F(chunk_file_test, names_of_the_open_file)
 {
   disc.write("levels\\m1\\scene.dat", "chunkend");
