@@ -149,7 +149,8 @@ void copy_short(char* to, const char* from, int n)
 constexpr int small_buffer_blocks = 4;
 } // namespace
 
-void string_buf::set_to_cstr(const char* text, int length)
+// Inline in its one caller, the path of every text the cache does not hold.
+[[gnu::always_inline]] inline void string_buf::set_to_cstr(const char* text, int length)
 {
   // Most texts land in a small buffer: cleared and filled by inline stores.
   if (block_capacity == small_buffer_blocks && length <= small_buffer_blocks * 8)
@@ -263,7 +264,8 @@ string_buf* pop_free(string_buf** entries, int32_t& end)
 }
 } // namespace
 
-string_buf* stringx::find_empty_buffer(int length, const char* text_in)
+// Inline in both takers: a fresh text is the common case of each.
+[[gnu::always_inline]] inline string_buf* stringx::find_empty_buffer(int length, const char* text_in)
 {
   // The smallest class that holds the text first, then the larger ones.
   string_buf* buf = length < 31 ? pop_free(free_small_buffers, free_small_buffers_end) : nullptr;
@@ -277,18 +279,21 @@ string_buf* stringx::find_empty_buffer(int length, const char* text_in)
     buf->ref_count = 1;
     return buf;
   }
-
-  // The reports build pooled strings themselves; their own failures stay silent.
-  if (!reporting)
-  {
-    reporting = true;
-    const int shown = static_cast<int>(strnlen(text_in, std::max(length, 0)));
-    if (length >= 1023)
-      error("String [%.*s] too long. Bad, bad, bad.", shown, text_in);
-    error("Out of string buffers, can't fit string:\n[%.*s]", shown, text_in);
-    reporting = false;
-  }
+  report_no_buffer(length, text_in);
   return nullptr;
+}
+
+void stringx::report_no_buffer(int length, const char* text_in)
+{
+  // The reports build pooled strings themselves; their own failures stay silent.
+  if (reporting)
+    return;
+  reporting = true;
+  const int shown = static_cast<int>(strnlen(text_in, std::max(length, 0)));
+  if (length >= 1023)
+    error("String [%.*s] too long. Bad, bad, bad.", shown, text_in);
+  error("Out of string buffers, can't fit string:\n[%.*s]", shown, text_in);
+  reporting = false;
 }
 
 namespace
@@ -456,7 +461,7 @@ string_buf* stringx::acquire_measured(const char* text_in, int length)
   return buf;
 }
 
-void stringx::cache_fresh(string_buf* buf)
+[[gnu::always_inline]] inline void stringx::cache_fresh(string_buf* buf)
 {
   if (buf->live_slot >= 0)
     buf_cache_live[buf->live_slot] = -1;

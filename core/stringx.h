@@ -137,6 +137,8 @@ private:
   // As acquire_buffer("", 0), without measuring or comparing a text.
   static string_buf* acquire_empty();
   static string_buf* find_empty_buffer(int length, const char* text_in);
+  // Reports a text no free buffer holds, once: not while a report is being made.
+  [[gnu::noinline]] static void report_no_buffer(int length, const char* text_in);
   static string_buf* find_cached_string(const char* text_in, int length);
   static void add_buf_to_cache(string_buf* buf);
   // Brings the length recorded in the buffer's last cache slot up to date.
