@@ -404,7 +404,7 @@ void stringx::add_buf_to_cache(string_buf* buf)
   insert_in_cache(buf, bucket_of(buf->chars, buf->char_length));
 }
 
-void stringx::insert_in_cache(string_buf* buf, int bucket)
+[[gnu::always_inline]] inline void stringx::insert_in_cache(string_buf* buf, int bucket)
 {
   const auto length = static_cast<int16_t>(buf->char_length);
   int32_t& cursor = buf_cache_lru[bucket];
