@@ -240,8 +240,11 @@ void serial_in(chunk_file& file, chunk_flavor* value)
     *value = CHUNK_END;
     return;
   }
-  // A keyword filling all 16 bytes keeps 15 characters, as in text form.
+  // A keyword filling all 16 bytes keeps 15 characters, as in text form; whatever follows
+  // its terminator is cleared.
   read.text[chunk_flavor::max_length] = 0;
+  const std::size_t length = strnlen(read.text, sizeof read.text);
+  std::memset(read.text + length, 0, sizeof read.text - length);
   *value = read;
 }
 

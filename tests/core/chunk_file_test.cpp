@@ -324,6 +324,34 @@ TEST_F(chunk_file_test, keyword_of_sixteen_characters_keeps_fifteen)
   }
 }
 
+// A binary keyword is its characters up to its first zero byte, whatever bytes follow that zero.
+TEST_F(chunk_file_test, binary_keywords_end_at_their_first_zero_byte)
+{
+  const struct
+  {
+    std::string stored;
+    chunk_flavor expected;
+  } cases[] = {
+      {std::string("name\0\0\0\0\0\0\0\0\0\0\0\0", 16), chunk_flavor("name")},
+      {std::string("name\0garbage!!!", 16), chunk_flavor("name")},
+      {std::string("chunkend\0\x01\x02\x03\x04\x05\x06\xff", 16), CHUNK_END},
+      {std::string("\0bcdefghijklmno", 16), chunk_flavor()},
+      {std::string("abcdefghijklmn\0p", 16), chunk_flavor("abcdefghijklmn")},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expected.c_str());
+    disc.write("keyword.dat", fbin_writer().raw(c.stored).bytes());
+    file.open("keyword.dat");
+    chunk_flavor flavor{"UNREG"};
+    serial_in(file, &flavor);
+    EXPECT_EQ(flavor, c.expected);
+    EXPECT_FALSE(flavor != c.expected);
+    EXPECT_NE(flavor, chunk_flavor("garbage"));
+    file.close();
+  }
+}
+
 // Corrupt binary files: every fault is reported with the file name, nothing is read
 // past the bytes present, and reader loops still end.
 TEST_F(chunk_file_test, corrupt_binary_files_are_refused_with_the_file_name)
