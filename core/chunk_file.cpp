@@ -240,8 +240,11 @@ void serial_in(chunk_file& file, chunk_flavor* value)
     *value = CHUNK_END;
     return;
   }
-  // A keyword filling all 16 bytes keeps 15 characters, as in text form.
+  // A keyword filling all 16 bytes keeps 15 characters, as in text form; whatever follows
+  // its terminator is cleared.
   read.text[chunk_flavor::max_length] = 0;
+  const std::size_t length = strnlen(read.text, sizeof read.text);
+  std::memset(read.text + length, 0, sizeof read.text - length);
   *value = read;
 }
 
@@ -301,7 +304,6 @@ void serial_in(chunk_file& file, stringx* value)
     file.report_truncated("binary string");
     return;
   }
-  char text[chunk_file::max_binary_string + 1];
   int kept = length;
   if (length > chunk_file::max_binary_string)
   {
@@ -309,10 +311,10 @@ void serial_in(chunk_file& file, stringx* value)
           chunk_file::max_binary_string);
     kept = chunk_file::max_binary_string;
   }
-  std::memcpy(text, file.image + file.cursor, static_cast<size_t>(kept));
-  text[kept] = 0;
+  // A zero byte inside the string ends its text.
+  const char* text = reinterpret_cast<const char*>(file.image + file.cursor);
+  value->copy_measured(text, static_cast<int>(strnlen(text, static_cast<size_t>(kept))));
   file.cursor += static_cast<size_t>(length);
-  *value = text;
 }
 
 void serial_in(chunk_file& file, vector3d* value)

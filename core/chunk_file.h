@@ -19,7 +19,8 @@ struct named_flag
 // The bits of every flag whose name occurs anywhere in `text`.
 unsigned int flags_named_in(const char* text, std::span<const named_flag> flags);
 
-// The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes.
+// The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes, every
+// byte after the characters 0, so that two compare as 16 bytes.
 struct chunk_flavor
 {
   static constexpr int max_length = 15;
@@ -33,7 +34,7 @@ struct chunk_flavor
 
   const char* c_str() const { return text; }
   stringx to_stringx() const { return stringx(text, -1); }
-  bool operator==(const chunk_flavor& other) const { return std::strncmp(text, other.text, sizeof text) == 0; }
+  bool operator==(const chunk_flavor& other) const { return std::memcmp(text, other.text, sizeof text) == 0; }
   bool operator!=(const chunk_flavor& other) const { return !(*this == other); }
 
   char text[16] = {};

@@ -149,7 +149,8 @@ void copy_short(char* to, const char* from, int n)
 constexpr int small_buffer_blocks = 4;
 } // namespace
 
-void string_buf::set_to_cstr(const char* text, int length)
+// Inline in its one caller, the path of every text the cache does not hold.
+[[gnu::always_inline]] inline void string_buf::set_to_cstr(const char* text, int length)
 {
   // Most texts land in a small buffer: cleared and filled by inline stores.
   if (block_capacity == small_buffer_blocks && length <= small_buffer_blocks * 8)
@@ -263,7 +264,8 @@ string_buf* pop_free(string_buf** entries, int32_t& end)
 }
 } // namespace
 
-string_buf* stringx::find_empty_buffer(int length, const char* text_in)
+// Inline in both takers: a fresh text is the common case of each.
+[[gnu::always_inline]] inline string_buf* stringx::find_empty_buffer(int length, const char* text_in)
 {
   // The smallest class that holds the text first, then the larger ones.
   string_buf* buf = length < 31 ? pop_free(free_small_buffers, free_small_buffers_end) : nullptr;
@@ -277,18 +279,21 @@ string_buf* stringx::find_empty_buffer(int length, const char* text_in)
     buf->ref_count = 1;
     return buf;
   }
-
-  // The reports build pooled strings themselves; their own failures stay silent.
-  if (!reporting)
-  {
-    reporting = true;
-    const int shown = static_cast<int>(strnlen(text_in, std::max(length, 0)));
-    if (length >= 1023)
-      error("String [%.*s] too long. Bad, bad, bad.", shown, text_in);
-    error("Out of string buffers, can't fit string:\n[%.*s]", shown, text_in);
-    reporting = false;
-  }
+  report_no_buffer(length, text_in);
   return nullptr;
+}
+
+void stringx::report_no_buffer(int length, const char* text_in)
+{
+  // The reports build pooled strings themselves; their own failures stay silent.
+  if (reporting)
+    return;
+  reporting = true;
+  const int shown = static_cast<int>(strnlen(text_in, std::max(length, 0)));
+  if (length >= 1023)
+    error("String [%.*s] too long. Bad, bad, bad.", shown, text_in);
+  error("Out of string buffers, can't fit string:\n[%.*s]", shown, text_in);
+  reporting = false;
 }
 
 namespace
@@ -399,7 +404,7 @@ void stringx::add_buf_to_cache(string_buf* buf)
   insert_in_cache(buf, bucket_of(buf->chars, buf->char_length));
 }
 
-void stringx::insert_in_cache(string_buf* buf, int bucket)
+[[gnu::always_inline]] inline void stringx::insert_in_cache(string_buf* buf, int bucket)
 {
   const auto length = static_cast<int16_t>(buf->char_length);
   int32_t& cursor = buf_cache_lru[bucket];
@@ -456,7 +461,7 @@ string_buf* stringx::acquire_measured(const char* text_in, int length)
   return buf;
 }
 
-void stringx::cache_fresh(string_buf* buf)
+[[gnu::always_inline]] inline void stringx::cache_fresh(string_buf* buf)
 {
   if (buf->live_slot >= 0)
     buf_cache_live[buf->live_slot] = -1;
@@ -602,6 +607,13 @@ void stringx::copy(const char* text_in, int length)
   release_buffer(old);
 }
 
+void stringx::copy_measured(const char* text_in, int length)
+{
+  string_buf* old = buffer;
+  take(acquire_measured(text_in, length));
+  release_buffer(old);
+}
+
 stringx& stringx::append(const char* text_in, int length)
 {
   length = checked_length(text_in, length);
@@ -738,13 +750,34 @@ stringx stringx::slice(int start, int end) const
 
 void stringx::case_map(const char* to)
 {
-  lock();
-  if (!is_private())
-    return;
   const int length = buffer->char_length;
+  if (is_private())
+  {
+    for (int i = 0; i < length; ++i)
+      text[i] = to[static_cast<unsigned char>(text[i])];
+    note_text(buffer);
+    return;
+  }
+  // A shared text is mapped aside: most are already in the case asked for and stay shared,
+  // the others are looked up as any new text is, without a copy of the old one first.
+  char mapped[max_length + 1];
+  bool changed = false;
   for (int i = 0; i < length; ++i)
-    text[i] = to[static_cast<unsigned char>(text[i])];
-  note_text(buffer);
+  {
+    mapped[i] = to[static_cast<unsigned char>(text[i])];
+    changed |= mapped[i] != text[i];
+  }
+  if (!changed)
+    return;
+  string_buf* fresh = acquire_measured(mapped, length);
+  if (fresh == &no_buffer)
+  {
+    // Reported already; the text stays as it was, as an edit in place that finds no buffer leaves it.
+    no_buffer.dec_ref();
+    return;
+  }
+  release_buffer(buffer);
+  take(fresh);
 }
 
 namespace

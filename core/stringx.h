@@ -49,6 +49,8 @@ public:
   stringx& operator=(const stringx& other);
   stringx& operator=(const char* text_in);
   void copy(const char* text_in, int length = -1);
+  // As copy, for a text known to hold no zero byte in its first `length` characters.
+  void copy_measured(const char* text_in, int length);
   stringx& append(const char* text_in, int length = -1);
   stringx& append(const stringx& other);
   stringx& operator+=(const stringx& other);
@@ -81,6 +83,8 @@ public:
 
 private:
   friend struct stringx_pool_probe;
+  // Makes words of its buffer, where they are known to hold no zero byte.
+  friend class text_file;
 
   enum measured_text { measured_text = 0 };
   // A text known to hold no zero byte in its first `length` characters.
@@ -133,6 +137,8 @@ private:
   // As acquire_buffer("", 0), without measuring or comparing a text.
   static string_buf* acquire_empty();
   static string_buf* find_empty_buffer(int length, const char* text_in);
+  // Reports a text no free buffer holds, once: not while a report is being made.
+  [[gnu::noinline]] static void report_no_buffer(int length, const char* text_in);
   static string_buf* find_cached_string(const char* text_in, int length);
   static void add_buf_to_cache(string_buf* buf);
   // Brings the length recorded in the buffer's last cache slot up to date.

@@ -535,7 +535,7 @@ bool text_file::read_next(stringx* value)
   int length = 0;
   if (take_word_in_buffer(start, length))
   {
-    value->copy(start, length);
+    value->copy_measured(start, length);
     return ended;
   }
   char work[4096];
@@ -550,7 +550,7 @@ stringx text_file::read_word()
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
-    return stringx(start, length);
+    return stringx(stringx::measured_text, start, length);
   char work[4096];
   read(work, sizeof work - 1);
   return stringx(work);

@@ -324,6 +324,34 @@ TEST_F(chunk_file_test, keyword_of_sixteen_characters_keeps_fifteen)
   }
 }
 
+// A binary keyword is its characters up to its first zero byte, whatever bytes follow that zero.
+TEST_F(chunk_file_test, binary_keywords_end_at_their_first_zero_byte)
+{
+  const struct
+  {
+    std::string stored;
+    chunk_flavor expected;
+  } cases[] = {
+      {std::string("name\0\0\0\0\0\0\0\0\0\0\0\0", 16), chunk_flavor("name")},
+      {std::string("name\0garbage!!!", 16), chunk_flavor("name")},
+      {std::string("chunkend\0\x01\x02\x03\x04\x05\x06\xff", 16), CHUNK_END},
+      {std::string("\0bcdefghijklmno", 16), chunk_flavor()},
+      {std::string("abcdefghijklmn\0p", 16), chunk_flavor("abcdefghijklmn")},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.expected.c_str());
+    disc.write("keyword.dat", fbin_writer().raw(c.stored).bytes());
+    file.open("keyword.dat");
+    chunk_flavor flavor{"UNREG"};
+    serial_in(file, &flavor);
+    EXPECT_EQ(flavor, c.expected);
+    EXPECT_FALSE(flavor != c.expected);
+    EXPECT_NE(flavor, chunk_flavor("garbage"));
+    file.close();
+  }
+}
+
 // Corrupt binary files: every fault is reported with the file name, nothing is read
 // past the bytes present, and reader loops still end.
 TEST_F(chunk_file_test, corrupt_binary_files_are_refused_with_the_file_name)
@@ -371,6 +399,43 @@ TEST_F(chunk_file_test, over_long_binary_string_is_cut_and_the_stream_stays_in_s
   EXPECT_NE(out.find("long.dat: binary string of 300 bytes cut to 255 characters"), std::string::npos) << out;
   EXPECT_EQ(s.name.length(), 255);
   EXPECT_EQ(s.count, 4);
+}
+
+// A zero byte ends a binary string's text, within the kept characters or past them; the
+// bytes after it are skipped with the string.
+TEST_F(chunk_file_test, a_zero_byte_ends_a_binary_string_and_the_stream_stays_in_step)
+{
+  std::string cut_before_zero(300, 'z');
+  cut_before_zero[280] = '\0';
+  std::string zero_within(300, 'y');
+  zero_within[100] = '\0';
+  const struct
+  {
+    const char* what;
+    std::string stored;
+    std::string read;
+  } cases[] = {
+      {"plain", "plain", "plain"},
+      {"zero inside", std::string("ab\0cd", 5), "ab"},
+      {"zero first", std::string("\0xy", 3), ""},
+      {"zero last", std::string("abc\0", 4), "abc"},
+      {"zero past the cut", cut_before_zero, std::string(255, 'z')},
+      {"zero before the cut", zero_within, std::string(100, 'y')},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    disc.write("zero.dat", fbin_writer().flavor("name").text(c.stored).flavor("count").whole(6).bytes());
+    file.open("zero.dat");
+    sample s;
+    testing::internal::CaptureStderr();
+    read_sample(file, s);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(s.name.c_str()), c.read);
+    EXPECT_EQ(s.name.length(), static_cast<int>(c.read.size()));
+    EXPECT_EQ(s.count, 6);
+    file.close();
+  }
 }
 
 TEST_F(chunk_file_test, names_of_the_open_file)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -330,14 +331,18 @@ void reference_string::fork_data(int length)
 
 void reference_string::case_map(bool upper)
 {
-  lock();
-  if (!is_private())
-    return;
-  for (int i = 0; i < buffer->char_length; ++i)
+  std::string mapped(text, static_cast<std::size_t>(buffer->char_length));
+  for (char& ch : mapped)
   {
-    const auto c = static_cast<unsigned char>(text[i]);
-    text[i] = static_cast<char>(c == 0xFF ? c : upper ? std::toupper(c) : std::tolower(c));
+    const auto c = static_cast<unsigned char>(ch);
+    ch = static_cast<char>(c == 0xFF ? c : upper ? std::toupper(c) : std::tolower(c));
   }
+  // Edited in place where no other string holds the buffer; a shared one is left alone when
+  // the case changes nothing, else the string takes the mapped text as a copy would.
+  if (is_private())
+    std::memcpy(text, mapped.data(), mapped.size());
+  else if (mapped != text)
+    copy(mapped.c_str(), static_cast<int>(mapped.size()));
 }
 
 void reference_string::to_lower()

@@ -142,6 +142,12 @@ TEST(stringx_pool, empty_stack_falls_back_to_larger_class_then_reports)
     // A live text is still shared without a free buffer.
     const stringx again(held.front());
     EXPECT_EQ(probe::buffer(again), probe::buffer(held.front()));
+    // A shared text whose case would change finds no buffer for it, and stays as it was.
+    testing::internal::CaptureStderr();
+    stringx shared(held.front());
+    shared.to_upper();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Out of string buffers"), std::string::npos);
+    EXPECT_EQ(shared, held.front());
   }
   EXPECT_EQ(probe::free_small(), small);
   EXPECT_EQ(probe::free_medium(), medium);
@@ -567,6 +573,45 @@ TEST(stringx_text, case_mapping_leaves_byte_ff)
   EXPECT_EQ(s, "A\xff" "B");
   s.to_lower();
   EXPECT_EQ(s, "a\xff" "b");
+}
+
+// A shared text keeps its buffer when the case changes nothing, and otherwise takes the buffer
+// a live equal text holds; a private one is mapped where it is.
+TEST(stringx_text, case_mapping_of_shared_and_private_texts)
+{
+  const struct
+  {
+    const char* text;
+    bool upper;
+    bool shared;
+    const char* result;
+  } cases[] = {
+      {"lower-case-9", false, true, "lower-case-9"},   {"UPPER-CASE-9", true, true, "UPPER-CASE-9"},
+      {"Mixed\\Path-9", false, true, "mixed\\path-9"}, {"Mixed\\Path-9", true, true, "MIXED\\PATH-9"},
+      {"Mixed\\Path-8", false, false, "mixed\\path-8"}, {"Mixed\\Path-8", true, false, "MIXED\\PATH-8"},
+      {"", true, true, ""},
+  };
+  for (const auto& c : cases)
+  {
+    const stringx live_result(c.result);
+    std::optional<stringx> other;
+    stringx s(c.text);
+    if (c.shared)
+      other.emplace(s);
+    const string_buf* before = probe::buffer(s);
+    if (c.upper)
+      s.to_upper();
+    else
+      s.to_lower();
+    EXPECT_EQ(s, c.result) << c.text;
+    if (other)
+      EXPECT_EQ(*other, c.text) << c.text;
+    const bool unchanged = std::string(c.text) == c.result;
+    if (!c.shared || unchanged)
+      EXPECT_EQ(probe::buffer(s), before) << c.text;
+    else
+      EXPECT_EQ(probe::buffer(s), probe::buffer(live_result)) << c.text;
+  }
 }
 
 TEST(stringx_text, concatenation_and_equality)
