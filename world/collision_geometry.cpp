@@ -37,6 +37,17 @@ collision_capsule::collision_capsule(entity* e) : collision_geometry(e, CAPSULE)
 
 collision_capsule::collision_capsule() : collision_geometry(nullptr, CAPSULE) {}
 
+collision_capsule::collision_capsule(const collision_capsule& c, const po& t, float s)
+    : collision_geometry(c.owner, CAPSULE), char_collisions(c.char_collisions), ter_collisions(c.ter_collisions),
+      local(c.local)
+{
+  transformed = true;
+  world_base = t.slow_xform(local.base);
+  world_end = t.slow_xform(local.end);
+  axis_length = (world_end - world_base).length();
+  core_radius = local.radius * s;
+}
+
 void collision_capsule::compute_dimensions()
 {
   if (!owner)
@@ -71,12 +82,6 @@ void collision_capsule::xform(const po& t)
   plain = true;
 }
 
-bool collision_capsule::placed_at_scale(float s) const
-{
-  const float scaled = local.radius * s;
-  return transformed && std::memcmp(&core_radius, &scaled, sizeof scaled) == 0;
-}
-
 bool collision_capsule::placed_plainly_at(const po& t) const
 {
   return transformed && plain && std::memcmp(&placed_from, &t, sizeof t) == 0 &&
@@ -104,11 +109,6 @@ void collision_capsule::split_xform(const po& newer, const po& older, int)
     world_base = newer.slow_xform(local.base);
   }
   axis_length = (world_end - world_base).length();
-}
-
-float collision_capsule::get_radius() const
-{
-  return axis_length + core_radius;
 }
 
 void collision_capsule::get_closest_point_along_dir(vector3d* out, const vector3d& dir_in) const

@@ -4,6 +4,8 @@
 #include "core/transform.h"
 #include "core/vector.h"
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 class chunk_file;
@@ -90,11 +92,14 @@ public:
 };
 
 // A sphere swept between two points, placed from the owner's frame.
-class collision_capsule : public collision_geometry
+class collision_capsule final : public collision_geometry
 {
 public:
   explicit collision_capsule(entity* e);
   collision_capsule();
+  // c as a copy of it given xform(t) and then apply_radius_scale(s) would stand, but
+  // keeping no transform: it is never placed plainly.
+  collision_capsule(const collision_capsule& c, const po& t, float s);
 
   void compute_dimensions();
   void set_capsule(const capsule& c)
@@ -112,14 +117,17 @@ public:
   // its own radius, and neither split nor given another shape since.
   bool placed_plainly_at(const po& t) const;
   // Whether the capsule is placed and apply_radius_scale(s) would leave it as it is.
-  bool placed_at_scale(float s) const;
+  bool placed_at_scale(float s) const
+  {
+    return transformed && std::bit_cast<std::uint32_t>(core_radius) == std::bit_cast<std::uint32_t>(local.radius * s);
+  }
 
   collision_geometry* make_instance(entity* e) const override;
   void xform(const po& t) override;
   // The first transform is the newer pose, the second the older.
   void split_xform(const po& newer, const po& older, int) override;
   void apply_radius_scale(float s) override { core_radius = local.radius * s; }
-  float get_radius() const override;
+  float get_radius() const override { return axis_length + core_radius; }
   float get_core_radius() const override { return core_radius; }
   void estimate_physical_properties(entity*, float) override {}
   void get_closest_point_along_dir(vector3d* out, const vector3d& dir) const override;

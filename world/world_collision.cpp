@@ -180,9 +180,7 @@ bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* 
   collision_geometry* mesh = mesh_owner->get_colgeom();
   mesh->mark_transformed();
   const po frame = mover->get_colgeom_root_po() * mesh_owner->get_abs_po_inverse();
-  collision_capsule placed(cap);
-  placed.xform(frame);
-  placed.apply_radius_scale(cap_scale);
+  const collision_capsule placed(cap, frame, cap_scale);
   const bool hit = collide_carried_capsule_mesh(placed, frame.get_position(), static_cast<const cg_mesh&>(*mesh),
                                                 mesh_at, capsule_first, &hit_list, &normal_list1, &normal_list2,
                                                 flags);
@@ -193,6 +191,13 @@ bool carried_capsule_check(const collision_capsule& cap, entity* mover, entity* 
     mover->get_colgeom()->apply_radius_scale(1.0f);
   }
   return hit;
+}
+
+// What collision_geometry::bounds_touch answers for two capsules, without its virtual calls.
+bool capsule_bounds_touch(const collision_capsule& a, const collision_capsule& b)
+{
+  const float reach = a.get_radius() + b.get_radius();
+  return (b.get_abs_position() - a.get_abs_position()).length2() < reach * reach;
 }
 
 // Lists shorter than this are walked whole.
@@ -228,7 +233,7 @@ bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o
 {
   return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
          a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
-         b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !collision_geometry::bounds_touch(a, b);
+         b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !capsule_bounds_touch(*a, *b);
 }
 
 collide_grid* world_state::current_grid(const region& r)

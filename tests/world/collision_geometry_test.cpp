@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,4 +289,63 @@ TEST_F(collision_geometry_test, capsule_of_finds_only_a_capsule)
   EXPECT_EQ(capsule_of(&none), nullptr);
   EXPECT_EQ(capsule_of(&mesh), nullptr);
   EXPECT_EQ(capsule_of(&cap), cap.get_colgeom());
+}
+
+namespace
+{
+std::vector<std::uint32_t> placed_bits(const collision_capsule& c)
+{
+  std::vector<std::uint32_t> bits{c.is_transformed() ? 1u : 0u, c.allow_char_collisions() ? 1u : 0u,
+                                  c.allow_ter_collisions() ? 1u : 0u};
+  const auto add = [&](float f) { bits.push_back(std::bit_cast<std::uint32_t>(f)); };
+  for (const vector3d& v : {c.get_world_base(), c.get_world_end(), c.get_trailing_point()})
+    for (const float f : {v.x, v.y, v.z})
+      add(f);
+  add(c.get_core_radius());
+  add(c.get_radius());
+  return bits;
+}
+} // namespace
+
+TEST_F(collision_geometry_test, a_carried_capsule_stands_as_a_copy_placed_and_scaled_would)
+{
+  // Leaning and upright capsules, plain, split or scaled before they are carried, carried by
+  // turned frames far and near at scales around 1; the carried one keeps no transform.
+  shaped_entity owner(1.5f);
+  std::mt19937 draw(7);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const float scales[] = {1.0f, 0.5f, 1.0f + 1e-7f, 2.75f, 0.0f};
+  for (int k = 0; k < 200; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    collision_capsule c(&owner);
+    if (k % 3 != 0)
+      c.set_capsule({{unit(draw), unit(draw), unit(draw)}, {unit(draw), 2.0f + unit(draw), unit(draw)},
+                     0.5f + 0.4f * unit(draw)});
+    c.set_allow_char_collisions(k % 4 != 1);
+    c.set_allow_ter_collisions(k % 5 != 2);
+    po before;
+    before.set_position({unit(draw), 0, unit(draw)});
+    if (k % 6 == 4)
+      c.split_xform(before, po_identity_matrix, 0);
+    else
+      c.xform(before);
+    if (k % 7 == 5)
+      c.apply_radius_scale(1.7f);
+    po turn_x, turn_y, t;
+    turn_x.set_rotate_x(3.0f * unit(draw));
+    turn_y.set_rotate_y(3.0f * unit(draw));
+    t = turn_x * turn_y;
+    t.set_position({(k % 2 ? 300.0f : 3.0f) * unit(draw), 2.0f * unit(draw), 40.0f * unit(draw)});
+    const float s = scales[k % std::size(scales)];
+
+    const collision_capsule carried(c, t, s);
+    collision_capsule copy(c);
+    copy.xform(t);
+    copy.apply_radius_scale(s);
+    EXPECT_EQ(placed_bits(carried), placed_bits(copy));
+    EXPECT_EQ(carried.get_owner(), copy.get_owner());
+    EXPECT_EQ(carried.placed_at_scale(s), copy.placed_at_scale(s));
+    EXPECT_FALSE(carried.placed_plainly_at(t));
+  }
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -792,4 +793,66 @@ TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_le
   EXPECT_GT(checked, 100);
   EXPECT_FALSE(capsules_clear(a, prop));
   EXPECT_FALSE(capsules_clear(prop, a));
+}
+
+namespace
+{
+// How a capsule pair was called clear before the capsules' own bounds test: through the
+// shapes' virtual calls.
+bool clear_through_shapes(const entity* e, const entity* o)
+{
+  const collision_capsule* a = capsule_of(e);
+  const collision_capsule* b = capsule_of(o);
+  return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
+         a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
+         b->placed_at_scale(o->get_inter_capsule_radius_scale()) &&
+         !collision_geometry::bounds_touch(a, b);
+}
+} // namespace
+
+TEST_F(collision_pass, capsule_pairs_at_the_reach_of_their_bounds_are_called_clear_as_the_shapes_bounds_say)
+{
+  // The second capsule stands a few roundings either side of where the two bounding spheres
+  // meet, in every direction and far from the origin, upright or leaning, placed or not.
+  collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
+  collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
+  auto* cap_a = static_cast<collision_capsule*>(a->get_colgeom());
+  auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
+  std::mt19937 draw(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  bool seen_clear = false, seen_touching = false;
+  for (int k = 0; k < 400; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    po at_a;
+    if (k % 3 == 1)
+      at_a.set_rotate_z(unit(draw));
+    const vector3d origin{(k % 2 ? 250.0f : 2.0f) * unit(draw), unit(draw), 60.0f * unit(draw)};
+    at_a.set_position(origin);
+    entity_set_abs_po(a, at_a);
+    cap_a->xform(a->get_abs_po());
+    vector3d dir{unit(draw), 0.5f * unit(draw), unit(draw)};
+    dir.normalize();
+    po at_b;
+    if (k % 4 == 2)
+      at_b.set_rotate_x(unit(draw));
+    at_b.set_position(origin + 2.0f * dir);
+    entity_set_abs_po(b, at_b);
+    cap_b->xform(b->get_abs_po());
+    const float reach = cap_a->get_radius() + cap_b->get_radius();
+    const float off = reach * (1.0f + static_cast<float>(k % 9 - 4) * 6e-8f);
+    at_b.set_position(origin + off * dir);
+    entity_set_abs_po(b, at_b);
+    cap_b->xform(b->get_abs_po());
+    if (k % 13 == 6)
+      cap_b->invalidate();
+    for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
+    {
+      const bool want = clear_through_shapes(first, second);
+      EXPECT_EQ(capsules_clear(first, second), want);
+      (want ? seen_clear : seen_touching) = true;
+    }
+  }
+  EXPECT_TRUE(seen_clear);
+  EXPECT_TRUE(seen_touching);
 }
