@@ -467,15 +467,17 @@ bool box_grid::holds_same_boxes(const std::vector<entity*>& list, std::uint64_t 
   // Between passes the boxes may have changed: the grid holds while each slot has the same
   // entity with the same box, bit for bit, so that a box at no finite place is the same as
   // itself.
-  for (std::size_t i = 0; i < list.size(); ++i)
+  const entity* const* const bucketed = whos.data();
+  const footprint* const bucketed_boxes = boxes.data();
+  for (std::size_t i = 0, n = list.size(); i < n; ++i)
   {
     const entity* e = list[i];
-    if (e != whos[i])
+    if (e != bucketed[i])
       return false;
     if (!e)
       continue;
     const entity::bounding_box* b = e->get_bounding_box();
-    const footprint& f = boxes[i];
+    const footprint& f = bucketed_boxes[i];
     if (!b ? f.boxed
            : !f.boxed || std::memcmp(&b->vmin, &f.lo, sizeof f.lo) != 0 || std::memcmp(&b->vmax, &f.hi, sizeof f.hi) != 0)
       return false;
