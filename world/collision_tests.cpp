@@ -426,7 +426,7 @@ struct carried_segment
 
 carried_segment carry(const vector3d& a, const vector3d& b, const cg_mesh& mesh, const po& frame)
 {
-  carried_segment c{frame.inverse_xform(a), frame.inverse_xform(b), false};
+  carried_segment c{into_frame(frame, a), into_frame(frame, b), false};
   c.in_reach = !segment_mesh_out_of_reach(c.a, c.b, mesh);
   return c;
 }

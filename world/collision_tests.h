@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/transform.h"
 #include "core/vector.h"
 #include "world/partition3.h"
 
@@ -9,7 +10,6 @@ class cg_mesh;
 class collision_geometry;
 class entity;
 struct cg_mesh_face;
-struct po;
 class vr_pmesh;
 
 // Geometric tests on segments (a to b), spheres, capsules, cylinders, planes and mesh
@@ -38,6 +38,16 @@ bool collide_segment_mesh(const vector3d& a, const vector3d& b, const cg_mesh* m
                           unsigned int flags, const vector3d& dir);
 bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const cg_mesh* mesh, vector3d& hit,
                          vector3d& normal);
+
+// frame.inverse_xform(p) bit for bit, in line: a segment test carries the segment into
+// every candidate mesh's frame, and most are turned away right after.
+inline vector3d into_frame(const po& frame, const vector3d& p)
+{
+  const float x = p.x - frame.m[3][0], y = p.y - frame.m[3][1], z = p.z - frame.m[3][2];
+  return {x * frame.m[0][0] + y * frame.m[0][1] + z * frame.m[0][2],
+          x * frame.m[1][0] + y * frame.m[1][1] + z * frame.m[1][2],
+          x * frame.m[2][0] + y * frame.m[2][1] + z * frame.m[2][2]};
+}
 
 // A mesh is tested in the frame given (a rigid transform); accurate tests both sides.
 bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,

@@ -133,8 +133,9 @@ bool apart_by(const span_box& a, const span_box& b, float gap)
     const float d = std::max(lo1 - hi2, lo2 - hi1) - gap;
     return d > 0.0f && d > 1e-5f * (std::fabs(lo1) + std::fabs(hi1) + std::fabs(lo2) + std::fabs(hi2) + gap) + 1e-6f;
   };
-  if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y) &&
-      !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z))
+  // Things stand on floors and overlap in height most often, so y comes last.
+  if (!axis(a.lo.x, a.hi.x, b.lo.x, b.hi.x) && !axis(a.lo.z, a.hi.z, b.lo.z, b.hi.z) &&
+      !axis(a.lo.y, a.hi.y, b.lo.y, b.hi.y))
     return false;
   return all_finite(a, b, gap);
 }

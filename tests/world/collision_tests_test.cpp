@@ -236,6 +236,34 @@ TEST(collision_tests, a_segment_against_a_placed_mesh_finds_what_the_mesh_test_f
   EXPECT_GT(misses, 300);
 }
 
+// The segment tests carry ends into a mesh's frame in line; any other order of the sums would
+// move hits by a rounding step, so the carried points must be the frame's inverse, bit for bit,
+// for turned, scaled and skewed frames near the origin and far out, and for zeros of either sign.
+TEST(collision_tests, points_carried_into_a_frame_are_the_frames_inverse_bit_for_bit)
+{
+  const auto spread = [](float range) { return (static_cast<float>(tarnok::rand() % 10000) / 10000.0f - 0.5f) * range; };
+  const auto same = [](const vector3d& u, const vector3d& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+  const float reaches[] = {0.0f, 1.0f, 40.0f, 3000.0f};
+  for (int q = 0; q < 400; ++q)
+  {
+    // Turned about all three axes, so that no row has a zero that hides the order of its sums.
+    po frame = turned_frame(3 * q) * turned_frame(3 * q + 1) * turned_frame(3 * q + 2);
+    if (q % 3 == 1)
+      frame.scale3x3(0.35f + spread(0.5f));
+    if (q % 5 == 2)
+      for (int r = 0; r < 3; ++r)
+        frame.m[r][(r + 1) % 3] += spread(0.2f);
+    const float reach = reaches[q % 4];
+    frame.set_position({spread(reach), spread(reach), spread(reach)});
+    const vector3d points[] = {{spread(reach), spread(reach), spread(reach)},
+                               frame.get_position() + vector3d{spread(4.0f), spread(4.0f), spread(4.0f)},
+                               frame.get_position(),
+                               {-0.0f, 0.0f, -0.0f}};
+    for (const vector3d& p : points)
+      EXPECT_TRUE(same(into_frame(frame, p), frame.inverse_xform(p))) << q;
+  }
+}
+
 TEST(collision_tests, sphere_against_mesh_takes_the_nearest_contact)
 {
   std::vector<colmesh_triangle> tris = floor_quad(-2, -2, 2, 2, 0);
