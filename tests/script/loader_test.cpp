@@ -432,6 +432,16 @@ TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
   EXPECT_GT(accepted, 300);
 }
 
+// Every walk of the code steps by the length table: it must give what the size flag and the
+// mode's operand words give, for every opcode word.
+TEST(vm_opcodes, the_length_table_gives_each_opcode_word_its_counted_length)
+{
+  for (int word = 0; word <= 0xFFFF; ++word)
+    ASSERT_EQ(vm_instruction_words(static_cast<std::uint16_t>(word)),
+              vm_counted_instruction_words(static_cast<std::uint16_t>(word)))
+      << "word " << word;
+}
+
 // Code whose branches go back, to themselves and forward, past instructions of every length:
 // each branch must go the instructions from itself to the one its target word starts.
 TEST_F(loader_test, branches_go_to_the_instruction_their_target_word_starts)
