@@ -99,23 +99,29 @@ void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, 
   const std::size_t count = static_cast<std::size_t>(exe.get_instruction_count()) + 1;
   starts.assign(static_cast<std::size_t>(words_count), -1);
   words.resize(count);
-  std::size_t index = 0;
-  for (int at = 0; at < words_count; at += vm_instruction_words(code[at]))
-  {
-    starts[static_cast<std::size_t>(at)] = static_cast<int>(index);
-    words[index++] = at;
-  }
-  words.back() = words_count;
   insns.assign(count, vm_insn{});
   // Kept from build to build: only the proof reads it.
   thread_local std::vector<effect> effects;
   effects.assign(count, effect{});
+  // One walk lays out and decodes; a branch may go forward, past what the walk has laid
+  // out, so it keeps its target word until the walk ends.
+  thread_local std::vector<int> branches;
+  branches.clear();
   bool any_unknown = false;
-  for (std::size_t i = 0; i + 1 < insns.size(); ++i)
+  std::size_t index = 0;
+  for (int at = 0; at < words_count; at += vm_instruction_words(code[at]), ++index)
   {
-    decode(exe, static_cast<int>(i), insns[i], effects[i]);
-    any_unknown = any_unknown || effects[i].unknown;
+    starts[static_cast<std::size_t>(at)] = static_cast<int>(index);
+    words[index] = at;
+    decode(exe, static_cast<int>(index), insns[index], effects[index]);
+    any_unknown = any_unknown || effects[index].unknown;
+    if (effects[index].branches)
+      branches.push_back(static_cast<int>(index));
   }
+  words.back() = words_count;
+  // A checked branch lands on an instruction start, so the target is never the end marker.
+  for (int i : branches)
+    insns[static_cast<std::size_t>(i)].offset = index_at_word(insns[static_cast<std::size_t>(i)].offset) - i;
   insns.back().kind = vm_handler::past_end;
   effects.back().falls_through = false;
   prove(effects, how == proof::fitting && !any_unknown);
@@ -186,8 +192,8 @@ void vm_code::decode(const vm_executable& exe, int index, vm_insn& insn, effect&
   case OP_BRA:
     if (!n)
       break;
-    // A checked branch lands on an instruction start, so the target is never the end marker.
-    insn.offset = index_at_word(at + vm_instruction_words(word) + off / 2) - index;
+    // The target word; the build turns it into a distance in instructions.
+    insn.offset = at + vm_instruction_words(word) + off / 2;
     e.branches = true;
     if (op == OP_BF)
       set(h::bf, 4, -4);

@@ -122,7 +122,8 @@ private:
     bool returns = false;
   };
 
-  // Decodes instruction `at` into `insn` and its effect into `e`, which starts as a fresh effect.
+  // Decodes instruction `at` into `insn` and its effect into `e`, which starts as a fresh effect;
+  // a branch's offset is left as the code word it goes to.
   void decode(const vm_executable& exe, int at, vm_insn& insn, effect& e) const;
   void prove(const std::vector<effect>& effects, bool one_frame);
   // Each proof walks the paths, then settles: false when paths disagree.

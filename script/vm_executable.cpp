@@ -88,26 +88,31 @@ bool vm_executable::check_code()
   thread_local std::vector<int> offsets;
   starts.assign(code.size(), 0);
   offsets.clear();
+  // Held in locals: a store to `starts` could alias the vectors' own fields, which would
+  // otherwise be read again for every instruction.
+  const std::uint16_t* const words_at = code.data();
+  std::uint8_t* const started = starts.data();
+  const int strings = static_cast<int>(link_strings.size());
   code_counts counted;
   const auto bad = [this](const char* what, int at) {
     refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
     return false;
   };
   const auto bad_index = [&](int index, int at) {
-    return index >= static_cast<int>(link_strings.size()) ? bad("link string index out of range", at) : true;
+    return index >= strings ? bad("link string index out of range", at) : true;
   };
   for (int at = 0; at < words;)
   {
-    const std::uint16_t word = code[at];
+    const std::uint16_t word = words_at[at];
     const int len = vm_instruction_words(word);
     if (len > words - at)
       return bad("instruction runs past the end of the code", at);
-    starts[static_cast<std::size_t>(at)] = 1;
+    started[at] = 1;
     ++counted.instructions;
     const int op = word >> 8;
     const int mode = word & vm_mode_mask;
     const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
-    if ((word & vm_size_flag) && code[at + 1] > vm_thread::stack_size)
+    if ((word & vm_size_flag) && words_at[at + 1] > vm_thread::stack_size)
       return bad("size larger than a thread's stack", at);
     if (op == OP_BSL && mode != MODE_LIBRARY)
       return bad("library call without a library function operand", at);
@@ -120,9 +125,9 @@ bool vm_executable::check_code()
       if (op != OP_STK)
         offsets.push_back(at);
     }
-    if (is_linked_mode(mode) && !bad_index(code[operand], at))
+    if (is_linked_mode(mode) && !bad_index(words_at[operand], at))
       return false;
-    if ((mode == MODE_LIBRARY || mode == MODE_OBJECT) && !bad_index(code[operand + 1], at))
+    if ((mode == MODE_LIBRARY || mode == MODE_OBJECT) && !bad_index(words_at[operand + 1], at))
       return false;
     counted.functions += mode == MODE_FUNCTION;
     counted.library_functions += mode == MODE_LIBRARY;
@@ -131,10 +136,10 @@ bool vm_executable::check_code()
   }
   for (int at : offsets)
   {
-    const int operand = at + 1 + ((code[at] & vm_size_flag) ? 1 : 0);
-    const int off = static_cast<std::int16_t>(code[operand]);
-    const int target = at + vm_instruction_words(code[at]) + off / 2;
-    if ((off & 1) || target < 0 || target >= words || !starts[static_cast<std::size_t>(target)])
+    const int operand = at + 1 + ((words_at[at] & vm_size_flag) ? 1 : 0);
+    const int off = static_cast<std::int16_t>(words_at[operand]);
+    const int target = at + vm_instruction_words(words_at[at]) + off / 2;
+    if ((off & 1) || target < 0 || target >= words || !started[target])
       return bad("branch target is not an instruction of the function", at);
   }
   counts = counted;

@@ -104,11 +104,27 @@ constexpr int vm_operand_words(int mode)
   }
 }
 
-// Words of the instruction whose opcode word is `word`.
-constexpr int vm_instruction_words(std::uint16_t word)
+// Words of the instruction whose opcode word is `word`, from its size flag and mode.
+constexpr int vm_counted_instruction_words(std::uint16_t word)
 {
   return 1 + ((word & vm_size_flag) ? 1 : 0) + vm_operand_words(word & vm_mode_mask);
 }
+
+// The same for each low byte of an opcode word: every walk of the code steps by it, and a
+// look-up costs less than the mode's switch.
+struct vm_instruction_lengths
+{
+  std::uint8_t words[256] = {};
+  constexpr vm_instruction_lengths()
+  {
+    for (int low = 0; low < 256; ++low)
+      words[low] = static_cast<std::uint8_t>(vm_counted_instruction_words(static_cast<std::uint16_t>(low)));
+  }
+};
+inline constexpr vm_instruction_lengths vm_instruction_length_table{};
+
+// Words of the instruction whose opcode word is `word`.
+constexpr int vm_instruction_words(std::uint16_t word) { return vm_instruction_length_table.words[word & 0xFF]; }
 
 constexpr std::uint16_t vm_opcode_word(int op, int mode, bool sized)
 {

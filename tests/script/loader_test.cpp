@@ -8,6 +8,7 @@
 #include "script/vm_opcodes.h"
 #include "tools/script_assembler.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -375,11 +376,13 @@ std::vector<std::uint8_t> random_code_image(std::mt19937& rng)
 }
 
 // The code check's counts stand in for walks of the code when linking sizes its tables and
-// decoding lays out its instructions: both must give what a walk of the code gives.
+// decoding lays out its instructions and aims its branches: all must give what a walk of the
+// code gives.
 TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
 {
   std::mt19937 rng(45);
   int accepted = 0;
+  int branches = 0;
   for (int round = 0; round < 3000; ++round)
   {
     script_object owner(&scripts);
@@ -405,8 +408,95 @@ TEST_F(loader_test, the_code_check_counts_what_a_walk_of_the_code_finds)
     for (std::size_t i = 0; i < starts.size(); ++i)
       EXPECT_EQ(code.word_of(static_cast<int>(i)), starts[i]) << round;
     EXPECT_EQ(code.word_of(code.size() - 1), exe->get_code_words()) << round;
+    for (int w = 0; w < exe->get_code_words(); ++w)
+    {
+      const auto found = std::find(starts.begin(), starts.end(), w);
+      const int expected = found == starts.end() ? code.size() - 1 : static_cast<int>(found - starts.begin());
+      EXPECT_EQ(code.index_at_word(w), expected) << round << " word " << w;
+    }
+    // A branch goes the instructions from itself to the one its target word starts.
+    for (std::size_t i = 0; i < starts.size(); ++i)
+    {
+      const std::uint16_t word = exe->get_code()[starts[i]];
+      const int op = word >> 8;
+      if ((op != OP_BF && op != OP_BRA) || !vm_operand_words(word & vm_mode_mask))
+        continue;
+      ++branches;
+      const int operand = starts[i] + 1 + ((word & vm_size_flag) ? 1 : 0);
+      const int target = starts[i] + vm_instruction_words(word) + static_cast<std::int16_t>(exe->get_code()[operand]) / 2;
+      const int to = static_cast<int>(std::find(starts.begin(), starts.end(), target) - starts.begin());
+      EXPECT_EQ(code.first()[i].offset, to - static_cast<int>(i)) << round << " instruction " << i;
+    }
   }
+  EXPECT_GT(branches, 0);
   EXPECT_GT(accepted, 300);
+}
+
+// Every walk of the code steps by the length table: it must give what the size flag and the
+// mode's operand words give, for every opcode word.
+TEST(vm_opcodes, the_length_table_gives_each_opcode_word_its_counted_length)
+{
+  for (int word = 0; word <= 0xFFFF; ++word)
+    ASSERT_EQ(vm_instruction_words(static_cast<std::uint16_t>(word)),
+              vm_counted_instruction_words(static_cast<std::uint16_t>(word)))
+      << "word " << word;
+}
+
+// Code whose branches go back, to themselves and forward, past instructions of every length:
+// each branch must go the instructions from itself to the one its target word starts.
+TEST_F(loader_test, branches_go_to_the_instruction_their_target_word_starts)
+{
+  std::mt19937 rng(11);
+  const std::uint16_t fillers[] = {vm_opcode_word(OP_ADD, MODE_STACK, false), vm_opcode_word(OP_PSH, MODE_LOCAL, false),
+                                   vm_opcode_word(OP_PSH, MODE_IMMEDIATE, false),
+                                   vm_opcode_word(OP_PSH, MODE_IMMEDIATE, true)};
+  const std::uint16_t branch_words[] = {vm_opcode_word(OP_BRA, MODE_OFFSET, false),
+                                        vm_opcode_word(OP_BF, MODE_IMMEDIATE, false),
+                                        vm_opcode_word(OP_BF, MODE_OFFSET, true)};
+  for (int round = 0; round < 300; ++round)
+  {
+    const int count = 1 + static_cast<int>(rng() % 24);
+    std::vector<std::uint16_t> heads;
+    std::vector<int> targets, starts;
+    int words = 0;
+    for (int i = 0; i < count; ++i)
+    {
+      const bool branch = rng() % 3 == 0;
+      heads.push_back(branch ? branch_words[rng() % 3] : fillers[rng() % 4]);
+      targets.push_back(branch ? static_cast<int>(rng() % count) : -1);
+      starts.push_back(words);
+      words += vm_instruction_words(heads.back());
+    }
+    std::vector<std::uint16_t> code;
+    for (int i = 0; i < count; ++i)
+    {
+      const std::uint16_t head = heads[static_cast<std::size_t>(i)];
+      code.push_back(head);
+      if (head & vm_size_flag)
+        code.push_back(4);
+      const int next = starts[static_cast<std::size_t>(i)] + vm_instruction_words(head);
+      const int target = targets[static_cast<std::size_t>(i)];
+      const int off = target < 0 ? 1 : 2 * (starts[static_cast<std::size_t>(target)] - next);
+      for (int k = vm_operand_words(head & vm_mode_mask); k > 0; --k)
+        code.push_back(static_cast<std::uint16_t>(off));
+    }
+    std::vector<std::uint8_t> image;
+    for (std::uint16_t word : code)
+    {
+      image.push_back(static_cast<std::uint8_t>(word >> 8));
+      image.push_back(static_cast<std::uint8_t>(word));
+    }
+    script_object owner(&scripts);
+    owner.set_name(stringx("branchy"));
+    vm_executable* exe = owner.add_function();
+    ASSERT_TRUE(exe->set_code(image.data(), image.size(), 0, static_cast<int>(image.size()))) << round;
+    exe->_link(scripts);
+    const vm_code& decoded = exe->decoded();
+    ASSERT_EQ(decoded.size(), count + 1) << round;
+    for (int i = 0; i < count; ++i)
+      if (targets[static_cast<std::size_t>(i)] >= 0)
+        EXPECT_EQ(decoded.first()[i].offset, targets[static_cast<std::size_t>(i)] - i) << round << " instruction " << i;
+  }
 }
 
 // Count of the places `what` appears in `text`.
