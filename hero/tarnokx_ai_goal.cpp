@@ -124,8 +124,9 @@ uint32_t tarnokX_ai_goal::make_effect(const char* name, const char* dir, unsigne
   if (!g_entity_maker)
     return 0;
   // The maker finds the file by the path in the name.
-  entity* e = g_entity_maker->create_entity_or_subclass(stringx(dir) + name, entity_id::make_unique_id(),
-                                                        po_identity_matrix, stringx(dir), status, nullptr);
+  const stringx folder(dir);
+  entity* e = g_entity_maker->create_entity_or_subclass(folder + name, entity_id::make_unique_id(),
+                                                        po_identity_matrix, folder, status, nullptr);
   if (!e)
   {
     report_missing("effect entity", name);
