@@ -659,8 +659,7 @@ unsigned char* file_manager::acquire_memory_image(const pstring& name, const cha
 {
   if (!dir_fits(dir))
     return nullptr;
-  // Names unpack in lower case.
-  const bool system_font = std::strstr(name.unpack_string(), "font8x12") != nullptr;
+  const bool system_font = name.holds("font8x12");
   unsigned char* image = acquire_memory_image_internal(name, dir, size, first_setting, system_font);
   if (!image)
     image = acquire_memory_image_internal(name, dir, size, second_setting, system_font);

@@ -57,6 +57,28 @@ uint64_t code_of(char c, const char* whole)
   return pstring::unpackable_code;
 }
 
+// Code fields sit above the count bits, lowest field (the last character) first.
+constexpr int fields_shift = 4;
+constexpr uint64_t field_ones = 0x041041041041041ull;
+constexpr uint64_t field_tops = field_ones << 5;
+
+// False only when no field of any word bears c's code, so no unpacked text can hold c.
+bool some_field_may_be(const std::array<uint64_t, pstring::word_count>& words, char c)
+{
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= pstring::ascii_to_pc.size() || pstring::ascii_to_pc[byte] <= 0 ||
+      pstring::pc_to_ascii[static_cast<std::size_t>(pstring::ascii_to_pc[byte])] != c)
+    return true;
+  const uint64_t repeated = static_cast<uint64_t>(pstring::ascii_to_pc[byte]) * field_ones;
+  for (uint64_t word : words)
+  {
+    const uint64_t x = (word >> fields_shift) ^ repeated;
+    if ((x - field_ones) & ~x & field_tops)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::array<signed char, 128> pstring::ascii_to_pc = make_ascii_to_pc();
@@ -116,6 +138,29 @@ const char* pstring::unpack_string() const
     }
   *at = '\0';
   return out;
+}
+
+bool pstring::holds(std::string_view text) const
+{
+  if (text.empty())
+    return true;
+  if (!some_field_may_be(words, text.front()))
+    return false;
+  char seen[max_chars];
+  std::size_t count = 0;
+  for (uint64_t word : words)
+    for (int field = 0; field < chars_per_word; ++field)
+    {
+      const char c = pc_to_ascii[(word >> field_shift(field)) & 63];
+      if (!c)
+        break;
+      seen[count++] = c;
+      // A match ends at its last character.
+      if (c == text.back() && count >= text.size() &&
+          std::string_view(seen + count - text.size(), text.size()) == text)
+        return true;
+    }
+  return false;
 }
 
 bool pstring::concatinate(const char* text)

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 class stringx;
 
@@ -44,6 +45,8 @@ public:
   void pack_string(const char* text);
   // Valid until 12 further unpacks.
   const char* unpack_string() const;
+  // Whether the unpacked name holds `text`, read without the unpack ring; `text` is lower case.
+  bool holds(std::string_view text) const;
   bool concatinate(const char* text);
 
   uint64_t word(int index) const { return words[index]; }

@@ -114,6 +114,31 @@ stringx mesh_path(const stringx& dir, const stringx& name)
   end = std::copy(extension.begin(), extension.end(), end);
   return stringx(text, static_cast<int>(end - text));
 }
+
+bool packs(char c)
+{
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < pstring::ascii_to_pc.size() && pstring::ascii_to_pc[byte] > 0;
+}
+
+// Whether the mesh is in the directory. A directory that ends where the joined path splits, with a
+// name and extension that pack whole, is asked as it stands: the joined path would split and pack
+// back into these same two parts.
+bool mesh_exists(const stringx& dir, const stringx& name)
+{
+  const std::string_view extension = mesh_extension;
+  const auto dir_length = static_cast<std::size_t>(dir.length());
+  const auto name_length = static_cast<std::size_t>(name.length());
+  const bool ends_apart = dir_length == 0 || dir.c_str()[dir_length - 1] == '\\';
+  const bool whole = name_length + extension.size() <= static_cast<std::size_t>(file_manager::max_name_length) &&
+                     std::all_of(name.c_str(), name.c_str() + name_length, packs);
+  if (!ends_apart || dir_length >= static_cast<std::size_t>(file_manager::dir_size) || !whole)
+    return file_manager::instance->file_exists(mesh_path(dir, name), true);
+  char text[file_manager::max_name_length + 1];
+  char* end = std::copy(name.c_str(), name.c_str() + name_length, text);
+  *std::copy(extension.begin(), extension.end(), end) = 0;
+  return file_manager::instance->file_exists(text, dir.c_str()[0] ? dir.c_str() : nullptr, true);
+}
 } // namespace
 
 entity_maker::mesh_place entity_maker::find_mesh(const stringx& entity_file)
@@ -127,7 +152,7 @@ entity_maker::mesh_place entity_maker::find_mesh(const stringx& entity_file)
   place.dir = file_manager::instance->hack_off_root_dir(entity_file.substr(0, at.name_start));
   place.name = at.ext_start < entity_file.length() ? entity_file.slice(at.name_start, at.ext_start)
                                                    : entity_file.substr(at.name_start, -1);
-  place.present = file_manager::instance->file_exists(mesh_path(place.dir, place.name), true);
+  place.present = mesh_exists(place.dir, place.name);
   return place;
 }
 

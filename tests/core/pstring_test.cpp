@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -201,4 +203,56 @@ TEST(pstring, big_endian_store_and_load)
   EXPECT_EQ(bytes[15] & 0xF, 5);
   EXPECT_EQ(bytes[16], 0);
   EXPECT_EQ(pstring::load_be(bytes), name);
+}
+
+namespace {
+
+bool unpacked_holds(const pstring& name, const std::string& text)
+{
+  return std::strstr(name.unpack_string(), text.c_str()) != nullptr;
+}
+
+}  // namespace
+
+TEST(pstring, holds_finds_what_the_unpacked_text_holds)
+{
+  struct named
+  {
+    const char* name;
+    const char* text;
+  };
+  const named cases[] = {
+      {"FONT8X12.TGA", "font8x12"}, {"gui\\font8x12", "font8x12"}, {"font8x1", "font8x12"},
+      {"font8x12", "font8x12"},     {"ffont8x12", "font8x12"},     {"fontfont8x12x", "font8x12"},
+      {"aaab", "aab"},              {"abababc", "ababc"},          {"abc", ""},
+      {"", ""},                     {"", "a"},                     {"abcdefghij", "jk"},
+      {"abcdefghijk", "jk"},        {"abcdefghijklmnopqrstuvwxyz0123456789_.-\\", "89_.-\\"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789_.-\\", "\\x"}, {"a~b", "?"},  {"xyz", "xyzw"},
+  };
+  for (const named& c : cases)
+    EXPECT_EQ(pstring(c.name).holds(c.text), unpacked_holds(pstring(c.name), c.text)) << c.name << " / " << c.text;
+}
+
+TEST(pstring, holds_agrees_with_the_unpacked_text_over_random_words)
+{
+  // Loaded words may end a word early with a zero code and go on in the next one.
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round)
+  {
+    unsigned char stored[pstring::stored_size];
+    for (unsigned char& byte : stored)
+      byte = static_cast<unsigned char>(random() % 4 == 0 ? 0 : random());
+    const pstring name = pstring::load_be(stored);
+    const std::string text = name.unpack_string();
+    std::string wanted;
+    if (!text.empty() && random() % 2)
+    {
+      const std::size_t from = random() % text.size();
+      wanted = text.substr(from, 1 + random() % (text.size() - from));
+    }
+    else
+      for (std::size_t i = 1 + random() % 3; i > 0; --i)
+        wanted += pstring::pc_to_ascii[1 + random() % pstring::unpackable_code];
+    ASSERT_EQ(name.holds(wanted), unpacked_holds(name, wanted)) << text << " / " << wanted;
+  }
 }

@@ -558,6 +558,7 @@ TEST_F(world_level, a_mesh_is_looked_for_where_the_entity_files_filespec_puts_it
   disc.write("levels\\gear.gcmesh", "mesh");
   disc.write("levels\\old.sub\\cog.gcmesh", "mesh");
   disc.write("levels\\old.sub\\plain.gcmesh", "mesh");
+  disc.write("levels\\" + std::string(33, 'g') + ".gcmesh", "mesh");
   const auto looked_as_filespec = [](const stringx& entity_file) {
     entity_maker::mesh_place place;
     const filespec parts(entity_file);
@@ -578,9 +579,16 @@ TEST_F(world_level, a_mesh_is_looked_for_where_the_entity_files_filespec_puts_it
       "",
       "levels\\" + std::string(1010, 'g') + ".ent",
       "levels\\" + std::string(1013, 'g'),
+      "levels\\GEAR.ent",
+      "levels\\g*ar.ent",
+      "levels\\" + std::string(33, 'g') + ".ent",
+      "levels\\" + std::string(34, 'g') + ".ent",
+      "levels\\" + std::string(70, 'd') + "\\gear.ent",
+      "levels\\.ent",
   };
-  // Under a root of "levels\\" the files below it are named from it, the root cut off.
-  for (const std::string& under : {root, std::string("levels\\")})
+  // Under a root of "levels\\" the files below it are named from it, the root cut off; so they
+  // are under a root that ends part way through a folder's name.
+  for (const std::string& under : {root, std::string("levels\\"), std::string("lev")})
   {
     file_manager::instance->set_root_dir(under.c_str());
     for (const std::string& file : cases)
