@@ -1,13 +1,15 @@
 // The AI frame (`ai_interface::frame_advance_ai_interfaces`) of 10, 100 and 1,000 brains in
 // an empty level, each with a locomotion, half of them walking to a far destination and the
 // others turning now and then, and three goals whose priorities change from frame to frame so that the vote
-// sometimes changes its winner. The "per_brain" counter is the time of one brain's frame.
+// sometimes changes its winner. The "per_brain" counter is the time of one brain's frame, and
+// at 1,000 "x_from_100" its growth from 100 (when that ran first).
 // `ai_block_read`: a character's AI block (locomotion, teams, senses, voice, two goals and a
 // goal pack, and an included AI file) read into a fresh brain, as a level's characters read
 // theirs; items per second are blocks read per second.
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
 #include "bench_disc.h"
+#include "bench_goal.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/entity.h"
@@ -111,6 +113,7 @@ void ai_frame(benchmark::State& state)
   const int brains = static_cast<int>(state.range(0));
   ai_level level(brains);
   long frame = 0;
+  const double start = thread_cpu_us();
   for (auto _ : state)
   {
     ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
@@ -121,6 +124,10 @@ void ai_frame(benchmark::State& state)
   }
   state.counters["per_brain"] = benchmark::Counter(static_cast<double>(state.iterations()) * brains,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double per_brain_us = (thread_cpu_us() - start) / (static_cast<double>(state.iterations()) * brains);
+  const double growth = growth_from("ai_frame", brains, 100, per_brain_us);
+  if (brains == 1000)
+    state.counters["x_from_100"] = growth;
 }
 BENCHMARK(ai_frame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

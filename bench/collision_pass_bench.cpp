@@ -4,10 +4,11 @@
 // its frame movement; only the pass itself is timed. In `collision_pass` the bodies share a
 // field of 40 by 40 with 100 props, so that more of them crowd it and touch each other the
 // more there are; in `collision_pass_spread` the field and its props grow with the bodies,
-// which keeps each body's neighbours and contacts as they are at 100. At 1,000 bodies each
-// prints its pass's time beside the goal of 1 ms, and its growth from 100 bodies beside the
-// limit of 12 (when the 100-body run came first). A run of 150 passes or more prints a hash
-// of the bodies' places and velocities after the 150th.
+// which keeps each body's neighbours and contacts as they are at 100 (and runs to 10,000).
+// Each prints its pass's time a body; at 1,000 bodies its pass's time beside the goal of
+// 1 ms, and its growth from 100 bodies beside the limit of 12 (when the 100-body run came
+// first), at 10,000 its growth from 1,000 beside the same limit. A run of 150 passes or
+// more prints a hash of the bodies' places and velocities after the 150th.
 #include "bench_disc.h"
 #include "bench_goal.h"
 #include "bench_props.h"
@@ -178,11 +179,17 @@ void run_pass(benchmark::State& state, const std::string& name, float field, int
     std::snprintf(label, sizeof label, "hash_150=%08x", static_cast<unsigned>(hash));
     state.SetLabel(label);
   }
-  const double growth = growth_from(name, state.range(0), 100, pass_us);
+  state.counters["per_body_us"] = pass_us / static_cast<double>(walkers.size());
+  const double growth = growth_from(name, state.range(0), state.range(0) / 10, pass_us);
   if (state.range(0) == 1000)
   {
     state.counters["goal_us"] = goal_us;
     state.counters["x_from_100"] = growth;
+    state.counters["x_limit"] = growth_limit;
+  }
+  else if (state.range(0) == 10000)
+  {
+    state.counters["x_from_1000"] = growth;
     state.counters["x_limit"] = growth_limit;
   }
 }
@@ -197,4 +204,4 @@ void collision_pass_spread(benchmark::State& state)
 } // namespace
 
 BENCHMARK(collision_pass)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(collision_pass_spread)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(collision_pass_spread)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

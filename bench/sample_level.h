@@ -29,10 +29,11 @@
 class sample_level
 {
 public:
-  // Mounts the built disc and starts what the level needs; load() loads it.
-  sample_level()
+  // Mounts the disc at `disc` (the built one by default) and starts what the level needs;
+  // load() loads it.
+  explicit sample_level(const char* disc = TARNOK_SAMPLE_DISC)
   {
-    console::dvd::set_root(TARNOK_SAMPLE_DISC);
+    console::dvd::set_root(disc);
     // The graphics library starts before the world is made, as at start-up.
     console::os::set_deterministic_time(true);
     vrxVIInitVideo();
@@ -69,7 +70,7 @@ public:
 
   static constexpr const char* level_path = "levels\\sample\\sample";
 
-  void load() { engine->load_quietly(level_path, "tarnok"); }
+  void load(const char* scene = level_path) { engine->load_quietly(scene, "tarnok"); }
 
   slc_manager types;
   input_mgr input;

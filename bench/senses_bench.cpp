@@ -1,7 +1,8 @@
-// `senses_frame/N`: one frame of every sense of N guards (10, 100 and 300) on two teams,
+// `senses_frame/N`: one frame of every sense of N guards (10, 100, 300 and 1,000) on two teams,
 // spread over a grid of 8 x 8 rooms of 5 x 5 joined by portals, each updating every frame:
 // the ears hear the cue each guard makes, the eyes see the other team through the two sight
-// casts. The "per_guard" counter is one guard's eyes and ears.
+// casts. The "per_guard" counter is one guard's eyes and ears, and at 1,000 "x_from_100" its
+// growth from 100 (when that ran first).
 // `action_acquire_release`: a goal taking an animation action from its pool and handing it
 // back; the "pairs" counter is acquire-release pairs a second.
 #include "ai/ai_cue.h"
@@ -9,6 +10,7 @@
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
 #include "bench_disc.h"
+#include "bench_goal.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "world/terrain.h"
@@ -86,6 +88,7 @@ void senses_frame(benchmark::State& state)
   const int guards = static_cast<int>(state.range(0));
   guard_level level(guards);
   int detections = 0;
+  const double start = thread_cpu_us();
   for (auto _ : state)
     for (ai_interface* ai : ai_interface::get_all())
       for (ai_sense* sense : {static_cast<ai_sense*>(&ai->get_eyes()), static_cast<ai_sense*>(&ai->get_ears())})
@@ -97,8 +100,12 @@ void senses_frame(benchmark::State& state)
       benchmark::Counter(static_cast<double>(detections) / static_cast<double>(state.iterations()));
   state.counters["per_guard"] = benchmark::Counter(static_cast<double>(state.iterations()) * guards,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double per_guard_us = (thread_cpu_us() - start) / (static_cast<double>(state.iterations()) * guards);
+  const double growth = growth_from("senses_frame", guards, 100, per_guard_us);
+  if (guards == 1000)
+    state.counters["x_from_100"] = growth;
 }
-BENCHMARK(senses_frame)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(senses_frame)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void action_acquire_release(benchmark::State& state)
 {

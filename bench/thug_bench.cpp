@@ -1,9 +1,11 @@
-// `armed_thugs_frame/10` and `/50`: the brain frame of that many armed thugs, each with the
-// armed thug goal and a pistol with a clip, walking and shooting at as many characters of
-// the other side standing across the floor (shots that do no damage, so the fight goes on);
-// "per_brain" is one thug's share, "drawn" the pistols in hand at the end.
+// `armed_thugs_frame/10`, `/50`, `/100` and `/1000`: the brain frame of that many armed
+// thugs, each with the armed thug goal and a pistol with a clip, walking and shooting at as
+// many characters of the other side standing across the floor (shots that do no damage, so
+// the fight goes on); "per_brain" is one thug's share, "drawn" the pistols in hand at the
+// end, and at 1,000 "x_from_100" the growth of the share from 100 (when that ran first).
 #include "ai/ai_locomotion_walk.h"
 #include "behaviour_level.h"
+#include "bench_goal.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "items/gun.h"
 
@@ -53,8 +55,13 @@ void armed_thugs_frame(benchmark::State& state)
   ai_interface::stagger_ai_interfaces();
   for (int n = 0; n < 60; ++n)
     ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
+  const double start = thread_cpu_us();
   for (auto _ : state)
     ai_interface::frame_advance_ai_interfaces(1.0f / 60.0f);
+  const double per_brain_us = (thread_cpu_us() - start) / (static_cast<double>(state.iterations()) * count);
+  const double growth = growth_from("armed_thugs_frame", count, 100, per_brain_us);
+  if (count == 1000)
+    state.counters["x_from_100"] = growth;
   int drawn = 0;
   for (const gun* g : pistols)
     drawn += g->is_drawn() ? 1 : 0;
@@ -62,5 +69,5 @@ void armed_thugs_frame(benchmark::State& state)
   state.counters["per_brain"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(armed_thugs_frame)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(armed_thugs_frame)->Arg(10)->Arg(50)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 } // namespace
