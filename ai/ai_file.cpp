@@ -421,6 +421,7 @@ void ai_interface::read_teams(chunk_file& f)
       }
     }
   }
+  note_sides_changed();
 }
 
 void ai_interface::read_weapons(chunk_file& f)

@@ -57,6 +57,7 @@ pstring falling_type() { return pstring("FALLING"); }
 
 void ai_interface::frame_advance_ai_interfaces(float dt)
 {
+  note_sides_changed();
   if (large_melee_hit_fx)
     large_melee_hit_fx->frame_advance(dt);
   if (small_melee_hit_fx)

@@ -127,6 +127,7 @@ ai_interface::ai_interface(entity* owner)
   if (all_ai_interfaces.empty())
     reserve_shared();
   all_ai_interfaces.push_back(this);
+  note_sides_changed();
   threat_countdown = 0.5f * tarnok::random();
   bark_timer = 5.0f + 2.0f * (2.0f * tarnok::random() - 1.0f);
   attackers.reserve(3);
@@ -144,6 +145,7 @@ ai_interface::~ai_interface()
 {
   unlink_partners();
   std::erase(all_ai_interfaces, this);
+  note_sides_changed();
   // Nobody keeps pointing at a brain that is gone.
   drop_threat();
   for (ai_interface* other : all_ai_interfaces)
@@ -188,6 +190,7 @@ void ai_interface::copy(const ai_interface* source)
     locomotion.reset(source->locomotion->make_copy(this));
   team = source->team;
   enemy_mask = source->enemy_mask;
+  note_sides_changed();
   threat_period = source->threat_period;
   threat_countdown = threat_period * tarnok::random();
   melee_distance = source->melee_distance;

@@ -137,6 +137,10 @@ public:
 
   // Every live brain, in creation order.
   static const std::vector<ai_interface*>& get_all() { return all_ai_interfaces; }
+  // Changes whenever a brain comes or goes, an AI frame starts or a team is set: what is
+  // worked out from the brains' sides holds while it stands.
+  static unsigned get_sides_version() { return sides_version; }
+  static void note_sides_changed() { ++sides_version; }
   // Start-up and shutdown of the brains' shared data; there is none to make yet.
   static void init_static_data() {}
   static void destroy_static_data() {}
@@ -449,6 +453,7 @@ public:
   uint32_t flags = 0x200 | flag_knockdowns | flag_eligible;
   uint32_t flags2 = 0;
   uint32_t goal_flags = 0;
+  // Set between frames, or with note_sides_changed() after.
   uint32_t team = 0;
   uint32_t enemy_mask = 0;
   float threat_period = 0.5f;
@@ -526,6 +531,7 @@ private:
 
   static inline int32_t disable_all_count = 0;
   static inline std::vector<ai_interface*> all_ai_interfaces;
+  static inline unsigned sides_version = 0;
   static inline cached_special_effect* small_melee_hit_fx = nullptr;
   static inline cached_special_effect* large_melee_hit_fx = nullptr;
 

@@ -182,7 +182,10 @@ bool ai_interface::set_ifc_str(const pstring& name, const stringx& value)
   else if (remove)
     enemy_mask &= ~bits;
   else if (bits)
+  {
     team = (team & 0xFFu) | bits;
+    note_sides_changed();
+  }
   // A change of enemies takes effect in the same frame.
   if (add || remove)
     threat_assesment(threat_countdown);

@@ -50,6 +50,81 @@ ai_cue& sighting_cue()
 }
 
 conglomerate* as_conglomerate(entity* e) { return e && e->is_a_conglomerate() ? static_cast<conglomerate*>(e) : nullptr; }
+
+// The brains of each side (a team's side bits), each side's in registry order, made again
+// whenever the brains or their teams may have changed: an eye looks only at the sides its
+// brain counts as enemies, and a brain on no side is nobody's enemy.
+class side_index
+{
+public:
+  // The registry places, ascending, of the brains on the sides `enemies` names.
+  const std::vector<int>& brains_on(uint32_t enemies)
+  {
+    refresh();
+    const std::vector<int>* only = nullptr;
+    gathered.clear();
+    for (const side& s : sides)
+    {
+      if (!(s.bits & enemies))
+        continue;
+      if (!only && gathered.empty())
+      {
+        only = &s.brains;
+        continue;
+      }
+      if (only)
+        gathered = *only;
+      only = nullptr;
+      gathered.insert(gathered.end(), s.brains.begin(), s.brains.end());
+    }
+    if (only)
+      return *only;
+    std::sort(gathered.begin(), gathered.end());
+    return gathered;
+  }
+
+private:
+  struct side
+  {
+    uint32_t bits;
+    std::vector<int> brains;
+  };
+
+  void refresh()
+  {
+    const std::vector<ai_interface*>& all = ai_interface::get_all();
+    if (version == ai_interface::get_sides_version() && data == all.data() && size == all.size())
+      return;
+    version = ai_interface::get_sides_version();
+    data = all.data();
+    size = all.size();
+    for (side& s : sides)
+      s.brains.clear();
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+      const uint32_t bits = all[i]->team & ~0xFFu;
+      if (!bits)
+        continue;
+      auto at = std::find_if(sides.begin(), sides.end(), [bits](const side& s) { return s.bits == bits; });
+      if (at == sides.end())
+        at = sides.insert(sides.end(), side{bits, {}});
+      at->brains.push_back(static_cast<int>(i));
+    }
+    std::erase_if(sides, [](const side& s) { return s.brains.empty(); });
+  }
+
+  unsigned version = 0;
+  ai_interface* const* data = nullptr;
+  std::size_t size = 0;
+  std::vector<side> sides;
+  std::vector<int> gathered;
+};
+
+side_index& brains_by_side()
+{
+  static side_index index;
+  return index;
+}
 } // namespace
 
 void run_periodic_countdown(float& countdown, float period, float dt)
@@ -202,15 +277,19 @@ bool ai_sense::check_cue(const ai_cue& c)
   const bool holding = !cue.is_dead();
   if (holding && c.intensity < cue.intensity)
     return false;
-  if (c.intensity < min_intensity || !check_pos(c.position, c.radius, c.get_source()))
+  if (c.intensity < min_intensity)
     return false;
+  // Of two as strong the nearer is kept: a farther one is passed over before it is looked for.
   const entity* me = get_my_entity();
-  if (holding && c.intensity == cue.intensity && me)
-  {
-    const vector3d at = me->get_abs_position();
-    if ((c.position - at).length2() > (cue.position - at).length2())
+  const auto farther_than_held = [&] {
+    if (!holding || c.intensity != cue.intensity || !me)
       return false;
-  }
+    const vector3d at = me->get_abs_position();
+    return (c.position - at).length2() > (cue.position - at).length2();
+  };
+  if ((narrowed_searches && farther_than_held()) || !check_pos(c.position, c.radius, c.get_source()) ||
+      farther_than_held())
+    return false;
   const bool news = !holding || c.id != cue.id || c.get_source_handle() != cue.get_source_handle();
   cue = c;
   if (cue.decay <= 0.0f)
@@ -359,25 +438,37 @@ bool ai_sight_sense::frame_advance_detection(float dt)
 void ai_sight_sense::sweep_brains()
 {
   last_seen_ai = 0;
-  for (ai_interface* other : ai_interface::get_all())
+  if (!narrowed_searches)
   {
-    entity* e = other->get_my_entity();
-    if (other == owner || !other->is_active() || !e || !e->is_alive() || !e->is_visible() ||
-        !owner->is_enemy(other))
-      continue;
-    ai_cue& c = sighting_cue();
-    c.flags = sighting_flags;
-    c.intensity = sighting_intensity;
-    c.radius = 1.0f;
-    c.decay = 0.0f;
-    c.age = 0.0f;
-    c.lifetime = sighting_lifetime;
-    c.name = stringx();
-    c.set_source(e);
-    c.position = e->get_abs_position();
-    if (check_cue(c))
-      last_seen_ai = script_handles::of(e);
+    for (ai_interface* other : ai_interface::get_all())
+      offer_sighting(other);
+    return;
   }
+  // No sighting can be taken over a stronger cue held, nor by a sense that needs more.
+  if ((!cue.is_dead() && sighting_intensity < cue.intensity) || sighting_intensity < min_intensity)
+    return;
+  const std::vector<ai_interface*>& all = ai_interface::get_all();
+  for (const int i : brains_by_side().brains_on(owner->enemy_mask & ~0xFFu))
+    offer_sighting(all[static_cast<std::size_t>(i)]);
+}
+
+void ai_sight_sense::offer_sighting(ai_interface* other)
+{
+  entity* e = other->get_my_entity();
+  if (other == owner || !other->is_active() || !e || !e->is_alive() || !e->is_visible() || !owner->is_enemy(other))
+    return;
+  ai_cue& c = sighting_cue();
+  c.flags = sighting_flags;
+  c.intensity = sighting_intensity;
+  c.radius = 1.0f;
+  c.decay = 0.0f;
+  c.age = 0.0f;
+  c.lifetime = sighting_lifetime;
+  c.name = stringx();
+  c.set_source(e);
+  c.position = e->get_abs_position();
+  if (check_cue(c))
+    last_seen_ai = script_handles::of(e);
 }
 
 bool ai_sight_sense::seen(const vector3d& point, float radius, float v, const entity* target) const

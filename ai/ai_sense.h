@@ -67,6 +67,11 @@ public:
   // The last other brain the sight sweep of the last update accepted, or null.
   ai_interface* get_last_seen_ai() const;
 
+  // Off, a sight sweep looks at every brain, not only the enemy sides', and every cue is
+  // looked for before its distance is weighed: the reference the narrowed searches are
+  // held to.
+  static inline bool narrowed_searches = true;
+
   float min_dist;
   float max_dist = 20.0f;
   float xz_arc;
@@ -131,6 +136,8 @@ private:
   // entity standing exactly on the point.
   bool seen(const vector3d& point, float radius, float v, const entity* target) const;
   void sweep_brains();
+  // Offers the other brain's sighting when it is an active, living, visible enemy.
+  void offer_sighting(ai_interface* other);
   void create_scanner();
 
   uint32_t radar_scanner = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 std::vector<const bone*>* bone::change_log = nullptr;
+std::vector<const bone*>* bone::reach_log = nullptr;
 
 namespace
 {

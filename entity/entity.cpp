@@ -456,6 +456,8 @@ void entity::set_render_zbias(float z)
 void entity::set_colgeom(collision_geometry* g)
 {
   release_colgeom();
+  if (g)
+    note_reach_changed();
   colgeom = g;
   if (g)
     set_flag(EFLAG_HAS_COLGEOM, true);
@@ -465,6 +467,7 @@ void entity::release_colgeom()
 {
   if (!colgeom)
     return;
+  note_reach_changed();
   collision_geometry* g = colgeom;
   colgeom = nullptr;
   // The bank is asked as well as the flag, so a flag copied from elsewhere frees no

@@ -343,7 +343,12 @@ public:
   void copy_flags_from_flags(unsigned int f);
 
   virtual void set_created_entity_default_active_status();
-  virtual void set_radius(float r) { radius = r; }
+  virtual void set_radius(float r)
+  {
+    if (r != radius)
+      note_reach_changed();
+    radius = r;
+  }
   virtual float get_radius() const { return radius; }
   virtual bool is_time_limited() const { return get_ext_flag(EXFLAG_TIME_LIMITED); }
   virtual void set_time_limited(bool on) { set_ext_flag(EXFLAG_TIME_LIMITED, on); }

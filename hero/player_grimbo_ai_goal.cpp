@@ -123,6 +123,7 @@ void set_sides(ai_interface& ai, uint32_t team, uint32_t enemies)
 {
   ai.team = (ai.team & ~side_bits) | team;
   ai.enemy_mask = (ai.enemy_mask & ~side_bits) | enemies;
+  ai_interface::note_sides_changed();
 }
 
 void restore_points(entity& e, int points)

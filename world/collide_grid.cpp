@@ -290,10 +290,13 @@ void collide_grid::catch_up_from(const std::vector<const bone*>& log)
       unsigned kinds = 0;
       const candidate_place where = place_of(s.who, kinds);
       note(s, where);
+      // A new shape may change the kinds, which the candidate's block stands for.
+      const bool same_kinds = kinds == s.kinds;
+      s.kinds = kinds;
       if (s.entry < 0)
         continue;
       entry& at = entries[static_cast<std::size_t>(s.entry)];
-      if (!s.always && s.extent <= max_extent[s.kinds] && cells.cell_at(s.x, s.z) == s.cell)
+      if (!s.always && same_kinds && s.extent <= max_extent[s.kinds] && cells.cell_at(s.x, s.z) == s.cell)
       {
         at.x = s.x;
         at.z = s.z;

@@ -70,8 +70,23 @@ collision_geometry* collision_capsule::make_instance(entity* e) const
   return copy;
 }
 
+// A cache of reaches hears of every change of the capsule's.
+void collision_capsule::note_reach(float before) const
+{
+  if (owner && get_radius() != before)
+    owner->note_reach_changed();
+}
+
+void collision_capsule::apply_radius_scale(float s)
+{
+  const float before = get_radius();
+  core_radius = local.radius * s;
+  note_reach(before);
+}
+
 void collision_capsule::xform(const po& t)
 {
+  const float before = get_radius();
   transformed = true;
   world_base = t.slow_xform(local.base);
   world_end = t.slow_xform(local.end);
@@ -80,6 +95,7 @@ void collision_capsule::xform(const po& t)
   axis_length = (world_end - world_base).length();
   placed_from = t;
   plain = true;
+  note_reach(before);
 }
 
 bool collision_capsule::placed_plainly_at(const po& t) const
@@ -90,6 +106,7 @@ bool collision_capsule::placed_plainly_at(const po& t) const
 
 void collision_capsule::split_xform(const po& newer, const po& older, int)
 {
+  const float before = get_radius();
   transformed = true;
   plain = false;
   vector3d v = ZEROVEC;
@@ -109,6 +126,7 @@ void collision_capsule::split_xform(const po& newer, const po& older, int)
     world_base = newer.slow_xform(local.base);
   }
   axis_length = (world_end - world_base).length();
+  note_reach(before);
 }
 
 void collision_capsule::get_closest_point_along_dir(vector3d* out, const vector3d& dir_in) const

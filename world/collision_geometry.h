@@ -126,7 +126,7 @@ public:
   void xform(const po& t) override;
   // The first transform is the newer pose, the second the older.
   void split_xform(const po& newer, const po& older, int) override;
-  void apply_radius_scale(float s) override { core_radius = local.radius * s; }
+  void apply_radius_scale(float s) override;
   float get_radius() const override { return axis_length + core_radius; }
   float get_core_radius() const override { return core_radius; }
   void estimate_physical_properties(entity*, float) override {}
@@ -141,6 +141,8 @@ public:
   virtual void render() const {}
 
 private:
+  void note_reach(float before) const;
+
   // What the collision pass reads of every capsule, beside the shape's kind.
   bool plain = false;
   bool char_collisions = true;

@@ -136,12 +136,13 @@ bool find_intersection_with_entities(const vector3d& a, const vector3d& b, regio
   vector3d e = b;
   bool found = false;
   const std::vector<entity*>& list = candidates(r, flags);
-  // In the collision pass a grid names the candidates near the segment; skipped ones are too
-  // far to be hit and are stamped in no other way that matters: in another region they are
-  // as far from the same segment. Capsules, which the query skips, it leaves out too.
+  // In a world frame a grid names the candidates near the segment; skipped ones are too far
+  // to be hit and are stamped in no other way that matters: in another region they are as
+  // far from the same segment. Capsules, which the query may skip, it leaves out too. A
+  // segment that follows each candidate's movement is a different one for each.
   const std::vector<int>* near = nullptr;
-  if ((flags & QUERY_SKIP_CAPSULES) && !(flags & (QUERY_CAMERA_COLLISION | QUERY_FOLLOW_FRAME_DELTA)) && g_world_ptr)
-    near = g_world_ptr->internals().collide_candidates_near_segment(*r, a, b, collide_grid::capsule);
+  if (!(flags & (QUERY_CAMERA_COLLISION | QUERY_FOLLOW_FRAME_DELTA)) && g_world_ptr)
+    near = g_world_ptr->internals().collide_candidates_near_segment(*r, a, b, (flags & QUERY_SKIP_CAPSULES) != 0);
   const std::size_t count = near ? near->size() : list.size();
   for (std::size_t k = 0; k < count; ++k)
   {

@@ -254,16 +254,64 @@ collide_grid* world_state::current_grid(const region& r)
   return &grid;
 }
 
-const std::vector<int>* world_state::collide_candidates_near_segment(const region& r, const vector3d& a,
-                                                                    const vector3d& b, unsigned leave_out)
+collide_grid* world_state::frame_grid(const region& r)
 {
-  collide_grid* grid = current_grid(r);
+  const std::vector<entity*>& list = r.get_possible_collide_entities();
+  if (!in_world_frame || in_collision_pass || !bucketed_searches || list.size() < shortest_bucketed_list)
+    return nullptr;
+  if (&r != last_frame_grid_region)
+  {
+    last_frame_grid = &frame_grids[&r];
+    last_frame_grid_region = &r;
+  }
+  collide_grid& grid = *last_frame_grid;
+  if (grid.holds(list, r.get_collide_list_version(), frame_epoch))
+    grid.catch_up(frame_changes);
+  else
+    grid.build(list, r.get_collide_list_version(), frame_epoch, frame_changes.size());
+  return &grid;
+}
+
+void world_state::begin_frame_epoch()
+{
+  ++frame_epoch;
+  frame_changes.clear();
+}
+
+const std::vector<int>* world_state::collide_candidates_near_segment(const region& r, const vector3d& a,
+                                                                    const vector3d& b, bool skip_capsules)
+{
+  // In the pass a capsule's reach changes unlogged as its speed scales it.
+  collide_grid* grid = in_collision_pass ? (skip_capsules ? current_grid(r) : nullptr) : frame_grid(r);
+  const unsigned leave_out = skip_capsules ? collide_grid::capsule : 0u;
   return grid && grid->near_segment(a, b, near_segment_candidates, leave_out) ? &near_segment_candidates : nullptr;
 }
+
+namespace
+{
+// The frame's log hears nothing of the pass, so its grids start again after it.
+class frame_epoch_break
+{
+public:
+  explicit frame_epoch_break(world_state& d_in) : d(d_in), saved(bone::reach_log) { bone::reach_log = nullptr; }
+  ~frame_epoch_break()
+  {
+    bone::reach_log = saved;
+    d.begin_frame_epoch();
+  }
+  frame_epoch_break(const frame_epoch_break&) = delete;
+  frame_epoch_break& operator=(const frame_epoch_break&) = delete;
+
+private:
+  world_state& d;
+  std::vector<const bone*>* saved;
+};
+} // namespace
 
 void world_dynamics_system::do_all_collisions(float dt)
 {
   ++d->collision_pass;
+  const frame_epoch_break after_pass(*d);
   const change_log_scope logging(d->moved_bones, d->in_collision_pass);
   for (entity* e : d->active_entities)
   {

@@ -129,12 +129,12 @@ struct world_state
   bool do_entity_to_entity_collisions_world_phase(float dt);
   bool do_entity_to_entity_collisions_entity_phase(float dt);
   void do_entity_to_bsp_collisions(float dt);
-  // While the collision pass runs, the list indices, in list order, of the candidates of
-  // the region's collide list that may come within their own extent of the segment, but the
-  // kinds of collide_grid `leave_out` names; null outside the pass or where the grid cannot
-  // tell, and then every candidate must be tried.
+  // While a world frame or the collision pass runs, the list indices, in list order, of the
+  // candidates of the region's collide list that may come within their own extent of the
+  // segment, capsules left out when the query skips them; null where no grid can tell, and
+  // then every candidate must be tried. In the pass only a query skipping capsules asks.
   const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b,
-                                                          unsigned leave_out);
+                                                          bool skip_capsules);
   void collide_with_regions(entity* e, int pass, float dt);
   // One attempt of the current entity in its regions, up to the first that asks for another.
   bool collide_in_regions(const std::set<region_node*>& regions, int pass, float dt);
@@ -145,6 +145,11 @@ struct world_state
   // The region's grid of the collision pass, caught up with what moved; null outside the pass
   // or for a list too short to bucket.
   collide_grid* current_grid(const region& r);
+  // The region's grid of the frame's searches outside the collision pass, caught up with
+  // what moved or changed its reach; null outside a world frame or for a short list.
+  collide_grid* frame_grid(const region& r);
+  // A new stretch of the frame's change log: the frame's grids are built again.
+  void begin_frame_epoch();
   // The region's boxed entities bucketed for the collision pass.
   box_grid* current_box_grid(const region& r);
 
@@ -275,6 +280,16 @@ struct world_state
   box_grid* last_box_grid = nullptr;
   std::vector<const bone*> moved_bones;
   bool in_collision_pass = false;
+  // While a world frame runs outside the collision pass: the regions' collide lists
+  // bucketed for its segment queries, and the log of the bones that moved or changed
+  // their reach, which they follow. The pass logs in its own, so the frame's grids do not
+  // outlive it: each stretch of the frame the log covers is an epoch of its own.
+  std::unordered_map<const region*, collide_grid> frame_grids;
+  const region* last_frame_grid_region = nullptr;
+  collide_grid* last_frame_grid = nullptr;
+  std::vector<const bone*> frame_changes;
+  bool in_world_frame = false;
+  unsigned frame_epoch = 0;
   // Off, every search walks its whole list: the reference the grids' answers are held to.
   bool bucketed_searches = true;
   unsigned collision_pass = 0;

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,4 +380,125 @@ TEST_F(ai_senses, a_radar_without_a_radio_tells_no_one_and_a_detector_stays_wher
   frames(1);
   EXPECT_NEAR(s->get_abs_position().x, made_at.x, 1e-4f) << "a detector's radar does not follow";
   EXPECT_EQ(s->get_target(), enemy) << "and still finds the owner's enemies";
+}
+
+namespace
+{
+// A goal that sends its walker somewhere new now and then and, on some frames, moves it to
+// another side by the named value a script would set, within the AI frame.
+class roaming_goal : public ai_goal
+{
+public:
+  roaming_goal(ai_interface* owner_in, int seed) : ai_goal(owner_in), turn(seed) {}
+  ai_goal* make_copy(ai_interface* to) const override { return new roaming_goal(to, turn); }
+  float calculate_priority(float) override { return priority = 0.5f; }
+  float frame_advance(float dt) override
+  {
+    const float left = ai_goal::frame_advance(dt);
+    ++turn;
+    if (turn % 40 == 0)
+      owner->goto_position({4.0f * std::sin(1.7f * static_cast<float>(turn)), 0.0f,
+                            4.0f * std::cos(2.3f * static_cast<float>(turn))},
+                           0.5f, turn % 80 == 0, false, false);
+    static const char* const sides[] = {"GOOD_1", "GOOD_2", "NEUT_1", "EVIL_1", "EVIL_2"};
+    if (turn % 23 == 0)
+      owner->set_ifc_str(pstring("AI_TEAM"), stringx(sides[static_cast<std::size_t>(turn / 23) % 5]));
+    return left;
+  }
+
+private:
+  int turn;
+};
+
+// Walkers of five sides, each with its own enemies, whose eyes and ears update every world
+// frame; between frames some hide, sleep, die or come back. What every sense holds after
+// each frame, its sweeps narrowed to the enemy sides or looking at every brain.
+class side_crowd : public behaviour_level
+{
+public:
+  explicit side_crowd(bool narrowed)
+  {
+    ai_sense::narrowed_searches = narrowed;
+    SetUp();
+  }
+  ~side_crowd() override { ai_sense::narrowed_searches = true; }
+  void TestBody() override {}
+
+  std::vector<std::uint32_t> frames_held(int count)
+  {
+    static constexpr uint32_t sides[] = {good_1, good_2 | 2, neut_1, evil_1, evil_2 | 2};
+    static constexpr uint32_t enemies[] = {all_evil, evil_1 | neut_1, all_good | all_evil, all_good, good_2 | neut_1};
+    std::vector<entity*> crowd;
+    // A run of its own: nothing loaded before it draws from the generator.
+    tarnok::srand(1);
+    for (int i = 0; i < 25; ++i)
+    {
+      entity* e = walker(("W" + std::to_string(i)).c_str(),
+                         {-4.5f + 2.2f * static_cast<float>(i % 5), 0.0f, -4.5f + 2.2f * static_cast<float>(i / 5)},
+                         sides[i % 5], enemies[(i / 5) % 5]);
+      give_damage(e, 10);
+      ai_interface* ai = e->ai_ifc();
+      ai->add_goal(std::make_unique<roaming_goal>(ai, i * 7));
+      for (ai_sense* sense : {static_cast<ai_sense*>(&ai->get_eyes()), static_cast<ai_sense*>(&ai->get_ears())})
+      {
+        sense->update_freq = 0.0f;
+        sense->update_timer = 0.0f;
+      }
+      crowd.push_back(e);
+    }
+    std::vector<std::uint32_t> out;
+    for (int f = 0; f < count; ++f)
+    {
+      entity* changed = crowd[static_cast<std::size_t>(f * 7) % crowd.size()];
+      switch (f % 4)
+      {
+      case 0:
+        changed->set_visible(!changed->is_visible());
+        break;
+      case 1:
+        changed->ai_ifc()->set_flag(ai_interface::flag_active, !changed->ai_ifc()->is_active());
+        break;
+      case 2:
+        changed->damage_ifc()->set_hit_points(changed->is_alive() ? 0 : 10);
+        break;
+      default:
+        // Set between frames, as a test or a loader may.
+        changed->ai_ifc()->team = sides[static_cast<std::size_t>(f) % 5];
+        break;
+      }
+      frames(1);
+      const auto place_of = [&](const entity* e) {
+        return static_cast<std::uint32_t>(std::find(crowd.begin(), crowd.end(), e) - crowd.begin());
+      };
+      for (entity* e : crowd)
+      {
+        ai_interface* ai = e->ai_ifc();
+        for (const ai_sense* s : {static_cast<ai_sense*>(&ai->get_eyes()), static_cast<ai_sense*>(&ai->get_ears())})
+        {
+          out.push_back(s->cue.is_dead() ? 0u : s->cue.id);
+          out.push_back(place_of(s->cue.get_source()));
+          out.push_back(s->detected ? 1u : 0u);
+        }
+        const ai_interface* seen = ai->get_eyes().get_last_seen_ai();
+        out.push_back(place_of(seen ? seen->get_my_entity() : nullptr));
+        out.push_back(ai->team);
+      }
+    }
+    return out;
+  }
+};
+} // namespace
+
+TEST(sight_sweeps, a_crowd_changing_sides_sees_what_sweeps_of_every_brain_see)
+{
+  const std::vector<std::uint32_t> every = side_crowd(false).frames_held(120);
+  const std::vector<std::uint32_t> narrowed = side_crowd(true).frames_held(120);
+  ASSERT_EQ(narrowed.size(), every.size());
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < every.size(); ++i)
+  {
+    ASSERT_EQ(narrowed[i], every[i]) << "frame " << i / (25 * 8) << ", value " << i % (25 * 8);
+    seen += i % 8 == 6 && every[i] < 25;
+  }
+  EXPECT_GT(seen, 500u) << "the eyes should often see an enemy";
 }

@@ -7,7 +7,9 @@
 #include "support/collision_level.h"
 #include "world/cg_mesh.h"
 #include "world/collision_geometry.h"
+#include "world/intersection_queries.h"
 #include "world/terrain.h"
+#include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -542,6 +544,124 @@ TEST(collision_pass_grids, a_pushing_crowd_ends_each_pass_as_whole_list_walks_le
   ASSERT_EQ(walked.size(), bucketed.size());
   for (std::size_t pass = 0; pass < walked.size(); ++pass)
     ASSERT_EQ(bucketed[pass], walked[pass]) << "pass " << pass;
+}
+
+namespace
+{
+// Segment queries made inside world frames (where the AI's would be), each after a body has
+// moved, grown, been scaled or been given another shape, its searches bucketed or walking
+// whole lists: the bits of every answer.
+class frame_queries : public collision_level
+{
+public:
+  explicit frame_queries(bool bucketed)
+  {
+    load(box_room_terrain());
+    world->internals().bucketed_searches = bucketed;
+  }
+  ~frame_queries() override { g_world_hooks.ai_advance = nullptr; }
+  void TestBody() override {}
+
+  std::vector<std::uint32_t> answers(int frames)
+  {
+    for (int i = 0; i < 12; ++i)
+      add_prop(("POST" + std::to_string(i)).c_str(),
+               {-4.0f + 2.0f * static_cast<float>(i % 4), 0.5f, -3.0f + 2.5f * static_cast<float>(i / 4)},
+               {0.2f, 0.5f, 0.2f});
+    for (int i = 0; i < 30; ++i)
+      bodies.push_back(add_moving_body("BODY" + std::to_string(i),
+                                       {-4.5f + 1.5f * static_cast<float>(i % 7), 0.0f,
+                                        -4.0f + 2.0f * static_cast<float>(i / 7)},
+                                       0.3f, 1.6f, frame));
+    run(1, frame);
+    running = this;
+    g_world_hooks.ai_advance = [](float) { running->probe(); };
+    run(frames, frame);
+    g_world_hooks.ai_advance = nullptr;
+    running = nullptr;
+    return out;
+  }
+
+  int hits = 0;
+
+private:
+  float any(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+
+  // A body changes, then a segment is cast near it, with one of the flag words the AI uses.
+  void change(std::size_t k)
+  {
+    collision_body* b = bodies[k % bodies.size()];
+    switch (k % 5)
+    {
+    case 0:
+      entity_set_abs_position(b, {any(-4.5f, 4.5f), 0.0f, any(-4.5f, 4.5f)});
+      break;
+    case 1:
+      b->set_radius(any(0.5f, 3.0f));
+      break;
+    case 2:
+      b->get_updated_colgeom(nullptr, any(0.5f, 6.0f));
+      break;
+    case 3:
+    {
+      auto* cap = new collision_capsule(b);
+      const float r = any(0.2f, 2.5f);
+      cap->set_capsule({{0, r, 0}, {0, r + any(0.0f, 2.0f), 0}, r});
+      b->set_colgeom(cap);
+      cap->xform(b->get_abs_po());
+      break;
+    }
+    default:
+      b->update_colgeom(nullptr);
+      break;
+    }
+  }
+
+  void probe()
+  {
+    static constexpr unsigned flag_words[] = {QUERY_ENTITY_COLLISION | QUERY_TERRAIN,
+                                              QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES | QUERY_TERRAIN,
+                                              QUERY_BLOCKS_SIGHT | QUERY_CAPSULES, QUERY_CAPSULES | QUERY_FAST};
+    for (std::size_t k = 0; k < 40; ++k, ++step)
+    {
+      change(step);
+      const vector3d near = bodies[step % bodies.size()]->get_abs_position();
+      const vector3d a{near.x + any(-3.0f, 3.0f), any(0.1f, 2.0f), near.z + any(-3.0f, 3.0f)};
+      const vector3d b{near.x + any(-3.0f, 3.0f), any(0.1f, 2.0f), near.z + any(-3.0f, 3.0f)};
+      vector3d hit{0, 0, 0}, normal{0, 0, 0};
+      entity* who = nullptr;
+      region_node* start = world->get_the_terrain()->find_sector_node(a);
+      const bool found = start && find_intersection(a, b, start, flag_words[step % 4], &hit, &normal, nullptr, &who);
+      hits += found && who;
+      out.push_back(found ? 1u : 0u);
+      out.push_back(static_cast<std::uint32_t>(std::find(bodies.begin(), bodies.end(), who) - bodies.begin()));
+      for (const float f : {hit.x, hit.y, hit.z})
+      {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        out.push_back(bits);
+      }
+    }
+  }
+
+  static inline frame_queries* running = nullptr;
+  std::vector<collision_body*> bodies;
+  std::vector<std::uint32_t> out;
+  std::mt19937 random{7};
+  std::size_t step = 0;
+};
+} // namespace
+
+TEST(frame_grids, casts_between_moves_and_changes_of_reach_find_what_whole_list_walks_find)
+{
+  frame_queries walked(false);
+  const std::vector<std::uint32_t> walked_answers = walked.answers(30);
+  frame_queries bucketed(true);
+  const std::vector<std::uint32_t> bucketed_answers = bucketed.answers(30);
+  EXPECT_GT(walked.hits, 100) << "the casts should meet bodies often";
+  ASSERT_EQ(bucketed_answers.size(), walked_answers.size());
+  for (std::size_t i = 0; i < walked_answers.size(); ++i)
+    ASSERT_EQ(bucketed_answers[i], walked_answers[i]) << "answer " << i / 5;
 }
 
 TEST(collision_pass_carried, fast_bodies_end_each_pass_as_checks_through_the_proxy_leave_them)
