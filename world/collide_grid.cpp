@@ -404,6 +404,70 @@ void collide_grid::add_moved_near_point(const vector3d& p, float reach, const st
 
 static double segment_margin(double extent) { return extent * 1.01 + 0.01; }
 
+// The segment from a to b over x and z, and the squared distance of a point from it there,
+// which is never more than the distance in space.
+struct collide_grid::flat_segment
+{
+  double ax, az, dx, dz, length2;
+  flat_segment(const vector3d& a, const vector3d& b)
+      : ax(a.x), az(a.z), dx(static_cast<double>(b.x) - a.x), dz(static_cast<double>(b.z) - a.z),
+        length2(dx * dx + dz * dz)
+  {
+  }
+  double distance2(double x, double z) const
+  {
+    double px = x - ax, pz = z - az;
+    if (length2 > 0.0)
+    {
+      const double t = std::clamp((px * dx + pz * dz) / length2, 0.0, 1.0);
+      px -= t * dx;
+      pz -= t * dz;
+    }
+    return px * px + pz * pz;
+  }
+  // Where on x the part of the segment between z = lo and z = hi lies, widened by d; false
+  // when no part of it does.
+  bool x_span(double lo, double hi, double d, double& x0, double& x1) const
+  {
+    double t0 = 0.0, t1 = 1.0;
+    if (dz != 0.0)
+    {
+      t0 = (lo - az) / dz;
+      t1 = (hi - az) / dz;
+      if (t0 > t1)
+        std::swap(t0, t1);
+      t0 = std::max(t0, 0.0);
+      t1 = std::min(t1, 1.0);
+      if (t0 > t1)
+        return false;
+    }
+    else if (az < lo || az > hi)
+      return false;
+    x0 = std::min(ax + t0 * dx, ax + t1 * dx) - d;
+    x1 = std::max(ax + t0 * dx, ax + t1 * dx) + d;
+    return true;
+  }
+};
+
+void collide_grid::strip_of(const flat_segment& seg, const grid_cells::span& box, double d,
+                            std::vector<grid_cells::span>& rows) const
+{
+  rows.clear();
+  // Past any rounding of the band's and the span's ends.
+  const double slack = 1e-6 * (cells.size + std::fabs(cells.x0) + std::fabs(cells.z0)) + 1e-6;
+  for (std::int64_t r = box.r0; r <= box.r1; ++r)
+  {
+    const double lo = cells.z0 + static_cast<double>(r) * cells.size - d - slack;
+    double x0 = 0.0, x1 = 0.0;
+    if (!seg.x_span(lo, lo + cells.size + 2.0 * (d + slack), d + slack, x0, x1))
+      continue;
+    const grid_cells::span along = cells.over(x0, x1, 0.0, 0.0);
+    const std::int64_t c0 = std::max(along.c0, box.c0), c1 = std::min(along.c1, box.c1);
+    if (c0 <= c1)
+      rows.push_back({c0, c1, r, r});
+  }
+}
+
 bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out,
                                unsigned leave_out) const
 {
@@ -416,9 +480,10 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
       (!kinds_searched &&
        (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))))
     return false;
+  const flat_segment seg(a, b);
   const auto takes = [&](float x, float z, float extent) {
     const double m = segment_margin(extent);
-    return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m;
+    return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m && seg.distance2(x, z) <= m * m;
   };
   for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
   {
@@ -429,9 +494,15 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
     const grid_cells::span cells_over = cells.over(lo_x - d, hi_x + d, lo_z - d, hi_z + d);
     if (cells_over.empty())
       continue;
-    if (too_wide(cells_over))
+    // Only the cells along the segment: a long one across the cells spares the rest of its box.
+    strip_of(seg, cells_over, d, strip);
+    std::int64_t count = 0;
+    for (const grid_cells::span& row : strip)
+      count += row.count();
+    if (count * 4 > static_cast<std::int64_t>(list_size))
       return false;
-    scan(cells_over, k, out, [&](const entry& e) { return takes(e.x, e.z, e.extent); });
+    for (const grid_cells::span& row : strip)
+      scan(row, k, out, [&](const entry& e) { return takes(e.x, e.z, e.extent); });
   }
   if (!loose.empty())
     add_loose(leave_out, out, takes);

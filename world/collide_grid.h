@@ -90,7 +90,7 @@ public:
   void add_moved_near_point(const vector3d& p, float reach, const std::vector<const bone*>& log, std::size_t log_from,
                             int after, std::vector<int>& near, unsigned leave_out = 0) const;
   // The list indices, in list order, of every candidate that may come within its own extent
-  // of the segment from `a` to `b`, but those of the kinds `leave_out` names.
+  // of the segment from `a` to `b` on x and z, but those of the kinds `leave_out` names.
   bool near_segment(const vector3d& a, const vector3d& b, std::vector<int>& out, unsigned leave_out = 0) const;
 
 private:
@@ -152,6 +152,11 @@ private:
   template <class Keep>
   void add_loose(unsigned leave_out, std::vector<int>& out, const Keep& keep) const;
   bool near_point_keeps(const slot& s, const vector3d& p, float reach) const;
+  // A segment over x and z.
+  struct flat_segment;
+  // The cells of `box` that a segment widened by d may cross, a span a row.
+  void strip_of(const flat_segment& seg, const grid_cells::span& box, double d,
+                std::vector<grid_cells::span>& rows) const;
 
   unsigned pass = ~0u;
   std::uint64_t version = 0;
@@ -187,6 +192,8 @@ private:
   std::vector<index_cell> index_cells;
   unsigned index_shift = 64;
   std::vector<int> next_same;
+  // The rows of a segment search's cells, kept for the next.
+  mutable std::vector<grid_cells::span> strip;
 };
 
 // A region's boxed entities (its x-sorted list) bucketed on a grid over x and z by their

@@ -312,8 +312,10 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
     grid.catch_up(log);
     for (int q = 0; q < 25; ++q)
     {
+      // Some long enough to cross the field, whose cells are those along them.
+      const float length = q % 5 == 4 ? 60.0f : 5.0f;
       const vector3d a{spread(50), spread(4), spread(50)};
-      const vector3d b = a + vector3d{spread(5), spread(4), spread(5)};
+      const vector3d b = a + vector3d{spread(length), spread(4), spread(length)};
       const float reach = 0.1f + static_cast<float>(q % 6) * 0.4f;
       const double lo_x = std::min(a.x, b.x), hi_x = std::max(a.x, b.x);
       const double lo_z = std::min(a.z, b.z), hi_z = std::max(a.z, b.z);
@@ -323,10 +325,21 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
         const double m = (static_cast<double>(reach) + extent_of(e)) * 1.01 + 0.01;
         return dx * dx + dz * dz <= m * m;
       };
+      // Within the margin of the segment over x and z.
       const auto near_ab = [&](const entity* e) {
         const vector3d& at = e->get_abs_position();
         const double m = static_cast<double>(extent_of(e)) * 1.01 + 0.01;
-        return at.x >= lo_x - m && at.x <= hi_x + m && at.z >= lo_z - m && at.z <= hi_z + m;
+        if (at.x < lo_x - m || at.x > hi_x + m || at.z < lo_z - m || at.z > hi_z + m)
+          return false;
+        const double dx = static_cast<double>(b.x) - a.x, dz = static_cast<double>(b.z) - a.z;
+        double px = at.x - a.x, pz = at.z - a.z;
+        if (const double l2 = dx * dx + dz * dz; l2 > 0.0)
+        {
+          const double t = std::clamp((px * dx + pz * dz) / l2, 0.0, 1.0);
+          px -= t * dx;
+          pz -= t * dz;
+        }
+        return px * px + pz * pz <= m * m;
       };
       for (const unsigned leave_out : {0u, 0u + collide_grid::boxed, 0u + collide_grid::capsule,
                                        0u + (collide_grid::boxed | collide_grid::capsule)})
