@@ -80,7 +80,7 @@ void grid_cells::lay_out(double lo_x, double hi_x, double lo_z, double hi_z, dou
   }
 }
 
-// A candidate of no extent is visited always: nothing bounds where a segment may hit it.
+// A candidate of no extent is placed as a point; nothing bounds where a segment may hit it.
 collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& kinds)
 {
   const collision_geometry* g = e->get_colgeom();
@@ -91,8 +91,8 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
     kinds |= capsule;
   const vector3d& at = e->get_abs_position();
   const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
-  return {at.x, at.z, extent,
-          moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent) && extent > 0.0f};
+  return {at.x, at.z, extent > 0.0f ? extent : 0.0f,
+          moderate(at.x) && moderate(at.z) && std::isfinite(at.y) && std::isfinite(extent)};
 }
 
 std::int64_t grid_cells::column_of(double x) const { return cell_floor((x - x0) * per_cell); }
@@ -202,6 +202,8 @@ void collide_grid::bucket_slots_within(const spread& over)
     if (placed & (1u << k))
       std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(k * block), block, 0);
   loose.clear();
+  for (std::vector<int>& points : unbounded)
+    points.clear();
   // The slot walks read the layout and write the counts through locals, which the slots'
   // stores cannot be taken to change.
   const grid_cells layout = cells;
@@ -223,8 +225,11 @@ void collide_grid::bucket_slots_within(const spread& over)
     s.cell = layout.cell_within(s.x, s.z);
     ++cell_counts[s.kinds * per_kinds + static_cast<std::size_t>(s.cell)];
     kinds_held |= 1u << s.kinds;
+    if (s.extent == 0.0f)
+      unbounded[s.kinds].push_back(static_cast<int>(i));
   }
   held = kinds_held;
+  settled_loose = loose.size();
   // Each cell's start is first its end; the cell then fills from its end back, the list
   // from its end back, so that it holds its candidates in list order.
   int total = 0;
@@ -296,7 +301,10 @@ void collide_grid::catch_up_from(const std::vector<const bone*>& log)
       if (s.entry < 0)
         continue;
       entry& at = entries[static_cast<std::size_t>(s.entry)];
-      if (!s.always && same_kinds && s.extent <= max_extent[s.kinds] && cells.cell_at(s.x, s.z) == s.cell)
+      // A point's entry is listed as one for segment searches: it stays one.
+      const bool same_bounds = (s.extent == 0.0f) == (at.extent == 0.0f);
+      if (!s.always && same_kinds && same_bounds && s.extent <= max_extent[s.kinds] &&
+          cells.cell_at(s.x, s.z) == s.cell)
       {
         at.x = s.x;
         at.z = s.z;
@@ -309,7 +317,8 @@ void collide_grid::catch_up_from(const std::vector<const bone*>& log)
       loose.push_back(i);
     }
   }
-  if (loose.size() > 8 + slots.size() / 32)
+  // Those kept always are loose however the slots are bucketed.
+  if (loose.size() > settled_loose + 8 + slots.size() / 32)
     bucket_slots();
 }
 
@@ -481,9 +490,11 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
        (!std::isfinite(lo_x) || !std::isfinite(hi_x) || !std::isfinite(lo_z) || !std::isfinite(hi_z))))
     return false;
   const flat_segment seg(a, b);
+  // A point is kept wherever it lies; its entries in the cells are passed over here.
   const auto takes = [&](float x, float z, float extent) {
     const double m = segment_margin(extent);
-    return x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m && seg.distance2(x, z) <= m * m;
+    return extent == 0.0f ||
+           (x >= lo_x - m && x <= hi_x + m && z >= lo_z - m && z <= hi_z + m && seg.distance2(x, z) <= m * m);
   };
   for (unsigned searched = kinds_searched; searched; searched &= searched - 1)
   {
@@ -502,8 +513,12 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
     if (count * 4 > static_cast<std::int64_t>(list_size))
       return false;
     for (const grid_cells::span& row : strip)
-      scan(row, k, out, [&](const entry& e) { return takes(e.x, e.z, e.extent); });
+      scan(row, k, out, [&](const entry& e) { return e.extent > 0.0f && takes(e.x, e.z, e.extent); });
   }
+  for (unsigned sets = kind_sets_without(leave_out); sets; sets &= sets - 1)
+    for (const int i : unbounded[std::countr_zero(sets)])
+      if (slots[static_cast<std::size_t>(i)].entry >= 0)
+        out.push_back(i);
   if (!loose.empty())
     add_loose(leave_out, out, takes);
   order_indices(out);

@@ -105,7 +105,8 @@ private:
     int entry = -1;
     int cell = -1;
     unsigned kinds = 0;
-    // Kept by every search: no finite, moderate place or extent, or an extent of 0.
+    // Kept by every search: no finite, moderate place or extent. An extent of 0 (none, or
+    // less) places a point, which every segment search keeps.
     bool always = false;
     // Where the candidate was when last bucketed, and its extent then.
     float x = 0.0f, z = 0.0f, extent = 0.0f;
@@ -118,8 +119,8 @@ private:
     float x, z, extent;
   };
 
-  // Where a candidate stands and how far it reaches; not placeable when a cell cannot hold
-  // it: a position or extent that is not a finite, moderate number, or an extent of 0.
+  // Where a candidate stands and how far it reaches, at least 0; not placeable when a cell
+  // cannot hold it: a position or extent that is not a finite, moderate number.
   struct candidate_place
   {
     float x, z, extent;
@@ -178,6 +179,10 @@ private:
   // Candidates no cell holds, in no order: those kept always, those outside the cells, and
   // those that have left their cells since the grid was bucketed.
   std::vector<int> loose;
+  // How many were loose when the slots were last bucketed.
+  std::size_t settled_loose = 0;
+  // By kinds, in list order: the points in the cells as last bucketed.
+  std::vector<int> unbounded[kind_sets];
   // Each candidate's first list index, -1 for a bone the list does not hold; further ones of
   // the same candidate follow in next_same.
   int first_index(const bone* b) const;

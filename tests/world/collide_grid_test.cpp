@@ -270,28 +270,32 @@ TEST_F(collide_grid_test, a_search_leaves_out_the_kinds_it_names_and_nothing_els
 
 // Every search answers exactly what its keep test, run over the whole list, takes: the
 // candidates within its padded reach and those no cell can hold, but the kinds it leaves
-// out, in list order. Mixed kinds, some lost or far away, moved between searches so that
-// some wait loose and the grid is bucketed again.
+// out, in list order; a candidate of no extent is a point to a point search and is kept by
+// every segment search. Mixed kinds, some lost, far away or of no extent, moved between
+// searches so that some wait loose and the grid is bucketed again.
 TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_whole_list)
 {
   const mesh_image box(box_mesh({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}));
   scatter(300);
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (entity* e = list[i]; e && i % 3 != 0)
+    if (entity* e = list[i])
     {
+      // A capsule made for an entity of no radius has no extent either.
+      if (i % 7 == 3)
+        e->set_radius(0.0f);
+      if (i % 3 == 0)
+        continue;
       e->set_colgeom(i % 3 == 1 ? static_cast<collision_geometry*>(new collision_capsule(e)) : new cg_mesh(*box.mesh));
       e->compute_bounding_box();
       e->set_ext_flag(EXFLAG_COMPANION_PLACED, i % 15 == 2);
     }
   // The grid's own tests, written out: where a candidate reaches, and whether a cell holds it.
   const auto extent_of = [](const entity* e) {
-    return std::max(e->get_radius(), e->get_colgeom() ? e->get_colgeom()->get_radius() : 0.0f);
+    return std::max({e->get_radius(), e->get_colgeom() ? e->get_colgeom()->get_radius() : 0.0f, 0.0f});
   };
   const auto placeable = [&](const entity* e) {
     const vector3d& at = e->get_abs_position();
-    const float extent = extent_of(e);
-    return std::fabs(at.x) < 1e7f && std::fabs(at.z) < 1e7f && std::isfinite(at.y) && std::isfinite(extent) &&
-           extent > 0.0f;
+    return std::fabs(at.x) < 1e7f && std::fabs(at.z) < 1e7f && std::isfinite(at.y) && std::isfinite(extent_of(e));
   };
   const auto whole_list = [&](unsigned leave_out, const auto& takes) {
     std::vector<int> found;
@@ -325,9 +329,11 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
         const double m = (static_cast<double>(reach) + extent_of(e)) * 1.01 + 0.01;
         return dx * dx + dz * dz <= m * m;
       };
-      // Within the margin of the segment over x and z.
+      // Within the margin of the segment over x and z, or of no extent.
       const auto near_ab = [&](const entity* e) {
         const vector3d& at = e->get_abs_position();
+        if (extent_of(e) == 0.0f)
+          return true;
         const double m = static_cast<double>(extent_of(e)) * 1.01 + 0.01;
         if (at.x < lo_x - m || at.x > hi_x + m || at.z < lo_z - m || at.z > hi_z + m)
           return false;
