@@ -234,6 +234,79 @@ void keep_pixels(int x, int y, int width, int height)
   detail::keep_rect(rect);
 }
 
+namespace {
+bool bounds_skipping = true;
+}
+
+void set_bounds_skipping(bool on) { bounds_skipping = on; }
+
+bool box_may_fill(const float lo[3], const float hi[3])
+{
+  if (detail::pixel_drawing || !bounds_skipping)
+    return true;
+  // The pixels a primitive may fill: the kept ones within the scissor.
+  const int* sc = current.scissor;
+  const int fill_x0 = std::max({sc[0], detail::kept[0], 0}), fill_y0 = std::max({sc[1], detail::kept[1], 0});
+  const int fill_x1 = std::min({sc[0] + sc[2], detail::kept[2], efb_width});
+  const int fill_y1 = std::min({sc[1] + sc[3], detail::kept[3], efb_height});
+  if (fill_x0 >= fill_x1 || fill_y0 >= fill_y1)
+    return false;
+  // The box in eye space, widened to a box along its axes: its centre moved, its half sides
+  // summed over the matrix's parts.
+  const float (*m)[4] = current.position_matrices[current.current_position_matrix];
+  double centre[3], half[3];
+  for (int r = 0; r < 3; ++r) {
+    centre[r] = m[r][3];
+    half[r] = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      centre[r] += static_cast<double>(m[r][k]) * (0.5 * (static_cast<double>(lo[k]) + hi[k]));
+      half[r] += std::fabs(static_cast<double>(m[r][k])) * (0.5 * (static_cast<double>(hi[k]) - lo[k]));
+    }
+  }
+  const float (*pm)[4] = current.projection_matrix;
+  const float* vp = current.viewport;
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  // Orthographic: the picture of the box is the box carried the same way again.
+  const bool flat = pm[3][0] == 0.0f && pm[3][1] == 0.0f && pm[3][2] == 0.0f && pm[3][3] == 1.0f;
+  for (int r = 0; r < 2 && flat; ++r) {
+    double c = pm[r][3], h = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      c += pm[r][k] * centre[k];
+      h += std::fabs(static_cast<double>(pm[r][k])) * half[k];
+    }
+    const double scale = (r == 0 ? vp[2] : -vp[3]) * 0.5;
+    const double origin = r == 0 ? vp[0] + vp[2] * 0.5 : vp[1] + vp[3] * 0.5;
+    const double at = origin + scale * c, reach = std::fabs(scale) * h;
+    (r == 0 ? x0 : y0) = at - reach;
+    (r == 0 ? x1 : y1) = at + reach;
+  }
+  // Elsewhere, where w stays above 0, x / w and y / w are at their extremes at the corners.
+  for (int corner = 0; corner < 8 && !flat; ++corner) {
+    double eye[3];
+    for (int r = 0; r < 3; ++r)
+      eye[r] = centre[r] + ((corner >> r) & 1 ? half[r] : -half[r]);
+    double clip[4];
+    for (int r : {0, 1, 3})
+      clip[r] = pm[r][0] * eye[0] + pm[r][1] * eye[1] + pm[r][2] * eye[2] + pm[r][3];
+    // A corner at or behind the eye's plane leaves the box's picture unbounded.
+    if (!(clip[3] > 1e-6))
+      return true;
+    const double sx = vp[0] + vp[2] * 0.5 * (1.0 + clip[0] / clip[3]);
+    const double sy = vp[1] + vp[3] * 0.5 * (1.0 - clip[1] / clip[3]);
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+      return true;
+    x0 = std::min(x0, sx);
+    x1 = std::max(x1, sx);
+    y0 = std::min(y0, sy);
+    y1 = std::max(y1, sy);
+  }
+  if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+    return true;
+  // Wide of any rounding of the rasterizer's own positions.
+  constexpr double margin = 2.0;
+  return x1 + margin >= fill_x0 && x0 - margin <= fill_x1 && y1 + margin >= fill_y0 && y0 - margin <= fill_y1;
+}
+
 void set_pixel_format(pixel_format) {}
 
 void set_depth_mode(bool compare_enable, compare fn, bool update)

@@ -40,6 +40,14 @@ void set_general_shading(bool on);
 // them back gets what a frame filled whole would give. The next display copy to memory
 // forgets them.
 void keep_pixels(int x, int y, int width, int height);
+// While pixel drawing is off, whether a primitive whose vertices all lie in the box from lo to
+// hi (in the space the current position matrix takes them from) may fill a kept pixel under
+// the current matrices, viewport and scissor; always while drawing is on. A caller skips the
+// vertices of a primitive that would fill nothing: they reach no pixel and change no state.
+bool box_may_fill(const float lo[3], const float hi[3]);
+// Off, box_may_fill always answers yes, so every primitive's vertices are sent: for tests that
+// compare the two. On at start; init leaves it as it is.
+void set_bounds_skipping(bool on);
 
 // ---- Pixel engine
 

@@ -36,10 +36,18 @@ struct clear_values
   unsigned parts;
 };
 
+// The part of a waiting clear already filled: a few rectangles of it.
+struct done_areas
+{
+  static constexpr int most = 4;
+  area parts[most];
+  int count = 0;
+};
+
 struct waiting_clear
 {
   area where;
-  area done;  // the part of where already filled
+  done_areas done;
   clear_values what;
 };
 
@@ -110,18 +118,38 @@ void fill_cleared(const area& a, const clear_values& v)
   }
 }
 
-// The part of a outside the hole, in up to four bands.
-void fill_cleared_around(const area& a, const area& hole, const clear_values& v)
+// Calls f on rectangles that together make a less the holes, each band of a round a hole
+// split round the holes after it.
+template <class F>
+void for_each_part_outside(const area& a, const area* holes, int count, const F& f)
 {
-  const area h = overlap(a, hole);
-  if (h.empty()) {
-    fill_cleared(a, v);
+  if (a.empty())
+    return;
+  if (count == 0) {
+    f(a);
     return;
   }
-  fill_cleared({a.x0, a.y0, a.x1, h.y0}, v);
-  fill_cleared({a.x0, h.y1, a.x1, a.y1}, v);
-  fill_cleared({a.x0, h.y0, h.x0, h.y1}, v);
-  fill_cleared({h.x1, h.y0, a.x1, h.y1}, v);
+  const area h = overlap(a, holes[0]);
+  if (h.empty()) {
+    for_each_part_outside(a, holes + 1, count - 1, f);
+    return;
+  }
+  for (const area& band : {area{a.x0, a.y0, a.x1, h.y0}, area{a.x0, h.y1, a.x1, a.y1}, area{a.x0, h.y0, h.x0, h.y1},
+                           area{h.x1, h.y0, a.x1, h.y1}})
+    for_each_part_outside(band, holes + 1, count - 1, f);
+}
+
+// The part of a outside what is done.
+void fill_cleared_around(const area& a, const done_areas& done, const clear_values& v)
+{
+  for_each_part_outside(a, done.parts, done.count, [&](const area& part) { fill_cleared(part, v); });
+}
+
+bool done_over(const done_areas& done, const area& a)
+{
+  bool left = false;
+  for_each_part_outside(a, done.parts, done.count, [&](const area&) { left = true; });
+  return !left;
 }
 
 void settle_oldest()
@@ -131,18 +159,18 @@ void settle_oldest()
   --waiting_count;
 }
 
-// Does the waiting clears over r, in their order. Where what a clear has done and r would not
-// make one rectangle, that clear is done whole, with those before it.
+// Does the waiting clears over r, in their order. A clear that has done parts in too many
+// places is done whole, with those before it.
 void settle_within(const area& r)
 {
   for (int i = 0; i < waiting_count; ++i) {
     waiting_clear& w = waiting[i];
     const area need = overlap(w.where, r);
-    if (need.empty() || covers(w.done, need))
+    if (need.empty() || done_over(w.done, need))
       continue;
-    if (w.done.empty() || covers(need, w.done)) {
+    if (w.done.count < done_areas::most) {
       fill_cleared_around(need, w.done, w.what);
-      w.done = need;
+      w.done.parts[w.done.count++] = need;
       continue;
     }
     for (int k = 0; k <= i; ++k)
@@ -165,7 +193,10 @@ void wait(const area& a, const area& done, const clear_values& v)
   waiting_count = left;
   if (waiting_count == most_waiting)
     settle_oldest();
-  waiting[waiting_count++] = {a, done, v};
+  waiting_clear& w = waiting[waiting_count++];
+  w = {a, {}, v};
+  if (!done.empty())
+    w.done.parts[w.done.count++] = done;
 }
 
 }

@@ -1,8 +1,9 @@
 #include "platform/console_states.h"
 
 #include "console/card.h"
-#include "console/pad.h"
 #include "console/gx.h"
+#include "console/pad.h"
+#include "console/vi.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/platform_hooks.h"
 #include "platform/movie/mvx_system.h"
@@ -224,6 +225,12 @@ void console_states::show_message(const char* text, void* frame_buffer, int widt
 {
   if (!font || !text || !frame_buffer || width <= 0 || height <= 0)
     return;
+  // A picture nobody will see is not drawn.
+  if (!console::vi::any_seen()) {
+    console::vi::set_next_frame_buffer(frame_buffer);
+    console::vi::flush();
+    return;
+  }
   long total = 0;
   long last_height = 0;
   for (const char* line = text; *line;) {

@@ -209,6 +209,16 @@ void vrxSendQuad(const vrxQuad* q)
   const vrxTevRow& row = vrxTevList[0];
   vrxBlendMode(q->blend_mode, q->blend_const, row.stage, row.coord, row.map);
   const float z = quad_depth(q->depth);
+  float lo[3] = {q->v[0].x, q->v[0].y, z}, hi[3] = {q->v[0].x, q->v[0].y, z};
+  for (const vrxQuadVertex& v : q->v) {
+    lo[0] = std::min(lo[0], v.x);
+    hi[0] = std::max(hi[0], v.x);
+    lo[1] = std::min(lo[1], v.y);
+    hi[1] = std::max(hi[1], v.y);
+  }
+  // A quad that fills no pixel needs no vertices; one not placed by numbers is sent.
+  if (lo[0] <= hi[0] && lo[1] <= hi[1] && std::isfinite(z) && !gx::box_may_fill(lo, hi))
+    return;
   gx::begin(gx::primitive::quads, 1, 4);
   for (int i : {2, 0, 1, 3}) {
     const vrxQuadVertex& v = q->v[i];

@@ -9,8 +9,11 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_skin.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace gx = console::gx;
@@ -145,6 +148,44 @@ void normal_matrix_of(float out[3][3], const float m[4][4], bool transposed)
       out[r][c] = transposed ? m[c][r] : m[r][c];
 }
 
+// The position array the section's vertices are sent from, as given to the processor.
+struct position_array
+{
+  const unsigned char* base = nullptr;
+  int stride = 0;
+} positions;
+
+void set_positions(const void* base, int stride)
+{
+  positions = {static_cast<const unsigned char*>(base), stride};
+  gx::set_array(gx::attr_position, base, stride);
+}
+
+// Whether the count vertices the send function of the selector sends from the indices may
+// fill a pixel: the box round the positions they index, which are three floats each.
+bool may_fill(int selector, int count, const std::uint16_t* indices)
+{
+  if (!positions.base)
+    return true;
+  float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  for (int i = 0; i < count; ++i) {
+    const std::uint16_t at = (selector & vrxSendNoIndex)     ? static_cast<std::uint16_t>(i)
+                             : (selector & vrxSendTwoColors) ? indices[3 * i]
+                                                             : VertMap[indices[i]];
+    float p[3];
+    std::memcpy(p, positions.base + static_cast<std::ptrdiff_t>(at) * positions.stride, sizeof p);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  }
+  // A position that is not a number bounds nothing.
+  for (int k = 0; k < 3; ++k)
+    if (!(lo[k] <= hi[k]))
+      return true;
+  return gx::box_may_fill(lo, hi);
+}
+
 void begin(unsigned mesh_flags, int n)
 {
   const gx::primitive p = mesh_flags & vrxMeshTriangles ? gx::primitive::triangles
@@ -252,14 +293,14 @@ int vrxSetupVtxFmt(vrxMesh* mesh, vrxMeshSection* section, vrxMaterial* m, vrxRe
   };
   if (skinned) {
     const auto* verts = vrxMeshAt<const unsigned char>(mesh, section->Verts);
-    gx::set_array(gx::attr_position, vrxSkinWork, 32);
+    set_positions(vrxSkinWork, 32);
     gx::set_array(gx::attr_normal, vrxSkinWork ? vrxSkinWork[0] + 4 : nullptr, 32);
     gx::set_array(gx::attr_color0, verts, 12);
     texture_arrays(verts, 12, 4, 8);
     VertMap = vrxMeshAt<const std::uint16_t>(mesh, section->VertMap);
   } else if (scratch) {
     const auto* verts = vrxMeshAt<const unsigned char>(mesh, section->Verts);
-    gx::set_array(gx::attr_position, verts, 32);
+    set_positions(verts, 32);
     gx::set_array(gx::attr_normal, verts + 12, 32);
     gx::set_array(gx::attr_color0, verts + 20, 32);
     texture_arrays(verts, 32, 24, 28);
@@ -267,7 +308,7 @@ int vrxSetupVtxFmt(vrxMesh* mesh, vrxMeshSection* section, vrxMaterial* m, vrxRe
     const auto* colors = vrxMeshAt<const unsigned char>(mesh, section->ColorUVs);
     vrxEnvMapVertP = vrxMeshAt<const float>(mesh, section->Positions);
     vrxEnvMapVertN = vrxMeshAt<const std::int16_t>(mesh, section->Normals);
-    gx::set_array(gx::attr_position, vrxEnvMapVertP, 12);
+    set_positions(vrxEnvMapVertP, 12);
     gx::set_array(gx::attr_normal, vrxEnvMapVertN, 6);
     gx::set_array(gx::attr_color0, colors, 12);
     gx::set_array(gx::attr_color1, colors ? colors + 2 : nullptr, 12);
@@ -297,7 +338,7 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
   const bool bones = mesh->NBones != 0 && counts;
   if (bones) {
     n = static_cast<int>(counts[0]);
-    gx::set_array(gx::attr_position, vrxSkinWork, 32);
+    set_positions(vrxSkinWork, 32);
     gx::set_array(gx::attr_normal, vrxSkinWork ? vrxSkinWork[0] + 4 : nullptr, 32);
     gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::f32, 0);
     gx::load_position_matrix(vrxSkinPositionMatrix, 0);
@@ -312,14 +353,14 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
   gx::invalidate_vertex_cache();
   if (!send_func)
     return;
-  if (n > 0) {
+  if (n > 0 && may_fill(selector, n, indices)) {
     begin(mesh_flags, n);
     send_func(n, indices);
   }
   if (!bones)
     return;
   const auto* records = vrxMeshAt<const unsigned char>(mesh, section->Positions);
-  gx::set_array(gx::attr_position, records, 28);
+  set_positions(records, 28);
   gx::set_array(gx::attr_normal, records + 12, 28);
   gx::set_vertex_attribute_format(0, gx::attr_normal, 3, gx::component::s16, 14);
   gx::invalidate_vertex_cache();
@@ -338,6 +379,8 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
     gx::load_normal_matrix(normal, 0);
     if (environment_matrix)
       load_environment_matrix(to_world);
+    if (!may_fill(selector, count, batch))
+      continue;
     gx::begin(gx::primitive::triangle_strip, 0, count);
     send_func(count, batch);
   }

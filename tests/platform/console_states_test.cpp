@@ -67,9 +67,13 @@ protected:
     console_states::font = make_console_states_font();
     console_states::set_listener(note);
     console::vi::set_post_retrace_callback(console_states::vi_callback);
+    // The cases look at the screen as someone would: a dump seldom written stands for them,
+    // so the messages are drawn.
+    console::vi::set_frame_dump(viewer.path().string(), 1000000);
   }
   ~console_states_test() override
   {
+    console::vi::set_frame_dump("", 1);
     console::vi::set_post_retrace_callback(nullptr);
     console_states::set_listener(nullptr);
     delete console_states::font;
@@ -101,6 +105,7 @@ protected:
   static const std::uint8_t* shown() { return static_cast<const std::uint8_t*>(console::vi::get_current_frame_buffer()); }
 
   temp_dir dir;
+  temp_dir viewer;
 };
 
 // The message's ink in a frame buffer: where it lies, and whether only the screen's black
@@ -308,6 +313,18 @@ TEST_F(console_states_test, a_disc_error_pauses_the_playing_sounds_until_the_dis
   watched_sound = 0;
   EXPECT_EQ(sound_states, (std::vector<_soxSoundStatusEnum>{SOX_STATUS_PAUSED, SOX_STATUS_PLAYING}));
   EXPECT_GT(channel_rms(sound.frames(2), 0, 320), 1000.0);
+}
+
+TEST_F(console_states_test, a_message_nobody_can_see_is_not_drawn_but_its_buffer_is_shown)
+{
+  // No window and no dump: the buffer goes on the screen, black as it was.
+  console::vi::set_frame_dump("", 1);
+  script("4 disc open\n10 disc ready\n");
+  run_until_retrace(8);
+  const std::uint8_t* xfb = shown();
+  ASSERT_NE(xfb, nullptr);
+  EXPECT_EQ(look_at(xfb).ink, 0);
+  run_until_retrace(12);
 }
 
 TEST_F(console_states_test, the_held_game_s_retraces_show_and_dump_the_message)

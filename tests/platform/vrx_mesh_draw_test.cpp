@@ -535,6 +535,69 @@ TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_by_how_much_of_its_light_a_mesh_
   }
 }
 
+// While nobody sees the frame, the vertices of primitives that reach none of the kept pixels
+// are not sent: the kept pixels (colour and depth) come out as when every vertex is sent, for
+// rigid, skinned and scratch meshes and quads, some across the box's edges and some far off.
+TEST_F(vrx_mesh_draw_test, primitives_missing_the_kept_pixels_are_skipped_and_leave_them_as_sent_ones_do)
+{
+  vrxMesh* rigid = load_mesh(plate("rigid", textured(0)));
+  vrxMesh* skinned = load_mesh(plate("skinned", textured(0), vertex_rgba, true));
+  ASSERT_NE(rigid, nullptr);
+  ASSERT_NE(skinned, nullptr);
+  const int boxes[][4] = {{300, 200, 32, 32}, {40, 30, 60, 40}, {500, 380, 32, 32}};
+  const auto kept_pixels = [&](bool skipping, const int* box) {
+    gx::set_bounds_skipping(skipping);
+    vrxListInit();
+    queue_background();
+    vrxRenderParams params;
+    params.Flags = vrxRenderNoColorCorrection;
+    for (int i = 0; i < 25; ++i) {
+      const float x = static_cast<float>(i % 5) * 2.4f - 4.8f, y = static_cast<float>(i / 5) * 1.7f - 3.4f;
+      if (i % 3 == 1)
+        queue_skinned(skinned, 6.0f + 0.3f * static_cast<float>(i), 0, 1, y);
+      else
+        queue(rigid, x, y, 6.0f + 0.2f * static_cast<float>(i), params);
+    }
+    vrxMesh* scratch = vrxCreateScratchMesh(4);
+    vrxScratchSetMaterial(&vrxWhiteMat);
+    vrxScratchAddStrip(4);
+    for (const auto& p : {std::array<float, 2>{-2, -2}, {-2, 2}, {2, -2}, {2, 2}})
+      vrxScratchAddVertexPC(p[0], p[1], 0, 0x3366CCFF);
+    float sphere[4] = {0, 0, 0, 1};
+    vrxScratchSetSphere(sphere, 3.0f);
+    const float at[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1.5f, 0.5f, 7, 1}};
+    params.Flags |= vrxRenderNoCull;
+    vrxListAddScratchMesh(scratch, at, &params);
+    for (int i = 0; i < 8; ++i)
+      queue_quad(static_cast<float>(i * 80), static_cast<float>(i * 50), static_cast<float>(i * 80 + 70),
+                 static_cast<float>(i * 50 + 45), 0xFF20C0FFu - static_cast<std::uint32_t>(i) * 0x10000u);
+    gx::set_pixel_drawing(false);
+    gx::keep_pixels(box[0], box[1], box[2], box[3]);
+    draw();
+    std::vector<std::uint32_t> out;
+    for (int y = box[1]; y < box[1] + box[3]; ++y)
+      for (int x = box[0]; x < box[0] + box[2]; ++x) {
+        const gx::color c = pixel(x, y);
+        out.push_back(static_cast<std::uint32_t>(c.r) | c.g << 8 | c.b << 16 | static_cast<std::uint32_t>(c.a) << 24);
+        out.push_back(gx::peek_depth(x, y));
+      }
+    gx::set_pixel_drawing(true);
+    gx::set_bounds_skipping(true);
+    vrxListInit();
+    show();
+    return out;
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box[0]);
+    const std::vector<std::uint32_t> sent = kept_pixels(false, box);
+    const std::vector<std::uint32_t> skipped = kept_pixels(true, box);
+    EXPECT_EQ(skipped, sent);
+    const auto far = gx::peek_depth(0, 0);
+    EXPECT_TRUE(std::any_of(sent.begin() + 1, sent.end(), [&](std::uint32_t d) { return d != far; }))
+        << "something should be drawn into the box";
+  }
+}
+
 TEST_F(vrx_mesh_draw_test, the_sample_discs_crate_and_figure_load_and_draw)
 {
   console::dvd::set_root(TARNOK_SAMPLE_DISC);
