@@ -467,6 +467,15 @@ TEST_F(gx_test, clears_that_wait_leave_every_read_and_the_frame_as_clears_done_a
         {step::draw, {0, 0, 640, 448}, 0, blue}, {step::clear, {0, 0, 640, 448}, 1, green, 0},
         {step::copy, {100, 100, 30, 30}, 0}, {step::drawing_on, {}},
         {step::draw, {90, 90, 30, 30}, 0, grey}, {step::show, {80, 80, 64, 64}, 0}}},
+      {"kept pixels that move from frame to frame while nobody sees them",
+       {{step::clear, {0, 0, 640, 448}, 7, red, 0x00FFFFFF}, {step::drawing_off, {100, 100, 32, 32}},
+        {step::draw, {0, 0, 640, 448}, 0, blue}, {step::show, {0, 0, 640, 448}, 7, grey, 0x00FFFFFF},
+        {step::drawing_off, {140, 120, 32, 32}}, {step::draw, {0, 0, 640, 448}, 0, green},
+        {step::show, {0, 0, 640, 448}, 5, red, 0x00ABCDEF}, {step::drawing_off, {90, 130, 32, 32}},
+        {step::drawing_off, {300, 40, 16, 16}}, {step::drawing_off, {20, 300, 8, 8}},
+        {step::draw, {0, 0, 640, 448}, 0, blue}, {step::copy, {90, 100, 90, 70}, 0},
+        {step::show, {0, 0, 640, 448}, 7, green, 0x000123}, {step::drawing_off, {500, 400, 32, 32}},
+        {step::draw, {0, 0, 640, 448}, 0, grey}, {step::drawing_on, {}}, {step::show, {0, 0, 640, 448}, 0}}},
   };
   for (const auto& [name, steps] : frames)
     EXPECT_EQ(run_frame(steps, false), run_frame(steps, true)) << name;
