@@ -59,21 +59,28 @@ inline script_referent* find(std::uint32_t handle)
 // stale or was never made gives null with a report.
 script_referent* resolve(std::uint32_t handle);
 
+// The search of the class hierarchy, kept out of the callers of `as`.
+template <class T>
+[[gnu::noinline]] T* as_by_search(script_referent* object)
+{
+  return dynamic_cast<T*>(object);
+}
+
 // The object as a T, or null. An object of exactly the type T is known without a search of
 // its class hierarchy.
 template <class T>
-T* as(script_referent* object)
+[[gnu::always_inline]] inline T* as(script_referent* object)
 {
   if constexpr (requires(script_referent* p) { static_cast<T*>(p); })
     if (object && &typeid(*object) == &typeid(T))
       return static_cast<T*>(object);
-  return dynamic_cast<T*>(object);
+  return object ? as_by_search<T>(object) : nullptr;
 }
 
 // find and resolve for an object of type T; one of another type gives null too (find_as
 // makes no report, for holders that expect their object may be gone).
 template <class T>
-T* find_as(std::uint32_t handle)
+[[gnu::always_inline]] inline T* find_as(std::uint32_t handle)
 {
   return as<T>(find(handle));
 }

@@ -8,6 +8,7 @@
 #include "ui/widget.h"
 
 #include <string>
+#include <type_traits>
 
 // The element types: how a value comes off the stack, is kept, compared by remove and put
 // back. pop gives false for an argument that names nothing it can take.
@@ -346,7 +347,11 @@ template <class T>
 class list_get_index : public list_function<T>
 {
 public:
-  using list_function<T>::list_function;
+  list_get_index(script_library_class* type, const char* signature) : list_function<T>(type, signature)
+  {
+    if constexpr (std::is_same_v<T, num_traits>)
+      this->set_inlined(script_library_class::function::inlined::num_list_get_index);
+  }
   bool operator()(vm_stack& stack, entry_t) override
   {
     const std::int32_t index = slf::to_int(stack.pop_num());
@@ -362,7 +367,11 @@ template <class T>
 class list_set_index : public list_function<T>
 {
 public:
-  using list_function<T>::list_function;
+  list_set_index(script_library_class* type, const char* signature) : list_function<T>(type, signature)
+  {
+    if constexpr (std::is_same_v<T, num_traits>)
+      this->set_inlined(script_library_class::function::inlined::num_list_set_index);
+  }
   bool operator()(vm_stack& stack, entry_t) override
   {
     typename T::value v{};

@@ -51,6 +51,19 @@ public:
     // while a parameter's type is not registered. A constructor of a type takes no value of it.
     virtual int argument_bytes() const;
 
+    // The calls the interpreter may make in its own steps, where they go as the function
+    // would take them, for the arguments it would take without a report.
+    enum class inlined : std::uint8_t
+    {
+      none,
+      num_list_get_index,
+      num_list_set_index
+    };
+    inlined get_inlined() const { return inlined_as; }
+
+  protected:
+    void set_inlined(inlined how) { inlined_as = how; }
+
   private:
     int count_argument_bytes() const;
 
@@ -64,6 +77,7 @@ public:
     // The last count and the registry's change number it was made at; linking asks often.
     mutable int counted_argument_bytes = unknown_size;
     mutable std::uint64_t counted_at = 0;
+    inlined inlined_as = inlined::none;
   };
 
   // Registers the type with the manager, which owns it.

@@ -49,21 +49,61 @@ bool is_unary(int op)
   return op == OP_DEC || op == OP_INC || op == OP_LNOT || op == OP_NEG || op == OP_NOT;
 }
 
-// The step that runs an instruction and the next together; nop where there is none.
-vm_handler pair_of(vm_handler first, vm_handler second)
+// The step that runs an instruction and those after it together; nop where there is none.
+vm_handler run_of(vm_handler first, vm_handler second, vm_handler third)
 {
-  if (first == vm_handler::psh_static4 && second == vm_handler::psh_static4)
-    return vm_handler::psh_static4_pair;
-  if (second != vm_handler::bf)
-    return vm_handler::nop;
-  switch (first)
+  using h = vm_handler;
+  struct run
   {
-  case vm_handler::lt_imm: return vm_handler::lt_imm_bf;
-  case vm_handler::le_imm: return vm_handler::le_imm_bf;
-  case vm_handler::gt_imm: return vm_handler::gt_imm_bf;
-  case vm_handler::ge_imm: return vm_handler::ge_imm_bf;
-  case vm_handler::eq_imm: return vm_handler::eq_imm_bf;
-  case vm_handler::ne_imm: return vm_handler::ne_imm_bf;
+    h first, second, third, step;
+  };
+  // A third of nop: any instruction may follow.
+  static constexpr run runs[] = {
+      {h::lt_imm, h::bf, h::nop, h::lt_imm_bf},
+      {h::le_imm, h::bf, h::nop, h::le_imm_bf},
+      {h::gt_imm, h::bf, h::nop, h::gt_imm_bf},
+      {h::ge_imm, h::bf, h::nop, h::ge_imm_bf},
+      {h::eq_imm, h::bf, h::nop, h::eq_imm_bf},
+      {h::ne_imm, h::bf, h::nop, h::ne_imm_bf},
+      {h::psh_static4, h::psh_static4, h::nop, h::psh_static4_pair},
+      {h::psh_local4, h::psh_local4, h::nop, h::psh_local4_pair},
+      {h::psh_local4, h::add_imm, h::nop, h::psh_local4_add_imm},
+      {h::psh_local4, h::sub_imm, h::nop, h::psh_local4_sub_imm},
+      {h::psh_local4, h::mul_imm, h::nop, h::psh_local4_mul_imm},
+      {h::psh_static4, h::add_imm, h::nop, h::psh_static4_add_imm},
+      {h::psh_static4, h::sub_imm, h::nop, h::psh_static4_sub_imm},
+      {h::psh_static4, h::mul_imm, h::nop, h::psh_static4_mul_imm},
+      {h::psh_local4, h::lt_imm, h::bf, h::psh_local4_lt_imm_bf},
+      {h::psh_local4, h::le_imm, h::bf, h::psh_local4_le_imm_bf},
+      {h::psh_local4, h::gt_imm, h::bf, h::psh_local4_gt_imm_bf},
+      {h::psh_local4, h::ge_imm, h::bf, h::psh_local4_ge_imm_bf},
+      {h::psh_local4, h::eq_imm, h::bf, h::psh_local4_eq_imm_bf},
+      {h::psh_local4, h::ne_imm, h::bf, h::psh_local4_ne_imm_bf},
+      {h::add_stack, h::pop_local4, h::nop, h::add_stack_pop_local4},
+      {h::sub_stack, h::pop_local4, h::nop, h::sub_stack_pop_local4},
+      {h::mul_stack, h::pop_local4, h::nop, h::mul_stack_pop_local4},
+      {h::add_imm, h::pop_static4, h::nop, h::add_imm_pop_static4},
+      {h::sub_imm, h::pop_static4, h::nop, h::sub_imm_pop_static4},
+      {h::mul_imm, h::pop_static4, h::nop, h::mul_imm_pop_static4},
+      {h::mod_imm, h::pop_static4, h::nop, h::mod_imm_pop_static4},
+  };
+  for (const run& r : runs)
+    if (r.first == first && r.second == second && (r.third == h::nop || r.third == third))
+      return r.step;
+  return h::nop;
+}
+
+// The step of a sized native call that the interpreter takes itself; nop for the others.
+vm_handler inlined_step(const vm_insn& call)
+{
+  using fn = script_library_class::function;
+  if (call.kind != vm_handler::bsl_sized)
+    return vm_handler::nop;
+  // Only a call that declares the stack effect the step has.
+  switch (call.target.library_function->get_inlined())
+  {
+  case fn::inlined::num_list_get_index: return call.offset == -4 ? vm_handler::num_list_get_index : vm_handler::nop;
+  case fn::inlined::num_list_set_index: return call.offset == -12 ? vm_handler::num_list_set_index : vm_handler::nop;
   default: return vm_handler::nop;
   }
 }
@@ -127,11 +167,16 @@ void vm_code::build(const vm_executable& exe, const void* const* fast_handlers, 
   prove(effects, how == proof::fitting && !any_unknown);
   if (!fast_handlers)
     return;
-  // The second of a pair keeps its own handler for code that branches to it.
+  // The rest of a run keeps its own handlers for code that branches into it; a run ends
+  // before the end marker.
   for (std::size_t i = 0; i < insns.size(); ++i)
   {
-    const vm_handler pair = i + 1 < insns.size() ? pair_of(insns[i].kind, insns[i + 1].kind) : vm_handler::nop;
-    insns[i].handler = fast_handlers[static_cast<int>(pair != vm_handler::nop ? pair : insns[i].kind)];
+    const vm_handler second = i + 1 < insns.size() ? insns[i + 1].kind : vm_handler::past_end;
+    const vm_handler third = i + 2 < insns.size() ? insns[i + 2].kind : vm_handler::past_end;
+    vm_handler step = second == vm_handler::past_end ? vm_handler::nop : run_of(insns[i].kind, second, third);
+    if (step == vm_handler::nop)
+      step = inlined_step(insns[i]);
+    insns[i].handler = fast_handlers[static_cast<int>(step != vm_handler::nop ? step : insns[i].kind)];
   }
 }
 
@@ -479,6 +524,7 @@ void vm_code::prove(const std::vector<effect>& effects, bool one_frame)
   return_depth_known = false;
   low = high = 0;
   proven = one_frame ? prove_one_frame(effects) : prove_frames(effects);
+  span = proven ? high - low : std::numeric_limits<int>::max();
 }
 
 bool vm_code::prove_one_frame(const std::vector<effect>& effects)

@@ -3,14 +3,19 @@
 #include "script/script_library_class.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class vm_executable;
 
 // Every handler of the interpreter: one per opcode and addressing mode that does something
-// distinct, then the pairs the fast dispatch runs as one step (a comparison with an
-// immediate and the bf after it, two pushes of statics), which only its handler pointers
-// name, never a kind. The order is the order of the interpreter's handler tables.
+// distinct, then the runs the fast dispatch takes as one step (a comparison with an
+// immediate and the bf after it, two pushes of statics or locals, a push of a local or a
+// static and an operation with an immediate, a push of a local, a comparison with an
+// immediate and its bf, an operation on the two on top and a pop to a local or an operation
+// with an immediate and a pop to a static), which only its handler pointers name, never a
+// kind; and the native calls it takes in its own steps, which only their handler pointers
+// name too. The order is the order of the interpreter's handler tables.
 #define VM_HANDLERS(X)                                                                                                  \
   X(nop) X(past_end)                                                                                                   \
   X(add_stack) X(add_imm) X(and_stack) X(and_imm) X(div_stack) X(div_imm) X(div_rev) X(eq_stack) X(eq_imm)            \
@@ -26,7 +31,12 @@ class vm_executable;
   X(psh_static) X(dup_top) X(dup_local) X(dup_member) X(dup_static) X(pop_discard) X(pop_local4) X(pop_local)          \
   X(pop_member) X(pop_static4) X(pop_static) X(static_missing)                                                         \
   X(seq_stack) X(seq_str) X(sne_stack) X(sne_str) X(sand) X(sor)                                                     \
-  X(lt_imm_bf) X(le_imm_bf) X(gt_imm_bf) X(ge_imm_bf) X(eq_imm_bf) X(ne_imm_bf) X(psh_static4_pair)
+  X(lt_imm_bf) X(le_imm_bf) X(gt_imm_bf) X(ge_imm_bf) X(eq_imm_bf) X(ne_imm_bf) X(psh_static4_pair)              \
+  X(psh_local4_pair) X(psh_local4_add_imm) X(psh_local4_sub_imm) X(psh_local4_mul_imm) X(psh_static4_add_imm)         \
+  X(psh_static4_sub_imm) X(psh_static4_mul_imm) X(psh_local4_lt_imm_bf) X(psh_local4_le_imm_bf)                       \
+  X(psh_local4_gt_imm_bf) X(psh_local4_ge_imm_bf) X(psh_local4_eq_imm_bf) X(psh_local4_ne_imm_bf)                     \
+  X(add_stack_pop_local4) X(sub_stack_pop_local4) X(mul_stack_pop_local4) X(add_imm_pop_static4)                      \
+  X(sub_imm_pop_static4) X(mul_imm_pop_static4) X(mod_imm_pop_static4) X(num_list_get_index) X(num_list_set_index)
 
 enum class vm_handler : std::uint16_t
 {
@@ -102,8 +112,10 @@ public:
   // check of its own.
   bool fits(int index, int sp, int stack_size) const
   {
+    // The frame must lie in [-low, stack_size - high]: one unsigned comparison, once the span
+    // is known to fit the stack (an unproven function's never does).
     const int frame = sp - insns[static_cast<std::size_t>(index)].depth;
-    return proven && frame + low >= 0 && frame + high <= stack_size;
+    return span <= stack_size && static_cast<unsigned>(frame + low) <= static_cast<unsigned>(stack_size - span);
   }
 
 private:
@@ -143,4 +155,6 @@ private:
   int return_depth = 0;
   int low = 0;
   int high = 0;
+  // high - low once proven, else more than any stack.
+  int span = std::numeric_limits<int>::max();
 };

@@ -3,6 +3,7 @@
 #include "core/signal.h"
 #include "core/error.h"
 #include "script/global_lib_support.h"
+#include "script/list_lib.h"
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
@@ -30,29 +31,27 @@ using slf::to_int;
 
 float truth(bool b) { return b ? 1.0f : 0.0f; }
 
+// Function objects, which the handlers inline where a function's address would be called.
 // Shift counts are the low 6 bits; 32 to 63 shift everything out.
-std::int32_t shift_left(std::int32_t a, std::int32_t b)
-{
+constexpr auto shift_left = [](std::int32_t a, std::int32_t b) {
   const int count = b & 63;
   return count >= 32 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << count);
-}
+};
 
-std::int32_t shift_right(std::int32_t a, std::int32_t b)
-{
+constexpr auto shift_right = [](std::int32_t a, std::int32_t b) {
   const int count = b & 63;
   return count >= 32 ? (a < 0 ? -1 : 0) : a >> count;
-}
+};
 
 // The remainder takes the dividend's sign; by a power of two it needs no division.
-std::int32_t remainder_of(std::int32_t a, std::int32_t b)
-{
+constexpr auto remainder_of = [](std::int32_t a, std::int32_t b) {
   if (b > 0 && (b & (b - 1)) == 0)
   {
     const std::int32_t low = a & (b - 1);
     return a < 0 && low != 0 ? low - b : low;
   }
   return b == 0 || b == -1 ? 0 : a % b;
-}
+};
 
 template <class F>
 float on_ints(float a, float b, F op)
@@ -172,6 +171,16 @@ vm_thread::vm_thread(script_object::instance* inst, const vm_executable* exe, in
 {
   return_stack.reserve(8);
   ++live_threads;
+}
+
+bool vm_thread::make_room_for_call()
+{
+  const std::size_t depth = return_stack.size();
+  if (depth >= static_cast<std::size_t>(max_call_depth))
+    return false;
+  if (depth == return_stack.capacity())
+    return_stack.reserve(std::min(2 * depth + 8, static_cast<std::size_t>(max_call_depth)));
+  return true;
 }
 
 vm_thread::vm_thread(script_object::instance* inst, const vm_executable* exe, int size, script_callback* cb)
@@ -548,6 +557,7 @@ dispatch:
   }
   VM_CASE(bsl)
   VM_CASE(bsl_sized)
+bsl_call:
   {
     VM_SAVE();
     const bool done = (*ip->target.library_function)(stk, t->entry);
@@ -572,6 +582,31 @@ dispatch:
       VM_CHOOSE_MODE(t->function->decoded(), t->function->decoded().index_of(ip));
     VM_DISPATCH();
   }
+  // Indexing a "num_list" in the interpreter's own step: a list that is there and an index
+  // inside it go as the library function takes them; anything else takes the call, which
+  // reports as it always has.
+  VM_CASE(num_list_get_index)
+  {
+    const auto* list = script_handles::find_as<script_list<float>>(load_word(base + sp - 8));
+    const std::int32_t index = to_int(load_float(base + sp - 4));
+    if (!list || index < 0 || index >= list->size())
+      goto bsl_call;
+    store_float(base + sp - 8, list->elements[static_cast<std::size_t>(index)]);
+    sp -= 4;
+    t->entry = 0;
+    VM_NEXT();
+  }
+  VM_CASE(num_list_set_index)
+  {
+    auto* list = script_handles::find_as<script_list<float>>(load_word(base + sp - 12));
+    const std::int32_t index = to_int(load_float(base + sp - 8));
+    if (!list || index < 0 || index >= list->size())
+      goto bsl_call;
+    list->elements[static_cast<std::size_t>(index)] = load_float(base + sp - 4);
+    sp -= 12;
+    t->entry = 0;
+    VM_NEXT();
+  }
   VM_CASE(bsl_missing)
   {
     message = "call of a library function that was not found at link time";
@@ -585,12 +620,15 @@ dispatch:
       message = "call of a script function that is not loaded";
       goto fault;
     }
-    if (static_cast<int>(t->return_stack.size()) >= max_call_depth)
+    std::vector<return_point>& calls = t->return_stack;
+    // Its capacity grows only by making room, no further than the deepest nesting allowed:
+    // only a full stack asks.
+    if (calls.size() == calls.capacity() && !t->make_room_for_call())
     {
       message = "script calls nested too deeply";
       goto fault;
     }
-    t->return_stack.push_back(return_point{t->function, t->function->decoded().index_of(ip) + 1});
+    calls.push_back(return_point{t->function, t->function->decoded().index_of(ip) + 1});
     t->function = target;
     ip = target->decoded().first();
     VM_CHOOSE_MODE(target->decoded(), 0);
@@ -737,6 +775,95 @@ dispatch:
     sp += 4;
     VM_NEXT();
   }
+  // The other runs of the fast dispatch, each step taken as its instruction takes it.
+#define VM_STEP_INSIDE_RUN()                                                                                           \
+  ++ip;                                                                                                                \
+  if (--left < 0)                                                                                                      \
+    goto out_of_budget;
+#define VM_PUSH_AND_IMM(push, name, from, expr)                                                                        \
+  VM_CASE(push##_##name##_imm)                                                                                         \
+  {                                                                                                                    \
+    const float a = load_float(from);                                                                                  \
+    store_float(base + sp, a);                                                                                         \
+    sp += 4;                                                                                                           \
+    VM_STEP_INSIDE_RUN()                                                                                               \
+    const float b = std::bit_cast<float>(ip->value);                                                                   \
+    store_float(base + sp - 4, (expr));                                                                                \
+    VM_NEXT();                                                                                                         \
+  }
+#define VM_PUSH_LOCAL_COMPARE_AND_BRANCH(name, expr)                                                                   \
+  VM_CASE(psh_local4_##name##_imm_bf)                                                                                  \
+  {                                                                                                                    \
+    const float a = load_float(base + sp + ip->offset);                                                                \
+    store_float(base + sp, a);                                                                                         \
+    sp += 4;                                                                                                           \
+    VM_STEP_INSIDE_RUN()                                                                                               \
+    const float b = std::bit_cast<float>(ip->value);                                                                   \
+    const float r = (expr);                                                                                            \
+    store_float(base + sp - 4, r);                                                                                     \
+    VM_STEP_INSIDE_RUN()                                                                                               \
+    sp -= 4;                                                                                                           \
+    if (r == 0.0f)                                                                                                     \
+    {                                                                                                                  \
+      ip += ip->offset;                                                                                                \
+      VM_DISPATCH();                                                                                                   \
+    }                                                                                                                  \
+    VM_NEXT();                                                                                                         \
+  }
+#define VM_BINARY_AND_POP_LOCAL(name, expr)                                                                            \
+  VM_CASE(name##_stack_pop_local4)                                                                                     \
+  {                                                                                                                    \
+    const float b = load_float(base + sp - 4);                                                                         \
+    const float a = load_float(base + sp - 8);                                                                         \
+    const float r = (expr);                                                                                            \
+    store_float(base + sp - 8, r);                                                                                     \
+    sp -= 4;                                                                                                           \
+    VM_STEP_INSIDE_RUN()                                                                                               \
+    const int to = sp + ip->offset;                                                                                    \
+    sp -= 4;                                                                                                           \
+    store_float(base + to, r);                                                                                         \
+    VM_NEXT();                                                                                                         \
+  }
+#define VM_IMM_AND_POP_STATIC(name, expr)                                                                              \
+  VM_CASE(name##_imm_pop_static4)                                                                                      \
+  {                                                                                                                    \
+    const float a = load_float(base + sp - 4);                                                                         \
+    const float b = std::bit_cast<float>(ip->value);                                                                   \
+    const float r = (expr);                                                                                            \
+    store_float(base + sp - 4, r);                                                                                     \
+    VM_STEP_INSIDE_RUN()                                                                                               \
+    sp -= 4;                                                                                                           \
+    store_float(ip->target.bytes, r);                                                                                  \
+    VM_NEXT();                                                                                                         \
+  }
+  VM_CASE(psh_local4_pair)
+  {
+    store_word(base + sp, load_word(base + sp + ip->offset));
+    sp += 4;
+    VM_STEP_INSIDE_RUN()
+    store_word(base + sp, load_word(base + sp + ip->offset));
+    sp += 4;
+    VM_NEXT();
+  }
+  VM_PUSH_AND_IMM(psh_local4, add, base + sp + ip->offset, add_of(a, b))
+  VM_PUSH_AND_IMM(psh_local4, sub, base + sp + ip->offset, sub_of(a, b))
+  VM_PUSH_AND_IMM(psh_local4, mul, base + sp + ip->offset, mul_of(a, b))
+  VM_PUSH_AND_IMM(psh_static4, add, ip->target.bytes, add_of(a, b))
+  VM_PUSH_AND_IMM(psh_static4, sub, ip->target.bytes, sub_of(a, b))
+  VM_PUSH_AND_IMM(psh_static4, mul, ip->target.bytes, mul_of(a, b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(lt, truth(a < b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(le, truth(a <= b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(gt, truth(a > b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(ge, truth(a >= b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(eq, truth(a == b))
+  VM_PUSH_LOCAL_COMPARE_AND_BRANCH(ne, truth(a != b))
+  VM_BINARY_AND_POP_LOCAL(add, add_of(a, b))
+  VM_BINARY_AND_POP_LOCAL(sub, sub_of(a, b))
+  VM_BINARY_AND_POP_LOCAL(mul, mul_of(a, b))
+  VM_IMM_AND_POP_STATIC(add, add_of(a, b))
+  VM_IMM_AND_POP_STATIC(sub, sub_of(a, b))
+  VM_IMM_AND_POP_STATIC(mul, mul_of(a, b))
+  VM_IMM_AND_POP_STATIC(mod, on_ints(a, b, remainder_of))
   VM_CASE(psh_static)
   {
     const int n = ip->size;
@@ -1201,7 +1328,7 @@ vm_thread::step vm_thread::call_script_function(std::uint32_t operand)
   const vm_executable* target = runnable_target(operand);
   if (!target)
     return fault("call of a script function that is not loaded");
-  if (static_cast<int>(return_stack.size()) >= max_call_depth)
+  if (!make_room_for_call())
     return fault("script calls nested too deeply");
   return_stack.push_back(return_point{function, function->decoded().index_at_word(reference_pc)});
   function = target;

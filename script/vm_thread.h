@@ -84,6 +84,9 @@ public:
   int get_pc() const;
   const vm_executable* get_function() const { return function; }
   int get_call_depth() const { return static_cast<int>(return_stack.size()); }
+  // Room for one more call on the return stack, which grows no further than the deepest
+  // nesting allowed; false when the calls are nested that deep.
+  bool make_room_for_call();
 
   // Ends the thread without deleting it: out of its region, callback no longer busy.
   void end();

@@ -123,6 +123,60 @@ std::vector<differential_case> cases()
                  "psh static g 4\nne imm 9\nbf never\npsh static g 4\ngt imm 4\nbf over\nnever:\n"
                  "psh imm 99\nbsl _global_slc \"record(num)\"\nover:\npsh static g 4\nle imm 0x7FC00000\nbf nan\n"
                  "psh imm 98\nbsl _global_slc \"record(num)\"\nnan:\nret\nend\n");
+  // The other runs of the fast dispatch: pushes of two locals, a push of a local or a static
+  // and an operation with an immediate, a push of a local with a comparison and its bf, an
+  // operation and a pop to a local or a static; each run's later instructions are also
+  // reached by branches of their own, and NaNs go through the operations.
+  add("runs of instructions",
+                 "object g global\nstatic 12\nfunction g()\n"
+                 "psh imm 6\npop static g 0\npsh imm 0x7FC00000\npop static g 8\n"
+                 "psh imm 3\npsh imm 4\nbst g mix\nbsl _global_slc \"record(num)\"\npop\n"
+                 "psh imm 0x7FC00000\npsh imm 2\nbst g mix\nbsl _global_slc \"record(num)\"\npop\n"
+                 "psh imm 5\nbst g countdown\n"
+                 "psh static g 0\nadd imm 1.5\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\nsub imm 10\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 8\nmul imm 2\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\nadd imm 1\npop static g 4\npsh static g 4\nsub imm 0.25\npop static g 4\n"
+                 "psh static g 4\nmul imm 3\npop static g 4\npsh static g 4\nmod imm 4\npop static g 4\n"
+                 "psh static g 4\nmod imm -3\npop static g 0\npsh imm -7\nmod imm 4\npop static g 0\n"
+                 "psh static g 4\nbsl _global_slc \"record(num)\"\npsh static g 0\nbsl _global_slc \"record(num)\"\n"
+                 "psh imm 1\nbra mid\npsh static g 4\nmul imm 2\nmid:\npop static g 4\n"
+                 "psh static g 4\nbsl _global_slc \"record(num)\"\nret\nend\n"
+                 "function mix(num,num)\n"
+                 "psh local -8\npsh local -8\nadd\npop local -12\n"
+                 "psh local -4\npsh local -8\nsub\npop local -8\n"
+                 "psh local -12\npsh local -8\nmul\npop local -12\n"
+                 "psh local -4\nadd imm 0.5\npop local -4\npsh local -4\nsub imm 1\npop local -8\n"
+                 "psh local -8\nmul imm -2\npsh local -16\nadd\npop local -16\nret\nend\n"
+                 "function countdown(num)\n"
+                 "again:\npsh local -4\nlt imm 1\nbf go\nret\ngo:\n"
+                 "psh local -4\nbsl _global_slc \"record(num)\"\n"
+                 "psh local -4\ngt imm 3\nbf small\npsh local -4\nge imm 5\nbf small\n"
+                 "psh local -4\nle imm 5\nbf small\npsh local -4\neq imm 5\nbf small\n"
+                 "psh local -4\nne imm 5\nbf small\npsh imm 1\nbra test\n"
+                 "small:\npsh local -4\nne imm 2\ntest:\nbf skip\npsh imm 77\nbsl _global_slc \"record(num)\"\n"
+                 "skip:\npsh local -4\nsub imm 1\npop local -4\nbra again\nend\n");
+  // Indexing a "num_list", which the fast dispatch takes in its own steps, and every index and
+  // list it leaves to the library function: outside the list, not a number, not a list and a
+  // list of another kind.
+  add("number list indexing",
+                 "object g global\nstatic 12\nfunction g()\n"
+                 "bsl \"create_num_list()\"\npop static g 0\nbsl \"create_str_list()\"\npop static g 8\n"
+                 "psh static g 0\npsh imm 5\nbsl num_list \"add(num)\"\npsh static g 0\npsh imm 6\n"
+                 "bsl num_list \"add(num)\"\npsh static g 0\npsh imm 7\nbsl num_list \"add(num)\"\n"
+                 "psh static g 0\npsh imm 2\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\npsh imm 1.9\npsh imm 9\nbsl num_list \"set_index(num,num)\"\n"
+                 "psh static g 0\npsh imm 1\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\npsh imm 3\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\npsh imm -1\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\npsh imm 0x7FC00000\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 0\npsh imm 1e20\npsh imm 1\nbsl num_list \"set_index(num,num)\"\n"
+                 "psh static g 0\npsh imm -2\npsh imm 1\nbsl num_list \"set_index(num,num)\"\n"
+                 "psh imm 0\npsh imm 0\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 8\npsh imm 0\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh static g 8\npsh imm 0\npsh imm 1\nbsl num_list \"set_index(num,num)\"\n"
+                 "psh static g 0\npsh imm 0\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
+                 "psh imm 0\npsh imm 0\npsh imm 4\nbsl num_list \"set_index(num,num)\"\nret\nend\n");
   add("waits, spawns and kills",
                  "object g global\nfunction g()\nspn g waiter\nspn g waiter\npsh imm 4\nspn g child\n"
                  "psh imm 5\npsh obj g __auto\nspl g child\npsh imm 6\npsh imm 0\nspl g child\n"
