@@ -236,40 +236,34 @@ bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o
          b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !capsule_bounds_touch(*a, *b);
 }
 
+collide_grid& world_state::grid_cache::caught_up(const region& r, const std::vector<const bone*>& log, unsigned epoch)
+{
+  if (&r != last_region)
+  {
+    last = &grids[&r];
+    last_region = &r;
+  }
+  const std::vector<entity*>& list = r.get_possible_collide_entities();
+  if (last->holds(list, r.get_collide_list_version(), epoch))
+    last->catch_up(log);
+  else
+    last->build(list, r.get_collide_list_version(), epoch, log.size());
+  return *last;
+}
+
 collide_grid* world_state::current_grid(const region& r)
 {
-  const std::vector<entity*>& list = r.get_possible_collide_entities();
-  if (!in_collision_pass || !bucketed_searches || list.size() < shortest_bucketed_list)
+  if (!in_collision_pass || !bucketed_searches || r.get_possible_collide_entities().size() < shortest_bucketed_list)
     return nullptr;
-  if (&r != last_grid_region)
-  {
-    last_grid = &collide_grids[&r];
-    last_grid_region = &r;
-  }
-  collide_grid& grid = *last_grid;
-  if (grid.holds(list, r.get_collide_list_version(), collision_pass))
-    grid.catch_up(moved_bones);
-  else
-    grid.build(list, r.get_collide_list_version(), collision_pass, moved_bones.size());
-  return &grid;
+  return &collide_grids.caught_up(r, moved_bones, collision_pass);
 }
 
 collide_grid* world_state::frame_grid(const region& r)
 {
-  const std::vector<entity*>& list = r.get_possible_collide_entities();
-  if (!in_world_frame || in_collision_pass || !bucketed_searches || list.size() < shortest_bucketed_list)
+  if (!in_world_frame || in_collision_pass || !bucketed_searches ||
+      r.get_possible_collide_entities().size() < shortest_bucketed_list)
     return nullptr;
-  if (&r != last_frame_grid_region)
-  {
-    last_frame_grid = &frame_grids[&r];
-    last_frame_grid_region = &r;
-  }
-  collide_grid& grid = *last_frame_grid;
-  if (grid.holds(list, r.get_collide_list_version(), frame_epoch))
-    grid.catch_up(frame_changes);
-  else
-    grid.build(list, r.get_collide_list_version(), frame_epoch, frame_changes.size());
-  return &grid;
+  return &frame_grids.caught_up(r, frame_changes, frame_epoch);
 }
 
 void world_state::begin_frame_epoch()

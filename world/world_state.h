@@ -269,13 +269,21 @@ struct world_state
   // The length of the entity's velocity: the one kept in the scratch while it holds, else
   // read afresh.
   float speed_of(const entity& e) const;
-  // The regions' collide lists bucketed for the collision pass, the bones' change log they
-  // follow while it runs, and the candidates of the latest searches.
-  std::unordered_map<const region*, collide_grid> collide_grids;
+  // The regions' collide lists bucketed for one kind of search, and the grid of the region
+  // searched last, which the next search most often asks for again.
+  struct grid_cache
+  {
+    std::unordered_map<const region*, collide_grid> grids;
+    const region* last_region = nullptr;
+    collide_grid* last = nullptr;
+    // The region's grid, caught up with the log while it holds the region's list as bucketed
+    // in `epoch`, else bucketed afresh.
+    collide_grid& caught_up(const region& r, const std::vector<const bone*>& log, unsigned epoch);
+  };
+  // The grids of the collision pass, the bones' change log they follow while it runs, and the
+  // candidates of the latest searches.
+  grid_cache collide_grids;
   std::unordered_map<const region*, box_grid> box_grids;
-  // The grids of the region searched last, which the next search most often asks for again.
-  const region* last_grid_region = nullptr;
-  collide_grid* last_grid = nullptr;
   const region* last_box_grid_region = nullptr;
   box_grid* last_box_grid = nullptr;
   std::vector<const bone*> moved_bones;
@@ -284,9 +292,7 @@ struct world_state
   // bucketed for its segment queries, and the log of the bones that moved or changed
   // their reach, which they follow. The pass logs in its own, so the frame's grids do not
   // outlive it: each stretch of the frame the log covers is an epoch of its own.
-  std::unordered_map<const region*, collide_grid> frame_grids;
-  const region* last_frame_grid_region = nullptr;
-  collide_grid* last_frame_grid = nullptr;
+  grid_cache frame_grids;
   std::vector<const bone*> frame_changes;
   bool in_world_frame = false;
   unsigned frame_epoch = 0;
