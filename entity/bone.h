@@ -22,8 +22,8 @@ public:
   // While set, every bone marked dirty is added to it (one that moves marks its descendants),
   // so that a cache of positions can re-read the bones that moved since it read them.
   static std::vector<const bone*>* change_log;
-  // While set, every entity whose collision reach (its radius, or its shape's) or shape
-  // changes is added to it, so that such a cache can read that again too.
+  // While set, every entity whose collision reach (its radius, or its shape's), shape or
+  // brain comes or goes is added to it, so that such a cache can read those again too.
   static std::vector<const bone*>* reach_log;
   void note_reach_changed() const
   {

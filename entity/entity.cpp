@@ -559,7 +559,11 @@ static T* replace_component(T*& member, entity* owner)
   return member;
 }
 
-ai_interface* entity::create_ai_ifc() { return replace_component(ai, this); }
+ai_interface* entity::create_ai_ifc()
+{
+  note_reach_changed();
+  return replace_component(ai, this);
+}
 animation_interface* entity::create_animation_ifc() { return replace_component(animation, this); }
 damage_interface* entity::create_damage_ifc() { return replace_component(damage, this); }
 physical_interface* entity::create_physical_ifc() { return replace_component(physical, this); }
@@ -571,6 +575,8 @@ box_trigger_interface* entity::create_box_trigger_ifc() { return replace_compone
 
 void entity::destroy_ai_ifc()
 {
+  if (ai)
+    note_reach_changed();
   delete ai;
   ai = nullptr;
 }

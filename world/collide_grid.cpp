@@ -4,6 +4,7 @@
 #include "world/collision_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -47,8 +48,15 @@ constexpr std::int64_t spare_cells = 256;
 // The sets of kinds, as bits, that hold none of the kinds `leave_out` names.
 unsigned kind_sets_without(unsigned leave_out)
 {
-  static constexpr unsigned sets[4] = {0b1111, 0b0101, 0b0011, 0b0001};
-  return sets[leave_out & 3];
+  static constexpr auto sets = [] {
+    std::array<unsigned, 8> out{};
+    for (unsigned left = 0; left < 8; ++left)
+      for (unsigned k = 0; k < 8; ++k)
+        if (!(k & left))
+          out[left] |= 1u << k;
+    return out;
+  }();
+  return sets[leave_out & 7];
 }
 
 // Finite and within reach of the cells: no NaN or infinity compares below the limit.
@@ -89,6 +97,8 @@ collide_grid::candidate_place collide_grid::place_of(const entity* e, unsigned& 
     kinds |= boxed;
   if (g && g->get_kind() == collision_geometry::CAPSULE)
     kinds |= capsule;
+  if (e->has_ai_ifc())
+    kinds |= brain;
   const vector3d& at = e->get_abs_position();
   const float extent = std::max(e->get_radius(), g ? g->get_radius() : 0.0f);
   return {at.x, at.z, extent > 0.0f ? extent : 0.0f,

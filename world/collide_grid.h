@@ -73,12 +73,13 @@ public:
       catch_up_from(log);
   }
 
-  // Kinds of candidate a search may leave out of its answer, as bits. A candidate's kind is
-  // read when the grid is built: it holds while a pass runs.
+  // Kinds of candidate a search may leave out of its answer, as bits. A candidate's kinds are
+  // read when the grid is built and again as it catches up with what the log names.
   enum kind : unsigned
   {
-    boxed = 1,  // a bounding box, and not placed as a companion
-    capsule = 2 // a capsule for its geometry
+    boxed = 1,   // a bounding box, and not placed as a companion
+    capsule = 2, // a capsule for its geometry
+    brain = 4    // the entity of a brain
   };
 
   // The list indices, in list order, of every candidate that may come within `reach` plus
@@ -96,7 +97,7 @@ public:
 private:
   // Each set of kinds has a grid of its own, so that a search leaving kinds out never
   // visits them.
-  static constexpr unsigned kind_sets = 4;
+  static constexpr unsigned kind_sets = 8;
 
   struct slot
   {

@@ -138,11 +138,16 @@ bool find_intersection_with_entities(const vector3d& a, const vector3d& b, regio
   const std::vector<entity*>& list = candidates(r, flags);
   // In a world frame a grid names the candidates near the segment; skipped ones are too far
   // to be hit and are stamped in no other way that matters: in another region they are as
-  // far from the same segment. Capsules, which the query may skip, it leaves out too. A
-  // segment that follows each candidate's movement is a different one for each.
+  // far from the same segment. Capsules, which the query may skip, it leaves out too, and so
+  // brains from a query that only sight blockers take. A segment that follows each
+  // candidate's movement is a different one for each.
   const std::vector<int>* near = nullptr;
   if (!(flags & (QUERY_CAMERA_COLLISION | QUERY_FOLLOW_FRAME_DELTA)) && g_world_ptr)
-    near = g_world_ptr->internals().collide_candidates_near_segment(*r, a, b, (flags & QUERY_SKIP_CAPSULES) != 0);
+  {
+    const unsigned leave_out = ((flags & QUERY_SKIP_CAPSULES) ? collide_grid::capsule : 0u) |
+                               ((flags & QUERY_ANY_ENTITY) == QUERY_BLOCKS_SIGHT ? collide_grid::brain : 0u);
+    near = g_world_ptr->internals().collide_candidates_near_segment(*r, a, b, leave_out);
+  }
   const std::size_t count = near ? near->size() : list.size();
   for (std::size_t k = 0; k < count; ++k)
   {

@@ -273,11 +273,14 @@ void world_state::begin_frame_epoch()
 }
 
 const std::vector<int>* world_state::collide_candidates_near_segment(const region& r, const vector3d& a,
-                                                                    const vector3d& b, bool skip_capsules)
+                                                                    const vector3d& b, unsigned leave_out)
 {
-  // In the pass a capsule's reach changes unlogged as its speed scales it.
-  collide_grid* grid = in_collision_pass ? (skip_capsules ? current_grid(r) : nullptr) : frame_grid(r);
-  const unsigned leave_out = skip_capsules ? collide_grid::capsule : 0u;
+  // In the pass a capsule's reach changes unlogged as its speed scales it, and nothing logs
+  // a brain that comes or goes.
+  const bool in_pass = in_collision_pass;
+  collide_grid* grid = in_pass ? (leave_out & collide_grid::capsule ? current_grid(r) : nullptr) : frame_grid(r);
+  if (in_pass)
+    leave_out &= ~static_cast<unsigned>(collide_grid::brain);
   return grid && grid->near_segment(a, b, near_segment_candidates, leave_out) ? &near_segment_candidates : nullptr;
 }
 

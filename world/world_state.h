@@ -131,10 +131,11 @@ struct world_state
   void do_entity_to_bsp_collisions(float dt);
   // While a world frame or the collision pass runs, the list indices, in list order, of the
   // candidates of the region's collide list that may come within their own extent of the
-  // segment, capsules left out when the query skips them; null where no grid can tell, and
-  // then every candidate must be tried. In the pass only a query skipping capsules asks.
+  // segment, but those of the kinds of collide_grid `leave_out` names (those the query never
+  // takes); null where no grid can tell, and then every candidate must be tried. In the pass
+  // only a query that leaves capsules out asks, and no brain is left out.
   const std::vector<int>* collide_candidates_near_segment(const region& r, const vector3d& a, const vector3d& b,
-                                                          bool skip_capsules);
+                                                          unsigned leave_out);
   void collide_with_regions(entity* e, int pass, float dt);
   // One attempt of the current entity in its regions, up to the first that asks for another.
   bool collide_in_regions(const std::set<region_node*>& regions, int pass, float dt);

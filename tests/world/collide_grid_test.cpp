@@ -29,6 +29,8 @@ unsigned kinds_of(const entity* e)
     k |= collide_grid::boxed;
   if (e->get_colgeom() && e->get_colgeom()->get_type() == collision_geometry::CAPSULE)
     k |= collide_grid::capsule;
+  if (e->has_ai_ifc())
+    k |= collide_grid::brain;
   return k;
 }
 
@@ -38,10 +40,12 @@ protected:
   collide_grid_test()
   {
     bone::change_log = &log;
+    bone::reach_log = &log;
   }
   ~collide_grid_test() override
   {
     bone::change_log = nullptr;
+    bone::reach_log = nullptr;
   }
 
   entity* add(const vector3d& at, float radius)
@@ -283,6 +287,8 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
       // A capsule made for an entity of no radius has no extent either.
       if (i % 7 == 3)
         e->set_radius(0.0f);
+      if (i % 5 == 1)
+        e->create_ai_ifc();
       if (i % 3 == 0)
         continue;
       e->set_colgeom(i % 3 == 1 ? static_cast<collision_geometry*>(new collision_capsule(e)) : new cg_mesh(*box.mesh));
@@ -313,6 +319,15 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
     for (int k = 0; k < 12; ++k)
       if (entity* e = list[static_cast<std::size_t>(tarnok::rand()) % list.size()]; e && e != lost)
         move(e, {spread(round % 4 == 3 ? 80.0f : 50.0f), spread(4), spread(50)});
+    // Brains come and go where the entities stand.
+    for (int k = 0; k < 6; ++k)
+      if (entity* e = list[static_cast<std::size_t>(tarnok::rand()) % list.size()]; e && e != lost)
+      {
+        if (e->has_ai_ifc())
+          e->destroy_ai_ifc();
+        else
+          e->create_ai_ifc();
+      }
     grid.catch_up(log);
     for (int q = 0; q < 25; ++q)
     {
@@ -347,8 +362,10 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
         }
         return px * px + pz * pz <= m * m;
       };
-      for (const unsigned leave_out : {0u, 0u + collide_grid::boxed, 0u + collide_grid::capsule,
-                                       0u + (collide_grid::boxed | collide_grid::capsule)})
+      for (const unsigned leave_out :
+           {0u, 0u + collide_grid::boxed, 0u + collide_grid::capsule, 0u + (collide_grid::boxed | collide_grid::capsule),
+            0u + collide_grid::brain, 0u + (collide_grid::brain | collide_grid::capsule),
+            0u + (collide_grid::brain | collide_grid::boxed | collide_grid::capsule)})
       {
         if (grid.near_point(a, reach, near, leave_out))
         {

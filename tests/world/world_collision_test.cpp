@@ -591,7 +591,7 @@ private:
   void change(std::size_t k)
   {
     collision_body* b = bodies[k % bodies.size()];
-    switch (k % 5)
+    switch (k % 6)
     {
     case 0:
       entity_set_abs_position(b, {any(-4.5f, 4.5f), 0.0f, any(-4.5f, 4.5f)});
@@ -611,8 +611,15 @@ private:
       cap->xform(b->get_abs_po());
       break;
     }
-    default:
+    case 4:
       b->update_colgeom(nullptr);
+      break;
+    default:
+      // A brain comes or goes: a query of sight blockers alone never takes a brain's entity.
+      if (b->has_ai_ifc())
+        b->destroy_ai_ifc();
+      else
+        b->create_ai_ifc();
       break;
     }
   }
@@ -621,7 +628,8 @@ private:
   {
     static constexpr unsigned flag_words[] = {QUERY_ENTITY_COLLISION | QUERY_TERRAIN,
                                               QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES | QUERY_TERRAIN,
-                                              QUERY_BLOCKS_SIGHT | QUERY_CAPSULES, QUERY_CAPSULES | QUERY_FAST};
+                                              QUERY_BLOCKS_SIGHT | QUERY_CAPSULES, QUERY_CAPSULES | QUERY_FAST,
+                                              QUERY_BLOCKS_SIGHT, QUERY_BLOCKS_SIGHT | QUERY_TERRAIN};
     for (std::size_t k = 0; k < 40; ++k, ++step)
     {
       change(step);
@@ -631,7 +639,7 @@ private:
       vector3d hit{0, 0, 0}, normal{0, 0, 0};
       entity* who = nullptr;
       region_node* start = world->get_the_terrain()->find_sector_node(a);
-      const bool found = start && find_intersection(a, b, start, flag_words[step % 4], &hit, &normal, nullptr, &who);
+      const bool found = start && find_intersection(a, b, start, flag_words[(step / 7) % 6], &hit, &normal, nullptr, &who);
       hits += found && who;
       out.push_back(found ? 1u : 0u);
       out.push_back(static_cast<std::uint32_t>(std::find(bodies.begin(), bodies.end(), who) - bodies.begin()));
