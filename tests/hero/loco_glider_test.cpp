@@ -56,6 +56,22 @@ protected:
     v->create_vehicle_ifc()->name = "GLIDER";
     return v;
   }
+  // A walker "THUG" riding a glider below the hero, the hero's seat on the pair defined; null
+  // when the walker could not mount.
+  ai_interface* glider_rider()
+  {
+    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
+    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
+    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    v->create_vehicle_ifc()->name = "THUG";
+    vehicle_offset_info seat;
+    seat.defined = true;
+    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+    if (!v->mount_vehicle(w))
+      return nullptr;
+    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    return v;
+  }
   // The hero on the glider (or the vehicle given), the VEHICLE goal's priority that of a
   // ridden vehicle.
   ai_interface* riding(bool advanced, ai_interface* vehicle = nullptr)
@@ -446,15 +462,8 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
   for (const bool thrown : {false, true})
   {
     falling_hero({0.0f, 12.0f, 0.0f});
-    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
-    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
-    v->create_vehicle_ifc()->name = "THUG";
-    vehicle_offset_info seat;
-    seat.defined = true;
-    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-    ASSERT_TRUE(v->mount_vehicle(w));
-    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    ai_interface* v = glider_rider();
+    ASSERT_NE(v, nullptr);
     hero->grimbo_glider_ride_time = thrown ? 100.0f : 0.5f;
     hero->grimbo_glider_ride_time_var = 0.0f;
     riding(false, v);
@@ -488,20 +497,14 @@ TEST_F(glider_ride, each_ride_sets_the_camera_distances_its_way)
   {
     const std::string ride = c.ride;
     falling_hero({0.0f, 12.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
+    ai_interface* v = nullptr;
+    if (ride != "clinging")
+      v = glider({0.0f, 11.0f, 0.0f});
     if (ride == "other")
       v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
     if (ride == "clinging")
-    {
-      ai_interface* w = glider({0.0f, 9.0f, 0.0f});
-      v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
-      v->create_vehicle_ifc()->name = "THUG";
-      vehicle_offset_info seat;
-      seat.defined = true;
-      v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-      ASSERT_TRUE(v->mount_vehicle(w));
-      brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
-    }
+      v = glider_rider();
+    ASSERT_NE(v, nullptr) << c.ride;
     riding(false, v);
     tarnok_camera& camera = chase_camera();
     hero->set_drive_dir(normalized(vector3d{0.0f, 0.6f, 0.8f}));
