@@ -129,7 +129,10 @@ protected:
     hero->hero_camera = cam.get();
     return *cam;
   }
-  static const interpolated_value& xz(const tarnok_camera& c) { return c.mode_params[tarnok_camera::NORMAL_MODE].xz_distance; }
+  static const interpolated_value& xz(const tarnok_camera& c)
+  {
+    return c.mode_params[tarnok_camera::NORMAL_MODE].xz_distance;
+  }
   static const interpolated_value& y(const tarnok_camera& c) { return c.mode_params[tarnok_camera::NORMAL_MODE].y_distance; }
 
   std::unique_ptr<tarnok_camera> cam;
@@ -492,7 +495,8 @@ TEST_F(glider_ride, each_ride_sets_the_camera_distances_its_way)
   {
     const char* ride;
     float xz, y_target, y_time;
-  } cases[] = {{"other", 3.5f, 0.6f, 0.0f}, {"simple glider", 3.5f, -0.6f * 3.5f, 0.35f}, {"clinging", 2.0f, 0.25f, 0.0f}};
+  } cases[] = {
+      {"other", 3.5f, 0.6f, 0.0f}, {"simple glider", 3.5f, -0.6f * 3.5f, 0.35f}, {"clinging", 2.0f, 0.25f, 0.0f}};
   for (const auto& c : cases)
   {
     const std::string ride = c.ride;

@@ -495,7 +495,7 @@ TEST_F(villain_on_figured_glider, disable_keeps_him_on_his_own_glider_only_under
 
 // Switched off while riding, the glider's running guns stop, and under advanced controls its
 // exhaust goes out.
-TEST_F(villain_on_figured_glider, the_disabled_step_stops_the_gliders_guns_and_hides_its_exhaust_under_advanced_controls)
+TEST_F(villain_on_figured_glider, switched_off_on_the_glider_its_guns_stop_and_advanced_controls_hide_its_exhaust)
 {
   gun* left = continuous_gun("l_ac");
   gun* right = continuous_gun("r_ac");
