@@ -149,6 +149,12 @@ std::vector<entity*> ai_interface::active_characters()
   return out;
 }
 
+bool ai_interface::ignores_triggers(const entity* e)
+{
+  const ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai && ai->ignored_by_triggers;
+}
+
 const ai_interface* ai_interface::token_holder()
 {
   for (const ai_interface* ai : all_ai_interfaces)

@@ -53,6 +53,7 @@ void install_ai_hooks()
   g_world_hooks.ai_advance = ai_interface::frame_advance_ai_interfaces;
   g_world_hooks.ai_update_locomotion = ai_interface::update_locomotion;
   g_world_hooks.trigger_characters = ai_interface::active_characters;
+  g_world_hooks.ignores_triggers = ai_interface::ignores_triggers;
   g_world_hooks.cue_manager_advance = ai_cue_manager::advance_for_world;
   g_world_hooks.cue_manager_create = ai_cue_manager::create_for_world;
   g_world_hooks.cue_manager_destroy = ai_cue_manager::destroy_for_world;
@@ -66,6 +67,8 @@ void remove_ai_hooks()
     g_world_hooks.ai_update_locomotion = nullptr;
   if (g_world_hooks.trigger_characters == ai_interface::active_characters)
     g_world_hooks.trigger_characters = nullptr;
+  if (g_world_hooks.ignores_triggers == ai_interface::ignores_triggers)
+    g_world_hooks.ignores_triggers = nullptr;
   if (g_world_hooks.cue_manager_advance == ai_cue_manager::advance_for_world)
     g_world_hooks.cue_manager_advance = nullptr;
   if (g_world_hooks.cue_manager_create == ai_cue_manager::create_for_world)

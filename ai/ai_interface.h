@@ -150,6 +150,8 @@ public:
   static void update_locomotion(float dt);
   // The owners of the active brains, in brain order.
   static std::vector<entity*> active_characters();
+  // Whether the entity's brain is marked as ignored by triggers (false without one).
+  static bool ignores_triggers(const entity* e);
   // The brain that holds the advanced-processing token, or null.
   static const ai_interface* token_holder();
   // Whether the melee hit effects and the drop-shadow entity are in place.
@@ -465,6 +467,8 @@ public:
   float melee_distance = 0.0f;
   float visibility_mod = 1.0f;
   float visibility_factor = 1.0f;
+  // The character sets off no trigger (the villain's glider and drones).
+  bool ignored_by_triggers = false;
   vector3d investigate_pos{0.0f, 0.0f, 0.0f};
   damage_info investigate_damage;
 

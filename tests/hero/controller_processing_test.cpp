@@ -169,6 +169,21 @@ TEST_F(controller_processing, a_web_press_into_the_air_returns_and_too_little_fl
   EXPECT_FALSE(goal->has_actions());
 }
 
+// Hanging, the web press shoots only once he hangs on the line, not while he still attaches.
+TEST_F(controller_processing, a_hanging_hero_shoots_on_the_web_press_only_once_he_hangs_on_the_line)
+{
+  for (const int phase : {0, 1, 3, 2})
+  {
+    goal->dump_actions();
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_HANGING;
+    hero->zip_phase = phase;
+    event_lines.clear();
+    frame({button::web});
+    EXPECT_EQ(line("_ACTION_WEB_SHOT Target entity: NULL"), phase == 2) << phase;
+  }
+  goal->dump_actions();
+}
+
 TEST_F(controller_processing, a_pushed_stick_turns_the_web_press_into_a_request_whatever_the_controls)
 {
   struct push_case
