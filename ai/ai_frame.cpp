@@ -283,8 +283,21 @@ void ai_interface::bark()
     restart();
   }
   else if (get_flag(flag_announce_cue))
-    // The cue's voice line or sound comes with the voice box's lines.
-    current_cue.intensity = 0.0f;
+    announce_cue();
+}
+
+void ai_interface::announce_cue()
+{
+  current_cue.intensity = 0.0f;
+  if (current_cue.name.length() > 0)
+  {
+    if (current_cue.flags & ai_cue::flag_voice_line)
+      voice_box.say(pstring(current_cue.name), 1.0f, 1.0f);
+    else
+      voice_box.say_file(current_cue.name, 1.0f, 1.0f);
+  }
+  else if (current_cue.flags & (ai_cue::flag_visible | ai_cue::flag_audible))
+    voice_box.say(VOICE_INVESTIGATE, 1.0f, 1.0f, -1.0f);
 }
 
 void ai_interface::take_investigation_request()

@@ -472,6 +472,9 @@ private:
   void run_aimers(float dt);
   void perceive(float dt);
   void bark();
+  // Says the current cue's name as a voice line or a sound file, or, nameless, the
+  // investigation line for a cue that was seen or heard.
+  void announce_cue();
   void take_investigation_request();
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
