@@ -3,6 +3,7 @@
 #include "world/intersection_queries.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ai_action;
@@ -53,10 +54,10 @@ struct ai_service_hooks
 {
   // Whether the unlockables row is on; unset, every row is off.
   bool (*cheat_on)(int row) = nullptr;
-  // A zip line's material from the texture file (blend mode 0), and its deletion; unset,
-  // zips have no material.
-  mat_fac* (*make_zip_material)(const stringx& texture) = nullptr;
-  void (*delete_material)(mat_fac* m) = nullptr;
+  // A zip line's material from the texture file (blend mode 0), with its deletion, which
+  // stays with it when the hooks go; unset, zips have no material.
+  using owned_material = std::unique_ptr<mat_fac, void (*)(mat_fac*)>;
+  owned_material (*make_zip_material)(const stringx& texture) = nullptr;
   // A pooled zip-line action for the goal, in its used list, set up for the zip; unset, no
   // zip is made and the zip command ends at once.
   ai_action* (*acquire_zip_line)(ai_goal* goal, const zip_line_setup& setup) = nullptr;

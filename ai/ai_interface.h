@@ -402,8 +402,6 @@ public:
   damage_info& get_last_damage() { return last_damage; }
   // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
-  // Leaving a crawl surface does nothing until crawling is built.
-  void detach_crawl() {}
   // A prone duration a combo hit asks for, read and cleared by the prone goal.
   float requested_prone_time = 0.0f;
   entity* get_attack_target() const;

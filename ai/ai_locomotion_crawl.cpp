@@ -61,8 +61,6 @@ ai_locomotion_crawl::~ai_locomotion_crawl()
 {
   dump_command_list(true);
   give_back_zip_hook();
-  if (zip_material && g_ai_service_hooks.delete_material)
-    g_ai_service_hooks.delete_material(zip_material);
 }
 
 ai_locomotion* ai_locomotion_crawl::make_copy(ai_interface* to) const
@@ -104,9 +102,9 @@ void ai_locomotion_crawl::set_zipline_texture(const stringx& file)
   if (!file.length())
     return;
   zipline_texture = file;
-  if (zip_material && g_ai_service_hooks.delete_material)
-    g_ai_service_hooks.delete_material(zip_material);
-  zip_material = g_ai_service_hooks.make_zip_material ? g_ai_service_hooks.make_zip_material(file) : nullptr;
+  zip_material.reset();
+  if (g_ai_service_hooks.make_zip_material)
+    zip_material = g_ai_service_hooks.make_zip_material(file);
 }
 
 void ai_locomotion_crawl::set_zip_hook(const stringx& file)

@@ -22,15 +22,13 @@ bool game_cheat_on(int row)
   return s && s->cheat_get_state(row);
 }
 
-mat_fac* new_zip_material(const stringx& texture)
+ai_service_hooks::owned_material new_zip_material(const stringx& texture)
 {
-  auto* m = new mat_fac;
+  ai_service_hooks::owned_material m(new mat_fac, [](mat_fac* p) { delete p; });
   m->load_material(texture);
   m->set_blend_mode(0, 0);
   return m;
 }
-
-void free_zip_material(mat_fac* m) { delete m; }
 
 bool game_setting_num(const pstring& name, float& value)
 {
@@ -83,7 +81,6 @@ void install_ai_service_hooks()
 {
   g_ai_service_hooks.cheat_on = game_cheat_on;
   g_ai_service_hooks.make_zip_material = new_zip_material;
-  g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
   g_ai_service_hooks.post_message = post_ai_message;
   g_ai_service_hooks.start_script_function = start_ai_script_function;
@@ -99,7 +96,6 @@ void remove_ai_service_hooks()
 {
   g_ai_service_hooks.cheat_on = nullptr;
   g_ai_service_hooks.make_zip_material = nullptr;
-  g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
   g_ai_service_hooks.post_message = nullptr;
   g_ai_service_hooks.start_script_function = nullptr;
