@@ -61,6 +61,7 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
     large_melee_hit_fx->frame_advance(dt);
   if (small_melee_hit_fx)
     small_melee_hit_fx->frame_advance(dt);
+  ai_sense::serve_que_front();
   bool released = false;
   bool given = false;
   // A brain destroyed during the pass leaves it; the index stays on the brain after it.
@@ -91,6 +92,7 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
     if (i < all_ai_interfaces.size() && all_ai_interfaces[i] == ai)
       ++i;
   }
+  ai_sense::end_que_frame();
   if (given)
     return;
   for (ai_interface* ai : all_ai_interfaces)
