@@ -360,7 +360,7 @@ game::game()
   g_platform_hooks.plays_villain = [] {
     return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
   };
-  g_platform_hooks.crash_level = smoke_test_level;
+  g_platform_hooks.crash_level = crash_level_name;
   g_platform_hooks.demo_control = [](int control, float* value, bool delta) {
     g_demo.demo_get_control(control, value, delta);
   };
@@ -1395,6 +1395,7 @@ void game::unload_current_level()
     settings->release_storage_units();
   entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
+  remember_crash_level(g_scene_name);
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;
   stop_music();
