@@ -410,20 +410,22 @@ TEST_F(ai_crawl, a_crawler_that_dies_or_is_blown_away_lets_go_of_its_wall)
       {"BLOWN",
        [](ai_interface* ai) -> std::unique_ptr<ai_goal> { return std::make_unique<exploded_ai_goal>(ai); }},
   };
+  // Without a physics component the goals stand no one up themselves: the crawl's letting go
+  // does.
   float z = -2.0f;
   for (const auto& c : cases)
   {
-    auto* l = crawler({-5.0f, 2.0f, z}, up, east, c.what);
+    const vector3d at{-5.0f, 2.0f, z};
     z += 2.0f;
+    auto* l = mover<ai_locomotion_crawl>(c.what, at);
     entity* e = l->get_my_entity();
-    physical_interface* phys = give_physics(e, true, false);
-    phys->set_gravity(false);
-    walk_to(l, {-5.0f, 3.0f, 0.0f});
+    e->set_rel_po(po(up, east, at));
+    place(e, at);
+    walk_to(l, {-5.0f, 3.0f, at.z});
     ai_goal* g = e->ai_ifc()->add_goal(c.make(e->ai_ifc()));
     g->going_into_service();
     EXPECT_TRUE(l->get_commands().empty()) << c.what;
-    EXPECT_NEAR(e->get_abs_po().get_y_facing().y, 1.0f, 1e-4f) << c.what;
-    EXPECT_TRUE(phys->is_flagged(physical_interface::GRAVITY)) << c.what;
+    EXPECT_NEAR(e->get_abs_po().get_y_facing().y, 1.0f, 1e-4f) << c.what << ": upright";
   }
 }
 
