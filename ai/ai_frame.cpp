@@ -142,6 +142,19 @@ void ai_interface::update_locomotion(float dt)
   }
 }
 
+void ai_interface::render_debug()
+{
+  constexpr color32 label_colour{255, 255, 255, 255};
+  for (ai_interface* ai : all_ai_interfaces)
+  {
+    if (!ai->my_entity)
+      continue;
+    const stringx label = ai->locomotion ? ai->locomotion->render(0, true) : stringx("No Locomotion");
+    ai_print_3d_text(ai->my_entity->get_abs_position(), label_colour, "%s: %s", ai->my_entity->get_name().c_str(),
+                     label.c_str());
+  }
+}
+
 std::vector<entity*> ai_interface::active_characters()
 {
   std::vector<entity*> out;

@@ -80,12 +80,21 @@ struct ai_service_hooks
   // pad; unset, both are 0.
   float (*control_state)(int control) = nullptr;
   float (*control_delta)(int control) = nullptr;
+  // Developer drawing in the world: a beam, a sphere and a text at a point; unset, nothing is
+  // drawn.
+  void (*render_beam)(const vector3d& a, const vector3d& b, color32 c, float width) = nullptr;
+  void (*render_sphere)(const vector3d& centre, float radius, color32 c) = nullptr;
+  void (*print_3d_text)(const vector3d& at, color32 c, const char* text) = nullptr;
 };
 
 // Hands the event line, formatted, to the hook when one is installed.
 void ai_event_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A notice of the goals and moves on the message board through the hook.
 void ai_post_message(float seconds, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Developer drawing through the hooks, when they are installed.
+void ai_render_beam(const vector3d& a, const vector3d& b, color32 c, float width);
+void ai_render_sphere(const vector3d& centre, float radius, color32 c);
+void ai_print_3d_text(const vector3d& at, color32 c, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // The control's value and change through the hooks; 0 when they are unset.
 float ai_control_state(int control);
 float ai_control_delta(int control);

@@ -148,6 +148,9 @@ public:
   static void stagger_ai_interfaces();
   // Every brain's locomotion cell and voice records, after the world's collisions.
   static void update_locomotion(float dt);
+  // The developer view of every brain with a character: its locomotion's label over it, with
+  // the destination, paths and routes drawn.
+  static void render_debug();
   // The owners of the active brains, in brain order.
   static std::vector<entity*> active_characters();
   // The brain that holds the advanced-processing token, or null.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -370,6 +371,16 @@ void ai_locomotion_crawl::detach()
   if (in_service)
     going_out_of_service();
   let_go();
+}
+
+stringx ai_locomotion_crawl::render(char c, bool paths)
+{
+  vector3d from = get_my_entity() ? get_my_entity()->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
+  for (const ai_loco_command* command : commands)
+    from = command->render(from);
+  char text[32];
+  std::snprintf(text, sizeof text, "Cmd List: %d :-) ", static_cast<int>(commands.size()));
+  return stringx(text) + ai_locomotion::render(c, paths);
 }
 
 void ai_locomotion_crawl::dump_command_list(bool all)

@@ -51,6 +51,8 @@ public:
   bool crossed_point(vector3d point, const vector3d& cur, const vector3d& start, float radius,
                      bool flat) const override;
   bool is_transition() const override { return in_transition; }
+  // "Cmd List: N", each command drawn from where the one before it ends, then the base's label.
+  stringx render(char c, bool paths) override;
   bool is_zipping() const;
   // The first command walks or runs.
   bool is_running() const;

@@ -11,6 +11,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "script/ai_lib.h"
+#include "visual/debug_draw.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 
@@ -73,6 +74,8 @@ void boss_shake_camera(const vector3d& source, float falloff, float shakeosity, 
   shake_camera(source, falloff, shakeosity, time);
 }
 
+void print_ai_text(const vector3d& at, color32 c, const char* text) { print_3d_text(at, c, "%s", text); }
+
 float game_control_state(int control) { return input_mgr::instance ? input_mgr::instance->get_control_state(control) : 0.0f; }
 float game_control_delta(int control) { return input_mgr::instance ? input_mgr::instance->get_control_delta(control) : 0.0f; }
 } // namespace
@@ -89,6 +92,9 @@ void install_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
   g_ai_service_hooks.control_state = game_control_state;
   g_ai_service_hooks.control_delta = game_control_delta;
+  g_ai_service_hooks.render_beam = render_beam;
+  g_ai_service_hooks.render_sphere = render_sphere;
+  g_ai_service_hooks.print_3d_text = print_ai_text;
   g_boss_effect_hooks = {boss_shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
 }
 
@@ -104,5 +110,8 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = nullptr;
   g_ai_service_hooks.control_state = nullptr;
   g_ai_service_hooks.control_delta = nullptr;
+  g_ai_service_hooks.render_beam = nullptr;
+  g_ai_service_hooks.render_sphere = nullptr;
+  g_ai_service_hooks.print_3d_text = nullptr;
   g_boss_effect_hooks = {};
 }

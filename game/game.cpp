@@ -16,6 +16,7 @@
 #include "items/item.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -1117,6 +1118,11 @@ void game::render()
   const bool world_shown = gRenderWorld && render_world && !level_complete && !intro_pending;
   if (current_camera && (world_shown || world->is_scene_anim_playing()))
     world->render(*current_camera, 0);
+  if (developer_flag(os_developer_options::SHOW_DEBUG_INFO))
+  {
+    g_render_paths = developer_flag(os_developer_options::AI_PATH_DEBUG);
+    ai_interface::render_debug();
+  }
   vrxListEndScene();
   if (draws_motion_blur())
     vrxMotionBlur(motion_blur_color());
