@@ -150,8 +150,8 @@ void ai_interface::render_debug()
     if (!ai->my_entity)
       continue;
     const stringx label = ai->locomotion ? ai->locomotion->render(0, true) : stringx("No Locomotion");
-    ai_print_3d_text(ai->my_entity->get_abs_position(), label_colour, "%s: %s", ai->my_entity->get_name().c_str(),
-                     label.c_str());
+    ai_print_3d_text(ai->my_entity->get_abs_position(), label_colour,
+                     (ai->my_entity->get_name() + ": " + label).c_str());
   }
 }
 

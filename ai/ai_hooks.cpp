@@ -59,15 +59,10 @@ void ai_render_sphere(const vector3d& centre, float radius, color32 c)
     g_ai_service_hooks.render_sphere(centre, radius, c);
 }
 
-void ai_print_3d_text(const vector3d& at, color32 c, const char* format, ...)
+void ai_print_3d_text(const vector3d& at, color32 c, const char* text)
 {
-  if (!g_ai_service_hooks.print_3d_text)
-    return;
-  va_list args;
-  va_start(args, format);
-  const line_text line = format_line(format, args);
-  va_end(args);
-  g_ai_service_hooks.print_3d_text(at, c, line.text);
+  if (g_ai_service_hooks.print_3d_text)
+    g_ai_service_hooks.print_3d_text(at, c, text);
 }
 
 void install_ai_hooks()

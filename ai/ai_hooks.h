@@ -94,7 +94,7 @@ void ai_post_message(float seconds, const char* format, ...) __attribute__((form
 // Developer drawing through the hooks, when they are installed.
 void ai_render_beam(const vector3d& a, const vector3d& b, color32 c, float width);
 void ai_render_sphere(const vector3d& centre, float radius, color32 c);
-void ai_print_3d_text(const vector3d& at, color32 c, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void ai_print_3d_text(const vector3d& at, color32 c, const char* text);
 // The control's value and change through the hooks; 0 when they are unset.
 float ai_control_state(int control);
 float ai_control_delta(int control);

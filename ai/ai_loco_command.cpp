@@ -10,6 +10,7 @@
 #include "entity/entity.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -169,7 +170,9 @@ constexpr float route_width = 0.05f;
 
 void print_point(const vector3d& at, color32 c, const pstring& type, const vector3d& p)
 {
-  ai_print_3d_text(at, c, "%s <%.2f, %.2f, %.2f>", type.unpack_string(), p.x, p.y, p.z);
+  char text[96];
+  std::snprintf(text, sizeof text, "%s <%.2f, %.2f, %.2f>", type.unpack_string(), p.x, p.y, p.z);
+  ai_print_3d_text(at, c, text);
 }
 } // namespace
 
@@ -298,7 +301,7 @@ vector3d facing_ai_loco_command::render(const vector3d& from) const
   if (toward.length2() > 1e-10f)
     toward.normalize();
   ai_render_beam(from, from + toward, turn_colour, route_width);
-  ai_print_3d_text(from, turn_colour, "%s", type_name.unpack_string());
+  ai_print_3d_text(from, turn_colour, type_name.unpack_string());
   return from;
 }
 

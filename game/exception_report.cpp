@@ -3,7 +3,7 @@
 #include "platform/master_clock.h"
 
 #include <cstddef>
-#include <cstring>
+#include <cstdio>
 
 const char* const smoke_test_levels[] = {
   "M1origin\\origin_a", "levels\\origin_a",
@@ -87,7 +87,7 @@ char remembered_level[256] = {};
 
 void remember_crash_level(const char* scene)
 {
-  std::strncpy(remembered_level, scene ? scene : "", sizeof remembered_level - 1);
+  std::snprintf(remembered_level, sizeof remembered_level, "%s", scene ? scene : "");
 }
 
 const char* crash_level_name()
