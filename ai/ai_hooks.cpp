@@ -47,6 +47,24 @@ void ai_post_message(float seconds, const char* format, ...)
   g_ai_service_hooks.post_message(line.text, seconds);
 }
 
+void ai_render_beam(const vector3d& a, const vector3d& b, color32 c, float width)
+{
+  if (g_ai_service_hooks.render_beam)
+    g_ai_service_hooks.render_beam(a, b, c, width);
+}
+
+void ai_render_sphere(const vector3d& centre, float radius, color32 c)
+{
+  if (g_ai_service_hooks.render_sphere)
+    g_ai_service_hooks.render_sphere(centre, radius, c);
+}
+
+void ai_print_3d_text(const vector3d& at, color32 c, const char* text)
+{
+  if (g_ai_service_hooks.print_3d_text)
+    g_ai_service_hooks.print_3d_text(at, c, text);
+}
+
 void install_ai_hooks()
 {
   ai_interface::init_static_data();

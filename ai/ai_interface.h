@@ -148,6 +148,9 @@ public:
   static void stagger_ai_interfaces();
   // Every brain's locomotion cell and voice records, after the world's collisions.
   static void update_locomotion(float dt);
+  // The developer view of every brain with a character: its locomotion's label over it, with
+  // the destination, paths and routes drawn.
+  static void render_debug();
   // The owners of the active brains, in brain order.
   static std::vector<entity*> active_characters();
   // Whether the entity's brain is marked as ignored by triggers (false without one).
@@ -404,8 +407,6 @@ public:
   damage_info& get_last_damage() { return last_damage; }
   // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
-  // Leaving a crawl surface does nothing until crawling is built.
-  void detach_crawl() {}
   // A prone duration a combo hit asks for, read and cleared by the prone goal.
   float requested_prone_time = 0.0f;
   entity* get_attack_target() const;
@@ -476,6 +477,9 @@ private:
   void run_aimers(float dt);
   void perceive(float dt);
   void bark();
+  // Says the current cue's name as a voice line or a sound file, or, nameless, the
+  // investigation line for a cue that was seen or heard.
+  void announce_cue();
   void take_investigation_request();
   void stop_perceiving();
   void keep_timers_in_phase(float dt);

@@ -16,6 +16,7 @@
 #include "items/item.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -360,7 +361,7 @@ game::game()
   g_platform_hooks.plays_villain = [] {
     return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
   };
-  g_platform_hooks.crash_level = smoke_test_level;
+  g_platform_hooks.crash_level = crash_level_name;
   g_platform_hooks.demo_control = [](int control, float* value, bool delta) {
     g_demo.demo_get_control(control, value, delta);
   };
@@ -1117,6 +1118,11 @@ void game::render()
   const bool world_shown = gRenderWorld && render_world && !level_complete && !intro_pending;
   if (current_camera && (world_shown || world->is_scene_anim_playing()))
     world->render(*current_camera, 0);
+  if (developer_flag(os_developer_options::SHOW_DEBUG_INFO))
+  {
+    g_render_paths = developer_flag(os_developer_options::AI_PATH_DEBUG);
+    ai_interface::render_debug();
+  }
   vrxListEndScene();
   if (draws_motion_blur())
     vrxMotionBlur(motion_blur_color());
@@ -1395,6 +1401,7 @@ void game::unload_current_level()
     settings->release_storage_units();
   entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
+  remember_crash_level(g_scene_name);
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;
   stop_music();

@@ -8,6 +8,7 @@
 #include "platform/input/rumble_manager.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
+#include "game/exception_report.h"
 #include "game/game.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
@@ -309,7 +310,10 @@ TEST_F(pause_with_pad, an_intro_freezes_the_heroes_and_the_unload_lets_go_of_the
   rumble->set_vibration_allowed(false);
   dialog_widget::init_for_stash_use();
   ASSERT_NE(dialog_widget::res_background, nullptr);
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\rooms");
   the_game.unload_current_level();
+  EXPECT_STREQ(crash_level_name(), "levels\\rooms") << "kept for the crash report";
+  remember_crash_level("");
   EXPECT_FALSE(the_game.is_hero_frozen());
   EXPECT_FALSE(motor_running());
   EXPECT_TRUE(rumble->is_vibration_allowed());
