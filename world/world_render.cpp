@@ -15,6 +15,7 @@
 #include "visual/neolight.h"
 #include "visual/particle_generator.h"
 #include "visual/particle_render.h"
+#include "visual/visual_rep.h"
 #include "world/intersection_queries.h"
 #include "world/portal.h"
 #include "world/region_queries.h"
@@ -439,6 +440,7 @@ void world_dynamics_system::render(camera& cam, int player)
       d->choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
     }
+  render_queued_visual_reps();
   if (g_world_hooks.place_hero_icons)
     g_world_hooks.place_hero_icons();
   d->queue_region_lights();
