@@ -47,6 +47,8 @@
 // yard high enough for the player grimbo's glider and his drones.
 // The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
 // room where the player's thug shoots at his targets.
+// The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
+// for the objects the level script sets about.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -280,6 +282,7 @@ hall weapons_hall()
 
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
 
 int main(int argc, char** argv)
 {
@@ -296,7 +299,8 @@ int main(int argc, char** argv)
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
-                {"zelthug", zelthug_hall}};
+                {"zelthug", zelthug_hall},
+                {"props", props_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
