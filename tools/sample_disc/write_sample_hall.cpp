@@ -48,7 +48,8 @@
 // The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
 // room where the player's thug shoots at his targets.
 // The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
-// for the objects the level script sets about.
+// for the objects the level script sets about; the panels level's hall "panels" is the same,
+// behind the interface its script builds.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -284,6 +285,13 @@ hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
 
+hall panels_hall()
+{
+  hall h = props_hall();
+  h.name = "panels_hall";
+  return h;
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -300,7 +308,8 @@ int main(int argc, char** argv)
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
-                {"props", props_hall}};
+                {"props", props_hall},
+                {"panels", panels_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
