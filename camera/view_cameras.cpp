@@ -2,6 +2,7 @@
 
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
+#include "camera/tarnok_camera.h"
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "core/stringx.h"
@@ -368,4 +369,20 @@ void interp_camera::interpolate(float dt, bool snap_position, bool snap_orientat
     }
   }
   entity_set_abs_po(this, po(at, turn, 1.0f));
+}
+
+void test_interp_camera::frame_advance(float dt)
+{
+  if (const entity* t = get_target())
+  {
+    const po& at = t->get_abs_po();
+    const vector3d place = at.get_position() + 2.0f * at.get_y_facing() - 3.0f * at.get_z_facing();
+    const vector3d chest =
+        g_chase_camera_hooks.chest_position ? g_chase_camera_hooks.chest_position(t) : at.get_position();
+    po facing;
+    facing.set_facing(normalized_if_long(chest - get_abs_position()));
+    facing.set_position(place);
+    target_po = facing;
+  }
+  interpolate(dt, false, false);
 }

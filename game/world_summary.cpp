@@ -10,6 +10,7 @@
 #include "ai/ai_locomotion_fly.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
+#include "camera/view_cameras.h"
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
@@ -420,6 +421,12 @@ void add_cameras(fnv1a& hash, world_summary& summary, const world_dynamics_syste
     summary.view_camera = view_camera_name(world, *view);
     hash.add_text(stringx(summary.view_camera.c_str()));
     hash.add(view->get_abs_po().m);
+    if (view == world.get_ai_camera()) {
+      const auto* tracker = static_cast<const ai_camera*>(view);
+      const entity* tracked = tracker->get_current_ai();
+      summary.tracked_ai = tracked ? tracked->get_name().c_str() : "none";
+      summary.tracking_view = tracker->get_view_mode();
+    }
   }
   if (const tarnok_camera* chase = chase_camera(world)) {
     summary.chase_mode = chase->get_mode();
@@ -602,6 +609,11 @@ std::string camera_line(const world_summary& s)
   if (s.view_camera.empty() && s.chase_mode < 0)
     return std::string();
   std::string line = "camera: view " + (s.view_camera.empty() ? std::string("none") : s.view_camera);
+  if (!s.tracked_ai.empty()) {
+    static const char* const views[] = {"chase", "eye", "body eye", "threat"};
+    const bool known = s.tracking_view >= 0 && s.tracking_view < static_cast<int>(std::size(views));
+    line += "  tracking " + s.tracked_ai + " " + (known ? views[s.tracking_view] : "unknown") + " view";
+  }
   if (s.chase_mode >= 0)
     line += "  chase mode " + std::to_string(s.chase_mode) + " " + chase_mode_name(s.chase_mode);
   return line;

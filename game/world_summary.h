@@ -64,6 +64,9 @@ struct world_summary
   // camera), empty without a game or a view; and the chase camera's effective mode, -1
   // without one. Both enter the hash with the view camera's placement.
   std::string view_camera;
+  // While the AI-tracking camera is the view: the character it follows and its view mode.
+  std::string tracked_ai;
+  int tracking_view = -1;
   int chase_mode = -1;
   // The first hero's hit points (-1 without a damage component), his carried items as
   // "NAME xCOUNT" in the order they came ("none" for none) and the enemy he is locked on to

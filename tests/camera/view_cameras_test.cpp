@@ -224,3 +224,27 @@ TEST(interp_camera, steps_proportionally_or_at_a_limited_speed)
     expect_near(cam.get_abs_po().get_z_facing(), {1, 0, 0}, "snapped");
   }
 }
+
+TEST(interp_camera, the_test_camera_aims_behind_and_above_its_target_at_its_chest)
+{
+  entity_manager registry;
+  entity target{entity_id("TARGET"), 0};
+  target.set_rel_po(po({-1, 0, 0}, {0, 1, 0}, {4, 0, 2}));
+  test_interp_camera cam(entity_id("INTERP"), &target, INTERP_CAMERA);
+  cam.follow_rate[0] = cam.follow_rate[1] = cam.follow_rate[2] = 100.0f;
+  cam.rotation_rate = 100.0f;
+  cam.frame_advance(0.1f);
+  expect_near(cam.target_po.get_position(), {7, 2, 2}, "2 above and 3 behind (its facing is -x)");
+  expect_near(cam.get_abs_position(), {7, 2, 2}, "reached at once at these rates");
+  cam.frame_advance(0.1f);
+  const vector3d aim = cam.get_abs_po().get_z_facing();
+  EXPECT_LT(aim.x, -0.8f) << "looking back at the target";
+  EXPECT_LT(aim.y, -0.3f) << "and down to it";
+
+  test_interp_camera alone(entity_id("ALONE"), nullptr, INTERP_CAMERA);
+  alone.target_po = po({0, 0, 1}, {0, 1, 0}, {0, 0, 5});
+  alone.clamp_weight = 1.0f;
+  alone.follow_rate[2] = 2.0f;
+  alone.frame_advance(0.5f);
+  expect_near(alone.get_abs_position(), {0, 0, 1}, "without a target it still steps, by at most rate x dt");
+}

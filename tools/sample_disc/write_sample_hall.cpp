@@ -49,7 +49,8 @@
 // room where the player's thug shoots at his targets.
 // The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
 // for the objects the level script sets about; the panels level's hall "panels" is the same,
-// behind the interface its script builds.
+// behind the interface its script builds, and so is the lenses level's hall "lenses", where the
+// cameras look on.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -285,12 +286,15 @@ hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
 
-hall panels_hall()
+hall props_hall_named(const char* name)
 {
   hall h = props_hall();
-  h.name = "panels_hall";
+  h.name = name;
   return h;
 }
+
+hall panels_hall() { return props_hall_named("panels_hall"); }
+hall lenses_hall() { return props_hall_named("lenses_hall"); }
 
 int main(int argc, char** argv)
 {
@@ -309,7 +313,8 @@ int main(int argc, char** argv)
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
                 {"props", props_hall},
-                {"panels", panels_hall}};
+                {"panels", panels_hall},
+                {"lenses", lenses_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
