@@ -8,6 +8,7 @@
 #include "ai/ai_loco_command.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_fly.h"
+#include "ai/ai_sense.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
 #include "camera/view_cameras.h"
@@ -20,7 +21,9 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/item.h"
+#include "items/scanner.h"
 #include "items/thrown_item.h"
+#include "items/turret.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -799,10 +802,24 @@ std::string entity_name_or_none(const entity* e) { return e ? e->get_name().c_st
 std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& world)
 {
   std::vector<std::string> lines;
+  if (!turrets_told) {
+    turrets_told = true;
+    for (const turret* t : world.get_turrets())
+      if (t)
+        lines.push_back(std::string("turret ") + t->get_name().c_str() + ": bio damage " +
+                        std::to_string(t->bio_damage) + ", mechanical damage " + std::to_string(t->mechanical_damage));
+  }
   std::map<std::uint32_t, std::uint32_t> now;
+  std::set<std::uint32_t> sighting;
   for (const gun* held : carried_guns(world)) {
     const gun& g = *held;
     const std::uint32_t handle = script_handles::of(const_cast<gun*>(held));
+    const bool has_sight = (g.get_weapon_flags() & gun::HAS_TARGET_BEAM) != 0;
+    if (g.is_targeting() && has_sight)
+      sighting.insert(handle);
+    if (has_sight && g.is_targeting() != (sighted.count(handle) != 0))
+      lines.push_back(entity_name_or_none(g.get_owner()) + "'s " + g.name.c_str() + " laser sight " +
+                      (g.is_targeting() ? "on" : "off"));
     now[handle] = g.shots_ever;
     const auto was = fired.find(handle);
     if (was == fired.end() || was->second == g.shots_ever)
@@ -815,6 +832,20 @@ std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& worl
     lines.push_back(line);
   }
   fired = std::move(now);
+  sighted = std::move(sighting);
+  std::map<std::uint32_t, std::string> seen;
+  for (ai_interface* brain : ai_interface::get_all()) {
+    const scanner* radar = brain ? brain->get_eyes().get_radar_scanner() : nullptr;
+    if (!radar)
+      continue;
+    const std::uint32_t handle = script_handles::of(const_cast<scanner*>(radar));
+    const std::string target = entity_name_or_none(radar->get_target());
+    seen[handle] = target;
+    const auto was = radar_targets.find(handle);
+    if (target != (was == radar_targets.end() ? entity_name_or_none(nullptr) : was->second))
+      lines.push_back("radar of " + entity_name_or_none(brain->get_my_entity()) + " sees " + target);
+  }
+  radar_targets = std::move(seen);
   return lines;
 }
 

@@ -49,8 +49,8 @@
 // room where the player's thug shoots at his targets.
 // The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
 // for the objects the level script sets about; the panels level's hall "panels" is the same,
-// behind the interface its script builds, and so is the lenses level's hall "lenses", where the
-// cameras look on.
+// behind the interface its script builds, and so are the lenses level's hall "lenses", where the
+// cameras look on, and the gear level's hall "gear", where the weapons are tried.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -295,6 +295,7 @@ hall props_hall_named(const char* name)
 
 hall panels_hall() { return props_hall_named("panels_hall"); }
 hall lenses_hall() { return props_hall_named("lenses_hall"); }
+hall gear_hall() { return props_hall_named("gear_hall"); }
 
 int main(int argc, char** argv)
 {
@@ -314,7 +315,8 @@ int main(int argc, char** argv)
                 {"zelthug", zelthug_hall},
                 {"props", props_hall},
                 {"panels", panels_hall},
-                {"lenses", lenses_hall}};
+                {"lenses", lenses_hall},
+                {"gear", gear_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
