@@ -50,7 +50,8 @@
 // The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
 // for the objects the level script sets about; the panels level's hall "panels" is the same,
 // behind the interface its script builds, and so are the lenses level's hall "lenses", where the
-// cameras look on, and the gear level's hall "gear", where the weapons are tried.
+// cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
+// level's hall "moves", whose south wall the hero climbs.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -296,6 +297,7 @@ hall props_hall_named(const char* name)
 hall panels_hall() { return props_hall_named("panels_hall"); }
 hall lenses_hall() { return props_hall_named("lenses_hall"); }
 hall gear_hall() { return props_hall_named("gear_hall"); }
+hall moves_hall() { return props_hall_named("moves_hall"); }
 
 int main(int argc, char** argv)
 {
@@ -316,7 +318,8 @@ int main(int argc, char** argv)
                 {"props", props_hall},
                 {"panels", panels_hall},
                 {"lenses", lenses_hall},
-                {"gear", gear_hall}};
+                {"gear", gear_hall},
+                {"moves", moves_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
