@@ -353,3 +353,39 @@ TEST_F(unlockables_level, a_costume_dresses_the_hero_when_a_level_loads)
   std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
 }
 } // namespace
+
+namespace
+{
+TEST_F(unlockables_level, a_hero_a_script_names_plays_the_next_level_and_only_that_one)
+{
+  const std::string scene_before = g_scene_name, archive_before = g_stash_name;
+  disc_fixture files;
+  os_developer_options::instance->set_string(os_developer_options::HERO_NAME, stringx("tarnok"));
+  storage_mgr manager;
+  storage_one cache;
+  game the_game;
+  g_game_ptr = &the_game;
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\menu\\menu");
+  std::snprintf(g_stash_name, sizeof g_stash_name, "%s", "levels\\menu\\menu");
+  const auto load = [&] {
+    reports_of([&] { the_game.advance_state_load_level(0.0f); });
+    return the_game.get_hero_name();
+  };
+  const auto name_hero = [&](const char* hero) { the_game.get_gamefile()->set_str(pstring("HERO_NAME"), stringx(hero)); };
+  EXPECT_EQ(load(), stringx("tarnok")) << "the disc's hero, whatever the settings start with";
+  name_hero("tarnok_webs");
+  EXPECT_EQ(load(), stringx("tarnok_webs")) << "the named hero over the disc's";
+  EXPECT_EQ(load(), stringx("tarnok")) << "the next level without a name has the disc's again";
+  name_hero("tarnok");
+  EXPECT_EQ(load(), stringx("tarnok"));
+  name_hero("plrgrimbo");
+  the_game.get_gamefile()->set_costume(4);
+  EXPECT_EQ(load(), stringx("plrgrimbo")) << "and over a costume";
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "M1origin\\origin_z");
+  name_hero("tarnok_webs");
+  EXPECT_EQ(load(), stringx("dorrastudent")) << "a special hero's level keeps its own";
+  g_game_ptr = nullptr;
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_before.c_str());
+  std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
+}
+} // namespace
