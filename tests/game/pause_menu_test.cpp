@@ -85,6 +85,11 @@ static 4
 function _rooms()
 ret
 end
+function numbers_init()
+psh imm 0
+pop static _rooms 0
+ret
+end
 object pause_menu
 function pause_menu()
 ret
@@ -381,9 +386,15 @@ namespace
 class start_on_the_pause_menu : public pause_with_pad
 {
 protected:
-  start_on_the_pause_menu() : pause_with_pad(start_menu_script)
+  explicit start_on_the_pause_menu(const char* script = start_menu_script) : pause_with_pad(script)
   {
     os_developer_options::instance->set_int(os_developer_options::FRAME_LOCK, 60);
+    // The game was made before this input manager: its controls are registered and mapped now.
+    the_game.setup_input_registrations();
+    the_game.reset_control_mappings();
+    // The pad counts as put in at the first poll: the START after an insertion only resumes.
+    frame();
+    tap_start(15);
   }
   ~start_on_the_pause_menu() override { os_developer_options::instance->set_int(os_developer_options::FRAME_LOCK, 0); }
 
@@ -411,14 +422,33 @@ TEST_F(start_on_the_pause_menu, start_resumes_the_pause_at_any_delay_and_that_pr
     for (int i = 1; i < frames_paused; ++i)
       frame();
     ASSERT_TRUE(the_game.is_paused()) << "the menu waits for START";
-    tap_start(30);
+    // Past the next pause's cool-down, which runs from this pause on.
+    tap_start(100);
     EXPECT_FALSE(the_game.is_paused()) << "the press resumed the game and it stays resumed";
     EXPECT_EQ(the_game.get_cur_state(), GAME_STATE_RUNNING);
   }
   EXPECT_EQ(stat(0), 7.0f) << "each pause's end closed its menu";
 }
 
-TEST_F(start_on_the_pause_menu, a_pad_pulled_out_while_the_menu_is_open_still_closes_the_menu)
+namespace
+{
+// A menu that only its entry closes, A being its choice: START does not reach it, nor the
+// pad pulled out, which START's control also reads.
+const std::string entry_menu_script = [] {
+  std::string text = start_menu_script;
+  const std::string start = "psh imm 132";
+  text.replace(text.find(start), start.size(), "psh imm 0");
+  return text;
+}();
+
+class entry_on_the_pause_menu : public start_on_the_pause_menu
+{
+protected:
+  entry_on_the_pause_menu() : start_on_the_pause_menu(entry_menu_script.c_str()) {}
+};
+} // namespace
+
+TEST_F(entry_on_the_pause_menu, a_pad_pulled_out_while_the_menu_is_open_still_closes_the_menu)
 {
   frame();
   tap_start(10);

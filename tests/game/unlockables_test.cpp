@@ -367,23 +367,28 @@ TEST_F(unlockables_level, a_hero_a_script_names_plays_the_next_level_and_only_th
   g_game_ptr = &the_game;
   std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\menu\\menu");
   std::snprintf(g_stash_name, sizeof g_stash_name, "%s", "levels\\menu\\menu");
+  // A whole load, and the unload that a level change makes before the next one.
   const auto load = [&] {
-    reports_of([&] { the_game.advance_state_load_level(0.0f); });
-    return the_game.get_hero_name();
+    reports_of([&] {
+      for (int step = 0; step < 4 && !the_game.is_level_loaded(); ++step)
+        the_game.advance_state_load_level(0.0f);
+      the_game.unload_current_level();
+    });
+    return std::string(the_game.get_hero_name().c_str());
   };
   const auto name_hero = [&](const char* hero) { the_game.get_gamefile()->set_str(pstring("HERO_NAME"), stringx(hero)); };
-  EXPECT_EQ(load(), stringx("tarnok")) << "the disc's hero, whatever the settings start with";
+  EXPECT_EQ(load(), "tarnok") << "the disc's hero, whatever the settings start with";
   name_hero("tarnok_webs");
-  EXPECT_EQ(load(), stringx("tarnok_webs")) << "the named hero over the disc's";
-  EXPECT_EQ(load(), stringx("tarnok")) << "the next level without a name has the disc's again";
+  EXPECT_EQ(load(), "tarnok_webs") << "the named hero over the disc's";
+  EXPECT_EQ(load(), "tarnok") << "the next level without a name has the disc's again";
   name_hero("tarnok");
-  EXPECT_EQ(load(), stringx("tarnok"));
+  EXPECT_EQ(load(), "tarnok");
   name_hero("plrgrimbo");
   the_game.get_gamefile()->set_costume(4);
-  EXPECT_EQ(load(), stringx("plrgrimbo")) << "and over a costume";
+  EXPECT_EQ(load(), "plrgrimbo") << "and over a costume";
   std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "M1origin\\origin_z");
   name_hero("tarnok_webs");
-  EXPECT_EQ(load(), stringx("dorrastudent")) << "a special hero's level keeps its own";
+  EXPECT_EQ(load(), "dorrastudent") << "a special hero's level keeps its own";
   g_game_ptr = nullptr;
   std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_before.c_str());
   std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
