@@ -1200,6 +1200,12 @@ stringx game::costume_or(const stringx& level_hero) const
   return chosen;
 }
 
+void game::name_next_hero(const stringx& hero)
+{
+  settings->set_str(pstring("HERO_NAME"), hero);
+  hero_named = true;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -1208,15 +1214,13 @@ void game::choose_hero()
   stringx chosen(table_hero);
   const stringx builder_hero = g_stash_creator_hero ? stringx(g_stash_creator_hero) : stringx();
   const stringx developer_hero = developer_string(os_developer_options::HERO_NAME);
-  // A hero named in the settings since the last level chose its own, as the front end's
-  // script names each level's with "set_game_info_str(str,str)", plays the level it asks for.
   stringx named_hero;
-  const bool hero_named = hero_name.length() > 0 && settings->get_str(pstring("HERO_NAME"), named_hero) &&
-                          named_hero.length() > 0 && !(named_hero == hero_name);
+  const bool named = hero_named && settings->get_str(pstring("HERO_NAME"), named_hero) && named_hero.length() > 0;
+  hero_named = false;
   if (g_stash_creator && builder_hero.length() > 0 && lower(builder_hero.c_str()) != "default" &&
       lower(builder_hero.c_str()) != "none")
     chosen = builder_hero;
-  else if (!special_hero && hero_named)
+  else if (!special_hero && named)
     chosen = named_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;

@@ -282,6 +282,10 @@ public:
   // every controller.
   bool is_menu_level() const;
   const stringx& get_hero_name() const { return hero_name; }
+  // The settings' hero name, which then plays the next level loaded over the disc's and a
+  // costume (the table's special heroes keep their levels), as the front end names each
+  // level's hero with "set_game_info_str(str,str)".
+  void name_next_hero(const stringx& hero);
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.
   interface_widget* get_interface_widget() const { return hud.get(); }
@@ -486,6 +490,8 @@ private:
   bool grimbo_mode = false;
   bool brel_grimbo_mode = false;
   bool first_load = true;
+  // A script named the next level's hero.
+  bool hero_named = false;
   bool level_context_open = false;
   std::uint64_t frame_stamp = 0;
   std::uint64_t level_start_stamp = 0;

@@ -17,6 +17,10 @@ find_next("level loaded: terrain levels\\menu\\menu.terx" "front end at the star
 foreach(level ${LEVELS})
   find_next("front end: loading ${level}\n" "choice of ${level}")
   find_next("level loaded: terrain levels\\${level}\\${level}.terx" "load of ${level}")
+  # The villain's level is played by its own hero, the player grimbo, whom the list names.
+  if(level STREQUAL "villain")
+    find_next("the level script finds grimbo mode 1" "player grimbo in villain")
+  endif()
   find_next("game paused" "pause in ${level}")
   find_next("level loaded: terrain levels\\menu\\menu.terx" "front end after ${level}")
 endforeach()
