@@ -23,7 +23,8 @@ gcc_build=${TARNOK_GCC_BUILD:-build-gcc}
 CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 \
   -DTARNOK_TESTS=OFF -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
 cmake --build "$gcc_build"
-"$gcc_build/tarnok" --frames 120 --input tests/boot/answer_card_check.txt >"$gcc_build/sample.out" 2>&1 ||
+"$gcc_build/tarnok" --disc "$gcc_build/discs/sample" --frames 120 --input tests/boot/answer_card_check.txt \
+  >"$gcc_build/sample.out" 2>&1 ||
   { cat "$gcc_build/sample.out"; exit 1; }
 grep -q "level was running; 0 errors, 0 warnings reported" "$gcc_build/sample.out" ||
   { echo "the g++ build's sample run reported a fault:"; cat "$gcc_build/sample.out"; exit 1; }
