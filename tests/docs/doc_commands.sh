@@ -7,7 +7,8 @@
 # The scratch copy holds the program in build/ as the README's first command builds it, and does
 # not build or run the whole suite again inside this test:
 # - `cmake` configuring checks the source folder and that each -D option is the project's;
-#   building a folder so configured puts the test build's program and discs in it;
+#   building a folder so configured puts the test build's program and discs in it (the discs
+#   as hard links: a command may replace their files, as `sed -i` does, not write into them);
 # - `ctest` checks that its tests exist in the test build and runs none;
 # - the scripts that build or run the suite are checked for their syntax only;
 # - a window run plays under SDL's dummy drivers and passes when it ends with status 0 or is
@@ -104,7 +105,8 @@ case "\${1:-}" in
     [ -f "\$state/\$folder.options" ] || refuse "\$folder was not configured"
     for product in disc discs input; do
       rm -rf "\$folder/\$product"
-      cp -al "\$test_build/\$product" "\$folder/\$product" 2>/dev/null || cp -r "\$test_build/\$product" "\$folder/\$product"
+      cp -al "\$test_build/\$product" "\$folder/\$product" 2>/dev/null ||
+        { rm -rf "\$folder/\$product" && cp -r "\$test_build/\$product" "\$folder/\$product"; }
     done
     ln -sfn "\$test_build/tarnok" "\$folder/tarnok"
     grep -qx 'TARNOK_BENCH=OFF' "\$state/\$folder.options" || ln -sfn "\$test_build/bench" "\$folder/bench"
