@@ -29,6 +29,7 @@ struct zip_line_setup
   mat_fac* material = nullptr;
   entity* target = nullptr;
   float zip_speed = 0.0f;
+  float line_speed = 0.0f;
   bool show_line = true;
 };
 

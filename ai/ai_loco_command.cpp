@@ -374,6 +374,7 @@ void zip_ai_loco_command::going_into_service(ai_loco_command*)
   s.material = material;
   s.target = target;
   s.zip_speed = zip_speed;
+  s.line_speed = line_speed;
   s.show_line = show_line;
   action = g_ai_service_hooks.acquire_zip_line(goal, s);
   if (action)

@@ -2,7 +2,6 @@
 
 #include "camera/camera_world.h"
 #include "camera/geometry_manager.h"
-#include "camera/tarnok_camera.h"
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "core/stringx.h"
@@ -373,16 +372,18 @@ void interp_camera::interpolate(float dt, bool snap_position, bool snap_orientat
 
 void test_interp_camera::frame_advance(float dt)
 {
-  if (const entity* t = get_target())
+  if (const entity* t_entity = get_target())
   {
-    const po& at = t->get_abs_po();
-    const vector3d place = at.get_position() + 2.0f * at.get_y_facing() - 3.0f * at.get_z_facing();
-    const vector3d chest =
-        g_chase_camera_hooks.chest_position ? g_chase_camera_hooks.chest_position(t) : at.get_position();
-    po facing;
-    facing.set_facing(normalized_if_long(chest - get_abs_position()));
-    facing.set_position(place);
-    target_po = facing;
+    const po& t = t_entity->get_abs_po();
+    const vector3d behind = t.get_position() + t.get_y_facing() * 2.0f - t.get_z_facing() * 3.0f;
+    const vector3d chest = g_camera_world_hooks.chest_position ? g_camera_world_hooks.chest_position(t_entity)
+                                                                : t_entity->get_abs_position();
+    vector3d look = chest - get_abs_position();
+    if (look.length2() > 1e-10f)
+      look = normalized(look);
+    target_po = po_identity_matrix;
+    target_po.set_facing(look);
+    target_po.set_position(behind);
   }
   interpolate(dt, false, false);
 }

@@ -737,6 +737,11 @@ void game::soft_reset_process()
     push_process(play_movie_process);
 }
 
+bool game::pause_process_on_top() const
+{
+  return !process_stack.empty() && process_stack.back().flow == pause_flow;
+}
+
 script_object* game::pause_menu_object() const
 {
   return world ? world->get_pause_menu_object() : nullptr;
@@ -775,11 +780,12 @@ void game::pause()
     unpause();
     return;
   }
-  render_world = !controller_present || get_instantaneous_fps() >= 13.0f;
+  render_world = !controller_present || !runs_slowly();
   saved_blur = blur;
   blur.amount = 0.0f;
   if (controller_present && !start_pause_menu_function("activate()"))
     return;
+  menu_open = controller_present;
   push_process(pause_process);
   soxPauseAllSounds();
   paused = true;
@@ -798,11 +804,14 @@ void game::unpause()
   soxUnpauseAllSounds();
   if (get_cur_state() == GAME_STATE_PAUSED) {
     // The instance stays suspended; this one thread runs in the level's next script pass.
-    if (!controller_unplugged_msg)
+    // A menu the pause opened is closed however the pause ends: a controller pulled out
+    // meanwhile turns it into the reconnect message's, which never opens one.
+    if (menu_open)
       if (vm_thread* thread = start_pause_menu_function("deactivate()"))
         thread->set_suspended(false);
     go_next_state();
   }
+  menu_open = false;
   rumble_manager* rumble = current_rumble();
   if (rumble_saved && rumble && saved_rumble.resumable) {
     rumble->vibrate(saved_rumble);
@@ -1114,6 +1123,9 @@ void game::handle_start_and_insertion(float dt)
     unpause();
     pause_cooldown = 0.2f;
     just_inserted = false;
+  } else if (pause_process_on_top()) {
+    // The pause menu resumed the game on this very press: pausing again would undo it.
+    pause_cooldown = 0.2f;
   } else {
     pause_cooldown = 1.5f;
     unpause();
@@ -1220,6 +1232,12 @@ stringx game::costume_or(const stringx& level_hero) const
   return chosen;
 }
 
+void game::name_next_hero(const stringx& hero)
+{
+  settings->set_str(pstring("HERO_NAME"), hero);
+  hero_named = true;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -1228,9 +1246,14 @@ void game::choose_hero()
   stringx chosen(table_hero);
   const stringx builder_hero = g_stash_creator_hero ? stringx(g_stash_creator_hero) : stringx();
   const stringx developer_hero = developer_string(os_developer_options::HERO_NAME);
+  stringx named_hero;
+  const bool named = hero_named && settings->get_str(pstring("HERO_NAME"), named_hero) && named_hero.length() > 0;
+  hero_named = false;
   if (g_stash_creator && builder_hero.length() > 0 && lower(builder_hero.c_str()) != "default" &&
       lower(builder_hero.c_str()) != "none")
     chosen = builder_hero;
+  else if (!special_hero && named)
+    chosen = named_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;
   else if (!special_hero)
@@ -1289,6 +1312,7 @@ void game::load_this_level()
   pause_disabled = false;
   hero_frozen = false;
   paused = false;
+  menu_open = false;
   g_create_aux_stashes = flag(os_developer_options::BUILD_STASHES);
   low_level_console_init();
   front_end = std::strstr(level_name.c_str(), "menu") != nullptr;

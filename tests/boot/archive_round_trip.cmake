@@ -83,7 +83,7 @@ if(packed LESS 40 OR EXISTS ${work}/play/levels/sample/sample.scn)
 endif()
 
 set(answer --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt --frames 180)
-run(loose ${answer})
+run(loose --disc ${SAMPLE_DISC} ${answer})
 run(archived --disc ${work}/play ${answer})
 if(NOT archived_err MATCHES "Loading from stash file levels.sample.sample.gcs")
   message(FATAL_ERROR "the level was not read from its archive:\n${archived_err}")
