@@ -2,7 +2,7 @@
 // with and without terrain collision, queued as particle systems and drawn by the software
 // graphics processor on the calling thread. The counter "particles@60Hz" (shown as a rate)
 // is how many live particles one core handles within a sixtieth of a second.
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/debug_output.h"
 #include "bench_disc.h"
 #include "console/dvd.h"

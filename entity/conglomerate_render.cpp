@@ -1,7 +1,7 @@
 #include "entity/conglomerate.h"
 
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "entity/skeleton_interface.h"
 #include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_list.h"

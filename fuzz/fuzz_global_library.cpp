@@ -16,7 +16,7 @@
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "entity/anim/anim.h"
 #include "entity/anim/entity_anim.h"

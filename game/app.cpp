@@ -2,7 +2,7 @@
 
 #include "entity/switch_obj.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"

@@ -1,6 +1,6 @@
 #include "game/dialog_widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/localize_manager.h"
 #include "game/game.h"

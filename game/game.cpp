@@ -17,7 +17,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/audio_voice.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"

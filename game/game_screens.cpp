@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/case_compare.h"

@@ -2,7 +2,7 @@
 // camera services of the hero locomotion, the distances it hands the camera, shakes and
 // jolts, and what the view can see.
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "core/error.h"
 #include "entity/conglomerate.h"

@@ -5,7 +5,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_sense.h"
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "core/developer_options.h"
 #include "core/script_handle.h"

@@ -1,6 +1,6 @@
 #include "ui/entity_widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/filespec.h"
 #include "entity/anim/anim.h"
 #include "entity/anim/entity_anim.h"

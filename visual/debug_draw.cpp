@@ -1,6 +1,6 @@
 #include "visual/debug_draw.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/developer_options.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_font.h"

@@ -1,6 +1,6 @@
 #include "visual/particle_render.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/gx.h"
 #include "console/vi.h"
 #include "platform/gfx/vrx_list.h"

@@ -8,7 +8,7 @@
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
 #include "camera/view_cameras.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "script/vm_stack.h"

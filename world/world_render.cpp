@@ -1,7 +1,7 @@
 #include "world/world_state.h"
 
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "core/developer_options.h"
 #include "entity/entity_id.h"

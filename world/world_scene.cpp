@@ -1,5 +1,5 @@
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"

@@ -3,7 +3,7 @@
 
 #include "ai/placeholder_ai_goal.h"
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/developer_options.h"
 #include "hero/hero_camera_calls.h"
 #include "platform/gfx/vrx_list.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/vector.h"
 #include "entity/entity_id.h"
 #include "game/game.h"

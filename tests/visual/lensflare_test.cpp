@@ -1,6 +1,6 @@
 #include "visual/lensflare.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/chunk_file.h"
 #include "platform/gfx/vrx_display.h"

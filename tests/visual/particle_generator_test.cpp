@@ -1,6 +1,6 @@
 #include "visual/particle_generator.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/random.h"
 #include "platform/gfx/vrx_display.h"

@@ -1,7 +1,7 @@
 #include "world/world_dynamics_system.h"
 
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "entity/entity.h"
 #include "platform/gfx/hw_rasta.h"

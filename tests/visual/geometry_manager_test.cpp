@@ -1,4 +1,4 @@
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/developer_options.h"
 #include "platform/gfx/hw_rasta.h"
 
