@@ -33,7 +33,7 @@
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "ui/focus_manager.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "visual/render_tables.h"
 #include "visual/visual_rep.h"
 

@@ -4,7 +4,7 @@
 #include "core/developer_options.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_font.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "world/region_queries.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 
 #include "core/error.h"
 #include "core/file_manager.h"
