@@ -19,7 +19,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
-#include "scriptlib/console_log.h"
+#include "core/console_log.h"
 #include "world/region_queries.h"
 #include "world/terrain.h"
 #include "world/running_world.h"

@@ -1,3 +1,3 @@
-#include "scriptlib/console_log.h"
+#include "core/console_log.h"
 
 void console_log(const char*, ...) {}
