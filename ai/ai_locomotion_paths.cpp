@@ -10,7 +10,7 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "core/shapes.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
-#include "world/collision_tests.h"
-#include "world/portal.h"
+#include "geometry/collision_tests.h"
+#include "geometry/portal.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

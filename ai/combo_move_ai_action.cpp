@@ -13,7 +13,7 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>

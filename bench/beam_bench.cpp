@@ -10,7 +10,7 @@
 #include "entity/entity_id.h"
 #include "items/beam.h"
 #include "items/scanner.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "tools/world_writer.h"
 #include "entity/entity.h"
 #include "world/level_services.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdlib>

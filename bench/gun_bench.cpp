@@ -12,10 +12,10 @@
 #include "tools/gun_file_writer.h"
 #include "tools/item_file_writer.h"
 #include "tools/world_writer.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

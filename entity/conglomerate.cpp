@@ -11,11 +11,11 @@
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/particle_generator.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/running_world.h"
 
 #include <cmath>

@@ -12,9 +12,9 @@
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/render_tables.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <cmath>
 

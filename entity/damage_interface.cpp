@@ -21,7 +21,7 @@
 #include "script/script.h"
 #include "core/console_log.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/running_world.h"
 #include "world/world_hooks.h"
 

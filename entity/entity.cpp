@@ -19,9 +19,9 @@
 #include "core/error.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
-#include "world/collision_geometry.h"
-#include "world/cg_mesh.h"
-#include "world/region.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/region.h"
 #include "world/running_world.h"
 
 #include <algorithm>

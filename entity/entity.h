@@ -9,7 +9,7 @@
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
 #include "visual/material.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <cstdint>
 #include <memory>

@@ -19,8 +19,8 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/running_world.h"
 

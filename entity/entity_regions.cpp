@@ -4,10 +4,10 @@
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/running_world.h"
 
 #include <cmath>

@@ -7,13 +7,13 @@
 #include "entity/sound_interface.h"
 #include "items/item.h"
 #include "script/script.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/running_world.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "core/script_handle.h"
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/running_world.h"
 #include "world/world_hooks.h"
 

@@ -1,7 +1,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -59,9 +59,9 @@
 #include "ui/script_widget_holder.h"
 #include "ui/timer_widget.h"
 #include "ui/widget.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/level_services.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <bit>

@@ -10,7 +10,7 @@
 #include "tools/text_mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "world/level_services.h"
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include "items/beam.h"
 #include "items/grenade.h"
 #include "items/scanner.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/level_services.h"
 #include "world/trigger.h"
 #include "game/demo.h"

@@ -71,7 +71,7 @@
 #include "visual/material.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "world/entity_maker.h"
 #include "ui/entity_widget.h"
 #include "ui/glider_status_widget.h"

@@ -41,7 +41,7 @@
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "visual/material.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdio>

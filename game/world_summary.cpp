@@ -32,8 +32,8 @@
 #include "visual/lensflare.h"
 #include "visual/neolight.h"
 #include "visual/particle_cleaner.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "items/thrown_item.h"
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "ai/web_trap_face.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

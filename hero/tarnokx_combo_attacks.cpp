@@ -16,7 +16,7 @@
 #include "hero/tarnok_controls.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/thrown_item.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include "items/beam_effect.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/vr_pmesh.h"
-#include "world/collision_tests.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/collision_tests.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
 

@@ -6,7 +6,7 @@
 #include "items/beam.h"
 #include "items/beam_effect.h"
 #include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

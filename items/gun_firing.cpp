@@ -12,10 +12,10 @@
 #include "items/visual_item.h"
 #include "script/script.h"
 #include "world/intersection_queries.h"
-#include "world/partition_tree.h"
-#include "world/region.h"
+#include "geometry/partition_tree.h"
+#include "geometry/region.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

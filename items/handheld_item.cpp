@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "items/visual_item.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <utility>

@@ -12,7 +12,7 @@
 #include "platform/master_clock.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "script/script.h"
 #include "script/vm_thread.h"
 #include "world/sound_group.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 vector3d script_bsp_hit_pos{0.0f, 0.0f, 0.0f};

@@ -6,7 +6,7 @@
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <bit>
 #include <cmath>

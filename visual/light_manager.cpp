@@ -2,7 +2,7 @@
 
 #include "core/error_context.h"
 #include "visual/render_tables.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "entity/bone.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <utility>
 

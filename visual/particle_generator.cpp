@@ -12,7 +12,7 @@
 #include "visual/particle_cleaner.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_billboard.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "world/marker.h"
 #include "world/running_world.h"
 #include "world/sky.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
 
 #include <algorithm>

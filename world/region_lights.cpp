@@ -1,4 +1,4 @@
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include "visual/light_source.h"
 

@@ -3,10 +3,10 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
 
 #include <algorithm>

@@ -8,12 +8,12 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "world/collide_grid.h"
 #include "world/collision_proxy.h"
-#include "world/contact_tests.h"
+#include "geometry/contact_tests.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <algorithm>
 #include <cmath>

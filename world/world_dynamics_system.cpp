@@ -37,7 +37,7 @@
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "world/running_world.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "visual/debug_draw.h"
 #include "visual/lensflare.h"

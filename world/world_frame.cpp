@@ -6,7 +6,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_state.h"
 #include "world/world_hooks.h"

@@ -15,7 +15,7 @@
 #include "script/vm_thread.h"
 #include "world/entity_maker.h"
 #include "world/level_names.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_hooks.h"
 
 #include <cmath>

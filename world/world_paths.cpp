@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "entity/polytube.h"
 #include "visual/debug_draw.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"
 

@@ -16,9 +16,9 @@
 #include "visual/particle_generator.h"
 #include "visual/particle_render.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_hooks.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
 #include "world/world_hooks.h"
 

@@ -24,10 +24,10 @@
 #include "items/grenade.h"
 #include "items/gun.h"
 #include "items/item.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

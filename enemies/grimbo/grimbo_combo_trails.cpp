@@ -8,7 +8,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <string>

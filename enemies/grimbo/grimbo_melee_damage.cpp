@@ -12,7 +12,7 @@
 #include "entity/entity.h"
 #include "items/grenade.h"
 #include "items/thrown_item.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/world_hooks.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/melee_item.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "entity/physical_interface.h"
 #include "items/gun.h"
 #include "items/visual_item.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <gtest/gtest.h>
 

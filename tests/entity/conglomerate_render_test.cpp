@@ -21,8 +21,8 @@
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
 #include "visual/render_tables.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

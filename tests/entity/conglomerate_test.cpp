@@ -24,8 +24,8 @@
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_pmesh.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "world/motion_object.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "items/beam_effect.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

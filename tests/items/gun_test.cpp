@@ -14,7 +14,7 @@
 #include "tools/item_file_writer.h"
 #include "world/entity_maker.h"
 #include "world/sound_group.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

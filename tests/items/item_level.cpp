@@ -21,8 +21,8 @@
 #include "visual/material.h"
 #include "visual/visual_rep.h"
 #include "world/sound_group.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
 

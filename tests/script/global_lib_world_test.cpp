@@ -6,8 +6,8 @@
 #include "tools/polypath_writer.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
-#include "world/region.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/region.h"
 
 #include <gtest/gtest.h>
 

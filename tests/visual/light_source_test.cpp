@@ -5,8 +5,8 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "visual/particle_cleaner.h"
 #include "visual/particle_render.h"
 #include "visual/visual_rep.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

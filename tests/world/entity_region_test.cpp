@@ -7,8 +7,8 @@
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "world/level_services.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "support/collision_level.h"
-#include "world/cg_mesh.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>

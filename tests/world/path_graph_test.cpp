@@ -8,8 +8,8 @@
 #include "support/world_fixture.h"
 #include "tools/path_writer.h"
 #include "tools/polypath_writer.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "support/disc_fixture.h"
 #include "tools/polypath_writer.h"
 #include "world/level_services.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -18,9 +18,9 @@
 #include "visual/light_source.h"
 #include "visual/particle_generator.h"
 #include "world/sky.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/render_data.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_hooks.h"
 
 #include <gtest/gtest.h>

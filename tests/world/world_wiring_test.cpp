@@ -9,9 +9,9 @@
 #include "support/anim_fixture.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_hooks.h"
 

@@ -1,8 +1,8 @@
-#include "world/contact_tests.h"
+#include "geometry/contact_tests.h"
 
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 
 #include "console/byte_order.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <gtest/gtest.h>
 

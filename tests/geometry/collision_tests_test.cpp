@@ -1,9 +1,9 @@
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include "core/random.h"
 #include "support/mesh_image.h"
 #include "support/world_fixture.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include "core/chunk_file.h"
 #include "entity/entity.h"
@@ -7,7 +7,7 @@
 #include "support/world_fixture.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/mesh_writer.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "world/level_services.h"
 
 #include <gtest/gtest.h>

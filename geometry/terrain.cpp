@@ -1,4 +1,4 @@
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
@@ -6,11 +6,11 @@
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 
 entity* terrain::last_elevation_entity = nullptr;
 

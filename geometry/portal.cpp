@@ -1,4 +1,4 @@
-#include "world/portal.h"
+#include "geometry/portal.h"
 
 #include "core/error.h"
 

@@ -1,10 +1,10 @@
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/filespec.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "script/vm_thread.h"

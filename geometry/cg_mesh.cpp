@@ -1,4 +1,4 @@
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 
 #include "console/byte_order.h"
 #include "core/file_manager.h"

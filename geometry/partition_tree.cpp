@@ -1,6 +1,6 @@
-#include "world/partition_tree.h"
+#include "geometry/partition_tree.h"
 
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <cmath>
 #include <xmmintrin.h>

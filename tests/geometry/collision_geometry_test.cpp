@@ -1,4 +1,4 @@
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include "core/chunk_file.h"
 #include "core/random.h"
@@ -9,8 +9,8 @@
 #include "support/disc_fixture.h"
 #include "support/mesh_image.h"
 #include "support/world_fixture.h"
-#include "world/cg_mesh.h"
-#include "world/collision_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_tests.h"
 #include "world/level_services.h"
 
 #include <gtest/gtest.h>

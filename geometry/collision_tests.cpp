@@ -1,10 +1,10 @@
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include "entity/entity.h"
 #include "visual/vr_pmesh.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/contact_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/contact_tests.h"
 
 #include <algorithm>
 #include <cmath>

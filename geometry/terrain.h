@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/stringx.h"
-#include "world/partition_tree.h"
-#include "world/region.h"
+#include "geometry/partition_tree.h"
+#include "geometry/region.h"
 
 #include <deque>
 #include <list>

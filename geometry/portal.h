@@ -2,7 +2,7 @@
 
 #include "core/shapes.h"
 #include "visual/vr_pmesh.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 // The opening between two regions: a flat polygon reduced on loading to a slightly
 // enlarged rectangle in its own plane, with a centre, radius, thickness and normal.

@@ -2,7 +2,7 @@
 
 #include "core/transform.h"
 #include "core/vector.h"
-#include "world/partition3.h"
+#include "geometry/partition3.h"
 
 #include <algorithm>
 

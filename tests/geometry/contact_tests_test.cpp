@@ -1,12 +1,12 @@
-#include "world/contact_tests.h"
+#include "geometry/contact_tests.h"
 
 #include "console/byte_order.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "support/mesh_image.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
 
 #include <gtest/gtest.h>
 

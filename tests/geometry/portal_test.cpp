@@ -1,4 +1,4 @@
-#include "world/portal.h"
+#include "geometry/portal.h"
 
 #include "core/chunk_file.h"
 #include "support/disc_fixture.h"

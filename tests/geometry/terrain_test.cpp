@@ -1,9 +1,9 @@
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/mesh_writer.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 
 #include <gtest/gtest.h>
 

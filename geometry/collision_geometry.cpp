@@ -1,9 +1,9 @@
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include "core/chunk_file.h"
 #include "entity/entity.h"
 #include "core/error.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <algorithm>
 #include <cmath>

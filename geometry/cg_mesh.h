@@ -3,7 +3,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 #include "visual/instance_bank.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <cstdint>
 #include <memory>

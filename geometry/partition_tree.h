@@ -1,7 +1,7 @@
 #pragma once
 
-#include "world/partition3.h"
-#include "world/region.h"
+#include "geometry/partition3.h"
+#include "geometry/region.h"
 
 #include <deque>
 #include <vector>
