@@ -22,7 +22,7 @@
 #include "platform/input/rumble_manager.h"
 #include "platform/platform_hooks.h"
 #include "platform/sound/sox_sound.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include <algorithm>
 #include <cmath>

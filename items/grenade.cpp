@@ -16,7 +16,7 @@
 #include "script/script.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_hooks.h"
 

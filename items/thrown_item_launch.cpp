@@ -15,7 +15,7 @@
 #include "items/visual_item.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 

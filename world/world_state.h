@@ -17,7 +17,7 @@
 #include "geometry/region.h"
 #include "world/render_data.h"
 #include "world/slot_list.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_physics.h"
 

@@ -11,7 +11,7 @@
 #include "platform/sound/sox_sound.h"
 #include "support/sound_fixture.h"
 #include "tools/entity_section_writer.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "tools/gun_file_writer.h"
 #include "tools/item_file_writer.h"
 #include "world/entity_maker.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 

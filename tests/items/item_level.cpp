@@ -20,7 +20,7 @@
 #include "tools/world_writer.h"
 #include "visual/material.h"
 #include "visual/visual_rep.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "geometry/region.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"

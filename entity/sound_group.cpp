@@ -1,4 +1,4 @@
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include "core/chunk_file.h"
 #include "core/error.h"
