@@ -2,7 +2,7 @@
 
 #include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cstdarg>
 #include <cstdio>

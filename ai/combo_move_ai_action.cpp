@@ -14,7 +14,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "geometry/collision_geometry.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include "ui/timer_widget.h"
 #include "ui/ui_hooks.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -22,7 +22,7 @@
 #include "visual/visual_rep.h"
 #include "world/level_services.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,7 +16,7 @@
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
 #include "geometry/terrain.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <cmath>
 

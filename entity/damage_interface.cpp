@@ -22,8 +22,8 @@
 #include "core/console_log.h"
 #include "world/region_queries.h"
 #include "geometry/terrain.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "geometry/collision_geometry.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/region.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -22,7 +22,7 @@
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <cstdlib>
 

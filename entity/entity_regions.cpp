@@ -8,7 +8,7 @@
 #include "geometry/collision_geometry.h"
 #include "geometry/portal.h"
 #include "geometry/terrain.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <cmath>
 

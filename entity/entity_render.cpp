@@ -6,7 +6,7 @@
 #include "visual/light_manager.h"
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 

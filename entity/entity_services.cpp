@@ -14,7 +14,7 @@
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "geometry/terrain.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"
 #include "geometry/terrain.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

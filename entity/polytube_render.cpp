@@ -4,7 +4,7 @@
 #include "visual/geometry_manager.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/material.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

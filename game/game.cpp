@@ -88,7 +88,7 @@
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 #include "visual/particle_cleaner.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cstdio>

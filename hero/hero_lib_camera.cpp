@@ -11,7 +11,7 @@
 #include "hero/hero_lib_support.h"
 #include "script/global_lib_support.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

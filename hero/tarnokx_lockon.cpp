@@ -20,7 +20,7 @@
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/input/input_mgr.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

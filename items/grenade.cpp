@@ -18,7 +18,7 @@
 #include "world/region_queries.h"
 #include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 

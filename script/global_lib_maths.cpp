@@ -8,7 +8,7 @@
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

@@ -20,7 +20,7 @@
 #include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "world/marker.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 #include "world/sky.h"
 #include "geometry/terrain.h"
 #include "world/world_state.h"

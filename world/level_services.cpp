@@ -1,6 +1,6 @@
 #include "world/level_services.h"
 
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 level_services::level_services()
 {

@@ -1,4 +1,4 @@
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include "core/stringx.h"
 #include "world/world_dynamics_system.h"

@@ -8,7 +8,7 @@
 #include "geometry/region.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 #include "world/world_internal.h"
 
 #include <algorithm>

@@ -36,7 +36,7 @@
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 #include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "visual/debug_draw.h"
@@ -44,7 +44,7 @@
 #include "visual/light_source.h"
 #include "visual/neolight.h"
 #include "visual/particle_generator.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 #include "world/world_internal.h"
 #include "world/world_state.h"
 

@@ -16,7 +16,7 @@
 #include "world/entity_maker.h"
 #include "world/level_names.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 #include <utility>

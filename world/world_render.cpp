@@ -19,7 +19,7 @@
 #include "geometry/portal.h"
 #include "world/region_queries.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

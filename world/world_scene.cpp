@@ -9,7 +9,7 @@
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"
 

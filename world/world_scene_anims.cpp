@@ -10,7 +10,7 @@
 #include "platform/input/input_mgr.h"
 #include "geometry/terrain.h"
 #include "world/world_state.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 float world_state::s_saved_time_dilation = 1.0f;
 

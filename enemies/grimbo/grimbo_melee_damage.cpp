@@ -13,7 +13,7 @@
 #include "items/grenade.h"
 #include "items/thrown_item.h"
 #include "geometry/collision_tests.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 namespace
 {

@@ -16,8 +16,8 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <cctype>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "support/world_fixture.h"
 #include "world/motion_object.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "platform/input/joypad_device.h"
 #include "world/motion_object.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/gfx/vrx_list.h"
 #include "support/gfx_fixture.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

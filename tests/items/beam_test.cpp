@@ -6,7 +6,7 @@
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
 #include "geometry/region.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

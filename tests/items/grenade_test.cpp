@@ -8,7 +8,7 @@
 #include "items/item_hooks.h"
 #include "items/thrown_item.h"
 #include "support/collision_level.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

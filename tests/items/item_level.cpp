@@ -24,7 +24,7 @@
 #include "geometry/region.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "world/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

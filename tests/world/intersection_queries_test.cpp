@@ -9,7 +9,7 @@
 #include "geometry/cg_mesh.h"
 #include "geometry/portal.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "geometry/portal.h"
 #include "world/render_data.h"
 #include "geometry/terrain.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

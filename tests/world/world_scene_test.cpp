@@ -23,7 +23,7 @@
 #include "geometry/terrain.h"
 #include "visual/material.h"
 #include "world/trigger.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

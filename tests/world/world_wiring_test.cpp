@@ -13,7 +13,7 @@
 #include "world/entity_maker.h"
 #include "geometry/terrain.h"
 #include "world/trigger.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
