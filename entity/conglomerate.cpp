@@ -10,7 +10,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"

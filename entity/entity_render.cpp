@@ -4,7 +4,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/light_manager.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "entity/world_hooks.h"
 

@@ -87,7 +87,7 @@
 #include "ui/ui_hooks.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "visual/particle_cleaner.h"
+#include "world/particle_cleaner.h"
 #include "entity/world_hooks.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "world/entity_maker.h"
 #include "visual/light_source.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "core/path_graph.h"
 #include "entity/entity.h"
 #include "entity/polytube.h"
-#include "visual/debug_draw.h"
+#include "world/debug_draw.h"
 #include "geometry/terrain.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"

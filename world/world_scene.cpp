@@ -13,7 +13,7 @@
 #include "world/world_state.h"
 #include "world/world_internal.h"
 
-#include "visual/debug_draw.h"
+#include "world/debug_draw.h"
 
 #include <cstdlib>
 

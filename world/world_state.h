@@ -8,7 +8,7 @@
 #include "core/vector.h"
 #include "entity/anim/scene_anim.h"
 #include "script/script_manager.h"
-#include "visual/particle_cleaner.h"
+#include "world/particle_cleaner.h"
 #include "world/collide_grid.h"
 #include "geometry/collision_geometry.h"
 #include "world/controller.h"

@@ -16,7 +16,7 @@
 #include "support/gfx_fixture.h"
 #include "visual/light_manager.h"
 #include "visual/light_source.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "world/sky.h"
 #include "geometry/portal.h"
 #include "world/render_data.h"

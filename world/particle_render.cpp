@@ -1,4 +1,4 @@
-#include "visual/particle_render.h"
+#include "world/particle_render.h"
 
 #include "visual/geometry_manager.h"
 #include "console/gx.h"
@@ -8,7 +8,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_texture.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "visual/vr_billboard.h"
 
 #include <algorithm>

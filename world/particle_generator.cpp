@@ -1,4 +1,4 @@
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
@@ -9,7 +9,7 @@
 #include "platform/gfx/vrx_blend.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
-#include "visual/particle_cleaner.h"
+#include "world/particle_cleaner.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_billboard.h"
 #include "geometry/terrain.h"

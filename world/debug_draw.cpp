@@ -1,4 +1,4 @@
-#include "visual/debug_draw.h"
+#include "world/debug_draw.h"
 
 #include "visual/geometry_manager.h"
 #include "core/developer_options.h"

@@ -1,4 +1,4 @@
-#include "visual/lensflare.h"
+#include "world/lensflare.h"
 
 #include "visual/geometry_manager.h"
 #include "core/chunk_file.h"

@@ -1,4 +1,4 @@
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 
 #include "visual/geometry_manager.h"
 #include "console/os.h"
@@ -13,8 +13,8 @@
 #include "support/world_fixture.h"
 #include "tools/text_mesh_writer.h"
 #include "tools/texture_writer.h"
-#include "visual/particle_cleaner.h"
-#include "visual/particle_render.h"
+#include "world/particle_cleaner.h"
+#include "world/particle_render.h"
 #include "visual/visual_rep.h"
 #include "geometry/terrain.h"
 

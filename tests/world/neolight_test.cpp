@@ -1,4 +1,4 @@
-#include "visual/neolight.h"
+#include "world/neolight.h"
 
 #include "core/chunk_file.h"
 #include "entity/entity_id.h"

@@ -1,6 +1,6 @@
-#include "visual/particle_cleaner.h"
+#include "world/particle_cleaner.h"
 
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
