@@ -9,7 +9,7 @@
 #include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/particle_generator.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"

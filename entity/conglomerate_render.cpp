@@ -10,7 +10,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_texture.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
 #include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"

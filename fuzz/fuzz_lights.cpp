@@ -8,7 +8,7 @@
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
 #include "world/lensflare.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/neolight.h"
 
 #include <cstdint>

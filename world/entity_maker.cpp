@@ -15,7 +15,7 @@
 #include "items/turret.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "world/lensflare.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/neolight.h"
 #include "world/particle_generator.h"
 #include "visual/visual_rep.h"

@@ -6,7 +6,7 @@
 #include "items/beam.h"
 #include "core/error.h"
 #include "world/entity_maker.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/particle_generator.h"
 #include "world/world_dynamics_system.h"
 

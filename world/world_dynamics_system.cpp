@@ -41,7 +41,7 @@
 #include "world/trigger.h"
 #include "world/debug_draw.h"
 #include "world/lensflare.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/neolight.h"
 #include "world/particle_generator.h"
 #include "entity/world_hooks.h"

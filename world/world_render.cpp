@@ -11,7 +11,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/neolight.h"
 #include "world/particle_generator.h"
 #include "world/particle_render.h"

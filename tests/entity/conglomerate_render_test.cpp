@@ -19,7 +19,7 @@
 #include "tools/mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
 #include "geometry/region.h"
 #include "geometry/terrain.h"

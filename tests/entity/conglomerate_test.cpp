@@ -19,7 +19,7 @@
 #include "tools/text_mesh_writer.h"
 #include "world/lensflare.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/neolight.h"
 #include "world/particle_generator.h"
 #include "visual/visual_rep.h"

@@ -17,7 +17,7 @@
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_pool.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/material.h"
 #include "world/entity_pool.h"
 #include "world/world_dynamics_system.h"

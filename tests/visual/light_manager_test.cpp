@@ -5,7 +5,7 @@
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
 #include "geometry/region.h"
 #include "geometry/terrain.h"

@@ -15,7 +15,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "support/gfx_fixture.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/particle_generator.h"
 #include "world/sky.h"
 #include "geometry/portal.h"

@@ -1,4 +1,4 @@
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 
 #include "core/chunk_file.h"
 #include "core/error.h"
