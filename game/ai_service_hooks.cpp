@@ -10,7 +10,7 @@
 #include "game/style_score.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 

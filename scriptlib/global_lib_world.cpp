@@ -1,4 +1,4 @@
-#include "script/global_lib_world.h"
+#include "scriptlib/global_lib_world.h"
 
 #include "ai/ai_polypath.h"
 #include "core/error.h"

@@ -1,4 +1,4 @@
-#include "script/global_lib_maths.h"
+#include "scriptlib/global_lib_maths.h"
 
 #include "camera/camera.h"
 #include "core/stringx.h"

@@ -1,4 +1,4 @@
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
 
 #include "ai/ai_cue.h"
 #include "core/script_handle.h"

@@ -1,4 +1,4 @@
-#include "script/global_lib_threads.h"
+#include "scriptlib/global_lib_threads.h"
 
 #include "core/error.h"
 #include "platform/gfx/hw_rasta.h"
