@@ -3,7 +3,7 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/path_graph.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"

@@ -1,6 +1,6 @@
 #include "scriptlib/global_lib_world.h"
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/error.h"
 #include "core/error_context.h"
 #include "entity/entity.h"

@@ -7,7 +7,7 @@
 #include "entity/switch_obj.h"
 
 #include "ai/ai_locomotion.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
 #include "camera/camera_world.h"

@@ -1,7 +1,7 @@
 // The world's path graphs: the "paths:" and "camera_paths:" sections of a scene, the lists
 // that own the graphs, and the level queries the graphs ask through their hooks.
 #include "ai/ai_interface.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"

@@ -1,7 +1,7 @@
 #include "core/path_graph.h"
 
 #include "ai/ai_interface.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "support/level_fixture.h"

@@ -1,6 +1,6 @@
 // Navigation cells registered with the regions they overlap, across the door between two
 // rooms, with the exact test and without, and by their corners when their centre lies outside.
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 
 #include "support/disc_fixture.h"
 #include "tools/polypath_writer.h"

@@ -1,6 +1,6 @@
 // The navigation mesh read from ".path" files, its cell tests, and paths over it, on meshes
 // the writer makes; no world, so every search runs over the whole mesh.
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 
 #include "core/chunk_file.h"
 #include "core/random.h"

@@ -1,4 +1,4 @@
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 
 #include "core/chunk_file.h"
 #include "core/error.h"
