@@ -30,6 +30,7 @@
 #include "items/turret.h"
 #include "items/visual_item.h"
 #include "platform/input/input_mgr.h"
+#include "platform/platform_hooks.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
@@ -239,6 +240,41 @@ void clear_camera_hooks()
   c.aims_at_chest = nullptr;
 }
 
+constexpr unsigned scene_rumble_signals[] = {entity::RUMBLE_STOP, entity::RUMBLE_LOW, entity::RUMBLE_MEDIUM,
+                                             entity::RUMBLE_HIGH};
+
+bool platform_hero_dead()
+{
+  const entity* hero = g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr;
+  return hero && !hero->is_alive();
+}
+
+jorby_camera* scene_camera() { return g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr; }
+
+bool platform_scene_camera_present() { return scene_camera() != nullptr; }
+
+bool platform_scene_rumble_raised(int preset)
+{
+  const jorby_camera* camera = scene_camera();
+  return camera && camera->signal_raised(scene_rumble_signals[preset]);
+}
+
+void platform_clear_scene_rumble(int preset)
+{
+  if (jorby_camera* camera = scene_camera())
+    camera->clear_signal_raised(scene_rumble_signals[preset]);
+}
+
+// The input and rumble managers ask the running level through these; each asks g_world_ptr.
+void fill_platform_hooks()
+{
+  platform_hooks& h = g_platform_hooks;
+  h.hero_dead = platform_hero_dead;
+  h.scene_camera_present = platform_scene_camera_present;
+  h.scene_rumble_raised = platform_scene_rumble_raised;
+  h.clear_scene_rumble = platform_clear_scene_rumble;
+}
+
 // Animations that move a parentless entity find its region again in the running level.
 void compute_sector_in_world(entity& e)
 {
@@ -263,6 +299,7 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   d->rdata.entities.reserve(256);
   g_physics_world = &d->physics;
   fill_camera_hooks();
+  fill_platform_hooks();
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
