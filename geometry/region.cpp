@@ -251,6 +251,7 @@ void region::add(ai_polypath_cell* cell)
 
 void region::add_local_thread(vm_thread* thread)
 {
+  vm_thread::leave_region = [](region* r, vm_thread* t) { r->remove_local_thread(t); };
   if (region* old = thread->get_local_region())
     old->remove_local_thread(thread);
   local_threads.push_back(thread);
