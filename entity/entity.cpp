@@ -241,7 +241,7 @@ void entity::frame_advance(float dt)
 {
   if (is_visible())
     if (light_manager* lights = get_light_set(); lights && primary_region)
-      lights->frame_advance(*primary_region->get_data(), dt, get_flag(EFLAG_RENDERED));
+      lights->frame_advance(ambient_of(primary_region), dt, get_flag(EFLAG_RENDERED));
   const bool blurred = is_motion_blurred();
   if (blurred)
     motion_effects()->blur->timer -= dt;
@@ -333,7 +333,7 @@ void entity::set_visible(bool on)
   if (!on)
     set_ext_flag(EXFLAG_CLEARED_WHEN_HIDDEN, false);
   else if (light_set)
-    light_set->force_ambient_finish(primary_region ? *primary_region->get_data() : nullptr);
+    light_set->force_ambient_finish(ambient_of(primary_region));
   region_update_poss_render();
 }
 

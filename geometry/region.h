@@ -120,8 +120,8 @@ public:
   void update_poss_active(entity* e);
   void update_poss_render(entity* e);
   void update_poss_collide(entity* e);
-  void add_cam_coll_ent(entity* e) { list_add(cam_coll_ents, e); }
-  void remove_cam_coll_ent(entity* e) { list_remove(cam_coll_ents, e); }
+  void add_cam_coll_ent(entity* e) { ::list_add(cam_coll_ents, e); }
+  void remove_cam_coll_ent(entity* e) { ::list_remove(cam_coll_ents, e); }
   // Sorts the boxed entities by the minimum x of their boxes and indexes them.
   void x_sort_entities_by_bounding_box_info();
 
@@ -209,6 +209,13 @@ private:
   stringx ambient_sound;
   float ambient_sound_volume = 1.0f;
 };
+
+// The ambient colour (r, g, b, a) of the region a node holds; null for no node or region.
+inline const float* ambient_of(const region_node* node)
+{
+  const region* r = region_of(node);
+  return r ? r->get_ambient() : nullptr;
+}
 
 // Reads a region body of a terrain file: an optional "ambient", then its mesh names.
 void serial_in(chunk_file& file, region* r, terrain* t);
