@@ -20,7 +20,7 @@
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
 #include "core/console_log.h"
-#include "world/region_queries.h"
+#include "geometry/region_walks.h"
 #include "geometry/terrain.h"
 #include "entity/running_world.h"
 #include "entity/world_hooks.h"

@@ -12,7 +12,7 @@
 #include "geometry/collision_tests.h"
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/region_queries.h"
+#include "geometry/region_walks.h"
 #include "geometry/terrain.h"
 #include "entity/running_world.h"
 
