@@ -5,6 +5,7 @@
 #include "core/path_graph.h"
 #include "core/random.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "geometry/region.h"

@@ -1,4 +1,5 @@
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
@@ -99,6 +100,7 @@ entity::~entity() { destruct(); }
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)
 {
+  fill_geometry_hooks();
   id = new_id;
   flavor = new_flavor;
   anim_id = animation_id;

@@ -1,6 +1,7 @@
 // What an entity offers other subsystems: carried items, combat tests, the scene status
 // word, collision-geometry flags, signal callbacks and the searches by radius.
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 
 #include "core/error.h"
 #include "core/random.h"

@@ -1,4 +1,5 @@
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
 #include "geometry/collision_geometry.h"

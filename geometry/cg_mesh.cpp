@@ -3,8 +3,7 @@
 #include "console/byte_order.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
-#include "entity/entity.h"
-#include "entity/physical_interface.h"
+#include "geometry/geometry_hooks.h"
 #include "core/error.h"
 
 #include <algorithm>
@@ -386,12 +385,5 @@ void cg_mesh::estimate_physical_properties(entity* e, float density)
     n.normalize();
     volume += area * dot(v0, n) / 3.0f;
   }
-  if (volume == 0.0f)
-    error("No mass in collision geometry of file " + e->get_filename());
-  if (physical_interface* phys = e->physical_ifc())
-  {
-    phys->set_mass(volume * density);
-    phys->set_volume(volume);
-  }
-  e->set_radius(radius);
+  g_geometry_hooks.take_body_estimate(*e, volume, density, radius);
 }

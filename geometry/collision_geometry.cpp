@@ -1,8 +1,8 @@
 #include "geometry/collision_geometry.h"
 
 #include "core/chunk_file.h"
-#include "entity/entity.h"
 #include "core/error.h"
+#include "geometry/geometry_hooks.h"
 #include "geometry/collision_tests.h"
 
 #include <algorithm>
@@ -22,12 +22,12 @@ void colgeom_init_lists()
 
 float collision_geometry::get_radius() const
 {
-  return owner ? owner->get_radius() : 0.0f;
+  return owner ? g_geometry_hooks.radius(*owner) : 0.0f;
 }
 
 const vector3d& collision_geometry::get_abs_position() const
 {
-  return owner ? owner->get_abs_position() : ZEROVEC;
+  return owner ? g_geometry_hooks.position(*owner) : ZEROVEC;
 }
 
 collision_capsule::collision_capsule(entity* e) : collision_geometry(e, CAPSULE)
@@ -52,9 +52,10 @@ void collision_capsule::compute_dimensions()
 {
   if (!owner)
     return;
-  local.base = owner->get_abs_position() + vector3d(0.0f, 0.125f * owner->get_radius(), 0.0f);
-  local.end = local.base + vector3d(0.0f, 0.5f * owner->get_radius(), 0.0f);
-  local.radius = 0.25f * owner->get_radius();
+  const float r = g_geometry_hooks.radius(*owner);
+  local.base = g_geometry_hooks.position(*owner) + vector3d(0.0f, 0.125f * r, 0.0f);
+  local.end = local.base + vector3d(0.0f, 0.5f * r, 0.0f);
+  local.radius = 0.25f * r;
   world_base = local.base;
   world_end = local.end;
   core_radius = local.radius;
@@ -92,9 +93,7 @@ void collision_capsule::split_xform(const po& newer, const po& older, int)
 {
   transformed = true;
   plain = false;
-  vector3d v = ZEROVEC;
-  if (owner)
-    owner->get_velocity(&v);
+  const vector3d v = owner ? g_geometry_hooks.velocity(*owner) : ZEROVEC;
   world_base = older.slow_xform(local.base);
   world_end = older.slow_xform(local.end);
   core_radius = local.radius;
@@ -230,10 +229,4 @@ void serial_in(chunk_file& file, convex_box* box)
     else
       error(stringx("unknown chunk type '") + flavor.c_str() + "' in '" + file.get_name());
   }
-}
-
-const collision_capsule* capsule_of(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return g && g->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
 }

@@ -156,9 +156,6 @@ private:
   vector3d trailing{0.0f, 0.0f, 0.0f};
 };
 
-// The entity's collision capsule; null when its geometry is none or of another kind.
-const collision_capsule* capsule_of(const entity* e);
-
 // The tag that opens a convex box in scene and entity files, spelled as the files spell it.
 inline constexpr char convex_box_tag[] = "convxbox";
 

@@ -1,6 +1,5 @@
 #include "geometry/collision_tests.h"
 
-#include "entity/entity.h"
 #include "visual/vr_pmesh.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
@@ -414,16 +413,6 @@ bool collide_sphere_mesh(const vector3d& c, float r, const vector3d& dir, const 
   return found;
 }
 
-namespace
-{
-// A segment carried into a placed mesh's frame, and whether it comes within reach of the
-// mesh's box there.
-struct carried_segment
-{
-  vector3d a, b;
-  bool in_reach;
-};
-
 carried_segment carry(const vector3d& a, const vector3d& b, const cg_mesh& mesh, const po& frame)
 {
   carried_segment c{into_frame(frame, a), into_frame(frame, b), false};
@@ -431,8 +420,6 @@ carried_segment carry(const vector3d& a, const vector3d& b, const cg_mesh& mesh,
   return c;
 }
 
-// The faces' test of a segment within reach; its direction is worked out only here, as most
-// segments pass a mesh by.
 bool collide_carried_segment(const carried_segment& c, const vector3d& a, const vector3d& b, const cg_mesh& mesh,
                              const po& frame, vector3d& hit, vector3d& normal, bool accurate)
 {
@@ -444,7 +431,6 @@ bool collide_carried_segment(const carried_segment& c, const vector3d& a, const 
   normal = frame.non_affine_slow_xform(ln);
   return true;
 }
-} // namespace
 
 bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
                               vector3d& normal, const po& frame, bool accurate)
@@ -464,62 +450,6 @@ bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collis
     return false;
   const carried_segment c = carry(a, b, static_cast<const cg_mesh&>(*g), frame);
   return c.in_reach && collide_carried_segment(c, a, b, static_cast<const cg_mesh&>(*g), frame, hit, normal, accurate);
-}
-
-namespace
-{
-float reach_of(const entity* e, float min_radius)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return std::max({g ? g->get_radius() : 0.0f, e->get_radius(), min_radius});
-}
-}
-
-bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* e, vector3d* hit, vector3d* normal,
-                            float min_radius, bool accurate)
-{
-  const collision_geometry* g = e->get_colgeom();
-  if (g && g->get_type() == collision_geometry::MESH)
-  {
-    // The mesh's box, in its own frame, turns most segments away before the reach test.
-    const auto& mesh = static_cast<const cg_mesh&>(*g);
-    const po& frame = e->get_abs_po();
-    const carried_segment c = carry(a, b, mesh, frame);
-    if (!c.in_reach)
-      return false;
-    const float R = reach_of(e, min_radius);
-    if (!(R <= 0.0f) && !(dist_point_segment_sq(a, b, e->get_abs_position()) <= R * R))
-      return false;
-    return collide_carried_segment(c, a, b, mesh, frame, *hit, *normal, accurate);
-  }
-  const float R = reach_of(e, min_radius);
-  if (R <= 0.0f)
-    return g && collide_segment_geometry(a, b, g, *hit, *normal, e->get_abs_po(), accurate);
-  if (g)
-    return dist_point_segment_sq(a, b, e->get_abs_position()) <= R * R &&
-           collide_segment_geometry(a, b, g, *hit, *normal, e->get_abs_po(), accurate);
-  if (!collide_segment_sphere(a, b, e->get_abs_position(), R, hit))
-    return false;
-  *normal = normalized(a - *hit);
-  return true;
-}
-
-bool collide_sphere_entity(const vector3d& c, float r, const entity* e, vector3d* hit, vector3d* normal,
-                           float min_radius, bool)
-{
-  const collision_geometry* g = e->get_colgeom();
-  const float R = reach_of(e, min_radius);
-  if (!g || (R > 0.0f && (e->get_abs_position() - c).length2() > R * R))
-    return false;
-  if (g->get_type() != collision_geometry::MESH)
-    return false;
-  const po& frame = e->get_abs_po();
-  vector3d lh, ln;
-  if (!collide_sphere_mesh(frame.inverse_xform(c), r, ZEROVEC, static_cast<const cg_mesh*>(g), lh, ln))
-    return false;
-  *hit = frame.slow_xform(lh);
-  *normal = frame.non_affine_slow_xform(ln);
-  return true;
 }
 
 bool collide_sphere_two_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,

@@ -8,7 +8,6 @@
 
 class cg_mesh;
 class collision_geometry;
-class entity;
 struct cg_mesh_face;
 class vr_pmesh;
 
@@ -52,11 +51,20 @@ inline vector3d into_frame(const po& frame, const vector3d& p)
 // A mesh is tested in the frame given (a rigid transform); accurate tests both sides.
 bool collide_segment_geometry(const vector3d& a, const vector3d& b, const collision_geometry* g, vector3d& hit,
                               vector3d& normal, const po& frame, bool accurate);
-bool collide_segment_entity(const vector3d& a, const vector3d& b, const entity* e, vector3d* hit, vector3d* normal,
-                            float min_radius, bool accurate);
-// Only meshes answer; the last argument is not used.
-bool collide_sphere_entity(const vector3d& c, float r, const entity* e, vector3d* hit, vector3d* normal,
-                           float min_radius, bool);
+
+// A segment carried into a placed mesh's frame, and whether it comes within reach of the
+// mesh's box there.
+struct carried_segment
+{
+  vector3d a, b;
+  bool in_reach;
+};
+
+carried_segment carry(const vector3d& a, const vector3d& b, const cg_mesh& mesh, const po& frame);
+// The faces' test of a segment within reach; its direction is worked out only here, as most
+// segments pass a mesh by. accurate tests both sides of every face.
+bool collide_carried_segment(const carried_segment& c, const vector3d& a, const vector3d& b, const cg_mesh& mesh,
+                             const po& frame, vector3d& hit, vector3d& normal, bool accurate);
 
 // The sphere against the solid behind the planes (their creases and corner included).
 bool collide_sphere_two_partition3s(const vector3d& c, float r, const partition3& p, const partition3& q,

@@ -3,8 +3,7 @@
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/filespec.h"
-#include "entity/entity.h"
-#include "geometry/collision_geometry.h"
+#include "geometry/geometry_hooks.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "script/vm_thread.h"
@@ -112,32 +111,6 @@ void region::set_ambient(float r, float g, float b, float a)
 
 namespace
 {
-bool wants_cam_list(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return e->get_ext_flag(EXFLAG_BEAMABLE | EXFLAG_SCANNABLE) || (g && g->is_camera_collision());
-}
-
-bool wants_active_list(const entity* e)
-{
-  return e->possibly_active() || e->possibly_aging();
-}
-
-bool wants_render_list(const entity* e)
-{
-  return (e->is_still_visible() && e->get_flag(EFLAG_HAS_VISUAL)) || e->is_motion_blurred() || e->is_motion_trailed();
-}
-
-bool wants_collide_list(const entity* e)
-{
-  return e->get_colgeom() && e->are_collisions_active();
-}
-
-bool wants_walkable_list(const entity* e)
-{
-  return wants_collide_list(e) && e->is_walkable() && !e->get_bounding_box();
-}
-
 template <class T>
 void list_follow(std::vector<T*>& list, T* p, bool wanted)
 {
@@ -148,38 +121,38 @@ void list_follow(std::vector<T*>& list, T* p, bool wanted)
 }
 }
 
-void region::add(entity* e)
+void region::add(entity* e, unsigned lists)
 {
   if (!e)
     return;
   list_add(entities, e);
-  if (wants_cam_list(e))
+  if (lists & cam_list)
     list_add(cam_coll_ents, e);
-  if (wants_active_list(e))
+  if (lists & active_list)
     list_add(poss_active, e);
-  if (wants_render_list(e))
+  if (lists & render_list)
     list_add(poss_render, e);
-  if (wants_collide_list(e))
+  if (lists & collide_list)
   {
     list_add(poss_collide, e);
     ++collide_list_version;
   }
-  if (wants_walkable_list(e))
+  if (lists & walkable_list)
     list_add(poss_walkable, e);
 }
 
-void region::remove(entity* e)
+void region::remove(entity* e, unsigned lists)
 {
   if (!e || !list_contains(entities, e))
     return;
   list_remove(entities, e);
   // The x-sorted index keeps its slots until the next sort; the entity may be going away.
   std::replace(x_sorted.begin(), x_sorted.end(), e, static_cast<entity*>(nullptr));
-  if (wants_cam_list(e))
+  if (lists & cam_list)
     list_remove(cam_coll_ents, e);
   list_remove(poss_active, e);
   list_remove(poss_render, e);
-  if (e->get_colgeom())
+  if (lists & collide_list)
   {
     list_remove(poss_collide, e);
     list_remove(poss_walkable, e);
@@ -187,24 +160,24 @@ void region::remove(entity* e)
   }
 }
 
-void region::update_poss_active(entity* e)
+void region::update_poss_active(entity* e, bool wanted)
 {
   if (e)
-    list_follow(poss_active, e, wants_active_list(e));
+    list_follow(poss_active, e, wanted);
 }
 
-void region::update_poss_render(entity* e)
+void region::update_poss_render(entity* e, bool wanted)
 {
   if (e)
-    list_follow(poss_render, e, wants_render_list(e));
+    list_follow(poss_render, e, wanted);
 }
 
-void region::update_poss_collide(entity* e)
+void region::update_poss_collide(entity* e, bool collide, bool walkable)
 {
   if (!e)
     return;
-  list_follow(poss_collide, e, wants_collide_list(e));
-  list_follow(poss_walkable, e, wants_walkable_list(e));
+  list_follow(poss_collide, e, collide);
+  list_follow(poss_walkable, e, walkable);
   ++collide_list_version;
 }
 
@@ -213,23 +186,32 @@ void region::x_sort_entities_by_bounding_box_info()
   x_sorted.clear();
   xsort.clear();
   ++x_sort_version;
-  for (entity* e : entities)
-    if (e && e->get_bounding_box())
-      x_sorted.push_back(e);
-  if (x_sorted.empty())
-    return;
-  if (x_sorted.size() > max_boxed_entities)
-    error(name + ": region has more than 255 static entities.  You must be insane!");
-  auto min_x = [](const entity* e) { return e->get_bounding_box()->vmin.x; };
-  for (size_t i = 0; i + 1 < x_sorted.size(); ++i)
-    for (size_t j = i + 1; j < x_sorted.size(); ++j)
-      if (min_x(x_sorted[j]) < min_x(x_sorted[i]))
-        std::swap(x_sorted[i], x_sorted[j]);
-  std::vector<float> lo, hi;
-  for (const entity* e : x_sorted)
+  struct boxed
   {
-    lo.push_back(e->get_bounding_box()->vmin.x);
-    hi.push_back(e->get_bounding_box()->vmax.x);
+    entity* e;
+    float lo, hi;
+  };
+  std::vector<boxed> boxes;
+  for (entity* e : entities)
+  {
+    boxed b{e, 0.0f, 0.0f};
+    if (e && g_geometry_hooks.box_x_extent(*e, b.lo, b.hi))
+      boxes.push_back(b);
+  }
+  if (boxes.empty())
+    return;
+  if (boxes.size() > max_boxed_entities)
+    error(name + ": region has more than 255 static entities.  You must be insane!");
+  for (size_t i = 0; i + 1 < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j)
+      if (boxes[j].lo < boxes[i].lo)
+        std::swap(boxes[i], boxes[j]);
+  std::vector<float> lo, hi;
+  for (const boxed& b : boxes)
+  {
+    x_sorted.push_back(b.e);
+    lo.push_back(b.lo);
+    hi.push_back(b.hi);
   }
   xsort.build(lo, hi);
 }

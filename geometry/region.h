@@ -114,12 +114,25 @@ public:
   void add_mesh(vrxMesh* mesh) { meshes.push_back(mesh); }
   void set_ambient(float r, float g, float b, float a);
 
-  // Registration of an entity in the entity list and in each list whose test it passes.
-  void add(entity* e);
-  void remove(entity* e);
-  void update_poss_active(entity* e);
-  void update_poss_render(entity* e);
-  void update_poss_collide(entity* e);
+  // The lists beside the entity list that an entity may be kept in; which ones is the
+  // entity's to say.
+  enum entity_list : unsigned
+  {
+    cam_list = 0x1,
+    active_list = 0x2,
+    render_list = 0x4,
+    collide_list = 0x8,
+    walkable_list = 0x10
+  };
+  // Registration of an entity in the entity list and in each list named.
+  void add(entity* e, unsigned lists);
+  // A listed entity leaves the entity, active and render lists, the camera list when named,
+  // and the collide and walkable lists when collide_list is named.
+  void remove(entity* e, unsigned lists);
+  // The entity joins the list or leaves it.
+  void update_poss_active(entity* e, bool wanted);
+  void update_poss_render(entity* e, bool wanted);
+  void update_poss_collide(entity* e, bool collide, bool walkable);
   void add_cam_coll_ent(entity* e) { ::list_add(cam_coll_ents, e); }
   void remove_cam_coll_ent(entity* e) { ::list_remove(cam_coll_ents, e); }
   // Sorts the boxed entities by the minimum x of their boxes and indexes them.

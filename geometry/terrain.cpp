@@ -5,7 +5,7 @@
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
-#include "entity/entity.h"
+#include "geometry/geometry_hooks.h"
 #include "geometry/collision_geometry.h"
 #include "geometry/collision_tests.h"
 #include "core/error.h"
@@ -88,13 +88,6 @@ void terrain::sort_entities_within_each_region()
 namespace
 {
 constexpr float min_floor_y = 0.7f;
-
-bool boxed_walkable_under(const entity* e, const vector3d& p)
-{
-  const entity::bounding_box* b = e->get_bounding_box();
-  return e->is_walkable() && e->get_colgeom() && e->are_collisions_active() && b && p.x > b->vmin.x &&
-         p.x < b->vmax.x && p.z > b->vmin.z && p.z < b->vmax.z;
-}
 }
 
 float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* where, unsigned char*,
@@ -121,7 +114,7 @@ float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* w
   }
   const region* r = *where->get_data();
   auto try_entity = [&](entity* e) {
-    if (collide_segment_entity(start, end, e, &hit, &n, 0.0f, true) && n.y >= min_floor_y && hit.y > result)
+    if (g_geometry_hooks.segment_hits(start, end, *e, hit, n) && n.y >= min_floor_y && hit.y > result)
     {
       result = hit.y;
       normal = n;
@@ -139,7 +132,7 @@ float terrain::get_elevation(const vector3d& p, vector3d& normal, region_node* w
     for (int i = lo; i <= hi; ++i)
     {
       entity* e = r->get_x_sorted_entities()[static_cast<size_t>(i)];
-      if (e && boxed_walkable_under(e, p))
+      if (e && g_geometry_hooks.walkable_box_under(*e, p))
         try_entity(e);
     }
   return result;
@@ -166,10 +159,9 @@ vector3d terrain::get_elevation_adv(const vector3d& p, vector3d& direction, regi
   }
   for (entity* e : (*where->get_data())->get_possible_collide_entities())
   {
-    if (!e || !e->get_colgeom() || e->get_colgeom()->get_type() == collision_geometry::CAPSULE ||
-        !e->are_collisions_active())
+    if (!e || !g_geometry_hooks.probed_solid(*e))
       continue;
-    if (collide_segment_entity(p, end, e, &hit, &n, 0.0f, true))
+    if (g_geometry_hooks.segment_hits(p, end, *e, hit, n))
     {
       result = hit;
       direction = n;

@@ -10,6 +10,7 @@
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/manip_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/manip_actions.h"

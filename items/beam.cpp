@@ -4,6 +4,7 @@
 #include "core/error_context.h"
 #include "core/error.h"
 #include "core/signal.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/chunk_section.h"
 #include "items/beam_effect.h"
 #include "platform/gfx/vrx_scratch.h"

@@ -2,6 +2,7 @@
 
 #include "core/developer_options.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "geometry/collision_geometry.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_tests.h"

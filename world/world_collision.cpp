@@ -6,6 +6,7 @@
 
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "geometry/cg_mesh.h"

@@ -10,6 +10,7 @@
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "items/grenade.h"
 #include "items/thrown_item.h"
 #include "geometry/collision_tests.h"

@@ -7,6 +7,7 @@
 #include "enemies/enemy_random.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "items/melee_item.h"
 #include "geometry/collision_tests.h"

@@ -3,6 +3,7 @@
 #include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_id.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"

@@ -46,14 +46,16 @@ protected:
 TEST_F(region_test, lists_follow_the_entity_state)
 {
   region r(stringx("hall"));
+  region_graph rooms;
+  region_node* hall = rooms.insert_node(stringx("hall"), &r);
   listed_entity e({0, 0, 0}, false);
   e.set_flag(EFLAG_HAS_VISUAL | EFLAG_VISIBLE, true);
   e.give_colgeom(new collision_capsule(&e));
   e.set_collisions_active(true, false);
   e.set_walkable(true);
   e.set_ext_flag(EXFLAG_SCANNABLE, true);
-  r.add(&e);
-  r.add(&e);
+  e.add_region(hall);
+  e.add_me_to_region(&r);
   auto count = [&](const std::vector<entity*>& list) {
     int n = 0;
     for (entity* x : list)
@@ -66,20 +68,19 @@ TEST_F(region_test, lists_follow_the_entity_state)
   EXPECT_EQ(count(r.get_possible_collide_entities()), 1);
   EXPECT_EQ(count(r.get_possible_walkable_entities()), 1);
   EXPECT_EQ(count(r.get_possible_active_entities()), 0);
-  e.set_collisions_active(false, false);
-  r.update_poss_collide(&e);
+  e.set_collisions_active(false, true);
   EXPECT_EQ(count(r.get_possible_collide_entities()), 0);
   EXPECT_EQ(count(r.get_possible_walkable_entities()), 0);
   // A removal leaves a hole that the next addition fills.
   listed_entity other({1, 0, 0}, false);
-  r.remove(&e);
+  e.remove_me_from_region(&r);
   EXPECT_EQ(count(r.get_entities()), 0);
   ASSERT_EQ(r.get_entities().size(), 1u);
-  r.add(&other);
+  other.add_me_to_region(&r);
   EXPECT_EQ(r.get_entities().size(), 1u);
   EXPECT_EQ(r.get_entities()[0], &other);
   // Removing an entity that is not there changes nothing.
-  r.remove(&e);
+  e.remove_me_from_region(&r);
   EXPECT_EQ(r.get_entities()[0], &other);
 }
 
@@ -91,7 +92,7 @@ TEST_F(region_test, x_sorted_index_of_boxed_entities)
   listed_entity far({10, 0, 0}, true), near({2, 0, 0}, true), mid({5, 0, 0}, true), loose({3, 0, 0}, false);
   for (entity* e : {static_cast<entity*>(&far), static_cast<entity*>(&near), static_cast<entity*>(&mid),
                     static_cast<entity*>(&loose)})
-    r.add(e);
+    e->add_me_to_region(&r);
   r.x_sort_entities_by_bounding_box_info();
   ASSERT_EQ(r.get_x_sorted_entities().size(), 3u);
   EXPECT_EQ(r.get_x_sorted_entities()[0], &near);
@@ -111,7 +112,7 @@ TEST_F(region_test, more_than_255_boxed_entities_are_still_all_found)
   for (int i = 0; i < 300; ++i)
   {
     crates.push_back(std::make_unique<listed_entity>(vector3d{static_cast<float>(i) * 2.0f, 0, 0}, true));
-    r.add(crates.back().get());
+    crates.back()->add_me_to_region(&r);
   }
   const std::string reports = reports_of([&] { r.x_sort_entities_by_bounding_box_info(); });
   EXPECT_NE(reports.find("warehouse: region has more than 255 static entities.  You must be insane!"),

@@ -2,6 +2,7 @@
 #include "world/world_state.h"
 
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/collision_level.h"
