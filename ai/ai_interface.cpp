@@ -21,7 +21,7 @@
 #include "world/capsule_alter_sys.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 

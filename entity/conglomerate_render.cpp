@@ -13,7 +13,8 @@
 #include "entity/light_source.h"
 #include "visual/render_tables.h"
 #include "geometry/collision_geometry.h"
-#include "world/intersection_queries.h"
+#include "entity/query_flags.h"
+#include "entity/running_world.h"
 #include "geometry/region.h"
 
 #include <cmath>
@@ -207,8 +208,8 @@ void conglomerate::render_shadow()
   vrxListEndScene();
 
   vector3d hit, normal;
-  if (!find_intersection(p, p - dir * shadow_scale_z, node, QUERY_TERRAIN | QUERY_BEAMABLE, &hit, &normal, nullptr,
-                         nullptr))
+  if (!running_world::find_intersection(p, p - dir * shadow_scale_z, node, QUERY_TERRAIN | QUERY_BEAMABLE, &hit,
+                                       &normal, nullptr, nullptr))
     return;
   const float d = (hit - p).length();
   matrix4x4 to_world = view.inverse();

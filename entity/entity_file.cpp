@@ -21,7 +21,7 @@
 #include "visual/visual_rep.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "entity/running_world.h"
 
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
 #include "geometry/collision_tests.h"
-#include "world/entity_maker.h"
-#include "world/intersection_queries.h"
+#include "entity/entity_factory.h"
+#include "entity/query_flags.h"
 #include "geometry/region_walks.h"
 #include "geometry/terrain.h"
 #include "entity/running_world.h"
@@ -413,7 +413,8 @@ int entity::find_entities(int search_flags, const vector3d& point, float radius,
       {
         vector3d hit, normal;
         entity* hit_entity = nullptr;
-        if (find_intersection(point, e->get_abs_position(), start, mask, &hit, &normal, nullptr, &hit_entity) &&
+        if (running_world::find_intersection(point, e->get_abs_position(), start, mask, &hit, &normal, nullptr,
+                                             &hit_entity) &&
             hit_entity != e)
           continue;
       }

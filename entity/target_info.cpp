@@ -2,7 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "world/intersection_queries.h"
+#include "entity/running_world.h"
 
 #include <cmath>
 #include <numbers>
@@ -149,11 +149,8 @@ bool target_info::has_los_to_target(bool force, int query_flags)
 {
   if (!fresh(LINE_OF_SIGHT, force))
   {
-    line_info line;
-    line.start = self->get_abs_position();
-    line.end = target->get_abs_position();
-    line.start_region = self->get_primary_region();
-    los = !line.check_collision(query_flags, false);
+    los = !running_world::line_meets(self->get_abs_position(), target->get_abs_position(), self->get_primary_region(),
+                                     query_flags);
     valid |= LINE_OF_SIGHT;
   }
   return los;

@@ -22,7 +22,7 @@
 #include "visual/material.h"
 #include "world/capsule_alter_sys.h"
 #include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "entity/entity.h"
 #include "items/cached_special_effect.h"
 #include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -57,6 +57,10 @@ public:
   int get_mode() const { return mode; }
   void set_mode(int m) { mode = m; }
 
+  // The number of the world's render in progress (the particle generators' render id), which
+  // the contexts below are made for; never 0.
+  static inline unsigned int current_render = 1;
+
   // The graphics library's context holding the chosen lights, made in the render list of
   // the frame numbered `frame`; null for any other frame, whose list is gone.
   vrxLightContext* get_light_context(unsigned frame) const { return frame == context_frame ? context : nullptr; }

@@ -29,8 +29,6 @@
 #include <cstring>
 #include <string_view>
 
-entity_maker* g_entity_maker = nullptr;
-
 namespace
 {
 void place(entity* e, const po& where)
@@ -82,12 +80,6 @@ unsigned int entity_maker::flags_from_status(unsigned int status)
   if (status & 0x100)
     f |= EFLAG_NEVER_CULLED;
   return f;
-}
-
-stringx entity_maker::template_key(const stringx& name)
-{
-  filespec fspec(name);
-  return upper(fspec.name);
 }
 
 stringx entity_maker::open(chunk_file& file, const stringx& base, const stringx& ext, int mode)
@@ -185,6 +177,11 @@ void entity_maker::release_entity(entity* e)
   e->get_owning_pool()->release(e);
   if (g_world_ptr)
     g_world_ptr->remove_entity_from_misc_lists(e);
+}
+
+entity* entity_maker::create_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  return g_world_ptr ? g_world_ptr->add_scanner(file, id, flags) : nullptr;
 }
 
 void entity_maker::create_entity(entity* e)

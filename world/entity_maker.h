@@ -3,6 +3,7 @@
 #include "core/region_graph.h"
 #include "core/stringx.h"
 #include "core/transform.h"
+#include "entity/entity_factory.h"
 #include "world/entity_pool.h"
 
 #include <vector>
@@ -15,23 +16,16 @@ class widget;
 // Turns the name of an entity file into a finished entity of its kind, placed in the
 // world. The first entity of a file is the world's template for it; later placements
 // copy the template instead of reading the file again.
-class entity_maker
+class entity_maker : public entity_factory
 {
 public:
-  entity_maker() = default;
-  virtual ~entity_maker() = default;
-  entity_maker(const entity_maker&) = delete;
-  entity_maker& operator=(const entity_maker&) = delete;
-
-  // Null, with a report, when the file makes no entity.
-  virtual entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po& where,
-                                            const stringx& dir, unsigned int status,
-                                            const std::vector<region_node*>* forced_regions);
-  entity* create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add);
+  entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po& where, const stringx& dir,
+                                    unsigned int status, const std::vector<region_node*>* forced_regions) override;
+  entity* create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add) override;
   // Reads a conglomerate ("conglom" or "char") from the open file and finishes it.
   entity* create_conglomerate(chunk_file& file, const entity_id& id, unsigned int flags);
-  // The finishing step: into the world (or to the owner widget), checked and done.
-  void create_entity(entity* e);
+  void create_entity(entity* e) override;
+  entity* create_scanner(chunk_file& file, const entity_id& id, unsigned int flags) override;
   stringx open(chunk_file& file, const stringx& base, const stringx& ext, int mode);
   // Where the mesh beside an entity file (its name with ".gcmesh") is looked for, and whether
   // it is there.
@@ -47,22 +41,20 @@ public:
   // While one file is read (a conglomerate's members, say) the mesh is looked for once.
   void read_meshes(chunk_file& file);
   void creating_widget_error(const stringx& text) const;
-  virtual void destroy_entity(entity* e);
-  virtual void release_entity(entity* e);
+  void destroy_entity(entity* e) override;
+  void release_entity(entity* e) override;
 
-  entity* acquire_entity(const stringx& name, unsigned int flags) { return pools.acquire(name, flags); }
-  entity* acquire_beam(unsigned int flags) { return pools.acquire_beam(flags); }
-  entity* acquire_polytube(unsigned int flags) { return pools.acquire_polytube(flags); }
+  entity* acquire_entity(const stringx& name, unsigned int flags) override { return pools.acquire(name, flags); }
+  entity* acquire_beam(unsigned int flags) override { return pools.acquire_beam(flags); }
+  entity* acquire_polytube(unsigned int flags) override { return pools.acquire_polytube(flags); }
   void purge_entity_cache() { pools.purge(); }
-  entity_pool_set& get_pools() { return pools; }
+  entity_pool_set& get_pools() override { return pools; }
 
-  void set_owner_widget(widget* w) { owner_widget = w; }
-  widget* get_owner_widget() const { return owner_widget; }
+  void set_owner_widget(widget* w) override { owner_widget = w; }
+  widget* get_owner_widget() const override { return owner_widget; }
 
   // The entity flags a creation status word gives.
   static unsigned int flags_from_status(unsigned int status);
-  // Upper-case base name: no directory, no extension.
-  static stringx template_key(const stringx& name);
 
 private:
   entity* copy_template(entity* templ, const entity_id& id, const po& where, unsigned int flags);
@@ -85,4 +77,3 @@ private:
   mesh_place last_mesh;
 };
 
-extern entity_maker* g_entity_maker;

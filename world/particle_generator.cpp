@@ -9,6 +9,7 @@
 #include "platform/gfx/vrx_blend.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
+#include "visual/light_manager.h"
 #include "world/particle_cleaner.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_billboard.h"
@@ -21,7 +22,7 @@
 #include <cstdlib>
 
 po generator_po;
-unsigned int particle_generator::particle_render_id = 1;
+unsigned int& particle_generator::particle_render_id = light_manager::current_render;
 
 namespace
 {

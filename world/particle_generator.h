@@ -108,8 +108,9 @@ public:
     float fade_distance_scale = 1.0f;
   };
 
-  // Advanced by every render of the world, never 0.
-  static unsigned int particle_render_id;
+  // Advanced by every render of the world, never 0: the render the light managers' contexts
+  // belong to.
+  static unsigned int& particle_render_id;
 
   // Reads name + ".ent".
   particle_generator(const stringx& name, const entity_id& id, entity_flavor_t flavor, unsigned int flags);

@@ -38,6 +38,7 @@
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "entity/running_world.h"
+#include "world/running_world.h"
 #include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/debug_draw.h"
@@ -79,19 +80,7 @@ void park(entity* e)
   p.set_position(parked_position);
   place(e, p);
 }
-
-float row_length(const po& p, int row) { return vector3d(p.m[row][0], p.m[row][1], p.m[row][2]).length(); }
 } // namespace
-
-void check_po(entity* e)
-{
-  const po& p = e->get_abs_po();
-  const float x = row_length(p, 0), y = row_length(p, 1), z = row_length(p, 2);
-  if (std::fabs(x - y) > 0.01f || std::fabs(x - z) > 0.01f)
-    warning(e->get_name() + ": non-uniform scaling is not supported");
-  else if (e->get_colgeom() && (x < 0.99f || x > 1.01f))
-    warning(e->get_name() + ": scaling is not supported on entities with collision geometry");
-}
 
 void RenderOptimizations::init_defaults() { *this = RenderOptimizations(); }
 
@@ -300,6 +289,7 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   g_physics_world = &d->physics;
   fill_camera_hooks();
   fill_platform_hooks();
+  install_running_world_face();
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
@@ -549,7 +539,7 @@ void world_dynamics_system::forget(entity* e)
   d->entities.remove(e);
   d->items.remove(e);
   std::erase_if(d->light_sources, [e](const light_source* l) { return l == e; });
-  std::erase_if(d->turrets, [e](const turret* t) { return t == e; });
+  std::erase(d->turrets, e);
   remove_entity_from_misc_lists(e);
   d->forget_in_collisions(e);
   std::erase_if(d->time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -649,7 +639,7 @@ entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id
   return e;
 }
 
-void world_dynamics_system::add_scanner(scanner* s) { d->finish_built(s); }
+void world_dynamics_system::add_scanner(entity* s) { d->finish_built(s); }
 
 beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
 {
@@ -658,7 +648,7 @@ beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
   return b;
 }
 
-void world_dynamics_system::add_beam(beam* b) { d->finish_built(b); }
+void world_dynamics_system::add_beam(entity* b) { d->finish_built(b); }
 entity* world_dynamics_system::add_turret(chunk_file& file, const entity_id& id, unsigned int flags)
 {
   auto* t = new turret(file, id, TURRET, flags);
@@ -666,13 +656,13 @@ entity* world_dynamics_system::add_turret(chunk_file& file, const entity_id& id,
   return t;
 }
 
-void world_dynamics_system::add_turret(turret* t)
+void world_dynamics_system::add_turret(entity* t)
 {
   d->finish_built(t);
   d->turrets.push_back(t);
 }
 
-const std::vector<turret*>& world_dynamics_system::get_turrets() const { return d->turrets; }
+const std::vector<entity*>& world_dynamics_system::get_turrets() const { return d->turrets; }
 
 entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
 {

@@ -154,17 +154,17 @@ public:
   const std::vector<light_source*>& get_light_sources() const;
   // A scanner whose entity body follows in the open file, finished by the entity maker.
   entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
-  void add_scanner(scanner* s);
+  void add_scanner(entity* s);
   // A beam of the default width, length and colour (no file is read for it), finished by
   // the entity maker.
   beam* add_beam(const entity_id& id, unsigned int flags);
-  void add_beam(beam* b);
+  void add_beam(entity* b);
   // A turret whose conglomerate body follows in the open file, finished by the entity maker
   // and on the turret list.
   entity* add_turret(chunk_file& file, const entity_id& id, unsigned int flags);
   // A turret made elsewhere (a copy), finished and listed likewise.
-  void add_turret(turret* t);
-  const std::vector<turret*>& get_turrets() const;
+  void add_turret(entity* t);
+  const std::vector<entity*>& get_turrets() const;
   // A gun whose entity body follows in the open file, on the item list.
   entity* add_gun(chunk_file& file, const entity_id& id, unsigned int flags);
   // A melee weapon whose entity body follows in the open file, on the item list.

@@ -198,7 +198,7 @@ struct world_state
   // Every light source, also on the entity list.
   std::vector<light_source*> light_sources;
   // Every turret, also on the entity list.
-  std::vector<turret*> turrets;
+  std::vector<entity*> turrets;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;

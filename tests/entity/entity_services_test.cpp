@@ -16,7 +16,7 @@
 #include "tools/mesh_writer.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 #include "entity/light_source.h"
 #include "world/world_dynamics_system.h"
 
