@@ -17,7 +17,7 @@
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "world/capsule_alter_sys.h"
 #include "world/entity_maker.h"
 #include "world/world_dynamics_system.h"

@@ -17,7 +17,7 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"

@@ -8,7 +8,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "tools/gun_file_writer.h"
 #include "tools/item_file_writer.h"
 #include "tools/world_writer.h"

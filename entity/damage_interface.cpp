@@ -12,7 +12,7 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/sound/sox_emitter.h"

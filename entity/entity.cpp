@@ -12,7 +12,7 @@
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "entity/anim/entity_anim.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"

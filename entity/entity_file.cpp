@@ -14,7 +14,7 @@
 #include "entity/damage_interface.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"

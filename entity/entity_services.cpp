@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"

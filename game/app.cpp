@@ -11,7 +11,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "game/script_functions.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/beam.h"
 #include "items/grenade.h"
 #include "items/scanner.h"

@@ -17,7 +17,7 @@
 #include "game/script_item_services.h"
 #include "hero/hero_lib.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "scriptlib/ai_lib.h"
 #include "scriptlib/global_lib_maths.h"
 #include "script/global_lib_strings.h"

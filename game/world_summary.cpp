@@ -18,7 +18,7 @@
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/thrown_item.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"

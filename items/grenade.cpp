@@ -10,7 +10,7 @@
 #include "entity/switch_obj.h"
 #include "items/beam.h"
 #include "items/guidance_system.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "items/thrown_item.h"
 #include "ai/ai_interface.h"
 #include "script/script.h"

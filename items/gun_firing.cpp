@@ -9,7 +9,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "script/script.h"
 #include "world/intersection_queries.h"
 #include "geometry/partition_tree.h"

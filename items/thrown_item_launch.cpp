@@ -12,7 +12,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "items/guidance_system.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
 #include "entity/sound_group.h"

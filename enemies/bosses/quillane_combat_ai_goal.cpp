@@ -23,7 +23,7 @@
 #include "entity/sound_interface.h"
 #include "items/grenade.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "geometry/collision_geometry.h"
 #include "world/entity_maker.h"
 #include "world/intersection_queries.h"

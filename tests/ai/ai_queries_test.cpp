@@ -8,7 +8,7 @@
 #include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "geometry/collision_geometry.h"
 
 #include <gtest/gtest.h>

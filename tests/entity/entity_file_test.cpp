@@ -6,7 +6,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "entity_fixture.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/mesh_writer.h"
 #include "geometry/cg_mesh.h"

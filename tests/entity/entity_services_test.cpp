@@ -7,7 +7,7 @@
 #include "entity/damage_interface.h"
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_system.h"
 #include "support/collision_level.h"

@@ -1,4 +1,4 @@
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 
 #include "entity/entity.h"
 #include "core/script_handle.h"

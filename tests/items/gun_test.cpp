@@ -6,7 +6,7 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "game/world_summary.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
 #include "tools/entity_section_writer.h"

@@ -10,7 +10,7 @@
 #include "game/script_functions.h"
 #include "hero/hero_item_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "support/brain_files.h"
 #include "support/world_fixture.h"

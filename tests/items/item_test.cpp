@@ -1,4 +1,4 @@
-#include "items/item.h"
+#include "entity/item.h"
 
 #include "core/signal.h"
 #include "entity/entity_id.h"

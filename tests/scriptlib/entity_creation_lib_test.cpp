@@ -1,7 +1,7 @@
 #include "object_lib_fixture.h"
 
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "world/entity_maker.h"
 #include "world/entity_pool.h"

@@ -12,7 +12,7 @@
 #include "entity/polytube.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"

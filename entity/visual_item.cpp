@@ -1,4 +1,4 @@
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 
 #include "core/chunk_file.h"
 #include "core/error.h"

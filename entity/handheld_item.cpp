@@ -1,11 +1,11 @@
 // Hand-held items: construction, copies, and the model on the owner drawn or holstered.
 
-#include "items/item.h"
+#include "entity/item.h"
 
 #include "ai/ai_interface.h"
 #include "core/error.h"
 #include "core/script_handle.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 

@@ -1,4 +1,4 @@
-#include "items/item.h"
+#include "entity/item.h"
 
 #include "ai/ai_interface.h"
 #include "console/os.h"
@@ -8,7 +8,7 @@
 #include "core/signal.h"
 #include "entity/damage_interface.h"
 #include "entity/sound_interface.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "platform/master_clock.h"
 #include "script/script.h"
 #include "world/entity_maker.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // The entity-file sections of hand-held items: where the model sits, and the weapon hints.
 
-#include "items/item.h"
+#include "entity/item.h"
 
 #include "core/chunk_file.h"
 #include "core/error.h"

@@ -1,11 +1,11 @@
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
