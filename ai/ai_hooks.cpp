@@ -49,6 +49,7 @@ void ai_post_message(float seconds, const char* format, ...)
 
 void install_ai_hooks()
 {
+  install_brain_hooks();
   ai_interface::init_static_data();
   g_world_hooks.ai_advance = ai_interface::frame_advance_ai_interfaces;
   g_world_hooks.ai_update_locomotion = ai_interface::update_locomotion;

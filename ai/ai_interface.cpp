@@ -1,4 +1,5 @@
 #include "ai/ai_interface.h"
+#include "ai/ai_hooks.h"
 
 #include "ai/ai_action.h"
 #include "ai/ai_auto_aim.h"
@@ -124,6 +125,7 @@ void ai_interface::release_shared()
 ai_interface::ai_interface(entity* owner)
     : entity_interface(owner), radio(this), voice_box(this), eyes(this), ears(this)
 {
+  install_brain_hooks();
   if (all_ai_interfaces.empty())
     reserve_shared();
   all_ai_interfaces.push_back(this);

@@ -10,9 +10,9 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "geometry/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 
@@ -65,8 +65,7 @@ cached_special_effect::fx_cache::~fx_cache()
       continue;
     if (!e->get_owning_pool())
     {
-      if (g_world_ptr)
-        g_world_ptr->destroy_entity(e);
+      running_world::destroy_entity(e);
     }
     else if (!e->get_ext_flag(EXFLAG_POOL_FREE) && g_entity_maker)
       g_entity_maker->release_entity(e);
@@ -208,11 +207,11 @@ void cached_special_effect::spawn(bool persistent, const vector3d& position, con
       }
       else
       {
-        if (g_world_ptr && g_world_ptr->get_the_terrain())
-          e->compute_sector(*g_world_ptr->get_the_terrain(), false);
+        if (terrain* t = running_world::get_the_terrain())
+          e->compute_sector(*t, false);
         show(*e);
-        if ((!cache || cache->entries.empty()) && g_world_ptr)
-          g_world_ptr->make_time_limited(e, lifetime);
+        if (!cache || cache->entries.empty())
+          running_world::make_time_limited(e, lifetime);
       }
     }
   }
@@ -273,8 +272,8 @@ void cached_special_effect::kill()
     soxStopSound(sound_handle);
     sound_handle = 0;
   }
-  if (entity* e = get_current_entity(); e && g_world_ptr)
-    g_world_ptr->make_time_limited(e, 0.0f);
+  if (entity* e = get_current_entity())
+    running_world::make_time_limited(e, 0.0f);
   current_entity = 0;
 }
 

@@ -1,6 +1,6 @@
 #include "entity/conglomerate.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "visual/geometry_manager.h"
 #include "entity/skeleton_interface.h"
 #include "platform/gfx/vrx_light.h"
@@ -182,7 +182,7 @@ void conglomerate::render(float detail, unsigned int passes, float alpha)
 
 void conglomerate::render_shadow()
 {
-  if (!player_shadows_enabled || (ai_ifc() && (ai_ifc()->flags2 & ai_interface::flags2_force_simple_shadow)) ||
+  if (!player_shadows_enabled || (ai_ifc() && g_brain_hooks.simple_shadow(ai_ifc())) ||
       !is_hero() || !g_shadow_targets)
     return;
   const entity* root = root_bone(*this);

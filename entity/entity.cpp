@@ -1,7 +1,7 @@
 #include "entity/entity.h"
 #include "entity/entity_collision_tests.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/random.h"
@@ -186,7 +186,7 @@ void entity::register_signals()
 bool entity::get_ifc_num(const pstring& name, float& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical),
                                static_cast<generic_interface*>(time)})
     if (c && c->get_ifc_num(name, out))
       return true;
@@ -196,7 +196,7 @@ bool entity::get_ifc_num(const pstring& name, float& out)
 bool entity::set_ifc_num(const pstring& name, float value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical),
                                static_cast<generic_interface*>(time)})
     if (c && c->set_ifc_num(name, value))
       return true;
@@ -206,7 +206,7 @@ bool entity::set_ifc_num(const pstring& name, float value)
 bool entity::get_ifc_vec(const pstring& name, vector3d& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->get_ifc_vec(name, out))
       return true;
   return false;
@@ -215,7 +215,7 @@ bool entity::get_ifc_vec(const pstring& name, vector3d& out)
 bool entity::set_ifc_vec(const pstring& name, const vector3d& value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->set_ifc_vec(name, value))
       return true;
   return false;
@@ -224,7 +224,7 @@ bool entity::set_ifc_vec(const pstring& name, const vector3d& value)
 bool entity::get_ifc_str(const pstring& name, stringx& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->get_ifc_str(name, out))
       return true;
   return false;
@@ -233,7 +233,7 @@ bool entity::get_ifc_str(const pstring& name, stringx& out)
 bool entity::set_ifc_str(const pstring& name, const stringx& value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->set_ifc_str(name, value))
       return true;
   return false;
@@ -484,7 +484,7 @@ void entity::suspend()
     return;
   set_flag(EFLAG_SUSPENDED, true);
   if (ai)
-    ai->push_disable();
+    g_brain_hooks.push_disable(ai);
 }
 
 void entity::unsuspend()
@@ -493,7 +493,7 @@ void entity::unsuspend()
     return;
   set_flag(EFLAG_SUSPENDED, false);
   if (ai)
-    ai->pop_disable();
+    g_brain_hooks.pop_disable(ai);
 }
 
 bool entity::is_alive() const { return !damage || damage->get_hit_points().current > 0; }
@@ -558,7 +558,6 @@ static T* replace_component(T*& member, entity* owner)
   return member;
 }
 
-ai_interface* entity::create_ai_ifc() { return replace_component(ai, this); }
 animation_interface* entity::create_animation_ifc() { return replace_component(animation, this); }
 damage_interface* entity::create_damage_ifc() { return replace_component(damage, this); }
 physical_interface* entity::create_physical_ifc() { return replace_component(physical, this); }
@@ -568,10 +567,17 @@ sound_interface* entity::create_sound_ifc() { return replace_component(sound, th
 time_interface* entity::create_time_ifc() { return replace_component(time, this); }
 box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }
 
+void entity::adopt_brain(ai_interface* brain, entity_interface* component)
+{
+  ai = brain;
+  ai_part = component;
+}
+
 void entity::destroy_ai_ifc()
 {
-  delete ai;
+  delete ai_part;
   ai = nullptr;
+  ai_part = nullptr;
 }
 
 float entity::get_time_dilation() const

@@ -2,12 +2,12 @@
 
 #include "entity/item.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "entity/visual_item.h"
 #include "geometry/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "entity/running_world.h"
 
 #include <utility>
 
@@ -21,8 +21,8 @@ color32 model_color_of(const entity& e)
 
 void recompute_model_region(entity& e)
 {
-  if (g_world_ptr && g_world_ptr->get_the_terrain())
-    e.compute_sector(*g_world_ptr->get_the_terrain(), false);
+  if (terrain* t = running_world::get_the_terrain())
+    e.compute_sector(*t, false);
 }
 } // namespace
 
@@ -93,7 +93,7 @@ void handheld_item::set_owner(entity* e) { owner = script_handles::of(e); }
 void handheld_item::create_visual_item()
 {
   entity* holder = get_owner();
-  if (get_visual_item() || !holder || !g_world_ptr)
+  if (get_visual_item() || !holder || !running_world::exists())
     return;
   auto* model = new visual_item(entity_id::make_unique_id(), visual_item_flags);
   model->copy_visrep(this);
@@ -102,7 +102,7 @@ void handheld_item::create_visual_item()
   model->set_rel_po(at);
   model->dirty_family(false);
   model->po_changed();
-  g_world_ptr->add_dynamic_instanced_entity(model);
+  running_world::add_dynamic_instanced_entity(model);
   model->set_owner(holder);
   visual = script_handles::of(model);
 }
@@ -190,7 +190,7 @@ void handheld_item::frame_advance(float t)
   if (!model || !holder)
     return;
   const ai_interface* ai = holder->ai_ifc();
-  if (!ai || ai->holds_token())
+  if (!ai || g_brain_hooks.holds_token(ai))
     recompute_model_region(*model);
   const bool visible = holder->is_visible() && shown;
   if (model->is_visible() != visible)

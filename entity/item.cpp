@@ -1,6 +1,6 @@
 #include "entity/item.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "console/os.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
@@ -11,9 +11,9 @@
 #include "entity/item_hooks.h"
 #include "platform/master_clock.h"
 #include "script/script.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "geometry/terrain.h"
-#include "world/world_dynamics_system.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,13 +54,10 @@ stringx item_upper(stringx s)
   return s;
 }
 
-ai_voice_box* pickup_voice_of(entity& e) { return e.ai_ifc() ? &e.ai_ifc()->get_voice_box() : nullptr; }
-
 void say_pickup_line(entity& hero, const char* line, float priority)
 {
-  ai_voice_box* voice = pickup_voice_of(hero);
-  if (voice && !voice->is_speaking())
-    voice->say(pstring(line), priority, 1.0f);
+  if (ai_interface* brain = hero.ai_ifc())
+    g_brain_hooks.say(brain, line, priority);
 }
 } // namespace
 
@@ -261,8 +258,8 @@ void item::set_count(int n)
   if (!picked_up || n == 0)
     return;
   set_family_visible(true, false);
-  if (g_world_ptr && g_world_ptr->get_the_terrain())
-    compute_sector(*g_world_ptr->get_the_terrain(), false);
+  if (terrain* t = running_world::get_the_terrain())
+    compute_sector(*t, false);
   picked_up = false;
   refusal_timer = 0.0f;
 }
@@ -350,8 +347,7 @@ bool item::give_to_entity(entity* receiver)
   case THROWN:
     if (receiver->add_item(this))
     {
-      if (g_world_ptr)
-        g_world_ptr->guarantee_active(this);
+      running_world::guarantee_active(this);
       taken = true;
     }
     break;
@@ -422,9 +418,9 @@ bool item::check_for_pickup()
     sound_clock.stamp = pickup_clock_now();
   }
   // Before the first frame the world's frame time is not a time.
-  const float dt = g_world_ptr ? std::max(g_world_ptr->get_frame_time(), 0.0f) : 0.0f;
+  const float dt = running_world::exists() ? std::max(running_world::get_frame_time(), 0.0f) : 0.0f;
   pickup_delay = std::max(pickup_delay - dt, 0.0f);
-  if (count == 0 || pickup_delay != 0.0f || !g_world_ptr)
+  if (count == 0 || pickup_delay != 0.0f || !running_world::exists())
   {
     touching = false;
     return false;
@@ -433,9 +429,9 @@ bool item::check_for_pickup()
   touching = false;
   bool given = false;
   // An item taken whole stops here: a second hero would carry it too.
-  for (int i = 0; i < g_world_ptr->get_num_heroes() && count != 0 && !picked_up; ++i)
+  for (int i = 0; i < running_world::get_num_heroes() && count != 0 && !picked_up; ++i)
   {
-    entity* hero = g_world_ptr->get_hero_ptr(i);
+    entity* hero = running_world::get_hero(i);
     if (!hero || !hero->is_alive() || (hero->get_abs_position() - get_abs_position()).length2() > pickup_reach_sq)
       continue;
     const int number_before = get_number();
@@ -458,10 +454,10 @@ bool item::check_for_pickup()
 
 void item::check_world_pickups()
 {
-  if (!g_world_ptr)
+  if (!running_world::exists())
     return;
   // Read by index: a pickup takes items off the list.
-  const std::vector<entity*>& items = g_world_ptr->get_items();
+  const std::vector<entity*>& items = running_world::get_items();
   for (std::size_t i = 0; i < items.size(); ++i)
   {
     entity* e = items[i];

@@ -1,6 +1,6 @@
 #include "entity/manip_obj.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/chunk_section.h"
@@ -268,7 +268,7 @@ bool manip_obj::hostile_to_thrower(entity* candidate) const
   const entity* by = get_thrower();
   if (!by || !by->ai_ifc() || !candidate->ai_ifc())
     return true;
-  return by->ai_ifc()->is_enemy(candidate->ai_ifc());
+  return g_brain_hooks.is_enemy(by->ai_ifc(), candidate->ai_ifc());
 }
 
 int manip_obj::hurt(entity* e, int amount, int type)

@@ -21,6 +21,8 @@ const std::vector<entity*>& none()
 float row_length(const po& p, int row) { return vector3d(p.m[row][0], p.m[row][1], p.m[row][2]).length(); }
 } // namespace
 
+unsigned int global_frame_counter = 0;
+
 void set_running_world_face(running_world_face* f) { face = f; }
 
 namespace running_world

@@ -15,6 +15,9 @@ struct po;
 class stringx;
 class terrain;
 
+// World frames run since the level started.
+extern unsigned int global_frame_counter;
+
 // The running level's world (`g_world_ptr`) as entities see it: the few services they ask
 // of it. Without a world each call does nothing and gives null, false, 0, an empty list or,
 // for the time dilation, 1.

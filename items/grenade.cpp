@@ -12,7 +12,7 @@
 #include "items/guidance_system.h"
 #include "entity/item_hooks.h"
 #include "items/thrown_item.h"
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "script/script.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
@@ -50,8 +50,8 @@ void count_down(float& time, float t) { time = std::max(0.0f, time - t); }
 entity* rider_of(const entity* e)
 {
   const ai_interface* brain = e ? e->ai_ifc() : nullptr;
-  const ai_interface* rider = brain ? brain->get_vehicle_slave() : nullptr;
-  return rider ? rider->get_my_entity() : nullptr;
+  const ai_interface* rider = brain ? g_brain_hooks.vehicle_slave(brain) : nullptr;
+  return rider ? g_brain_hooks.entity_of(rider) : nullptr;
 }
 
 bool rides(const entity* e, const entity* vehicle) { return e && vehicle && rider_of(vehicle) == e; }
@@ -66,7 +66,7 @@ bool grenade_target_rule(const thrown_item& item, const entity& e)
   if (item.has(thrown_item::DONT_HIT_OWNER) && is_owner)
     return false;
   if (item.has(thrown_item::HIT_ENEMY_ONLY) && owner && !is_owner && owner->ai_ifc() && e.ai_ifc() &&
-      !owner->ai_ifc()->is_enemy(e.ai_ifc()))
+      !g_brain_hooks.is_enemy(owner->ai_ifc(), e.ai_ifc()))
     return false;
   const bool hero = e.is_hero();
   const bool barred_hero = hero && item.has(thrown_item::DONT_HIT_HERO);

@@ -3,7 +3,7 @@
 
 #include "items/gun.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
@@ -323,7 +323,7 @@ bool gun::may_damage(entity* target) const
     return false;
   if (!has(HIT_ENEMY_ONLY) || !holder || !holder->ai_ifc() || !target->ai_ifc())
     return true;
-  return holder->ai_ifc()->is_enemy(target->ai_ifc());
+  return g_brain_hooks.is_enemy(holder->ai_ifc(), target->ai_ifc());
 }
 
 void gun::apply_merged_hits()

@@ -1,4 +1,5 @@
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
+#include "entity/target_info.h"
 #include "world/world_dynamics_system.h"
 
 #include "entity/conglomerate.h"
@@ -6,7 +7,6 @@
 #include "entity/polytube.h"
 #include "entity/switch_obj.h"
 
-#include "ai/ai_locomotion.h"
 #include "world/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
@@ -55,7 +55,6 @@
 
 world_dynamics_system* g_world_ptr = nullptr;
 float g_level_time = 0.0f;
-unsigned int global_frame_counter = 0;
 world_hooks g_world_hooks;
 
 float get_level_time() { return g_level_time; }
@@ -153,23 +152,19 @@ entity* camera_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : null
 
 std::vector<entity*> camera_ai_entities()
 {
-  std::vector<entity*> out;
-  for (ai_interface* ai : ai_interface::get_all())
-    if (ai && ai->get_my_entity())
-      out.push_back(ai->get_my_entity());
-  return out;
+  return g_brain_hooks.entities ? g_brain_hooks.entities() : std::vector<entity*>();
 }
 
 entity* camera_ai_eye_node(entity* e)
 {
   ai_interface* ai = e ? e->ai_ifc() : nullptr;
-  return ai ? ai->get_eyes().get_eye() : nullptr;
+  return ai ? g_brain_hooks.eye_node(ai) : nullptr;
 }
 
 entity* camera_ai_threat(entity* e)
 {
   ai_interface* ai = e ? e->ai_ifc() : nullptr;
-  return ai ? ai->get_current_threat().get_entity() : nullptr;
+  return ai ? g_brain_hooks.current_threat(ai) : nullptr;
 }
 
 vector3d camera_eye_position(const entity* e) { return calculate_eye_pos(e, false); }
@@ -186,15 +181,14 @@ bool camera_box_segment(const camera_box* box, const vector3d& from, const vecto
 int camera_ai_locomotion_state(const entity* e)
 {
   const ai_interface* ai = e->ai_ifc();
-  const ai_locomotion* loco = ai ? ai->get_locomotion() : nullptr;
-  return loco ? loco->state : -1;
+  return ai ? g_brain_hooks.locomotion_state(ai) : -1;
 }
 
 // Locked on a threat that is still there.
 bool camera_aims_at_chest(const entity* hero)
 {
   const ai_interface* ai = hero->ai_ifc();
-  return ai && ai->threat_locked() && ai->get_desired_threat();
+  return ai && g_brain_hooks.aims_at_threat(ai);
 }
 
 void fill_camera_hooks()
@@ -303,13 +297,15 @@ world_dynamics_system::~world_dynamics_system()
   for (scene_anims_info& r : d->scene_anims_playing)
     if (r.get_entity())
     {
-      ai_interface::pop_disable_all(false);
+      if (g_brain_hooks.pop_disable_all)
+        g_brain_hooks.pop_disable_all(false);
       break;
     }
   for (auto& [name, scene] : d->scene_anims)
     d->free_scene_anim(*scene);
   d->scene_anims.clear();
-  ai_interface::destroy_all_ai_interfaces();
+  if (g_brain_hooks.destroy_all)
+    g_brain_hooks.destroy_all();
   if (g_world_hooks.cue_manager_destroy)
     g_world_hooks.cue_manager_destroy();
   d->scene_anims_playing.clear();
@@ -959,9 +955,8 @@ void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh)
     if (d->the_terrain)
       for (region* r : d->the_terrain->get_regions())
         r->clear_path_cells();
-    for (ai_interface* ai : ai_interface::get_all())
-      if (ai_locomotion* l = ai->get_locomotion())
-        l->forget_mesh();
+    if (g_brain_hooks.forget_path_mesh)
+      g_brain_hooks.forget_path_mesh();
   }
   d->polypath = std::move(mesh);
 }

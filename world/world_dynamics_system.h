@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "entity/entity_flavor.h"
 #include "script/script_object.h"
+#include "entity/running_world.h"
 
 #include <map>
 #include <memory>
@@ -364,5 +365,4 @@ private:
 
 extern world_dynamics_system* g_world_ptr;
 extern float g_level_time;
-extern unsigned int global_frame_counter;
 float get_level_time();
