@@ -19,7 +19,7 @@
 #include "entity/entity_placement.h"
 #include "entity/item.h"
 #include "world/capsule_alter_sys.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "entity/item.h"
 #include "tools/item_file_writer.h"
 #include "tools/world_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "geometry/region.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"

@@ -20,7 +20,7 @@
 #include "world/particle_generator.h"
 #include "world/particle_render.h"
 #include "visual/visual_rep.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
 #include "entity/world_hooks.h"
 

@@ -41,8 +41,8 @@
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "geometry/cg_mesh.h"
-#include "world/entity_maker.h"
-#include "world/level_services.h"
+#include "level/entity_maker.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstddef>

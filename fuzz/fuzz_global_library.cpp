@@ -60,7 +60,7 @@
 #include "ui/timer_widget.h"
 #include "ui/widget.h"
 #include "geometry/collision_geometry.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 

@@ -11,7 +11,7 @@
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
 #include "geometry/cg_mesh.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "items/grenade.h"
 #include "items/scanner.h"
 #include "geometry/collision_geometry.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "world/trigger.h"
 #include "game/demo.h"
 #include "game/game.h"

@@ -72,7 +72,7 @@
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 #include "geometry/cg_mesh.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "ui/entity_widget.h"
 #include "ui/glider_status_widget.h"
 #include "ui/hero_icon_widgets.h"

@@ -16,7 +16,7 @@
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "entity/item.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <algorithm>
 #include <cmath>

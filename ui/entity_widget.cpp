@@ -15,7 +15,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_texture.h"
 #include "ui/ui_hooks.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -34,7 +34,7 @@
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "entity/running_world.h"

@@ -25,7 +25,7 @@
 #include "items/gun.h"
 #include "entity/item.h"
 #include "geometry/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"

@@ -13,7 +13,7 @@
 #include "support/disc_fixture.h"
 #include "visual/visual_rep.h"
 #include "geometry/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "tools/anim_info_writer.h"
 #include "tools/text_mesh_writer.h"
 #include "visual/light_manager.h"

@@ -12,7 +12,7 @@
 #include "support/world_fixture.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_tests.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

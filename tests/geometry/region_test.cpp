@@ -8,7 +8,7 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/mesh_writer.h"
 #include "geometry/cg_mesh.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

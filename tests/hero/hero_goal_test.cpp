@@ -8,7 +8,7 @@
 #include "entity/manip_obj.h"
 #include "hero/tarnok_controls.h"
 #include "support/world_fixture.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "tools/entity_section_writer.h"
 #include "tools/gun_file_writer.h"
 #include "tools/item_file_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "entity/sound_group.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"

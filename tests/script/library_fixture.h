@@ -7,7 +7,7 @@
 #include "platform/input/input_mgr.h"
 #include "script/script_library_class.h"
 #include "support/disc_fixture.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

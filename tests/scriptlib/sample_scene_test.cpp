@@ -15,7 +15,7 @@
 #include "support/world_fixture.h"
 #include "entity/light_source.h"
 #include "visual/material.h"
-#include "world/entity_pool.h"
+#include "level/entity_pool_set.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
 #include "geometry/collision_tests.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "entity/entity_placement.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "geometry/portal.h"
 #include "world/region_queries.h"
 #include "geometry/terrain.h"

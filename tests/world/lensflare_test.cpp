@@ -15,7 +15,7 @@
 #include "support/world_fixture.h"
 #include "tools/light_writer.h"
 #include "tools/texture_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

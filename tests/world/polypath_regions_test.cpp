@@ -4,7 +4,7 @@
 
 #include "support/disc_fixture.h"
 #include "tools/polypath_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "geometry/region.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"

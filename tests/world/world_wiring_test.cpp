@@ -10,7 +10,7 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "geometry/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "entity/world_hooks.h"

@@ -1,11 +1,11 @@
-#include "world/entity_pool.h"
+#include "level/entity_pool_set.h"
 
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/polytube.h"
 #include "items/beam.h"
 #include "core/error.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "entity/light_source.h"
 #include "world/particle_generator.h"
 #include "world/world_dynamics_system.h"

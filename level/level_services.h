@@ -3,7 +3,7 @@
 #include "core/signal.h"
 #include "entity/anim_id_manager.h"
 #include "entity/entity_id.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 

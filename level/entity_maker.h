@@ -4,7 +4,7 @@
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "entity/entity_factory.h"
-#include "world/entity_pool.h"
+#include "level/entity_pool_set.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include "world/sky.h"
 

@@ -1,4 +1,4 @@
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include "entity/world_hooks.h"
 
