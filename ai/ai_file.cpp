@@ -19,7 +19,7 @@
 #include "entity/entity_placement.h"
 #include "entity/item.h"
 #include "world/capsule_alter_sys.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "entity/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
 #include "geometry/collision_geometry.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "entity/entity_pool.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"

@@ -4,7 +4,7 @@
 #include "core/error.h"
 #include "entity/entity.h"
 #include "entity/cached_special_effect.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 

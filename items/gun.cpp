@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 

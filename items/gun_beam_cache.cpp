@@ -5,7 +5,7 @@
 #include "entity/entity.h"
 #include "items/beam.h"
 #include "items/beam_effect.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 

@@ -5,7 +5,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_state.h"

@@ -13,7 +13,7 @@
 #include "core/filespec.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/level_names.h"
 #include "geometry/terrain.h"
 #include "entity/world_hooks.h"

@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "script/script_object.h"
 #include "geometry/collision_geometry.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "geometry/terrain.h"
 #include "entity/world_hooks.h"
 #include "world/world_state.h"
