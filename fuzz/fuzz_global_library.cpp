@@ -188,7 +188,7 @@ void set_up()
     the_level->objects[i] = items[i]->script_handle();
   }
   the_level->objects[4] = world->add_polytube(entity_id("TUBE"), EFLAG_VISIBLE)->script_handle();
-  the_level->objects[6] = world->add_beam(entity_id("RAY"), EFLAG_VISIBLE)->script_handle();
+  the_level->objects[6] = add_beam(*world, entity_id("RAY"), EFLAG_VISIBLE)->script_handle();
 }
 
 // The animations and sounds of the last input's calls go; a fresh set is made.

@@ -613,3 +613,10 @@ void beam::kill_all_effects(bool apply_target)
 }
 
 void beam::purge_effects() { effects.clear(); }
+
+beam* add_beam(world_dynamics_system& world, const entity_id& id, unsigned int flags)
+{
+  auto* b = new beam(id, flags);
+  world.add_beam(b);
+  return b;
+}

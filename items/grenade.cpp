@@ -284,7 +284,7 @@ void grenade::make_laser_beam()
   beam* b = get_laser_beam();
   if (!b && g_world_ptr)
   {
-    b = g_world_ptr->add_beam(entity_id::make_unique_id(), laser_beam_flags);
+    b = add_beam(*g_world_ptr, entity_id::make_unique_id(), laser_beam_flags);
     b->set_created_entity_default_active_status();
     b->set_collision_flag(beam::NO_HERO, true);
     b->set_collision_flag(beam::NO_BEAMABLE, true);

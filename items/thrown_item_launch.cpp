@@ -221,6 +221,8 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
 
   live_grenades.push_back(made);
   all_grenades.push_back(made);
+  // The world deletes its grenades with its entities, the weapons they were thrown by among them.
+  run_at_world_end(forget_all_grenades);
   ++launch_count;
   g.tell(grenade::life_event::launched);
   throw_effect.spawn(false, g.get_abs_position(), shown.get_abs_po().get_z_facing(), this, &shown, nullptr, zero, true,

@@ -1,5 +1,7 @@
 #include "level/entity_maker.h"
 
+#include "ai/ai_hooks.h"
+
 #include "world/sky.h"
 
 #include "core/chunk_file.h"
@@ -11,7 +13,10 @@
 #include "entity/polytube.h"
 #include "core/error.h"
 #include "items/beam.h"
+#include "items/gun.h"
+#include "items/melee_item.h"
 #include "items/scanner.h"
+#include "items/thrown_item.h"
 #include "items/turret.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "world/lensflare.h"
@@ -23,7 +28,7 @@
 #include "entity/running_world.h"
 #include "world/sky.h"
 #include "geometry/terrain.h"
-#include "world/world_state.h"
+#include "world/world_dynamics_system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,9 +67,35 @@ std::string_view next_entity_word(chunk_file& file, stringx& word)
 void add_preload_script(entity* e, const stringx& name)
 {
   if (g_world_ptr)
-    g_world_ptr->internals().add_entity_preload_script(e, name);
+    g_world_ptr->add_entity_preload_script(e, name);
+}
+
+// The kinds above the world, made here from the body that follows in the open file and
+// handed to the world: a scanner and a turret finished by the maker, items on the item list.
+entity* make_scanner(world_dynamics_system& world, chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new scanner(file, id, SCANNER, flags);
+  world.add_scanner(e);
+  return e;
+}
+
+entity* make_turret(world_dynamics_system& world, chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* t = new turret(file, id, TURRET, flags);
+  world.add_turret(t);
+  return t;
+}
+
+template <class item_kind>
+entity* make_item(world_dynamics_system& world, chunk_file& file, const entity_id& id, unsigned int flags)
+{
+  auto* e = new item_kind(file, id, ITEM, flags);
+  world.add_item(e);
+  return e;
 }
 } // namespace
+
+entity_maker::entity_maker() { install_brain_hooks(); }
 
 unsigned int entity_maker::flags_from_status(unsigned int status)
 {
@@ -181,7 +212,7 @@ void entity_maker::release_entity(entity* e)
 
 entity* entity_maker::create_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
 {
-  return g_world_ptr ? g_world_ptr->add_scanner(file, id, flags) : nullptr;
+  return g_world_ptr ? make_scanner(*g_world_ptr, file, id, flags) : nullptr;
 }
 
 void entity_maker::create_entity(entity* e)
@@ -265,14 +296,14 @@ entity* entity_maker::copy_template(entity* templ, const entity_id& id, const po
     g_world_ptr->add_marker(e);
     break;
   case SCANNER:
-    g_world_ptr->add_scanner(static_cast<scanner*>(e));
+    g_world_ptr->add_scanner(e);
     break;
   case BEAM:
     if (e->is_a_beam())
-      g_world_ptr->add_beam(static_cast<beam*>(e));
+      g_world_ptr->add_beam(e);
     break;
   case TURRET:
-    g_world_ptr->add_turret(static_cast<turret*>(e));
+    g_world_ptr->add_turret(e);
     break;
   case POLYTUBE:
     g_world_ptr->add_polytube(static_cast<polytube*>(e));
@@ -370,7 +401,7 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
     if (owner_widget)
       creating_widget_error(stringx("scanner"));
     read_meshes(file);
-    e = g_world_ptr->add_scanner(file, id, flags);
+    e = make_scanner(*g_world_ptr, file, id, flags);
     place(e, where);
   }
   else if (kind == "item")
@@ -383,25 +414,25 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
   {
     if (owner_widget)
       creating_widget_error(stringx("gun"));
-    e = g_world_ptr->add_gun(file, id, flags | EFLAG_MAY_MOVE);
+    e = make_item<gun>(*g_world_ptr, file, id, flags | EFLAG_MAY_MOVE);
   }
   else if (kind == "melee")
   {
     if (owner_widget)
       creating_widget_error(stringx("melee"));
-    e = g_world_ptr->add_melee_item(file, id, flags | EFLAG_MAY_MOVE);
+    e = make_item<melee_item>(*g_world_ptr, file, id, flags | EFLAG_MAY_MOVE);
   }
   else if (kind == "thrown")
   {
     if (owner_widget)
       creating_widget_error(stringx("thrown item"));
-    e = g_world_ptr->add_thrown_item(file, id, flags | EFLAG_MAY_MOVE);
+    e = make_item<thrown_item>(*g_world_ptr, file, id, flags | EFLAG_MAY_MOVE);
   }
   else if (kind == "turret")
   {
     if (owner_widget)
       creating_widget_error(stringx("turret"));
-    e = g_world_ptr->add_turret(file, id, flags);
+    e = make_turret(*g_world_ptr, file, id, flags);
   }
   else if (kind == "switch")
   {
@@ -483,7 +514,7 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
   }
   else if (flavor == BEAM)
   {
-    e = g_world_ptr->add_beam(id, flags);
+    e = add_beam(*g_world_ptr, id, flags);
     e->set_active(status & 0x1);
     e->set_visible(!(status & 0x4));
   }
@@ -544,7 +575,7 @@ void entity_maker::register_entity(entity* e, const stringx& name, const po& whe
       e->force_region(n);
   }
   else if (g_world_ptr && g_world_ptr->get_the_terrain())
-    e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->internals().loading_from_scn_file);
+    e->compute_sector(*g_world_ptr->get_the_terrain(), g_world_ptr->loading_from_scene_file());
   add_preload_script(e, name);
   e->add_signal_callbacks();
 }
@@ -616,7 +647,7 @@ entity* entity_maker::create_entity_or_subclass(const stringx& name_in, const en
     return nullptr;
   }
   if (!owner_widget)
-    g_world_ptr->internals().templates.insert({key, e});
+    g_world_ptr->add_template(key, e);
   register_entity(e, name, where, status, forced_regions);
   return e;
 }

@@ -19,6 +19,9 @@ class widget;
 class entity_maker : public entity_factory
 {
 public:
+  // Entity files name their entities' brains: the AI's answers are put in place to read them.
+  entity_maker();
+
   entity* create_entity_or_subclass(const stringx& name, const entity_id& id, const po& where, const stringx& dir,
                                     unsigned int status, const std::vector<region_node*>* forced_regions) override;
   entity* create_entity(chunk_file& file, const entity_id& id, unsigned int flags, bool force_add) override;

@@ -46,7 +46,7 @@ entity* entity_pool_set::acquire_beam(unsigned int flags)
   entity_pool*& pool = pools[stringx("_BEAM")];
   if (pool)
     return pool->acquire(flags);
-  entity* e = g_world_ptr->add_beam(entity_id::make_unique_id(), flags);
+  entity* e = add_beam(*g_world_ptr, entity_id::make_unique_id(), flags);
   pool = new entity_pool;
   pool->add(e);
   return e;

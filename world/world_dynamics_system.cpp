@@ -22,19 +22,13 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "entity/item.h"
-#include "items/beam.h"
-#include "items/gun.h"
-#include "items/melee_item.h"
-#include "items/scanner.h"
-#include "items/thrown_item.h"
-#include "items/turret.h"
 #include "entity/visual_item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/platform_hooks.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
-#include "level/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
 #include "entity/running_world.h"
@@ -248,6 +242,12 @@ void platform_clear_scene_rumble(int preset)
     camera->clear_signal_raised(scene_rumble_signals[preset]);
 }
 
+std::vector<void (*)()>& world_end_steps()
+{
+  static std::vector<void (*)()> steps;
+  return steps;
+}
+
 // The input and rumble managers ask the running level through these; each asks g_world_ptr.
 void fill_platform_hooks()
 {
@@ -275,6 +275,13 @@ world_state::world_state(world_dynamics_system& owner)
 
 world_state::~world_state() = default;
 
+void run_at_world_end(void (*step)())
+{
+  std::vector<void (*)()>& steps = world_end_steps();
+  if (std::find(steps.begin(), steps.end(), step) == steps.end())
+    steps.push_back(step);
+}
+
 world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
 {
   g_level_time = 0.0f;
@@ -290,8 +297,9 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
 
 world_dynamics_system::~world_dynamics_system()
 {
-  // The grenades go with the entities below.
-  thrown_item::forget_all_grenades();
+  // The grenades, say, go with the entities below.
+  for (void (*step)() : world_end_steps())
+    step();
   debug_render_done();
   d->particles.clean_up_all_particles();
   for (scene_anims_info& r : d->scene_anims_playing)
@@ -628,30 +636,9 @@ void world_state::finish_built(entity* e)
     world.add_to_entities(e);
 }
 
-entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new scanner(file, id, SCANNER, flags);
-  d->finish_built(e);
-  return e;
-}
-
 void world_dynamics_system::add_scanner(entity* s) { d->finish_built(s); }
 
-beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
-{
-  auto* b = new beam(id, flags);
-  add_beam(b);
-  return b;
-}
-
 void world_dynamics_system::add_beam(entity* b) { d->finish_built(b); }
-entity* world_dynamics_system::add_turret(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* t = new turret(file, id, TURRET, flags);
-  add_turret(t);
-  return t;
-}
-
 void world_dynamics_system::add_turret(entity* t)
 {
   d->finish_built(t);
@@ -659,27 +646,6 @@ void world_dynamics_system::add_turret(entity* t)
 }
 
 const std::vector<entity*>& world_dynamics_system::get_turrets() const { return d->turrets; }
-
-entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new gun(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
-
-entity* world_dynamics_system::add_melee_item(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new melee_item(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
-
-entity* world_dynamics_system::add_thrown_item(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new thrown_item(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
 
 entity* world_dynamics_system::add_item(chunk_file& file, const entity_id& id, unsigned int flags)
 {
@@ -795,9 +761,18 @@ entity* world_dynamics_system::find_template(const stringx& key) const
   return it == d->templates.end() ? nullptr : it->second;
 }
 
+void world_dynamics_system::add_template(const stringx& key, entity* e) { d->templates.insert({key, e}); }
+
+void world_dynamics_system::add_entity_preload_script(entity* e, const stringx& file)
+{
+  d->add_entity_preload_script(e, file);
+}
+
+bool world_dynamics_system::loading_from_scene_file() const { return d->loading_from_scn_file; }
+
 entity* world_dynamics_system::create_preloaded_entity_or_subclass(const stringx& name, const stringx&)
 {
-  if (entity* t = find_template(entity_maker::template_key(name)))
+  if (entity* t = find_template(entity_factory::template_key(name)))
     return t;
   po where = po_identity_matrix;
   where.set_position(parked_position);
