@@ -92,6 +92,7 @@ void ai_interface::reserve_shared()
 {
   ai_action::reserve_ai_caches();
   ai_loco_command::reserve_ai_caches();
+  ai_sense::init_que();
   if (!large_melee_hit_fx)
     large_melee_hit_fx = make_melee_effect("fx\\tkgothitreactb", 0.15f, 3);
   if (!small_melee_hit_fx)
@@ -115,6 +116,7 @@ void ai_interface::release_shared()
 {
   ai_action::release_ai_caches();
   ai_loco_command::release_ai_caches();
+  ai_sense::destroy_que();
   delete small_melee_hit_fx;
   delete large_melee_hit_fx;
   small_melee_hit_fx = nullptr;

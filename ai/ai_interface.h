@@ -149,8 +149,13 @@ public:
   static void stagger_ai_interfaces();
   // Every brain's locomotion cell and voice records, after the world's collisions.
   static void update_locomotion(float dt);
+  // The developer view of every brain with a character: its locomotion's label over it, with
+  // the destination, paths and routes drawn.
+  static void render_debug();
   // The owners of the active brains, in brain order.
   static std::vector<entity*> active_characters();
+  // Whether the entity's brain is marked as ignored by triggers (false without one).
+  static bool ignores_triggers(const entity* e);
   // The brain that holds the advanced-processing token, or null.
   static const ai_interface* token_holder();
   // Whether the melee hit effects and the drop-shadow entity are in place.
@@ -403,8 +408,6 @@ public:
   damage_info& get_last_damage() { return last_damage; }
   // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
-  // Leaving a crawl surface does nothing until crawling is built.
-  void detach_crawl() {}
   // A prone duration a combo hit asks for, read and cleared by the prone goal.
   float requested_prone_time = 0.0f;
   entity* get_attack_target() const;
@@ -466,6 +469,8 @@ public:
   float melee_distance = 0.0f;
   float visibility_mod = 1.0f;
   float visibility_factor = 1.0f;
+  // The character sets off no trigger (the villain's glider and drones).
+  bool ignored_by_triggers = false;
   vector3d investigate_pos{0.0f, 0.0f, 0.0f};
   damage_info investigate_damage;
 
@@ -473,6 +478,9 @@ private:
   void run_aimers(float dt);
   void perceive(float dt);
   void bark();
+  // Says the current cue's name as a voice line or a sound file, or, nameless, the
+  // investigation line for a cue that was seen or heard.
+  void announce_cue();
   void take_investigation_request();
   void stop_perceiving();
   void keep_timers_in_phase(float dt);

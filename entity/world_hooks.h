@@ -25,8 +25,10 @@ struct world_hooks
   void (*check_item_pickups)() = nullptr;
   void (*ai_update_locomotion)(float dt) = nullptr;
   void (*clean_up_particles)() = nullptr;
-  // The owners of the active AI brains not ignored by triggers, in brain order.
+  // The owners of the active AI brains, in brain order.
   std::vector<entity*> (*trigger_characters)() = nullptr;
+  // Whether the entity's brain is marked as ignored by triggers; unset, none is.
+  bool (*ignores_triggers)(const entity* e) = nullptr;
   // The game's switch of the scripted camera; unset, the world switches its own.
   void (*enable_jorby_cam)(bool on, bool sync, float priority, float return_time) = nullptr;
   // A scene animation started: the game clears its intro mark unless the level is complete.

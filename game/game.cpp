@@ -16,6 +16,7 @@
 #include "entity/item.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "camera/camera_world.h"
 #include "visual/geometry_manager.h"
 #include "console/audio_voice.h"
@@ -360,7 +361,7 @@ game::game()
   g_platform_hooks.plays_villain = [] {
     return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
   };
-  g_platform_hooks.crash_level = smoke_test_level;
+  g_platform_hooks.crash_level = crash_level_name;
   g_platform_hooks.demo_control = [](int control, float* value, bool delta) {
     g_demo.demo_get_control(control, value, delta);
   };
@@ -736,6 +737,11 @@ void game::soft_reset_process()
     push_process(play_movie_process);
 }
 
+bool game::pause_process_on_top() const
+{
+  return !process_stack.empty() && process_stack.back().flow == pause_flow;
+}
+
 script_object* game::pause_menu_object() const
 {
   return world ? world->get_pause_menu_object() : nullptr;
@@ -774,11 +780,12 @@ void game::pause()
     unpause();
     return;
   }
-  render_world = !controller_present || get_instantaneous_fps() >= 13.0f;
+  render_world = !controller_present || !runs_slowly();
   saved_blur = blur;
   blur.amount = 0.0f;
   if (controller_present && !start_pause_menu_function("activate()"))
     return;
+  menu_open = controller_present;
   push_process(pause_process);
   soxPauseAllSounds();
   paused = true;
@@ -797,11 +804,14 @@ void game::unpause()
   soxUnpauseAllSounds();
   if (get_cur_state() == GAME_STATE_PAUSED) {
     // The instance stays suspended; this one thread runs in the level's next script pass.
-    if (!controller_unplugged_msg)
+    // A menu the pause opened is closed however the pause ends: a controller pulled out
+    // meanwhile turns it into the reconnect message's, which never opens one.
+    if (menu_open)
       if (vm_thread* thread = start_pause_menu_function("deactivate()"))
         thread->set_suspended(false);
     go_next_state();
   }
+  menu_open = false;
   rumble_manager* rumble = current_rumble();
   if (rumble_saved && rumble && saved_rumble.resumable) {
     rumble->vibrate(saved_rumble);
@@ -1087,6 +1097,9 @@ void game::handle_start_and_insertion(float dt)
     unpause();
     pause_cooldown = 0.2f;
     just_inserted = false;
+  } else if (pause_process_on_top()) {
+    // The pause menu resumed the game on this very press: pausing again would undo it.
+    pause_cooldown = 0.2f;
   } else {
     pause_cooldown = 1.5f;
     unpause();
@@ -1117,6 +1130,11 @@ void game::render()
   const bool world_shown = gRenderWorld && render_world && !level_complete && !intro_pending;
   if (current_camera && (world_shown || world->is_scene_anim_playing()))
     world->render(*current_camera, 0);
+  if (developer_flag(os_developer_options::SHOW_DEBUG_INFO))
+  {
+    g_render_paths = developer_flag(os_developer_options::AI_PATH_DEBUG);
+    ai_interface::render_debug();
+  }
   vrxListEndScene();
   if (draws_motion_blur())
     vrxMotionBlur(motion_blur_color());
@@ -1188,6 +1206,12 @@ stringx game::costume_or(const stringx& level_hero) const
   return chosen;
 }
 
+void game::name_next_hero(const stringx& hero)
+{
+  settings->set_str(pstring("HERO_NAME"), hero);
+  hero_named = true;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -1196,9 +1220,14 @@ void game::choose_hero()
   stringx chosen(table_hero);
   const stringx builder_hero = g_stash_creator_hero ? stringx(g_stash_creator_hero) : stringx();
   const stringx developer_hero = developer_string(os_developer_options::HERO_NAME);
+  stringx named_hero;
+  const bool named = hero_named && settings->get_str(pstring("HERO_NAME"), named_hero) && named_hero.length() > 0;
+  hero_named = false;
   if (g_stash_creator && builder_hero.length() > 0 && lower(builder_hero.c_str()) != "default" &&
       lower(builder_hero.c_str()) != "none")
     chosen = builder_hero;
+  else if (!special_hero && named)
+    chosen = named_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;
   else if (!special_hero)
@@ -1257,6 +1286,7 @@ void game::load_this_level()
   pause_disabled = false;
   hero_frozen = false;
   paused = false;
+  menu_open = false;
   g_create_aux_stashes = flag(os_developer_options::BUILD_STASHES);
   low_level_console_init();
   front_end = std::strstr(level_name.c_str(), "menu") != nullptr;
@@ -1395,6 +1425,7 @@ void game::unload_current_level()
     settings->release_storage_units();
   entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
+  remember_crash_level(g_scene_name);
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;
   stop_music();

@@ -567,6 +567,11 @@ float game::get_instantaneous_fps() const
   return measured_frame_time > 0.0f ? 1.0f / measured_frame_time : 0.0f;
 }
 
+bool game::runs_slowly() const
+{
+  return measured_frame_time > 0.0f && get_instantaneous_fps() < 13.0f;
+}
+
 // The third timing of the frame is not measured: 0.
 float game::get_theoretical_fps() const
 {

@@ -320,8 +320,8 @@ bool is_script_widget(script_referent* object) { return script_handles::as<widge
 
 void invalidate_entity_path_cell(entity* e)
 {
-  if (ai_locomotion* loco = e->ai_ifc() ? e->ai_ifc()->get_locomotion() : nullptr)
-    loco->invalidate_path_cell();
+  if (ai_interface* ai = e->ai_ifc())
+    ai->invalidate_path_cell();
 }
 
 bool find_point_near_character(entity* e, const vector3d& centre, float radius, const vector3d& scale,

@@ -83,6 +83,7 @@ void tarnokX_ai_goal::start_combo(eComboMoveType type, entity* target)
   a->setup(type, target, false, true);
   combo_action = a;
   add_action(a);
+  set_combo_attack_target(target);
   post_attack_line(target);
 }
 

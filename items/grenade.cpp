@@ -218,7 +218,8 @@ void grenade::frame_advance(float t)
   const vector3d start = first_frame ? (o ? o->get_abs_position() : get_abs_position()) : get_last_position();
   if (!is_stuck())
     fly(t, *item, start);
-  else if (is_laser_mine() && armed)
+  // A mine that stuck in this frame's flight casts its beam this frame too.
+  if (is_live_grenade() && is_stuck() && is_laser_mine() && armed)
     check_laser();
   if (!is_live_grenade())
     return;

@@ -80,7 +80,9 @@ void trigger::register_signals()
 void trigger::test(entity* e, bool& entered, bool& left)
 {
   const bool listed = std::find(occupants.begin(), occupants.end(), e) != occupants.end();
-  if (triggered(e))
+  // A character whose brain is ignored by triggers is never inside.
+  const bool ignored = g_world_hooks.ignores_triggers && g_world_hooks.ignores_triggers(e);
+  if (!ignored && triggered(e))
   {
     if (multiple_entrance && listed)
       return;

@@ -196,8 +196,8 @@ void fill_camera_hooks()
   h.ai_eye_node = camera_ai_eye_node;
   h.ai_threat = camera_ai_threat;
   h.eye_position = camera_eye_position;
+  h.chest_position = camera_chest_position;
   chase_camera_hooks& c = g_chase_camera_hooks;
-  c.chest_position = camera_chest_position;
   c.find_camera_box = camera_box_at;
   c.box_collide_segment = camera_box_segment;
   c.ai_locomotion_state = camera_ai_locomotion_state;
@@ -210,7 +210,6 @@ void clear_camera_hooks()
   g_camera_world_hooks = {};
   g_camera_world_hooks.post_message = post;
   chase_camera_hooks& c = g_chase_camera_hooks;
-  c.chest_position = nullptr;
   c.find_camera_box = nullptr;
   c.box_collide_segment = nullptr;
   c.ai_locomotion_state = nullptr;

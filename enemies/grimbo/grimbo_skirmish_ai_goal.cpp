@@ -153,7 +153,7 @@ void grimbo_skirmish_ai_goal::going_out_of_service()
   const uint32_t state = brain.get_state();
   if (state == BRAIN_PICKUP && !owner->get_vehicle_driver())
     refuse_partner_out_of_service("NAK'ing grimbo, out of service");
-  else if (state == BRAIN_HAILING && !riding())
+  else if (state == BRAIN_HAILING && !riding() && partner())
   {
     hail_action = 0;
     refuse_partner_out_of_service("NAK'ing glider, out of service");

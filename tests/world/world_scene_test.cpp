@@ -372,6 +372,46 @@ TEST_F(world_level, a_trigger_forgets_an_occupant_that_is_destroyed)
   EXPECT_FALSE(b->triggered(&probe));
 }
 
+namespace
+{
+const entity* ignored_entity = nullptr;
+bool ignores(const entity* e) { return e == ignored_entity; }
+struct ignore_hook
+{
+  ignore_hook() { g_world_hooks.ignores_triggers = ignores; }
+  ~ignore_hook()
+  {
+    g_world_hooks.ignores_triggers = nullptr;
+    ignored_entity = nullptr;
+  }
+};
+} // namespace
+
+// An entity whose brain is ignored by triggers is never inside: a hero so marked sets none
+// off, and one listed in a trigger leaves it once marked.
+TEST_F(world_level, a_character_ignored_by_triggers_sets_none_off_and_leaves_once_ignored)
+{
+  load(std::string(header));
+  add_hero({0.0f, 1.0f, 0.0f});
+  const ignore_hook hook;
+  ignored_entity = hero;
+  trigger* single = triggers.new_point_trigger({0.0f, 1.0f, 0.0f}, 2.0f);
+  trigger* multiple = triggers.new_point_trigger({0.0f, 1.0f, 0.0f}, 2.0f);
+  multiple->multiple_entrance = true;
+  for (trigger* t : {single, multiple})
+    listen(t);
+  world->frame_advance(0.1f);
+  EXPECT_TRUE(raised.empty()) << "ignored from the start";
+  ignored_entity = nullptr;
+  world->frame_advance(0.1f);
+  EXPECT_EQ(raised["ANONYMOUS:ENTER"], 2);
+  ASSERT_TRUE(multiple->contained(hero, false));
+  ignored_entity = hero;
+  world->frame_advance(0.1f);
+  EXPECT_EQ(raised["ANONYMOUS:LEAVE"], 2) << "marked while inside, he has left both";
+  EXPECT_FALSE(multiple->contained(hero, false));
+}
+
 TEST_F(world_level, the_frame_runs_its_steps_in_order)
 {
   load(std::string(header));

@@ -47,6 +47,8 @@
 // yard high enough for the player grimbo's glider and his drones.
 // The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
 // room where the player's thug shoots at his targets.
+// The front end's hall "menu" is open inside [-8, 8] x [0, 6] x [-8, 8], with two pillars up to
+// its ceiling either side of the hero, x in [-4, -3] and [3, 4] with z in [3, 4].
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -278,6 +280,18 @@ hall weapons_hall()
           {}};
 }
 
+// The front end's room: the hero stands behind the menu between two pillars.
+hall menu_hall()
+{
+  return {"menu_hall",
+          {-8, 0, -8},
+          {8, 6, 8},
+          {
+              {{{-4, -1, 3}, {-3, 6, 4}}, rgba(120, 170, 90)},
+              {{{3, -1, 3}, {4, 6, 4}}, rgba(210, 150, 60)},
+          },
+          {}};
+}
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 
@@ -296,7 +310,8 @@ int main(int argc, char** argv)
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
-                {"zelthug", zelthug_hall}};
+                {"zelthug", zelthug_hall},
+                {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
