@@ -12,10 +12,10 @@ class path_graph;
 struct damage_info;
 
 // What the floors below the AI ask of the brains it makes (ai/ai_interface.h, an entity's
-// ai_ifc()). The AI fills these in as it makes its first brain; a program that reads brains
-// from entity files puts them in place before (install_brain_hooks, ai/ai_hooks.h). Each is
-// asked only of a brain that exists, so it is set whenever it is asked, but for those that
-// say what to do when there is none.
+// ai_ifc()). The AI fills these in as it makes its first brain, and the entity maker, which
+// reads brains from entity files, before that (install_brain_hooks, ai/ai_hooks.h). A call
+// that takes a brain is made only while one exists, so it is set; those that do not say what
+// their callers do when they are unset.
 struct brain_hooks
 {
   // An "ai:" section of the entity's file read into its brain, which is made first (marked as
