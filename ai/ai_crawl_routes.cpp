@@ -11,7 +11,7 @@
 #include "entity/physical_interface.h"
 #include "entity/target_info.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

@@ -9,9 +9,9 @@
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 

@@ -2,7 +2,7 @@
 
 #include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -67,6 +67,7 @@ void ai_print_3d_text(const vector3d& at, color32 c, const char* text)
 
 void install_ai_hooks()
 {
+  install_brain_hooks();
   ai_interface::init_static_data();
   g_world_hooks.ai_advance = ai_interface::frame_advance_ai_interfaces;
   g_world_hooks.ai_update_locomotion = ai_interface::update_locomotion;

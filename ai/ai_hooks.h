@@ -18,6 +18,9 @@ class stringx;
 // shutdown; a call the brains did not install is left alone.
 void install_ai_hooks();
 void remove_ai_hooks();
+// The brains' answers to the floors below them (entity/brain_hooks.h), in place once set:
+// the first brain made sets them, and so does install_ai_hooks.
+void install_brain_hooks();
 
 // What a zip-line action is set up with: the line to the landing (its hit point the
 // landing), the entity that zips, the web line's material, the entity placed at the line's

@@ -9,6 +9,7 @@
 #include "core/pstring.h"
 #include "entity/damage_interface.h"
 #include "entity/generic_interface.h"
+#include "entity/target_info.h"
 
 #include <cstdint>
 #include <memory>
@@ -583,11 +584,6 @@ template <class goal_class> const goal_class* first_goal_of(const ai_interface& 
 // Gives an entity taken from the entity maker back: one of no pool is destroyed, one of a
 // pool released to it unless the pool marks it free already.
 void give_back_entity(entity* e);
-// Where a character's eyes are: the capsule's upper (or front) end, else above the position
-// for a brain; (0, 0, 0) for no entity.
-vector3d calculate_eye_pos(const entity* e, bool use_capsule);
-// Halfway between the capsule's centre and the eyes, else somewhat above the position.
-vector3d calculate_chest_pos(const entity* e, bool use_capsule);
 // The launch of a parabola through the three points, the middle one beside the start
 // horizontally; the flight time in `time` when given; zero when no parabola fits.
 vector3d three_point_parabola_maker(const vector3d& start, vector3d middle, const vector3d& end, float* time);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/path.h"
 #include "core/pstring.h"
 #include "core/stringx.h"

@@ -14,9 +14,9 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/target_info.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -3,14 +3,14 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/path_graph.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

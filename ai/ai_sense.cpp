@@ -11,7 +11,7 @@
 #include "entity/target_info.h"
 #include "items/scanner.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

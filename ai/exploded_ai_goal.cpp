@@ -13,7 +13,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "world/capsule_alter_sys.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 

@@ -26,7 +26,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 

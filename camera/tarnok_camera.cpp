@@ -1,7 +1,7 @@
 #include "camera/tarnok_camera.h"
 
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"

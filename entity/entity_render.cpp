@@ -4,9 +4,8 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/light_manager.h"
-#include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ void entity::make_render_params(float alpha, vrxRenderParams& params, po& at) co
   params.Flags |= vrxRenderNoCull;
   // The lights the world chose for this entity in this render.
   if (const light_manager* set = get_light_set())
-    if (vrxLightContext* lights = set->get_light_context(particle_generator::particle_render_id))
+    if (vrxLightContext* lights = set->get_light_context(light_manager::current_render))
     {
       params.Flags |= vrxRenderLightContext;
       params.LightContext = lights;

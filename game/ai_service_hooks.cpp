@@ -10,8 +10,8 @@
 #include "game/style_score.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
-#include "script/ai_lib.h"
-#include "visual/debug_draw.h"
+#include "scriptlib/ai_lib.h"
+#include "world/debug_draw.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 

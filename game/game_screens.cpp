@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/case_compare.h"
@@ -41,7 +41,7 @@
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "visual/material.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdio>

@@ -20,7 +20,7 @@
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/scanner.h"
 #include "items/thrown_item.h"
 #include "items/turret.h"
@@ -33,11 +33,11 @@
 #include "ui/interface_widget.h"
 #include "ui/script_widget_holder.h"
 #include "ui/timer_widget.h"
-#include "visual/lensflare.h"
-#include "visual/neolight.h"
-#include "visual/particle_cleaner.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "world/lensflare.h"
+#include "world/neolight.h"
+#include "world/particle_cleaner.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -804,8 +804,8 @@ std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& worl
   std::vector<std::string> lines;
   if (!turrets_told) {
     turrets_told = true;
-    for (const turret* t : world.get_turrets())
-      if (t)
+    for (const entity* e : world.get_turrets())
+      if (const auto* t = dynamic_cast<const turret*>(e))
         lines.push_back(std::string("turret ") + t->get_name().c_str() + ": bio damage " +
                         std::to_string(t->bio_damage) + ", mechanical damage " + std::to_string(t->mechanical_damage));
   }

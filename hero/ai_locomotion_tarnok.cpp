@@ -22,8 +22,8 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "visual/material.h"
 #include "world/capsule_alter_sys.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "level/entity_maker.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

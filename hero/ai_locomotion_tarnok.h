@@ -3,7 +3,7 @@
 #include "ai/ai_locomotion.h"
 #include "camera/tarnok_camera.h"
 #include "core/transform.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "platform/input/game_button.h"
 #include "world/intersection_queries.h"
 

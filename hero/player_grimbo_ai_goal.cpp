@@ -20,9 +20,9 @@
 #include "hero/player_grimbo_ai_actions.h"
 #include "hero/tarnok_controls.h"
 #include "items/thrown_item.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

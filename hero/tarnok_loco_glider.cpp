@@ -25,7 +25,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
-#include "items/item.h"
-#include "world/entity_maker.h"
+#include "entity/item.h"
+#include "level/entity_maker.h"
 
 #include <algorithm>
 #include <cmath>

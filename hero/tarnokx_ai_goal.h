@@ -5,7 +5,7 @@
 #include "ai/trail_attack_face.h"
 #include "core/vector.h"
 #include "hero/hero_icons.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "platform/input/game_button.h"
 #include "world/intersection_queries.h"
 

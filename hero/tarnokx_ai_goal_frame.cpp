@@ -25,7 +25,7 @@
 #include "platform/platform_hooks.h"
 #include "platform/sound/sox_sound.h"
 #include "world/capsule_alter_sys.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/hero_actions.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ui/widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"

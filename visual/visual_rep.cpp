@@ -4,7 +4,6 @@
 #include "core/error.h"
 #include "core/error_context.h"
 #include "platform/gfx/vrx_quad.h"
-#include "visual/particle_render.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 
@@ -26,6 +25,9 @@ struct queued_instance
   visual_rep* rep;
   instance_render_info record;
 };
+
+// The most records handed to a rep at once.
+constexpr int queued_batch_size = 512;
 
 std::vector<queued_instance>& queued_instances()
 {
@@ -64,10 +66,8 @@ void render_queued_visual_reps()
   for (const queued_instance& q : queued)
     if (std::find(order.begin(), order.end(), q.rep) == order.end())
       order.push_back(q.rep);
-  instance_render_info* records = g_instance_records;
-  static instance_render_info own_records[instance_record_count];
-  if (!records)
-    records = own_records;
+  static std::vector<instance_render_info> batch(queued_batch_size);
+  instance_render_info* records = batch.data();
   for (visual_rep* rep : order)
   {
     int count = 0;
@@ -76,7 +76,7 @@ void render_queued_visual_reps()
       if (q.rep != rep)
         continue;
       records[count++] = q.record;
-      if (count == instance_record_count)
+      if (count == queued_batch_size)
       {
         rep->render_batch(0, records, count, nullptr);
         count = 0;

@@ -4,11 +4,11 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "core/error.h"
-#include "world/portal.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 #include "world/world_internal.h"
 
 #include <algorithm>

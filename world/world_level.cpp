@@ -5,19 +5,19 @@
 #include "core/developer_options.h"
 #include "core/error.h"
 #include "script/script.h"
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
 #include "camera/view_cameras.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/level_names.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,11 +125,7 @@ void world_state::load_hero_and_so_forth(const stringx& hero_name)
     meter_step();
     world.guarantee_active(hero);
     if (ai_interface* brain = hero->ai_ifc())
-    {
-      brain->team |= 0x8000;
-      brain->enemy_mask = (brain->enemy_mask & 0xff) | 0xff000000u;
-      brain->flags |= 0x1;
-    }
+      g_brain_hooks.make_hero(brain);
   }
   else
     meter_step();
@@ -151,7 +147,7 @@ void world_state::load_hero_and_so_forth(const stringx& hero_name)
     if (!e)
       continue;
     e->optimize();
-    if (e->has_ai_ifc() && (world.is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
+    if (e->has_ai_ifc() && (world.is_hero(e) || !g_brain_hooks.waits_for_region(e->ai_ifc())))
       world.guarantee_active(e);
   }
   if (the_terrain)

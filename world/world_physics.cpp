@@ -3,9 +3,9 @@
 #include "world/motion_object.h"
 
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include "entity/sound_interface.h"
 #include "entity/entity_id.h"
 #include "items/gun.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 namespace
 {

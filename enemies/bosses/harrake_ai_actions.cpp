@@ -12,7 +12,7 @@
 #include "entity/sound_interface.h"
 #include "items/thrown_item.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <cmath>
 #include <initializer_list>

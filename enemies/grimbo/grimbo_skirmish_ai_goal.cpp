@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 #include <limits>

@@ -13,7 +13,7 @@
 #include "items/gun.h"
 #include "items/melee_item.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enemies/thugs/slugger2_ai_goal.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <span>
 #include <vector>

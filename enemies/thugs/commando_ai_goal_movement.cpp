@@ -3,7 +3,7 @@
 #include "enemies/enemy_random.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "entity/conglomerate.h"
 #include "items/scanner.h"
 #include "tools/conglomerate_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <gtest/gtest.h>
 

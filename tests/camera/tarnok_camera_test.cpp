@@ -3,7 +3,7 @@
 // processing, look-around under a scripted stick, vertigo, and the entities it forgets.
 #include "box_room.h"
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_id.h"

@@ -1,6 +1,6 @@
 // The developer cameras under scripted controls, the sniper zoom and the interpolating camera.
 #include "box_room.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/view_cameras.h"
 #include "core/stringx.h"
 #include "entity/entity_id.h"

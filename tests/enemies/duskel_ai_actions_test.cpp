@@ -7,7 +7,7 @@
 #include "entity/damage_interface.h"
 #include "entity/physical_interface.h"
 #include "items/melee_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>

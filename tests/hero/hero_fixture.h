@@ -9,7 +9,7 @@
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <list>
 #include <map>

@@ -11,7 +11,7 @@
 #include "hero/tarnok_controls.h"
 #include "support/world_fixture.h"
 #include "world/capsule_alter_sys.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "entity/damage_interface.h"
 #include "entity/anim/entity_anim.h"
 #include "hero/tarnok_controls.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

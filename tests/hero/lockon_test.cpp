@@ -2,14 +2,14 @@
 #include "web_attack_fixture.h"
 
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/developer_options.h"
 #include "hero/hero_camera_calls.h"
 #include "platform/gfx/vrx_list.h"
 #include "support/gfx_fixture.h"
 #include "support/goal_fixture.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
 #include "items/beam.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "items/thrown_item.h"
 #include "support/collision_level.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

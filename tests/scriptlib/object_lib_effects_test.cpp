@@ -5,8 +5,8 @@
 #include "script/script.h"
 #include "tools/world_writer.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
-#include "world/region.h"
+#include "entity/light_source.h"
+#include "geometry/region.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +98,8 @@ TEST_F(object_lib_effects, regions_are_forced_and_recomputed_web_targets_switche
   EXPECT_EQ(region_name("MOVED"), "east") << "its region computed again";
   EXPECT_FALSE(lever->can_web_target()) << "set_web_targetable(0)";
   EXPECT_EQ(bulb->get_properties().light_categories, 0x5u) << "category 2 is bit 1";
-  region lit(stringx("lit"));
-  lit.set_ambient(0.5f, 0.5f, 0.5f, 1.0f);
-  lights->frame_advance(&lit, 0.1f, false);
+  const float lit[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  lights->frame_advance(lit, 0.1f, false);
   EXPECT_FLOAT_EQ(lights->get_current_ambient().r, 0.25f) << "a factor below a half is raised to it";
   EXPECT_FLOAT_EQ(lights->get_current_ambient().g, 0.35f);
   EXPECT_FLOAT_EQ(lights->get_current_ambient().b, 0.75f);

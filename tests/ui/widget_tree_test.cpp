@@ -1,6 +1,6 @@
 // The widget tree: positions, inheritance, showing, pause, layers, depths, transform and
 // ownership.
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget.h"
 
