@@ -49,6 +49,11 @@
 // room where the player's thug shoots at his targets.
 // The front end's hall "menu" is open inside [-8, 8] x [0, 6] x [-8, 8], with two pillars up to
 // its ceiling either side of the hero, x in [-4, -3] and [3, 4] with z in [3, 4].
+// The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
+// for the objects the level script sets about; the panels level's hall "panels" is the same,
+// behind the interface its script builds, and so are the lenses level's hall "lenses", where the
+// cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
+// level's hall "moves", whose south wall the hero climbs.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -294,6 +299,19 @@ hall menu_hall()
 }
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
+
+hall props_hall_named(const char* name)
+{
+  hall h = props_hall();
+  h.name = name;
+  return h;
+}
+
+hall panels_hall() { return props_hall_named("panels_hall"); }
+hall lenses_hall() { return props_hall_named("lenses_hall"); }
+hall gear_hall() { return props_hall_named("gear_hall"); }
+hall moves_hall() { return props_hall_named("moves_hall"); }
 
 int main(int argc, char** argv)
 {
@@ -311,6 +329,11 @@ int main(int argc, char** argv)
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
+                {"props", props_hall},
+                {"panels", panels_hall},
+                {"lenses", lenses_hall},
+                {"gear", gear_hall},
+                {"moves", moves_hall},
                 {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
