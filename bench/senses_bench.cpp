@@ -13,7 +13,7 @@
 #include "bench_goal.h"
 #include "core/random.h"
 #include "entity/entity.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

@@ -2,14 +2,15 @@
 #include "world/world_state.h"
 
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
+#include "entity/world_hooks.h"
 #include "support/collision_level.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
 
 #include <gtest/gtest.h>
 
