@@ -20,10 +20,10 @@
 #include "core/random.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
+#include "entity/world_hooks.h"
 #include "tools/world_writer.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 
