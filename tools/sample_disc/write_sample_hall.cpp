@@ -55,7 +55,7 @@
 // cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
 // level's hall "moves", whose south wall the hero climbs.
 // The stunts level's hall "stunts" is open inside [-20, 20] x [0, 24] x [-20, 20], high enough
-// for the hero's web lines, with a block 1 high, x in [-1.5, 1.5] and z in [3.5, 6], where the
+// for the hero's web lines, with a block 2 high, x in [-1.5, 1.5] and z in [3.5, 6], where the
 // bottom of his first swing passes.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
@@ -317,7 +317,8 @@ hall gear_hall() { return props_hall_named("gear_hall"); }
 hall moves_hall() { return props_hall_named("moves_hall"); }
 hall stunts_hall()
 {
-  return {"stunts_hall", {-20, 0, -20}, {20, 24, 20}, {{{{-1.5f, -1, 3.5f}, {1.5f, 1, 6}}, rgba(190, 110, 150)}}, {}};
+  return {"stunts_hall", {-20, 0, -20}, {20, 24, 20}, {{{{-1.5f, -1, 3.5f}, {1.5f, 2, 6}}, rgba(190, 110, 150)}},
+          {}};
 }
 
 int main(int argc, char** argv)
