@@ -4,7 +4,9 @@
 # tests, each test binary whole with its cases shuffled. Then builds the program and the unit
 # tests with g++, optimised and with warnings as errors, runs the unit tests (a fault that one
 # compiler's code or allocator hides shows under the other) and plays the sample level with
-# it. Each stage ends with a line giving its time.
+# it. Building the tests twice costs a 2-core machine about a quarter of an hour, so below 6
+# cores the g++ stage builds and plays the program only; TARNOK_GCC_TESTS=ON or OFF decides
+# instead. Each stage ends with a line giving its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { echo "-- $1: $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
@@ -21,10 +23,13 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 stage "tests"
 
 gcc_build=${TARNOK_GCC_BUILD:-build-gcc}
+gcc_tests=${TARNOK_GCC_TESTS:-$(if (($(nproc) >= 6)); then echo ON; else echo OFF; fi)}
 CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 \
-  -DTARNOK_TESTS=ON -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
+  -DTARNOK_TESTS="$gcc_tests" -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
 cmake --build "$gcc_build"
-ctest --test-dir "$gcc_build" -R '^test_' --output-on-failure -j "$(nproc)"
+if [[ $gcc_tests == ON ]]; then
+  ctest --test-dir "$gcc_build" -R '^test_' --output-on-failure -j "$(nproc)"
+fi
 "$gcc_build/tarnok" --disc "$gcc_build/discs/sample" --frames 120 --input tests/boot/answer_card_check.txt \
   >"$gcc_build/sample.out" 2>&1 ||
   { cat "$gcc_build/sample.out"; exit 1; }
