@@ -47,6 +47,8 @@
 // yard high enough for the player grimbo's glider and his drones.
 // The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
 // room where the player's thug shoots at his targets.
+// The brawl level's hall "brawl" is open inside [-12, 12] x [0, 8] x [-16, 16], a bare yard
+// high enough to drop a thug into.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -280,6 +282,7 @@ hall weapons_hall()
 
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
 
 int main(int argc, char** argv)
 {
@@ -296,7 +299,8 @@ int main(int argc, char** argv)
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
-                {"zelthug", zelthug_hall}};
+                {"zelthug", zelthug_hall},
+                {"brawl", brawl_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
