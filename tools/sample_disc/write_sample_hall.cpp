@@ -49,6 +49,8 @@
 // room where the player's thug shoots at his targets.
 // The brawl level's hall "brawl" is open inside [-12, 12] x [0, 8] x [-16, 16], a bare yard
 // high enough to drop a thug into.
+// The gang level's hall "gang" is open inside [-12, 12] x [0, 4] x [-16, 16], with a wall up to
+// its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -284,6 +286,11 @@ hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
 
+hall gang_hall()
+{
+  return {"gang_hall", {-12, 0, -16}, {12, 4, 16}, {{{{-4, -1, 0}, {4, 4, 1}}, rgba(140, 120, 150)}}, {}};
+}
+
 int main(int argc, char** argv)
 {
   const struct
@@ -300,7 +307,8 @@ int main(int argc, char** argv)
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
-                {"brawl", brawl_hall}};
+                {"brawl", brawl_hall},
+                {"gang", gang_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
