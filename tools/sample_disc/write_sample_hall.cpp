@@ -51,6 +51,8 @@
 // high enough to drop a thug into.
 // The gang level's hall "gang" is open inside [-12, 12] x [0, 4] x [-16, 16], with a wall up to
 // its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
+// The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
+// floor for the machines, the police vehicles and the hero's swing.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -286,6 +288,8 @@ hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
 
+hall factory_hall() { return {"factory_hall", {-20, 0, -20}, {20, 24, 20}, {}, {}}; }
+
 hall gang_hall()
 {
   return {"gang_hall", {-12, 0, -16}, {12, 4, 16}, {{{{-4, -1, 0}, {4, 4, 1}}, rgba(140, 120, 150)}}, {}};
@@ -308,7 +312,8 @@ int main(int argc, char** argv)
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
                 {"brawl", brawl_hall},
-                {"gang", gang_hall}};
+                {"gang", gang_hall},
+                {"factory", factory_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);

@@ -4,6 +4,7 @@
 // ledge, the short wall beside it and the prop stand, each with a half unit round it.
 // The gang level's "gang": unit squares over the yard, with a hole where the wall across it
 // stands, a unit round it.
+// The factory level's "factory": unit squares over its whole bare floor.
 #include "tools/polypath_writer.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ const level_floor grids[] = {
      20,
      {{-2.0f, 3.0f, 2.0f, 5.0f}, {1.7f, 3.3f, 3.0f, 5.0f}, {1.5f, -1.0f, 3.5f, 1.0f}}},
     {"gang", {-12.0f, 0.0f, -16.0f}, 1.0f, 24, 32, {{-5.0f, -1.0f, 5.0f, 2.0f}}},
+    {"factory", {-20.0f, 0.0f, -20.0f}, 1.0f, 40, 40, {}},
 };
 
 bool walkable(const level_floor& g, int i, int j)
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
                                                   [&](const level_floor& k) { return std::strcmp(argv[1], k.name) == 0; })
                                   : std::end(grids);
   if (g == std::end(grids)) {
-    std::fprintf(stderr, "usage: write_sample_polypath sample|gang PATH\n");
+    std::fprintf(stderr, "usage: write_sample_polypath sample|gang|factory PATH\n");
     return 2;
   }
   const polypath_source mesh = grid_polypath(g->columns, g->rows, g->corner, g->square,
