@@ -53,6 +53,7 @@
 // its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
 // The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
 // floor for the machines, the police vehicles and the hero's swing.
+// The duskel lunge level's hall "duskel_lunge" is the duskel level's.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -253,6 +254,13 @@ hall grimbo_hall()
 }
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
+
+hall duskel_lunge_hall()
+{
+  hall h = duskel_hall();
+  h.name = "duskel_lunge_hall";
+  return h;
+}
 hall harrake_hall()
 {
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
@@ -313,7 +321,8 @@ int main(int argc, char** argv)
                 {"zelthug", zelthug_hall},
                 {"brawl", brawl_hall},
                 {"gang", gang_hall},
-                {"factory", factory_hall}};
+                {"factory", factory_hall},
+                {"duskel_lunge", duskel_lunge_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
