@@ -5,6 +5,7 @@
 // The gang level's "gang": unit squares over the yard, with a hole where the wall across it
 // stands, a unit round it.
 // The factory level's "factory": unit squares over its whole bare floor.
+// The grimbo air level's "grimbo_air": unit squares over the terrace of the grimbo hall.
 #include "tools/polypath_writer.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ const level_floor grids[] = {
      {{-2.0f, 3.0f, 2.0f, 5.0f}, {1.7f, 3.3f, 3.0f, 5.0f}, {1.5f, -1.0f, 3.5f, 1.0f}}},
     {"gang", {-12.0f, 0.0f, -16.0f}, 1.0f, 24, 32, {{-5.0f, -1.0f, 5.0f, 2.0f}}},
     {"factory", {-20.0f, 0.0f, -20.0f}, 1.0f, 40, 40, {}},
+    {"grimbo_air", {-16.0f, 1.0f, -14.0f}, 1.0f, 32, 34, {}},
 };
 
 bool walkable(const level_floor& g, int i, int j)
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
                                                   [&](const level_floor& k) { return std::strcmp(argv[1], k.name) == 0; })
                                   : std::end(grids);
   if (g == std::end(grids)) {
-    std::fprintf(stderr, "usage: write_sample_polypath sample|gang|factory PATH\n");
+    std::fprintf(stderr, "usage: write_sample_polypath sample|gang|factory|grimbo_air PATH\n");
     return 2;
   }
   const polypath_source mesh = grid_polypath(g->columns, g->rows, g->corner, g->square,
