@@ -53,8 +53,8 @@
 // its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
 // The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
 // floor for the machines, the police vehicles and the hero's swing.
-// The duskel lunge level's hall "duskel_lunge" is the duskel level's, and the grimbo air
-// level's "grimbo_air" the grimbo level's.
+// The duskel lunge level's hall "duskel_lunge" is the duskel level's, and the grimbo air and
+// grimbo ground levels' "grimbo_air" and "grimbo_ground" the grimbo level's.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -261,6 +261,13 @@ hall grimbo_air_hall()
   return h;
 }
 
+hall grimbo_ground_hall()
+{
+  hall h = grimbo_hall();
+  h.name = "grimbo_ground_hall";
+  return h;
+}
+
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
 
 hall duskel_lunge_hall()
@@ -331,7 +338,8 @@ int main(int argc, char** argv)
                 {"gang", gang_hall},
                 {"factory", factory_hall},
                 {"duskel_lunge", duskel_lunge_hall},
-                {"grimbo_air", grimbo_air_hall}};
+                {"grimbo_air", grimbo_air_hall},
+                {"grimbo_ground", grimbo_ground_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
