@@ -50,7 +50,7 @@ void count_down(float& time, float t) { time = std::max(0.0f, time - t); }
 entity* rider_of(const entity* e)
 {
   const ai_interface* brain = e ? e->ai_ifc() : nullptr;
-  const ai_interface* rider = brain ? brain->get_vehicle_slave() : nullptr;
+  const ai_interface* rider = brain ? brain->get_vehicle_driver() : nullptr;
   return rider ? rider->get_my_entity() : nullptr;
 }
 
