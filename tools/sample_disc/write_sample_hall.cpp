@@ -54,7 +54,8 @@
 // The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
 // floor for the machines, the police vehicles and the hero's swing.
 // The duskel lunge level's hall "duskel_lunge" is the duskel level's, and the grimbo air and
-// grimbo ground levels' "grimbo_air" and "grimbo_ground" the grimbo level's.
+// grimbo ground levels' "grimbo_air" and "grimbo_ground" the grimbo level's; the villain glider
+// level's "villain_glider" is the villain level's.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -308,6 +309,13 @@ hall weapons_hall()
 }
 
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
+
+hall villain_glider_hall()
+{
+  hall h = villain_hall();
+  h.name = "villain_glider_hall";
+  return h;
+}
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
 
@@ -339,7 +347,8 @@ int main(int argc, char** argv)
                 {"factory", factory_hall},
                 {"duskel_lunge", duskel_lunge_hall},
                 {"grimbo_air", grimbo_air_hall},
-                {"grimbo_ground", grimbo_ground_hall}};
+                {"grimbo_ground", grimbo_ground_hall},
+                {"villain_glider", villain_glider_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
