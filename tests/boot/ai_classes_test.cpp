@@ -28,7 +28,10 @@ struct excused_class
   const char* name;
   const char* why;
 };
-const std::vector<excused_class> excused = {};
+const std::vector<excused_class> excused = {
+    {"knockdown_ai_goal", "it answers only a hit of the knockdown damage type, and nothing in the game, its items "
+                          "or its scripts deals damage of that type"},
+};
 
 std::string class_name(const std::type_info& type)
 {
