@@ -55,7 +55,8 @@
 // floor for the machines, the police vehicles and the hero's swing.
 // The duskel lunge level's hall "duskel_lunge" is the duskel level's, and the grimbo air and
 // grimbo ground levels' "grimbo_air" and "grimbo_ground" the grimbo level's; the villain glider
-// level's "villain_glider" is the villain level's.
+// level's "villain_glider" is the villain level's and the zelbore moods level's
+// "zelbore_moods" the zelbore level's.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -66,6 +67,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -229,13 +231,6 @@ hall street_hall()
   return {"street_hall", {-10, 0, -16}, {10, 4, 14}, {{{{-7, -1, 1}, {-4, 4, 2}}, rgba(170, 110, 90)}}, {}};
 }
 
-hall street_dev_hall()
-{
-  hall h = street_hall();
-  h.name = "street_dev_hall";
-  return h;
-}
-
 hall yard_hall() { return {"yard_hall", {-12, 0, -16}, {12, 6, 16}, {}, {}}; }
 
 hall zelbore_hall()
@@ -255,38 +250,11 @@ hall grimbo_hall()
   return {"grimbo_hall", {-16, 0, -20}, {16, 12, 20}, {{{{-16, -1, -14}, {16, 1, 20}}, rgba(150, 140, 120)}}, {}};
 }
 
-hall grimbo_air_hall()
-{
-  hall h = grimbo_hall();
-  h.name = "grimbo_air_hall";
-  return h;
-}
-
-hall grimbo_ground_hall()
-{
-  hall h = grimbo_hall();
-  h.name = "grimbo_ground_hall";
-  return h;
-}
-
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
 
-hall duskel_lunge_hall()
-{
-  hall h = duskel_hall();
-  h.name = "duskel_lunge_hall";
-  return h;
-}
 hall harrake_hall()
 {
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
-}
-
-hall harrake_old_hall()
-{
-  hall h = harrake_hall();
-  h.name = "harrake_old_hall";
-  return h;
 }
 
 hall quillane_hall()
@@ -310,12 +278,6 @@ hall weapons_hall()
 
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 
-hall villain_glider_hall()
-{
-  hall h = villain_hall();
-  h.name = "villain_glider_hall";
-  return h;
-}
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
 hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
 
@@ -334,10 +296,10 @@ int main(int argc, char** argv)
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
-                {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
+                {"street_dev", street_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
                 {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
-                {"harrake_old", harrake_old_hall},
+                {"harrake_old", harrake_hall},
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
@@ -345,10 +307,11 @@ int main(int argc, char** argv)
                 {"brawl", brawl_hall},
                 {"gang", gang_hall},
                 {"factory", factory_hall},
-                {"duskel_lunge", duskel_lunge_hall},
-                {"grimbo_air", grimbo_air_hall},
-                {"grimbo_ground", grimbo_ground_hall},
-                {"villain_glider", villain_glider_hall}};
+                {"duskel_lunge", duskel_hall},
+                {"grimbo_air", grimbo_hall},
+                {"grimbo_ground", grimbo_hall},
+                {"villain_glider", villain_hall},
+                {"zelbore_moods", zelbore_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
@@ -360,7 +323,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, " TERX GCMESH GCT\n");
     return 2;
   }
-  const hall h = chosen->make();
+  // A level on another's hall gets it under its own name.
+  hall h = chosen->make();
+  const std::string own_name = std::string(chosen->name) + "_hall";
+  h.name = own_name.c_str();
   std::vector<solid_block> blocks;
   for (const coloured_block& b : h.blocks)
     blocks.push_back(b.block);
