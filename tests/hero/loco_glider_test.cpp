@@ -4,6 +4,7 @@
 #include "hero_hall.h"
 
 #include "ai/ai_goal.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_links.h"
 #include "ai/ai_locomotion_helicopter.h"
 #include "ai/ai_locomotion_walk.h"
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -455,4 +458,48 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
     EXPECT_EQ(hero->mode, loco::LOCO_MODE_FALLING) << "the break animation over, he falls";
     EXPECT_EQ(brain->get_vehicle_slave(), nullptr);
   }
+}
+
+// The first frame of a ride says how the hero rides: flying a glider, clinging to the one who
+// rides a glider, on a winged flyer's wings or on any other mount as it wanders; once only.
+TEST_F(glider_ride, the_first_frame_of_a_ride_says_how_the_hero_rides)
+{
+  static std::vector<std::string> lines;
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
+  enum mount_kind { glider_mount, clinging_mount, winged_mount, other_mount };
+  const struct
+  {
+    mount_kind kind;
+    const char* how;
+  } cases[] = {{glider_mount, "flying it"},
+               {clinging_mount, "clinging to it on its glider"},
+               {winged_mount, "on its wings"},
+               {other_mount, "as it wanders"}};
+  for (const auto& c : cases)
+  {
+    falling_hero({0.0f, 30.0f, 0.0f});
+    ai_interface* v = glider({0.0f, 29.0f, 0.0f});
+    if (c.kind == winged_mount)
+      v->set_locomotion(std::make_unique<ai_locomotion_winged>(v));
+    if (c.kind == clinging_mount || c.kind == other_mount)
+      v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    if (c.kind == clinging_mount)
+    {
+      ai_interface* w = glider({0.0f, 27.0f, 0.0f});
+      v->create_vehicle_ifc()->name = "THUG";
+      vehicle_offset_info seat;
+      seat.defined = true;
+      v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+      ASSERT_TRUE(v->mount_vehicle(w));
+      brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    }
+    riding(false, v);
+    lines.clear();
+    ride_frame();
+    ride_frame();
+    const std::string said = "hero rides " + std::string(v->get_my_entity()->get_name().c_str()) + " " + c.how;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << said;
+    brain->dismount_vehicle();
+  }
+  g_ai_service_hooks.event_line = nullptr;
 }

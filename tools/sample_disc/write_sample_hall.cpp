@@ -53,8 +53,9 @@
 // its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
 // The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
 // floor for the machines, the police vehicles and the hero's swing.
-// The duskel lunge level's hall "duskel_lunge" is the duskel level's; the grimbo air, ground and
-// dogfight levels' "grimbo_air", "grimbo_ground" and "grimbo_dogfight" the grimbo level's; the
+// The duskel lunge level's hall "duskel_lunge" is the duskel level's; the grimbo air, ground,
+// dogfight and cling levels' "grimbo_air", "grimbo_ground", "grimbo_dogfight" and
+// "grimbo_cling" the grimbo level's; the
 // villain glider level's "villain_glider" the villain level's; the zelbore moods level's
 // "zelbore_moods" the zelbore level's and the quillane counter level's "quillane_counter" the
 // quillane level's.
@@ -314,7 +315,8 @@ int main(int argc, char** argv)
                 {"villain_glider", villain_hall},
                 {"zelbore_moods", zelbore_hall},
                 {"quillane_counter", quillane_hall},
-                {"grimbo_dogfight", grimbo_hall}};
+                {"grimbo_dogfight", grimbo_hall},
+                {"grimbo_cling", grimbo_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
