@@ -5,7 +5,6 @@
 #include "ai/ai_action.h"
 #include "ai/ai_block_fixture.h"
 #include "ai/ai_makers.h"
-#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "hero/hero_hooks.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +75,7 @@ protected:
   // The class of the goal each keyword row's maker builds, read as a level's AI file reads it.
   std::set<std::string> goal_classes()
   {
-    // The playable villain makes his drones with their goals.
-    g_hero_hooks.make_villain_goal = [](const char* type, ai_interface* drone) -> ai_goal* {
-      if (std::string(type) == "RAZORBAT_COMBAT")
-        return new razorbat_combat_ai_goal(drone);
-      return new razorbat_repair_ai_goal(drone);
-    };
-    disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
-    disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
-    disc.write("characters\\plrrazorbat\\plrrazorbat.enx", "ai:\nchunkend\n");
+    villain_parts();
     std::set<std::string> classes;
     for (const goal_keyword_row& row : goal_keywords())
     {

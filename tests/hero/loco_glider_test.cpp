@@ -72,6 +72,22 @@ protected:
     hero->button_a.down = false;
     return v;
   }
+  // A walking "THUG" at the point riding a glider at the other, which the hero may cling to
+  // ("THUG_GLIDER"); null when the thug could not mount.
+  ai_interface* glider_rider(const vector3d& at, const vector3d& glider_at)
+  {
+    ai_interface* w = glider(glider_at);
+    ai_interface* v = glider(at);
+    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    v->create_vehicle_ifc()->name = "THUG";
+    vehicle_offset_info seat;
+    seat.defined = true;
+    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+    if (!v->mount_vehicle(w))
+      return nullptr;
+    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    return v;
+  }
   static gun* add_gun(entity* on, const char* id, bool continuous)
   {
     auto* g = new gun(entity_id::make_unique_id(), ITEM, 0);
@@ -434,15 +450,8 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
   for (const bool thrown : {false, true})
   {
     falling_hero({0.0f, 12.0f, 0.0f});
-    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
-    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
-    v->create_vehicle_ifc()->name = "THUG";
-    vehicle_offset_info seat;
-    seat.defined = true;
-    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-    ASSERT_TRUE(v->mount_vehicle(w));
-    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    ai_interface* v = glider_rider({0.0f, 11.0f, 0.0f}, {0.0f, 9.0f, 0.0f});
+    ASSERT_NE(v, nullptr);
     hero->grimbo_glider_ride_time = thrown ? 100.0f : 0.5f;
     hero->grimbo_glider_ride_time_var = 0.0f;
     riding(false, v);
@@ -481,18 +490,11 @@ TEST_F(glider_ride, the_first_frame_of_a_ride_says_how_the_hero_rides)
     ai_interface* v = glider({0.0f, 29.0f, 0.0f});
     if (c.kind == winged_mount)
       v->set_locomotion(std::make_unique<ai_locomotion_winged>(v));
-    if (c.kind == clinging_mount || c.kind == other_mount)
+    if (c.kind == other_mount)
       v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
     if (c.kind == clinging_mount)
-    {
-      ai_interface* w = glider({0.0f, 27.0f, 0.0f});
-      v->create_vehicle_ifc()->name = "THUG";
-      vehicle_offset_info seat;
-      seat.defined = true;
-      v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-      ASSERT_TRUE(v->mount_vehicle(w));
-      brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
-    }
+      v = glider_rider({0.0f, 28.0f, 0.0f}, {0.0f, 27.0f, 0.0f});
+    ASSERT_NE(v, nullptr);
     riding(false, v);
     lines.clear();
     ride_frame();
