@@ -865,6 +865,7 @@ void quillane_combat_ai_goal::start_ground_punch(float radius, float damage)
 
 void quillane_combat_ai_goal::counter_air_attack()
 {
+  ai_event_line("quillane %s counters a jump attack with a tail blast", get_my_entity()->get_name().c_str());
   dump_actions();
   start_tail_blast(10.0f, 30.0f);
 }
