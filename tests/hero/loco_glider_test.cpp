@@ -552,6 +552,8 @@ TEST_F(glider_ride, a_winged_ride_watches_from_five_above_the_hero_until_it_ends
   hero->process_movement(frame);
   EXPECT_FALSE(hero->vehicle_camera_engaged);
   EXPECT_EQ(camera.get_mode(), tarnok_camera::NORMAL_MODE);
+}
+
 // The first frame of a ride says how the hero rides: flying a glider, clinging to the one who
 // rides a glider, on a winged flyer's wings or on any other mount as it wanders; once only.
 TEST_F(glider_ride, the_first_frame_of_a_ride_says_how_the_hero_rides)
