@@ -17,6 +17,7 @@
 #include <vector>
 
 class ai_interface;
+struct instance_render_info;
 class anim_list_owner;
 class item;
 class animation_interface;
@@ -649,6 +650,7 @@ public:
   virtual void render(float detail, unsigned int passes, float alpha);
   // The parameters and the transform render queues the mesh with.
   void make_render_params(float alpha, vrxRenderParams& params, po& at) const;
+  instance_render_info instance_record(float alpha) const;
   // The passes (0x1 opaque, 0x2 translucent) the entity is drawn in.
   virtual unsigned int render_passes_needed() const;
   // Draws the trail into a scratch mesh in the translucent pass; an ending trail shrinks here.

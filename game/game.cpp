@@ -960,6 +960,8 @@ namespace {
 constexpr int control_show_debug_info = 65;
 constexpr int control_show_memory_budget = 69;
 constexpr int control_user_cam_to_chase_cam = 88;
+// The camera editor's step to the next (or the previous) view camera.
+constexpr int control_step_view_camera = 89;
 
 void toggle_developer_flag(os_developer_options::flags_t flag)
 {
@@ -987,6 +989,12 @@ void game::advance_cameras(float dt)
     }
   }
   camera* first_hero_camera = world->get_player_camera(0);
+  if (developer_flag(os_developer_options::CAMERA_EDITOR)) {
+    // A press, not a release: the control then stands where it moved to.
+    const float moved = input_mgr::instance->get_control_delta(control_step_view_camera);
+    if (moved != 0.0f && moved == input_mgr::instance->get_control_state(control_step_view_camera))
+      step_view_camera(moved);
+  }
   if (dt != 0.0f && (!world_freeze || single_step)) {
     camera* jorby = jorby_view(*world);
     if (world->is_jorby_cam_on() && jorby) {
@@ -1008,6 +1016,24 @@ void game::advance_cameras(float dt)
   }
   if (current_camera)
     current_camera->adjust_geometry_pipe(false);
+}
+
+// The camera editor's views in turn: the hero camera, then the world's free-look, AI-tracking,
+// sniper and interpolating cameras; a press steps one way or the other, taken at once.
+void game::step_view_camera(float step)
+{
+  if (step == 0.0f)
+    return;
+  camera* first_hero_camera = world->get_player_camera(0);
+  camera* const views[] = {first_hero_camera, world->get_mouselook_camera(), world->get_ai_camera(),
+                           world->get_sniper_camera(), world->get_interp_camera()};
+  const int count = static_cast<int>(std::size(views));
+  const auto shown = std::find(std::begin(views), std::end(views), current_camera);
+  int at = shown == std::end(views) ? 0 : static_cast<int>(shown - std::begin(views));
+  do
+    at = (at + (step > 0.0f ? 1 : count - 1)) % count;
+  while (!views[at]);
+  set_current_camera(views[at], views[at] != first_hero_camera);
 }
 
 // The remembered camera hands its view to the hero cameras, which blend back to their

@@ -421,6 +421,7 @@ private:
   vm_thread* start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
   void return_to_hero_cameras();
+  void step_view_camera(float step);
   // The input manager's rumble manager; null without one.
   static rumble_manager* current_rumble();
   static void stop_and_allow_rumble();

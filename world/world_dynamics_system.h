@@ -227,6 +227,8 @@ public:
   camera* get_mouselook_camera() const;
   camera* get_ai_camera() const;
   camera* get_sniper_camera() const;
+  // The interpolating camera behind the hero, made only for the camera editor; null otherwise.
+  camera* get_interp_camera() const;
   // The free camera's controller, camera and two motion controls, in that order.
   void usercam_frame_advance(float dt);
   // The same for the scene analyser's camera set, only while the analyser is on.

@@ -12,6 +12,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "visual/light_manager.h"
 #include "entity/light_source.h"
+#include "visual/visual_rep.h"
 #include "world/neolight.h"
 #include "world/particle_generator.h"
 #include "world/particle_render.h"
@@ -439,6 +440,7 @@ void world_dynamics_system::render(camera& cam, int player)
       d->choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
     }
+  render_queued_visual_reps();
   if (g_world_hooks.place_hero_icons)
     g_world_hooks.place_hero_icons();
   d->queue_region_lights();

@@ -235,6 +235,7 @@ struct world_state
   camera* mouselook_cam = nullptr;
   camera* ai_cam = nullptr;
   camera* sniper_cam = nullptr;
+  camera* interp_cam = nullptr;
   free_camera_set user_camera_set;
   free_camera_set scene_analyzer_camera_set;
   std::vector<entity_preload_pair> preload_queue;

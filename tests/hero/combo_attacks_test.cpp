@@ -225,6 +225,38 @@ TEST_F(combo_hall, a_combo_marked_uninterruptible_keeps_the_emergency_inputs_shu
   }
 }
 
+// A combo interrupt on the hero's radio (kind 10, as a boss sends when it counters) ends the
+// running combo and holds the next one back for a second and a half; another message, or the
+// interrupt without a running combo, holds nothing back.
+TEST_F(combo_hall, a_combo_interrupt_on_the_radio_ends_the_combo_and_holds_the_next_back)
+{
+  collision_body* boss = foe("BOSS", {20.0f, 1.0f, 1.5f});
+  struct row
+  {
+    eRadioMessage kind;
+    bool combo_running;
+    bool ended;
+  };
+  for (const row& r : {row{RADIO_COMBO_INTERRUPT, true, true}, row{RADIO_ATTACK_OVER, true, false},
+                       row{RADIO_COMBO_INTERRUPT, false, false}})
+  {
+    goal->combo_restart_delay = 0.0f;
+    if (r.combo_running)
+    {
+      press_once(button::punch);
+      ASSERT_NE(combo(), nullptr) << r.kind;
+    }
+    ai_radio_message m(boss->ai_ifc(), r.kind, -1.0f);
+    ASSERT_TRUE(boss->ai_ifc()->get_radio().send_message(brain, m)) << r.kind;
+    goal->frame_advance(dt);
+    if (r.ended)
+      EXPECT_EQ(combo(), nullptr) << r.kind;
+    EXPECT_FLOAT_EQ(goal->combo_restart_delay, r.ended ? 1.5f : 0.0f) << r.kind;
+    brain->get_radio().frame_advance(dt);
+    goal->dump_actions();
+  }
+}
+
 TEST_F(combo_hall, the_restart_delay_holds_combos_back_but_not_objects)
 {
   goal->combo_restart_delay = 0.5f;

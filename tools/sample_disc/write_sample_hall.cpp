@@ -61,6 +61,11 @@
 // villain glider level's "villain_glider" the villain level's; the zelbore moods level's
 // "zelbore_moods" the zelbore level's and the quillane counter level's "quillane_counter" the
 // quillane level's.
+// The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
+// for the objects the level script sets about; the panels level's hall "panels" is the same,
+// behind the interface its script builds, and so are the lenses level's hall "lenses", where the
+// cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
+// level's hall "moves", whose south wall the hero climbs.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -304,6 +309,8 @@ hall gang_hall()
   return {"gang_hall", {-12, 0, -16}, {12, 4, 16}, {{{{-4, -1, 0}, {4, 4, 1}}, rgba(140, 120, 150)}}, {}};
 }
 
+hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
+
 int main(int argc, char** argv)
 {
   const struct
@@ -320,7 +327,6 @@ int main(int argc, char** argv)
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
-                {"menu", menu_hall},
                 {"brawl", brawl_hall},
                 {"gang", gang_hall},
                 {"factory", factory_hall},
@@ -331,7 +337,13 @@ int main(int argc, char** argv)
                 {"zelbore_moods", zelbore_hall},
                 {"quillane_counter", quillane_hall},
                 {"grimbo_dogfight", grimbo_hall},
-                {"grimbo_cling", grimbo_hall}};
+                {"grimbo_cling", grimbo_hall},
+                {"props", props_hall},
+                {"panels", props_hall},
+                {"lenses", props_hall},
+                {"gear", props_hall},
+                {"moves", props_hall},
+                {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);
