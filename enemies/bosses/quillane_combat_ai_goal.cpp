@@ -820,6 +820,7 @@ void quillane_combat_ai_goal::start_melee_blow()
   }
   else if (!flat)
     name = enemy_random::chance(0.5f) ? "PUNCH_WALL" : "SPECIAL_ATTACK_WALL";
+  ai_event_line("quillane %s strikes %s", get_my_entity()->get_name().c_str(), name);
   attack_ai_action* a = attack_ai_action::acquire(this);
   a->setup(stringx(name), qc_attack_slot, stringx(sound), false, false, true, true, false, 1.0f);
   a->damage_type = DAMAGE_MELEE;
