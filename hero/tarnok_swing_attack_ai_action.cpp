@@ -1,5 +1,6 @@
 #include "hero/tarnok_swing_attack_ai_action.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/random.h"
 #include "core/script_handle.h"
@@ -109,6 +110,7 @@ bool tarnok_swing_attack_ai_action::damage_ent(entity* e)
                       : 0;
   if (dealt <= 0)
     return false;
+  ai_event_line("swing attack: %s hits %s for %d", hero->get_name().c_str(), e->get_name().c_str(), dealt);
   if (get_owner()->need_hit_info())
     get_owner()->set_hit_info(e, damage, DAMAGE_BLAST, 0x80);
   play_hero_sound(e, "IMPACT");

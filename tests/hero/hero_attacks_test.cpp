@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -152,14 +154,21 @@ TEST_F(hero_attacks, a_swing_kick_strikes_each_foe_once_an_arc_until_the_next_sw
   hero->swinger.swing_phase = 2048.0f;
   collision_body* near_foe = foe("NEAR", body->get_abs_position() + vector3d{0.0f, 0.0f, 1.5f});
   collision_body* far_foe = foe("FAR", body->get_abs_position() + vector3d{0.0f, 0.0f, 4.0f});
+  static std::vector<std::string> lines;
+  lines.clear();
+  const auto kept_line = g_ai_service_hooks.event_line;
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
   swing* a = swing::acquire(goal);
   a->setup(false);
   a->going_into_service();
   EXPECT_EQ(a->get_damage(), 40);
   for (int i = 0; i < 5; ++i)
     EXPECT_FALSE(a->frame_advance(dt));
+  g_ai_service_hooks.event_line = kept_line;
   EXPECT_EQ(points(near_foe), 1000 - 40) << "struck once however often reached";
   EXPECT_EQ(points(far_foe), 1000);
+  ASSERT_EQ(lines.size(), 1u) << "one line for the one blow";
+  EXPECT_EQ(lines[0], "swing attack: " + std::string(body->get_name().c_str()) + " hits NEAR for 40");
   hero->right_hand = !hero->right_hand;
   EXPECT_TRUE(a->frame_advance(dt)) << "a new swing ends the attack";
   a->going_out_of_service();

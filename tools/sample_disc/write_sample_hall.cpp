@@ -66,6 +66,9 @@
 // behind the interface its script builds, and so are the lenses level's hall "lenses", where the
 // cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
 // level's hall "moves", whose south wall the hero climbs.
+// The stunts level's hall "stunts" is open inside [-20, 20] x [0, 24] x [-20, 20], high enough
+// for the hero's web lines, with a block 2 high, x in [-1.5, 1.5] and z in [3.5, 6], where the
+// bottom of his first swing passes.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -310,6 +313,11 @@ hall gang_hall()
 }
 
 hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
+hall stunts_hall()
+{
+  return {"stunts_hall", {-20, 0, -20}, {20, 24, 20}, {{{{-1.5f, -1, 3.5f}, {1.5f, 2, 6}}, rgba(190, 110, 150)}},
+          {}};
+}
 
 int main(int argc, char** argv)
 {
@@ -343,6 +351,7 @@ int main(int argc, char** argv)
                 {"lenses", props_hall},
                 {"gear", props_hall},
                 {"moves", props_hall},
+                {"stunts", stunts_hall},
                 {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
