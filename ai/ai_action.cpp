@@ -33,3 +33,24 @@ void ai_action::reserve_ai_caches()
 void ai_action::release_ai_caches() { ai_pool::release_all(ai_caches); }
 
 std::size_t ai_action::in_use_count() { return ai_pool::used_count(ai_caches); }
+
+namespace
+{
+std::vector<const std::type_info*>& pooled_class_list()
+{
+  static std::vector<const std::type_info*> classes;
+  return classes;
+}
+} // namespace
+
+const std::vector<const std::type_info*>& ai_action::pooled_classes() { return pooled_class_list(); }
+
+bool ai_action::list_pooled_class(const std::type_info& type)
+{
+  std::vector<const std::type_info*>& classes = pooled_class_list();
+  for (const std::type_info* t : classes)
+    if (*t == type)
+      return true;
+  classes.push_back(&type);
+  return true;
+}

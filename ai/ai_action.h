@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
+#include <vector>
 
 class ai_goal;
 class ai_interface;
@@ -57,6 +59,9 @@ public:
   static std::size_t registered_lists() { return ai_caches.size(); }
   // Actions acquired and not yet released, of every pool.
   static std::size_t in_use_count();
+  // Every pooled class whose actions the program takes, listed before main by the code that
+  // takes them (so a new class is listed as soon as a goal or a hook takes one).
+  static const std::vector<const std::type_info*>& pooled_classes();
 
 protected:
   using action_list = ai_pool_list<ai_action>;
@@ -64,6 +69,8 @@ protected:
 private:
   template <class T, class Base>
   friend class pooled_ai_action;
+
+  static bool list_pooled_class(const std::type_info& type);
 
   ai_goal* owner;
   uint32_t flags = 0;
@@ -81,13 +88,22 @@ class pooled_ai_action : public Base
 public:
   using Base::Base;
 
-  static T* acquire(ai_goal* goal) { return ai_pool::acquire<T>(ai_action::ai_caches, free_list, used_list, goal); }
+  static T* acquire(ai_goal* goal)
+  {
+    static_cast<void>(&listed);
+    return ai_pool::acquire<T>(ai_action::ai_caches, free_list, used_list, goal);
+  }
   void release() override { ai_pool::release<ai_action>(this, free_list, used_list); }
-  static void reserve(std::size_t count) { ai_pool::top_up<T>(ai_action::ai_caches, free_list, used_list, count); }
+  static void reserve(std::size_t count)
+  {
+    static_cast<void>(&listed);
+    ai_pool::top_up<T>(ai_action::ai_caches, free_list, used_list, count);
+  }
   static std::size_t free_count() { return free_list.size(); }
   static std::size_t used_count() { return used_list.size(); }
 
 private:
   static inline ai_action::action_list free_list;
   static inline ai_action::action_list used_list;
+  static inline const bool listed = ai_action::list_pooled_class(typeid(T));
 };

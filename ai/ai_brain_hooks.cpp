@@ -57,6 +57,7 @@ void say(ai_interface* brain, const char* line, float priority)
 
 entity* entity_of(const ai_interface* brain) { return brain->get_my_entity(); }
 ai_interface* vehicle_slave(const ai_interface* brain) { return brain->get_vehicle_slave(); }
+ai_interface* vehicle_driver(const ai_interface* brain) { return brain->get_vehicle_driver(); }
 
 void remount(ai_interface* brain)
 {
@@ -175,6 +176,7 @@ void install_brain_hooks()
   h.say = say;
   h.entity_of = entity_of;
   h.vehicle_slave = vehicle_slave;
+  h.vehicle_driver = vehicle_driver;
   h.remount = remount;
   h.holds_token = holds_token;
   h.simple_shadow = simple_shadow;

@@ -395,10 +395,18 @@ void ai_interface::vote(float dt)
   if (candidate && candidate != current_goal && (!current_goal || best > current_goal->score()))
   {
     const bool left_a_state = current_goal && current_goal->get_state() != 0;
+    // A developer's trace of every goal change, kept out of ordinary runs.
+    const bool traced = developer_flag(os_developer_options::AI_CRITTER_ACTIVITY);
     if (current_goal)
+    {
       current_goal->going_out_of_service();
+      if (traced)
+        ai_service_line(typeid(*current_goal), my_entity, "out of service");
+    }
     current_goal = candidate;
     current_goal->going_into_service();
+    if (traced)
+      ai_service_line(typeid(*current_goal), my_entity, "into service");
     show_goal_change(true, left_a_state);
   }
   if (current_goal)

@@ -26,20 +26,20 @@ ai_goal::~ai_goal() { dump_actions(); }
 
 entity* ai_goal::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
 
-namespace
-{
-// "anim_ai_action into service for GUARD": the action's class and its character.
-void service_line(const ai_action& a, const char* change)
+void ai_service_line(const std::type_info& type, const entity* who, const char* change)
 {
   if (!g_ai_service_hooks.event_line)
     return;
-  const entity* e = a.get_my_entity();
   int status = 0;
-  char* name = abi::__cxa_demangle(typeid(a).name(), nullptr, nullptr, &status);
-  const std::string who = e ? e->get_name().c_str() : "none";
-  ai_event_line("%s %s for %s", status == 0 && name ? name : typeid(a).name(), change, who.c_str());
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  const std::string whose = who ? who->get_name().c_str() : "none";
+  ai_event_line("%s %s for %s", status == 0 && name ? name : type.name(), change, whose.c_str());
   std::free(name);
 }
+
+namespace
+{
+void service_line(const ai_action& a, const char* change) { ai_service_line(typeid(a), a.get_my_entity(), change); }
 } // namespace
 
 void ai_goal::retire(ai_action* a)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <list>
+#include <typeinfo>
 
 class ai_action;
 class ai_interface;
@@ -150,3 +151,7 @@ public:
   // Runs the actions only: a disabled character does not fidget.
   float frame_advance(float dt) override { return ai_goal::frame_advance(dt); }
 };
+
+// "anim_ai_action into service for GUARD": the class of a goal or an action, its change and
+// its character, as an AI event line.
+void ai_service_line(const std::type_info& type, const entity* who, const char* change);

@@ -378,7 +378,10 @@ void zip_ai_loco_command::going_into_service(ai_loco_command*)
   s.show_line = show_line;
   action = g_ai_service_hooks.acquire_zip_line(goal, s);
   if (action)
+  {
     action->going_into_service();
+    ai_service_line(typeid(*action), action->get_my_entity(), "into service");
+  }
 }
 
 bool zip_ai_loco_command::process(float dt) { return !action || action->frame_advance(dt); }
@@ -388,6 +391,7 @@ void zip_ai_loco_command::going_out_of_service(ai_loco_command*)
   if (action)
   {
     action->going_out_of_service();
+    ai_service_line(typeid(*action), action->get_my_entity(), "out of service");
     action->release();
     action = nullptr;
   }

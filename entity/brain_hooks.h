@@ -44,6 +44,8 @@ struct brain_hooks
   entity* (*entity_of)(const ai_interface* brain) = nullptr;
   // The brain a vehicle's brain carries, or the one a rider's brain rides.
   ai_interface* (*vehicle_slave)(const ai_interface* brain) = nullptr;
+  // The brain that rides a vehicle's brain, if any.
+  ai_interface* (*vehicle_driver)(const ai_interface* brain) = nullptr;
   // A rider gets off its vehicle and on again, which resets both riding idles.
   void (*remount)(ai_interface* brain) = nullptr;
   bool (*holds_token)(const ai_interface* brain) = nullptr;

@@ -324,6 +324,17 @@ void add_villain(fnv1a& hash, world_summary& summary, const tarnokX_ai_goal& goa
     return;
   summary.villain_drones = drones_in_flight(*villain);
   hash.add(summary.villain_drones);
+  if (const ai_locomotion_tarnok* l = villain->locomotion)
+  {
+    summary.villain_glider_heat = l->glider_heat;
+    summary.villain_glider_overheated = l->glider_overheated;
+    summary.villain_blade_charges = static_cast<int>(l->free_blade_timers.size());
+    summary.villain_napalm_charges = static_cast<int>(l->free_napalm_timers.size());
+  }
+  hash.add(summary.villain_glider_heat);
+  hash.add(summary.villain_glider_overheated ? 1 : 0);
+  hash.add(summary.villain_blade_charges);
+  hash.add(summary.villain_napalm_charges);
 }
 
 void add_hero_goal(fnv1a& hash, world_summary& summary, const ai_interface& brain)
@@ -731,6 +742,32 @@ void hero_event_watch::poll_villain(const world_dynamics_system& world, std::vec
       if (const entity* e = script_handles::find_as<entity>(h))
         lines.push_back(std::string("grimbo's speed attack burns ") + e->get_name().c_str());
   burnt = villain->burnt();
+  if (const ai_locomotion_tarnok* l = villain->locomotion)
+    poll_glider(*l, lines);
+}
+
+namespace {
+
+// A count's line ("NAME 3 -> 2") when it has changed since it was last seen.
+void count_line(std::vector<std::string>& lines, const char* name, long& last, long now)
+{
+  if (last >= 0 && now != last)
+    lines.push_back(std::string(name) + " " + std::to_string(last) + " -> " + std::to_string(now));
+  last = now;
+}
+
+}
+
+void hero_event_watch::poll_glider(const ai_locomotion_tarnok& l, std::vector<std::string>& lines)
+{
+  const long heat_tens = 10 * static_cast<long>(std::floor(l.glider_heat / 10.0f));
+  count_line(lines, "grimbo's glider heat", glider_heat_tens, heat_tens);
+  const int over = l.glider_overheated ? 1 : 0;
+  if (glider_overheated >= 0 && over != glider_overheated)
+    lines.emplace_back(over ? "grimbo's glider overheats" : "grimbo's glider has cooled");
+  glider_overheated = over;
+  count_line(lines, "grimbo's glider blade charges", blade_charges, static_cast<long>(l.free_blade_timers.size()));
+  count_line(lines, "grimbo's glider napalm charges", napalm_charges, static_cast<long>(l.free_napalm_timers.size()));
 }
 
 namespace {

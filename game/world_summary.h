@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class ai_locomotion_tarnok;
 class camera;
 class widget;
 class world_dynamics_system;
@@ -81,6 +82,12 @@ struct world_summary
   // The player grimbo's drones in flight, launched and alive; -1 when the hero is not the
   // player grimbo. The count enters the hash (their placements are there as entities').
   int villain_drones = -1;
+  // The player grimbo's glider: its heat, whether it has overheated, and the blade and napalm
+  // charges free to fire (-1 each when the hero is not the player grimbo); all enter the hash.
+  float villain_glider_heat = 0.0f;
+  bool villain_glider_overheated = false;
+  int villain_blade_charges = -1;
+  int villain_napalm_charges = -1;
   // The zelbore thug the player plays (player_thug_state); empty when the hero is someone
   // else. It enters the hash.
   std::string player_thug;
@@ -163,7 +170,11 @@ private:
 // KEY (INVENTORY)") and for each change of his lock-on target ("lock-on none -> GUARD_A").
 // A player grimbo also gets a line when his energy moves to another whole number ("grimbo
 // energy 100 -> 95"), when his drones in flight change ("grimbo drones in flight 0 -> 1")
-// and when his speed attack burns an enemy ("grimbo's speed attack burns THUG").
+// and when his speed attack burns an enemy ("grimbo's speed attack burns THUG"); and his
+// glider's: when its heat moves to another ten ("grimbo's glider heat 20 -> 30"), when it
+// overheats and when it has cooled ("grimbo's glider overheats", "grimbo's glider has
+// cooled"), and when its blade or napalm charges free to fire change ("grimbo's glider blade
+// charges 8 -> 7").
 // The first call only looks.
 class hero_event_watch
 {
@@ -174,6 +185,7 @@ private:
   void poll_items(const world_dynamics_system& world, std::vector<std::string>& lines);
   void poll_lock(const world_dynamics_system& world, std::vector<std::string>& lines);
   void poll_villain(const world_dynamics_system& world, std::vector<std::string>& lines);
+  void poll_glider(const ai_locomotion_tarnok& l, std::vector<std::string>& lines);
 
   bool looked = false;
   // Script handles of the items lying in the level, each with its name and usage word.
@@ -183,6 +195,12 @@ private:
   // -1 before he is seen.
   long energy = -1;
   int drones = -1;
+  // His glider's heat in tens, overheating (0 or 1) and free charges, as last printed; -1
+  // before he is seen.
+  long glider_heat_tens = -1;
+  int glider_overheated = -1;
+  long blade_charges = -1;
+  long napalm_charges = -1;
   // The speed attack's burnt list, by script handle, as last seen.
   std::vector<std::uint32_t> burnt;
 };

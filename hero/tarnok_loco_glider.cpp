@@ -4,6 +4,7 @@
 // weapons against the heat budget, and the ways off: jumping, falling, being thrown off.
 
 #include "ai/ai_goal.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion_helicopter.h"
 #include "ai/grenade_ai_actions.h"
@@ -379,11 +380,19 @@ void ai_locomotion_tarnok::process_movement_vehicle(float dt)
   if (v && v->get_my_entity())
   {
     ai_interface* w = v->get_vehicle_slave();
-    if (ridden_loco_kind(v) == HELICOPTER)
+    const bool clinging = w && w->get_my_entity() && ridden_loco_kind(w) == HELICOPTER;
+    const int kind = ridden_loco_kind(v);
+    if (vehicle_mounted)
+      ai_event_line("hero rides %s %s", v->get_my_entity()->get_name().c_str(),
+                    kind == HELICOPTER ? "flying it"
+                    : clinging         ? "clinging to it on its glider"
+                    : kind == WINGED   ? "on its wings"
+                                       : "as it wanders");
+    if (kind == HELICOPTER)
       ride_glider(*v, dt);
-    else if (w && w->get_my_entity() && ridden_loco_kind(w) == HELICOPTER)
+    else if (clinging)
       cling_to_rider(*v, *w, dt);
-    else if (ridden_loco_kind(v) == WINGED)
+    else if (kind == WINGED)
       ride_winged(*v, dt);
     else
       ride_other(dt);

@@ -50,7 +50,7 @@ void count_down(float& time, float t) { time = std::max(0.0f, time - t); }
 entity* rider_of(const entity* e)
 {
   const ai_interface* brain = e ? e->ai_ifc() : nullptr;
-  const ai_interface* rider = brain ? g_brain_hooks.vehicle_slave(brain) : nullptr;
+  const ai_interface* rider = brain ? g_brain_hooks.vehicle_driver(brain) : nullptr;
   return rider ? g_brain_hooks.entity_of(rider) : nullptr;
 }
 

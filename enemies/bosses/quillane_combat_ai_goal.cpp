@@ -820,6 +820,7 @@ void quillane_combat_ai_goal::start_melee_blow()
   }
   else if (!flat)
     name = enemy_random::chance(0.5f) ? "PUNCH_WALL" : "SPECIAL_ATTACK_WALL";
+  ai_event_line("quillane %s strikes %s", get_my_entity()->get_name().c_str(), name);
   attack_ai_action* a = attack_ai_action::acquire(this);
   a->setup(stringx(name), qc_attack_slot, stringx(sound), false, false, true, true, false, 1.0f);
   a->damage_type = DAMAGE_MELEE;
@@ -865,6 +866,7 @@ void quillane_combat_ai_goal::start_ground_punch(float radius, float damage)
 
 void quillane_combat_ai_goal::counter_air_attack()
 {
+  ai_event_line("quillane %s counters a jump attack with a tail blast", get_my_entity()->get_name().c_str());
   dump_actions();
   start_tail_blast(10.0f, 30.0f);
 }

@@ -409,6 +409,7 @@ void quillane_hide_ai_goal::start_blow()
     name = "TAIL_ATTACK";
   else if (wall)
     name = enemy_random::chance(0.3f) ? "PUNCH_WALL" : "SPECIAL_ATTACK_WALL";
+  ai_event_line("quillane %s strikes %s", get_my_entity()->get_name().c_str(), name);
   attack_ai_action* a = attack_ai_action::acquire(this);
   a->setup(stringx(name), qh_blow_slot, stringx("ATTACK"), false, false, true, true, false, 1.0f);
   a->damage_type = DAMAGE_MELEE;

@@ -372,7 +372,14 @@ void zelbore_battle_ai_goal::check_grenade_evasion(float dt)
     const bool coming = !phys || dot(d, phys->get_velocity()) > 0.0f;
     const bool counts = (coming && condition_check(dt, FAR)) || condition_check(dt, MID);
     if (counts && enemy_random::chance(explosive_dodge_chance))
+    {
+      // Said once a dodge: the grenade asks again each frame it stays near.
+      const entity* from = weapon ? weapon->get_owner() : nullptr;
+      if (thought != ESCAPE)
+        ai_event_line("zelbore %s dodges a grenade of %s", me->get_name().c_str(),
+                      from ? from->get_name().c_str() : "no one");
       request_evade();
+    }
   }
 }
 

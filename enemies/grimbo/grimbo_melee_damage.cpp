@@ -2,6 +2,7 @@
 // effects of grimbo's own blows, and its tuning keys.
 
 #include "ai/ai_combo_data.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/anim_ai_action.h"
 #include "enemies/enemy_goal.h"
@@ -204,6 +205,7 @@ void grimbo_melee_ai_goal::evade()
 
 void grimbo_melee_ai_goal::grimbo_melee_roll(int side)
 {
+  ai_event_line("grimbo_melee %s rolls %s", get_my_entity()->get_name().c_str(), side != 0 ? "left" : "right");
   auto* roll = anim_ai_action::acquire(this);
   roll->setup(stringx(side != 0 ? "ROLL_L" : "ROLL_R"), roll_slot, stringx(), false, false, false, true, false, 1.0f);
   roll->stay_in_world = true;
@@ -224,8 +226,10 @@ void grimbo_melee_ai_goal::check_grenade_evasion(float)
         if (!weapon)
           return;
         const entity* from = weapon->get_owner();
-        if (from == me || (vehicle && from == vehicle))
+        if (from == me || (vehicle && from == vehicle) || has_actions())
           return;
+        ai_event_line("grimbo_melee %s evades a grenade of %s", me->get_name().c_str(),
+                      from ? from->get_name().c_str() : "no one");
         evade();
       });
 }

@@ -174,6 +174,8 @@ void grimbo_skirmish_ai_goal::set_mode(uint32_t modifier)
                   modifier == MOD_SKIRMISH  ? "Lets SKIRMISH"
                   : modifier == MOD_TRANSIT ? "Lets HAULASS"
                                             : "Lets MOVE");
+  ai_event_line("grimbo_skirmish %s flies in %s mode", get_my_entity()->get_name().c_str(),
+                modifier == MOD_SKIRMISH ? "skirmish" : modifier == MOD_TRANSIT ? "transit" : "move");
 }
 
 bool grimbo_skirmish_ai_goal::check_if_point_invades_personal_space(const vector3d& p) const

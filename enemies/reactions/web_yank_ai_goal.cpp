@@ -1,5 +1,7 @@
 #include "enemies/reactions/web_yank_ai_goal.h"
 
+#include "ai/ai_hooks.h"
+
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
 #include "enemies/enemy_goal.h"
@@ -73,7 +75,11 @@ float web_yank_ai_goal::calculate_priority(float)
   }
   const physical_interface* phys = get_my_entity()->physical_ifc();
   if (limit_to_walls && upright() && phys && phys->is_effectively_standing())
+  {
+    if (in_service || yank_pending)
+      ai_event_line("web yank: %s stands upright, off any wall: the yank ends", get_my_entity()->get_name().c_str());
     priority = 0.0f;
+  }
   yank_pending = false;
   return priority;
 }

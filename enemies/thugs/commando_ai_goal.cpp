@@ -1,6 +1,7 @@
 #include "enemies/thugs/commando_ai_goal.h"
 
 #include "ai/ai_auto_aim.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/grenade_ai_actions.h"
 #include "ai/gun_ai_actions.h"
@@ -528,7 +529,8 @@ void commando_ai_goal::aim_hand(int h, float dist)
     play_aim_animation(current[h], slot);
   if (!aiming[h] && i->is_drawn() && me->anim_finished(weapon_anim_slot) && !me->anim_finished(slot))
   {
-    if (ai_auto_aim* a = owner->get_aimer(one_hand ? (h == RIGHT ? r_arm_aimer : l_arm_aimer) : chest_aimer))
+    const pstring& aimer = one_hand ? (h == RIGHT ? r_arm_aimer : l_arm_aimer) : chest_aimer;
+    if (ai_auto_aim* a = owner->get_aimer(aimer))
     {
       if (!one_hand)
         owner->set_flag(aiming_flag, true);
@@ -536,6 +538,9 @@ void commando_ai_goal::aim_hand(int h, float dist)
       a->set_aim_nodes(i->get_visual_item(), nullptr);
       a->set_rot_speed_mod(aim_speed);
       current[h].aimer = a;
+      stringx aimer_name(aimer.unpack_string());
+      aimer_name.to_upper();
+      ai_event_line("commando %s aims %s with its %s aimer", me->get_name().c_str(), i->name.c_str(), aimer_name.c_str());
     }
     aiming[h] = true;
     aim_paused[h] = false;

@@ -3,7 +3,9 @@
 #include "ai_fixture.h"
 #include "core/chunk_file.h"
 #include "enemies/enemy_ai_makers.h"
+#include "enemies/razorbat/razorbat_ai_goals.h"
 #include "hero/hero_ai_makers.h"
+#include "hero/hero_hooks.h"
 
 #include <string>
 
@@ -29,6 +31,19 @@ protected:
     if (after)
       *after = next_word(f).c_str();
     return out;
+  }
+  // What the playable villain's goal needs to be read: his glider's and his drones' tiny entity
+  // files on the disc, and the drones' goals made through the hero hook (cleared by the test).
+  void villain_parts()
+  {
+    g_hero_hooks.make_villain_goal = [](const char* type, ai_interface* drone) -> ai_goal* {
+      if (std::string(type) == "RAZORBAT_COMBAT")
+        return new razorbat_combat_ai_goal(drone);
+      return new razorbat_repair_ai_goal(drone);
+    };
+    disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
+    disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
+    disc.write("characters\\plrrazorbat\\plrrazorbat.enx", "ai:\nchunkend\n");
   }
   // A new character "A" reading the block, in place of the characters made so far.
   entity* read_character(const std::string& text, std::string* reports = nullptr)

@@ -116,15 +116,7 @@ TEST_F(goal_factory, each_keyword_builds_its_goal_and_a_repeat_retunes_it_unless
   ASSERT_EQ(goal_keywords().size(), 70u);
   slugger_ai_goal::warned = moving_shooter_ai_goal::warned = moving_shooter2_ai_goal::warned = false;
   camper_ai_goal::warned = false;
-  // The playable villain makes his glider and drones from their files, with the drones' goals.
-  g_hero_hooks.make_villain_goal = [](const char* type, ai_interface* drone) -> ai_goal* {
-    if (std::string(type) == "RAZORBAT_COMBAT")
-      return new razorbat_combat_ai_goal(drone);
-    return new razorbat_repair_ai_goal(drone);
-  };
-  disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
-  disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
-  disc.write("characters\\plrrazorbat\\plrrazorbat.enx", "ai:\nchunkend\n");
+  villain_parts();
   for (const keyword_case& c : keyword_cases)
   {
     std::string out;

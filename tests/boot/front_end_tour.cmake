@@ -1,6 +1,7 @@
 # The front end's tour (RECORDED, a run's output): from the front end each level of LEVELS,
 # in order, is loaded, runs, pauses and hands back to the front end, which loads again; the
-# run ends as its reset press asks, with no error and no warning.
+# run ends as its reset press asks, with no error and with no warning but those of WARNINGS,
+# each "LEVEL|TEXT": a level that warns by design says TEXT as it loads.
 file(READ ${RECORDED} out)
 set(at 0)
 # The next text after `at`, or a failure naming what is missing.
@@ -14,8 +15,18 @@ function(find_next text what)
   set(at ${next} PARENT_SCOPE)
 endfunction()
 find_next("level loaded: terrain levels\\menu\\menu.terx" "front end at the start")
+set(warned 0)
 foreach(level ${LEVELS})
   find_next("front end: loading ${level}\n" "choice of ${level}")
+  foreach(known ${WARNINGS})
+    string(REPLACE "|" ";" known "${known}")
+    list(GET known 0 warning_level)
+    list(GET known 1 text)
+    if(warning_level STREQUAL level)
+      find_next("${text}" "warning of ${level}")
+      math(EXPR warned "${warned} + 1")
+    endif()
+  endforeach()
   find_next("level loaded: terrain levels\\${level}\\${level}.terx" "load of ${level}")
   # The villain's level is played by its own hero, the player grimbo, whom the list names.
   if(level STREQUAL "villain")
@@ -26,6 +37,11 @@ foreach(level ${LEVELS})
 endforeach()
 find_next("end after" "end")
 string(SUBSTRING "${out}" ${at} -1 rest)
-if(NOT rest MATCHES "^[^\n]*\\(the game quit\\); level was running; 0 errors, 0 warnings reported; shut down cleanly")
-  message(FATAL_ERROR "the tour should end as its reset press asks, clean:\n${out}")
+set(warnings "${warned} warnings")
+if(warned EQUAL 1)
+  set(warnings "1 warning")
+endif()
+if(NOT rest MATCHES "^[^\n]*\\(the game quit\\); level was running; 0 errors, ${warnings} reported; shut down cleanly")
+  message(FATAL_ERROR "the tour should end as its reset press asks, with no error and only its levels' known "
+                      "warnings (${warnings}):\n${out}")
 endif()

@@ -24,6 +24,9 @@ namespace
 constexpr float frame = 1.0f / 30.0f;
 using M = grimbo_melee_ai_goal;
 constexpr uint32_t reactions = ai_interface::flag_hit_reactions | ai_interface::flag_knockdowns;
+// The event lines of the running test.
+std::vector<std::string> event_lines;
+
 constexpr const char* limb_bones[] = {"BIP01 R HAND", "BIP01 R FOREARM", "BIP01 L HAND", "BIP01 L FOREARM",
                                       "BIP01 R FOOT", "BIP01 R CALF",    "BIP01 L FOOT", "BIP01 L CALF"};
 
@@ -40,6 +43,17 @@ protected:
     give_damage(the_hero, 1000);
     reports = read_goals(grimbo, "grimbo_melee:\nchunkend");
     goal = dynamic_cast<M*>(brain().get_goal(pstring("GRIMBO_MELEE")));
+    event_lines.clear();
+    g_ai_service_hooks.event_line = [](const char* text) { event_lines.emplace_back(text); };
+  }
+  void TearDown() override
+  {
+    g_ai_service_hooks.event_line = nullptr;
+    fight_fixture::TearDown();
+  }
+  static bool said(const std::string& line)
+  {
+    return std::find(event_lines.begin(), event_lines.end(), line) != event_lines.end();
   }
   ai_interface& brain() const { return *grimbo->ai_ifc(); }
   void hero_at(const vector3d& at) { the_hero->set_rel_po(po(vector3d{0.0f, 0.0f, -1.0f}, vector3d{0.0f, 1.0f, 0.0f}, at)); }
@@ -282,6 +296,7 @@ TEST_F(melee_goal, a_jump_attack_is_countered_a_blow_dodged_or_counted)
   ASSERT_NE(roll, nullptr);
   EXPECT_EQ(roll->anim_name, stringx("ROLL_R"));
   EXPECT_EQ(roll->anim_slot, 9);
+  EXPECT_TRUE(said("grimbo_melee GRIMBO rolls right"));
   EXPECT_FALSE(goal->listening);
   strike_grimbo(10, 0);
   EXPECT_EQ(grimbo_points(), before - 10) << "not listening: the hit is taken and not counted";
@@ -412,6 +427,8 @@ TEST_F(melee_goal, grenades_coming_from_others_make_him_roll_his_own_never)
     goal->check_grenade_evasion(frame);
     EXPECT_EQ(running<anim_ai_action>() != nullptr, c.rolls) << c.what;
     EXPECT_EQ(goal->listening, !c.rolls) << c.what;
+    EXPECT_EQ(said("grimbo_melee GRIMBO evades a grenade of HERO"), c.rolls) << c.what;
+    event_lines.clear();
     enemy_random::clear_queue();
   }
   thrown_item::clear_all();

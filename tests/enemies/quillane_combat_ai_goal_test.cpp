@@ -18,6 +18,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -350,9 +352,15 @@ TEST_F(quillane_combat, a_trailing_attack_of_the_hero_makes_the_boss_evade_in_me
 TEST_F(quillane_combat, a_jump_punch_is_countered_by_a_tail_blast_and_a_combo_clears_its_trails)
 {
   goal->going_into_service();
+  static std::vector<std::string> lines;
+  lines.clear();
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
   hit(boss, the_hero, 10, DAMAGE_MELEE, {0.0f, 0.0f, -1.0f}, "", {0.0f, 0.0f, 0.0f}, 0x200000 | 0x20);
+  g_ai_service_hooks.event_line = nullptr;
   EXPECT_EQ(boss->damage_ifc()->get_last_hit().amount, 0) << "the hit is cancelled";
   EXPECT_EQ(quillane_tail_attack_ai_action::used_count(), 1u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "quillane QUILLANE counters a jump attack with a tail blast");
   goal->dump_actions();
 
   place_hero(1.5f);

@@ -201,8 +201,12 @@ TEST_F(zelbore_battle, grenades_count_by_reach_and_range_and_one_dodge_per_scan)
                {4.0f, 3.0f, 1.0f, false, "leaving at FAR"},
                {2.5f, 3.0f, 1.0f, true, "leaving at MID"},
                {1.0f, 3.0f, -1.0f, false, "CLOSE: none counts"}};
+  static std::vector<std::string> lines;
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
   for (const grenade_case& c : cases)
   {
+    lines.clear();
+    goal->thought = zelbore::IDLE;
     place(the_hero, {0.0f, 0.0f, c.hero_z});
     thrown_item::clear_all();
     for (int n = 0; n < 2; ++n)
@@ -219,8 +223,25 @@ TEST_F(zelbore_battle, grenades_count_by_reach_and_range_and_one_dodge_per_scan)
     goal->check_grenade_evasion(frame);
     EXPECT_EQ(goal->evade_requested, c.counts) << c.what;
     EXPECT_EQ(enemy_random::queued(), c.counts ? 1 : 2) << c.what << ": at most one dodge per scan";
+    const std::vector<std::string> said = c.counts ? std::vector<std::string>{"zelbore ZELBORE dodges a grenade of "
+                                                                              "ZELBORE",
+                                                                              "zelbore ZELBORE thought ESCAPE"}
+                                                   : std::vector<std::string>{};
+    EXPECT_EQ(lines, said) << c.what;
     enemy_random::clear_queue();
   }
+  // A grenade still near while the dodge runs asks again, unsaid.
+  lines.clear();
+  place(the_hero, {0.0f, 0.0f, 2.5f});
+  goal->thought = zelbore::ESCAPE;
+  goal->evade_requested = false;
+  goal->target_dist2 = -1.0f;
+  ++goal->frame_count;
+  enemy_random::queue({0});
+  goal->check_grenade_evasion(frame);
+  EXPECT_TRUE(goal->evade_requested);
+  EXPECT_TRUE(lines.empty());
+  g_ai_service_hooks.event_line = nullptr;
   thrown_item::clear_all();
 }
 

@@ -4,6 +4,7 @@
 #include "hero_hall.h"
 
 #include "ai/ai_goal.h"
+#include "ai/ai_hooks.h"
 #include "ai/ai_links.h"
 #include "ai/ai_locomotion_helicopter.h"
 #include "ai/ai_locomotion_walk.h"
@@ -18,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -56,22 +59,6 @@ protected:
     v->create_vehicle_ifc()->name = "GLIDER";
     return v;
   }
-  // A walker "THUG" riding a glider below the hero, the hero's seat on the pair defined; null
-  // when the walker could not mount.
-  ai_interface* glider_rider()
-  {
-    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
-    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
-    v->create_vehicle_ifc()->name = "THUG";
-    vehicle_offset_info seat;
-    seat.defined = true;
-    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-    if (!v->mount_vehicle(w))
-      return nullptr;
-    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
-    return v;
-  }
   // The hero on the glider (or the vehicle given), the VEHICLE goal's priority that of a
   // ridden vehicle.
   ai_interface* riding(bool advanced, ai_interface* vehicle = nullptr)
@@ -84,6 +71,22 @@ protected:
     hero->mode = loco::LOCO_MODE_VEHICLE;
     v->get_goal(pstring("VEHICLE"))->calculate_priority(0.0f);
     hero->button_a.down = false;
+    return v;
+  }
+  // A walking "THUG" at the point riding a glider at the other, which the hero may cling to
+  // ("THUG_GLIDER"); null when the thug could not mount.
+  ai_interface* glider_rider(const vector3d& at = {0.0f, 11.0f, 0.0f}, const vector3d& glider_at = {0.0f, 9.0f, 0.0f})
+  {
+    ai_interface* w = glider(glider_at);
+    ai_interface* v = glider(at);
+    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    v->create_vehicle_ifc()->name = "THUG";
+    vehicle_offset_info seat;
+    seat.defined = true;
+    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+    if (!v->mount_vehicle(w))
+      return nullptr;
+    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
     return v;
   }
   static gun* add_gun(entity* on, const char* id, bool continuous)
@@ -465,7 +468,7 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
   for (const bool thrown : {false, true})
   {
     falling_hero({0.0f, 12.0f, 0.0f});
-    ai_interface* v = glider_rider();
+    ai_interface* v = glider_rider({0.0f, 11.0f, 0.0f}, {0.0f, 9.0f, 0.0f});
     ASSERT_NE(v, nullptr);
     hero->grimbo_glider_ride_time = thrown ? 100.0f : 0.5f;
     hero->grimbo_glider_ride_time_var = 0.0f;
@@ -549,4 +552,41 @@ TEST_F(glider_ride, a_winged_ride_watches_from_five_above_the_hero_until_it_ends
   hero->process_movement(frame);
   EXPECT_FALSE(hero->vehicle_camera_engaged);
   EXPECT_EQ(camera.get_mode(), tarnok_camera::NORMAL_MODE);
+}
+
+// The first frame of a ride says how the hero rides: flying a glider, clinging to the one who
+// rides a glider, on a winged flyer's wings or on any other mount as it wanders; once only.
+TEST_F(glider_ride, the_first_frame_of_a_ride_says_how_the_hero_rides)
+{
+  static std::vector<std::string> lines;
+  g_ai_service_hooks.event_line = [](const char* text) { lines.emplace_back(text); };
+  enum mount_kind { glider_mount, clinging_mount, winged_mount, other_mount };
+  const struct
+  {
+    mount_kind kind;
+    const char* how;
+  } cases[] = {{glider_mount, "flying it"},
+               {clinging_mount, "clinging to it on its glider"},
+               {winged_mount, "on its wings"},
+               {other_mount, "as it wanders"}};
+  for (const auto& c : cases)
+  {
+    falling_hero({0.0f, 30.0f, 0.0f});
+    ai_interface* v = glider({0.0f, 29.0f, 0.0f});
+    if (c.kind == winged_mount)
+      v->set_locomotion(std::make_unique<ai_locomotion_winged>(v));
+    if (c.kind == other_mount)
+      v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    if (c.kind == clinging_mount)
+      v = glider_rider({0.0f, 28.0f, 0.0f}, {0.0f, 27.0f, 0.0f});
+    ASSERT_NE(v, nullptr);
+    riding(false, v);
+    lines.clear();
+    ride_frame();
+    ride_frame();
+    const std::string said = "hero rides " + std::string(v->get_my_entity()->get_name().c_str()) + " " + c.how;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << said;
+    brain->dismount_vehicle();
+  }
+  g_ai_service_hooks.event_line = nullptr;
 }

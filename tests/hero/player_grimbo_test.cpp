@@ -578,3 +578,52 @@ TEST_F(villain_on_figured_glider, out_of_bounds_facing_out_he_takes_his_glider_i
   EXPECT_NE(brain->get_vehicle_slave(), nullptr);
   EXPECT_FALSE(hero->swing_turnaround);
 }
+
+// His glider in the same watch and summary: its heat by tens, its overheating and cooling
+// and its free blade and napalm charges each get a line when they change, none on the first
+// look; each enters the hash.
+TEST_F(player_grimbo, the_runs_hero_watch_prints_his_gliders_heat_overheating_and_charges_and_the_hash_takes_them)
+{
+  world->set_hero(0, body);
+  hero_event_watch watch;
+  EXPECT_TRUE(watch.poll(*world).empty());
+  const world_summary cold = summarize_world(*world);
+  EXPECT_EQ(cold.villain_blade_charges, static_cast<int>(hero->free_blade_timers.size()));
+  EXPECT_EQ(cold.villain_napalm_charges, static_cast<int>(hero->free_napalm_timers.size()));
+
+  hero->glider_heat = 9.5f;
+  EXPECT_TRUE(watch.poll(*world).empty()) << "still below the first ten";
+  const world_summary warm = summarize_world(*world);
+  EXPECT_NE(warm.hash, cold.hash) << "the heat enters the hash";
+  hero->glider_heat = 34.0f;
+  EXPECT_EQ(watch.poll(*world), std::vector<std::string>{"grimbo's glider heat 0 -> 30"});
+  hero->glider_heat = hero->max_glider_heat;
+  hero->glider_overheated = true;
+  EXPECT_EQ(watch.poll(*world),
+            (std::vector<std::string>{"grimbo's glider heat 30 -> 100", "grimbo's glider overheats"}));
+  const world_summary hot = summarize_world(*world);
+  EXPECT_TRUE(hot.villain_glider_overheated);
+  hero->glider_heat = 100.0f;
+  hero->glider_overheated = false;
+  EXPECT_NE(summarize_world(*world).hash, hot.hash) << "overheating enters the hash";
+  hero->glider_heat = 0.0f;
+  EXPECT_EQ(watch.poll(*world),
+            (std::vector<std::string>{"grimbo's glider heat 100 -> 0", "grimbo's glider has cooled"}));
+
+  // A charge of each weapon taken, as firing takes one: from the free list onto the running one.
+  const std::string blades = std::to_string(hero->free_blade_timers.size());
+  const std::string napalm = std::to_string(hero->free_napalm_timers.size());
+  const std::uint64_t before = summarize_world(*world).hash;
+  for (auto [free, running] : {std::pair{&hero->free_blade_timers, &hero->running_blade_timers},
+                               std::pair{&hero->free_napalm_timers, &hero->running_napalm_timers}})
+  {
+    running->push_back(free->back());
+    free->pop_back();
+  }
+  EXPECT_NE(summarize_world(*world).hash, before) << "the charges enter the hash";
+  const std::vector<std::string> charges{
+      "grimbo's glider blade charges " + blades + " -> " + std::to_string(hero->free_blade_timers.size()),
+      "grimbo's glider napalm charges " + napalm + " -> " + std::to_string(hero->free_napalm_timers.size())};
+  EXPECT_EQ(watch.poll(*world), charges);
+  world->set_hero(0, nullptr);
+}

@@ -1,5 +1,8 @@
 #include "items/grenade.h"
 
+#include "ai/ai_interface.h"
+#include "ai/ai_links.h"
+#include "core/script_handle.h"
 #include "core/signal.h"
 #include "entity/damage_interface.h"
 #include "entity/entity_id.h"
@@ -193,6 +196,33 @@ TEST_F(grenade_level, the_thrower_is_never_hit_until_the_grenade_is_clear_of_its
   steps(g, 0.1f);
   EXPECT_TRUE(g->clear_of_owner);
   EXPECT_TRUE(g->causes.empty());
+}
+
+// The one who rides the thrower, as on a glider firing its weapons under him, is spared as the
+// thrower is: until the grenade is clear of both, and always under the don't-hit-owner rule.
+TEST_F(grenade_level, the_throwers_rider_is_spared_like_the_thrower)
+{
+  collision_body* rider = target("RIDER", {-4, 1.8f, 0});
+  rider->create_ai_ifc()->create_vehicle_ifc()->slave = script_handles::of(thrower);
+  thrower->create_ai_ifc()->create_vehicle_ifc()->driver = script_handles::of(rider);
+  EXPECT_FALSE(grenade_target_rule(*weapon(thrown_item::DONT_HIT_OWNER), *rider));
+  EXPECT_TRUE(grenade_target_rule(*weapon(0), *rider)) << "a weapon without the rule may hit him";
+
+  // Launched past the thrower's reach of 1.8 but within the rider's, its first segment from the
+  // thrower runs through the rider.
+  thrown_item* w = weapon(thrown_item::CONTACT_DETONATE);
+  noting_grenade* g = launch(w, {-3.8f, 2.4f, 0});
+  steps(g, 0.1f);
+  EXPECT_TRUE(g->causes.empty()) << "the rider is not hit";
+  EXPECT_FALSE(g->clear_of_owner) << "still within the rider's reach";
+  EXPECT_EQ(hp(rider), 100);
+
+  // Off the thrower, the same launch hits him.
+  rider->ai_ifc()->create_vehicle_ifc()->slave = 0;
+  thrower->ai_ifc()->create_vehicle_ifc()->driver = 0;
+  noting_grenade* h = launch(w, {-3.8f, 2.4f, 0});
+  steps(h, 0.1f);
+  EXPECT_EQ(h->causes, std::vector<grenade::eDetonateType>{grenade::CONTACT});
 }
 
 // Plain, bouncy and sticky weapons against the terrain, a damageable target and a prop.

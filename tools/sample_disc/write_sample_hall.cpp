@@ -49,6 +49,18 @@
 // room where the player's thug shoots at his targets.
 // The front end's hall "menu" is open inside [-8, 8] x [0, 6] x [-8, 8], with two pillars up to
 // its ceiling either side of the hero, x in [-4, -3] and [3, 4] with z in [3, 4].
+// The brawl level's hall "brawl" is open inside [-12, 12] x [0, 8] x [-16, 16], a bare yard
+// high enough to drop a thug into.
+// The gang level's hall "gang" is open inside [-12, 12] x [0, 4] x [-16, 16], with a wall up to
+// its ceiling across its middle, x in [-4, 4] and z in [0, 1], to hide the hero from the north.
+// The factory level's hall "factory" is open inside [-20, 20] x [0, 24] x [-20, 20], a high bare
+// floor for the machines, the police vehicles and the hero's swing.
+// The duskel lunge level's hall "duskel_lunge" is the duskel level's; the grimbo air, ground,
+// dogfight and cling levels' "grimbo_air", "grimbo_ground", "grimbo_dogfight" and
+// "grimbo_cling" the grimbo level's; the
+// villain glider level's "villain_glider" the villain level's; the zelbore moods level's
+// "zelbore_moods" the zelbore level's and the quillane counter level's "quillane_counter" the
+// quillane level's.
 // The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
 // for the objects the level script sets about; the panels level's hall "panels" is the same,
 // behind the interface its script builds, and so are the lenses level's hall "lenses", where the
@@ -67,6 +79,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace
 {
@@ -230,13 +243,6 @@ hall street_hall()
   return {"street_hall", {-10, 0, -16}, {10, 4, 14}, {{{{-7, -1, 1}, {-4, 4, 2}}, rgba(170, 110, 90)}}, {}};
 }
 
-hall street_dev_hall()
-{
-  hall h = street_hall();
-  h.name = "street_dev_hall";
-  return h;
-}
-
 hall yard_hall() { return {"yard_hall", {-12, 0, -16}, {12, 6, 16}, {}, {}}; }
 
 hall zelbore_hall()
@@ -257,16 +263,10 @@ hall grimbo_hall()
 }
 
 hall duskel_hall() { return {"duskel_hall", {-12, 0, -14}, {12, 6, 14}, {}, {}}; }
+
 hall harrake_hall()
 {
   return {"harrake_hall", {-16, 0, -16}, {16, 16, 16}, {{{{-4, -1, 8}, {4, 2, 14}}, rgba(120, 110, 100)}}, {}};
-}
-
-hall harrake_old_hall()
-{
-  hall h = harrake_hall();
-  h.name = "harrake_old_hall";
-  return h;
 }
 
 hall quillane_hall()
@@ -301,20 +301,18 @@ hall menu_hall()
           {}};
 }
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
-hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
-hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
 
-hall props_hall_named(const char* name)
+hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+hall brawl_hall() { return {"brawl_hall", {-12, 0, -16}, {12, 8, 16}, {}, {}}; }
+
+hall factory_hall() { return {"factory_hall", {-20, 0, -20}, {20, 24, 20}, {}, {}}; }
+
+hall gang_hall()
 {
-  hall h = props_hall();
-  h.name = name;
-  return h;
+  return {"gang_hall", {-12, 0, -16}, {12, 4, 16}, {{{{-4, -1, 0}, {4, 4, 1}}, rgba(140, 120, 150)}}, {}};
 }
 
-hall panels_hall() { return props_hall_named("panels_hall"); }
-hall lenses_hall() { return props_hall_named("lenses_hall"); }
-hall gear_hall() { return props_hall_named("gear_hall"); }
-hall moves_hall() { return props_hall_named("moves_hall"); }
+hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
 hall stunts_hall()
 {
   return {"stunts_hall", {-20, 0, -20}, {20, 24, 20}, {{{{-1.5f, -1, 3.5f}, {1.5f, 2, 6}}, rgba(190, 110, 150)}},
@@ -329,19 +327,30 @@ int main(int argc, char** argv)
     hall (*make)();
   } halls[] = {{"webs", webs_hall}, {"climb", climb_hall}, {"cameras", cameras_hall}, {"arena", arena_hall},
                 {"security", security_hall}, {"street", street_hall},
-                {"street_dev", street_dev_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
+                {"street_dev", street_hall}, {"yard", yard_hall}, {"zelbore", zelbore_hall},
                 {"zelbore_rampage", zelbore_rampage_hall}, {"skyline", skyline_hall},
                 {"grimbo", grimbo_hall}, {"duskel", duskel_hall}, {"harrake", harrake_hall},
-                {"harrake_old", harrake_old_hall},
+                {"harrake_old", harrake_hall},
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
                 {"zelthug", zelthug_hall},
+                {"brawl", brawl_hall},
+                {"gang", gang_hall},
+                {"factory", factory_hall},
+                {"duskel_lunge", duskel_hall},
+                {"grimbo_air", grimbo_hall},
+                {"grimbo_ground", grimbo_hall},
+                {"villain_glider", villain_hall},
+                {"zelbore_moods", zelbore_hall},
+                {"quillane_counter", quillane_hall},
+                {"grimbo_dogfight", grimbo_hall},
+                {"grimbo_cling", grimbo_hall},
                 {"props", props_hall},
-                {"panels", panels_hall},
-                {"lenses", lenses_hall},
-                {"gear", gear_hall},
-                {"moves", moves_hall},
+                {"panels", props_hall},
+                {"lenses", props_hall},
+                {"gear", props_hall},
+                {"moves", props_hall},
                 {"stunts", stunts_hall},
                 {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
@@ -355,7 +364,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, " TERX GCMESH GCT\n");
     return 2;
   }
-  const hall h = chosen->make();
+  // A level on another's hall gets it under its own name.
+  hall h = chosen->make();
+  const std::string own_name = std::string(chosen->name) + "_hall";
+  h.name = own_name.c_str();
   std::vector<solid_block> blocks;
   for (const coloured_block& b : h.blocks)
     blocks.push_back(b.block);
