@@ -28,6 +28,7 @@ void chunk_file::open(const stringx& name, int flags)
   close();
   past_end = false;
   end_reported = false;
+  faults_reported = 0;
   const int access = flags & access_mask;
   const bool binary_demanded = (flags & binary_only) != 0;
   stringx text_name = name;
@@ -75,7 +76,12 @@ bool chunk_file::ended_inside(const char* block)
 
 void chunk_file::report_fault(const char* what)
 {
-  error("%s: %s", get_name().c_str(), what);
+  constexpr int shown_faults = 8;
+  ++faults_reported;
+  if (faults_reported <= shown_faults)
+    error("%s: %s", get_name().c_str(), what);
+  else if (faults_reported == shown_faults + 1)
+    error("%s: more faults follow; they are not reported", get_name().c_str());
 }
 
 chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& stripped, bool binary_demanded)

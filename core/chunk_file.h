@@ -133,8 +133,10 @@ public:
   // After a block that must end with its "chunkend": true when the file ended first, which is
   // reported once a file, naming it and the block.
   bool ended_inside(const char* block);
-  // Reports a fault of the file's data, naming the file; counted as an error.
+  // Reports a fault of the file's data, naming the file; counted as an error. After a few,
+  // a damaged file's further faults are summed up in one line.
   void report_fault(const char* what);
+  void report_fault(const stringx& what) { report_fault(what.c_str()); }
   stringx get_name() const;
   stringx get_dir() const;
   stringx get_filename() const;
@@ -178,6 +180,7 @@ private:
   bool truncation_reported = false;
   bool past_end = false;
   bool end_reported = false;
+  int faults_reported = 0;
 };
 
 // The file's next word; empty at its end.

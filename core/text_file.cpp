@@ -364,6 +364,13 @@ inline bool text_file::take_in_buffer(int* value)
   return true;
 }
 
+int whole_number_overflow(const char* file_name, bool negative)
+{
+  error("%s: a whole number of more than 32 bits; %s is read instead", file_name,
+        negative ? "-2147483648" : "2147483647");
+  return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 void text_file::read(int* value)
 {
   read_next(value);
@@ -400,9 +407,7 @@ void text_file::parse(int* value)
     error("Integer value expected ('%s')", get_name().c_str());
   if (v > 0xFFFFFFFFu)
   {
-    error("%s: a whole number of more than 32 bits; %s is read instead", get_name().c_str(),
-          sign < 0 ? "-2147483648" : "2147483647");
-    *value = sign < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    *value = whole_number_overflow(get_name().c_str(), sign < 0);
     return;
   }
   const auto bits = static_cast<unsigned int>(v);

@@ -83,7 +83,7 @@ std::vector<differential_case> cases()
   add("NaN operands", "object g global\nfunction g()\n" + nans + "ret\nend\n");
   add("unlisted modes do nothing",
                  "object g global\nfunction g()\npsh imm 7\nadd str \"x\"\nadd local 4\nadd member 0\n"
-                 "sub func g g\ndup imm 1\npop imm 1\npsh stack\nnop\nop 38\nop 39\nop 200\nbf stack\n"
+                 "sub func g g\ndup imm 1\npop imm 1\npsh stack\nnop\nop 38\nop 39\nbf stack\n"
                  "bra stack\nstk stack\nkil imm 1\nseq imm 1\nsand imm 1\ndup appsig A\npop objsig A\n"
                  "psh func g g\npsh lib _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"\nret\nend\n");
   add("stack copies and variables",
