@@ -560,9 +560,10 @@ int main(int argc, char** argv)
   dialog_widget::set_listener(print_dialog);
   set_screen_frame_limit(options->frames);
   set_answer_check(input_can_answer);
-  // An archive build runs unattended: it skips the start-up checks as it skips the
-  // press-start screen.
-  enable_startup_checks(!g_stash_creator);
+  // An archive build without an input file runs unattended: it skips the start-up checks as
+  // it skips the press-start screen. With one it shows them, so that the archives of the
+  // contexts they run in hold what they read.
+  enable_startup_checks(!g_stash_creator || !options->input.empty());
   // Only the frames dumped or shown in the window are seen.
   draw_only_seen_frames(true);
   const application_calls application{

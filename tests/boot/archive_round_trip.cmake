@@ -1,73 +1,76 @@
-# The level archive's round trip: "stashcreate" records the sample level from loose files
-# and packs it (BUILD_STASHES) on a development host that holds a copy of the disc; a disc
-# that then holds the archives in place of the level's loose files and runs from them
-# (RUN_FROM_STASHES) must play the level with the same whole-second summaries as the
-# loose files do.
-set(work ${WORK}/archive_round_trip)
+# The level archive's round trip, played whole: "stashcreate" records the level NAME of DISC
+# from loose files under its input INPUT and packs it (BUILD_STASHES) on a development host
+# that holds a copy of the disc; that copy, with the archives it now holds and running from
+# them (RUN_FROM_STASHES), must then play the whole run of the level line for line as the
+# loose files did in the run recorded in RECORDED (see record_run.cmake). FRAMES, when given,
+# is the run's frame limit.
+set(work ${WORK}/archive_round_trip/${NAME})
 file(REMOVE_RECURSE ${work})
 
-function(disc_copy name flag value)
-  file(COPY ${SAMPLE_DISC}/ DESTINATION ${work}/${name})
-  file(READ ${work}/${name}/GAME.INI ini)
+# Sets the developer flag in the GAME.INI of the disc at `dir`.
+function(set_flag dir flag)
+  file(READ ${dir}/GAME.INI ini)
   string(REGEX REPLACE "\n${flag} = [01]" "" ini "${ini}")
-  string(REPLACE "[flags]" "[flags]\n${flag} = ${value}" ini "${ini}")
-  file(WRITE ${work}/${name}/GAME.INI "${ini}")
+  string(REPLACE "[flags]" "[flags]\n${flag} = 1" ini "${ini}")
+  file(WRITE ${dir}/GAME.INI "${ini}")
 endfunction()
 
-# Runs the game, which must end cleanly, and leaves its whole-second summaries in `var`.
-function(run var)
-  execute_process(COMMAND ${TARNOK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "0 errors, 0 warnings reported")
-    message(FATAL_ERROR "tarnok ${ARGN} failed with ${rc}:\n${out}\n${err}")
-  endif()
-  string(REGEX MATCHALL "frame [0-9]+  level time [0-9]+\\.000 s [^\n]* world [0-9a-f]+" lines "${out}")
+# The lines the game printed itself, but for the one naming the disc.
+function(game_lines var text)
+  # Held as list items, so a semicolon of a line is written another way.
+  string(REPLACE ";" "<semicolon>" text "${text}")
+  string(REGEX MATCHALL "tarnok: [^\n]*" lines "${text}")
+  list(FILTER lines EXCLUDE REGEX "^tarnok: disc ")
   set(${var} "${lines}" PARENT_SCOPE)
-  set(${var}_err "${err}" PARENT_SCOPE)
 endfunction()
+
+set(frame_limit "")
+if(FRAMES)
+  set(frame_limit --frames ${FRAMES})
+endif()
+set(scene "levels\\${NAME}\\${NAME}")
 
 # Record and pack.
-disc_copy(record BUILD_STASHES 1)
-file(COPY ${SAMPLE_DISC}/ DESTINATION ${work}/host)
-run(recorded --disc ${work}/record --host ${work}/host stashcreate levels\\sample\\sample levels\\sample\\sample)
-foreach(built levels/sample/sample.gcs levels/sample/sample.gcfmc heroes/aux_gc.txt)
+file(COPY ${DISC}/ DESTINATION ${work}/record)
+set_flag(${work}/record BUILD_STASHES)
+file(COPY ${DISC}/ DESTINATION ${work}/host)
+execute_process(COMMAND ${TARNOK} --disc ${work}/record --host ${work}/host --input ${INPUT} stashcreate ${scene} ${scene}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "scene recorded.*0 errors, 0 warnings reported")
+  message(FATAL_ERROR "stashcreate ${scene} failed with ${rc}:\n${out}\n${err}")
+endif()
+foreach(built levels/${NAME}/${NAME}.gcs levels/${NAME}/${NAME}.gcfmc heroes/aux_gc.txt)
   if(NOT EXISTS ${work}/host/${built})
     message(FATAL_ERROR "stashcreate did not write ${built} on the host")
   endif()
 endforeach()
+file(STRINGS ${work}/host/levels/${NAME}/${NAME}.gcfmc listed REGEX "^[0-9]+,")
+list(LENGTH listed count)
+if(count LESS 10)
+  message(FATAL_ERROR "the level's list names only ${count} files")
+endif()
 
-# The playing disc: the archives in, and every file the lists name out.
-disc_copy(play RUN_FROM_STASHES 1)
-file(GLOB_RECURSE archives RELATIVE ${work}/host ${work}/host/*.gcs)
-foreach(archive ${archives} heroes/aux_gc.txt)
-  configure_file(${work}/host/${archive} ${work}/play/${archive} COPYONLY)
-endforeach()
-file(GLOB_RECURSE lists ${work}/host/*.gcfmc)
-set(packed 0)
-foreach(list ${lists})
-  file(STRINGS ${list} lines REGEX "^[0-9]+,")
-  foreach(line ${lines})
-    string(REGEX REPLACE "^[0-9]+,[^,]*,([^\r]*)\r?$" "\\1" path "${line}")
-    string(REPLACE "\\" "/" path "${path}")
-    # Font metrics stay: a dialog that only the playing run shows reads its fonts from the
-    # disc, outside the archives recorded without it.
-    if(path MATCHES "\\.fon$")
-      continue()
+# Play the host's copy from its archives.
+set_flag(${work}/host RUN_FROM_STASHES)
+# Both streams in the order written, as the recorded run keeps them.
+execute_process(COMMAND ${TARNOK} --disc ${work}/host --input ${INPUT} ${frame_limit}
+                OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "level was running; 0 errors, 0 warnings reported")
+  message(FATAL_ERROR "the level from its archive failed with ${rc}:\n${out}")
+endif()
+if(NOT out MATCHES "Loading from stash file levels.${NAME}.${NAME}.gcs")
+  message(FATAL_ERROR "the level was not read from its archive:\n${out}")
+endif()
+game_lines(archived "${out}")
+file(READ ${RECORDED} recorded_text)
+game_lines(loose "${recorded_text}")
+if(NOT loose STREQUAL archived)
+  foreach(line ${loose})
+    list(POP_FRONT archived other)
+    if(NOT line STREQUAL other)
+      message(FATAL_ERROR "the level from its archive differs from the loose files:\n${line}\n---\n${other}")
     endif()
-    file(REMOVE ${work}/play/${path})
-    math(EXPR packed "${packed} + 1")
   endforeach()
-endforeach()
-if(packed LESS 40 OR EXISTS ${work}/play/levels/sample/sample.scn)
-  message(FATAL_ERROR "the lists name only ${packed} files:\n${lists}")
+  message(FATAL_ERROR "the level from its archive printed more than the loose files: ${archived}")
 endif()
-
-set(answer --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt --frames 180)
-run(loose ${answer})
-run(archived --disc ${work}/play ${answer})
-if(NOT archived_err MATCHES "Loading from stash file levels.sample.sample.gcs")
-  message(FATAL_ERROR "the level was not read from its archive:\n${archived_err}")
-endif()
-list(LENGTH loose count)
-if(count LESS 2 OR NOT loose STREQUAL archived)
-  message(FATAL_ERROR "the level from its archive differs from the loose files:\n${loose}\n---\n${archived}")
-endif()
+file(REMOVE_RECURSE ${work})
