@@ -59,8 +59,8 @@ void usage(std::FILE* to)
                "                    the run before its first frame, naming the line (exit status 1)\n"
                "  --frames N        frames of level time to run, a whole number from 0 (default 600,\n"
                "                    ten seconds at the default frame time); 0 runs until the game quits\n"
-               "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0 to 1\n"
-               "                    (default 1/60); 0 follows the host's clock instead\n"
+               "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0.001\n"
+               "                    to 1 (default 1/60); 0 follows the host's clock instead\n"
                "  --audio-out FILE  write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file;\n"
                "                    without it the mix is discarded\n"
                "  --dump-frames DIR write the frame shown at every K-th retrace to DIR as\n"
@@ -73,7 +73,7 @@ void usage(std::FILE* to)
                "                    no controller is there), the mix through the speakers. With\n"
                "                    --input the file plays the controllers instead\n"
                "  --fullscreen      --window, starting full screen\n"
-               "  --help            print this text and stop\n"
+               "  --help            print this text and stop; it takes no other word\n"
                "DIR must be an existing directory, but for --dump-frames.\n"
                "\n"
                "Command words:\n"
@@ -96,6 +96,8 @@ bool parse_number(std::string_view text, T& out)
   const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), out);
   return result == std::errc() && end == text.data() + text.size();
 }
+
+constexpr double min_frame_time = 0.001;
 
 bool refuse(const char* what, const char* argument)
 {
@@ -145,8 +147,11 @@ bool set_option(host_options& options, std::string_view option, const char* valu
       return refuse("--frames takes a whole number from 0", value);
     return true;
   }
-  if (!parse_number(value, options.frame_time) || !(options.frame_time >= 0.0 && options.frame_time <= 1.0))
-    return refuse("--frame-time takes seconds from 0 to 1", value);
+  // A frame time far below a console frame's makes every timed wait take millions of frames
+  // (a run held on an open disc cover would not end): a millisecond is the shortest taken.
+  if (!parse_number(value, options.frame_time) ||
+      !(options.frame_time == 0.0 || (options.frame_time >= min_frame_time && options.frame_time <= 1.0)))
+    return refuse("--frame-time takes seconds from 0.001 to 1, or 0", value);
   return true;
 }
 
@@ -205,10 +210,15 @@ std::optional<host_options> parse_options(int argc, char** argv, window_options&
   return options;
 }
 
+bool is_help_word(const char* word)
+{
+  return std::string_view(word) == "--help" || std::string_view(word) == "-h";
+}
+
 bool asks_for_help(int argc, char** argv)
 {
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+    if (is_help_word(argv[i]))
       return true;
   return false;
 }
@@ -520,8 +530,14 @@ int main(int argc, char** argv)
 {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (asks_for_help(argc, argv)) {
-    usage(stdout);
-    return 0;
+    if (argc == 2) {
+      usage(stdout);
+      return 0;
+    }
+    const int other = is_help_word(argv[1]) ? 2 : 1;
+    refuse("--help takes no other word", argv[other]);
+    usage(stderr);
+    return 2;
   }
   window_options window;
   std::optional<host_options> options = parse_options(argc, argv, window);
