@@ -3,7 +3,7 @@
 # that holds a copy of the disc; that copy, with the archives it now holds and running from
 # them (RUN_FROM_STASHES), must then play the whole run of the level line for line as the
 # loose files did in the run recorded in RECORDED (see record_run.cmake). FRAMES, when given,
-# is the run's frame limit.
+# is the run's frame limit. The level's file lists are left in WORK/level_files/NAME.
 set(work ${WORK}/archive_round_trip/${NAME})
 file(REMOVE_RECURSE ${work})
 
@@ -43,6 +43,13 @@ foreach(built levels/${NAME}/${NAME}.gcs levels/${NAME}/${NAME}.gcfmc heroes/aux
   if(NOT EXISTS ${work}/host/${built})
     message(FATAL_ERROR "stashcreate did not write ${built} on the host")
   endif()
+endforeach()
+# The lists are kept for the damaged-disc cases of the level: they name what it reads.
+set(kept ${WORK}/level_files/${NAME})
+file(REMOVE_RECURSE ${kept})
+file(GLOB_RECURSE lists RELATIVE ${work}/host ${work}/host/*.gcfmc)
+foreach(list ${lists})
+  configure_file(${work}/host/${list} ${kept}/${list} COPYONLY)
 endforeach()
 file(STRINGS ${work}/host/levels/${NAME}/${NAME}.gcfmc listed REGEX "^[0-9]+,")
 list(LENGTH listed count)
