@@ -19,6 +19,8 @@ class ai_action
 public:
   // Flag bit: between going_into_service and going_out_of_service.
   static constexpr uint32_t in_service_flag = 0x1;
+  // Flag bit: the hero's emergency inputs may not cut the action short.
+  static constexpr uint32_t uninterruptible_flag = 0x00400000;
 
   // Takes the next id of the program-wide counter (the first action built is 1).
   explicit ai_action(ai_goal* owner);
@@ -38,6 +40,8 @@ public:
   virtual void going_into_service() { flags |= in_service_flag; }
 
   bool is_in_service() const { return (flags & in_service_flag) != 0; }
+  bool is_uninterruptible() const { return (flags & uninterruptible_flag) != 0; }
+  void set_uninterruptible(bool on) { flags = on ? flags | uninterruptible_flag : flags & ~uninterruptible_flag; }
   uint32_t get_id() const { return id; }
   ai_goal* get_owner() const { return owner; }
   // The owner goal's brain and entity; null without them.

@@ -49,6 +49,7 @@ struct combo_move
   static constexpr uint32_t calc_target = 0x40000;
   static constexpr uint32_t non_require_target = 0x80000;
   static constexpr uint32_t require_hit = 0x100000;
+  static constexpr uint32_t aerial_attack = 0x400000;
   static constexpr uint32_t combo_breaker = 0x1000000;
   static constexpr uint32_t force_tween = 0x8000000;
   static constexpr uint32_t force_no_tween = 0x10000000;

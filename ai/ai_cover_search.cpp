@@ -5,9 +5,10 @@
 #include "core/path_graph.h"
 #include "core/random.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
+#include "entity/entity_collision_tests.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <cstdlib>
 #include <limits>

@@ -11,7 +11,7 @@
 #include "entity/physical_interface.h"
 #include "entity/target_info.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>
@@ -99,7 +99,7 @@ bool ai_locomotion_crawl::try_zip(const vector3d& from, const vector3d& land_fro
   if (!ai_line_probe(landing, land_from, land_to, false))
     return false;
   zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
-  z->setup(landing, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
+  z->setup(landing, zip_attach_node, zip_material.get(), get_zip_hook(), zip_speed, line_speed, show_zip_line);
   append(z);
   return true;
 }
@@ -121,7 +121,7 @@ void ai_locomotion_crawl::append_turn(const vector3d& point)
 void ai_locomotion_crawl::append_zip_to_point(const vector3d& point)
 {
   zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
-  z->setup(point, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
+  z->setup(point, zip_attach_node, zip_material.get(), get_zip_hook(), zip_speed, line_speed, show_zip_line);
   append(z);
 }
 
@@ -446,7 +446,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
         if (!ai_segment_blocked(start_pos, q, region, route_solid_flags))
         {
           zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
-          z->setup(up_line, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
+          z->setup(up_line, zip_attach_node, zip_material.get(), get_zip_hook(), zip_speed, line_speed, show_zip_line);
           append(z);
           can_land = true;
         }
@@ -459,7 +459,7 @@ void ai_locomotion_crawl::construct_wall_to_ground()
     if (ai_line_probe(landing, above, above - dest_normal * 10.0f, false))
     {
       zip_ai_loco_command* z = zip_ai_loco_command::acquire(this);
-      z->setup(landing, zip_attach_node, zip_material, get_zip_hook(), zip_speed, line_speed, show_zip_line);
+      z->setup(landing, zip_attach_node, zip_material.get(), get_zip_hook(), zip_speed, line_speed, show_zip_line);
       append(z);
       big = restart_after_drop_zip(turn_target);
     }

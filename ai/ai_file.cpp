@@ -17,9 +17,9 @@
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "world/capsule_alter_sys.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

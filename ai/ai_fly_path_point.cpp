@@ -4,7 +4,7 @@
 
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -9,9 +9,9 @@
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 
@@ -61,6 +61,7 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
     large_melee_hit_fx->frame_advance(dt);
   if (small_melee_hit_fx)
     small_melee_hit_fx->frame_advance(dt);
+  ai_sense::serve_que_front();
   bool released = false;
   bool given = false;
   // A brain destroyed during the pass leaves it; the index stays on the brain after it.
@@ -91,6 +92,7 @@ void ai_interface::frame_advance_ai_interfaces(float dt)
     if (i < all_ai_interfaces.size() && all_ai_interfaces[i] == ai)
       ++i;
   }
+  ai_sense::end_que_frame();
   if (given)
     return;
   for (ai_interface* ai : all_ai_interfaces)
@@ -140,6 +142,19 @@ void ai_interface::update_locomotion(float dt)
   }
 }
 
+void ai_interface::render_debug()
+{
+  constexpr color32 label_colour{255, 255, 255, 255};
+  for (ai_interface* ai : all_ai_interfaces)
+  {
+    if (!ai->my_entity)
+      continue;
+    const stringx label = ai->locomotion ? ai->locomotion->render(0, true) : stringx("No Locomotion");
+    ai_print_3d_text(ai->my_entity->get_abs_position(), label_colour,
+                     (ai->my_entity->get_name() + ": " + label).c_str());
+  }
+}
+
 std::vector<entity*> ai_interface::active_characters()
 {
   std::vector<entity*> out;
@@ -147,6 +162,12 @@ std::vector<entity*> ai_interface::active_characters()
     if (ai->is_active())
       out.push_back(ai->my_entity);
   return out;
+}
+
+bool ai_interface::ignores_triggers(const entity* e)
+{
+  const ai_interface* ai = e ? e->ai_ifc() : nullptr;
+  return ai && ai->ignored_by_triggers;
 }
 
 const ai_interface* ai_interface::token_holder()
@@ -283,8 +304,21 @@ void ai_interface::bark()
     restart();
   }
   else if (get_flag(flag_announce_cue))
-    // The cue's voice line or sound comes with the voice box's lines.
-    current_cue.intensity = 0.0f;
+    announce_cue();
+}
+
+void ai_interface::announce_cue()
+{
+  current_cue.intensity = 0.0f;
+  if (current_cue.name.length() > 0)
+  {
+    if (current_cue.flags & ai_cue::flag_voice_line)
+      voice_box.say(pstring(current_cue.name), 1.0f, 1.0f);
+    else
+      voice_box.say_file(current_cue.name, 1.0f, 1.0f);
+  }
+  else if (current_cue.flags & (ai_cue::flag_visible | ai_cue::flag_audible))
+    voice_box.say(VOICE_INVESTIGATE, 1.0f, 1.0f, -1.0f);
 }
 
 void ai_interface::take_investigation_request()

@@ -2,7 +2,7 @@
 
 #include "ai/ai_cue.h"
 #include "ai/ai_interface.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -47,12 +47,32 @@ void ai_post_message(float seconds, const char* format, ...)
   g_ai_service_hooks.post_message(line.text, seconds);
 }
 
+void ai_render_beam(const vector3d& a, const vector3d& b, color32 c, float width)
+{
+  if (g_ai_service_hooks.render_beam)
+    g_ai_service_hooks.render_beam(a, b, c, width);
+}
+
+void ai_render_sphere(const vector3d& centre, float radius, color32 c)
+{
+  if (g_ai_service_hooks.render_sphere)
+    g_ai_service_hooks.render_sphere(centre, radius, c);
+}
+
+void ai_print_3d_text(const vector3d& at, color32 c, const char* text)
+{
+  if (g_ai_service_hooks.print_3d_text)
+    g_ai_service_hooks.print_3d_text(at, c, text);
+}
+
 void install_ai_hooks()
 {
+  install_brain_hooks();
   ai_interface::init_static_data();
   g_world_hooks.ai_advance = ai_interface::frame_advance_ai_interfaces;
   g_world_hooks.ai_update_locomotion = ai_interface::update_locomotion;
   g_world_hooks.trigger_characters = ai_interface::active_characters;
+  g_world_hooks.ignores_triggers = ai_interface::ignores_triggers;
   g_world_hooks.cue_manager_advance = ai_cue_manager::advance_for_world;
   g_world_hooks.cue_manager_create = ai_cue_manager::create_for_world;
   g_world_hooks.cue_manager_destroy = ai_cue_manager::destroy_for_world;
@@ -66,6 +86,8 @@ void remove_ai_hooks()
     g_world_hooks.ai_update_locomotion = nullptr;
   if (g_world_hooks.trigger_characters == ai_interface::active_characters)
     g_world_hooks.trigger_characters = nullptr;
+  if (g_world_hooks.ignores_triggers == ai_interface::ignores_triggers)
+    g_world_hooks.ignores_triggers = nullptr;
   if (g_world_hooks.cue_manager_advance == ai_cue_manager::advance_for_world)
     g_world_hooks.cue_manager_advance = nullptr;
   if (g_world_hooks.cue_manager_create == ai_cue_manager::create_for_world)

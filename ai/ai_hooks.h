@@ -3,6 +3,7 @@
 #include "world/intersection_queries.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ai_action;
@@ -17,6 +18,9 @@ class stringx;
 // shutdown; a call the brains did not install is left alone.
 void install_ai_hooks();
 void remove_ai_hooks();
+// The brains' answers to the floors below them (entity/brain_hooks.h), in place once set:
+// the first brain made sets them, and so does install_ai_hooks.
+void install_brain_hooks();
 
 // What a zip-line action is set up with: the line to the landing (its hit point the
 // landing), the entity that zips, the web line's material, the entity placed at the line's
@@ -28,6 +32,7 @@ struct zip_line_setup
   mat_fac* material = nullptr;
   entity* target = nullptr;
   float zip_speed = 0.0f;
+  float line_speed = 0.0f;
   bool show_line = true;
 };
 
@@ -53,10 +58,10 @@ struct ai_service_hooks
 {
   // Whether the unlockables row is on; unset, every row is off.
   bool (*cheat_on)(int row) = nullptr;
-  // A zip line's material from the texture file (blend mode 0), and its deletion; unset,
-  // zips have no material.
-  mat_fac* (*make_zip_material)(const stringx& texture) = nullptr;
-  void (*delete_material)(mat_fac* m) = nullptr;
+  // A zip line's material from the texture file (blend mode 0), with its deletion, which
+  // stays with it when the hooks go; unset, zips have no material.
+  using owned_material = std::unique_ptr<mat_fac, void (*)(mat_fac*)>;
+  owned_material (*make_zip_material)(const stringx& texture) = nullptr;
   // A pooled zip-line action for the goal, in its used list, set up for the zip; unset, no
   // zip is made and the zip command ends at once.
   ai_action* (*acquire_zip_line)(ai_goal* goal, const zip_line_setup& setup) = nullptr;
@@ -79,12 +84,21 @@ struct ai_service_hooks
   // pad; unset, both are 0.
   float (*control_state)(int control) = nullptr;
   float (*control_delta)(int control) = nullptr;
+  // Developer drawing in the world: a beam, a sphere and a text at a point; unset, nothing is
+  // drawn.
+  void (*render_beam)(const vector3d& a, const vector3d& b, color32 c, float width) = nullptr;
+  void (*render_sphere)(const vector3d& centre, float radius, color32 c) = nullptr;
+  void (*print_3d_text)(const vector3d& at, color32 c, const char* text) = nullptr;
 };
 
 // Hands the event line, formatted, to the hook when one is installed.
 void ai_event_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A notice of the goals and moves on the message board through the hook.
 void ai_post_message(float seconds, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Developer drawing through the hooks, when they are installed.
+void ai_render_beam(const vector3d& a, const vector3d& b, color32 c, float width);
+void ai_render_sphere(const vector3d& centre, float radius, color32 c);
+void ai_print_3d_text(const vector3d& at, color32 c, const char* text);
 // The control's value and change through the hooks; 0 when they are unset.
 float ai_control_state(int control);
 float ai_control_delta(int control);

@@ -1,4 +1,5 @@
 #include "ai/ai_interface.h"
+#include "ai/ai_hooks.h"
 
 #include "ai/ai_action.h"
 #include "ai/ai_auto_aim.h"
@@ -17,11 +18,11 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "world/capsule_alter_sys.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "geometry/collision_geometry.h"
+#include "entity/entity_factory.h"
+#include "entity/entity_pool.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 
@@ -91,6 +92,7 @@ void ai_interface::reserve_shared()
 {
   ai_action::reserve_ai_caches();
   ai_loco_command::reserve_ai_caches();
+  ai_sense::init_que();
   if (!large_melee_hit_fx)
     large_melee_hit_fx = make_melee_effect("fx\\tkgothitreactb", 0.15f, 3);
   if (!small_melee_hit_fx)
@@ -114,6 +116,7 @@ void ai_interface::release_shared()
 {
   ai_action::release_ai_caches();
   ai_loco_command::release_ai_caches();
+  ai_sense::destroy_que();
   delete small_melee_hit_fx;
   delete large_melee_hit_fx;
   small_melee_hit_fx = nullptr;
@@ -124,6 +127,7 @@ void ai_interface::release_shared()
 ai_interface::ai_interface(entity* owner)
     : entity_interface(owner), radio(this), voice_box(this), eyes(this), ears(this)
 {
+  install_brain_hooks();
   if (all_ai_interfaces.empty())
     reserve_shared();
   all_ai_interfaces.push_back(this);

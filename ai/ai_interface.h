@@ -9,6 +9,7 @@
 #include "core/pstring.h"
 #include "entity/damage_interface.h"
 #include "entity/generic_interface.h"
+#include "entity/target_info.h"
 
 #include <cstdint>
 #include <memory>
@@ -148,8 +149,13 @@ public:
   static void stagger_ai_interfaces();
   // Every brain's locomotion cell and voice records, after the world's collisions.
   static void update_locomotion(float dt);
+  // The developer view of every brain with a character: its locomotion's label over it, with
+  // the destination, paths and routes drawn.
+  static void render_debug();
   // The owners of the active brains, in brain order.
   static std::vector<entity*> active_characters();
+  // Whether the entity's brain is marked as ignored by triggers (false without one).
+  static bool ignores_triggers(const entity* e);
   // The brain that holds the advanced-processing token, or null.
   static const ai_interface* token_holder();
   // Whether the melee hit effects and the drop-shadow entity are in place.
@@ -402,8 +408,6 @@ public:
   damage_info& get_last_damage() { return last_damage; }
   // The brain riding this one, or null.
   ai_interface* get_vehicle_driver() const;
-  // Leaving a crawl surface does nothing until crawling is built.
-  void detach_crawl() {}
   // A prone duration a combo hit asks for, read and cleared by the prone goal.
   float requested_prone_time = 0.0f;
   entity* get_attack_target() const;
@@ -465,6 +469,8 @@ public:
   float melee_distance = 0.0f;
   float visibility_mod = 1.0f;
   float visibility_factor = 1.0f;
+  // The character sets off no trigger (the villain's glider and drones).
+  bool ignored_by_triggers = false;
   vector3d investigate_pos{0.0f, 0.0f, 0.0f};
   damage_info investigate_damage;
 
@@ -472,6 +478,9 @@ private:
   void run_aimers(float dt);
   void perceive(float dt);
   void bark();
+  // Says the current cue's name as a voice line or a sound file, or, nameless, the
+  // investigation line for a cue that was seen or heard.
+  void announce_cue();
   void take_investigation_request();
   void stop_perceiving();
   void keep_timers_in_phase(float dt);
@@ -575,11 +584,6 @@ template <class goal_class> const goal_class* first_goal_of(const ai_interface& 
 // Gives an entity taken from the entity maker back: one of no pool is destroyed, one of a
 // pool released to it unless the pool marks it free already.
 void give_back_entity(entity* e);
-// Where a character's eyes are: the capsule's upper (or front) end, else above the position
-// for a brain; (0, 0, 0) for no entity.
-vector3d calculate_eye_pos(const entity* e, bool use_capsule);
-// Halfway between the capsule's centre and the eyes, else somewhat above the position.
-vector3d calculate_chest_pos(const entity* e, bool use_capsule);
 // The launch of a parabola through the three points, the middle one beside the start
 // horizontally; the flight time in `time` when given; zero when no parabola fits.
 vector3d three_point_parabola_maker(const vector3d& start, vector3d middle, const vector3d& end, float* time);

@@ -10,6 +10,7 @@
 #include "entity/entity.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -159,7 +160,29 @@ bool goto_ai_loco_command::process(float dt)
   return false;
 }
 
-vector3d goto_ai_loco_command::render(const vector3d&) const { return dest; }
+namespace
+{
+// The routes' debug colours: walks green, turns yellow, zips blue.
+constexpr color32 walk_colour{0, 255, 0, 255};
+constexpr color32 turn_colour{255, 255, 0, 255};
+constexpr color32 zip_colour{0, 128, 255, 255};
+constexpr float route_width = 0.05f;
+
+void print_point(const vector3d& at, color32 c, const pstring& type, const vector3d& p)
+{
+  char text[96];
+  std::snprintf(text, sizeof text, "%s <%.2f, %.2f, %.2f>", type.unpack_string(), p.x, p.y, p.z);
+  ai_print_3d_text(at, c, text);
+}
+} // namespace
+
+vector3d goto_ai_loco_command::render(const vector3d& from) const
+{
+  ai_render_beam(from, dest, walk_colour, route_width);
+  ai_render_sphere(dest, radius, walk_colour);
+  print_point(from, walk_colour, type_name, dest);
+  return dest;
+}
 
 pathed_goto_ai_loco_command::pathed_goto_ai_loco_command(ai_locomotion* o) : goto_ai_loco_command(o)
 {
@@ -194,7 +217,12 @@ bool pathed_goto_ai_loco_command::process(float dt)
   return goto_ai_loco_command::process(dt);
 }
 
-vector3d pathed_goto_ai_loco_command::render(const vector3d&) const { return owner->destination; }
+vector3d pathed_goto_ai_loco_command::render(const vector3d& from) const
+{
+  const vector3d end = owner->nav_path.render();
+  print_point(from, walk_colour, type_name, end);
+  return end;
+}
 
 facing_ai_loco_command::facing_ai_loco_command(ai_locomotion* o) : ai_loco_command(o) { type_name = pstring("FACE"); }
 
@@ -267,7 +295,15 @@ bool facing_ai_loco_command::process(float dt)
   return finished;
 }
 
-vector3d facing_ai_loco_command::render(const vector3d& from) const { return from; }
+vector3d facing_ai_loco_command::render(const vector3d& from) const
+{
+  vector3d toward = target_is_point ? target - from : target;
+  if (toward.length2() > 1e-10f)
+    toward.normalize();
+  ai_render_beam(from, from + toward, turn_colour, route_width);
+  ai_print_3d_text(from, turn_colour, type_name.unpack_string());
+  return from;
+}
 
 zip_ai_loco_command::zip_ai_loco_command(ai_locomotion* o) : ai_loco_command(o) { type_name = pstring("ZIP"); }
 
@@ -338,6 +374,7 @@ void zip_ai_loco_command::going_into_service(ai_loco_command*)
   s.material = material;
   s.target = target;
   s.zip_speed = zip_speed;
+  s.line_speed = line_speed;
   s.show_line = show_line;
   action = g_ai_service_hooks.acquire_zip_line(goal, s);
   if (action)
@@ -359,9 +396,12 @@ void zip_ai_loco_command::going_out_of_service(ai_loco_command*)
   in_service = false;
 }
 
-vector3d zip_ai_loco_command::render(const vector3d&) const
+vector3d zip_ai_loco_command::render(const vector3d& from) const
 {
   line_info shown = line;
   shown.update();
-  return aim_at_point ? shown.end : shown.hit_point;
+  const vector3d end = aim_at_point ? shown.end : shown.hit_point;
+  ai_render_beam(from, end, zip_colour, route_width);
+  print_point(from, zip_colour, type_name, end);
+  return end;
 }

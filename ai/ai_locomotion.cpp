@@ -7,7 +7,7 @@
 #include "entity/entity_placement.h"
 #include "entity/target_info.h"
 #include "entity/physical_interface.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/path.h"
 #include "core/pstring.h"
 #include "core/stringx.h"
@@ -137,6 +137,10 @@ public:
   virtual void loco_dismount_vehicle() {}
   // Only the hero's locomotion reads action buttons; an action in progress holds them.
   virtual void set_action_holds_controls(bool) {}
+  // The developer label of what the locomotion does, drawing its destination beam and, with
+  // `paths`, its path-graph and mesh paths (and its cells while g_render_paths is on); the
+  // char is for the modes that want one.
+  virtual stringx render(char, bool paths);
 
   entity* get_my_entity() const;
   int get_type() const { return loco_type; }
@@ -257,6 +261,8 @@ protected:
   // path requests, and a path when asked.
   bool start_ground_destination(const vector3d& point, float radius, bool run, bool use_path, bool force);
 
+  // Beams from the entity to its cell and to the nearest cell when that is another.
+  void render_cells(entity& e) const;
   // Uses the world's vertical rather than the entity's own.
   bool is_upright() const;
   void end_facing();
@@ -300,6 +306,9 @@ protected:
   bool dest_reachable = false;
   int path_requests = 0;
 };
+
+// The developer switch that adds the navigation-mesh cells to the locomotions' drawing.
+extern bool g_render_paths;
 
 // A line query from `from` to `to` against the terrain and colliding entities (capsules
 // skipped), the results left in q; allow_reverse casts a segment that starts outside the world

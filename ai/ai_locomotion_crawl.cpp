@@ -14,13 +14,14 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "entity/target_info.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -61,8 +62,6 @@ ai_locomotion_crawl::~ai_locomotion_crawl()
 {
   dump_command_list(true);
   give_back_zip_hook();
-  if (zip_material && g_ai_service_hooks.delete_material)
-    g_ai_service_hooks.delete_material(zip_material);
 }
 
 ai_locomotion* ai_locomotion_crawl::make_copy(ai_interface* to) const
@@ -104,9 +103,9 @@ void ai_locomotion_crawl::set_zipline_texture(const stringx& file)
   if (!file.length())
     return;
   zipline_texture = file;
-  if (zip_material && g_ai_service_hooks.delete_material)
-    g_ai_service_hooks.delete_material(zip_material);
-  zip_material = g_ai_service_hooks.make_zip_material ? g_ai_service_hooks.make_zip_material(file) : nullptr;
+  zip_material.reset();
+  if (g_ai_service_hooks.make_zip_material)
+    zip_material = g_ai_service_hooks.make_zip_material(file);
 }
 
 void ai_locomotion_crawl::set_zip_hook(const stringx& file)
@@ -372,6 +371,16 @@ void ai_locomotion_crawl::detach()
   if (in_service)
     going_out_of_service();
   let_go();
+}
+
+stringx ai_locomotion_crawl::render(char c, bool paths)
+{
+  vector3d from = get_my_entity() ? get_my_entity()->get_abs_position() : vector3d{0.0f, 0.0f, 0.0f};
+  for (const ai_loco_command* command : commands)
+    from = command->render(from);
+  char text[32];
+  std::snprintf(text, sizeof text, "Cmd List: %d :-) ", static_cast<int>(commands.size()));
+  return stringx(text) + ai_locomotion::render(c, paths);
 }
 
 void ai_locomotion_crawl::dump_command_list(bool all)

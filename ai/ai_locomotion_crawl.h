@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_locomotion.h"
 
 #include <cstddef>
@@ -50,6 +51,8 @@ public:
   bool crossed_point(vector3d point, const vector3d& cur, const vector3d& start, float radius,
                      bool flat) const override;
   bool is_transition() const override { return in_transition; }
+  // "Cmd List: N", each command drawn from where the one before it ends, then the base's label.
+  stringx render(char c, bool paths) override;
   bool is_zipping() const;
   // The first command walks or runs.
   bool is_running() const;
@@ -86,7 +89,7 @@ public:
   // Adds a command at the end of the route; the crawl then owns it.
   void append(ai_loco_command* c) { commands.push_back(c); }
   entity* get_zip_hook() const;
-  mat_fac* get_zip_material() const { return zip_material; }
+  mat_fac* get_zip_material() const { return zip_material.get(); }
   const vector3d& get_dest_normal() const { return dest_normal; }
   bool is_replan_pending() const { return replan; }
   // Set before a new path graph is installed; the next movement frame plans a running route again.
@@ -190,7 +193,7 @@ private:
   float trans_duration = 0.0f;
   float trans_speed = 0.0f;
   float trans_time = 0.0f;
-  mat_fac* zip_material = nullptr;
+  ai_service_hooks::owned_material zip_material{nullptr, nullptr};
   stringx zipline_texture;
   // Held by script handle: the world may destroy it first.
   uint32_t zip_hook = 0;

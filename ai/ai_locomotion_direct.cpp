@@ -19,7 +19,7 @@ void ai_locomotion_direct::going_into_service()
 
 void ai_locomotion_direct::going_out_of_service()
 {
-  get_my_entity()->kill_anim(facing_slot);
+  kill_slot(facing_slot);
   ai_locomotion::going_out_of_service();
 }
 

@@ -7,7 +7,7 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 

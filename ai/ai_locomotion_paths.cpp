@@ -3,14 +3,14 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_locomotion.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/path_graph.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -30,6 +30,13 @@ constexpr float cliff_probe_lift = 0.1f;
 constexpr unsigned int line_probe_flags = QUERY_SKIP_CAPSULES | QUERY_ENTITY_COLLISION | QUERY_TERRAIN;
 
 ai_polypath* level_mesh() { return g_world_ptr ? g_world_ptr->get_polypath() : nullptr; }
+
+// The developer drawing's colours: the destination white, the path graph's path orange, the
+// cells magenta.
+constexpr color32 destination_colour{255, 255, 255, 255};
+constexpr color32 graph_path_colour{255, 160, 0, 255};
+constexpr color32 cell_colour{255, 0, 255, 255};
+constexpr float debug_beam_width = 0.05f;
 
 // "path: GUARD, 3 waypoints: (4.00 0.00 -1.60) ...", for the event lines.
 void path_line(const entity* e, const ai_path& path)
@@ -296,4 +303,49 @@ void ai_locomotion::limit_to_mesh()
   }
   if (corrections > 0)
     correct_limited_movement();
+}
+
+bool g_render_paths = false;
+
+stringx ai_locomotion::render(char, bool paths)
+{
+  entity* e = get_my_entity();
+  if (!e)
+    return stringx("No Locomotion");
+  const vector3d pos = e->get_abs_position();
+  const ai_interface* ridden = owner->get_vehicle_slave();
+  if (g_render_paths && !e->is_hero() && !ridden)
+    render_cells(*e);
+  if (owner->reached_dest() || e->is_hero())
+    return stringx("Reached dest");
+  if (ridden)
+  {
+    const entity* vehicle = ridden->get_my_entity();
+    return stringx("Driving Vehicle [") + (vehicle ? vehicle->get_name().c_str() : "") + "]";
+  }
+  ai_render_beam(pos, destination, destination_colour, debug_beam_width);
+  if (paths)
+  {
+    for (std::size_t i = 1; i < cur_path.way_points.size(); ++i)
+      ai_render_beam(cur_path.way_points[i - 1]->position, cur_path.way_points[i]->position, graph_path_colour,
+                     debug_beam_width);
+    nav_path.render();
+  }
+  char label[96];
+  std::snprintf(label, sizeof label, "<%.2f, %.2f, %.2f> %s", destination.x, destination.y, destination.z,
+                running ? "fast" : "slow");
+  return stringx(label);
+}
+
+void ai_locomotion::render_cells(entity& e) const
+{
+  const ai_polypath* mesh = level_mesh();
+  if (!mesh)
+    return;
+  const vector3d pos = e.get_abs_position();
+  if (cur_cell)
+    ai_render_beam(pos, cur_cell->center, cell_colour, debug_beam_width);
+  const ai_polypath_cell* nearest = mesh->closest_cell(pos, e.get_primary_region(), &e);
+  if (nearest && nearest != cur_cell)
+    ai_render_beam(pos, nearest->center, cell_colour, debug_beam_width);
 }

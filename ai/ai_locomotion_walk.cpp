@@ -68,6 +68,9 @@ void ai_locomotion_walk::going_into_service()
   const bool crouched = owner->get_flag(ai_interface::flag_crouched);
   if (entity_anim_tree* t = play_move_anim(crouched ? "CROUCH_" : nullptr))
     t->set_timescale_factor(speed_modifier);
+  if (entity* d = driver())
+    if (entity_anim_tree* t = d->get_anim_tree(facing_slot))
+      t->set_timescale_factor(speed_modifier);
   first_step = true;
   if (e->physical_ifc() || xz_movement)
     return;
@@ -77,7 +80,7 @@ void ai_locomotion_walk::going_into_service()
 
 void ai_locomotion_walk::going_out_of_service()
 {
-  get_my_entity()->kill_anim(facing_slot);
+  kill_slot(facing_slot);
   ai_locomotion::going_out_of_service();
 }
 

@@ -22,7 +22,6 @@
 #include "ai/knockdown_ai_goal.h"
 #include "ai/link_ai_goals.h"
 #include "ai/patrol_ai_goal.h"
-#include "ai/placeholder_ai_goal.h"
 #include "ai/prone_ai_goal.h"
 #include "ai/wounded_ai_goal.h"
 #include "core/stringx.h"
@@ -153,11 +152,6 @@ locomotion_mode_row* locomotion_row_of(const char* word)
   return nullptr;
 }
 } // namespace
-
-ai_goal_maker placeholder_goal(const char* type)
-{
-  return [type](ai_interface* owner) { return std::make_unique<placeholder_ai_goal>(owner, pstring(type)); };
-}
 
 std::span<const goal_keyword_row> goal_keywords() { return goal_rows(); }
 

@@ -44,6 +44,3 @@ bool install_goal_maker(const char* keyword, ai_goal_maker make);
 const locomotion_mode_row* find_locomotion_mode(const stringx& word);
 // Gives a mode word's row its maker; false when no row has that word.
 bool install_locomotion_maker(const char* word, ai_locomotion_maker make);
-
-// A maker of a goal that keeps the type name and waits for its class (`placeholder_ai_goal`).
-ai_goal_maker placeholder_goal(const char* type);

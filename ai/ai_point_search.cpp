@@ -2,7 +2,7 @@
 
 #include "core/random.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -6,60 +6,12 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>
-
-namespace
-{
-const collision_capsule* capsule_geometry(const entity* e)
-{
-  const collision_geometry* g = e->get_colgeom();
-  return g && g->get_type() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
-}
-} // namespace
-
-vector3d calculate_eye_pos(const entity* e, bool use_capsule)
-{
-  if (!e)
-    return {0.0f, 0.0f, 0.0f};
-  const vector3d p = e->get_abs_position();
-  const vector3d up = e->get_abs_po().get_y_facing();
-  if (const collision_capsule* c = use_capsule ? capsule_geometry(e) : nullptr)
-  {
-    const vector3d& ends_a = c->get_world_base();
-    const vector3d& ends_b = c->get_world_end();
-    const vector3d a = (ends_a - p).normalize();
-    const vector3d b = (ends_b - p).normalize();
-    const vector3d fwd = e->get_abs_po().get_facing();
-    if (std::fabs(dot(a, up)) > 0.7f)
-      return dot(a, up) > dot(b, up) ? ends_a : ends_b;
-    if (std::fabs(dot(a, fwd)) > 0.7f)
-      return dot(a, fwd) > dot(b, fwd) ? ends_a : ends_b;
-    return (ends_a + ends_b) * 0.5f;
-  }
-  if (e->has_ai_ifc())
-    return p + up * (0.75f * e->get_radius());
-  return p;
-}
-
-vector3d calculate_chest_pos(const entity* e, bool use_capsule)
-{
-  if (!e)
-    return {0.0f, 0.0f, 0.0f};
-  const collision_capsule* c = capsule_geometry(e);
-  if (use_capsule && c)
-  {
-    const vector3d centre = (c->get_world_base() + c->get_world_end()) * 0.5f;
-    return centre + (calculate_eye_pos(e, true) - centre) * 0.5f;
-  }
-  if (e->has_ai_ifc() && c)
-    return e->get_abs_position() + e->get_abs_po().get_y_facing() * (0.4f * e->get_radius());
-  return e->get_abs_position();
-}
 
 namespace
 {

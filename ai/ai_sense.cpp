@@ -11,7 +11,7 @@
 #include "entity/target_info.h"
 #include "items/scanner.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -70,6 +70,42 @@ ai_sense::ai_sense(ai_interface* owner_in, float min, float arc, float freq)
     : min_dist(min), xz_arc(arc), update_freq(freq), update_timer(freq * tarnok::rand_fraction()), owner(owner_in)
 {
   node = eye = script_handles::of(get_my_entity());
+}
+
+ai_sense::~ai_sense() { leave_que(); }
+
+void ai_sense::init_que()
+{
+  if (!sense_que)
+    sense_que = std::make_unique<std::deque<ai_sense*>>();
+  cur_queued_sense = nullptr;
+}
+
+void ai_sense::destroy_que()
+{
+  sense_que.reset();
+  cur_queued_sense = nullptr;
+}
+
+void ai_sense::serve_que_front()
+{
+  cur_queued_sense = sense_que && !sense_que->empty() ? sense_que->front() : nullptr;
+}
+
+void ai_sense::end_que_frame()
+{
+  if (cur_queued_sense)
+    cur_queued_sense->leave_que();
+}
+
+void ai_sense::leave_que()
+{
+  if (cur_queued_sense == this)
+    cur_queued_sense = nullptr;
+  if (sense_que)
+    if (const auto it = std::find(sense_que->begin(), sense_que->end(), this); it != sense_que->end())
+      sense_que->erase(it);
+  queued = false;
 }
 
 entity* ai_sense::get_my_entity() const { return owner ? owner->get_my_entity() : nullptr; }
@@ -333,8 +369,12 @@ void ai_sight_sense::create_scanner()
   po p = s->get_rel_po();
   p.set_position(me->get_abs_position() + scanner_offset);
   s->set_rel_po(p);
+  // Marked and announced even where the offset leaves it at the origin it was made at.
+  s->dirty_family(false);
+  s->po_changed();
   if (terrain* t = g_world_ptr->get_the_terrain())
     s->compute_sector(*t, false);
+  s->build_poly_list(true);
   g_world_ptr->add_scanner(s);
   set_radar_scanner(s);
   owns_scanner = true;

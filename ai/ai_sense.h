@@ -4,6 +4,8 @@
 #include "core/vector.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 
 class ai_interface;
 class chunk_file;
@@ -26,7 +28,8 @@ public:
   // The update timer starts at a random fraction of the period, so that senses made
   // together do not update in one frame.
   ai_sense(ai_interface* owner, float min, float arc, float freq);
-  virtual ~ai_sense() = default;
+  // Leaves the deferred-sense queue.
+  virtual ~ai_sense();
   ai_sense(const ai_sense&) = delete;
   ai_sense& operator=(const ai_sense&) = delete;
 
@@ -66,6 +69,18 @@ public:
   entity* get_eye() const;
   // The last other brain the sight sweep of the last update accepted, or null.
   ai_interface* get_last_seen_ai() const;
+
+  // The deferred-sense queue, made with the first brain and freed with the last; the brains'
+  // driver serves its front for one frame, then takes it out.
+  static void init_que();
+  static void destroy_que();
+  static void serve_que_front();
+  static void end_que_frame();
+  // Takes the sense out of the queue (and out of service when it is being served).
+  void leave_que();
+  static inline std::unique_ptr<std::deque<ai_sense*>> sense_que;
+  static inline ai_sense* cur_queued_sense = nullptr;
+  bool queued = false;
 
   float min_dist;
   float max_dist = 20.0f;

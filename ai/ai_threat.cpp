@@ -5,7 +5,7 @@
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "world/collision_geometry.h"
-#include "world/world_hooks.h"
+#include "geometry/collision_geometry.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

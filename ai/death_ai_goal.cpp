@@ -1,6 +1,7 @@
 #include "ai/death_ai_goal.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "ai/anim_ai_action.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
@@ -92,9 +93,9 @@ void death_ai_goal::going_into_service()
     owner->dismount_vehicle();
   owner->stop_movement(true);
   const damage_info hit = owner->get_hit_info();
-  const ai_locomotion* loco = owner->get_locomotion();
+  ai_locomotion* loco = owner->get_locomotion();
   if (loco && loco->get_type() == ai_locomotion::CRAWL)
-    owner->detach_crawl();
+    static_cast<ai_locomotion_crawl*>(loco)->detach();
   physical_interface* phys = e.physical_ifc();
   if (phys)
   {

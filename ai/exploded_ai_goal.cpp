@@ -1,6 +1,7 @@
 #include "ai/exploded_ai_goal.h"
 
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion_crawl.h"
 #include "ai/anim_ai_action.h"
 #include "ai/death_ai_goal.h"
 #include "core/chunk_file.h"
@@ -12,7 +13,7 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "world/capsule_alter_sys.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 
@@ -152,9 +153,9 @@ void exploded_ai_goal::going_into_service()
     launch_pos = e.get_abs_position();
     on_vehicle = false;
     owner->stop_movement(true);
-    const ai_locomotion* loco = owner->get_locomotion();
+    ai_locomotion* loco = owner->get_locomotion();
     if (loco && loco->get_type() == ai_locomotion::CRAWL)
-      owner->detach_crawl();
+      static_cast<ai_locomotion_crawl*>(loco)->detach();
     physical_interface* phys = e.physical_ifc();
     saved_gravity_multiplier = phys ? phys->get_gravity_multiplier() : 1.0f;
     const vector3d toward = launch_front ? launch_pos + launch_dir : launch_pos - launch_dir;

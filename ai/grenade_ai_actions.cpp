@@ -8,7 +8,7 @@
 #include "entity/physical_interface.h"
 #include "items/guidance_system.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "world/intersection_queries.h"
 
 namespace

@@ -116,7 +116,10 @@ bool fire_gun_ai_action::frame_advance(float dt)
   if (!weapon || !e)
     return true;
   fire_time = std::max(0.0f, fire_time - dt);
-  if (!cocking && weapon->is_reloaded() && !(weapon->is_continuous_fire() && weapon->is_activated()))
+  // A counted burst fires its count and no more: a gun without a refire delay would otherwise
+  // fire again in the frame its first shot went.
+  const bool count_reached = shot_count > 0 && weapon->shots_fired >= shot_count;
+  if (!cocking && !count_reached && weapon->is_reloaded() && !(weapon->is_continuous_fire() && weapon->is_activated()))
     fire_and_cock(*this, *e);
   if (cocking)
   {

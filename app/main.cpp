@@ -26,7 +26,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/startup.h"
 #include "entity/entity.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 
@@ -40,46 +40,83 @@
 
 namespace {
 
+// The host options and the command words with their meaning, a row each: the help prints them
+// wrapped, and the README's table of options says the same words (a test compares them).
+struct option_help
+{
+  const char* option;
+  const char* meaning;
+};
+
+constexpr option_help host_option_rows[] = {
+    {"--disc DIR", "the directory that stands for the disc (default: the sample disc of this build, which starts "
+                   "in the front end)"},
+    {"--host DIR", "the development host's directory; without it every host file call fails, as on a console "
+                   "with no development host attached"},
+    {"--card DIR", "the memory card in slot A: a directory holding its image, card.img; without it the slot is "
+                   "empty"},
+    {"--input FILE", "the scripted input file: controllers in ports 0 to 3, the reset button and the disc drive, "
+                     "a line per change (its format: docs/options.md); without it no port has a controller"},
+    {"--frames N", "stop after N frames, a whole number from 0 (default 600, ten seconds at the default frame "
+                   "time); 0 runs until the game quits"},
+    {"--frame-time S", "the fixed frame time of a deterministic run in seconds, from 0.001 to 1 (default "
+                       "1/60); 0 follows the host's clock instead"},
+    {"--audio-out FILE", "write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file; without it the mix is "
+                         "discarded"},
+    {"--dump-frames DIR", "write the frame shown at every K-th retrace to DIR as frame_NNNNNN.png (an RGB image, "
+                          "numbered by retrace); DIR is made when it does not exist"},
+    {"--dump-every K", "with --dump-frames, every K-th retrace, a whole number from 1 (default 1)"},
+    {"--window", "play in a desktop window at the console's pace: the picture scaled at 4:3, the keyboard and "
+                 "game controllers as the controllers, the mix through the speakers; with --input the file plays "
+                 "the controllers instead"},
+    {"--fullscreen", "--window, starting full screen"},
+    {"--help", "print this text and stop; it takes no other word"},
+};
+
+constexpr option_help command_word_rows[] = {
+    {"stashcreate SCENE STASH", "load the level SCENE once and write, through the development host, the list of "
+                                "files it uses (and with BUILD_STASHES in GAME.INI its archive STASH); needs --host"},
+};
+
+// A row: the option in its own column, at least two blanks before the meaning (else on a line of
+// its own), the meaning wrapped beside it.
+void print_option(std::FILE* to, const option_help& row)
+{
+  constexpr std::size_t column = 22, width = 92;
+  std::string line = "  " + std::string(row.option);
+  if (line.size() + 2 > column) {
+    std::fprintf(to, "%s\n", line.c_str());
+    line.clear();
+  }
+  line.resize(column, ' ');
+  for (std::string_view rest = row.meaning; !rest.empty();) {
+    const std::size_t blank = rest.find(' ');
+    const std::string_view word = rest.substr(0, blank);
+    if (line.size() > column && line.size() + 1 + word.size() > width) {
+      std::fprintf(to, "%s\n", line.c_str());
+      line.assign(column, ' ');
+    }
+    if (line.size() > column)
+      line += ' ';
+    line += word;
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+  }
+  std::fprintf(to, "%s\n", line.c_str());
+}
+
 void usage(std::FILE* to)
 {
+  std::fprintf(to, "usage: tarnok [host options] [stashcreate SCENE STASH]\n"
+                   "\n"
+                   "Host options say what the console would have had plugged in:\n");
+  for (const option_help& row : host_option_rows)
+    print_option(to, row);
+  std::fprintf(to, "DIR must be an existing directory, but for --dump-frames.\n"
+                   "\n"
+                   "Command words:\n");
+  for (const option_help& row : command_word_rows)
+    print_option(to, row);
   std::fprintf(to,
-               "usage: tarnok [host options] [stashcreate SCENE STASH]\n"
-               "\n"
-               "Host options say what the console would have had plugged in:\n"
-               "  --disc DIR        the directory that stands for the disc (default: the sample disc\n"
-               "                    of this build)\n"
-               "  --host DIR        the development host's directory; without it every host file call\n"
-               "                    fails, as on a console with no development host attached\n"
-               "  --card DIR        the memory card in slot A: a directory holding its image; without\n"
-               "                    it the slot is empty\n"
-               "  --input FILE      the scripted input file: controllers in ports 0 to 3, the reset\n"
-               "                    button and the disc drive, a line per change from a retrace count\n"
-               "                    on (its format is in the README); without it no port has a\n"
-               "                    controller. A file that cannot be read or holds a bad line stops\n"
-               "                    the run before its first frame, naming the line (exit status 1)\n"
-               "  --frames N        frames of level time to run, a whole number from 0 (default 600,\n"
-               "                    ten seconds at the default frame time); 0 runs until the game quits\n"
-               "  --frame-time S    the fixed frame time of a deterministic run in seconds, from 0.001\n"
-               "                    to 1 (default 1/60); 0 follows the host's clock instead\n"
-               "  --audio-out FILE  write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file;\n"
-               "                    without it the mix is discarded\n"
-               "  --dump-frames DIR write the frame shown at every K-th retrace to DIR as\n"
-               "                    frame_NNNNNN.png (an RGB image, numbered by retrace); DIR is made\n"
-               "                    when it does not exist\n"
-               "  --dump-every K    with --dump-frames, a whole number from 1 (default 1)\n"
-               "  --window          play in a desktop window at the console's pace: the picture scaled\n"
-               "                    at 4:3, the keyboard and game controllers as the controllers (in\n"
-               "                    ports 0 to 3 as they are plugged in; the keyboard is port 0 while\n"
-               "                    no controller is there), the mix through the speakers. With\n"
-               "                    --input the file plays the controllers instead\n"
-               "  --fullscreen      --window, starting full screen\n"
-               "  --help            print this text and stop; it takes no other word\n"
-               "DIR must be an existing directory, but for --dump-frames.\n"
-               "\n"
-               "Command words:\n"
-               "  stashcreate SCENE STASH   load the level SCENE once and write, through the\n"
-               "                    development host, the list of files it uses (and with\n"
-               "                    BUILD_STASHES in GAME.INI its archive STASH); needs --host\n"
                "\n"
                "The exit status is 0 when the level reached its running state (for stashcreate: when\n"
                "the scene was recorded) and no error was reported, 1 otherwise, and 2 when the\n"

@@ -11,7 +11,7 @@
 #include "core/path_graph.h"
 #include "core/random.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

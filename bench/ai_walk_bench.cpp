@@ -9,7 +9,7 @@
 #include "core/random.h"
 #include "entity/entity_placement.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

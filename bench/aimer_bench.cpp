@@ -7,7 +7,7 @@
 #include "bench_disc.h"
 #include "entity/conglomerate.h"
 #include "tools/conglomerate_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "tools/anim_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "entity/entity_id.h"
 #include "items/beam.h"
 #include "items/scanner.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ void beam_and_scanner_frame(benchmark::State& state)
   const std::vector<vector3d> starts = grid_level::points(static_cast<int>(state.range(0)), 1.0f);
   for (const vector3d& from : starts)
   {
-    beam* b = world.add_beam(ANONYMOUS, EFLAG_MAY_MOVE);
+    beam* b = add_beam(world, ANONYMOUS, EFLAG_MAY_MOVE);
     const float angle = grid_level::draw(6.2831855f);
     b->set_point_to_point(from, from + vector3d(std::cos(angle), 0.0f, std::sin(angle)) * 8.0f);
     b->set_collision_flag(beam::DYNAMIC_COLLISION, true);

@@ -17,8 +17,8 @@
 #include "core/path_graph.h"
 #include "entity/entity.h"
 #include "entity/switch_obj.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

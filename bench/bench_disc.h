@@ -10,8 +10,8 @@
 #include "core/file_manager.h"
 #include "tools/world_writer.h"
 #include "entity/entity.h"
-#include "world/level_services.h"
-#include "world/terrain.h"
+#include "level/level_services.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Segment queries against a collision mesh of about 10,000 faces: a 71 x 71 grid of
 // floor squares (10,082 triangles), probed straight down and along slanted segments.
 #include "tools/world_writer.h"
-#include "world/cg_mesh.h"
-#include "world/collision_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_tests.h"
 
 #include <benchmark/benchmark.h>
 

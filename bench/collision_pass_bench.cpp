@@ -16,9 +16,9 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "tools/world_writer.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

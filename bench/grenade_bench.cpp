@@ -12,7 +12,7 @@
 #include "items/grenade.h"
 #include "items/guidance_system.h"
 #include "items/thrown_item.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "tools/world_writer.h"
-#include "world/cg_mesh.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "entity/physical_interface.h"
 #include "grid_level.h"
 #include "hero/ai_locomotion_tarnok.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "entity/entity_id.h"
 #include "platform/gfx/vrx_list.h"
 #include "ui/compass_widgets.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/interface_widget.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
@@ -20,7 +20,7 @@
 #include "ui/timer_widget.h"
 #include "ui/ui_hooks.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,13 +7,13 @@
 #include "bench_disc.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
-#include "items/cached_special_effect.h"
-#include "items/item.h"
+#include "entity/cached_special_effect.h"
+#include "entity/item.h"
 #include "tools/item_file_writer.h"
 #include "tools/world_writer.h"
-#include "world/entity_maker.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "level/entity_maker.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // with and without terrain collision, queued as particle systems and drawn by the software
 // graphics processor on the calling thread. The counter "particles@60Hz" (shown as a rate)
 // is how many live particles one core handles within a sixtieth of a second.
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/debug_output.h"
 #include "bench_disc.h"
 #include "console/dvd.h"
@@ -17,12 +17,12 @@
 #include "tools/text_mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
-#include "visual/particle_generator.h"
-#include "visual/particle_render.h"
+#include "world/particle_generator.h"
+#include "world/particle_render.h"
 #include "visual/visual_rep.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <benchmark/benchmark.h>
 

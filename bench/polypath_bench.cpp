@@ -1,7 +1,7 @@
 // The navigation mesh: reading ".path" files of 1,000 and 10,000 cells (text and binary) from
 // the disc through the file manager, linking included; then, on the larger, finding the cell
 // for points spread over it and searching paths between far cells.
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "bench_disc.h"
 #include "core/chunk_file.h"
 #include "tools/polypath_writer.h"

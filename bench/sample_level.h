@@ -8,7 +8,7 @@
 #include "bench_disc.h"
 
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "enemies/enemy_ai_makers.h"
 #include "game/app.h"

@@ -11,7 +11,7 @@
 #include "bench_disc.h"
 #include "core/random.h"
 #include "entity/entity.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/gfx/vrx_system.h"
 #include "tools/fon_writer.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/screen_widgets.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 #include "ai/ai_interface.h"
 #include "bench_disc.h"
 #include "entity/entity.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

@@ -11,8 +11,8 @@
 #include "script/script_library_class.h"
 #include "tools/script_assembler.h"
 #include "tools/world_writer.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "camera/camera.h"
 
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "entity/entity_id.h"

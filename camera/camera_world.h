@@ -28,6 +28,7 @@ struct camera_world_hooks
   entity* (*ai_eye_node)(entity* ai) = nullptr;
   entity* (*ai_threat)(entity* ai) = nullptr;
   vector3d (*eye_position)(const entity* e) = nullptr;
+  vector3d (*chest_position)(const entity* e) = nullptr;
   // A line on the game's message board for that many seconds.
   void (*post_message)(const stringx& text, float seconds) = nullptr;
 };

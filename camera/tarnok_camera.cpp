@@ -1,7 +1,7 @@
 #include "camera/tarnok_camera.h"
 
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
@@ -184,7 +184,7 @@ void tarnok_camera::set_lock_entity(entity* e) { lock_entity = script_handles::o
 
 vector3d tarnok_camera::chest_of(const entity* e)
 {
-  return g_chase_camera_hooks.chest_position ? g_chase_camera_hooks.chest_position(e) : e->get_abs_position();
+  return g_camera_world_hooks.chest_position ? g_camera_world_hooks.chest_position(e) : e->get_abs_position();
 }
 
 vector3d tarnok_camera::eye_of(const entity* e)

@@ -81,7 +81,6 @@ struct chase_camera_hooks
   const camera_box* (*find_camera_box)(const vector3d& p) = nullptr;
   // Whether the segment meets the box's planes, with the entry point.
   bool (*box_collide_segment)(const camera_box* box, const vector3d& from, const vector3d& to, vector3d& hit) = nullptr;
-  vector3d (*chest_position)(const entity* e) = nullptr;
   // The state value of the entity's AI locomotion; -1 without a brain or a locomotion.
   int (*ai_locomotion_state)(const entity* e) = nullptr;
   // The hero's brain aims at chests (its flag 0x400000 with its aim record present).

@@ -1,7 +1,7 @@
 #include "camera/view_cameras.h"
 
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "core/stringx.h"
@@ -368,4 +368,22 @@ void interp_camera::interpolate(float dt, bool snap_position, bool snap_orientat
     }
   }
   entity_set_abs_po(this, po(at, turn, 1.0f));
+}
+
+void test_interp_camera::frame_advance(float dt)
+{
+  if (const entity* t_entity = get_target())
+  {
+    const po& t = t_entity->get_abs_po();
+    const vector3d behind = t.get_position() + t.get_y_facing() * 2.0f - t.get_z_facing() * 3.0f;
+    const vector3d chest = g_camera_world_hooks.chest_position ? g_camera_world_hooks.chest_position(t_entity)
+                                                                : t_entity->get_abs_position();
+    vector3d look = chest - get_abs_position();
+    if (look.length2() > 1e-10f)
+      look = normalized(look);
+    target_po = po_identity_matrix;
+    target_po.set_facing(look);
+    target_po.set_position(behind);
+  }
+  interpolate(dt, false, false);
 }

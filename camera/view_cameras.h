@@ -111,3 +111,13 @@ public:
   // Weight (0 to 1) of the speed-limited step against the proportional one.
   float clamp_weight = 0.0f;
 };
+
+// An interpolating camera that aims for a point 2 above and 3 behind its target, looking at
+// the target's chest; without a target it keeps closing on the last placement aimed for.
+class test_interp_camera : public interp_camera
+{
+public:
+  using interp_camera::interp_camera;
+  // The listener is not advanced.
+  void frame_advance(float dt) override;
+};

@@ -37,5 +37,8 @@ void queue_audio(const std::int16_t* samples, int frames);
 
 // The keyboard's controls, a line each, for the command line's help.
 const char* key_map_text();
+// The window's title: "Tarnok", and while the keyboard plays port 0 the same map as the
+// help's, a control and its keys after another.
+std::string title(const settings& how);
 
 }

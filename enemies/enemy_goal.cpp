@@ -11,7 +11,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/grenade.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/thrown_item.h"
 #include "world/world_dynamics_system.h"
 

@@ -6,17 +6,15 @@
 #include "entity/chunk_section.h"
 #include "entity/physical_interface.h"
 #include "entity/skeleton_interface.h"
-#include "items/scanner.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
-#include "visual/particle_generator.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
-#include "world/terrain.h"
-#include "world/running_world.h"
+#include "entity/light_source.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "entity/entity_factory.h"
+#include "entity/entity_pool.h"
+#include "geometry/terrain.h"
+#include "entity/running_world.h"
 
 #include <cmath>
 
@@ -142,7 +140,7 @@ entity* make_particle_member(chunk_file& f, const entity_id& id, unsigned int fl
 entity* make_world_member(chunk_file& f, const stringx& kind, const entity_id& id, unsigned int flags)
 {
   if (kind == "scanner")
-    return running_world::add_scanner(f, id, flags);
+    return g_entity_maker ? g_entity_maker->create_scanner(f, id, flags) : nullptr;
   if (kind == "light")
     return running_world::add_light_source(f, id, flags);
   if (kind == "neolight")
@@ -512,10 +510,10 @@ void conglomerate::copy_instance_data(const conglomerate& from)
       running_world::add_light_source(static_cast<light_source*>(copy));
       break;
     case SCANNER:
-      running_world::add_scanner(static_cast<scanner*>(copy));
+      running_world::add_scanner(copy);
       break;
     case PARTICLE:
-      running_world::add_particle_generator(static_cast<particle_generator*>(copy));
+      running_world::add_particle_generator(copy);
       break;
     default:
       break;

@@ -1,7 +1,7 @@
 #include "entity/conglomerate.h"
 
-#include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "entity/brain_hooks.h"
+#include "visual/geometry_manager.h"
 #include "entity/skeleton_interface.h"
 #include "platform/gfx/vrx_light.h"
 #include "platform/gfx/vrx_list.h"
@@ -10,11 +10,12 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_texture.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
-#include "world/collision_geometry.h"
-#include "world/intersection_queries.h"
-#include "world/region.h"
+#include "geometry/collision_geometry.h"
+#include "entity/query_flags.h"
+#include "entity/running_world.h"
+#include "geometry/region.h"
 
 #include <cmath>
 
@@ -181,7 +182,7 @@ void conglomerate::render(float detail, unsigned int passes, float alpha)
 
 void conglomerate::render_shadow()
 {
-  if (!player_shadows_enabled || (ai_ifc() && (ai_ifc()->flags2 & ai_interface::flags2_force_simple_shadow)) ||
+  if (!player_shadows_enabled || (ai_ifc() && g_brain_hooks.simple_shadow(ai_ifc())) ||
       !is_hero() || !g_shadow_targets)
     return;
   const entity* root = root_bone(*this);
@@ -207,8 +208,8 @@ void conglomerate::render_shadow()
   vrxListEndScene();
 
   vector3d hit, normal;
-  if (!find_intersection(p, p - dir * shadow_scale_z, node, QUERY_TERRAIN | QUERY_BEAMABLE, &hit, &normal, nullptr,
-                         nullptr))
+  if (!running_world::find_intersection(p, p - dir * shadow_scale_z, node, QUERY_TERRAIN | QUERY_BEAMABLE, &hit,
+                                       &normal, nullptr, nullptr))
     return;
   const float d = (hit - p).length();
   matrix4x4 to_world = view.inverse();

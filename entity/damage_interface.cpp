@@ -1,8 +1,6 @@
 #include "entity/damage_interface.h"
 
-#include "ai/ai_interface.h"
-#include "ai/ai_voice_box.h"
-#include "camera/camera.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/filespec.h"
@@ -12,18 +10,18 @@
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
 #include "script/script.h"
-#include "scriptlib/console_log.h"
-#include "world/region_queries.h"
-#include "world/terrain.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "core/console_log.h"
+#include "geometry/region_walks.h"
+#include "geometry/terrain.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,7 +300,7 @@ int damage_interface::apply_damage(entity* attacker, int amount, eDamageType typ
   take(taken);
   feedback(taken, type);
   if (ai_interface* ai = my_entity->ai_ifc(); ai && type != DAMAGE_PLAIN)
-    ai->receive_hit(last_hit);
+    g_brain_hooks.receive_hit(ai, last_hit);
   if (hit_points.current <= 0) {
     my_entity->raise_signal(SIGNAL_DESTROYED);
     apply_destruction_fx();
@@ -360,12 +358,10 @@ void damage_interface::taunt_and_slow_motion(eDamageType type) const
   entity* hero = last_hit.get_attacker();
   const bool weapon = last_hit.get_weapon() != nullptr;
   const bool blast = type == DAMAGE_BLAST || type == DAMAGE_EXPLOSIVE;
-  if (!ai || !ai->get_locomotion() || !(blast || weapon) || !hero || !hero->is_hero() || !hero->ai_ifc() ||
-      !hero->ai_ifc()->is_enemy(ai))
+  if (!ai || !g_brain_hooks.has_locomotion(ai) || !(blast || weapon) || !hero || !hero->is_hero() ||
+      !hero->ai_ifc() || !g_brain_hooks.is_enemy(hero->ai_ifc(), ai))
     return;
-  ai_voice_box& voice = hero->ai_ifc()->get_voice_box();
-  if (tarnok::rand_fraction() < 0.3f && !voice.is_speaking())
-    voice.say(VOICE_TAUNT, 0.9f, 1.0f, 0.0f);
+  g_brain_hooks.taunt(hero->ai_ifc());
   if (!weapon || tarnok::rand_fraction() >= (type == DAMAGE_BLAST ? 0.35f : 0.15f))
     return;
   const entity* camera = g_world_hooks.current_view_camera ? g_world_hooks.current_view_camera(0) : nullptr;
@@ -444,7 +440,7 @@ void damage_interface::set_target_priority(float priority, bool pass_on)
 {
   target_priority = priority;
   if (pass_on && my_entity->ai_ifc())
-    my_entity->ai_ifc()->set_target_priority(priority, false);
+    g_brain_hooks.set_target_priority(my_entity->ai_ifc(), priority);
 }
 
 int damage_interface::find_damageable(const vector3d& center, float radius, unsigned int filter, bool region_flag)

@@ -1,6 +1,7 @@
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/random.h"
@@ -11,7 +12,7 @@
 #include "entity/script_data_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "entity/anim/entity_anim.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"
@@ -19,10 +20,10 @@
 #include "core/error.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
-#include "world/collision_geometry.h"
-#include "world/cg_mesh.h"
-#include "world/region.h"
-#include "world/running_world.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/region.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -99,6 +100,7 @@ entity::~entity() { destruct(); }
 void entity::_construct(const entity_id& new_id, entity_flavor_t new_flavor, short animation_id, unsigned int new_flags,
                         const po& p)
 {
+  fill_geometry_hooks();
   id = new_id;
   flavor = new_flavor;
   anim_id = animation_id;
@@ -184,7 +186,7 @@ void entity::register_signals()
 bool entity::get_ifc_num(const pstring& name, float& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical),
                                static_cast<generic_interface*>(time)})
     if (c && c->get_ifc_num(name, out))
       return true;
@@ -194,7 +196,7 @@ bool entity::get_ifc_num(const pstring& name, float& out)
 bool entity::set_ifc_num(const pstring& name, float value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical),
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical),
                                static_cast<generic_interface*>(time)})
     if (c && c->set_ifc_num(name, value))
       return true;
@@ -204,7 +206,7 @@ bool entity::set_ifc_num(const pstring& name, float value)
 bool entity::get_ifc_vec(const pstring& name, vector3d& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->get_ifc_vec(name, out))
       return true;
   return false;
@@ -213,7 +215,7 @@ bool entity::get_ifc_vec(const pstring& name, vector3d& out)
 bool entity::set_ifc_vec(const pstring& name, const vector3d& value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->set_ifc_vec(name, value))
       return true;
   return false;
@@ -222,7 +224,7 @@ bool entity::set_ifc_vec(const pstring& name, const vector3d& value)
 bool entity::get_ifc_str(const pstring& name, stringx& out)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->get_ifc_str(name, out))
       return true;
   return false;
@@ -231,7 +233,7 @@ bool entity::get_ifc_str(const pstring& name, stringx& out)
 bool entity::set_ifc_str(const pstring& name, const stringx& value)
 {
   for (generic_interface* c : {static_cast<generic_interface*>(damage), static_cast<generic_interface*>(script_data),
-                               static_cast<generic_interface*>(ai), static_cast<generic_interface*>(physical)})
+                               static_cast<generic_interface*>(ai_part), static_cast<generic_interface*>(physical)})
     if (c && c->set_ifc_str(name, value))
       return true;
   return false;
@@ -241,7 +243,7 @@ void entity::frame_advance(float dt)
 {
   if (is_visible())
     if (light_manager* lights = get_light_set(); lights && primary_region)
-      lights->frame_advance(*primary_region->get_data(), dt, get_flag(EFLAG_RENDERED));
+      lights->frame_advance(ambient_of(primary_region), dt, get_flag(EFLAG_RENDERED));
   const bool blurred = is_motion_blurred();
   if (blurred)
     motion_effects()->blur->timer -= dt;
@@ -333,7 +335,7 @@ void entity::set_visible(bool on)
   if (!on)
     set_ext_flag(EXFLAG_CLEARED_WHEN_HIDDEN, false);
   else if (light_set)
-    light_set->force_ambient_finish(primary_region ? *primary_region->get_data() : nullptr);
+    light_set->force_ambient_finish(ambient_of(primary_region));
   region_update_poss_render();
 }
 
@@ -482,7 +484,7 @@ void entity::suspend()
     return;
   set_flag(EFLAG_SUSPENDED, true);
   if (ai)
-    ai->push_disable();
+    g_brain_hooks.push_disable(ai);
 }
 
 void entity::unsuspend()
@@ -491,7 +493,7 @@ void entity::unsuspend()
     return;
   set_flag(EFLAG_SUSPENDED, false);
   if (ai)
-    ai->pop_disable();
+    g_brain_hooks.pop_disable(ai);
 }
 
 bool entity::is_alive() const { return !damage || damage->get_hit_points().current > 0; }
@@ -556,7 +558,6 @@ static T* replace_component(T*& member, entity* owner)
   return member;
 }
 
-ai_interface* entity::create_ai_ifc() { return replace_component(ai, this); }
 animation_interface* entity::create_animation_ifc() { return replace_component(animation, this); }
 damage_interface* entity::create_damage_ifc() { return replace_component(damage, this); }
 physical_interface* entity::create_physical_ifc() { return replace_component(physical, this); }
@@ -566,10 +567,17 @@ sound_interface* entity::create_sound_ifc() { return replace_component(sound, th
 time_interface* entity::create_time_ifc() { return replace_component(time, this); }
 box_trigger_interface* entity::create_box_trigger_ifc() { return replace_component(box_trigger, this); }
 
+void entity::adopt_brain(ai_interface* brain, entity_interface* component)
+{
+  ai = brain;
+  ai_part = component;
+}
+
 void entity::destroy_ai_ifc()
 {
-  delete ai;
+  delete ai_part;
   ai = nullptr;
+  ai_part = nullptr;
 }
 
 float entity::get_time_dilation() const

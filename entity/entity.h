@@ -10,7 +10,7 @@
 #include "entity/entity_id.h"
 #include "script/script_budget.h"
 #include "visual/material.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 #include <vector>
 
 class ai_interface;
+struct instance_render_info;
 class anim_list_owner;
 class item;
 class animation_interface;
@@ -28,6 +29,7 @@ class collision_geometry;
 class damage_interface;
 class entity_anim;
 class entity_anim_tree;
+class entity_interface;
 class entity_track_tree;
 class physical_interface;
 class script_data_interface;
@@ -649,6 +651,7 @@ public:
   virtual void render(float detail, unsigned int passes, float alpha);
   // The parameters and the transform render queues the mesh with.
   void make_render_params(float alpha, vrxRenderParams& params, po& at) const;
+  instance_render_info instance_record(float alpha) const;
   // The passes (0x1 opaque, 0x2 translucent) the entity is drawn in.
   virtual unsigned int render_passes_needed() const;
   // Draws the trail into a scratch mesh in the translucent pass; an ending trail shrinks here.
@@ -783,8 +786,19 @@ public:
   void clear_collision_ignorance();
   bool ignores_collisions_with(const entity* e) const;
 
-  // Components, owned by the entity. A new one replaces and frees the former.
-  ai_interface* create_ai_ifc();
+  // Components, owned by the entity. A new one replaces and frees the former. The brain is
+  // the AI's: made where the caller knows the AI's class, or by the AI for an entity file.
+  template <class A = ai_interface>
+  A* create_ai_ifc()
+  {
+    destroy_ai_ifc();
+    A* brain = new A(this);
+    adopt_brain(brain, brain);
+    return brain;
+  }
+  // Takes the brain just made as the entity's own: one object, as the AI's class and as
+  // the component the entity frees.
+  void adopt_brain(ai_interface* brain, entity_interface* component);
   animation_interface* create_animation_ifc();
   damage_interface* create_damage_ifc();
   physical_interface* create_physical_ifc();
@@ -912,6 +926,7 @@ protected:
   region_node* primary_region = nullptr;
   std::set<region_node*> regions;
   ai_interface* ai = nullptr;
+  entity_interface* ai_part = nullptr;
   animation_interface* animation = nullptr;
   damage_interface* damage = nullptr;
   script_data_interface* script_data = nullptr;

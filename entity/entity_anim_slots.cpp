@@ -6,7 +6,7 @@
 #include "entity/anim/anim_maker.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/ett_manager.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "entity/entity.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
@@ -14,15 +14,15 @@
 #include "entity/damage_interface.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/light_manager.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/running_world.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "entity/entity_factory.h"
+#include "entity/running_world.h"
 
 #include <cstdlib>
 
@@ -31,7 +31,6 @@ int entity::include_depth = 0;
 
 namespace
 {
-constexpr unsigned int ai_from_file = 0x1;
 constexpr uint32_t lighting_use_ambient = 0x1;
 constexpr const char* conglomerate_mesh_note = "\n\nThis entity is a conglomerate. It needs a collision root node.";
 
@@ -303,9 +302,13 @@ bool entity::handle_enx_chunk(chunk_file& f, stringx& label)
        }},
       {"ai:",
        [](entity& e, chunk_file& f, stringx&) {
-         if (!e.ai)
-           e.create_ai_ifc()->set_flag(ai_from_file, true);
-         e.ai->read_data(f);
+         if (g_brain_hooks.read_section)
+           g_brain_hooks.read_section(e, f);
+         else
+         {
+           error(f.get_name() + ": the \"ai:\" section of entity '" + e.get_name() + "' has no AI to read it");
+           skip_section(f);
+         }
        }},
       {"physics:",
        [](entity& e, chunk_file& f, stringx&) {
@@ -819,12 +822,7 @@ void entity::copy_instance_data(const entity& from)
     box_trigger->copy(from.box_trigger);
   }
   if (from.ai)
-  {
-    if (!ai)
-      create_ai_ifc();
-    ai->copy(from.ai);
-    ai->set_flag(ai_from_file, true);
-  }
+    g_brain_hooks.copy(*this, from);
   mesh = from.mesh;
   set_ext_flag(EXFLAG_INSTANCE, true);
 }

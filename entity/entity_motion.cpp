@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,13 +4,50 @@
 #include "core/error.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/portal.h"
-#include "world/terrain.h"
-#include "world/running_world.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
+#include "entity/running_world.h"
 
 #include <cmath>
+
+namespace
+{
+bool wants_cam_list(const entity* e)
+{
+  const collision_geometry* g = e->get_colgeom();
+  return e->get_ext_flag(EXFLAG_BEAMABLE | EXFLAG_SCANNABLE) || (g && g->is_camera_collision());
+}
+
+bool wants_active_list(const entity* e)
+{
+  return e->possibly_active() || e->possibly_aging();
+}
+
+bool wants_render_list(const entity* e)
+{
+  return (e->is_still_visible() && e->get_flag(EFLAG_HAS_VISUAL)) || e->is_motion_blurred() || e->is_motion_trailed();
+}
+
+bool wants_collide_list(const entity* e)
+{
+  return e->get_colgeom() && e->are_collisions_active();
+}
+
+bool wants_walkable_list(const entity* e)
+{
+  return wants_collide_list(e) && e->is_walkable() && !e->get_bounding_box();
+}
+
+// The region lists beside the entity list that the entity belongs in now.
+unsigned region_lists(const entity* e)
+{
+  return (wants_cam_list(e) ? region::cam_list : 0u) | (wants_active_list(e) ? region::active_list : 0u) |
+         (wants_render_list(e) ? region::render_list : 0u) | (wants_collide_list(e) ? region::collide_list : 0u) |
+         (wants_walkable_list(e) ? region::walkable_list : 0u);
+}
+} // namespace
 
 std::vector<region_node*> entity::new_regions;
 
@@ -106,13 +143,13 @@ void entity::add_region(region_node* node)
 void entity::add_me_to_region(region* r)
 {
   if (r)
-    r->add(this);
+    r->add(this, region_lists(this));
 }
 
 void entity::remove_me_from_region(region* r)
 {
   if (r)
-    r->remove(this);
+    r->remove(this, (wants_cam_list(this) ? region::cam_list : 0u) | (get_colgeom() ? region::collide_list : 0u));
 }
 
 void entity::remove_from_regions()
@@ -249,21 +286,21 @@ void entity::region_update_poss_active()
 {
   for (region_node* node : regions)
     if (region* r = region_of(node))
-      r->update_poss_active(this);
+      r->update_poss_active(this, wants_active_list(this));
 }
 
 void entity::region_update_poss_render()
 {
   for (region_node* node : regions)
     if (region* r = region_of(node))
-      r->update_poss_render(this);
+      r->update_poss_render(this, wants_render_list(this));
 }
 
 void entity::region_update_poss_collide()
 {
   for (region_node* node : regions)
     if (region* r = region_of(node))
-      r->update_poss_collide(this);
+      r->update_poss_collide(this, wants_collide_list(this), wants_walkable_list(this));
 }
 
 void entity::compute_bounding_box()

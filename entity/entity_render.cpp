@@ -4,9 +4,8 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/light_manager.h"
-#include "visual/particle_generator.h"
 #include "visual/visual_rep.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ void entity::make_render_params(float alpha, vrxRenderParams& params, po& at) co
   params.Flags |= vrxRenderNoCull;
   // The lights the world chose for this entity in this render.
   if (const light_manager* set = get_light_set())
-    if (vrxLightContext* lights = set->get_light_context(particle_generator::particle_render_id))
+    if (vrxLightContext* lights = set->get_light_context(light_manager::current_render))
     {
       params.Flags |= vrxRenderLightContext;
       params.LightContext = lights;
@@ -72,8 +71,29 @@ void entity::render(float detail, unsigned int passes, float alpha)
     m->Flags = (m->Flags & 0x00ffffffu) | 0x02000000u;
     vrxListAddMesh(m, at.m, &params);
   }
+  else if (get_flag(EFLAG_HAS_VISUAL) && is_visible() && vrep)
+    queue_visual_rep_instance(vrep, instance_record(alpha));
   if (is_motion_trailed() && (passes & 0x2u))
     render_trail(detail, passes, alpha);
+}
+
+// The record of this entity's visual rep: its placement, its render colour as the tint with
+// the alpha applied, its texture animation and its render scale, at size 1.
+instance_render_info entity::instance_record(float alpha) const
+{
+  instance_render_info record;
+  record.local_to_world = get_abs_po();
+  const render_settings* settings = get_render_settings();
+  record.tint = settings ? settings->color : color32(255, 255, 255, 255);
+  record.tint.a = static_cast<std::uint8_t>(static_cast<float>(record.tint.a) * std::clamp(alpha, 0.0f, 1.0f));
+  record.frame = info;
+  if (settings)
+  {
+    record.scale[0] = settings->scale.x;
+    record.scale[1] = settings->scale.y;
+    record.scale[2] = settings->scale.z;
+  }
+  return record;
 }
 
 unsigned int entity::render_passes_needed() const

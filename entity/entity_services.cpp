@@ -1,20 +1,21 @@
 // What an entity offers other subsystems: carried items, combat tests, the scene status
 // word, collision-geometry flags, signal callbacks and the searches by radius.
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 
 #include "core/error.h"
 #include "core/random.h"
 #include "entity/sound_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
-#include "world/entity_maker.h"
-#include "world/intersection_queries.h"
-#include "world/region_queries.h"
-#include "world/terrain.h"
-#include "world/running_world.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
+#include "entity/entity_factory.h"
+#include "entity/query_flags.h"
+#include "geometry/region_walks.h"
+#include "geometry/terrain.h"
+#include "entity/running_world.h"
 
 #include <algorithm>
 
@@ -412,7 +413,8 @@ int entity::find_entities(int search_flags, const vector3d& point, float radius,
       {
         vector3d hit, normal;
         entity* hit_entity = nullptr;
-        if (find_intersection(point, e->get_abs_position(), start, mask, &hit, &normal, nullptr, &hit_entity) &&
+        if (running_world::find_intersection(point, e->get_abs_position(), start, mask, &hit, &normal, nullptr,
+                                             &hit_entity) &&
             hit_entity != e)
           continue;
       }

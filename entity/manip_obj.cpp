@@ -1,6 +1,6 @@
 #include "entity/manip_obj.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/random.h"
 #include "entity/chunk_section.h"
@@ -10,11 +10,11 @@
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
 #include "core/script_handle.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
-#include "world/terrain.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "entity/entity_factory.h"
+#include "entity/entity_pool.h"
+#include "geometry/terrain.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 
@@ -268,7 +268,7 @@ bool manip_obj::hostile_to_thrower(entity* candidate) const
   const entity* by = get_thrower();
   if (!by || !by->ai_ifc() || !candidate->ai_ifc())
     return true;
-  return by->ai_ifc()->is_enemy(candidate->ai_ifc());
+  return g_brain_hooks.is_enemy(by->ai_ifc(), candidate->ai_ifc());
 }
 
 int manip_obj::hurt(entity* e, int amount, int type)

@@ -147,6 +147,7 @@ public:
   void set_gravity_multiplier(float m) { gravity_multiplier = m; }
   float get_floor_offset_scale() const { return floor_offset_scale; }
   bool get_floor_offset_use_render_scale() const { return floor_offset_use_render_scale != 0; }
+  void set_floor_offset_use_render_scale(bool on) { floor_offset_use_render_scale = on ? 1 : 0; }
   const vector3d& get_bounce_pos() const { return bounce_pos; }
   const vector3d& get_bounce_norm() const { return bounce_norm; }
   entity* get_bounce_entity() const { return bounce_entity; }

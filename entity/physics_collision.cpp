@@ -1,7 +1,8 @@
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "core/error.h"
 #include "core/random.h"
 #include "visual/material.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // Tubes and camera-facing ribbons built straight into a scratch mesh of the frame's list.
 #include "entity/polytube.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/material.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

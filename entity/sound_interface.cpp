@@ -8,7 +8,7 @@
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
-#include "scriptlib/console_log.h"
+#include "core/console_log.h"
 
 #include <algorithm>
 

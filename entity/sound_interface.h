@@ -2,7 +2,7 @@
 
 #include "core/pstring.h"
 #include "entity/generic_interface.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include <list>
 #include <map>

@@ -1,8 +1,10 @@
 #include "entity/target_info.h"
 
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
-#include "world/intersection_queries.h"
+#include "geometry/collision_geometry.h"
+#include "entity/running_world.h"
 
 #include <cmath>
 #include <numbers>
@@ -149,12 +151,48 @@ bool target_info::has_los_to_target(bool force, int query_flags)
 {
   if (!fresh(LINE_OF_SIGHT, force))
   {
-    line_info line;
-    line.start = self->get_abs_position();
-    line.end = target->get_abs_position();
-    line.start_region = self->get_primary_region();
-    los = !line.check_collision(query_flags, false);
+    los = !running_world::line_meets(self->get_abs_position(), target->get_abs_position(), self->get_primary_region(),
+                                     query_flags);
     valid |= LINE_OF_SIGHT;
   }
   return los;
+}
+
+vector3d calculate_eye_pos(const entity* e, bool use_capsule)
+{
+  if (!e)
+    return {0.0f, 0.0f, 0.0f};
+  const vector3d p = e->get_abs_position();
+  const vector3d up = e->get_abs_po().get_y_facing();
+  if (const collision_capsule* c = use_capsule ? capsule_of(e) : nullptr)
+  {
+    const vector3d& ends_a = c->get_world_base();
+    const vector3d& ends_b = c->get_world_end();
+    const vector3d a = (ends_a - p).normalize();
+    const vector3d b = (ends_b - p).normalize();
+    const vector3d fwd = e->get_abs_po().get_facing();
+    if (std::fabs(dot(a, up)) > 0.7f)
+      return dot(a, up) > dot(b, up) ? ends_a : ends_b;
+    if (std::fabs(dot(a, fwd)) > 0.7f)
+      return dot(a, fwd) > dot(b, fwd) ? ends_a : ends_b;
+    return (ends_a + ends_b) * 0.5f;
+  }
+  if (e->has_ai_ifc())
+    return p + up * (0.75f * e->get_radius());
+  return p;
+}
+
+vector3d calculate_chest_pos(const entity* e, bool use_capsule)
+{
+  if (!e)
+    return {0.0f, 0.0f, 0.0f};
+  const collision_capsule* c = capsule_of(e);
+  if (use_capsule && c)
+  {
+    const vector3d centre = (c->get_world_base() + c->get_world_end()) * 0.5f;
+    return centre + (calculate_eye_pos(e, true) - centre) * 0.5f;
+  }
+  if (e->has_ai_ifc() && c)
+    return e->get_abs_position() + e->get_abs_po().get_y_facing() * (0.4f * e->get_radius());
+  return e->get_abs_position();
 }

@@ -64,3 +64,9 @@ float calculate_xz_angle_relative_to_local_po(entity* e, const vector3d& from, c
 float calculate_xz_angle_relative_to_local_po(const po& p, const vector3d& from, const vector3d& to);
 float calculate_yz_angle_relative_to_local_po(entity* e, const vector3d& dir);
 float calculate_yz_angle_relative_to_local_po(entity* e, const vector3d& from, const vector3d& to);
+
+// Where a character's eyes are: the capsule's upper (or front) end, else above the position
+// for a brain; (0, 0, 0) for no entity.
+vector3d calculate_eye_pos(const entity* e, bool use_capsule);
+// Halfway between the capsule's centre and the eyes, else somewhat above the position.
+vector3d calculate_chest_pos(const entity* e, bool use_capsule);

@@ -1,6 +1,6 @@
 #include "entity/time_interface.h"
 
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 matrix_emulator g_matrix_emulator;
 

@@ -15,8 +15,8 @@
 #include "entity/entity_id.h"
 #include "fuzz/fuzz_disc.h"
 #include "hero/hero_ai_makers.h"
-#include "world/entity_maker.h"
-#include "world/level_services.h"
+#include "level/entity_maker.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "entity/anim_id_manager.h"
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/key_anim.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "entity/animation_interface.h"
 #include "entity/entity.h"
 #include "tools/anim_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // user finds the image already fixed up), and runs the mesh queries and capsule contact
 // tests over the result.
 #include "fuzz/fuzz_disc.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
-#include "world/contact_tests.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
+#include "geometry/contact_tests.h"
 
 #include <cstdint>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "fuzz/fuzz_disc.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,10 +18,10 @@
 #include "tools/mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/visual_rep.h"
-#include "world/cg_mesh.h"
-#include "world/entity_maker.h"
-#include "world/level_services.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "level/entity_maker.h"
+#include "level/level_services.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstddef>

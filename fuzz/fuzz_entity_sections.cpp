@@ -12,7 +12,7 @@
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/sox_system.h"
 #include "tools/sound_bank_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // one- and two-byte characters measured and drawn in each font.
 #include "fuzz/fuzz_graphics.h"
 #include "platform/gfx/vrx_list.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@
 // Input: calls one after another; the format is tools/library_fuzz_seeds.h's.
 #include "fuzz/fuzz_disc.h"
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "entity/anim/anim.h"
 #include "entity/anim/entity_anim.h"
@@ -59,9 +59,9 @@
 #include "ui/script_widget_holder.h"
 #include "ui/timer_widget.h"
 #include "ui/widget.h"
-#include "world/collision_geometry.h"
-#include "world/level_services.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "level/level_services.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <bit>
@@ -188,7 +188,7 @@ void set_up()
     the_level->objects[i] = items[i]->script_handle();
   }
   the_level->objects[4] = world->add_polytube(entity_id("TUBE"), EFLAG_VISIBLE)->script_handle();
-  the_level->objects[6] = world->add_beam(entity_id("RAY"), EFLAG_VISIBLE)->script_handle();
+  the_level->objects[6] = add_beam(*world, entity_id("RAY"), EFLAG_VISIBLE)->script_handle();
 }
 
 // The animations and sounds of the last input's calls go; a fresh set is made.

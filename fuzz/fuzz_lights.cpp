@@ -7,9 +7,9 @@
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_system.h"
 #include "platform/gfx/vrx_texture.h"
-#include "visual/lensflare.h"
-#include "visual/light_source.h"
-#include "visual/neolight.h"
+#include "world/lensflare.h"
+#include "entity/light_source.h"
+#include "world/neolight.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // as text and behind an "FBIN" tag, then asks the mesh for cells, straight walks, paths
 // between some of its cells, steering along them and their lengths, and the cell tests.
 #include "fuzz/fuzz_disc.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/chunk_file.h"
 
 #include <algorithm>

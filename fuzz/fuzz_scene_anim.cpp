@@ -4,7 +4,7 @@
 #include "entity/anim/entity_track_tree.h"
 #include "entity/anim/scene_anim.h"
 #include "entity/anim_id_manager.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "script/script_library_class.h"
 #include "script/script_manager.h"
 #include "script/vm_thread.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <algorithm>
 #include <cstdint>

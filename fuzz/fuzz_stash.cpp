@@ -10,7 +10,7 @@
 #include "core/stringx.h"
 #include "entity/anim/ett_manager.h"
 #include "entity/anim_id_manager.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <cstddef>
 #include <cstdint>

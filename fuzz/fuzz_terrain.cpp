@@ -4,7 +4,7 @@
 #include "fuzz/fuzz_disc.h"
 #include "core/developer_options.h"
 #include "core/file_manager.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "core/chunk_file.h"
 #include "entity/entity_id.h"
 #include "visual/material.h"
-#include "visual/particle_generator.h"
+#include "world/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"

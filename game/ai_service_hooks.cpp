@@ -10,7 +10,8 @@
 #include "game/style_score.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
+#include "world/debug_draw.h"
 #include "visual/material.h"
 #include "world/world_dynamics_system.h"
 
@@ -22,15 +23,13 @@ bool game_cheat_on(int row)
   return s && s->cheat_get_state(row);
 }
 
-mat_fac* new_zip_material(const stringx& texture)
+ai_service_hooks::owned_material new_zip_material(const stringx& texture)
 {
-  auto* m = new mat_fac;
+  ai_service_hooks::owned_material m(new mat_fac, [](mat_fac* p) { delete p; });
   m->load_material(texture);
   m->set_blend_mode(0, 0);
   return m;
 }
-
-void free_zip_material(mat_fac* m) { delete m; }
 
 bool game_setting_num(const pstring& name, float& value)
 {
@@ -75,6 +74,8 @@ void boss_shake_camera(const vector3d& source, float falloff, float shakeosity, 
   shake_camera(source, falloff, shakeosity, time);
 }
 
+void print_ai_text(const vector3d& at, color32 c, const char* text) { print_3d_text(at, c, "%s", text); }
+
 float game_control_state(int control) { return input_mgr::instance ? input_mgr::instance->get_control_state(control) : 0.0f; }
 float game_control_delta(int control) { return input_mgr::instance ? input_mgr::instance->get_control_delta(control) : 0.0f; }
 } // namespace
@@ -83,7 +84,6 @@ void install_ai_service_hooks()
 {
   g_ai_service_hooks.cheat_on = game_cheat_on;
   g_ai_service_hooks.make_zip_material = new_zip_material;
-  g_ai_service_hooks.delete_material = free_zip_material;
   g_ai_service_hooks.event_line = print_ai_event;
   g_ai_service_hooks.post_message = post_ai_message;
   g_ai_service_hooks.start_script_function = start_ai_script_function;
@@ -92,6 +92,9 @@ void install_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = style_redefine_move;
   g_ai_service_hooks.control_state = game_control_state;
   g_ai_service_hooks.control_delta = game_control_delta;
+  g_ai_service_hooks.render_beam = render_beam;
+  g_ai_service_hooks.render_sphere = render_sphere;
+  g_ai_service_hooks.print_3d_text = print_ai_text;
   g_boss_effect_hooks = {boss_shake_camera, boss_rumble, boss_rumble_envelope, boss_stop_rumble};
 }
 
@@ -99,7 +102,6 @@ void remove_ai_service_hooks()
 {
   g_ai_service_hooks.cheat_on = nullptr;
   g_ai_service_hooks.make_zip_material = nullptr;
-  g_ai_service_hooks.delete_material = nullptr;
   g_ai_service_hooks.event_line = nullptr;
   g_ai_service_hooks.post_message = nullptr;
   g_ai_service_hooks.start_script_function = nullptr;
@@ -108,5 +110,8 @@ void remove_ai_service_hooks()
   g_ai_service_hooks.style_redefine_move = nullptr;
   g_ai_service_hooks.control_state = nullptr;
   g_ai_service_hooks.control_delta = nullptr;
+  g_ai_service_hooks.render_beam = nullptr;
+  g_ai_service_hooks.render_sphere = nullptr;
+  g_ai_service_hooks.print_3d_text = nullptr;
   g_boss_effect_hooks = {};
 }

@@ -2,7 +2,7 @@
 
 #include "entity/switch_obj.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/developer_options.h"
 #include "core/error_context.h"
@@ -11,12 +11,12 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "game/script_functions.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/beam.h"
 #include "items/grenade.h"
 #include "items/scanner.h"
-#include "world/collision_geometry.h"
-#include "world/level_services.h"
+#include "geometry/collision_geometry.h"
+#include "level/level_services.h"
 #include "world/trigger.h"
 #include "game/demo.h"
 #include "game/game.h"
@@ -33,7 +33,7 @@
 #include "script/script.h"
 #include "script/script_library_class.h"
 #include "ui/focus_manager.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "visual/render_tables.h"
 #include "visual/visual_rep.h"
 

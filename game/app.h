@@ -3,7 +3,7 @@
 #include "core/signal.h"
 #include "core/singleton.h"
 #include "core/stringx.h"
-#include "visual/particle_render.h"
+#include "world/particle_render.h"
 
 #include <memory>
 

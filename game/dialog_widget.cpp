@@ -1,6 +1,6 @@
 #include "game/dialog_widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "core/localize_manager.h"
 #include "game/game.h"
@@ -12,7 +12,7 @@
 #include "platform/master_clock.h"
 #include "platform/sound/sox_sound.h"
 #include "platform/sound/soxx_wrapper.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "world/world_dynamics_system.h"

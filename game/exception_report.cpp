@@ -3,6 +3,7 @@
 #include "platform/master_clock.h"
 
 #include <cstddef>
+#include <cstdio>
 
 const char* const smoke_test_levels[] = {
   "M1origin\\origin_a", "levels\\origin_a",
@@ -79,3 +80,19 @@ const char* smoke_test::current_archive() const
 }
 
 const char* smoke_test_level() { return g_smoke_test ? g_smoke_test->current_scene() : nullptr; }
+
+namespace {
+char remembered_level[256] = {};
+}
+
+void remember_crash_level(const char* scene)
+{
+  std::snprintf(remembered_level, sizeof remembered_level, "%s", scene ? scene : "");
+}
+
+const char* crash_level_name()
+{
+  if (const char* scene = smoke_test_level())
+    return scene;
+  return remembered_level[0] ? remembered_level : nullptr;
+}

@@ -46,5 +46,11 @@ private:
 extern const char* const smoke_test_levels[];
 // The game's smoke test; null unless the developer flag SMOKE_TEST is set.
 extern smoke_test* g_smoke_test;
-// The scene the smoke test is on, for the crash report; null without one.
+// The scene the smoke test is on; null without one.
 const char* smoke_test_level();
+// Keeps the name of the level being unloaded for the crash report (a fixed buffer: the report
+// reads it in a fault's context).
+void remember_crash_level(const char* scene);
+// The level the crash report names: the smoke test's scene, else the level last unloaded;
+// null before either.
+const char* crash_level_name();

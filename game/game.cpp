@@ -9,15 +9,16 @@
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hud.h"
 #include "hero/hero_item_hooks.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
 #include "items/gun_beam_cache.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "ai/ai_interface.h"
+#include "ai/ai_locomotion.h"
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/audio_voice.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
@@ -71,8 +72,8 @@
 #include "visual/material.h"
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
-#include "world/cg_mesh.h"
-#include "world/entity_maker.h"
+#include "geometry/cg_mesh.h"
+#include "level/entity_maker.h"
 #include "ui/entity_widget.h"
 #include "ui/glider_status_widget.h"
 #include "ui/hero_icon_widgets.h"
@@ -87,8 +88,8 @@
 #include "ui/ui_hooks.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "visual/particle_cleaner.h"
-#include "world/world_hooks.h"
+#include "world/particle_cleaner.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -360,7 +361,7 @@ game::game()
   g_platform_hooks.plays_villain = [] {
     return g_game_ptr && (g_game_ptr->in_grimbo_mode() || g_game_ptr->in_brel_grimbo_mode());
   };
-  g_platform_hooks.crash_level = smoke_test_level;
+  g_platform_hooks.crash_level = crash_level_name;
   g_platform_hooks.demo_control = [](int control, float* value, bool delta) {
     g_demo.demo_get_control(control, value, delta);
   };
@@ -736,6 +737,11 @@ void game::soft_reset_process()
     push_process(play_movie_process);
 }
 
+bool game::pause_process_on_top() const
+{
+  return !process_stack.empty() && process_stack.back().flow == pause_flow;
+}
+
 script_object* game::pause_menu_object() const
 {
   return world ? world->get_pause_menu_object() : nullptr;
@@ -774,11 +780,12 @@ void game::pause()
     unpause();
     return;
   }
-  render_world = !controller_present || get_instantaneous_fps() >= 13.0f;
+  render_world = !controller_present || !runs_slowly();
   saved_blur = blur;
   blur.amount = 0.0f;
   if (controller_present && !start_pause_menu_function("activate()"))
     return;
+  menu_open = controller_present;
   push_process(pause_process);
   soxPauseAllSounds();
   paused = true;
@@ -797,11 +804,14 @@ void game::unpause()
   soxUnpauseAllSounds();
   if (get_cur_state() == GAME_STATE_PAUSED) {
     // The instance stays suspended; this one thread runs in the level's next script pass.
-    if (!controller_unplugged_msg)
+    // A menu the pause opened is closed however the pause ends: a controller pulled out
+    // meanwhile turns it into the reconnect message's, which never opens one.
+    if (menu_open)
       if (vm_thread* thread = start_pause_menu_function("deactivate()"))
         thread->set_suspended(false);
     go_next_state();
   }
+  menu_open = false;
   rumble_manager* rumble = current_rumble();
   if (rumble_saved && rumble && saved_rumble.resumable) {
     rumble->vibrate(saved_rumble);
@@ -950,6 +960,8 @@ namespace {
 constexpr int control_show_debug_info = 65;
 constexpr int control_show_memory_budget = 69;
 constexpr int control_user_cam_to_chase_cam = 88;
+// The camera editor's step to the next (or the previous) view camera.
+constexpr int control_step_view_camera = 89;
 
 void toggle_developer_flag(os_developer_options::flags_t flag)
 {
@@ -977,6 +989,12 @@ void game::advance_cameras(float dt)
     }
   }
   camera* first_hero_camera = world->get_player_camera(0);
+  if (developer_flag(os_developer_options::CAMERA_EDITOR)) {
+    // A press, not a release: the control then stands where it moved to.
+    const float moved = input_mgr::instance->get_control_delta(control_step_view_camera);
+    if (moved != 0.0f && moved == input_mgr::instance->get_control_state(control_step_view_camera))
+      step_view_camera(moved);
+  }
   if (dt != 0.0f && (!world_freeze || single_step)) {
     camera* jorby = jorby_view(*world);
     if (world->is_jorby_cam_on() && jorby) {
@@ -998,6 +1016,24 @@ void game::advance_cameras(float dt)
   }
   if (current_camera)
     current_camera->adjust_geometry_pipe(false);
+}
+
+// The camera editor's views in turn: the hero camera, then the world's free-look, AI-tracking,
+// sniper and interpolating cameras; a press steps one way or the other, taken at once.
+void game::step_view_camera(float step)
+{
+  if (step == 0.0f)
+    return;
+  camera* first_hero_camera = world->get_player_camera(0);
+  camera* const views[] = {first_hero_camera, world->get_mouselook_camera(), world->get_ai_camera(),
+                           world->get_sniper_camera(), world->get_interp_camera()};
+  const int count = static_cast<int>(std::size(views));
+  const auto shown = std::find(std::begin(views), std::end(views), current_camera);
+  int at = shown == std::end(views) ? 0 : static_cast<int>(shown - std::begin(views));
+  do
+    at = (at + (step > 0.0f ? 1 : count - 1)) % count;
+  while (!views[at]);
+  set_current_camera(views[at], views[at] != first_hero_camera);
 }
 
 // The remembered camera hands its view to the hero cameras, which blend back to their
@@ -1087,6 +1123,9 @@ void game::handle_start_and_insertion(float dt)
     unpause();
     pause_cooldown = 0.2f;
     just_inserted = false;
+  } else if (pause_process_on_top()) {
+    // The pause menu resumed the game on this very press: pausing again would undo it.
+    pause_cooldown = 0.2f;
   } else {
     pause_cooldown = 1.5f;
     unpause();
@@ -1117,6 +1156,11 @@ void game::render()
   const bool world_shown = gRenderWorld && render_world && !level_complete && !intro_pending;
   if (current_camera && (world_shown || world->is_scene_anim_playing()))
     world->render(*current_camera, 0);
+  if (developer_flag(os_developer_options::SHOW_DEBUG_INFO))
+  {
+    g_render_paths = developer_flag(os_developer_options::AI_PATH_DEBUG);
+    ai_interface::render_debug();
+  }
   vrxListEndScene();
   if (draws_motion_blur())
     vrxMotionBlur(motion_blur_color());
@@ -1188,6 +1232,12 @@ stringx game::costume_or(const stringx& level_hero) const
   return chosen;
 }
 
+void game::name_next_hero(const stringx& hero)
+{
+  settings->set_str(pstring("HERO_NAME"), hero);
+  hero_named = true;
+}
+
 void game::choose_hero()
 {
   const char* table_hero = hero_for_level(level_name);
@@ -1196,9 +1246,14 @@ void game::choose_hero()
   stringx chosen(table_hero);
   const stringx builder_hero = g_stash_creator_hero ? stringx(g_stash_creator_hero) : stringx();
   const stringx developer_hero = developer_string(os_developer_options::HERO_NAME);
+  stringx named_hero;
+  const bool named = hero_named && settings->get_str(pstring("HERO_NAME"), named_hero) && named_hero.length() > 0;
+  hero_named = false;
   if (g_stash_creator && builder_hero.length() > 0 && lower(builder_hero.c_str()) != "default" &&
       lower(builder_hero.c_str()) != "none")
     chosen = builder_hero;
+  else if (!special_hero && named)
+    chosen = named_hero;
   else if (!special_hero && developer_hero.length() > 0)
     chosen = developer_hero;
   else if (!special_hero)
@@ -1257,6 +1312,7 @@ void game::load_this_level()
   pause_disabled = false;
   hero_frozen = false;
   paused = false;
+  menu_open = false;
   g_create_aux_stashes = flag(os_developer_options::BUILD_STASHES);
   low_level_console_init();
   front_end = std::strstr(level_name.c_str(), "menu") != nullptr;
@@ -1395,6 +1451,7 @@ void game::unload_current_level()
     settings->release_storage_units();
   entity_widget::destroy_vessiklogo();
   destroy_controller_unplugged_widget();
+  remember_crash_level(g_scene_name);
   file_manager::instance->unlock_file_system();
   loading_screen_active = false;
   stop_music();

@@ -237,6 +237,9 @@ public:
   bool is_letterbox_active() const { return false; }
   float get_instantaneous_fps() const;
   float get_theoretical_fps() const;
+  // The last tick took longer than a 13th of a second. A tick that took no time (a
+  // deterministic run's, which waits for its retrace outside it) is not slow.
+  bool runs_slowly() const;
 
   void message_board_init();
   void message_board_clear();
@@ -279,6 +282,10 @@ public:
   // every controller.
   bool is_menu_level() const;
   const stringx& get_hero_name() const { return hero_name; }
+  // The settings' hero name, which then plays the next level loaded over the disc's and a
+  // costume (the table's special heroes keep their levels), as the front end names each
+  // level's hero with "set_game_info_str(str,str)".
+  void name_next_hero(const stringx& hero);
   world_dynamics_system* get_world() const { return world; }
   // The level's HUD; none between levels.
   interface_widget* get_interface_widget() const { return hud.get(); }
@@ -414,11 +421,14 @@ private:
   vm_thread* start_pause_menu_function(const char* name);
   void handle_cameras(float dt);
   void return_to_hero_cameras();
+  void step_view_camera(float step);
   // The input manager's rumble manager; null without one.
   static rumble_manager* current_rumble();
   static void stop_and_allow_rumble();
   // START pauses and resumes; an inserted controller gets the mapping again.
   void handle_start_and_insertion(float dt);
+  // The pause's process is the top one: paused, or resumed in this frame.
+  bool pause_process_on_top() const;
   // While the hero-centric microphone is on, the sound listener moves to the hero, unless
   // the scripted camera is on or a developer camera state is chosen.
   void place_listener_at_hero();
@@ -462,6 +472,8 @@ private:
   bool single_step = false;
   bool paused = false;
   bool menu_pause = false;
+  // The pause started the pause menu's "activate()": its end starts "deactivate()".
+  bool menu_open = false;
   // Cleared when the main controller is pulled out, set again when one is put in: a pause
   // meanwhile is the reconnect message's, not the pause menu's.
   bool controller_present = true;
@@ -479,6 +491,8 @@ private:
   bool grimbo_mode = false;
   bool brel_grimbo_mode = false;
   bool first_load = true;
+  // A script named the next level's hero.
+  bool hero_named = false;
   bool level_context_open = false;
   std::uint64_t frame_stamp = 0;
   std::uint64_t level_start_stamp = 0;

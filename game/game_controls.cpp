@@ -1,5 +1,6 @@
 #include "game/game_controls.h"
 
+#include "core/developer_options.h"
 #include "game/game.h"
 #include "hero/tarnok_controls.h"
 #include "platform/input/input_mgr.h"
@@ -60,6 +61,7 @@ constexpr default_mapping default_mappings[] = {
   {132, 1, 22}, {133, 1, 10}, {134, 1, 22}, {145, 9, 49}, {146, 9, 86}, {147, 9, 85}, {148, 9, 84},
   {149, 9, 83}, {150, 9, 45}, {151, 9, 47}, {264, 9, 51}, {265, 9, 50}, {266, 9, 47},
 };
+constexpr default_mapping camera_editor_mappings[] = {{89, 1, 0}, {264, 1, 1}, {266, 1, 19}};
 
 constexpr int max_controller_id = 8;
 
@@ -112,6 +114,11 @@ void game::setup_inputs()
     input_mgr::instance->map_control(m.control, m.device, m.axis);
   map_menu_controls();
   map_tarnok_controls();
+  // The camera editor's keys on the pad: the d-pad's left and right step the view camera, and
+  // while the AI-tracking camera is the view its down picks the next character and Z its view.
+  if (developer_flag(os_developer_options::CAMERA_EDITOR))
+    for (const default_mapping& m : camera_editor_mappings)
+      input_mgr::instance->map_control(m.control, m.device, m.axis);
 }
 
 void game::reset_control_mappings()

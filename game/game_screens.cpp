@@ -1,6 +1,6 @@
 #include "game/game.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "console/vi.h"
 #include "core/case_compare.h"
@@ -41,7 +41,7 @@
 #include "ui/subtitles.h"
 #include "ui/text_file_widget.h"
 #include "visual/material.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdio>
@@ -565,6 +565,11 @@ bool game::is_menu_level() const
 float game::get_instantaneous_fps() const
 {
   return measured_frame_time > 0.0f ? 1.0f / measured_frame_time : 0.0f;
+}
+
+bool game::runs_slowly() const
+{
+  return measured_frame_time > 0.0f && get_instantaneous_fps() < 13.0f;
 }
 
 // The third timing of the frame is not measured: 0.

@@ -1,6 +1,6 @@
 #include "game/global_lib_cameras.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "entity/entity.h"
 #include "game/game.h"

@@ -198,8 +198,13 @@ public:
   {
     const stringx* value = pop_str(stack);
     const stringx* name = pop_str(stack);
-    if (name && value && game_file_settings())
-      game_file_settings()->set_str(pstring(name->c_str()), *value);
+    if (!name || !value || !game_file_settings())
+      return true;
+    const pstring key(name->c_str());
+    if (key == pstring("HERO_NAME") && g_game_ptr)
+      g_game_ptr->name_next_hero(*value);
+    else
+      game_file_settings()->set_str(key, *value);
     return true;
   }
 };

@@ -8,7 +8,7 @@
 #include "script/global_lib_retired.h"
 #include "script/global_lib_support.h"
 #include "script/vm_stack.h"
-#include "scriptlib/console_log.h"
+#include "core/console_log.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "game/script_functions.h"
 #include "hero/hero_lib.h"
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
 #include "script/global_library.h"
 #include "script/list_lib.h"
 #include "script/vector3d_lib.h"

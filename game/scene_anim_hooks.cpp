@@ -3,7 +3,7 @@
 #include "game/app.h"
 #include "camera/camera.h"
 #include "game/game.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 namespace
 {

@@ -17,12 +17,12 @@
 #include "game/script_item_services.h"
 #include "hero/hero_lib.h"
 #include "items/gun.h"
-#include "items/item.h"
-#include "script/ai_lib.h"
-#include "script/global_lib_maths.h"
+#include "entity/item.h"
+#include "scriptlib/ai_lib.h"
+#include "scriptlib/global_lib_maths.h"
 #include "script/global_lib_strings.h"
-#include "script/global_lib_threads.h"
-#include "script/global_lib_world.h"
+#include "scriptlib/global_lib_threads.h"
+#include "scriptlib/global_lib_world.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "script/vector3d_lib.h"
@@ -39,6 +39,7 @@
 #include "scriptlib/sound_inst_lib.h"
 #include "scriptlib/item_lib.h"
 #include "scriptlib/scanner_lib.h"
+#include "ui/widget.h"
 #include "scriptlib/switch_lib.h"
 #include "scriptlib/trigger_lib.h"
 #include "ui/entity_widget_lib.h"
@@ -314,10 +315,13 @@ std::span<const global_function_entry> global_library_entries() { return ordered
 
 namespace
 {
+bool is_script_entity(script_referent* object) { return script_handles::as<entity>(object) != nullptr; }
+bool is_script_widget(script_referent* object) { return script_handles::as<widget>(object) != nullptr; }
+
 void invalidate_entity_path_cell(entity* e)
 {
-  if (ai_locomotion* loco = e->ai_ifc() ? e->ai_ifc()->get_locomotion() : nullptr)
-    loco->invalidate_path_cell();
+  if (ai_interface* ai = e->ai_ifc())
+    ai->invalidate_path_cell();
 }
 
 bool find_point_near_character(entity* e, const vector3d& centre, float radius, const vector3d& scale,
@@ -396,7 +400,7 @@ void register_script_libs()
   register_controller_lib();
   register_mfg_lib();
   register_tarnok_lib();
-  register_list_lib();
+  register_list_lib({is_script_entity, is_script_widget});
   register_polytube_lib();
   register_ai_lib();
 }

@@ -2,10 +2,10 @@
 
 #include "items/beam.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/scanner.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "scriptlib/item_services.h"
 
 namespace

@@ -8,8 +8,10 @@
 #include "ai/ai_loco_command.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "ai/ai_locomotion_fly.h"
+#include "ai/ai_sense.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
+#include "camera/view_cameras.h"
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "game/game.h"
@@ -18,8 +20,10 @@
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
+#include "items/scanner.h"
 #include "items/thrown_item.h"
+#include "items/turret.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
@@ -29,11 +33,11 @@
 #include "ui/interface_widget.h"
 #include "ui/script_widget_holder.h"
 #include "ui/timer_widget.h"
-#include "visual/lensflare.h"
-#include "visual/neolight.h"
-#include "visual/particle_cleaner.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "world/lensflare.h"
+#include "world/neolight.h"
+#include "world/particle_cleaner.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -420,6 +424,12 @@ void add_cameras(fnv1a& hash, world_summary& summary, const world_dynamics_syste
     summary.view_camera = view_camera_name(world, *view);
     hash.add_text(stringx(summary.view_camera.c_str()));
     hash.add(view->get_abs_po().m);
+    if (view == world.get_ai_camera()) {
+      const auto* tracker = static_cast<const ai_camera*>(view);
+      const entity* tracked = tracker->get_current_ai();
+      summary.tracked_ai = tracked ? tracked->get_name().c_str() : "none";
+      summary.tracking_view = tracker->get_view_mode();
+    }
   }
   if (const tarnok_camera* chase = chase_camera(world)) {
     summary.chase_mode = chase->get_mode();
@@ -602,6 +612,11 @@ std::string camera_line(const world_summary& s)
   if (s.view_camera.empty() && s.chase_mode < 0)
     return std::string();
   std::string line = "camera: view " + (s.view_camera.empty() ? std::string("none") : s.view_camera);
+  if (!s.tracked_ai.empty()) {
+    static const char* const views[] = {"chase", "eye", "body eye", "threat"};
+    const bool known = s.tracking_view >= 0 && s.tracking_view < static_cast<int>(std::size(views));
+    line += "  tracking " + s.tracked_ai + " " + (known ? views[s.tracking_view] : "unknown") + " view";
+  }
   if (s.chase_mode >= 0)
     line += "  chase mode " + std::to_string(s.chase_mode) + " " + chase_mode_name(s.chase_mode);
   return line;
@@ -787,10 +802,24 @@ std::string entity_name_or_none(const entity* e) { return e ? e->get_name().c_st
 std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& world)
 {
   std::vector<std::string> lines;
+  if (!turrets_told) {
+    turrets_told = true;
+    for (const entity* e : world.get_turrets())
+      if (const auto* t = dynamic_cast<const turret*>(e))
+        lines.push_back(std::string("turret ") + t->get_name().c_str() + ": bio damage " +
+                        std::to_string(t->bio_damage) + ", mechanical damage " + std::to_string(t->mechanical_damage));
+  }
   std::map<std::uint32_t, std::uint32_t> now;
+  std::set<std::uint32_t> sighting;
   for (const gun* held : carried_guns(world)) {
     const gun& g = *held;
     const std::uint32_t handle = script_handles::of(const_cast<gun*>(held));
+    const bool has_sight = (g.get_weapon_flags() & gun::HAS_TARGET_BEAM) != 0;
+    if (g.is_targeting() && has_sight)
+      sighting.insert(handle);
+    if (has_sight && g.is_targeting() != (sighted.count(handle) != 0))
+      lines.push_back(entity_name_or_none(g.get_owner()) + "'s " + g.name.c_str() + " laser sight " +
+                      (g.is_targeting() ? "on" : "off"));
     now[handle] = g.shots_ever;
     const auto was = fired.find(handle);
     if (was == fired.end() || was->second == g.shots_ever)
@@ -803,6 +832,20 @@ std::vector<std::string> gun_event_watch::poll(const world_dynamics_system& worl
     lines.push_back(line);
   }
   fired = std::move(now);
+  sighted = std::move(sighting);
+  std::map<std::uint32_t, std::string> seen;
+  for (ai_interface* brain : ai_interface::get_all()) {
+    const scanner* radar = brain ? brain->get_eyes().get_radar_scanner() : nullptr;
+    if (!radar)
+      continue;
+    const std::uint32_t handle = script_handles::of(const_cast<scanner*>(radar));
+    const std::string target = entity_name_or_none(radar->get_target());
+    seen[handle] = target;
+    const auto was = radar_targets.find(handle);
+    if (target != (was == radar_targets.end() ? entity_name_or_none(nullptr) : was->second))
+      lines.push_back("radar of " + entity_name_or_none(brain->get_my_entity()) + " sees " + target);
+  }
+  radar_targets = std::move(seen);
   return lines;
 }
 

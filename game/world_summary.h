@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ struct world_summary
   // camera), empty without a game or a view; and the chase camera's effective mode, -1
   // without one. Both enter the hash with the view camera's placement.
   std::string view_camera;
+  // While the AI-tracking camera is the view: the character it follows and its view mode.
+  std::string tracked_ai;
+  int tracking_view = -1;
   int chase_mode = -1;
   // The first hero's hit points (-1 without a damage component), his carried items as
   // "NAME xCOUNT" in the order they came ("none" for none) and the enemy he is locked on to
@@ -186,15 +190,21 @@ private:
 // Watches the guns: a line for each gun that fired since the last call, naming its holder,
 // its item name, the entity its target record holds, its clip and that entity's hit points
 // ("GUARD fires SECURITY_PISTOL at CRATE: clip 11, CRATE hit points 70"). A gun seen for the
-// first time only is looked at.
+// first time only is looked at. Also a line when a gun's laser sight goes on or off, when what
+// an AI's radar scanner sees changes, and once the level's turrets with their damages.
 class gun_event_watch
 {
 public:
   std::vector<std::string> poll(const world_dynamics_system& world);
 
 private:
-  // Shots each gun has ever fired, by script handle.
+  // Shots each gun has ever fired, and the guns whose laser sight is on, by script handle;
+  // whether the level's turrets and their damages have been told.
   std::map<std::uint32_t, std::uint32_t> fired;
+  std::set<std::uint32_t> sighted;
+  // What each AI's radar scanner has in its beam, by the scanner's script handle.
+  std::map<std::uint32_t, std::string> radar_targets;
+  bool turrets_told = false;
 };
 
 // Reports every grenade's launch ("GRENADIER launches WEAPONS_GRENADE from <x, y, z>"), arming

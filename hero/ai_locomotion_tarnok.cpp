@@ -4,6 +4,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 
 #include "ai/ai_interface.h"
+#include "ai/combo_move_ai_action.h"
 #include "camera/camera.h"
 #include "core/error.h"
 #include "core/random.h"
@@ -21,8 +22,8 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "visual/material.h"
 #include "world/capsule_alter_sys.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "level/entity_maker.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -235,7 +236,14 @@ void ai_locomotion_tarnok::disable()
   mode = LOCO_MODE_DISABLED;
   entity* e = get_my_entity();
   physical_interface* phys = e ? e->physical_ifc() : nullptr;
-  if (e && prev_mode != LOCO_MODE_CROUCHED_AND_CRAWLING)
+  const bool brain_disabled = owner->get_disable_count() > 0;
+  // The villain flying his own glider stays on it; only a frozen brain stops it.
+  const bool stays_mounted = prev_mode == LOCO_MODE_VEHICLE && villain_flies_glider();
+  if (stays_mounted && brain_disabled)
+    owner->get_vehicle_slave()->kill_loco_velocity();
+  if (prev_mode == LOCO_MODE_VEHICLE && !stays_mounted)
+    owner->dismount_vehicle();
+  if (e && prev_mode != LOCO_MODE_CROUCHED_AND_CRAWLING && !stays_mounted)
   {
     if (prev_mode == LOCO_MODE_HANGING || prev_mode == LOCO_MODE_VEHICLE)
       stand_upright();
@@ -246,7 +254,7 @@ void ai_locomotion_tarnok::disable()
       phys->set_always_standing(false);
     }
   }
-  if (phys && owner->get_disable_count() > 0)
+  if (phys && brain_disabled)
   {
     const vector3d zero{0.0f, 0.0f, 0.0f};
     phys->set_velocity(zero);
@@ -263,8 +271,11 @@ void ai_locomotion_tarnok::disable()
   wall_push_time = vault_timer = 0.0f;
   if (e)
   {
-    e->kill_anim(loop_slot);
-    e->kill_anim(one_shot_slot);
+    if (!(hero_goal && hero_goal->is_player_grimbo() && owner->get_vehicle_slave()))
+    {
+      e->kill_anim(loop_slot);
+      e->kill_anim(one_shot_slot);
+    }
     e->kill_anim(traversal_slot);
     e->set_terrain_collisions_active(true);
     e->set_moving_terrain_only_collisions_active(false);
@@ -483,7 +494,7 @@ void ai_locomotion_tarnok::start_swinging()
   else
   {
     stand_upright();
-    // The "JUMP_LAUNCH" line waits for the voice box to say lines by name.
+    say_launch_line();
     play("IDLE_TO_SWING", traversal_slot, 0xa01);
     if (physical_interface* phys = e->physical_ifc())
     {
@@ -553,6 +564,17 @@ void ai_locomotion_tarnok::remount_villain_glider()
   hero_goal->mount_glider();
 }
 
+bool ai_locomotion_tarnok::start_remounted()
+{
+  if (!adv_glider_controls || !hero_goal || !hero_goal->is_player_grimbo())
+    return false;
+  owner->dismount_vehicle();
+  hero_goal->mount_glider();
+  prev_mode = mode;
+  mode = LOCO_MODE_VEHICLE;
+  return true;
+}
+
 void ai_locomotion_tarnok::choose_start_mode(float)
 {
   entity* e = get_my_entity();
@@ -570,6 +592,8 @@ void ai_locomotion_tarnok::choose_start_mode(float)
     }
     else if (prev_mode == LOCO_MODE_CROUCHED_AND_CRAWLING)
     {
+      if (start_remounted())
+        break;
       prev_mode = mode;
       mode = LOCO_MODE_CROUCHED_AND_CRAWLING;
       if (physical_interface* phys = e->physical_ifc())
@@ -578,7 +602,7 @@ void ai_locomotion_tarnok::choose_start_mode(float)
         phys->set_adv_standing(true);
       }
     }
-    else
+    else if (!(owner->get_vehicle_slave() && start_remounted()))
     {
       prev_mode = mode;
       mode = owner->get_vehicle_slave() ? LOCO_MODE_VEHICLE : LOCO_MODE_STANDING_AND_RUNNING;
@@ -589,19 +613,24 @@ void ai_locomotion_tarnok::choose_start_mode(float)
     start_standing_or_falling();
     break;
   case LOCO_MODE_CROUCHED_AND_CRAWLING:
-    start_crawling();
+    if (!start_remounted())
+      start_crawling();
     break;
   case LOCO_MODE_SWINGING:
-    start_swinging();
+    if (!start_remounted())
+      start_swinging();
     break;
   case LOCO_MODE_ZIPPING:
-    start_zipping();
+    if (!start_remounted())
+      start_zipping();
     break;
   case LOCO_MODE_FALLING:
     enter_falling();
     mode_changed = true;
     break;
   case LOCO_MODE_VEHICLE:
+    if (start_remounted())
+      break;
     if (owner->get_vehicle_slave())
     {
       prev_mode = mode;
@@ -614,7 +643,8 @@ void ai_locomotion_tarnok::choose_start_mode(float)
     }
     break;
   case LOCO_MODE_HANGING:
-    start_hanging();
+    if (!start_remounted())
+      start_hanging();
     break;
   default:
     prev_mode = mode;
@@ -905,8 +935,10 @@ bool ai_locomotion_tarnok::run_break_outs(float dt)
     return true;
   }
   const bool pad_pushed = std::fabs(alt_y_axis.state) > 0.35f || std::fabs(alt_x_axis.state) > 0.35f;
-  // A combo's aerial moves keep the hero in the combo; the combo action comes with combos.
-  if (free_on_ground && may_break_out && button_a.pressed && !grappling() && pad_pushed)
+  // A combo's aerial move keeps the hero in the combo.
+  const auto* combo = combo_holds ? dynamic_cast<const combo_move_ai_action*>(hero_goal->get_combo_action()) : nullptr;
+  const bool aerial = combo && combo->get_current_move().has(combo_move::aerial_attack);
+  if (free_on_ground && may_break_out && button_a.pressed && !grappling() && pad_pushed && !aerial)
   {
     owner->flags2 |= brain2_break_out_all;
     drop_combo();
@@ -937,6 +969,9 @@ bool ai_locomotion_tarnok::run_break_outs(float dt)
 void ai_locomotion_tarnok::run_disabled_step(float dt)
 {
   entity* e = get_my_entity();
+  if (const ai_interface* v = owner->get_vehicle_slave();
+      v && v->get_my_entity() && v->get_locomotion() && v->get_locomotion()->get_type() == HELICOPTER)
+    switch_glider_off(v->get_my_entity());
   const bool camera_follows = hero_camera && hero_camera->get_target() == e;
   if (owner->get_disable_count() <= 0 || (!e->is_hero() && camera_follows))
   {

@@ -3,7 +3,7 @@
 #include "ai/ai_locomotion.h"
 #include "camera/tarnok_camera.h"
 #include "core/transform.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "platform/input/game_button.h"
 #include "world/intersection_queries.h"
 
@@ -457,6 +457,10 @@ public:
   bool flip_stick_side = false;
   float control_lock_timer = 0.0f;
 
+  // Written by the hero goal: the character its running combo was started at, by script
+  // handle; 0 for none.
+  uint32_t combo_attack_target = 0;
+
   // Links, fetched on the first frame that finds them null.
   tarnokX_ai_goal* hero_goal = nullptr;
   tarnok_camera* hero_camera = nullptr;
@@ -661,6 +665,9 @@ private:
   void start_swinging();
   void start_zipping();
   void start_hanging();
+  // The playable villain with advanced glider controls is put back on his glider in the
+  // vehicle mode; false, doing nothing, for anyone else.
+  bool start_remounted();
   // Switches through standing or falling (by support) to the mode.
   void switch_via_support(eLocoMode to);
 
@@ -829,6 +836,8 @@ private:
   void fire_glider_blades(ai_interface& v);
   void fire_glider_napalm(ai_interface& v);
   void turbo_off(ai_interface& v);
+  // Its running guns stopped and, under advanced controls, its exhaust hidden.
+  void switch_glider_off(entity* glider);
   void cling_to_rider(ai_interface& v, ai_interface& w, float dt);
   void ride_winged(ai_interface& v, float dt);
   void ride_other(float dt);
@@ -856,7 +865,10 @@ private:
   float manual_turn(float dt, float h);
   void update_steady_stick(float dt);
   void send_surface_hint(const vector3d& up) const;
+  // Advanced glider controls on a ridden brain of the helicopter kind.
   bool rides_glider() const;
+  // The playable villain flying his glider himself.
+  bool villain_flies_glider() const;
   void camera_for_swinging(const camera_frame& f);
   void camera_for_air(const camera_frame& f);
   void camera_for_hanging();

@@ -16,7 +16,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
 #include "platform/input/input_mgr.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
 

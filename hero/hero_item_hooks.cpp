@@ -3,7 +3,7 @@
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // camera services of the hero locomotion, the distances it hands the camera, shakes and
 // jolts, and what the view can see.
 #include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "core/error.h"
 #include "entity/conglomerate.h"
@@ -11,7 +11,7 @@
 #include "hero/hero_lib_support.h"
 #include "script/global_lib_support.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

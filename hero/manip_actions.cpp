@@ -11,7 +11,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

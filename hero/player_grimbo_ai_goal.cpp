@@ -6,6 +6,7 @@
 #include "core/script_handle.h"
 #include "core/signal.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
@@ -19,9 +20,9 @@
 #include "hero/player_grimbo_ai_actions.h"
 #include "hero/tarnok_controls.h"
 #include "items/thrown_item.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -195,6 +196,7 @@ void player_grimbo_ai_goal::make_glider()
     ai->push_disable();
     set_sides(*ai, neut_1_side, evil_sides);
     ai->visibility_mod = 0.0f;
+    ai->ignored_by_triggers = true;
     ai->get_radio().on = false;
   }
   g->set_ext_flag(EXFLAG_NOT_TARGETABLE, true);
@@ -247,6 +249,7 @@ bool player_grimbo_ai_goal::make_drone()
     return false;
   }
   set_sides(*ai, hero_ally_side, evil_sides);
+  ai->ignored_by_triggers = true;
   d->set_visible(false);
   ai->push_disable();
   set_up_drone_goal(*d, "FOLLOW", {{"MAX_DIST", 5.0f}}, true);
@@ -688,6 +691,8 @@ void player_grimbo_ai_goal::mount_glider()
   owner->mount_vehicle(g->ai_ifc());
   if (ai_locomotion_tarnok* l = get_hero_locomotion())
     l->set_desired_mode(loco::LOCO_MODE_VEHICLE, true);
+  if (g->is_a_conglomerate())
+    static_cast<conglomerate*>(g)->frame_done_including_members();
 }
 
 void player_grimbo_ai_goal::release_razorbat()

@@ -13,7 +13,7 @@
 #include "entity/time_interface.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 namespace
 {

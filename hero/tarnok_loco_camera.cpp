@@ -348,6 +348,11 @@ bool ai_locomotion_tarnok::rides_glider() const
   return adv_glider_controls && l && l->get_type() == ai_locomotion::HELICOPTER;
 }
 
+bool ai_locomotion_tarnok::villain_flies_glider() const
+{
+  return rides_glider() && hero_goal && hero_goal->is_player_grimbo();
+}
+
 void ai_locomotion_tarnok::update_camera(float dt)
 {
   if (!hero_camera)

@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -25,7 +25,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/gun.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -48,6 +48,8 @@ float glider_pitch_input = 0.0f;
 simple_timer clinging_wander;
 simple_timer winged_wander;
 simple_timer other_wander;
+// Where the camera watches a winged ride from: above the mount point.
+vector3d winged_camera_point{0.0f, 0.0f, 0.0f};
 
 int ridden_loco_kind(const ai_interface* v)
 {
@@ -221,9 +223,7 @@ void ai_locomotion_tarnok::loco_dismount_vehicle()
     ve->kill_anim(one_shot_slot);
     if (entity_anim_tree* t = ve->get_anim_tree(loop_slot); t && !t->is_finished())
       t->frame_advance(0.5f, false);
-    stop_glider_guns(ve);
-    if (adv_glider_controls)
-      set_exhaust(ve, exhaust_off);
+    switch_glider_off(ve);
     if (hero_goal->is_player_grimbo())
       v->push_disable();
   }
@@ -233,6 +233,13 @@ void ai_locomotion_tarnok::loco_dismount_vehicle()
   if (vehicle_force_break)
     get_my_entity()->kill_anim(vehicle_break_slot);
   vehicle_force_break = vehicle_mounted = returning_to_bounds = false;
+}
+
+void ai_locomotion_tarnok::switch_glider_off(entity* glider)
+{
+  stop_glider_guns(glider);
+  if (adv_glider_controls)
+    set_exhaust(glider, exhaust_off);
 }
 
 // --- The mode update -----------------------------------------------------------------------
@@ -412,17 +419,30 @@ void ai_locomotion_tarnok::ride_other(float dt)
     owner->goto_position(at.get_position() + dir.normalize() * 10.0f, 2.0f, true, true, false);
     other_wander = 1.0f + 0.5f * ride_random();
   }
-  if (hero_camera)
-    hero_camera->set_y_euler_angle(get_heading(), 0.25f);
+  if (!hero_camera)
+    return;
+  send_xz(floor_camera_xz.value, 0.0f);
+  send_y(floor_camera_y.value, 0.0f);
+  hero_camera->set_y_euler_angle(get_heading(), 0.25f);
 }
 
 void ai_locomotion_tarnok::ride_winged(ai_interface& v, float dt)
 {
   entity* ve = v.get_my_entity();
+  const vector3d hero_at = get_my_entity()->get_abs_position();
   if (vehicle_mounted)
   {
+    if (hero_camera && hero_camera->get_mode() == tarnok_camera::LOOKAROUND_MODE)
+      hero_camera->clear_lookaround_mode(0.25f);
+    winged_camera_point = hero_at;
     winged_wander = 0.0f;
     start_ride_timer(winged_ride_time, winged_ride_time_var);
+  }
+  winged_camera_point.y = hero_at.y + 5.0f;
+  if (hero_camera)
+  {
+    hero_camera->set_fixed_pos_mode(winged_camera_point, 0.1f);
+    vehicle_camera_engaged = true;
   }
   const bool wander_out = winged_wander.frame_advance(dt);
   count_ride_timer(winged_ride_time, dt);
@@ -517,8 +537,16 @@ void ai_locomotion_tarnok::cling_to_rider(ai_interface& v, ai_interface& w, floa
       if (sound_interface* s = e->sound_ifc())
         s->play_3d_sound_grp(pstring(vn + "_" + wn + "_BREAK"), 1.0f, 1.0f);
   }
-  if (hero_camera)
-    hero_camera->set_y_euler_angle(get_heading(), 0.05f);
+  if (!hero_camera)
+    return;
+  // Behind and a little above, closing in as the hero tips toward the vertical.
+  const vector3d f = normalized(at.get_z_facing());
+  const vector3d u = normalized(at.get_y_facing());
+  const float a2 = f.y * f.y;
+  const vector3d c = f * (0.75f * a2 - 2.0f) + u * (0.25f - 0.05f * a2);
+  send_xz(std::sqrt(c.x * c.x + c.z * c.z), 0.0f);
+  send_y(c.y, 0.0f);
+  hero_camera->set_y_euler_angle(get_heading(), 0.05f);
 }
 
 // --- Flying the glider ---------------------------------------------------------------------
@@ -645,7 +673,11 @@ void ai_locomotion_tarnok::steer_glider(ai_interface& v, float dt)
     v.set_drive_dir(d);
   }
   if (!adv_glider_controls && hero_camera)
+  {
+    send_xz(floor_camera_xz.value, 0.0f);
+    send_y(get_drive_dir().y * -hero_camera->get_xz_distance(), 0.35f);
     hero_camera->set_y_euler_angle(get_heading(), 0.25f);
+  }
   const float t = std::clamp(stick_side, -1.0f, 1.0f);
   auto* heli = static_cast<ai_locomotion_helicopter*>(v.get_locomotion());
   heli->set_bank_mod(1.0f);

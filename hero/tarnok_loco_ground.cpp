@@ -188,7 +188,7 @@ bool ai_locomotion_tarnok::ground_exit_taken(float)
     prev_mode = mode;
     mode = LOCO_MODE_SWINGING;
     stop_ground_slots();
-    // The "JUMP_LAUNCH" line (a 35 % chance) waits for the voice box to say lines by name.
+    say_launch_line();
     play(stick_magnitude <= 0.1f ? "IDLE_TO_SWING" : "RUN_TO_SWING", traversal_slot, 0xa01);
     mode_changed = true;
     if (physical_interface* phys = e->physical_ifc())

@@ -603,9 +603,13 @@ bool ai_locomotion_tarnok::check_swing_turnaround()
   const bool east = p.x > max_x && f.x > 0.0f;
   const bool south = p.z < min_z && f.z < 0.0f;
   const bool north = p.z > max_z && f.z > 0.0f;
-  // The playable villain's glider, which would carry him back, comes with riding.
+  // The playable villain flies back on his glider instead.
   if (adv_glider_controls && hero_goal && hero_goal->is_player_grimbo())
+  {
+    if ((west || east || south || north) && !owner->get_vehicle_slave())
+      hero_goal->mount_glider();
     return false;
+  }
   if (swing_turnaround || !(west || east || south || north))
     return false;
   break_web(false);

@@ -10,7 +10,7 @@
 #include "entity/polytube.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

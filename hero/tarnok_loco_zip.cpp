@@ -17,7 +17,7 @@
 #include "hero/level_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "hero/tarnok_controls.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 

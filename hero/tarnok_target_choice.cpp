@@ -5,6 +5,7 @@
 #include "ai/web_trap_face.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
 #include "entity/switch_obj.h"
@@ -14,7 +15,7 @@
 #include "ai/web_trap_face.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "platform/input/rumble_manager.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "hero/tarnokx_ai_goal.h"
 #include "items/grenade.h"
 #include "world/intersection_queries.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "world/intersection_queries.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

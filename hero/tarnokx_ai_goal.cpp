@@ -15,8 +15,8 @@
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnok_controls.h"
-#include "items/item.h"
-#include "world/entity_maker.h"
+#include "entity/item.h"
+#include "level/entity_maker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +217,24 @@ ai_goal* tarnokX_ai_goal::make_copy(ai_interface* to) const
   return g;
 }
 
+bool tarnokX_ai_goal::held_object_allows_moving() const
+{
+  const manip_obj* held = get_held_object();
+  return !held || held->is_light();
+}
+
+entity* tarnokX_ai_goal::get_combo_attack_target() const
+{
+  const ai_locomotion_tarnok* l = get_hero_locomotion();
+  return l ? entity_of(l->combo_attack_target) : nullptr;
+}
+
+void tarnokX_ai_goal::set_combo_attack_target(entity* target)
+{
+  if (ai_locomotion_tarnok* l = get_hero_locomotion())
+    l->combo_attack_target = script_handles::of(target);
+}
+
 ai_locomotion_tarnok* tarnokX_ai_goal::get_hero_locomotion() const
 {
   ai_locomotion* l = owner ? owner->get_locomotion() : nullptr;
@@ -363,6 +381,7 @@ void tarnokX_ai_goal::going_out_of_service()
   locomotion = get_hero_locomotion();
   if (locomotion)
     locomotion->disable();
+  set_combo_attack_target(nullptr);
   disable_combo_trails();
   smash_manip();
   wound_reaction = false;

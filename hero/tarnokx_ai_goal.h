@@ -5,7 +5,7 @@
 #include "ai/trail_attack_face.h"
 #include "core/vector.h"
 #include "hero/hero_icons.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "platform/input/game_button.h"
 #include "world/intersection_queries.h"
 
@@ -131,14 +131,17 @@ public:
   // The thrown weapons the plain and the charged impact web fire; null for none.
   void set_impact_web_items(item* plain, item* charged);
 
-  bool held_object_allows_moving() const { return true; }
+  // Nothing held, or a light object, which he carries walking and running.
+  bool held_object_allows_moving() const;
   // The running combo attack and the running air attack, or null.
   ai_action* get_combo_action() const;
   ai_action* get_air_action() const;
   // The launcher's combo move: kind 14 for the punch request, else 15.
   void start_launcher(bool punch);
-  // The character a combo attack is aimed at; none until combos are built.
-  entity* get_combo_attack_target() const { return nullptr; }
+  // The character the running combo attack was started at, as the locomotion keeps it; null
+  // for none.
+  entity* get_combo_attack_target() const;
+  void set_combo_attack_target(entity* target);
   bool punch_or_kick_down() const;
   ai_locomotion_tarnok* get_hero_locomotion() const;
 

@@ -7,7 +7,9 @@
 #include "camera/camera.h"
 #include "core/random.h"
 #include "core/script_handle.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
+#include "entity/entity_placement.h"
 #include "entity/manip_obj.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
@@ -22,7 +24,8 @@
 #include "platform/input/rumble_manager.h"
 #include "platform/platform_hooks.h"
 #include "platform/sound/sox_sound.h"
-#include "world/sound_group.h"
+#include "world/capsule_alter_sys.h"
+#include "entity/sound_group.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,8 +159,8 @@ void tarnokX_ai_goal::regenerate_webbing(float dt)
 void tarnokX_ai_goal::process_emergency_inputs(float dt)
 {
   const bool held_by_wounded = (owner->flags2 & wounded_flag) && !in_service;
-  // Combo attacks are not started by this goal yet, so none is marked uninterruptible.
-  const bool combo_open = get_combo_action() != nullptr;
+  const ai_action* combo = get_combo_action();
+  const bool combo_open = combo && !combo->is_uninterruptible();
   if (!held_by_wounded && !wound_reaction && !combo_open)
     return;
   if (stick_right_latch)
@@ -282,23 +285,39 @@ void tarnokX_ai_goal::apply_tiny_hero_cheat()
   if (!hero)
     return;
   const bool tiny = hero_cheat_on(tiny_hero_row);
-  const vector3d scale = tiny ? vector3d{tiny_hero_scale, tiny_hero_scale, tiny_hero_scale} : vector3d{1.0f, 1.0f, 1.0f};
+  // The floor offset and the collision capsule follow the drawn size while it is small.
+  if (physical_interface* phys = hero->physical_ifc())
+    phys->set_floor_offset_use_render_scale(tiny);
+  if (capsule_alter_sys* capsule = owner->get_capsule_alter())
+    capsule->set_render_scaled(tiny);
   if (!tiny && hero->get_render_scale().x == 1.0f)
     return;
+  const vector3d scale = tiny ? vector3d{tiny_hero_scale, tiny_hero_scale, tiny_hero_scale} : vector3d{1.0f, 1.0f, 1.0f};
   hero->set_render_scale(scale);
+  po at = hero->get_abs_po();
+  const auto scaled_in_frame = [&](const vector3d& v) {
+    const vector3d local = at.non_affine_inverse_xform(v);
+    return at.non_affine_slow_xform(vector3d{local.x * scale.x, local.y * scale.y, local.z * scale.z});
+  };
   const bool moves_itself =
       locomotion && (locomotion->mode == loco::LOCO_MODE_ZIPPING || locomotion->mode == loco::LOCO_MODE_SWINGING);
   if (tiny && hero->is_frame_delta_valid() && !moves_itself)
   {
-    vector3d t = hero->get_frame_delta().get_position();
-    t = vector3d{t.x * scale.x, t.y * scale.y, t.z * scale.z};
-    hero->set_frame_delta_trans(t, hero->get_frame_delta_time());
+    // The animation moved him full size this frame: he takes back what a small body would not.
+    const vector3d full = hero->get_frame_delta().get_position();
+    // The delta's translation adds up: the difference leaves the small step in it.
+    const vector3d taken_back = scaled_in_frame(full) - full;
+    hero->set_frame_delta_trans(taken_back, hero->get_frame_delta_time());
+    entity_set_abs_position(hero, at.get_position() + taken_back);
+    at = hero->get_abs_po();
   }
   for (int i = 0; i < glove_count; ++i)
     if (entity* g = get_glove(i))
     {
       g->set_render_scale(scale);
       g->set_rel_po(po_identity_matrix);
+      if (tiny)
+        entity_set_abs_position(g, at.get_position() + scaled_in_frame(g->get_abs_position() - at.get_position()));
     }
 }
 
@@ -310,7 +329,10 @@ void tarnokX_ai_goal::process_explosion_immunity(float dt)
     explosion_immunity_timer = prone_invulnerable_time;
   explosion_immunity_timer = count_down(explosion_immunity_timer, dt);
   if (explosion_immunity_timer > 0.0f && !request)
+  {
     owner->flags2 |= explosion_immunity;
+    ai_post_message(0.2f, "TARNOK INVULNERABLE TO EXPLOSIONS");
+  }
 }
 
 // --- Per-frame work -----------------------------------------------------------------------
@@ -442,6 +464,10 @@ void tarnokX_ai_goal::play_wounded_reaction()
   {
     name = locomotion->right_hand ? "SWING_WOUNDED_R" : "SWING_WOUNDED_L";
     slot = 3;
+    // The swing loop blends into the reaction.
+    if (entity* hero = get_my_entity())
+      if (entity_anim_tree* swing = hero->get_anim_tree(loco::loop_slot))
+        swing->set_flag(ANIM_TWEEN);
   }
   else if (mode == loco::LOCO_MODE_HANGING)
     name = "HANG_WOUNDED";
@@ -524,6 +550,8 @@ float tarnokX_ai_goal::frame_advance(float dt)
     if (throw_action && !running_action(throw_action))
       throw_action = nullptr;
   }
+  if (!get_combo_action())
+    set_combo_attack_target(nullptr);
   update_attack_flag();
   update_combo_trails(dt);
   const bool standing = locomotion && (locomotion->mode == loco::LOCO_MODE_STANDING_AND_RUNNING ||

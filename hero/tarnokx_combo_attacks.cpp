@@ -10,13 +10,14 @@
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/manip_obj.h"
 #include "hero/ai_locomotion_tarnok.h"
 #include "hero/manip_actions.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnokx_ai_goal.h"
 #include "items/thrown_item.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -83,6 +84,7 @@ void tarnokX_ai_goal::start_combo(eComboMoveType type, entity* target)
   a->setup(type, target, false, true);
   combo_action = a;
   add_action(a);
+  set_combo_attack_target(target);
   post_attack_line(target);
 }
 

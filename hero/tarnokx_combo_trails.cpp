@@ -7,7 +7,7 @@
 #include "entity/entity.h"
 #include "hero/hero_actions.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

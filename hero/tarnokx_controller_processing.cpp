@@ -20,7 +20,6 @@
 #include "hero/tarnok_weblaser_ai_action.h"
 #include "hero/tarnok_webshot_ai_action.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/grenade.h"
 
 #include <cmath>
 
@@ -41,11 +40,6 @@ void post_action_line(const char* kind, const entity* target)
     ai_event_line("%s Target entity: %s", kind, target->get_name().c_str());
   else
     ai_event_line("%s Target entity: NULL", kind);
-}
-
-bool is_live_grenade(const entity* e)
-{
-  return e->is_a_grenade() && static_cast<const grenade*>(e)->is_live_grenade();
 }
 
 // The carry animation's variant, its play flags adjusted by the variant's own; none kills
@@ -228,8 +222,9 @@ bool tarnokX_ai_goal::web_button_branch(float dt)
 {
   if (!buttons[tarnok_button::web].pressed || is_player_grimbo() || !locomotion || locomotion->is_transition())
     return false;
-  // The locomotion keeps no hang state of its own yet: any hang takes a shot.
-  if (!on_ground_mode(locomotion->mode) && !locomotion->hanging())
+  // Hanging, only once he hangs on the line (the hang's phase 2).
+  const bool on_the_line = locomotion->mode == loco::LOCO_MODE_HANGING && locomotion->zip_phase == 2;
+  if (!on_ground_mode(locomotion->mode) && !on_the_line)
     return false;
   const float lr = locomotion->stick_x_axis.state;
   const float ud = locomotion->stick_y_axis.state;
@@ -279,6 +274,7 @@ bool tarnokX_ai_goal::crawl_branch()
   a->setup(COMBO_PUNCH_C, threat, false, true);
   combo_action = a;
   add_action(a);
+  set_combo_attack_target(threat);
   post_action_line("_ACTION_ATTACK", threat);
   return true;
 }
@@ -365,7 +361,7 @@ void tarnokX_ai_goal::start_web_laser()
   if (!target)
     return;
   const entity* hero = get_my_entity();
-  const bool small = target->get_flavor() == SWITCH || is_live_grenade(target);
+  const bool small = target->get_flavor() == SWITCH || target->is_a_grenade();
   bool lock = laser_lock && !small;
   if (small && hero)
   {

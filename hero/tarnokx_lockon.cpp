@@ -5,7 +5,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_sense.h"
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "core/developer_options.h"
 #include "core/script_handle.h"
@@ -20,7 +20,7 @@
 #include "platform/gfx/vrx_matrix.h"
 #include "platform/input/input_mgr.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "entity/polytube.h"
 #include "entity/sound_interface.h"
 #include "hero/hero_actions.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -42,7 +42,7 @@ const vector3d zip_world_x{1.0f, 0.0f, 0.0f};
 ai_action* acquire_zip_line_action(ai_goal* goal, const zip_line_setup& s)
 {
   zip_line_ai_action* a = zip_line_ai_action::acquire(goal);
-  a->setup(s.line, s.zipper, s.material, s.target, s.zip_speed, 15.0f, s.show_line);
+  a->setup(s.line, s.zipper, s.material, s.target, s.zip_speed, s.line_speed, s.show_line);
   return a;
 }
 

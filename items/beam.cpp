@@ -4,15 +4,16 @@
 #include "core/error_context.h"
 #include "core/error.h"
 #include "core/signal.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/chunk_section.h"
 #include "items/beam_effect.h"
 #include "platform/gfx/vrx_scratch.h"
 #include "visual/vr_pmesh.h"
-#include "world/collision_tests.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/collision_tests.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -612,3 +613,10 @@ void beam::kill_all_effects(bool apply_target)
 }
 
 void beam::purge_effects() { effects.clear(); }
+
+beam* add_beam(world_dynamics_system& world, const entity_id& id, unsigned int flags)
+{
+  auto* b = new beam(id, flags);
+  world.add_beam(b);
+  return b;
+}

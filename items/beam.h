@@ -10,6 +10,7 @@
 #include <vector>
 
 class beam_effect;
+class world_dynamics_system;
 class chunk_file;
 
 // Red at half alpha: the colour of a beam nobody gave one.
@@ -181,3 +182,7 @@ private:
   bool additive = false;
   std::array<corner, 4> corners{};
 };
+
+// A beam of the default width, length and colour (no file is read for it), finished in the
+// world by the entity maker.
+beam* add_beam(world_dynamics_system& world, const entity_id& id, unsigned int flags);

@@ -3,9 +3,9 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "entity/entity.h"
-#include "items/cached_special_effect.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/cached_special_effect.h"
+#include "entity/entity_factory.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <string>

@@ -10,15 +10,15 @@
 #include "entity/switch_obj.h"
 #include "items/beam.h"
 #include "items/guidance_system.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "items/thrown_item.h"
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "script/script.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 
@@ -50,8 +50,8 @@ void count_down(float& time, float t) { time = std::max(0.0f, time - t); }
 entity* rider_of(const entity* e)
 {
   const ai_interface* brain = e ? e->ai_ifc() : nullptr;
-  const ai_interface* rider = brain ? brain->get_vehicle_slave() : nullptr;
-  return rider ? rider->get_my_entity() : nullptr;
+  const ai_interface* rider = brain ? g_brain_hooks.vehicle_slave(brain) : nullptr;
+  return rider ? g_brain_hooks.entity_of(rider) : nullptr;
 }
 
 bool rides(const entity* e, const entity* vehicle) { return e && vehicle && rider_of(vehicle) == e; }
@@ -66,7 +66,7 @@ bool grenade_target_rule(const thrown_item& item, const entity& e)
   if (item.has(thrown_item::DONT_HIT_OWNER) && is_owner)
     return false;
   if (item.has(thrown_item::HIT_ENEMY_ONLY) && owner && !is_owner && owner->ai_ifc() && e.ai_ifc() &&
-      !owner->ai_ifc()->is_enemy(e.ai_ifc()))
+      !g_brain_hooks.is_enemy(owner->ai_ifc(), e.ai_ifc()))
     return false;
   const bool hero = e.is_hero();
   const bool barred_hero = hero && item.has(thrown_item::DONT_HIT_HERO);
@@ -218,7 +218,8 @@ void grenade::frame_advance(float t)
   const vector3d start = first_frame ? (o ? o->get_abs_position() : get_abs_position()) : get_last_position();
   if (!is_stuck())
     fly(t, *item, start);
-  else if (is_laser_mine() && armed)
+  // A mine that stuck in this frame's flight casts its beam this frame too.
+  if (is_live_grenade() && is_stuck() && is_laser_mine() && armed)
     check_laser();
   if (!is_live_grenade())
     return;
@@ -284,7 +285,7 @@ void grenade::make_laser_beam()
   beam* b = get_laser_beam();
   if (!b && g_world_ptr)
   {
-    b = g_world_ptr->add_beam(entity_id::make_unique_id(), laser_beam_flags);
+    b = add_beam(*g_world_ptr, entity_id::make_unique_id(), laser_beam_flags);
     b->set_created_entity_default_active_status();
     b->set_collision_flag(beam::NO_HERO, true);
     b->set_collision_flag(beam::NO_BEAMABLE, true);

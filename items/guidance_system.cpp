@@ -195,7 +195,7 @@ void rocket_guidance_sys::steer(float t, const vector3d& p, vector3d forward)
     turn.set_rot(axis, std::min(std::acos(along), half_turn * turn_factor * t));
     face(turn.non_affine_slow_xform(forward), p);
   }
-  else if (along <= accuracy)
+  else if (accuracy > 0.0f && along <= accuracy)
   {
     vector3d axis = cross(to, forward);
     normalize_if_long(axis);

@@ -8,8 +8,8 @@
 #include "core/error.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "entity/entity_factory.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "items/gun_beam.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "core/vector.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "entity/entity.h"
 #include "items/beam.h"
 #include "items/beam_effect.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "entity/entity_factory.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

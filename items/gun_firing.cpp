@@ -3,19 +3,19 @@
 
 #include "items/gun.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "script/script.h"
 #include "world/intersection_queries.h"
-#include "world/partition_tree.h"
-#include "world/region.h"
+#include "geometry/partition_tree.h"
+#include "geometry/region.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -323,7 +323,7 @@ bool gun::may_damage(entity* target) const
     return false;
   if (!has(HIT_ENEMY_ONLY) || !holder || !holder->ai_ifc() || !target->ai_ifc())
     return true;
-  return holder->ai_ifc()->is_enemy(target->ai_ifc());
+  return g_brain_hooks.is_enemy(holder->ai_ifc(), target->ai_ifc());
 }
 
 void gun::apply_merged_hits()

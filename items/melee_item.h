@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/item.h"
+#include "entity/item.h"
 
 class chunk_file;
 

@@ -1,6 +1,6 @@
 #include "items/scanner.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/script_handle.h"
@@ -267,7 +267,10 @@ void scanner::set_contact(bool on)
   raise_signal(on ? ENTER : LEAVE);
 }
 
-void scanner::set_ai_owner(ai_interface* brain) { owner = script_handles::of(brain ? brain->get_my_entity() : nullptr); }
+void scanner::set_ai_owner(ai_interface* brain)
+{
+  owner = script_handles::of(brain ? g_brain_hooks.entity_of(brain) : nullptr);
+}
 
 ai_interface* scanner::get_ai_owner() const
 {
@@ -295,14 +298,15 @@ void scanner::set_visible(bool on)
 void scanner::follow_owner()
 {
   ai_interface* brain = get_ai_owner();
-  const entity* body = brain ? brain->get_my_entity() : nullptr;
-  set_active(body && body->is_alive() && brain->is_active());
-  if (!is_active() || brain->get_flag(ai_interface::flag_detector))
+  const entity* body = brain ? g_brain_hooks.entity_of(brain) : nullptr;
+  set_active(body && body->is_alive() && g_brain_hooks.active(brain));
+  if (!is_active() || g_brain_hooks.detector(brain))
     return;
-  const ai_sight_sense& eyes = brain->get_eyes();
-  lookat = body->get_abs_po().slow_xform(eyes.scanner_lookat);
+  vector3d look_at, offset;
+  g_brain_hooks.scanner_offsets(brain, look_at, offset);
+  lookat = body->get_abs_po().slow_xform(look_at);
   po p = get_rel_po();
-  p.set_position(body->get_abs_position() + eyes.scanner_offset);
+  p.set_position(body->get_abs_position() + offset);
   set_rel_po(p);
 }
 
@@ -379,29 +383,8 @@ bool scanner::check_scan_collisions(const po& inverse, float half, float e_y, fl
   target = 0;
   entity* found = nullptr;
   if (ai_interface* brain = owner ? get_ai_owner() : nullptr)
-  {
-    int best = -1;
-    for (const ai_interface* other : ai_interface::get_all())
-    {
-      if (other == brain || !brain->is_enemy(other))
-        continue;
-      const int score = static_cast<int>(((other->team >> 8) & 0xFFu) + ((other->team >> 16) & 0xFFu) +
-                                         ((other->team >> 24) & 0xFFu));
-      if (score > best && check_scan_collision_ent(other->get_my_entity(), inverse, half, e_y, e_z))
-      {
-        found = other->get_my_entity();
-        best = score;
-      }
-    }
-    // Every frame the target stays in the beam the owner's allies hear of it.
-    if (found)
-    {
-      ai_radio_message m(brain, RADIO_NEW_THREAT, static_cast<float>(best));
-      m.set_subject(found);
-      m.pos1 = found->get_abs_position();
-      brain->broadcast_message(AUDIENCE_ALLIES, m);
-    }
-  }
+    found = g_brain_hooks.scan_for_enemies(
+        brain, [&](entity& e) { return check_scan_collision_ent(&e, inverse, half, e_y, e_z); });
   else if (!owner && g_world_ptr)
     for (int i = 0; i < g_world_ptr->get_num_heroes() && !found; ++i)
     {

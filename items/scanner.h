@@ -71,6 +71,9 @@ public:
   ai_interface* get_ai_owner() const;
   // The entity of the last test that the beam touched, while it is in the world.
   entity* get_target() const;
+  // Switches the polygon-list flag; the beam draws no geometry, so no list is held to free.
+  void build_poly_list(bool on) { poly_list = on; }
+  bool builds_poly_list() const { return poly_list; }
 
   // The beam's colour; the light-source colour stays refused.
   using entity::set_color;
@@ -114,6 +117,7 @@ private:
   color32 beam_color{0, 255, 0, 100};
   vector3d scan_offset{0.0f, 0.0f, 0.0f};
   bool contact = false;
+  bool poly_list = false;
   // Script handles: 0 for none; an owner handle whose entity is gone counts as a dead owner.
   std::uint32_t owner = 0;
   std::uint32_t target = 0;

@@ -4,9 +4,9 @@
 #include "core/held_handle.h"
 #include "core/stringx.h"
 #include "core/vector.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 #include "items/grenade.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <cstdint>
 #include <memory>

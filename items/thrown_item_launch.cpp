@@ -12,11 +12,11 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "items/guidance_system.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "script/script.h"
 #include "script/vm_thread.h"
-#include "world/sound_group.h"
-#include "world/terrain.h"
+#include "entity/sound_group.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>
@@ -221,6 +221,8 @@ void thrown_item::spawn_grenade(vector3d dir, float force, bool at_position, con
 
   live_grenades.push_back(made);
   all_grenades.push_back(made);
+  // The world deletes its grenades with its entities, the weapons they were thrown by among them.
+  run_at_world_end(forget_all_grenades);
   ++launch_count;
   g.tell(grenade::life_event::launched);
   throw_effect.spawn(false, g.get_abs_position(), shown.get_abs_po().get_z_facing(), this, &shown, nullptr, zero, true,

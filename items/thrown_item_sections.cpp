@@ -9,7 +9,7 @@
 #include "entity/entity_flavor.h"
 #include "entity/physical_interface.h"
 #include "items/effect_sections.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

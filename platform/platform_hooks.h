@@ -15,6 +15,14 @@ struct platform_hooks
   void (*demo_control)(int control, float* value, bool delta) = nullptr;
   // The level the crash report names; unset or null, it names none. Runs in a fault's context.
   const char* (*crash_level)() = nullptr;
+  // Whether the level's first hero exists and is dead; unset, there is no hero.
+  bool (*hero_dead)() = nullptr;
+  // The scripted camera's rumble signals, by preset (0 stop, 1 low, 2 medium, 3 high):
+  // whether the level has that camera, whether a preset's signal is raised, and lowering it.
+  // Unset, there is no such camera.
+  bool (*scene_camera_present)() = nullptr;
+  bool (*scene_rumble_raised)(int preset) = nullptr;
+  void (*clear_scene_rumble)(int preset) = nullptr;
 };
 
 extern platform_hooks g_platform_hooks;

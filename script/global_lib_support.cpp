@@ -1,7 +1,6 @@
 #include "script/global_lib_support.h"
 
 #include "core/error.h"
-#include "entity/entity.h"
 #include "script/script_manager.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
@@ -34,13 +33,7 @@ const stringx* global_function::pop_str(vm_stack& stack) const
   return s ? &s->text : nullptr;
 }
 
-entity* global_function::pop_entity(vm_stack& stack) const
-{
-  auto* e = script_handles::find_as<entity>(stack.pop_handle());
-  if (!e)
-    report(stack, "the entity argument is null, unset or stale");
-  return e;
-}
+std::uint32_t global_function::pop_handle(vm_stack& stack) { return stack.pop_handle(); }
 
 constant_function::constant_function(const char* signature, float value_in)
   : global_function(signature), value(value_in)

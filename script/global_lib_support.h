@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/script_handle.h"
 #include "core/vector.h"
 #include "script/script_library_class.h"
 
@@ -28,8 +29,18 @@ protected:
   void report(vm_stack& stack, const std::string& what) const;
   // The text of a str argument; null (reported) when the slot is null, unset or stale.
   const stringx* pop_str(vm_stack& stack) const;
+  // The handle in the argument's slot.
+  static std::uint32_t pop_handle(vm_stack& stack);
   // The entity of an entity argument; null (reported) when the slot is null, unset or stale.
-  entity* pop_entity(vm_stack& stack) const;
+  // Entities stand above the interpreter: this compiles where the caller knows the class.
+  template <class E = entity>
+  E* pop_entity(vm_stack& stack) const
+  {
+    auto* e = script_handles::find_as<E>(pop_handle(stack));
+    if (!e)
+      report(stack, "the entity argument is null, unset or stale");
+    return e;
+  }
 
 private:
   std::string type_name;

@@ -1,11 +1,9 @@
 #include "script/list_lib.h"
 
 #include "core/stringx.h"
-#include "entity/entity.h"
 #include "script/global_lib_support.h"
 #include "script/script_library_class.h"
 #include "script/vm_stack.h"
-#include "ui/widget.h"
 
 #include <string>
 
@@ -53,8 +51,11 @@ struct vector3d_traits
   static bool push_none(vm_stack& stack) { return push(stack, ZEROVEC); }
 };
 
-// Entities and widgets are kept by handle; 0 is a null element.
-template <class T, class E>
+list_element_kinds element_kinds;
+
+// Entities and widgets are kept by handle; 0 is a null element. Kind says whether the object
+// behind a handle is of the list's kind.
+template <class Kind, class E>
 struct handle_traits
 {
   using value = E;
@@ -62,7 +63,7 @@ struct handle_traits
   static bool pop(vm_stack& stack, value& v)
   {
     const std::uint32_t handle = stack.pop_handle();
-    const bool live = handle == 0 || script_handles::find_as<T>(handle);
+    const bool live = handle == 0 || Kind::takes(script_handles::find(handle));
     v.handle = live ? handle : 0;
     return live;
   }
@@ -70,23 +71,25 @@ struct handle_traits
   static bool matches(const element& e, const value& v) { return e.handle == v.handle; }
   static bool push(vm_stack& stack, const element& e)
   {
-    return stack.push_handle(script_handles::find_as<T>(e.handle) ? e.handle : 0);
+    return stack.push_handle(Kind::takes(script_handles::find(e.handle)) ? e.handle : 0);
   }
   static bool push_none(vm_stack& stack) { return stack.push_handle(0); }
 };
 
-struct entity_traits : handle_traits<entity, entity_element>
+struct entity_traits : handle_traits<entity_traits, entity_element>
 {
   static constexpr char list_name[] = "entity_list";
   static constexpr char iterator_name[] = "entity_list_iterator";
   static constexpr char bad_argument[] = "the entity argument is unset or stale";
+  static bool takes(script_referent* object) { return element_kinds.is_entity && element_kinds.is_entity(object); }
 };
 
-struct widget_traits : handle_traits<widget, widget_element>
+struct widget_traits : handle_traits<widget_traits, widget_element>
 {
   static constexpr char list_name[] = "widget_list";
   static constexpr char iterator_name[] = "widget_list_iterator";
   static constexpr char bad_argument[] = "the widget argument is unset or stale";
+  static bool takes(script_referent* object) { return element_kinds.is_widget && element_kinds.is_widget(object); }
 };
 
 // Each element is a string of the list's own, a copy sharing the added text's buffer; what
@@ -732,8 +735,9 @@ void destroy_script_lists()
   script_lists<widget_element>().clear();
 }
 
-void register_list_lib()
+void register_list_lib(const list_element_kinds& kinds)
 {
+  element_kinds = kinds;
   register_group<slc_vector3d_list_t, slc_vector3d_list_iterator_t>(vector3d_group);
   register_group<slc_num_list_t, slc_num_list_iterator_t>(num_group);
   register_group<slc_entity_list_t, slc_entity_list_iterator_t>(entity_group);

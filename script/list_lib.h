@@ -128,7 +128,16 @@ std::vector<std::unique_ptr<script_list<E>>>& script_lists();
 // Frees every list the scripts made; the world's end calls it.
 void destroy_script_lists();
 
+// What the entity and widget lists take: whether a script object is an entity or a widget.
+// Both stand above the interpreter, so the program that registers the library says; a
+// test left unset takes nothing.
+struct list_element_kinds
+{
+  bool (*is_entity)(script_referent* object) = nullptr;
+  bool (*is_widget)(script_referent* object) = nullptr;
+};
+
 // The ten list and iterator types with their functions.
-void register_list_lib();
+void register_list_lib(const list_element_kinds& kinds);
 // Those functions in registration order.
 std::span<const library_entry> list_library_entries();

@@ -7,7 +7,6 @@
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
-#include "world/region.h"
 
 #include <bit>
 #include <cmath>
@@ -238,8 +237,8 @@ void vm_thread::end()
 
 void vm_thread::remove_from_local_region()
 {
-  if (local_region)
-    local_region->remove_local_thread(this);
+  if (local_region && leave_region)
+    leave_region(local_region, this);
 }
 
 int vm_thread::get_pc() const

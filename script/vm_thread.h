@@ -77,6 +77,9 @@ public:
   void set_camera_priority(float p) { camera_priority = p; }
   region* get_local_region() const { return local_region; }
   void set_local_region(region* r) { local_region = r; }
+  // How a thread leaves its local region: the regions' own step, which they set when they
+  // first take a thread.
+  static inline void (*leave_region)(region* r, vm_thread* thread) = nullptr;
   script_callback* get_callback() const { return callback; }
   void forget_callback();
   entry_t get_entry() const { return entry; }

@@ -11,7 +11,7 @@
 #include "script/vm_thread.h"
 #include "scriptlib/item_services.h"
 #include "scriptlib/object_lib_support.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <cstdint>
 #include <cstring>

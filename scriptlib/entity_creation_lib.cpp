@@ -8,8 +8,8 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "level/entity_maker.h"
+#include "entity/entity_pool.h"
 #include "world/world_dynamics_system.h"
 
 #include <vector>

@@ -13,7 +13,7 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/world_dynamics_system.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "script/vm_stack.h"
-#include "scriptlib/console_log.h"
+#include "core/console_log.h"
 #include "scriptlib/object_lib_support.h"
 
 #include <algorithm>

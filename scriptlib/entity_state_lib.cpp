@@ -8,7 +8,7 @@
 #include "entity/physical_interface.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <cmath>
 #include <cstdio>

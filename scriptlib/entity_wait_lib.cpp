@@ -9,7 +9,7 @@
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
 #include "scriptlib/scriptlib_hooks.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/world_dynamics_system.h"
 
 #include <cstdio>

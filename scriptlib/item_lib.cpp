@@ -14,7 +14,7 @@
 #include "scriptlib/item_services.h"
 #include "scriptlib/object_lib_support.h"
 #include "scriptlib/scriptlib_hooks.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <cmath>
 #include <cstdint>

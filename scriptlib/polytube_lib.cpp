@@ -11,7 +11,7 @@
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
 #include "visual/material.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

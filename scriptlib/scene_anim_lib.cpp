@@ -5,7 +5,7 @@
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "tools/polypath_writer.h"
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 
 #include <map>
 #include <tuple>

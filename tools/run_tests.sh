@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds every test, benchmark and fuzz target in the one test
 # build (tools/configure_test_build.sh: clang, sanitizers, warnings as errors) and runs the
-# tests, each test binary whole with its cases shuffled. Then builds the program alone with
-# g++, optimised and with warnings as errors, and plays the sample level with it. Each stage
-# ends with a line giving its time.
+# tests, each test binary whole with its cases shuffled. Then builds the program and the unit
+# tests with g++, optimised and with warnings as errors, runs the unit tests (a fault that one
+# compiler's code or allocator hides shows under the other) and plays the sample level with
+# it. Each stage ends with a line giving its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 stage() { echo "-- $1: $((SECONDS - stage_start)) s"; stage_start=$SECONDS; }
@@ -21,10 +22,12 @@ stage "tests"
 
 gcc_build=${TARNOK_GCC_BUILD:-build-gcc}
 CC=gcc CXX=g++ cmake -S . -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 \
-  -DTARNOK_TESTS=OFF -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
+  -DTARNOK_TESTS=ON -DTARNOK_BENCH=OFF -DTARNOK_WERROR=ON >/dev/null
 cmake --build "$gcc_build"
-"$gcc_build/tarnok" --frames 120 --input tests/boot/answer_card_check.txt >"$gcc_build/sample.out" 2>&1 ||
+ctest --test-dir "$gcc_build" -R '^test_' --output-on-failure -j "$(nproc)"
+"$gcc_build/tarnok" --disc "$gcc_build/discs/sample" --frames 120 --input tests/boot/answer_card_check.txt \
+  >"$gcc_build/sample.out" 2>&1 ||
   { cat "$gcc_build/sample.out"; exit 1; }
 grep -q "level was running; 0 errors, 0 warnings reported" "$gcc_build/sample.out" ||
   { echo "the g++ build's sample run reported a fault:"; cat "$gcc_build/sample.out"; exit 1; }
-stage "g++ build and sample run"
+stage "g++ build, unit tests and sample run"

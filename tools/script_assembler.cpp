@@ -27,7 +27,7 @@ struct pending_word
   int at;             // word index of the operand
   int instruction_end; // word index after the instruction
   std::string label;
-  int line;
+  std::string where;
 };
 
 struct pending_function
@@ -35,7 +35,7 @@ struct pending_function
   int at; // word index of the operand's first word
   std::string object;
   std::string function;
-  int line;
+  std::string where;
 };
 
 struct function_text
@@ -189,7 +189,8 @@ class assembler
 {
 public:
   std::vector<object_text> objects;
-  int line_number = 0;
+  // The line being read: "line N", in an included file "FILE line N".
+  std::string where;
 
   void line(const std::vector<std::string>& t)
   {
@@ -223,10 +224,10 @@ public:
         {
           auto it = f.labels.find(b.label);
           if (it == f.labels.end())
-            throw failure("line " + std::to_string(b.line) + ": unknown label " + b.label);
+            throw failure(b.where + ": unknown label " + b.label);
           const int distance = (it->second - b.instruction_end) * 2;
           if (distance < -32768 || distance > 32767)
-            throw failure("line " + std::to_string(b.line) + ": branch to " + b.label + " is " +
+            throw failure(b.where + ": branch to " + b.label + " is " +
                           std::to_string(distance) + " bytes away (-32768 to 32767)");
           f.code[static_cast<std::size_t>(b.at)] = static_cast<std::uint16_t>(distance);
         }
@@ -346,7 +347,7 @@ private:
       if (mode <= MODE_OFFSET2 && !arg(0).empty() && (std::isalpha(static_cast<unsigned char>(arg(0)[0])) || arg(0)[0] == '_'))
       {
         current->branches.push_back(
-            pending_word{static_cast<int>(current->code.size()), instruction_end, arg(0), line_number});
+            pending_word{static_cast<int>(current->code.size()), instruction_end, arg(0), where});
         current->code.push_back(0);
       }
       else
@@ -357,7 +358,7 @@ private:
       current->code.push_back(code_word(arg(1)));
       break;
     case MODE_FUNCTION:
-      current->calls.push_back(pending_function{static_cast<int>(current->code.size()), arg(0), arg(1), line_number});
+      current->calls.push_back(pending_function{static_cast<int>(current->code.size()), arg(0), arg(1), where});
       current->code.push_back(current->link(arg(0)));
       current->code.push_back(0);
       break;
@@ -398,14 +399,14 @@ private:
     }
     catch (const failure& e)
     {
-      throw failure("line " + std::to_string(c.line) + ": " + e.what());
+      throw failure(c.where + ": " + e.what());
     }
     for (const object_text& o : objects)
       if (o.name == c.object)
         for (std::size_t k = 0; k < o.functions.size(); ++k)
           if (o.functions[k].name == c.function)
             return static_cast<std::uint16_t>(k);
-    throw failure("line " + std::to_string(c.line) + ": unknown function " + c.object + " " + c.function);
+    throw failure(c.where + ": unknown function " + c.object + " " + c.function);
   }
 
   function_text* current = nullptr;
@@ -511,28 +512,51 @@ void write_function(sx_writer& w, string_table& table, const object_text& o, con
   w.keyword("code");
   w.whole(f.code_offset.value_or(offset));
 }
-} // namespace
 
-script_assembly assemble_script(const std::string& source)
+constexpr int max_include_depth = 8;
+
+// The lines of a source, each "include FILE" line giving way to the lines of FILE.
+void read_lines(assembler& a, const std::string& source, const std::string& name,
+                const script_include_reader& includes, int depth)
 {
-  script_assembly out;
-  assembler a;
   std::istringstream lines(source);
   std::string line;
   int number = 0;
+  while (std::getline(lines, line))
+  {
+    a.where = (name.empty() ? std::string() : name + " ") + "line " + std::to_string(++number);
+    const std::vector<std::string> t = tokens_of(line);
+    if (t.empty() || t[0] != "include")
+    {
+      a.line(t);
+      continue;
+    }
+    if (t.size() != 2)
+      throw failure("include takes one file name");
+    const std::string file = unquoted(t[1]);
+    if (depth >= max_include_depth)
+      throw failure("includes nest deeper than " + std::to_string(max_include_depth) + " at " + file);
+    std::string text;
+    if (!includes || !includes(file, text))
+      throw failure("cannot read the included file " + file);
+    read_lines(a, text, file, includes, depth + 1);
+  }
+}
+} // namespace
+
+script_assembly assemble_script(const std::string& source, const script_include_reader& includes)
+{
+  script_assembly out;
+  assembler a;
   try
   {
-    while (std::getline(lines, line))
-    {
-      a.line_number = ++number;
-      a.line(tokens_of(line));
-    }
-    number = 0;
+    read_lines(a, source, std::string(), includes, 0);
+    a.where.clear();
     a.resolve();
   }
   catch (const std::exception& e)
   {
-    out.error = (number ? "line " + std::to_string(number) + ": " : std::string()) + e.what();
+    out.error = (a.where.empty() ? std::string() : a.where + ": ") + e.what();
     return out;
   }
   string_table table;

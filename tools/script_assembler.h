@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Writes compiled-script fixtures from a readable text: an SX file (binary and text forms)
@@ -14,6 +15,7 @@
 //     MNEMONIC [MODE] [size N] OPERANDS
 //     word 0xNNNN                 a raw code word
 //   end
+//   include FILE                  the lines of FILE in place (its faults name FILE)
 //
 // Mnemonics are the opcode names in lower case without "OP_" (add, bf, psh, ...), or
 // "op N" for a raw opcode. Modes: stack imm rev str off off2 local member static func lib
@@ -42,4 +44,8 @@ struct script_assembly
   std::string error;   // empty when the text assembled
 };
 
-script_assembly assemble_script(const std::string& source);
+// Gives the text of an included file by the name its "include" line has; false when none.
+using script_include_reader = std::function<bool(const std::string& name, std::string& text)>;
+
+// Without a reader every "include" line is refused.
+script_assembly assemble_script(const std::string& source, const script_include_reader& includes = {});

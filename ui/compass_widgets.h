@@ -2,7 +2,7 @@
 
 #include "core/vector.h"
 #include "ui/widget.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "ui/entity_widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/filespec.h"
 #include "entity/anim/anim.h"
 #include "entity/anim/entity_anim.h"
@@ -15,7 +15,7 @@
 #include "platform/gfx/vrx_render.h"
 #include "platform/gfx/vrx_texture.h"
 #include "ui/ui_hooks.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "platform/gfx/vrx_display.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 
 #include <algorithm>
 #include <string>

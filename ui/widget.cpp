@@ -1,6 +1,6 @@
 #include "ui/widget.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_display.h"
 #include "platform/gfx/vrx_list.h"
@@ -371,18 +371,18 @@ void widget::prepare_to_render()
   geometry_manager* gm = geometry_manager::instance;
   if (!gm)
     return;
-  saved_projection = gm->get_xform(geometry_manager::xform_projection_to_screen);
+  saved_projection = gm->get_xform(geometry_manager::xform_view_to_projection);
+  gm->set_xform(geometry_manager::xform_local_to_world, identity_matrix);
   gm->set_xform(geometry_manager::xform_world_to_view, identity_matrix);
-  gm->set_xform(geometry_manager::xform_view_to_projection, identity_matrix);
   matrix4x4 aspect = identity_matrix;
   aspect.m[1][1] = 4.0f / 3.0f;
-  gm->set_xform(geometry_manager::xform_projection_to_screen, aspect);
+  gm->set_xform(geometry_manager::xform_view_to_projection, aspect);
 }
 
 void widget::finish_render()
 {
   if (geometry_manager::instance)
-    geometry_manager::instance->set_xform(geometry_manager::xform_projection_to_screen, saved_projection);
+    geometry_manager::instance->set_xform(geometry_manager::xform_view_to_projection, saved_projection);
 }
 
 void widget::begin_interface_scene(unsigned clear_flags)

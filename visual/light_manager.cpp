@@ -2,7 +2,6 @@
 
 #include "core/error_context.h"
 #include "visual/render_tables.h"
-#include "world/region.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +9,10 @@
 
 namespace
 {
-color region_ambient(const region* r)
+color ambient_colour(const float* a)
 {
-  if (!r)
+  if (!a)
     return light_manager::default_ambient;
-  const float* a = r->get_ambient();
   return {a[0], a[1], a[2], a[3]};
 }
 
@@ -31,22 +29,22 @@ constexpr int lighting_matrix_count = 81;
 std::unique_ptr<float[][4][4]> matrix_table;
 } // namespace
 
-void light_manager::force_ambient_finish(const region* r)
+void light_manager::force_ambient_finish(const float* region_ambient)
 {
-  target = scaled(region_ambient(r), factors, true);
+  target = scaled(ambient_colour(region_ambient), factors, true);
   current = target;
 }
 
-void light_manager::frame_advance(const region* r, float dt, bool blend)
+void light_manager::frame_advance(const float* region_ambient, float dt, bool blend)
 {
   ectx where(stringx("light_manager::frame_advance"));
   if (!blend)
   {
-    target = scaled(region_ambient(r), factors, false);
+    target = scaled(ambient_colour(region_ambient), factors, false);
     current = target;
     return;
   }
-  target = scaled(region_ambient(r), factors, true);
+  target = scaled(ambient_colour(region_ambient), factors, true);
   const color d{target.r - current.r, target.g - current.g, target.b - current.b, target.a - current.a};
   const float length = std::sqrt(d.r * d.r + d.g * d.g + d.b * d.b);
   const float step = blend_speed * dt;

@@ -5,7 +5,6 @@
 #include <vector>
 
 class light_source;
-class region;
 struct vrxLightContext;
 
 // A light chosen for an object, with its distance (the light's `get_dist`) to it. The
@@ -42,11 +41,12 @@ public:
   // Colour units the blended ambient moves per second.
   static constexpr float blend_speed = 0.6667f * 3.0f;
 
-  // Jumps to the region's ambient (clamped to 0..1), as when the entity is shown.
-  void force_ambient_finish(const region* r);
+  // Jumps to the region's ambient (r, g, b, a; null without a region), clamped to 0..1, as
+  // when the entity is shown.
+  void force_ambient_finish(const float* region_ambient);
   // With blend the ambient moves toward the region's (clamped) at the blend speed;
   // without it takes the region's, unclamped.
-  void frame_advance(const region* r, float dt, bool blend);
+  void frame_advance(const float* region_ambient, float dt, bool blend);
 
   const color& get_current_ambient() const { return current; }
   const color& get_target_ambient() const { return target; }
@@ -56,6 +56,10 @@ public:
   // 1 for the light set of a skinned conglomerate, 0 for an entity's own.
   int get_mode() const { return mode; }
   void set_mode(int m) { mode = m; }
+
+  // The number of the world's render in progress (the particle generators' render id), which
+  // the contexts below are made for; never 0.
+  static inline unsigned int current_render = 1;
 
   // The graphics library's context holding the chosen lights, made in the render list of
   // the frame numbered `frame`; null for any other frame, whose list is gone.

@@ -1,6 +1,6 @@
 #include "visual/lod_info.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"

@@ -7,6 +7,7 @@
 #include "visual/vr_billboard.h"
 #include "visual/vr_pmesh.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,21 @@ std::vector<std::unique_ptr<vr_billboard>>& copies()
 {
   static std::vector<std::unique_ptr<vr_billboard>> kept;
   return kept;
+}
+
+struct queued_instance
+{
+  visual_rep* rep;
+  instance_render_info record;
+};
+
+// The most records handed to a rep at once.
+constexpr int queued_batch_size = 512;
+
+std::vector<queued_instance>& queued_instances()
+{
+  static std::vector<queued_instance> queued;
+  return queued;
 }
 
 bool contains(const stringx& text, const char* part) { return text.find(part) >= 0; }
@@ -34,6 +50,42 @@ void visual_rep::render_batch(unsigned int flags, instance_render_info* first, i
 {
   for (int i = 0; i < count; ++i)
     render_instance(flags, first + i, nullptr);
+}
+
+void queue_visual_rep_instance(visual_rep* rep, const instance_render_info& record)
+{
+  if (rep)
+    queued_instances().push_back({rep, record});
+}
+
+void render_queued_visual_reps()
+{
+  std::vector<queued_instance>& queued = queued_instances();
+  // Grouped by rep in the order each was first queued, and within a rep in queued order.
+  std::vector<visual_rep*> order;
+  for (const queued_instance& q : queued)
+    if (std::find(order.begin(), order.end(), q.rep) == order.end())
+      order.push_back(q.rep);
+  static std::vector<instance_render_info> batch(queued_batch_size);
+  instance_render_info* records = batch.data();
+  for (visual_rep* rep : order)
+  {
+    int count = 0;
+    for (const queued_instance& q : queued)
+    {
+      if (q.rep != rep)
+        continue;
+      records[count++] = q.record;
+      if (count == queued_batch_size)
+      {
+        rep->render_batch(0, records, count, nullptr);
+        count = 0;
+      }
+    }
+    if (count > 0)
+      rep->render_batch(0, records, count, nullptr);
+  }
+  queued.clear();
 }
 
 visrep_t visual_rep_name_to_type(const stringx& file)
@@ -107,6 +159,7 @@ visual_rep* new_visrep_copy(visual_rep* rep)
 
 void purge_visual_reps()
 {
+  queued_instances().clear();
   copies().clear();
   vr_billboard_bank.purge();
   vr_pmesh_bank.purge();

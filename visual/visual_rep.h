@@ -99,6 +99,12 @@ visual_rep* new_visrep_copy(visual_rep* rep);
 // Empties both banks and frees the private copies.
 void purge_visual_reps();
 
+// The instances the world draws in a frame by their visual rep alone: queued as the entities
+// render, then handed to each rep in one batch of consecutive records (a billboard draws all
+// its instances together), reps in the order first queued.
+void queue_visual_rep_instance(visual_rep* rep, const instance_render_info& record);
+void render_queued_visual_reps();
+
 // An interface depth as the graphics library's depth.
 float z_to_vrx_z(float z);
 

@@ -1,6 +1,6 @@
 #include "visual/vr_billboard.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/filespec.h"

@@ -5,7 +5,7 @@
 #include "entity/chunk_section.h"
 #include "entity/conglomerate.h"
 #include "entity/physical_interface.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <cmath>
 

@@ -40,6 +40,7 @@ public:
   void set_avg_radius(float r) { avg_radius = r; }
   void set_avoid_floor(bool on) { avoid_floor = on; }
   void set_render_scaled(bool on) { render_scaled = on; }
+  bool is_render_scaled() const { return render_scaled; }
   void set_offsets(float base, float end);
   void set_static_capsule(const capsule& c) { static_capsule = c; }
   // Each node list's weights divided by their sum when it is above 0.

@@ -1,7 +1,7 @@
 #include "world/collide_grid.h"
 
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <algorithm>
 #include <bit>

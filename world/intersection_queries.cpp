@@ -2,14 +2,15 @@
 
 #include "core/developer_options.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
-#include "world/cg_mesh.h"
-#include "world/collision_tests.h"
-#include "world/portal.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "entity/entity_collision_tests.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_tests.h"
+#include "geometry/portal.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "world/region.h"
+#include "geometry/region.h"
 
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "world/sky.h"
 
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 entity* sky::make_instance(const entity_id& id, unsigned int) const
 {

@@ -4,11 +4,11 @@
 #include "entity/box_trigger_interface.h"
 #include "entity/entity.h"
 #include "core/error.h"
-#include "world/portal.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 #include "world/world_internal.h"
 
 #include <algorithm>
@@ -80,7 +80,9 @@ void trigger::register_signals()
 void trigger::test(entity* e, bool& entered, bool& left)
 {
   const bool listed = std::find(occupants.begin(), occupants.end(), e) != occupants.end();
-  if (triggered(e))
+  // A character whose brain is ignored by triggers is never inside.
+  const bool ignored = g_world_hooks.ignores_triggers && g_world_hooks.ignores_triggers(e);
+  if (!ignored && triggered(e))
   {
     if (multiple_entrance && listed)
       return;

@@ -4,16 +4,17 @@
 
 #include "world/world_state.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "world/collide_grid.h"
 #include "world/collision_proxy.h"
-#include "world/contact_tests.h"
+#include "geometry/contact_tests.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ bool is_terrain_like(const entity* e)
 
 bool disabled_and_invisible(const entity* e)
 {
-  return e->ai_ifc() && e->ai_ifc()->get_disable_count() > 0 && !e->is_visible();
+  return e->ai_ifc() && g_brain_hooks.disabled(e->ai_ifc()) && !e->is_visible();
 }
 
 bool ignoring_each_other(const entity* a, const entity* b)
@@ -734,17 +735,10 @@ void world_state::collide_with_terrain(entity* e)
   const collision_capsule* cap = capsule_of(e);
   const float r = cap ? cap->get_core_radius() : 0.0f;
   const ai_interface* ai = e->ai_ifc();
-  const bool special = world.is_hero(e) || (ai && (ai->flags2 & ai_interface::flags2_super_collisions));
+  const bool special = world.is_hero(e) || (ai && g_brain_hooks.super_collisions(ai));
   const int attempts = special ? special_terrain_attempts : terrain_attempts;
 
-  bool entities = special || !ai || ai->holds_token();
-  if (!entities && e->is_visible() && ai->get_flag(ai_interface::flag_eligible) && ai->get_my_entity() &&
-      ai->get_locomotion())
-  {
-    const int type = ai->get_locomotion()->get_type();
-    entities = !ai->reached_dest() || ai->is_jockeying() || ai->is_driving() || type == ai_locomotion::DIRECT ||
-               type == ai_locomotion::WINGED || type == ai_locomotion::HELICOPTER || type == ai_locomotion::CRAWL;
-  }
+  const bool entities = special || !ai || g_brain_hooks.moves_against_entities(ai, e->is_visible());
   const unsigned int flags =
       entities ? QUERY_TERRAIN | QUERY_ENTITY_COLLISION | QUERY_SKIP_CAPSULES : QUERY_TERRAIN;
   const bool self_skipped = finds_itself_never(cap, flags);

@@ -1,4 +1,5 @@
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
+#include "entity/target_info.h"
 #include "world/world_dynamics_system.h"
 
 #include "entity/conglomerate.h"
@@ -6,8 +7,7 @@
 #include "entity/polytube.h"
 #include "entity/switch_obj.h"
 
-#include "ai/ai_locomotion.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "platform/gfx/hw_rasta.h"
 #include "platform/gfx/vrx_list.h"
 #include "camera/camera_world.h"
@@ -21,30 +21,26 @@
 #include "entity/physical_interface.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
-#include "items/item.h"
-#include "items/beam.h"
-#include "items/gun.h"
-#include "items/melee_item.h"
-#include "items/scanner.h"
-#include "items/thrown_item.h"
-#include "items/turret.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "platform/input/input_mgr.h"
+#include "platform/platform_hooks.h"
 #include "script/list_lib.h"
 #include "script/script.h"
 #include "world/collision_proxy.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/intersection_queries.h"
 #include "world/region_queries.h"
+#include "entity/running_world.h"
 #include "world/running_world.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
-#include "visual/debug_draw.h"
-#include "visual/lensflare.h"
-#include "visual/light_source.h"
-#include "visual/neolight.h"
-#include "visual/particle_generator.h"
-#include "world/world_hooks.h"
+#include "world/debug_draw.h"
+#include "world/lensflare.h"
+#include "entity/light_source.h"
+#include "world/neolight.h"
+#include "world/particle_generator.h"
+#include "entity/world_hooks.h"
 #include "world/world_internal.h"
 #include "world/world_state.h"
 
@@ -53,7 +49,6 @@
 
 world_dynamics_system* g_world_ptr = nullptr;
 float g_level_time = 0.0f;
-unsigned int global_frame_counter = 0;
 world_hooks g_world_hooks;
 
 float get_level_time() { return g_level_time; }
@@ -78,19 +73,7 @@ void park(entity* e)
   p.set_position(parked_position);
   place(e, p);
 }
-
-float row_length(const po& p, int row) { return vector3d(p.m[row][0], p.m[row][1], p.m[row][2]).length(); }
 } // namespace
-
-void check_po(entity* e)
-{
-  const po& p = e->get_abs_po();
-  const float x = row_length(p, 0), y = row_length(p, 1), z = row_length(p, 2);
-  if (std::fabs(x - y) > 0.01f || std::fabs(x - z) > 0.01f)
-    warning(e->get_name() + ": non-uniform scaling is not supported");
-  else if (e->get_colgeom() && (x < 0.99f || x > 1.01f))
-    warning(e->get_name() + ": scaling is not supported on entities with collision geometry");
-}
 
 void RenderOptimizations::init_defaults() { *this = RenderOptimizations(); }
 
@@ -163,23 +146,19 @@ entity* camera_hero() { return g_world_ptr ? g_world_ptr->get_hero_ptr(0) : null
 
 std::vector<entity*> camera_ai_entities()
 {
-  std::vector<entity*> out;
-  for (ai_interface* ai : ai_interface::get_all())
-    if (ai && ai->get_my_entity())
-      out.push_back(ai->get_my_entity());
-  return out;
+  return g_brain_hooks.entities ? g_brain_hooks.entities() : std::vector<entity*>();
 }
 
 entity* camera_ai_eye_node(entity* e)
 {
   ai_interface* ai = e ? e->ai_ifc() : nullptr;
-  return ai ? ai->get_eyes().get_eye() : nullptr;
+  return ai ? g_brain_hooks.eye_node(ai) : nullptr;
 }
 
 entity* camera_ai_threat(entity* e)
 {
   ai_interface* ai = e ? e->ai_ifc() : nullptr;
-  return ai ? ai->get_current_threat().get_entity() : nullptr;
+  return ai ? g_brain_hooks.current_threat(ai) : nullptr;
 }
 
 vector3d camera_eye_position(const entity* e) { return calculate_eye_pos(e, false); }
@@ -196,15 +175,14 @@ bool camera_box_segment(const camera_box* box, const vector3d& from, const vecto
 int camera_ai_locomotion_state(const entity* e)
 {
   const ai_interface* ai = e->ai_ifc();
-  const ai_locomotion* loco = ai ? ai->get_locomotion() : nullptr;
-  return loco ? loco->state : -1;
+  return ai ? g_brain_hooks.locomotion_state(ai) : -1;
 }
 
 // Locked on a threat that is still there.
 bool camera_aims_at_chest(const entity* hero)
 {
   const ai_interface* ai = hero->ai_ifc();
-  return ai && ai->threat_locked() && ai->get_desired_threat();
+  return ai && g_brain_hooks.aims_at_threat(ai);
 }
 
 void fill_camera_hooks()
@@ -218,8 +196,8 @@ void fill_camera_hooks()
   h.ai_eye_node = camera_ai_eye_node;
   h.ai_threat = camera_ai_threat;
   h.eye_position = camera_eye_position;
+  h.chest_position = camera_chest_position;
   chase_camera_hooks& c = g_chase_camera_hooks;
-  c.chest_position = camera_chest_position;
   c.find_camera_box = camera_box_at;
   c.box_collide_segment = camera_box_segment;
   c.ai_locomotion_state = camera_ai_locomotion_state;
@@ -232,11 +210,51 @@ void clear_camera_hooks()
   g_camera_world_hooks = {};
   g_camera_world_hooks.post_message = post;
   chase_camera_hooks& c = g_chase_camera_hooks;
-  c.chest_position = nullptr;
   c.find_camera_box = nullptr;
   c.box_collide_segment = nullptr;
   c.ai_locomotion_state = nullptr;
   c.aims_at_chest = nullptr;
+}
+
+constexpr unsigned scene_rumble_signals[] = {entity::RUMBLE_STOP, entity::RUMBLE_LOW, entity::RUMBLE_MEDIUM,
+                                             entity::RUMBLE_HIGH};
+
+bool platform_hero_dead()
+{
+  const entity* hero = g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr;
+  return hero && !hero->is_alive();
+}
+
+jorby_camera* scene_camera() { return g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr; }
+
+bool platform_scene_camera_present() { return scene_camera() != nullptr; }
+
+bool platform_scene_rumble_raised(int preset)
+{
+  const jorby_camera* camera = scene_camera();
+  return camera && camera->signal_raised(scene_rumble_signals[preset]);
+}
+
+void platform_clear_scene_rumble(int preset)
+{
+  if (jorby_camera* camera = scene_camera())
+    camera->clear_signal_raised(scene_rumble_signals[preset]);
+}
+
+std::vector<void (*)()>& world_end_steps()
+{
+  static std::vector<void (*)()> steps;
+  return steps;
+}
+
+// The input and rumble managers ask the running level through these; each asks g_world_ptr.
+void fill_platform_hooks()
+{
+  platform_hooks& h = g_platform_hooks;
+  h.hero_dead = platform_hero_dead;
+  h.scene_camera_present = platform_scene_camera_present;
+  h.scene_rumble_raised = platform_scene_rumble_raised;
+  h.clear_scene_rumble = platform_clear_scene_rumble;
 }
 
 // Animations that move a parentless entity find its region again in the running level.
@@ -256,6 +274,13 @@ world_state::world_state(world_dynamics_system& owner)
 
 world_state::~world_state() = default;
 
+void run_at_world_end(void (*step)())
+{
+  std::vector<void (*)()>& steps = world_end_steps();
+  if (std::find(steps.begin(), steps.end(), step) == steps.end())
+    steps.push_back(step);
+}
+
 world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
 {
   g_level_time = 0.0f;
@@ -263,26 +288,31 @@ world_dynamics_system::world_dynamics_system() : d(new world_state(*this))
   d->rdata.entities.reserve(256);
   g_physics_world = &d->physics;
   fill_camera_hooks();
+  fill_platform_hooks();
+  install_running_world_face();
   d->start_path_graphs();
   anim_compute_sector = compute_sector_in_world;
 }
 
 world_dynamics_system::~world_dynamics_system()
 {
-  // The grenades go with the entities below.
-  thrown_item::forget_all_grenades();
+  // The grenades, say, go with the entities below.
+  for (void (*step)() : world_end_steps())
+    step();
   debug_render_done();
   d->particles.clean_up_all_particles();
   for (scene_anims_info& r : d->scene_anims_playing)
     if (r.get_entity())
     {
-      ai_interface::pop_disable_all(false);
+      if (g_brain_hooks.pop_disable_all)
+        g_brain_hooks.pop_disable_all(false);
       break;
     }
   for (auto& [name, scene] : d->scene_anims)
     d->free_scene_anim(*scene);
   d->scene_anims.clear();
-  ai_interface::destroy_all_ai_interfaces();
+  if (g_brain_hooks.destroy_all)
+    g_brain_hooks.destroy_all();
   if (g_world_hooks.cue_manager_destroy)
     g_world_hooks.cue_manager_destroy();
   d->scene_anims_playing.clear();
@@ -512,7 +542,7 @@ void world_dynamics_system::forget(entity* e)
   d->entities.remove(e);
   d->items.remove(e);
   std::erase_if(d->light_sources, [e](const light_source* l) { return l == e; });
-  std::erase_if(d->turrets, [e](const turret* t) { return t == e; });
+  std::erase(d->turrets, e);
   remove_entity_from_misc_lists(e);
   d->forget_in_collisions(e);
   std::erase_if(d->time_limited, [e](const ent_time_limit& r) { return r.ent == e; });
@@ -605,58 +635,16 @@ void world_state::finish_built(entity* e)
     world.add_to_entities(e);
 }
 
-entity* world_dynamics_system::add_scanner(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new scanner(file, id, SCANNER, flags);
-  d->finish_built(e);
-  return e;
-}
+void world_dynamics_system::add_scanner(entity* s) { d->finish_built(s); }
 
-void world_dynamics_system::add_scanner(scanner* s) { d->finish_built(s); }
-
-beam* world_dynamics_system::add_beam(const entity_id& id, unsigned int flags)
-{
-  auto* b = new beam(id, flags);
-  add_beam(b);
-  return b;
-}
-
-void world_dynamics_system::add_beam(beam* b) { d->finish_built(b); }
-entity* world_dynamics_system::add_turret(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* t = new turret(file, id, TURRET, flags);
-  add_turret(t);
-  return t;
-}
-
-void world_dynamics_system::add_turret(turret* t)
+void world_dynamics_system::add_beam(entity* b) { d->finish_built(b); }
+void world_dynamics_system::add_turret(entity* t)
 {
   d->finish_built(t);
   d->turrets.push_back(t);
 }
 
-const std::vector<turret*>& world_dynamics_system::get_turrets() const { return d->turrets; }
-
-entity* world_dynamics_system::add_gun(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new gun(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
-
-entity* world_dynamics_system::add_melee_item(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new melee_item(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
-
-entity* world_dynamics_system::add_thrown_item(chunk_file& file, const entity_id& id, unsigned int flags)
-{
-  auto* e = new thrown_item(file, id, ITEM, flags);
-  add_item(e);
-  return e;
-}
+const std::vector<entity*>& world_dynamics_system::get_turrets() const { return d->turrets; }
 
 entity* world_dynamics_system::add_item(chunk_file& file, const entity_id& id, unsigned int flags)
 {
@@ -772,9 +760,18 @@ entity* world_dynamics_system::find_template(const stringx& key) const
   return it == d->templates.end() ? nullptr : it->second;
 }
 
+void world_dynamics_system::add_template(const stringx& key, entity* e) { d->templates.insert({key, e}); }
+
+void world_dynamics_system::add_entity_preload_script(entity* e, const stringx& file)
+{
+  d->add_entity_preload_script(e, file);
+}
+
+bool world_dynamics_system::loading_from_scene_file() const { return d->loading_from_scn_file; }
+
 entity* world_dynamics_system::create_preloaded_entity_or_subclass(const stringx& name, const stringx&)
 {
-  if (entity* t = find_template(entity_maker::template_key(name)))
+  if (entity* t = find_template(entity_factory::template_key(name)))
     return t;
   po where = po_identity_matrix;
   where.set_position(parked_position);
@@ -932,9 +929,8 @@ void world_dynamics_system::set_polypath(std::unique_ptr<ai_polypath> mesh)
     if (d->the_terrain)
       for (region* r : d->the_terrain->get_regions())
         r->clear_path_cells();
-    for (ai_interface* ai : ai_interface::get_all())
-      if (ai_locomotion* l = ai->get_locomotion())
-        l->forget_mesh();
+    if (g_brain_hooks.forget_path_mesh)
+      g_brain_hooks.forget_path_mesh();
   }
   d->polypath = std::move(mesh);
 }

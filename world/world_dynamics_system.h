@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "entity/entity_flavor.h"
 #include "script/script_object.h"
+#include "entity/running_world.h"
 
 #include <map>
 #include <memory>
@@ -152,25 +153,12 @@ public:
   // Off the light list, then removed from the world and deleted.
   void remove_light_source(light_source* light);
   const std::vector<light_source*>& get_light_sources() const;
-  // A scanner whose entity body follows in the open file, finished by the entity maker.
-  entity* add_scanner(chunk_file& file, const entity_id& id, unsigned int flags);
-  void add_scanner(scanner* s);
-  // A beam of the default width, length and colour (no file is read for it), finished by
-  // the entity maker.
-  beam* add_beam(const entity_id& id, unsigned int flags);
-  void add_beam(beam* b);
-  // A turret whose conglomerate body follows in the open file, finished by the entity maker
-  // and on the turret list.
-  entity* add_turret(chunk_file& file, const entity_id& id, unsigned int flags);
-  // A turret made elsewhere (a copy), finished and listed likewise.
-  void add_turret(turret* t);
-  const std::vector<turret*>& get_turrets() const;
-  // A gun whose entity body follows in the open file, on the item list.
-  entity* add_gun(chunk_file& file, const entity_id& id, unsigned int flags);
-  // A melee weapon whose entity body follows in the open file, on the item list.
-  entity* add_melee_item(chunk_file& file, const entity_id& id, unsigned int flags);
-  // A thrown item whose entity body follows in the open file, on the item list.
-  entity* add_thrown_item(chunk_file& file, const entity_id& id, unsigned int flags);
+  // A scanner or a beam made by the kinds above the world, finished by the entity maker.
+  void add_scanner(entity* s);
+  void add_beam(entity* b);
+  // A turret made so, finished likewise and on the turret list.
+  void add_turret(entity* t);
+  const std::vector<entity*>& get_turrets() const;
   // An item whose entity body follows in the open file, on the item list.
   entity* add_item(chunk_file& file, const entity_id& id, unsigned int flags);
   // An item, or a morphable item, from the old-format file name + ".ent", on the item list;
@@ -182,6 +170,11 @@ public:
   entity* create_preloaded_entity_or_subclass(const stringx& name, const stringx&);
   // The entity read from that template key's file, which copies are made from; null when none.
   entity* find_template(const stringx& key) const;
+  // The entity maker's: a template kept by its key (the first kept stays), each entity made
+  // waiting for its file's preload script, and whether a scene file is being read.
+  void add_template(const stringx& key, entity* e);
+  void add_entity_preload_script(entity* e, const stringx& file);
+  bool loading_from_scene_file() const;
 
   // Scene records.
   void add_crawl_box(int type, bool forced, const vector3d& pos, const convex_box& box);
@@ -234,6 +227,8 @@ public:
   camera* get_mouselook_camera() const;
   camera* get_ai_camera() const;
   camera* get_sniper_camera() const;
+  // The interpolating camera behind the hero, made only for the camera editor; null otherwise.
+  camera* get_interp_camera() const;
   // The free camera's controller, camera and two motion controls, in that order.
   void usercam_frame_advance(float dt);
   // The same for the scene analyser's camera set, only while the analyser is on.
@@ -363,6 +358,8 @@ private:
 };
 
 extern world_dynamics_system* g_world_ptr;
+// A step of a system above the world run as any world ends, before the world takes its
+// entities down; the system adds it once, as it first needs it, and steps run in that order.
+void run_at_world_end(void (*step)());
 extern float g_level_time;
-extern unsigned int global_frame_counter;
 float get_level_time();

@@ -5,11 +5,11 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "entity/time_interface.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "entity/entity_factory.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
 #include "world/world_state.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // The world's own workings, which only world/ includes.
 
 #include "core/stringx.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 class chunk_file;
 class world_dynamics_system;

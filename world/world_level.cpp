@@ -2,22 +2,24 @@
 
 #include "entity/entity.h"
 #include "entity/entity_id.h"
+#include "core/developer_options.h"
 #include "core/error.h"
 #include "script/script.h"
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
 #include "camera/view_cameras.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/file_manager.h"
 #include "core/filespec.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
-#include "world/entity_maker.h"
+#include "entity/entity_factory.h"
 #include "world/level_names.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +28,18 @@ char g_stash_name[256] = {};
 
 namespace
 {
+// The camera editor's interpolating camera: each frame it takes a step toward its place behind
+// the hero, on each axis half in proportion to the distance at the rate 3 a second and half
+// limited to 3 units a second, and turns toward its aim at the rate 3 a second.
+camera* make_interp_camera(entity* hero)
+{
+  auto* cam = new test_interp_camera(entity_id("INTERP_CAM"), hero, INTERP_CAMERA);
+  std::fill(std::begin(cam->follow_rate), std::end(cam->follow_rate), 3.0f);
+  cam->rotation_rate = 3.0f;
+  cam->clamp_weight = 0.5f;
+  return cam;
+}
+
 // Where the hero starts: the HERO_START marker, stood upright.
 po hero_start()
 {
@@ -111,11 +125,7 @@ void world_state::load_hero_and_so_forth(const stringx& hero_name)
     meter_step();
     world.guarantee_active(hero);
     if (ai_interface* brain = hero->ai_ifc())
-    {
-      brain->team |= 0x8000;
-      brain->enemy_mask = (brain->enemy_mask & 0xff) | 0xff000000u;
-      brain->flags |= 0x1;
-    }
+      g_brain_hooks.make_hero(brain);
   }
   else
     meter_step();
@@ -137,7 +147,7 @@ void world_state::load_hero_and_so_forth(const stringx& hero_name)
     if (!e)
       continue;
     e->optimize();
-    if (e->has_ai_ifc() && (world.is_hero(e) || !(e->ai_ifc()->flags & 0x80)))
+    if (e->has_ai_ifc() && (world.is_hero(e) || !g_brain_hooks.waits_for_region(e->ai_ifc())))
       world.guarantee_active(e);
   }
   if (the_terrain)
@@ -207,6 +217,8 @@ void world_dynamics_system::setup_camera()
   d->mouselook_cam = add_camera(new mouselook_camera(entity_id("MOUSE_CAM"), hero, MOUSELOOK_CAMERA));
   d->ai_cam = add_camera(new ai_camera(entity_id("AI_CAM"), hero, AI_CAMERA));
   d->sniper_cam = add_camera(new sniper_camera(entity_id("SNIPER_CAM"), hero, SNIPER_CAMERA));
+  if (developer_flag(os_developer_options::CAMERA_EDITOR))
+    d->interp_cam = add_camera(make_interp_camera(hero));
   add_camera(new station_camera(nullptr, entity_id("STATION_CAM"), CAMERA));
   meter_step();
   d->scene_analyzer_camera_set = d->make_free_camera_set("SCENE_ANALYZER_CAM", hero_at);
@@ -253,7 +265,8 @@ void world_state::forget_camera(entity* e)
   for (camera*& c : player_cameras)
     if (c == e)
       c = nullptr;
-  for (camera** c : {&mouselook_cam, &ai_cam, &sniper_cam, &user_camera_set.cam, &scene_analyzer_camera_set.cam})
+  for (camera** c : {&mouselook_cam, &ai_cam, &sniper_cam, &interp_cam, &user_camera_set.cam,
+                     &scene_analyzer_camera_set.cam})
     if (*c == e)
       *c = nullptr;
   std::erase_if(preload_queue, [e](const entity_preload_pair& p) { return p.ent == e; });
@@ -338,6 +351,8 @@ camera* world_dynamics_system::get_mouselook_camera() const { return d->mouseloo
 camera* world_dynamics_system::get_ai_camera() const { return d->ai_cam; }
 
 camera* world_dynamics_system::get_sniper_camera() const { return d->sniper_cam; }
+
+camera* world_dynamics_system::get_interp_camera() const { return d->interp_cam; }
 
 const std::vector<world_dynamics_system::entity_preload_pair>& world_dynamics_system::get_preload_queue() const
 {

@@ -1,15 +1,15 @@
 // The world's path graphs: the "paths:" and "camera_paths:" sections of a scene, the lists
 // that own the graphs, and the level queries the graphs ask through their hooks.
-#include "ai/ai_interface.h"
-#include "ai/ai_polypath.h"
+#include "entity/brain_hooks.h"
+#include "world/ai_polypath.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/file_manager.h"
 #include "core/path_graph.h"
 #include "entity/entity.h"
 #include "entity/polytube.h"
-#include "visual/debug_draw.h"
-#include "world/terrain.h"
+#include "world/debug_draw.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"
 
@@ -75,7 +75,7 @@ void read_path_assignments(world_dynamics_system& world, chunk_file& file)
     {
       const stringx path_name = next_upper_word(file);
       if (path_graph* g = world.get_path_graph(path_name))
-        e->ai_ifc()->set_current_path_graph(g);
+        g_brain_hooks.set_path_graph(e->ai_ifc(), g);
       else
         error("Path '%s' does not exist!", path_name.c_str());
     }

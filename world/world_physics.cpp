@@ -3,9 +3,9 @@
 #include "world/motion_object.h"
 
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 namespace
@@ -106,7 +106,7 @@ const std::vector<vector3d>& world_physics::get_hit_list() const { return hit_li
 
 const std::vector<vector3d>& world_physics::get_normal_list2() const { return normal_list2; }
 
-// Contact joints are not built yet: the contact adds no friction.
+// The contact joint holds the entity on the contact plane and slows it by the friction given.
 void world_physics::apply_linear_joint(entity& e, float f0, float f1, const vector3d& n0, const vector3d& n1,
                                        const vector3d& p0, const vector3d& p1, int kind, float stiffness, bool flag,
                                        float dt)

@@ -1,7 +1,7 @@
 #include "world/world_state.h"
 
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "core/developer_options.h"
 #include "entity/entity_id.h"
@@ -11,15 +11,16 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "platform/gfx/vrx_render.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
-#include "visual/neolight.h"
-#include "visual/particle_generator.h"
-#include "visual/particle_render.h"
+#include "entity/light_source.h"
+#include "visual/visual_rep.h"
+#include "world/neolight.h"
+#include "world/particle_generator.h"
+#include "world/particle_render.h"
 #include "world/intersection_queries.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,6 +440,7 @@ void world_dynamics_system::render(camera& cam, int player)
       d->choose_lights(*info.ent);
       info.ent->render(1.0f, 3, info.alpha);
     }
+  render_queued_visual_reps();
   if (g_world_hooks.place_hero_icons)
     g_world_hooks.place_hero_icons();
   d->queue_region_lights();

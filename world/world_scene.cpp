@@ -1,19 +1,19 @@
-#include "ai/ai_interface.h"
-#include "camera/geometry_manager.h"
+#include "entity/brain_hooks.h"
+#include "visual/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "core/error_context.h"
 #include "core/file_manager.h"
 #include "entity/entity.h"
 #include "core/error.h"
 #include "script/script_object.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/collision_geometry.h"
+#include "entity/entity_factory.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 #include "world/world_state.h"
 #include "world/world_internal.h"
 
-#include "visual/debug_draw.h"
+#include "world/debug_draw.h"
 
 #include <cstdlib>
 
@@ -168,7 +168,8 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     error("SIN file '%s' not found!", (base + ".sin").c_str());
   d->the_terrain->sort_entities_within_each_region();
   d->load_hero_and_so_forth(hero_name);
-  ai_interface::stagger_ai_interfaces();
+  if (g_brain_hooks.stagger_all)
+    g_brain_hooks.stagger_all();
 }
 
 void world_state::parse_scene(chunk_file& file, const stringx& folder, bool is_companion)

@@ -1,4 +1,4 @@
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "camera/jorby_camera.h"
 #include "core/error.h"
 #include "core/error_context.h"
@@ -8,9 +8,9 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_state.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 float world_state::s_saved_time_dilation = 1.0f;
 
@@ -135,7 +135,8 @@ void world_state::hand_back(scene_anims_info& record)
   for (scene_anims_info& r : scene_anims_playing)
     if (r.get_entity())
       return;
-  ai_interface::pop_disable_all(false);
+  if (g_brain_hooks.pop_disable_all)
+    g_brain_hooks.pop_disable_all(false);
   global_time_dilation = s_saved_time_dilation;
   vrxPrintf("scene animation play %u handed back\n", record.play_id);
 }

@@ -8,16 +8,16 @@
 #include "core/vector.h"
 #include "entity/anim/scene_anim.h"
 #include "script/script_manager.h"
-#include "visual/particle_cleaner.h"
+#include "world/particle_cleaner.h"
 #include "world/collide_grid.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/controller.h"
 #include "world/material_set.h"
 #include "world/motion_object.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/render_data.h"
 #include "world/slot_list.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_physics.h"
 
@@ -198,7 +198,7 @@ struct world_state
   // Every light source, also on the entity list.
   std::vector<light_source*> light_sources;
   // Every turret, also on the entity list.
-  std::vector<turret*> turrets;
+  std::vector<entity*> turrets;
   std::vector<entity*> guaranteed_active;
   std::vector<ent_time_limit> time_limited;
   std::map<int, surface_type_info> surface_types;
@@ -235,6 +235,7 @@ struct world_state
   camera* mouselook_cam = nullptr;
   camera* ai_cam = nullptr;
   camera* sniper_cam = nullptr;
+  camera* interp_cam = nullptr;
   free_camera_set user_camera_set;
   free_camera_set scene_analyzer_camera_set;
   std::vector<entity_preload_pair> preload_queue;

@@ -25,4 +25,9 @@ const char* key_map_text()
   return "  (this build has no window)\n";
 }
 
+std::string title(const settings&)
+{
+  return "Tarnok";
+}
+
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -62,17 +63,25 @@ constexpr key_direction main_stick_keys[] = {
 constexpr key_direction c_stick_keys[] = {
     {SDL_SCANCODE_I, 0, 1}, {SDL_SCANCODE_K, 0, -1}, {SDL_SCANCODE_J, -1, 0}, {SDL_SCANCODE_L, 1, 0}};
 
-constexpr const char* key_map =
-    "  main stick        arrow keys, or W A S D\n"
-    "  C stick           I J K L\n"
-    "  A                 space\n"
-    "  B                 left shift\n"
-    "  X, Y              F, R\n"
-    "  Z                 tab\n"
-    "  L, R              Q, E (pressed fully)\n"
-    "  START             return\n"
-    "  full screen       F11\n"
-    "  reset (the end)   escape, or closing the window\n";
+// What the keyboard works and with which keys, for the help and the window's title alike.
+struct key_label
+{
+  const char* control;
+  const char* keys;
+};
+
+constexpr key_label key_labels[] = {
+    {"main stick", "arrow keys, or W A S D"},
+    {"C stick", "I J K L"},
+    {"A", "space"},
+    {"B", "left shift"},
+    {"X, Y", "F, R"},
+    {"Z", "tab"},
+    {"L, R", "Q, E (pressed fully)"},
+    {"START", "return"},
+    {"full screen", "F11"},
+    {"reset (the end)", "escape, or closing the window"},
+};
 
 struct controller_port
 {
@@ -500,7 +509,7 @@ bool open(const settings& how, std::string& fault)
     return false;
   }
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (how.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  state.window = SDL_CreateWindow("Tarnok", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, default_width,
+  state.window = SDL_CreateWindow(title(how).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, default_width,
                                   default_height, flags);
   if (!state.window) {
     fault = SDL_GetError();
@@ -567,7 +576,28 @@ void queue_audio(const std::int16_t* samples, int frames)
 
 const char* key_map_text()
 {
-  return key_map;
+  static const std::string text = [] {
+    std::string lines;
+    for (const key_label& k : key_labels) {
+      const std::string control = k.control;
+      lines += "  " + control + std::string(control.size() < 18 ? 18 - control.size() : 1, ' ') + k.keys + "\n";
+    }
+    return lines;
+  }();
+  return text.c_str();
+}
+
+std::string title(const settings& how)
+{
+  std::string text = "Tarnok";
+  if (!how.pads)
+    return text;
+  const char* separator = " - ";
+  for (const key_label& k : key_labels) {
+    text += separator + std::string(k.control) + ": " + k.keys;
+    separator = " | ";
+  }
+  return text;
 }
 
 }

@@ -13,8 +13,8 @@
 #include "entity/sound_interface.h"
 #include "entity/entity_id.h"
 #include "items/gun.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ void play_group(entity* e, const char* group)
 
 entity* machete_visual(entity* me)
 {
-  auto* machete = dynamic_cast<handheld_item*>(me ? me->find_item_by_name(stringx("r_machette")) : nullptr);
+  handheld_item* machete = duskel_machete(me);
   return machete ? machete->get_visual_item() : nullptr;
 }
 
@@ -143,6 +143,11 @@ void setup_slot9_anim(anim_ai_action& a, const char* name)
   a.setup(stringx(name), duskel_move_slot, stringx(), false, false, false, true, false, 1.0f);
 }
 } // namespace
+
+handheld_item* duskel_machete(const entity* me)
+{
+  return dynamic_cast<handheld_item*>(me ? me->find_item_by_id(stringx("r_machette")) : nullptr);
+}
 
 // 360 machete
 

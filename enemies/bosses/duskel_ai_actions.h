@@ -11,6 +11,7 @@ class ai_goal;
 class ai_interface;
 class entity;
 class gun;
+class handheld_item;
 struct damage_info;
 
 // Duskel's pooled attacks and special moments: a goal acquires one, sets it up, adds it and
@@ -20,6 +21,10 @@ struct damage_info;
 // The brain's berserk bit in its second flag word, set by the potion. A bit of its own: the
 // brain clears its damage-investigation bit by itself.
 constexpr uint32_t duskel_berserk_flag = 0x10000;
+
+// The character's machete: its carried hand-held item of item id "r_machette" (items are
+// named after their files, so never by name); null when it carries none.
+handheld_item* duskel_machete(const entity* me);
 
 // A machete spin that hits every damageable entity within 2 m once, on the first frame that
 // finds any, and ends with its animation.

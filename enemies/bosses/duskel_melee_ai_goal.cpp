@@ -167,7 +167,7 @@ void duskel_melee_ai_goal::going_into_service()
   entity* me = get_my_entity();
   if (!me->has_time_ifc())
     me->create_time_ifc();
-  machete = dynamic_cast<melee_item*>(me->find_item_by_id(stringx("r_machette")));
+  machete = dynamic_cast<melee_item*>(duskel_machete(me));
   if (machete && !machete->is_drawn())
   {
     potion_countdown = 0.0f;

@@ -11,7 +11,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "items/gun.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 namespace
 {
@@ -38,7 +38,7 @@ void duskel_test_ai_goal::going_into_service()
 {
   in_service = true;
   entity* me = get_my_entity();
-  if (auto* machete = dynamic_cast<handheld_item*>(me->find_item_by_name(stringx("r_machette"))))
+  if (auto* machete = duskel_machete(me))
   {
     draw_item_ai_action* d = draw_item_ai_action::acquire(this);
     d->weapon = machete;

@@ -12,7 +12,7 @@
 #include "entity/sound_interface.h"
 #include "items/thrown_item.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>
@@ -43,10 +43,10 @@ constexpr float shield_break_share = 0.2f;
 constexpr float ram_pi = 3.14159265f;
 const vector3d no_motion{0.0f, 0.0f, 0.0f};
 
-void play_boss_anim(ai_interface* ai, const char* name, int slot, unsigned int flags)
+// Whether it played.
+bool play_boss_anim(ai_interface* ai, const char* name, int slot, unsigned int flags)
 {
-  if (ai)
-    ai->play_animation(name, slot, flags, nullptr, true);
+  return ai && ai->play_animation(name, slot, flags, nullptr, true);
 }
 
 void start_boss_hook(const char* signature, entity* me) { start_level_hook(stringx(signature), {hook_entity(me)}); }
@@ -134,8 +134,8 @@ bool harrake_air_ram_ai_action::frame_advance(float dt)
     state = 1;
     break;
   case 1:
-    play_boss_anim(get_ai_interface(), "BEGIN_AIR_RAM", ram_slot, play_once);
-    calculate_ram_target(0.0f, dt);
+    if (play_boss_anim(get_ai_interface(), "BEGIN_AIR_RAM", ram_slot, play_once))
+      calculate_ram_target(0.0f, dt);
     state = 2;
     break;
   case 2:

@@ -11,7 +11,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "world/intersection_queries.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/region_queries.h"
 
 #include <algorithm>

@@ -23,11 +23,11 @@
 #include "entity/sound_interface.h"
 #include "items/grenade.h"
 #include "items/gun.h"
-#include "items/item.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "entity/item.h"
+#include "geometry/collision_geometry.h"
+#include "level/entity_maker.h"
 #include "world/intersection_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -404,9 +404,10 @@ void quillane_hide_ai_goal::start_blow()
 {
   owner->set_attack_target(target.target);
   const char* name = "PUNCH";
-  if (upright() && enemy_random::chance_at_most(0.4f))
+  const bool wall = on_wall();
+  if (!wall && enemy_random::chance_at_most(0.4f))
     name = "TAIL_ATTACK";
-  else if (!upright())
+  else if (wall)
     name = enemy_random::chance(0.3f) ? "PUNCH_WALL" : "SPECIAL_ATTACK_WALL";
   attack_ai_action* a = attack_ai_action::acquire(this);
   a->setup(stringx(name), qh_blow_slot, stringx("ATTACK"), false, false, true, true, false, 1.0f);

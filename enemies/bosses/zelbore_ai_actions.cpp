@@ -14,7 +14,7 @@
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 
 #include <cmath>
 

@@ -14,9 +14,9 @@
 #include "entity/entity.h"
 #include "items/gun.h"
 #include "world/intersection_queries.h"
-#include "world/region.h"
+#include "geometry/region.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <algorithm>

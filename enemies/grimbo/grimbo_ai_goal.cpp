@@ -1,5 +1,6 @@
 #include "enemies/grimbo/grimbo_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "core/error.h"
 #include "core/script_handle.h"
@@ -16,30 +17,37 @@ namespace
 {
 using G = grimbo_ai_goal;
 
-// One attack: its bit, its name for "DO_ATTACK_NOW", its cooldown timer's index and keys.
+// One attack: its bit, its name for "DO_ATTACK_NOW", the label it posts when it starts, its
+// cooldown timer's index and keys.
 struct attack_row
 {
   int32_t bit;
   const char* name;
+  const char* label;
   int cooldown_index;
   float G::* chance;
   float G::* cooldown;
 };
 
 constexpr attack_row attack_rows[] = {
-    {G::ROCKET_BLADES, "ROCKET_BLADES", 0, &G::rocket_blades_chance, &G::rocket_blades_cooldown},
-    {G::MACHINE_GUNS, "MACHINE_GUNS", 1, &G::machine_guns_chance, &G::machine_guns_cooldown},
-    {G::PROXIMITY_GRENADE, "PROXIMITY_GRENADE", 2, &G::proximity_grenade_chance, &G::proximity_grenade_cooldown},
-    {G::GUIDED_PUMPKIN, "GUIDED_PUMPKIN", 3, &G::guided_pumpkin_chance, &G::guided_pumpkin_cooldown},
-    {G::MIRV_GRENADE, "MIRV_GRENADE", 4, &G::mirv_grenade_chance, &G::mirv_grenade_cooldown},
-    {G::PROXIMITY_MINE, "PROXIMITY_MINE", 5, &G::proximity_mine_chance, &G::proximity_mine_cooldown},
-    {G::FLASH_BANG, "FLASH_BANG", 7, &G::flash_bang_chance, &G::flash_bang_cooldown},
-    {G::SMOKE_SCREEN, "SMOKE_SCREEN", 8, &G::smoke_screen_chance, &G::smoke_screen_cooldown},
-    {G::HALLUCINATION_GRENADE, "HALLUCINATION_GRENADE", 9, &G::hallucination_grenade_chance,
+    {G::ROCKET_BLADES, "ROCKET_BLADES", "Rocket blades", 0, &G::rocket_blades_chance, &G::rocket_blades_cooldown},
+    {G::MACHINE_GUNS, "MACHINE_GUNS", "Machine guns", 1, &G::machine_guns_chance, &G::machine_guns_cooldown},
+    {G::PROXIMITY_GRENADE, "PROXIMITY_GRENADE", "Proximity grenade", 2, &G::proximity_grenade_chance,
+     &G::proximity_grenade_cooldown},
+    {G::GUIDED_PUMPKIN, "GUIDED_PUMPKIN", "Guided pumpkin", 3, &G::guided_pumpkin_chance,
+     &G::guided_pumpkin_cooldown},
+    {G::MIRV_GRENADE, "MIRV_GRENADE", "MIRV grenade", 4, &G::mirv_grenade_chance, &G::mirv_grenade_cooldown},
+    // The mine goes out under the proximity grenade's label.
+    {G::PROXIMITY_MINE, "PROXIMITY_MINE", "Proximity grenade", 5, &G::proximity_mine_chance,
+     &G::proximity_mine_cooldown},
+    {G::FLASH_BANG, "FLASH_BANG", "Flash bang", 7, &G::flash_bang_chance, &G::flash_bang_cooldown},
+    {G::SMOKE_SCREEN, "SMOKE_SCREEN", "Smoke screen", 8, &G::smoke_screen_chance, &G::smoke_screen_cooldown},
+    {G::HALLUCINATION_GRENADE, "HALLUCINATION_GRENADE", "Hallucination grenade", 9, &G::hallucination_grenade_chance,
      &G::hallucination_grenade_cooldown},
-    {G::NAPALM_RUN, "NAPALM_RUN", 10, &G::napalm_run_chance, &G::napalm_run_cooldown},
-    {G::PUMPKIN_PIE, "PUMPKIN_PIE", 11, &G::pumpkin_pie_chance, &G::pumpkin_pie_cooldown},
-    {G::PUMPKIN_MISSILE, "PUMPKIN_MISSILE", 6, &G::pumpkin_missile_chance, &G::pumpkin_missile_cooldown},
+    {G::NAPALM_RUN, "NAPALM_RUN", "Napalm run", 10, &G::napalm_run_chance, &G::napalm_run_cooldown},
+    {G::PUMPKIN_PIE, "PUMPKIN_PIE", "Pumpkin pie", 11, &G::pumpkin_pie_chance, &G::pumpkin_pie_cooldown},
+    {G::PUMPKIN_MISSILE, "PUMPKIN_MISSILE", "Pumpkin missile", 6, &G::pumpkin_missile_chance,
+     &G::pumpkin_missile_cooldown},
 };
 
 // The names "DO_ATTACK_NOW" accepts, in the order they are tried.
@@ -48,6 +56,9 @@ constexpr int32_t script_attack_order[] = {
     G::PUMPKIN_MISSILE,   G::FLASH_BANG,   G::HALLUCINATION_GRENADE, G::PUMPKIN_PIE,
     G::SMOKE_SCREEN,      G::ROCKET_BLADES, G::MACHINE_GUNS,         G::NAPALM_RUN,
 };
+
+// How long a started attack's label stays on the message board.
+constexpr float attack_label_seconds = 3.0f;
 
 const attack_row* find_attack(int32_t bit)
 {
@@ -384,6 +395,7 @@ void grimbo_ai_goal::do_attack(int32_t attack, target_info* ti)
     in_front = dot(get_my_entity()->get_abs_po().get_z_facing(), *target->unit_vector_self_to_target(false)) > 0.0f;
   if (const pstring* line = attack_taunt(attack))
     possibly_taunt_kivora(0.0f, target, line);
+  ai_post_message(attack_label_seconds, "%s", row->label);
   if (find_throw(attack))
     start_throw(attack, in_front);
   else

@@ -7,8 +7,8 @@
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
 #include "entity/entity_id.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "level/entity_maker.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <string>

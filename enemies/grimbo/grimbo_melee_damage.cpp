@@ -10,10 +10,11 @@
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "items/grenade.h"
 #include "items/thrown_item.h"
-#include "world/collision_tests.h"
-#include "world/world_hooks.h"
+#include "geometry/collision_tests.h"
+#include "entity/world_hooks.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 #include <limits>
@@ -153,7 +153,7 @@ void grimbo_skirmish_ai_goal::going_out_of_service()
   const uint32_t state = brain.get_state();
   if (state == BRAIN_PICKUP && !owner->get_vehicle_driver())
     refuse_partner_out_of_service("NAK'ing grimbo, out of service");
-  else if (state == BRAIN_HAILING && !riding())
+  else if (state == BRAIN_HAILING && !riding() && partner())
   {
     hail_action = 0;
     refuse_partner_out_of_service("NAK'ing glider, out of service");

@@ -1,6 +1,6 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "enemies/grimbo/grimbo_skirmish_ai_goal.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"

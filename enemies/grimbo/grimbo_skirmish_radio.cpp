@@ -94,10 +94,11 @@ void grimbo_skirmish_ai_goal::frame_advance_pickup(float dt)
   }
   partner_info.target = partner();
   const ai_radio_message& mail = owner->get_radio().get_message();
-  if (mail.pending && mail.kind == refusal_kind)
+  if (mail.pending)
   {
     notice("Got NAK'ed by grimbo");
-    pickup_step = 4;
+    if (mail.kind == refusal_kind)
+      pickup_step = 4;
   }
   entity* p = partner();
   switch (pickup_step)

@@ -8,7 +8,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "entity/physical_interface.h"
 #include "items/grenade.h"
 #include "items/guidance_system.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/thrown_item.h"
 
 namespace

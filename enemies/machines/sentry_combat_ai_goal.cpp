@@ -8,8 +8,8 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "entity/anim/entity_anim.h"
 #include "items/gun.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 
 #include <cmath>
 

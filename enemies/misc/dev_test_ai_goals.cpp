@@ -26,12 +26,18 @@ constexpr unsigned int blend_play_flags = 5;
 
 void play_idle(ai_interface& ai) { ai.play_animation("IDLE", 0, idle_play_flags, nullptr, true); }
 
+// The vector made unit unless it is (almost) zero.
+vector3d unit_unless_tiny(const vector3d& v)
+{
+  const float l2 = v.length2();
+  return l2 > 1e-10f ? v * (1.0f / std::sqrt(l2)) : v;
+}
+
 // The axis with its vertical part dropped, made unit unless it is (almost) vertical.
 vector3d flattened(vector3d v)
 {
   v.y = 0.0f;
-  const float l2 = v.length2();
-  return l2 > 1e-10f ? v * (1.0f / std::sqrt(l2)) : v;
+  return unit_unless_tiny(v);
 }
 
 // The named item when it is a gun; null otherwise.
@@ -348,7 +354,7 @@ float drive_test_ai_goal::frame_advance(float dt)
   const vector3d forward = flattened(frame.get_z_facing());
   const vector3d side = flattened(frame.get_x_facing());
   if (!owner->newtonian_physics_engaged())
-    owner->set_drive_dir(flattened(forward + vector3d{0.0f, 2.0f * v, 0.0f}));
+    owner->set_drive_dir(unit_unless_tiny(forward + vector3d{0.0f, 2.0f * v, 0.0f}));
   else
     push_thrusters(v, ch, cv, forward, side);
   if (h >= 0.25f)
@@ -388,6 +394,7 @@ float zip_test_ai_goal::frame_advance(float dt)
       if (s.line.check_collision(0x2003, false) && g_ai_service_hooks.acquire_zip_line)
       {
         s.zip_speed = 25.0f;
+        s.line_speed = 15.0f;
         s.show_line = true;
         add_action(g_ai_service_hooks.acquire_zip_line(this, s));
       }

@@ -11,7 +11,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include "items/gun.h"
 #include "items/melee_item.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>
@@ -23,7 +23,6 @@ namespace
 {
 constexpr float half_pi = 1.570796f;
 constexpr uint32_t aiming_flag = ai_interface::flag_head_forced_off;
-constexpr uint32_t one_handed = handheld_item::AI_PISTOL | handheld_item::AI_DUAL;
 constexpr unsigned int aim_play_flags = 0x2224;
 constexpr float melee_close = 1.5f;
 constexpr float clear_ahead = 3.0f;
@@ -390,17 +389,17 @@ void commando_ai_goal::draw_chosen()
   }
 }
 
-void commando_ai_goal::stop_aiming(int hand)
+void commando_ai_goal::stop_aiming(int hand, uint32_t flag_keepers)
 {
-  pause_aimer(hand);
+  pause_aimer(hand, flag_keepers);
   current[hand].aimer = nullptr;
 }
 
-void commando_ai_goal::pause_aimer(int hand)
+void commando_ai_goal::pause_aimer(int hand, uint32_t flag_keepers)
 {
   if (!current[hand].aimer)
     return;
-  if (!current[hand].is(one_handed))
+  if (!current[hand].is(flag_keepers))
     owner->set_flag(aiming_flag, false);
   current[hand].aimer->set_active(false);
 }
@@ -415,12 +414,12 @@ void commando_ai_goal::stop_hand(int hand)
     g->deactivate_targeting();
 }
 
-void commando_ai_goal::put_away(int hand)
+void commando_ai_goal::put_away(int hand, uint32_t flag_keepers)
 {
   holster_item_ai_action* a = holster_item_ai_action::acquire(this);
   a->weapon = current[hand].get_item();
   add_action(a);
-  stop_aiming(hand);
+  stop_aiming(hand, flag_keepers);
   get_my_entity()->kill_anim(aim_slot(hand));
   if (gun* g = current_gun(hand))
     g->deactivate_targeting();
@@ -430,7 +429,7 @@ void commando_ai_goal::put_away(int hand)
   aiming[hand] = aim_paused[hand] = false;
 }
 
-void commando_ai_goal::start_reload(int hand)
+void commando_ai_goal::start_reload(int hand, uint32_t flag_keepers)
 {
   reload_gun_ai_action* r = reload_gun_ai_action::acquire(this);
   r->weapon = current_gun(hand);
@@ -438,7 +437,7 @@ void commando_ai_goal::start_reload(int hand)
   reloading_gun = script_handles::of(r->weapon);
   if (aiming[hand])
     aim_paused[hand] = true;
-  pause_aimer(hand);
+  pause_aimer(hand, flag_keepers);
 }
 
 void commando_ai_goal::keep_or_put_away(float dist)
@@ -524,7 +523,7 @@ void commando_ai_goal::aim_hand(int h, float dist)
     return;
   }
   const int slot = aim_slot(h);
-  const bool one_hand = current[h].is(one_handed);
+  const bool one_hand = current[h].is(one_handed_classes);
   if (i->is_drawn() && me->anim_finished(slot))
     play_aim_animation(current[h], slot);
   if (!aiming[h] && i->is_drawn() && me->anim_finished(weapon_anim_slot) && !me->anim_finished(slot))
@@ -638,8 +637,8 @@ void commando_ai_goal::use_weapons(float dt, float angle, float dist)
                           &normal, nullptr, nullptr))
       return;
   }
-  const bool two_handed_gun = (current_gun(RIGHT) && !current[RIGHT].is(one_handed)) ||
-                              (current_gun(LEFT) && !current[LEFT].is(one_handed));
+  const bool two_handed_gun = (current_gun(RIGHT) && !current[RIGHT].is(one_handed_classes)) ||
+                              (current_gun(LEFT) && !current[LEFT].is(one_handed_classes));
   if (dist <= melee_close && !two_handed_gun && (close_melee_only || (!has_actions() && attack_timer <= 0.0f)))
   {
     if (!has_actions() && attack_timer <= 0.0f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "enemies/thugs/slugger2_ai_goal.h"
+#include "entity/item.h"
 
 #include <span>
 #include <vector>
@@ -168,13 +169,16 @@ protected:
   gun* current_gun(int hand) const;
   fire_gun_ai_action* running_fire(int hand) const;
   void cut_burst(int hand);
-  // The stop-aiming step: the aimer off and forgotten, the aiming flag kept for one-handed guns.
-  void stop_aiming(int hand);
-  // The aimer off and remembered, the aiming flag kept for one-handed guns.
-  void pause_aimer(int hand);
+  // The weapon classes aimed by an arm aimer, whose aiming leaves the brain's aiming flag alone.
+  static constexpr uint32_t one_handed_classes = handheld_item::AI_PISTOL | handheld_item::AI_DUAL;
+  // The stop-aiming step: the aimer off and forgotten, the aiming flag kept for a weapon of
+  // the keeping classes.
+  void stop_aiming(int hand, uint32_t flag_keepers = one_handed_classes);
+  // The aimer off and remembered, the aiming flag kept as for stop_aiming.
+  void pause_aimer(int hand, uint32_t flag_keepers = one_handed_classes);
   void stop_hand(int hand);
-  void put_away(int hand);
-  void start_reload(int hand);
+  void put_away(int hand, uint32_t flag_keepers = one_handed_classes);
+  void start_reload(int hand, uint32_t flag_keepers = one_handed_classes);
   // Once no action runs, a finished reload uses up a clip and is forgotten.
   void settle_reload();
   void raise_armed_block();
@@ -198,6 +202,7 @@ private:
   void move_hunting();
   void move_flushing(float dt);
   void move_sniping(float dt, float angle, float dist);
-  void start_sniping();
+  // Mode 5 toward a new sniper point; unless anywhere, only when the point is not where it stands.
+  void start_sniping(bool anywhere = false);
   void run_for_cover(const vector3d& from);
 };

@@ -3,7 +3,7 @@
 #include "enemies/enemy_random.h"
 #include "enemies/thugs/commando_ai_goal.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>
@@ -181,11 +181,11 @@ void commando_ai_goal::update_movement(float dt, float angle, float dist)
   }
 }
 
-void commando_ai_goal::start_sniping()
+void commando_ai_goal::start_sniping(bool anywhere)
 {
   const entity* target = owner->get_current_threat().get_entity();
   sniper_point = choose_sniper_point(target ? target->get_abs_position() : owner->get_last_threat_pos());
-  if ((sniper_point - get_my_entity()->get_abs_position()).length2() < 0.01f)
+  if (!anywhere && (sniper_point - get_my_entity()->get_abs_position()).length2() < 0.01f)
     return;
   combat_mode = SNIPING;
   sniper_bored_timer = enemy_random::spread(sniper_bored_time, sniper_bored_time_var);
@@ -333,9 +333,11 @@ void commando_ai_goal::move_sniping(float dt, float angle, float dist)
   const bool in_sight = owner->get_flag(ai_interface::flag_threat_in_sight);
   if (dist < snipe_too_close)
   {
-    combat_mode = FIGHTING;
+    // A sniper moving on takes the new point even where it stands.
     if (enemy_random::chance_at_most(sniper_chance) && can_snipe())
-      start_sniping();
+      start_sniping(true);
+    else
+      combat_mode = FIGHTING;
   }
   else if (sniper_bored_time >= 0.0f && sniper_bored_timer <= 0.0f)
   {

@@ -7,9 +7,10 @@
 #include "enemies/enemy_random.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "items/melee_item.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 #include "world/intersection_queries.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "enemies/enemy_goal.h"
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 
 #include <span>
 

@@ -18,6 +18,9 @@ constexpr float walk_ahead = 5.0f;
 constexpr float walk_radius = 0.25f;
 constexpr float step_back_time = 1.0f;
 
+// The pad's holster and reload keep the aiming flag for a pistol only, "dual" or not.
+constexpr uint32_t pad_flag_keepers = handheld_item::AI_PISTOL;
+
 bool held_down(int control) { return ai_control_state(control) >= 1.0f; }
 } // namespace
 
@@ -81,7 +84,7 @@ void user_commando_ai_goal::work_hands(entity* target, float dt, float angle, fl
       use_hand(h, target, dt, angle, dist);
     else if (held_down(reload_control[h]))
       if (gun* g = current_gun(h); g && g->is_reloaded())
-        start_reload(h);
+        start_reload(h, pad_flag_keepers);
   }
 }
 
@@ -89,7 +92,7 @@ void user_commando_ai_goal::draw_or_holster(int hand)
 {
   if (current[hand].item != 0)
   {
-    put_away(hand);
+    put_away(hand, pad_flag_keepers);
     return;
   }
   if (!select_weapon(static_cast<eHand>(hand), -1.0f, GUN))

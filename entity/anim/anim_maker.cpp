@@ -1,7 +1,7 @@
 #include "entity/anim/anim_maker.h"
 
 #include "entity/anim/entity_anim.h"
-#include "world/running_world.h"
+#include "entity/running_world.h"
 
 namespace
 {

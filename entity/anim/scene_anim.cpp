@@ -1,6 +1,6 @@
 #include "entity/anim/scene_anim.h"
 
-#include "ai/ai_interface.h"
+#include "entity/brain_hooks.h"
 #include "console/byte_order.h"
 #include "core/aram_mgr.h"
 #include "core/developer_options.h"
@@ -16,8 +16,8 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "platform/input/input_mgr.h"
-#include "world/running_world.h"
-#include "world/world_hooks.h"
+#include "entity/running_world.h"
+#include "entity/world_hooks.h"
 
 #include <cctype>
 #include <cstring>
@@ -225,11 +225,9 @@ void hand_to_scene(entity& target)
 {
   // A rider gets off and on again, which resets both riding idles, and the scene moves it
   // free of its seat.
-  if (ai_interface* ai = target.ai_ifc(); ai && ai->get_vehicle_slave())
+  if (ai_interface* ai = target.ai_ifc(); ai && g_brain_hooks.vehicle_slave(ai))
   {
-    ai_interface* vehicle = ai->get_vehicle_slave();
-    ai->dismount_vehicle();
-    ai->mount_vehicle(vehicle);
+    g_brain_hooks.remount(ai);
     entity_set_abs_parent(&target, nullptr);
   }
   if (physical_interface* p = target.physical_ifc())
@@ -271,8 +269,8 @@ void scene_anim::play(std::vector<scene_anims_info>& records, unsigned int value
     entity_anim_tree* anim = target->play_anim(anim_slot, stringx(), *tree, 0.0f, flags, -1);
     if (!anim)
       continue;
-    if (!started && !already_disabled)
-      ai_interface::push_disable_all(false);
+    if (!started && !already_disabled && g_brain_hooks.push_disable_all)
+      g_brain_hooks.push_disable_all(false);
     started = true;
     if (physical_interface* p = target->physical_ifc())
       p->set_flag(physical_interface::SUSPENDED, true);

@@ -1,10 +1,7 @@
 #include "platform/input/input_mgr.h"
 
-#include "camera/jorby_camera.h"
-#include "entity/entity.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/platform_hooks.h"
-#include "world/world_dynamics_system.h"
 
 #include <algorithm>
 
@@ -181,24 +178,22 @@ float input_mgr::get_control_trigger(int id) const
 
 void input_mgr::advance_scene_vibration()
 {
-  jorby_camera* camera = g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr;
-  if (!camera)
+  const platform_hooks& h = g_platform_hooks;
+  if (!h.scene_camera_present || !h.scene_camera_present())
     return;
   if (scene_anim_playing && !scene_vibration_active)
     scene_vibration_active = true;
   if (scene_vibration_active && !scene_anim_playing) {
-    camera->clear_signal_raised(entity::RUMBLE_LOW);
-    camera->clear_signal_raised(entity::RUMBLE_MEDIUM);
-    camera->clear_signal_raised(entity::RUMBLE_HIGH);
+    for (int preset = 1; preset < 4; ++preset)
+      h.clear_scene_rumble(preset);
     rumble->setup_scene_vibration(0);
     scene_vibration_active = false;
     return;
   }
   if (!scene_anim_playing)
     return;
-  constexpr unsigned presets[] = {entity::RUMBLE_STOP, entity::RUMBLE_LOW, entity::RUMBLE_MEDIUM, entity::RUMBLE_HIGH};
   for (int preset = 0; preset < 4; ++preset)
-    if (camera->signal_raised(presets[preset])) {
+    if (h.scene_rumble_raised(preset)) {
       rumble->setup_scene_vibration(preset);
       return;
     }

@@ -1,9 +1,7 @@
 #include "platform/input/rumble_manager.h"
 
-#include "camera/jorby_camera.h"
-#include "entity/entity.h"
 #include "platform/input/input_mgr.h"
-#include "world/world_dynamics_system.h"
+#include "platform/platform_hooks.h"
 
 #include <algorithm>
 
@@ -17,13 +15,10 @@ float unit_clamp(float v)
 // A hero that exists and is dead cuts a timed effect; with no hero nothing is cut.
 bool hero_dead()
 {
-  const entity* hero = g_world_ptr ? g_world_ptr->get_hero_ptr(0) : nullptr;
-  return hero && !hero->is_alive();
+  return g_platform_hooks.hero_dead && g_platform_hooks.hero_dead();
 }
 
 constexpr float scene_levels[] = {0.0f, 0.4f, 0.7f, 1.0f};
-constexpr unsigned scene_signals[] = {entity::RUMBLE_STOP, entity::RUMBLE_LOW, entity::RUMBLE_MEDIUM,
-                                      entity::RUMBLE_HIGH};
 
 }  // namespace
 
@@ -158,10 +153,10 @@ void rumble_manager::vibrate(const rumble_struct& effect)
 
 void rumble_manager::setup_scene_vibration(int preset)
 {
-  jorby_camera* camera = g_world_ptr ? g_world_ptr->get_jorby_camera() : nullptr;
-  if (!camera || preset < 0 || preset > 3)
+  const platform_hooks& h = g_platform_hooks;
+  if (!h.scene_camera_present || !h.scene_camera_present() || preset < 0 || preset > 3)
     return;
-  camera->clear_signal_raised(scene_signals[preset]);
+  h.clear_scene_rumble(preset);
   if (preset == 0) {
     stop_vibration();
     scene_vibration_on = false;

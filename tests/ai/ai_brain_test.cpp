@@ -334,3 +334,50 @@ TEST_F(ai_brain, a_brain_destroyed_during_the_pass_leaves_it_and_every_other_bra
   EXPECT_EQ(counted->votes, 2);
   EXPECT_EQ(ai_interface::get_all().size(), 2u);
 }
+
+namespace
+{
+// A goal that notes the sense the deferred-sense queue serves during its frame.
+class que_watch_goal : public scored_goal
+{
+public:
+  explicit que_watch_goal(ai_interface* owner) : scored_goal(owner, "WATCH", 0.5f) {}
+  float frame_advance(float dt) override
+  {
+    served.push_back(ai_sense::cur_queued_sense);
+    return scored_goal::frame_advance(dt);
+  }
+  std::vector<const ai_sense*> served;
+};
+} // namespace
+
+TEST_F(ai_brain, the_deferred_sense_queue_lives_with_the_brains_and_serves_each_sense_for_one_frame)
+{
+  EXPECT_EQ(ai_sense::sense_que, nullptr);
+  entity* a = character("A");
+  ASSERT_NE(ai_sense::sense_que, nullptr) << "made with the first brain";
+  EXPECT_TRUE(ai_sense::sense_que->empty());
+  entity* b = character("B");
+  auto* watch = static_cast<que_watch_goal*>(a->ai_ifc()->add_goal(std::make_unique<que_watch_goal>(a->ai_ifc())));
+  ai_sense* eyes = &a->ai_ifc()->get_eyes();
+  ai_sense* ears = &b->ai_ifc()->get_ears();
+  for (ai_sense* s : {eyes, ears})
+  {
+    ai_sense::sense_que->push_back(s);
+    s->queued = true;
+  }
+  for (int i = 0; i < 3; ++i)
+    ai_interface::frame_advance_ai_interfaces(0.1f);
+  EXPECT_EQ(watch->served, (std::vector<const ai_sense*>{eyes, ears, nullptr})) << "the front, one frame each";
+  EXPECT_FALSE(eyes->queued);
+  EXPECT_TRUE(ai_sense::sense_que->empty());
+
+  ai_sense::sense_que->push_back(ears);
+  ears->queued = true;
+  ai_sense::serve_que_front();
+  b->destroy_ai_ifc();
+  EXPECT_TRUE(ai_sense::sense_que->empty()) << "a brain that goes takes its senses out";
+  EXPECT_EQ(ai_sense::cur_queued_sense, nullptr);
+  a->destroy_ai_ifc();
+  EXPECT_EQ(ai_sense::sense_que, nullptr) << "freed with the last brain";
+}

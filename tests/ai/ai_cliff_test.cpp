@@ -4,7 +4,7 @@
 #include "entity/conglomerate.h"
 #include "entity/entity_placement.h"
 #include "tools/conglomerate_writer.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,14 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_loco_command.h"
 #include "ai/ai_locomotion_crawl.h"
+#include "ai/death_ai_goal.h"
+#include "ai/exploded_ai_goal.h"
 #include "ai_route_fixture.h"
 #include "core/chunk_file.h"
 #include "core/path_graph.h"
 #include "core/random.h"
 #include "entity/physical_interface.h"
+#include "visual/material.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +32,10 @@ protected:
   void SetUp() override { load(blocked_room_terrain({{{1.0f, -1.0f, -5.0f}, {5.0f, 2.5f, 5.0f}}})); }
   ~ai_crawl() override { g_ai_service_hooks.event_line = nullptr; }
 
-  ai_locomotion_crawl* crawler(const vector3d& at, const vector3d& fwd, const vector3d& top)
+  ai_locomotion_crawl* crawler(const vector3d& at, const vector3d& fwd, const vector3d& top,
+                               const char* name = "CRAWLER")
   {
-    auto* l = mover<ai_locomotion_crawl>("CRAWLER", at);
+    auto* l = mover<ai_locomotion_crawl>(name, at);
     entity* e = l->get_my_entity();
     e->set_rel_po(po(fwd, top, at));
     place(e, at);
@@ -393,6 +397,70 @@ TEST_F(ai_crawl, detach_lets_go_of_a_wall_and_leaves_a_floor_alone_unless_the_fl
   l->detach();
   EXPECT_TRUE(l->get_commands().empty());
   EXPECT_TRUE(phys->is_flagged(physical_interface::GRAVITY));
+}
+
+TEST_F(ai_crawl, a_crawler_that_dies_or_is_blown_away_lets_go_of_its_wall)
+{
+  const struct
+  {
+    const char* what;
+    std::unique_ptr<ai_goal> (*make)(ai_interface*);
+  } cases[] = {
+      {"DYING", [](ai_interface* ai) -> std::unique_ptr<ai_goal> { return std::make_unique<death_ai_goal>(ai); }},
+      {"BLOWN",
+       [](ai_interface* ai) -> std::unique_ptr<ai_goal> { return std::make_unique<exploded_ai_goal>(ai); }},
+  };
+  // Without a physics component the goals stand no one up themselves: the crawl's letting go
+  // does.
+  float z = -2.0f;
+  for (const auto& c : cases)
+  {
+    const vector3d at{-5.0f, 2.0f, z};
+    z += 2.0f;
+    auto* l = mover<ai_locomotion_crawl>(c.what, at);
+    entity* e = l->get_my_entity();
+    e->set_rel_po(po(up, east, at));
+    place(e, at);
+    walk_to(l, {-5.0f, 3.0f, at.z});
+    ai_goal* g = e->ai_ifc()->add_goal(c.make(e->ai_ifc()));
+    g->going_into_service();
+    EXPECT_TRUE(l->get_commands().empty()) << c.what;
+    EXPECT_NEAR(e->get_abs_po().get_y_facing().y, 1.0f, 1e-4f) << c.what << ": upright";
+  }
+}
+
+namespace
+{
+int zip_materials_made = 0;
+int zip_materials_freed = 0;
+
+ai_service_hooks::owned_material counted_zip_material(const stringx&)
+{
+  ++zip_materials_made;
+  return {new mat_fac, [](mat_fac* m) {
+            ++zip_materials_freed;
+            delete m;
+          }};
+}
+} // namespace
+
+TEST_F(ai_crawl, the_crawl_frees_its_zip_material_itself_even_after_the_hooks_have_gone)
+{
+  zip_materials_made = zip_materials_freed = 0;
+  g_ai_service_hooks.make_zip_material = counted_zip_material;
+  auto* l = crawler({-3.0f, 0.0f, 0.0f}, east, up);
+  disc.write("textures.txt", "web_a web_b\n");
+  chunk_file f;
+  f.open(stringx("textures.txt"), chunk_file::text_only | 1);
+  l->handle_chunk(f, stringx("zipline_texture"));
+  l->handle_chunk(f, stringx("zipline_texture"));
+  EXPECT_EQ(zip_materials_made, 2);
+  EXPECT_EQ(zip_materials_freed, 1) << "the first goes when the second comes";
+  ASSERT_NE(l->get_zip_material(), nullptr);
+  // The game takes its hooks away before it unloads the level.
+  g_ai_service_hooks.make_zip_material = nullptr;
+  l->get_my_entity()->ai_ifc()->set_locomotion(nullptr);
+  EXPECT_EQ(zip_materials_freed, 2);
 }
 
 // A zip hook read into the entity its own file makes: the hook, copied from that file's

@@ -1,5 +1,4 @@
 #include "ai/ai_makers.h"
-#include "ai/placeholder_ai_goal.h"
 #include "ai/retired_ai_goals.h"
 #include "ai_block_fixture.h"
 #include "enemies/razorbat/razorbat_ai_goals.h"
@@ -138,8 +137,6 @@ TEST_F(goal_factory, each_keyword_builds_its_goal_and_a_repeat_retunes_it_unless
     EXPECT_EQ(g->get_type(), pstring(c.type)) << c.keyword;
     EXPECT_EQ(g->priority_mod, 2.0f) << c.keyword;
     EXPECT_EQ(g->get_owner(), characters.back()->ai_ifc()) << c.keyword;
-    if (dynamic_cast<const placeholder_ai_goal*>(g))
-      EXPECT_EQ(const_cast<ai_goal*>(g)->calculate_priority(0.1f), 0.0f) << c.keyword;
   }
   g_hero_hooks.make_villain_goal = nullptr;
 }

@@ -9,7 +9,7 @@
 #include "entity/physical_interface.h"
 #include "items/guidance_system.h"
 #include "items/thrown_item.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "support/goal_fixture.h"
 
 #include <gtest/gtest.h>

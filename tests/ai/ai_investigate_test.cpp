@@ -4,8 +4,13 @@
 #include "ai/ai_auto_aim.h"
 #include "ai/anim_ai_action.h"
 #include "ai/investigate_ai_goal.h"
+#include "support/sound_fixture.h"
+#include "platform/sound/sox_sound.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -36,6 +41,29 @@ protected:
     EXPECT_NEAR(g->get_investigate_point().y, p.y, 1e-3f) << what;
     EXPECT_NEAR(g->get_investigate_point().z, p.z, 1e-3f) << what;
   }
+};
+
+// The level's disc holds a sound set too, so that a cue may name a sound file.
+class ai_cue_announcements : public ai_investigations
+{
+protected:
+  ai_cue_announcements()
+  {
+    console::dvd::set_root(disc.disc.path());
+    sound.write_bank({tone_source("CREAK", 300.0f, 0.5f)}, disc.disc);
+    g_ai_service_hooks.event_line = [](const char* text) { said.emplace_back(text); };
+  }
+  ~ai_cue_announcements() override { g_ai_service_hooks.event_line = nullptr; }
+  // After the room's load, which resets the sound library.
+  void SetUp() override
+  {
+    ai_investigations::SetUp();
+    sound.reset();
+    soxLoadSource("CREAK");
+  }
+
+  sound_fixture sound;
+  static inline std::vector<std::string> said;
 };
 } // namespace
 
@@ -257,4 +285,50 @@ TEST_F(ai_investigations, a_lost_threat_is_looked_for_where_it_was_last_seen)
   ASSERT_TRUE(frames_until([&] { return g->get_reason() == investigate_ai_goal::LOST_THREAT; }, 10));
   expect_point(g, {2, 0, 3}, "the last place it was seen");
   EXPECT_TRUE(g->will_search());
+}
+
+TEST_F(ai_cue_announcements, a_finished_investigation_says_the_cues_line_plays_its_file_or_says_investigate)
+{
+  const struct
+  {
+    const char* name;
+    uint8_t kind;
+    const char* heard;
+    eVoiceCommand queued;
+    const char* what;
+  } cases[] = {
+      {"GRUNT", ai_cue::flag_voice_line, "voice: A0 says grunt", VOICE_SILENCE, "a voice line name is said as its group"},
+      {"CREAK", 0, "voice: A1 says creak", VOICE_SILENCE, "any other name is a sound file"},
+      {"GRUNT", ai_cue::flag_visible, nullptr, VOICE_SILENCE, "a group's name taken as a file plays nothing"},
+      {"", ai_cue::flag_visible, nullptr, VOICE_INVESTIGATE, "a nameless cue that was seen"},
+      {"", ai_cue::flag_audible, nullptr, VOICE_INVESTIGATE, "a nameless cue that was heard"},
+      {"", ai_cue::flag_search_on_arrival, nullptr, VOICE_SILENCE, "a nameless cue of neither sense"},
+  };
+  int i = 0;
+  for (const auto& c : cases)
+  {
+    const std::string name = "A" + std::to_string(i);
+    entity* e = walker(name.c_str(), {-4.0f + 1.5f * static_cast<float>(i++), 0, -4}, squad_3, 0);
+    give_sounds(disc, e, {"GRUNT", "INVESTIGATE"});
+    ai_interface* ai = e->ai_ifc();
+    ai->get_voice_box().cooldown = 0.0f;
+    ai->get_voice_box().line_silence = 0.0f;
+    ai->get_voice_box().silence_chance = 0.0f;
+    ai_cue& cue = ai->get_current_cue();
+    cue.flags = c.kind;
+    cue.name = stringx(c.name);
+    cue.intensity = 50.0f;
+    ai->set_flag(ai_interface::flag_announce_cue, true);
+    said.clear();
+    ai->frame_advance(0.1f);
+    EXPECT_FLOAT_EQ(cue.intensity, 0.0f) << c.what;
+    EXPECT_FALSE(ai->get_flag(ai_interface::flag_announce_cue)) << c.what;
+    if (c.heard)
+      EXPECT_EQ(said, std::vector<std::string>{c.heard}) << c.what;
+    else
+      EXPECT_TRUE(said.empty()) << c.what << ": " << (said.empty() ? "" : said.front());
+    EXPECT_EQ(queued_line(ai->get_voice_box()), c.queued) << c.what;
+    // One voice at a time among the brains: this one stops for the next.
+    ai->get_voice_box().shut_up(true);
+  }
 }

@@ -230,3 +230,35 @@ TEST_F(ai_jockey, driving_starts_once_turns_toward_new_directions_and_ends_with_
   ai->goto_position(e->get_abs_position() + vector3d{0.0f, 0.0f, 5.0f}, 0.5f, false, false, false);
   EXPECT_FALSE(l->is_driving()) << "any new destination ends the drive";
 }
+
+TEST_F(ai_jockey, a_ground_vehicle_walks_its_driver_in_step_and_stops_it_with_itself)
+{
+  const struct
+  {
+    const char* name;
+    bool walk;
+    float driver_scale;
+  } cases[] = {{"WALKER", true, 1.5f}, {"DIRECT", false, 1.0f}};
+  for (const auto& c : cases)
+  {
+    ai_locomotion* l = c.walk ? static_cast<ai_locomotion*>(mover<ai_locomotion_walk>(c.name, {-2, 0, 0}))
+                              : mover<ai_locomotion_direct>(c.name, {2, 0, 0});
+    entity* e = l->get_my_entity();
+    give_animations(disc, e, jockey_table());
+    const std::string rider = std::string(c.name) + "_RIDER";
+    entity* driver = character(rider.c_str(), e->get_abs_position() + vector3d{0.0f, 0.0f, -3.0f});
+    give_animations(disc, driver, jockey_table("VEH_"));
+    vehicle_interface* link = e->ai_ifc()->create_vehicle_ifc();
+    link->name = stringx("VEH");
+    link->driver = script_handles::of(driver);
+    l->set_speed_modifier(1.5f);
+    ASSERT_TRUE(e->ai_ifc()->goto_position(e->get_abs_position() + vector3d{0, 0, 10}, 0.5f, false, false, false));
+    EXPECT_EQ(playing(driver, ai_locomotion::facing_slot), "veh_walk") << c.name;
+    const entity_anim_tree* t = driver->get_anim_tree(ai_locomotion::facing_slot);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_FLOAT_EQ(t->get_control_a().timescale, c.driver_scale) << c.name << ": the walk alone scales its time";
+    l->going_out_of_service();
+    EXPECT_EQ(playing(e, ai_locomotion::facing_slot), "") << c.name;
+    EXPECT_EQ(playing(driver, ai_locomotion::facing_slot), "") << c.name << ": killed with the vehicle's";
+  }
+}

@@ -235,3 +235,30 @@ TEST_F(ai_commands, a_zip_carries_the_character_to_its_landing_with_an_action_of
   bare->going_out_of_service(nullptr);
   bare->release();
 }
+
+TEST_F(ai_commands, a_zip_hands_its_line_speed_to_the_action_as_the_web_tip_s_acceleration)
+{
+  install_zip_line_hook();
+  constexpr float dt = 0.05f;
+  ai_locomotion* l = mover<ai_locomotion>("Z", {0.0f, 2.0f, 0.0f});
+  for (const float line_speed : {0.0f, 12.0f, 15.0f, 60.0f})
+  {
+    entity_set_abs_po(l->get_my_entity(), po(vector3d{0.0f, 0.0f, 1.0f}, vector3d{0.0f, 1.0f, 0.0f}, vector3d{0.0f, 2.0f, 0.0f}));
+    zip_ai_loco_command* z = zip_ai_loco_command::acquire(l);
+    line_info line;
+    line.start = {0.0f, 2.0f, 0.0f};
+    line.end = {0.0f, -1.0f, 40.0f};
+    ASSERT_TRUE(line.check_collision(0x2003, false));
+    z->setup(line, stringx(), nullptr, nullptr, 10.0f, line_speed, true);
+    z->going_into_service(nullptr);
+    auto* a = static_cast<zip_line_ai_action*>(z->get_action());
+    ASSERT_NE(a, nullptr);
+    z->process(dt);
+    ASSERT_EQ(a->get_state(), zip_line_ai_action::ZIP_LAUNCHING) << line_speed;
+    const float length = (line.hit_point - line.start).length();
+    EXPECT_NEAR(a->get_launch_progress(), (20.0f + line_speed * dt) * dt / length, 1e-6f)
+        << "the tip starts at 20 and gains the line speed each second: " << line_speed;
+    z->going_out_of_service(nullptr);
+    z->release();
+  }
+}

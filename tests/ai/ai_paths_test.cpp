@@ -2,8 +2,8 @@
 #include "ai_route_fixture.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

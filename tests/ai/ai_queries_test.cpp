@@ -5,10 +5,11 @@
 #include "ai/ai_point_search.h"
 #include "core/path_graph.h"
 #include "core/random.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/physical_interface.h"
 #include "items/gun.h"
-#include "items/visual_item.h"
-#include "world/collision_geometry.h"
+#include "entity/visual_item.h"
+#include "geometry/collision_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "ai_fixture.h"
 #include "tools/polypath_writer.h"
 #include "tools/world_writer.h"

@@ -7,7 +7,7 @@
 #include "entity/conglomerate.h"
 #include "items/scanner.h"
 #include "tools/conglomerate_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +323,7 @@ TEST_F(ai_senses, a_radar_scanner_turns_with_its_owners_eyes_tells_its_allies_an
   ASSERT_NE(s, nullptr);
   EXPECT_NEAR(s->get_abs_position().y, 1.0f, 1e-5f) << "made before its offset was read: at the default offset";
   EXPECT_TRUE(eyes.owns_radar_scanner());
+  EXPECT_TRUE(s->builds_poly_list());
   EXPECT_EQ(s->get_ai_owner(), o);
   entity* enemy = target("ENEMY", {0, 0, 2});
   entity* bystander = target("BYSTANDER", {4, 0, -3});

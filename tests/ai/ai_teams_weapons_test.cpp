@@ -1,8 +1,8 @@
 #include "ai_block_fixture.h"
 #include "ai/ai_interface.h"
 #include "core/stringx.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

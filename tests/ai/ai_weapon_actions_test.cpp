@@ -157,6 +157,29 @@ TEST_F(weapon_actions, a_gun_fires_its_count_or_its_time_at_its_pace_and_stops_o
   EXPECT_TRUE(pistol->is_clip_empty());
 }
 
+TEST_F(weapon_actions, a_counted_burst_of_a_gun_without_a_refire_delay_fires_its_count_and_no_more)
+{
+  entity* e = gunman({});
+  goal_driver g(e);
+  const struct
+  {
+    const char* name;
+    int count;
+    int frames;
+  } cases[] = {{"ONE", 1, 1}, {"TWO", 2, 1}, {"THREE", 3, 2}};
+  for (const auto& c : cases)
+  {
+    gun* pistol = fixture_gun(c.name, 0.0f, 8);
+    auto* burst = g.take<fire_gun_ai_action>();
+    burst->weapon = pistol;
+    burst->shot_count = c.count;
+    g.start(burst);
+    EXPECT_EQ(drive(g, 30), c.frames) << c.count;
+    EXPECT_EQ(pistol->shots_fired, c.count) << c.count;
+    EXPECT_EQ(pistol->ammo_in_clip, 8 - c.count) << c.count;
+  }
+}
+
 TEST_F(weapon_actions, a_pump_action_gun_is_cocked_after_each_shot_with_its_aimer_off_meanwhile)
 {
   entity* e = gunman({{"COCK_SHOTGUN_R", 0.5f, {}, {}, {0.2f}}});

@@ -1,4 +1,4 @@
-# The sample run's frame images: --dump-every thins them, two runs thinned differently
+# The sample run's frame images (DISC is the sample level's): --dump-every thins them, two runs thinned differently
 # write identical files for the retraces both keep while the level runs (a run fills the
 # pixels of the frames it dumps alone), and the chosen frames match the hashes in
 # sample_frames.golden. When a change of picture is meant, regenerate that file with
@@ -9,7 +9,7 @@ set(out ${WORK}/frame-images)
 file(REMOVE_RECURSE ${out})
 
 function(run_tarnok dir)
-  execute_process(COMMAND ${TARNOK} --input ${CMAKE_CURRENT_LIST_DIR}/menu_input.txt ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
+  execute_process(COMMAND ${TARNOK} --disc ${DISC} --input ${CMAKE_CURRENT_LIST_DIR}/menu_input.txt ${ARGN} --dump-frames ${dir} OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tarnok ${ARGN} failed with ${rc}:\n${stdout}")
   endif()

@@ -1,9 +1,9 @@
-# Runs the game twice writing its mix; the two WAV files must be the same byte for byte,
+# Runs the game on the disc DISC twice writing its mix; the two WAV files must be the same byte for byte,
 # last as long as the run, and the summaries must count playing voices.
 file(MAKE_DIRECTORY ${OUT_DIR})
 foreach(run 1 2)
   set(wav${run} ${OUT_DIR}/sample_mix_${run}.wav)
-  execute_process(COMMAND ${TARNOK} --frames 180 --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt --audio-out ${wav${run}}
+  execute_process(COMMAND ${TARNOK} --disc ${DISC} --frames 180 --input ${CMAKE_CURRENT_LIST_DIR}/answer_card_check.txt --audio-out ${wav${run}}
                   OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed with ${rc${run}}:\n${out${run}}")

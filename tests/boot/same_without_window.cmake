@@ -1,4 +1,4 @@
-# The same headless run of the game built with and without the window prints the same world
+# The same headless run of the game on the disc DISC built with and without the window prints the same world
 # hashes, writes the same mix and dumps the same frames.
 foreach(build with without)
   if(build STREQUAL with)
@@ -9,7 +9,7 @@ foreach(build with without)
   set(dir ${WORK}/window-${build})
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir})
-  execute_process(COMMAND ${program} --input ${INPUT} --frames 150 --audio-out ${dir}/mix.wav
+  execute_process(COMMAND ${program} --disc ${DISC} --input ${INPUT} --frames 150 --audio-out ${dir}/mix.wav
                           --dump-frames ${dir}/frames --dump-every 60
                   OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

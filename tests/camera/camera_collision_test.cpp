@@ -2,7 +2,7 @@
 #include "camera/camera_collision.h"
 #include "support/collision_level.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "support/sound_fixture.h"
 #include "world/marker.h"
 #include "world/sky.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

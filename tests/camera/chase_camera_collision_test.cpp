@@ -4,7 +4,7 @@
 #include "camera/tarnok_camera.h"
 #include "support/collision_level.h"
 #include "tools/world_writer.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

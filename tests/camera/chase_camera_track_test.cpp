@@ -448,6 +448,9 @@ TEST_F(chase_track, at_a_node_a_poor_fit_moves_the_camera_on_to_the_neighbouring
     else
       g->add_edge(1, 2, 0, 1.0f);
     const path_graph_edge* corner = g->get_edge(1);
+    // The last case's graph is gone and this one may have its address: forgotten, so that the
+    // camera starts on this graph's first edge.
+    cam.track_graph = nullptr;
     cam.track_edge = nullptr;
     cam.set_tracked_mode(0.0f, g.get(), false);
     cam.track_pos = {10.0f, 0, 0.0f};

@@ -3,7 +3,7 @@
 // processing, look-around under a scripted stick, vertigo, and the entities it forgets.
 #include "box_room.h"
 #include "camera/camera_world.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "entity/conglomerate.h"
 #include "entity/entity_id.h"
@@ -92,8 +92,8 @@ struct chase : ::testing::Test
     scripted = &game;
     game.hero = &hero;
     g_camera_world_hooks.eye_position = [](const entity* e) { return e->get_abs_position() + vector3d{0, 1.5f, 0}; };
+    g_camera_world_hooks.chest_position = [](const entity* e) { return e->get_abs_position() + vector3d{0, 1, 0}; };
     chase_camera_hooks& h = g_chase_camera_hooks;
-    h.chest_position = [](const entity* e) { return e->get_abs_position() + vector3d{0, 1, 0}; };
     h.hero_locomotion = [](const entity* e) -> chase_camera_locomotion* {
       return scripted->has_locomotion && e == scripted->hero ? &scripted->loco : nullptr;
     };

@@ -1,6 +1,6 @@
 // The developer cameras under scripted controls, the sniper zoom and the interpolating camera.
 #include "box_room.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/view_cameras.h"
 #include "core/stringx.h"
 #include "entity/entity_id.h"
@@ -223,4 +223,26 @@ TEST(interp_camera, steps_proportionally_or_at_a_limited_speed)
     expect_near(cam.get_abs_position(), {10, 1, 5}, "snapped");
     expect_near(cam.get_abs_po().get_z_facing(), {1, 0, 0}, "snapped");
   }
+}
+
+TEST_F(developer_rig, the_test_interp_camera_closes_on_a_point_above_and_behind_its_target_looking_at_its_chest)
+{
+  g_camera_world_hooks.chest_position = [](const entity* e) { return e->get_abs_position() + vector3d{0, 1, 0}; };
+  hero.set_rel_po(po({1, 0, 0}, {0, 1, 0}, {4, 0, 0}));
+  test_interp_camera cam(entity_id("INTERP"), &hero, INTERP_CAMERA);
+  cam.set_rel_po(po({0, 0, 1}, {0, 1, 0}, {0, 0, 0}));
+  cam.follow_rate[0] = cam.follow_rate[1] = cam.follow_rate[2] = 2.0f;
+  cam.rotation_rate = 100.0f;
+  cam.clamp_weight = 0.0f;
+  cam.frame_advance(0.25f);
+  // Aimed for: the hero's position + 2 up - 3 along his facing = (1, 2, 0), half of the way a step.
+  expect_near(cam.target_po.get_position(), {1, 2, 0}, "2 above and 3 behind the target");
+  expect_near(cam.target_po.get_z_facing(), normalized(vector3d{4, 1, 0}), "toward the chest from where it stood");
+  expect_near(cam.get_abs_position(), {0.5f, 1.0f, 0.0f}, "half of the way at rate 2 for a quarter second");
+  expect_near(cam.get_abs_po().get_z_facing(), normalized(vector3d{4, 1, 0}), "turned at once at a high rate");
+  EXPECT_NEAR(cam.get_abs_po().get_scale(), 1.0f, 1e-5f);
+
+  cam.set_target(nullptr);
+  cam.frame_advance(0.25f);
+  expect_near(cam.get_abs_position(), {0.75f, 1.5f, 0.0f}, "no target: it still closes on the last aim");
 }

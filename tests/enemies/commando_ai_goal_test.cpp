@@ -1,6 +1,7 @@
 #include "enemies/thugs/commando_ai_goal.h"
 
 #include "ai/grenade_ai_actions.h"
+#include "core/path_graph.h"
 #include "ai/gun_ai_actions.h"
 #include "items/gun.h"
 #include "items/melee_item.h"
@@ -338,6 +339,41 @@ TEST_F(commando_goal, sniping_needs_a_chance_a_path_graph_and_a_ranged_weapon)
   EXPECT_EQ(goal->combat_mode, commando_ai_goal::FIGHTING);
   EXPECT_FLOAT_EQ(goal->sniper_chance_timer, 2.5f) << "checked again after sniper_chance_time - var";
   enemy_random::clear_queue();
+}
+
+TEST_F(commando_goal, a_sniper_with_its_target_close_moves_on_and_stays_a_sniper_or_fights)
+{
+  hero_at({0.0f, 0.0f, 2.0f});
+  carry_gun("RIFLE", 0.0f, 30.0f, handheld_item::AI_RIFLE);
+  goal->current[commando_ai_goal::RIGHT] = goal->inventory[commando_ai_goal::RIGHT][commando_ai_goal::GUN][0];
+  path_graph graph;
+  brain().set_current_path_graph(&graph);
+  goal->boldness_timer = 100.0f;
+  goal->sniper_chance_timer = 100.0f;
+  goal->sniper_chance = 0.5f;
+  ASSERT_TRUE(goal->can_snipe());
+  const struct
+  {
+    std::initializer_list<int> draws;
+    int to;
+    const char* what;
+  } rows[] = {
+      {{0, 16384}, commando_ai_goal::SNIPING, "the chance taken: a new point, even where it stands"},
+      {{32767}, commando_ai_goal::FIGHTING, "the chance missed"},
+  };
+  for (const auto& r : rows)
+  {
+    brain().stop_movement(true);
+    goal->combat_mode = commando_ai_goal::SNIPING;
+    goal->sniper_bored_timer = 50.0f;
+    enemy_random::clear_queue();
+    enemy_random::queue(r.draws);
+    step(*goal, brain(), true, true, 2.0f);
+    EXPECT_EQ(goal->combat_mode, r.to) << r.what;
+    EXPECT_EQ(enemy_random::queued(), 0) << r.what;
+  }
+  enemy_random::clear_queue();
+  brain().set_current_path_graph(nullptr);
 }
 
 TEST_F(commando_goal, keeps_the_distance_its_weapon_likes)

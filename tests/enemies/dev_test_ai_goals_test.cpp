@@ -257,6 +257,34 @@ TEST_F(dev_test_goal, the_drive_test_holds_the_hero_off_while_in_service_and_wor
   EXPECT_EQ(the_hero->ai_ifc()->get_disable_count(), 0) << "never below 0";
 }
 
+TEST_F(dev_test_goal, the_drive_test_tilts_its_drive_up_and_down_with_the_stick_s_vertical_axis)
+{
+  brain().set_locomotion(std::make_unique<ai_locomotion_fly>(&brain()));
+  take<drive_test_ai_goal>("drive_test:\nchunkend", "DRIVE_TEST");
+  control_deltas[191] = 1.0f;
+  run(1, frame);
+  control_deltas[191] = 0.0f;
+  ASSERT_TRUE(brain().is_driving());
+  const struct
+  {
+    float v;
+    vector3d dir;
+  } rows[] = {
+      {0.0f, {0.0f, 0.0f, 1.0f}},
+      {0.5f, {0.0f, 0.70710677f, 0.70710677f}},
+      {-1.0f, {0.0f, -0.89442719f, 0.44721360f}},
+  };
+  for (const auto& r : rows)
+  {
+    control_states[194] = r.v;
+    run(1, frame);
+    const vector3d d = brain().get_locomotion()->get_drive_dir();
+    EXPECT_NEAR(d.x, r.dir.x, 1e-4f) << r.v;
+    EXPECT_NEAR(d.y, r.dir.y, 1e-4f) << "forward plus twice the axis upward, made unit: " << r.v;
+    EXPECT_NEAR(d.z, r.dir.z, 1e-4f) << r.v;
+  }
+}
+
 namespace
 {
 int zip_calls = 0;
@@ -266,6 +294,7 @@ ai_action* count_zip(ai_goal*, const zip_line_setup& s)
   ++zip_calls;
   zip_hit_height = s.line.hit_point.y;
   EXPECT_FLOAT_EQ(s.zip_speed, 25.0f);
+  EXPECT_FLOAT_EQ(s.line_speed, 15.0f);
   EXPECT_EQ(s.zipper, nullptr);
   return nullptr;
 }

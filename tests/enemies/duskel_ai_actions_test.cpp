@@ -2,9 +2,12 @@
 
 #include "ai/ai_goal.h"
 #include "ai/ai_interface.h"
+#include "core/script_handle.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/damage_interface.h"
 #include "entity/physical_interface.h"
+#include "items/melee_item.h"
+#include "entity/visual_item.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +130,25 @@ TEST_F(duskel_actions, the_spin_hits_everyone_close_once_and_no_latecomer)
   EXPECT_TRUE(moving_freely());
   EXPECT_EQ(hooks(), (std::vector<std::string>{"duskel_360machette_begin(entity,entity)",
                                                "duskel_360machette_end(entity,entity)"}));
+}
+
+TEST_F(duskel_actions, the_spin_hands_the_level_hooks_the_model_of_the_item_whose_id_is_the_machete_s)
+{
+  auto* machete = new melee_item(entity_id("MACHETE"), ITEM, 0u);
+  machete->set_item_id(stringx("r_machette"));
+  boss->add_item(machete);
+  machete->create_visual_item();
+  ASSERT_NE(machete->get_visual_item(), nullptr);
+  EXPECT_EQ(duskel_machete(boss), machete) << "named after its file, found by its id";
+  auto* a = duskel_360machette_ai_action::acquire(host.get());
+  a->going_into_service();
+  end(a);
+  ASSERT_EQ(recorded().size(), 2u);
+  for (const hook_call& c : recorded())
+  {
+    ASSERT_EQ(c.args.size(), 2u) << c.signature;
+    EXPECT_EQ(c.args[1].entity, script_handles::of(machete->get_visual_item())) << c.signature;
+  }
 }
 
 TEST_F(duskel_actions, the_combo_counts_three_blows_and_starts_over)

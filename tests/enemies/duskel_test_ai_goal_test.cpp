@@ -3,6 +3,7 @@
 #include "ai/ai_interface.h"
 #include "enemies/bosses/duskel_ai_actions.h"
 #include "entity/damage_interface.h"
+#include "items/melee_item.h"
 #include "support/fight_fixture.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,15 @@ TEST_F(duskel_test_goal, a_hit_without_a_threat_is_let_go)
   EXPECT_FALSE(goal->hit) << "dropped, not kept for a later threat";
   EXPECT_FALSE(the_hero->signal_raised(entity::PICKED_UP));
   EXPECT_EQ(boss->damage_ifc()->get_hit_points().current, 100);
+}
+
+TEST_F(duskel_test_goal, draws_the_machete_found_by_its_item_id)
+{
+  auto* machete = new melee_item(entity_id("MACHETE"), ITEM, 0u);
+  machete->set_item_id(stringx("r_machette"));
+  boss->add_item(machete);
+  ASSERT_FALSE(machete->is_drawn());
+  run(30, frame);
+  ASSERT_EQ(boss->ai_ifc()->get_current_goal(), goal);
+  EXPECT_TRUE(machete->is_drawn());
 }

@@ -1,5 +1,6 @@
 #include "enemies/grimbo/grimbo_ai_goal.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/gun_ai_actions.h"
 #include "ai/weapon_handling_ai_actions.h"
 #include "entity/target_info.h"
@@ -615,4 +616,42 @@ TEST_F(grimbo_goal, every_weapon_gives_its_pooled_actions_back_and_a_busy_one_ta
     EXPECT_FALSE(goal->has_actions()) << c.pool;
     EXPECT_EQ(c.used(), before) << c.pool << ": every action released";
   }
+}
+
+namespace
+{
+std::vector<std::pair<std::string, float>>& board()
+{
+  static std::vector<std::pair<std::string, float>> posted;
+  return posted;
+}
+} // namespace
+
+// Each attack started posts its label on the message board for three seconds, also when its
+// weapon cannot start; the mine goes under the proximity grenade's label, and a value that
+// names no attack posts nothing.
+TEST_F(grimbo_goal, a_started_attack_posts_its_label_on_the_message_board)
+{
+  hero_at({0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f});
+  const auto saved = g_ai_service_hooks.post_message;
+  g_ai_service_hooks.post_message = [](const char* text, float seconds) { board().push_back({text, seconds}); };
+  const std::pair<int32_t, const char*> labels[] = {
+      {G::ROCKET_BLADES, "Rocket blades"},       {G::MACHINE_GUNS, "Machine guns"},
+      {G::PROXIMITY_GRENADE, "Proximity grenade"}, {G::GUIDED_PUMPKIN, "Guided pumpkin"},
+      {G::MIRV_GRENADE, "MIRV grenade"},         {G::PROXIMITY_MINE, "Proximity grenade"},
+      {G::FLASH_BANG, "Flash bang"},             {G::SMOKE_SCREEN, "Smoke screen"},
+      {G::HALLUCINATION_GRENADE, "Hallucination grenade"}, {G::NAPALM_RUN, "Napalm run"},
+      {G::PUMPKIN_PIE, "Pumpkin pie"},           {G::PUMPKIN_MISSILE, "Pumpkin missile"},
+      {2048, nullptr},                           {0, nullptr}};
+  for (const auto& [attack, label] : labels)
+  {
+    board().clear();
+    goal->do_attack(attack, ti.get());
+    if (label)
+      EXPECT_EQ(board(), (std::vector<std::pair<std::string, float>>{{label, 3.0f}})) << attack;
+    else
+      EXPECT_TRUE(board().empty()) << attack;
+    goal->dump_actions();
+  }
+  g_ai_service_hooks.post_message = saved;
 }

@@ -138,6 +138,37 @@ TEST_F(glider_radio, a_glider_leaving_service_refuses_grimbo_who_aborts)
   EXPECT_FALSE(rides_glider());
 }
 
+TEST_F(glider_radio, a_hail_leaving_service_without_a_partner_keeps_its_wave)
+{
+  glider->ai_ifc()->get_radio().on = false;
+  rider_goal->set_num(pstring("HAIL_GLIDER"), 1.0f);
+  ASSERT_TRUE(until("Broadcast pickup request"));
+  ASSERT_EQ(rider_goal->brain.get_state(), S::BRAIN_HAILING);
+  ASSERT_EQ(rider_goal->partner_info.target, nullptr) << "the glider cannot hear";
+  rider_goal->hail_action = 77;
+  rider_goal->going_out_of_service();
+  EXPECT_EQ(rider_goal->hail_action, 77u) << "forgotten only with the partner it refuses";
+  EXPECT_FALSE(heard("NAK'ing glider, out of service"));
+}
+
+TEST_F(glider_radio, any_message_during_a_pickup_is_noted_but_only_a_refusal_aborts_it)
+{
+  glider->set_rel_po(po(vector3d{0.0f, 0.0f, 1.0f}, vector3d{0.0f, 1.0f, 0.0f}, vector3d{0.0f, 0.0f, -4.5f}));
+  rider_goal->set_num(pstring("HAIL_GLIDER"), 1.0f);
+  ASSERT_TRUE(until("Pickup acknowledged, enroute"));
+  ASSERT_EQ(glider_goal->brain.get_state(), S::BRAIN_PICKUP);
+  const int step = glider_goal->pickup_step;
+  notices.clear();
+  entity* other = fighter("OTHER", {3.0f, 0.0f, 0.0f});
+  ai_radio_message chatter(other->ai_ifc(), static_cast<eRadioMessage>(6), -1000.0f);
+  other->ai_ifc()->send_message(glider->ai_ifc(), chatter);
+  glider_goal->frame_advance(frame);
+  EXPECT_TRUE(heard("Got NAK'ed by grimbo")) << "the notice comes for any message";
+  EXPECT_FALSE(heard("Pickup aborted"));
+  EXPECT_GE(glider_goal->pickup_step, step);
+  EXPECT_LT(glider_goal->pickup_step, 4) << "kind 6 is no refusal";
+}
+
 TEST_F(glider_radio, a_second_acknowledgement_is_refused)
 {
   entity* other = fighter("GLIDER2", {0.0f, 0.0f, -2.0f});

@@ -140,6 +140,34 @@ TEST_F(harrake_actions, the_dive_time_counts_the_distance_and_homing)
   done(*fixed);
 }
 
+TEST_F(harrake_actions, the_dive_is_aimed_only_when_the_wind_up_animation_plays)
+{
+  entity* bare = fighter("BARE", {2.0f, 1.5f, -4.0f});
+  animate(disc, bare, {{"IDLE", 1.0f}});
+  host_goal bare_host(bare->ai_ifc());
+  const struct
+  {
+    entity* diver;
+    ai_goal* owner;
+    bool aimed;
+  } rows[] = {{boss, host.get(), true}, {bare, &bare_host, false}};
+  for (const auto& r : rows)
+  {
+    auto* a = harrake_air_ram_ai_action::acquire(r.owner);
+    a->target_entity = the_hero;
+    a->speed = 25.0f;
+    a->time_left = 7.0f;
+    a->dive_dir = {1.0f, 0.0f, 0.0f};
+    a->going_into_service();
+    step(*a);
+    step(*a);
+    const vector3d to = the_hero->get_abs_position() - r.diver->get_abs_position();
+    EXPECT_NEAR(a->time_left, r.aimed ? to.length() / 25.0f + 1.5f : 7.0f, 1e-4f) << r.diver->get_name().c_str();
+    EXPECT_NEAR(a->dive_dir.x, r.aimed ? normalized(to).x : 1.0f, 1e-4f) << r.diver->get_name().c_str();
+    done(*a);
+  }
+}
+
 TEST_F(harrake_actions, a_dive_strikes_each_entity_once_and_ends_at_its_target)
 {
   entity* bystander = fighter("BYSTANDER", {0.3f, 1.5f, 0.0f}, 10, hero_team);

@@ -1,5 +1,6 @@
 #include "enemies/bosses/quillane_hide_ai_goal.h"
 
+#include "ai/ai_fixture.h"
 #include "ai/ai_locomotion_crawl.h"
 #include "enemies/bosses/quillane_ai_actions.h"
 #include "entity/entity_placement.h"
@@ -24,7 +25,12 @@ protected:
     fight_fixture::SetUp();
     boss = fighter("QUILLANE", {0.0f, 0.0f, 0.0f}, 10, evil_1);
     crawl(boss);
-    animate(disc, boss, {{"IDLE", 1.0f}, {"PUNCH", 0.5f}, {"TAIL_ATTACK", 0.5f}, {"PUNCH_GROUND", 0.5f}});
+    animate(disc, boss, {{"IDLE", 1.0f},
+                         {"PUNCH", 0.5f},
+                         {"TAIL_ATTACK", 0.5f},
+                         {"PUNCH_WALL", 0.5f},
+                         {"SPECIAL_ATTACK_WALL", 0.5f},
+                         {"PUNCH_GROUND", 0.5f}});
     reports = read_goals(boss, "quillane_hide:\nmin_y -1\nmax_y 3\nchunkend");
     goal = dynamic_cast<quillane_hide_ai_goal*>(boss->ai_ifc()->get_goal(pstring("QUILLANE_HIDE")));
     the_hero = hero({0.0f, 0.0f, 4.0f});
@@ -114,6 +120,39 @@ TEST_F(quillane_hide, a_crowd_of_three_close_in_sight_gets_a_ground_punch)
   goal->target.valid = 0;
   EXPECT_EQ(goal->request_attack(), quillane_hide_ai_goal::ATTACK_LASER) << "beyond 4 m";
   goal->going_out_of_service();
+}
+
+TEST_F(quillane_hide, the_brain_s_wall_flag_makes_an_upright_blow_a_wall_blow)
+{
+  const struct
+  {
+    bool wall_flag;
+    int draw;
+    const char* blow;
+  } rows[] = {
+      {false, 0, "TAIL_ATTACK"},
+      {false, 32767, "PUNCH"},
+      {true, 0, "PUNCH_WALL"},
+      {true, 32767, "SPECIAL_ATTACK_WALL"},
+  };
+  place(the_hero, {0.0f, 0.0f, 1.0f});
+  for (const auto& r : rows)
+  {
+    goal->going_into_service();
+    boss->ai_ifc()->set_flag(0x200000, r.wall_flag);
+    goal->target.target = the_hero;
+    goal->target.valid = 0;
+    goal->chosen_attack = quillane_hide_ai_goal::ATTACK_MELEE;
+    goal->give_up_timer = 5.0f;
+    goal->attack_timer = 0.0f;
+    enemy_random::queue({r.draw});
+    goal->update_attacks(frame);
+    EXPECT_EQ(goal->current_attack, quillane_hide_ai_goal::ATTACK_MELEE) << r.blow;
+    EXPECT_EQ(playing(boss, 7), r.blow) << "wall flag " << r.wall_flag;
+    EXPECT_EQ(enemy_random::queued(), 0) << "one draw chooses the blow";
+    goal->going_out_of_service();
+    enemy_random::clear_queue();
+  }
 }
 
 TEST_F(quillane_hide, damage_of_any_kind_counts_while_it_reacts)

@@ -8,7 +8,7 @@
 #include "entity/damage_interface.h"
 #include "entity/entity_placement.h"
 #include "support/fight_fixture.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

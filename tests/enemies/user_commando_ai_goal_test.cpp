@@ -1,5 +1,6 @@
 #include "enemies/thugs/user_commando_ai_goal.h"
 
+#include "ai/ai_auto_aim.h"
 #include "console/input_file.h"
 #include "console/os.h"
 #include "console/pad.h"
@@ -21,6 +22,10 @@ constexpr float frame = 1.0f / 30.0f;
 
 float pad_state(int control) { return input_mgr::instance->get_control_state(control); }
 float pad_delta(int control) { return input_mgr::instance->get_control_delta(control); }
+
+// One control held (state 1) and just pressed (delta 1), set by the case.
+int pressed_control = 0;
+float pressed_state(int control) { return control == pressed_control ? 1.0f : 0.0f; }
 
 // A pad thug at the origin facing +z with a pistol in its right hand's list, the world's hero
 // ahead of it with a brain of its own, and the pad in the first port played from an input file
@@ -185,4 +190,47 @@ TEST_F(user_commando_goal, the_draw_button_without_a_gun_in_the_hands_list_does_
   pass(10);
   EXPECT_EQ(goal->current[commando_ai_goal::RIGHT].item, 0u);
   EXPECT_FALSE(goal->has_actions());
+}
+
+TEST_F(user_commando_goal, the_pad_s_holster_and_reload_keep_the_aiming_flag_for_a_pistol_only)
+{
+  constexpr uint32_t pistol_class = handheld_item::AI_PISTOL;
+  constexpr uint32_t dual_class = handheld_item::AI_DUAL;
+  constexpr uint32_t aiming_flag = ai_interface::flag_head_forced_off;
+  const struct
+  {
+    uint32_t classes;
+    int control;
+    bool kept;
+  } rows[] = {
+      {pistol_class, user_commando_ai_goal::draw_right_control, true},
+      {pistol_class | dual_class, user_commando_ai_goal::draw_right_control, true},
+      {dual_class, user_commando_ai_goal::draw_right_control, false},
+      {handheld_item::AI_RIFLE, user_commando_ai_goal::draw_right_control, false},
+      {pistol_class, user_commando_ai_goal::reload_right_control, true},
+      {dual_class, user_commando_ai_goal::reload_right_control, false},
+  };
+  g_ai_service_hooks.control_state = pressed_state;
+  g_ai_service_hooks.control_delta = pressed_state;
+  thug->ai_ifc()->set_current_threat(nullptr);
+  ai_auto_aim aimer(thug->ai_ifc(), pstring("R_ARM_AIMER"));
+  gun* g = carry_pistol();
+  for (const auto& r : rows)
+  {
+    pressed_control = 0;
+    pass(1);
+    goal->dump_actions();
+    g->ai_flags = r.classes;
+    goal->current[commando_ai_goal::RIGHT].item = script_handles::of(g);
+    goal->current[commando_ai_goal::RIGHT].kind = commando_ai_goal::GUN;
+    goal->current[commando_ai_goal::RIGHT].aimer = &aimer;
+    aimer.set_active(true);
+    thug->ai_ifc()->set_flag(aiming_flag, true);
+    pressed_control = r.control;
+    pass(1);
+    EXPECT_FALSE(aimer.is_active()) << r.classes << " by " << r.control;
+    EXPECT_EQ(thug->ai_ifc()->get_flag(aiming_flag), r.kept) << r.classes << " by " << r.control;
+  }
+  goal->dump_actions();
+  goal->current[commando_ai_goal::RIGHT] = commando_ai_goal::commando_weapon();
 }

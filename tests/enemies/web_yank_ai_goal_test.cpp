@@ -7,7 +7,7 @@
 #include "core/chunk_file.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

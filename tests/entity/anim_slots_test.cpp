@@ -5,7 +5,7 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/anim_writer.h"
-#include "world/entity_pool.h"
+#include "entity/entity_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@
 #include "tools/mesh_writer.h"
 #include "tools/world_writer.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,7 @@ TEST_F(conglomerate_render, tint_scale_and_a_characters_region_ambient)
   conglomerate* prop = make("prop", "conglom", "meshfile figure", {node_source{"Lid"}});
   conglomerate* c = hero();
   ASSERT_TRUE(prop && c && c->get_light_set());
-  c->get_light_set()->force_ambient_finish(room("west"));
+  c->get_light_set()->force_ambient_finish(room("west")->get_ambient());
 
   struct tint_case
   {
@@ -277,7 +277,7 @@ TEST_F(conglomerate_render, tint_scale_and_a_characters_region_ambient)
   }
 
   room("west")->set_ambient(1.0f, 1.0f, 1.0f, 1.0f);
-  c->get_light_set()->force_ambient_finish(room("west"));
+  c->get_light_set()->force_ambient_finish(room("west")->get_ambient());
   c->set_render_color(color32(255, 255, 255, 255));
   EXPECT_EQ(c->make_skinned_params(1.0f).Flags & vrxRenderTint, 0u) << "a white ambient leaves white";
 

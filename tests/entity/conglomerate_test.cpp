@@ -17,15 +17,15 @@
 #include "tools/light_writer.h"
 #include "tools/mesh_writer.h"
 #include "tools/text_mesh_writer.h"
-#include "visual/lensflare.h"
+#include "world/lensflare.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
-#include "visual/neolight.h"
-#include "visual/particle_generator.h"
+#include "entity/light_source.h"
+#include "world/neolight.h"
+#include "world/particle_generator.h"
 #include "visual/visual_rep.h"
 #include "visual/vr_pmesh.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

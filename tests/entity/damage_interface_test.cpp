@@ -5,7 +5,7 @@
 #include "entity/entity.h"
 #include "entity_fixture.h"
 #include "game/game.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "support/disc_fixture.h"
 #include "support/sound_fixture.h"
 #include "tools/entity_section_writer.h"

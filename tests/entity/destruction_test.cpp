@@ -9,7 +9,7 @@
 #include "entity/time_interface.h"
 #include "game/game.h"
 #include "game/scene_anim_hooks.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "platform/sound/sox_emitter.h"

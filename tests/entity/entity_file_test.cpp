@@ -1,19 +1,20 @@
 #include "ai/ai_interface.h"
 #include "core/chunk_file.h"
 #include "entity/animation_interface.h"
+#include "entity/brain_hooks.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/sound_interface.h"
 #include "entity_fixture.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "tools/mesh_writer.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 #include "support/disc_fixture.h"
 #include "visual/visual_rep.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
+#include "geometry/collision_geometry.h"
+#include "level/entity_maker.h"
 #include "tools/anim_info_writer.h"
 #include "tools/text_mesh_writer.h"
 #include "visual/light_manager.h"
@@ -277,6 +278,18 @@ TEST_F(entity_file_test, enx_sections_make_components)
   EXPECT_EQ(e.animation_ifc()->get_table()->size(), 3u) << "b.ani appended to a.ani";
   EXPECT_TRUE(e.has_damage_ifc());
   EXPECT_NE(e.sound_ifc(), nullptr);
+}
+
+TEST_F(entity_file_test, a_brain_section_with_no_ai_to_read_it_is_refused_and_reading_goes_on)
+{
+  const brain_hooks installed = g_brain_hooks;
+  g_brain_hooks = brain_hooks();
+  entity e(entity_id("GUARD"), 0);
+  const std::string out = read_enx(e, "m\\lone.enx", "ai: brain 3 chunkend\nentity_flags: cover chunkend\n");
+  g_brain_hooks = installed;
+  EXPECT_TRUE(contains(out, "m\\lone.enx: the \"ai:\" section of entity 'GUARD' has no AI to read it")) << out;
+  EXPECT_EQ(e.ai_ifc(), nullptr);
+  EXPECT_TRUE(e.get_ext_flag(EXFLAG_COVER)) << "the sections after it are read";
 }
 
 TEST_F(entity_file_test, collision_sections_need_the_right_geometry)

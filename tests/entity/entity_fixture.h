@@ -1,7 +1,7 @@
 #pragma once
 
 #include "entity/entity_id.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "entity/physical_interface.h"
 #include "entity_fixture.h"
 #include "support/mesh_image.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
 
 #include <cmath>
 #include <memory>

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 // A rep of a fixed texture-animation length.
@@ -21,10 +23,26 @@ public:
   int length;
 };
 
+// A rep that keeps the batches the world hands it.
+class batch_log_rep : public visual_rep
+{
+public:
+  batch_log_rep() : visual_rep(VISREP_BILLBOARD, true) {}
+  void render_instance(unsigned int, instance_render_info*, short*) override {}
+  void render_batch(unsigned int, instance_render_info* first, int count, short*) override
+  {
+    batches.emplace_back(first, first + count);
+  }
+  float get_radius(float) const override { return 1.0f; }
+  const vector3d& get_center(float) const override { return ZEROVEC; }
+  std::vector<std::vector<instance_render_info>> batches;
+};
+
 class drawn : public entity
 {
 public:
   drawn() : entity(ANONYMOUS, ENTITY, EFLAG_VISIBLE | EFLAG_HAS_VISUAL) { mesh = &shape; }
+  void draw_by_rep_alone() { mesh = nullptr; }
   ~drawn() override { vrep = nullptr; }
   void use_rep(visual_rep* r, float age, int boost)
   {
@@ -158,4 +176,39 @@ TEST_F(entity_render, a_faded_mesh_rep_takes_the_translucent_pass_only)
   EXPECT_EQ(e.render_passes_needed(), 0u) << "the rep's own answer";
   e.set_render_color(color32(255, 255, 255, 128));
   EXPECT_EQ(e.render_passes_needed(), 2u);
+}
+
+TEST_F(entity_render, entities_without_a_mesh_reach_their_rep_in_one_batch_per_rep)
+{
+  batch_log_rep a, b;
+  drawn first, second, other, hidden;
+  for (drawn* e : {&first, &second, &other, &hidden})
+    e->draw_by_rep_alone();
+  first.use_rep(&a, 0.0f, 0);
+  other.use_rep(&b, 0.0f, 0);
+  second.use_rep(&a, 0.0f, 0);
+  hidden.use_rep(&b, 0.0f, 0);
+  hidden.set_visible(false);
+  first.set_rel_po(po(vector3d{0, 0, 1}, {0, 1, 0}, {1, 0, 0}));
+  second.set_rel_po(po(vector3d{0, 0, 1}, {0, 1, 0}, {2, 0, 0}));
+  second.set_render_color(color32(255, 0, 0, 200));
+  second.set_render_scale({1.0f, 3.0f, 1.0f});
+  for (drawn* e : {&first, &other, &second, &hidden})
+    e->render(1.0f, 3, e == &second ? 0.5f : 1.0f);
+  render_queued_visual_reps();
+
+  ASSERT_EQ(a.batches.size(), 1u) << "both instances of a together";
+  ASSERT_EQ(a.batches[0].size(), 2u);
+  EXPECT_FLOAT_EQ(a.batches[0][0].local_to_world.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(a.batches[0][1].local_to_world.m[3][0], 2.0f);
+  EXPECT_EQ(a.batches[0][0].tint.r, 255);
+  EXPECT_EQ(a.batches[0][0].tint.a, 255) << "white without a render colour";
+  EXPECT_EQ(a.batches[0][1].tint.g, 0);
+  EXPECT_EQ(a.batches[0][1].tint.a, 100) << "the render colour's alpha times the world's";
+  EXPECT_FLOAT_EQ(a.batches[0][1].scale[1], 3.0f);
+  ASSERT_EQ(b.batches.size(), 1u) << "the hidden entity is not drawn";
+  EXPECT_EQ(b.batches[0].size(), 1u);
+
+  render_queued_visual_reps();
+  EXPECT_EQ(a.batches.size(), 1u) << "each frame's queue is drawn once";
 }

@@ -2,7 +2,7 @@
 
 #include "entity/entity.h"
 #include "entity/entity_id.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "entity_fixture.h"
 #include "script/script.h"
 #include "script/script_manager.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <memory>
 

@@ -6,8 +6,8 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "world/motion_object.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

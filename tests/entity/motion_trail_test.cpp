@@ -6,7 +6,7 @@
 #include "platform/gfx/vrx_scratch.h"
 #include "support/gfx_fixture.h"
 #include "visual/visual_rep.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

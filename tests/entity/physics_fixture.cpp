@@ -1,7 +1,7 @@
 #include "physics_fixture.h"
 
 #include "entity/entity_id.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <gtest/gtest.h>
 

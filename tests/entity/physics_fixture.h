@@ -3,7 +3,7 @@
 #include "entity/entity.h"
 #include "entity/physical_interface.h"
 #include "entity/physics_world.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <map>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "core/chunk_file.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // priority, the return to the hero cameras with their blend, and the free camera set.
 #include "camera/camera.h"
 #include "camera/tarnok_camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/jorby_camera.h"
 #include "core/developer_options.h"
 #include "entity/entity_id.h"
@@ -11,7 +11,7 @@
 #include "platform/input/joypad_device.h"
 #include "world/motion_object.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "support/card_images.h"
 #include "support/disc_fixture.h"
 #include "support/font_files.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "support/gfx_fixture.h"
 #include "tools/texture_writer.h"
 #include "ui/picture_widgets.h"

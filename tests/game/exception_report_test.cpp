@@ -40,11 +40,17 @@ std::string captured_report()
 class exception_report_test : public ::testing::Test
 {
 protected:
-  exception_report_test() { g_platform_hooks.crash_level = smoke_test_level; }
+  exception_report_test()
+  {
+    g_platform_hooks.crash_level = crash_level_name;
+    // Levels other cases unloaded are left behind.
+    remember_crash_level("");
+  }
   ~exception_report_test() override
   {
     g_platform_hooks.crash_level = nullptr;
     g_smoke_test = nullptr;
+    remember_crash_level("");
     set_exception_recipient("");
     std::fill(std::begin(g_call_stack), std::end(g_call_stack), 0u);
   }
@@ -74,6 +80,19 @@ TEST_F(exception_report_test, the_smoke_test_names_its_level_and_the_words_print
     report += "\n 8000300" + std::string(1, "0123456789ABCDEF"[i]);
   report += "\n ABCDEF01";
   EXPECT_EQ(captured_report(), mail("dev@example.invalid", report));
+}
+
+TEST_F(exception_report_test, the_level_last_unloaded_is_named_unless_a_smoke_test_runs)
+{
+  remember_crash_level("levels\\street");
+  std::string report = "Exception type: UNRECOGNIZED\nLevel: levels\\street\nCall Stack: ";
+  for (int i = 0; i < 15; ++i)
+    report += "\n 0";
+  EXPECT_EQ(captured_report(), mail("", report));
+
+  smoke_test smoke(smoke_test_levels, 2.0f);
+  g_smoke_test = &smoke;
+  EXPECT_STREQ(crash_level_name(), "M1origin\\origin_a") << "the smoke test's level comes first";
 }
 
 TEST_F(exception_report_test, a_smoke_test_takes_pairs_until_a_null_and_at_most_ninety_six)

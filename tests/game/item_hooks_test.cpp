@@ -1,7 +1,7 @@
 #include "game/game.h"
-#include "items/item.h"
-#include "items/item_hooks.h"
-#include "world/world_hooks.h"
+#include "entity/item.h"
+#include "entity/item_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,13 @@
 #include "console/dvd.h"
 #include "console/pad.h"
 #include "console/vi.h"
+#include "core/developer_options.h"
 #include "game/dialog_widget.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/rumble_manager.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
+#include "game/exception_report.h"
 #include "game/game.h"
 #include "script/script.h"
 #include "script/script_library_class.h"
@@ -77,13 +79,48 @@ ret
 end
 )sx";
 
+// A pause menu as a player works it: it waits for START to be let go and pressed again, and
+// resumes the game on that press. Static 0 counts its "deactivate()" runs.
+const char start_menu_script[] = R"sx(object _rooms global
+static 4
+function _rooms()
+ret
+end
+function numbers_init()
+psh imm 0
+pop static _rooms 0
+ret
+end
+object pause_menu
+function pause_menu()
+ret
+end
+function activate()
+wait:
+bsl "wait_frame()"
+psh imm 132
+bsl "get_control_trigger(num)"
+bf wait
+psh imm 0
+bsl "pause_game(num)"
+ret
+end
+function deactivate()
+psh static _rooms 0
+psh imm 1
+add
+pop static _rooms 0
+ret
+end
+)sx";
+
 // The game's own world holds the level; the fixture's stays empty.
 class pause_menu_test : public level_fixture
 {
 protected:
-  pause_menu_test() : level_fixture(search_paths)
+  explicit pause_menu_test(const char* script = pausing_script) : level_fixture(search_paths)
   {
-    write_rooms_level(types, pausing_script, "levels\\rooms");
+    write_rooms_level(types, script, "levels\\rooms");
     disc.write("levels\\rooms.scn", "rooms\nrooms.terx\nscript_file: rooms.sx\nentities:\n"
                                     "entity HERO_START levels\\start pos -2 0 0 chunkend\nchunkend\n");
     disc.write("levels\\rooms.sin", "chunkend\n");
@@ -199,7 +236,7 @@ namespace
 class pause_with_pad : public pause_menu_test
 {
 protected:
-  pause_with_pad()
+  explicit pause_with_pad(const char* script = pausing_script) : pause_menu_test(script)
   {
     console::vi::init();
     console::pad::unplug_all();
@@ -309,7 +346,10 @@ TEST_F(pause_with_pad, an_intro_freezes_the_heroes_and_the_unload_lets_go_of_the
   rumble->set_vibration_allowed(false);
   dialog_widget::init_for_stash_use();
   ASSERT_NE(dialog_widget::res_background, nullptr);
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\rooms");
   the_game.unload_current_level();
+  EXPECT_STREQ(crash_level_name(), "levels\\rooms") << "kept for the crash report";
+  remember_crash_level("");
   EXPECT_FALSE(the_game.is_hero_frozen());
   EXPECT_FALSE(motor_running());
   EXPECT_TRUE(rumble->is_vibration_allowed());
@@ -343,3 +383,89 @@ TEST_F(pause_with_pad, the_games_frame_updates_the_first_script_controller_and_t
   EXPECT_EQ(start_heard, 1) << "callbacks cleared";
 }
 } // namespace
+
+namespace
+{
+// Frames of a 60th of a second, so that the START cool-downs run down as on the console.
+class start_on_the_pause_menu : public pause_with_pad
+{
+protected:
+  explicit start_on_the_pause_menu(const char* script = start_menu_script) : pause_with_pad(script)
+  {
+    os_developer_options::instance->set_int(os_developer_options::FRAME_LOCK, 60);
+    // The game was made before this input manager: its controls are registered and mapped now.
+    the_game.setup_input_registrations();
+    the_game.reset_control_mappings();
+    // The pad counts as put in at the first poll: the START after an insertion only resumes.
+    frame();
+    tap_start(15);
+  }
+  ~start_on_the_pause_menu() override { os_developer_options::instance->set_int(os_developer_options::FRAME_LOCK, 0); }
+
+  // START held for a frame, then let go for `frames` frames.
+  void tap_start(int frames)
+  {
+    press("START");
+    frame();
+    press("");
+    for (int i = 0; i < frames; ++i)
+      frame();
+  }
+};
+} // namespace
+
+TEST_F(start_on_the_pause_menu, start_resumes_the_pause_at_any_delay_and_that_press_does_not_pause_again)
+{
+  // Within the pause's 1.5 s cool-down and well after it, where the press once resumed and
+  // paused again in the same frame.
+  for (int frames_paused : {30, 89, 90, 94, 95, 120, 400}) {
+    SCOPED_TRACE(frames_paused);
+    frame();
+    tap_start(0);
+    ASSERT_TRUE(the_game.is_paused());
+    for (int i = 1; i < frames_paused; ++i)
+      frame();
+    ASSERT_TRUE(the_game.is_paused()) << "the menu waits for START";
+    // Past the next pause's cool-down, which runs from this pause on.
+    tap_start(100);
+    EXPECT_FALSE(the_game.is_paused()) << "the press resumed the game and it stays resumed";
+    EXPECT_EQ(the_game.get_cur_state(), GAME_STATE_RUNNING);
+  }
+  EXPECT_EQ(stat(0), 7.0f) << "each pause's end closed its menu";
+}
+
+namespace
+{
+// A menu that only its entry closes, A being its choice: START does not reach it, nor the
+// pad pulled out, which START's control also reads.
+const std::string entry_menu_script = [] {
+  std::string text = start_menu_script;
+  const std::string start = "psh imm 132";
+  text.replace(text.find(start), start.size(), "psh imm 0");
+  return text;
+}();
+
+class entry_on_the_pause_menu : public start_on_the_pause_menu
+{
+protected:
+  entry_on_the_pause_menu() : start_on_the_pause_menu(entry_menu_script.c_str()) {}
+};
+} // namespace
+
+TEST_F(entry_on_the_pause_menu, a_pad_pulled_out_while_the_menu_is_open_still_closes_the_menu)
+{
+  frame();
+  tap_start(10);
+  ASSERT_TRUE(the_game.is_paused());
+  console::pad::status gone;
+  gone.err = console::pad::err_no_controller;
+  console::pad::set_status(0, gone);
+  frame();
+  frame();
+  ASSERT_TRUE(the_game.get_controller_unplugged_msg()) << "the pause is the reconnect message's now";
+  press("");
+  frame();
+  tap_start(2);
+  ASSERT_FALSE(the_game.is_paused()) << "START on the message goes on with the game";
+  EXPECT_EQ(stat(0), 1.0f) << "the menu left open behind the message is closed with the level's scripts";
+}

@@ -2,7 +2,7 @@
 #include "entity/entity_id.h"
 #include "game/game.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

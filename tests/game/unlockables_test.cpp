@@ -353,3 +353,50 @@ TEST_F(unlockables_level, a_costume_dresses_the_hero_when_a_level_loads)
   std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
 }
 } // namespace
+
+namespace
+{
+TEST_F(unlockables_level, a_hero_a_script_names_plays_the_next_level_and_only_that_one)
+{
+  const std::string scene_before = g_scene_name, archive_before = g_stash_name;
+  disc_fixture files;
+  os_developer_options::instance->set_string(os_developer_options::HERO_NAME, stringx("tarnok"));
+  storage_mgr manager;
+  storage_one cache;
+  game the_game;
+  g_game_ptr = &the_game;
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\menu\\menu");
+  std::snprintf(g_stash_name, sizeof g_stash_name, "%s", "levels\\menu\\menu");
+  // A whole load, and the unload that a level change makes before the next one.
+  const auto load = [&] {
+    reports_of([&] {
+      for (int step = 0; step < 4 && !the_game.is_level_loaded(); ++step)
+        the_game.advance_state_load_level(0.0f);
+      the_game.unload_current_level();
+    });
+    return std::string(the_game.get_hero_name().c_str());
+  };
+  const auto name_hero = [&](const char* hero) { the_game.name_next_hero(stringx(hero)); };
+  EXPECT_EQ(load(), "tarnok") << "the disc's hero, whatever the settings start with";
+  name_hero("tarnok_webs");
+  EXPECT_EQ(load(), "tarnok_webs") << "the named hero over the disc's";
+  EXPECT_EQ(load(), "tarnok") << "the next level without a name has the disc's again";
+  the_game.get_gamefile()->set_str(pstring("HERO_NAME"), stringx("tarnok_webs"));
+  EXPECT_EQ(load(), "tarnok") << "a name the settings take otherwise names nobody";
+  name_hero("plrgrimbo");
+  the_game.get_gamefile()->set_costume(4);
+  EXPECT_EQ(load(), "plrgrimbo") << "and over a costume";
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "M1origin\\origin_z");
+  name_hero("tarnok_webs");
+  EXPECT_EQ(load(), "dorrastudent") << "a special hero's level keeps its own";
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", "levels\\menu\\menu");
+  os_developer_options::instance->set_string(os_developer_options::HERO_NAME, stringx("plrgrimbo"));
+  name_hero("tarnok");
+  EXPECT_EQ(load(), "tarnok");
+  name_hero("tarnok");
+  EXPECT_EQ(load(), "tarnok") << "named again, the hero the last level had";
+  g_game_ptr = nullptr;
+  std::snprintf(g_scene_name, sizeof g_scene_name, "%s", scene_before.c_str());
+  std::snprintf(g_stash_name, sizeof g_stash_name, "%s", archive_before.c_str());
+}
+} // namespace

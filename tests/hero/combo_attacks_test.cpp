@@ -4,6 +4,7 @@
 #include "ai/combo_move_ai_action.h"
 #include "ai/voice_groups.h"
 #include "core/random.h"
+#include "core/script_handle.h"
 #include "entity/manip_obj.h"
 #include "hero/manip_actions.h"
 #include "tools/combo_file_writer.h"
@@ -150,9 +151,110 @@ TEST_F(combo_hall, the_stick_and_the_button_choose_the_combo_or_a_dragon_request
     const bool aimed = c.lr > -0.35f && c.lr < 0.35f && c.ud > -0.35f && c.ud < 0.35f;
     EXPECT_EQ(brain->get_current_threat().get_entity(), aimed ? thug : nullptr);
     EXPECT_EQ(brain->get_attack_target(), aimed ? thug : nullptr) << "the blows strike the melee target";
+    EXPECT_EQ(goal->get_combo_attack_target(), aimed ? thug : nullptr) << "kept by the locomotion";
     EXPECT_TRUE(said(aimed ? "_ACTION_ATTACK Target entity: THUG" : "_ACTION_ATTACK Target entity: NULL"));
   }
   goal->dump_actions();
+}
+
+// The locomotion keeps the running combo's target for the goal: it goes once the combo is
+// over, and when the goal leaves service.
+TEST_F(combo_hall, the_combo_target_kept_by_the_locomotion_goes_with_the_combo_and_the_service)
+{
+  collision_body* thug = foe("THUG", {20.0f, 1.0f, 1.5f});
+  press_once(button::punch);
+  ASSERT_NE(combo(), nullptr);
+  EXPECT_EQ(hero->combo_attack_target, script_handles::of(thug));
+  goal->frame_advance(dt);
+  EXPECT_EQ(goal->get_combo_attack_target(), thug) << "still running";
+  goal->dump_actions();
+  goal->frame_advance(dt);
+  EXPECT_EQ(goal->get_combo_attack_target(), nullptr) << "the combo over";
+  goal->dump_actions();
+  press_once(button::punch);
+  ASSERT_EQ(goal->get_combo_attack_target(), thug);
+  goal->going_out_of_service();
+  EXPECT_EQ(hero->combo_attack_target, 0u);
+}
+
+// Under a running combo the jump with the pad pushed breaks out of it, unless the move under
+// way is an aerial attack.
+TEST_F(combo_hall, the_jump_break_out_leaves_a_combo_unless_its_move_is_aerial)
+{
+  for (const bool aerial : {false, true})
+  {
+    disc.write("aerial_moves.txt",
+               write_combo_file("anims\\", {{"PUNCH", "punch", aerial ? "DAMAGE 10 AERIAL_ATTACK" : "DAMAGE 10"}}, {}));
+    brain->create_combo_data()->read_data(stringx("aerial_moves.txt"), false);
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+    stand();
+    press_once(button::punch);
+    ASSERT_NE(combo(), nullptr) << aerial;
+    ASSERT_EQ(combo()->get_current_move().has(combo_move::aerial_attack), aerial);
+    hero->alt_x_axis.state = 0.5f;
+    press(jump_control);
+    hero->process_movement(dt);
+    next();
+    release(jump_control);
+    EXPECT_EQ(combo() == nullptr, !aerial) << aerial;
+    EXPECT_EQ((brain->flags2 & 0x250u) == 0x250u, !aerial) << aerial;
+    brain->flags2 = 0;
+    goal->dump_actions();
+  }
+}
+
+// A running combo opens the emergency inputs (here the web dome) only while it is not marked
+// uninterruptible.
+TEST_F(combo_hall, a_combo_marked_uninterruptible_keeps_the_emergency_inputs_shut)
+{
+  for (const bool marked : {false, true})
+  {
+    goal->web_dome_requested = false;
+    goal->buttons[button::web_modifier].down = false;
+    press_once(button::punch);
+    ASSERT_NE(combo(), nullptr) << marked;
+    combo()->set_uninterruptible(marked);
+    goal->buttons[button::web_modifier].down = true;
+    goal->buttons[button::kick].pressed = true;
+    goal->critical_processing(dt);
+    EXPECT_EQ(goal->web_dome_requested, !marked) << marked;
+    EXPECT_EQ(combo() == nullptr, !marked) << "the dome's request dumps the combo: " << marked;
+    if (combo())
+      combo()->set_uninterruptible(false);
+    goal->dump_actions();
+  }
+}
+
+// A combo interrupt on the hero's radio (kind 10, as a boss sends when it counters) ends the
+// running combo and holds the next one back for a second and a half; another message, or the
+// interrupt without a running combo, holds nothing back.
+TEST_F(combo_hall, a_combo_interrupt_on_the_radio_ends_the_combo_and_holds_the_next_back)
+{
+  collision_body* boss = foe("BOSS", {20.0f, 1.0f, 1.5f});
+  struct row
+  {
+    eRadioMessage kind;
+    bool combo_running;
+    bool ended;
+  };
+  for (const row& r : {row{RADIO_COMBO_INTERRUPT, true, true}, row{RADIO_ATTACK_OVER, true, false},
+                       row{RADIO_COMBO_INTERRUPT, false, false}})
+  {
+    goal->combo_restart_delay = 0.0f;
+    if (r.combo_running)
+    {
+      press_once(button::punch);
+      ASSERT_NE(combo(), nullptr) << r.kind;
+    }
+    ai_radio_message m(boss->ai_ifc(), r.kind, -1.0f);
+    ASSERT_TRUE(boss->ai_ifc()->get_radio().send_message(brain, m)) << r.kind;
+    goal->frame_advance(dt);
+    if (r.ended)
+      EXPECT_EQ(combo(), nullptr) << r.kind;
+    EXPECT_FLOAT_EQ(goal->combo_restart_delay, r.ended ? 1.5f : 0.0f) << r.kind;
+    brain->get_radio().frame_advance(dt);
+    goal->dump_actions();
+  }
 }
 
 TEST_F(combo_hall, the_restart_delay_holds_combos_back_but_not_objects)

@@ -1,7 +1,6 @@
 #include "hero_hall.h"
 
 #include "ai/activate_switch_ai_action.h"
-#include "ai/placeholder_ai_goal.h"
 #include "ai/ai_hooks.h"
 #include "ai/combo_move_ai_action.h"
 #include "ai/grapple_ai_actions.h"
@@ -10,6 +9,7 @@
 #include "hero/manip_actions.h"
 #include "hero/tarnok_controls.h"
 #include "hero/tarnok_webshot_ai_action.h"
+#include "support/goal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(controller_processing, with_an_ai_carried_kick_and_web_do_nothing_and_pun
 {
   collision_body* civ = character("CIV", {20.0f, 1.0f, 1.0f});
   civ->ai_ifc()->create_grapple_ifc();
-  civ->ai_ifc()->add_goal(std::make_unique<placeholder_ai_goal>(civ->ai_ifc(), pstring("GRAPPLE")))->priority_mod = 1.0f;
+  civ->ai_ifc()->add_goal(std::make_unique<named_goal>(civ->ai_ifc(), pstring("GRAPPLE")))->priority_mod = 1.0f;
   ASSERT_TRUE(brain->set_grapple_slave(civ->ai_ifc(), false));
   lever();
   frame({button::web});
@@ -167,6 +167,21 @@ TEST_F(controller_processing, a_web_press_into_the_air_returns_and_too_little_fl
   goal->web_tie_enabled = false;
   frame({button::web});
   EXPECT_FALSE(goal->has_actions());
+}
+
+// Hanging, the web press shoots only once he hangs on the line, not while he still attaches.
+TEST_F(controller_processing, a_hanging_hero_shoots_on_the_web_press_only_once_he_hangs_on_the_line)
+{
+  for (const int phase : {0, 1, 3, 2})
+  {
+    goal->dump_actions();
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_HANGING;
+    hero->zip_phase = phase;
+    event_lines.clear();
+    frame({button::web});
+    EXPECT_EQ(line("_ACTION_WEB_SHOT Target entity: NULL"), phase == 2) << phase;
+  }
+  goal->dump_actions();
 }
 
 TEST_F(controller_processing, a_pushed_stick_turns_the_web_press_into_a_request_whatever_the_controls)

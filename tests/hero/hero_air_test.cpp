@@ -238,6 +238,15 @@ TEST_F(hero_hall, the_second_stick_past_a_third_dodges_instead_of_jumping)
   hero->alt_x_axis.state = 0.5f;
   hero->process_movement_jumping(frame);
   EXPECT_EQ(slot(3), "HERO_CROUCH_JUMP_TAKEOFF") << "from crouching it is a crouch jump";
+  // Out of a combo aimed at someone the jump does not dodge.
+  hero_in(loco::LOCO_MODE_JUMPING, {20.0f, 0.0f, 0.0f});
+  hero->prev_mode = loco::LOCO_MODE_STANDING_AND_RUNNING;
+  collision_body* foe = character("FOE", {20.0f, 1.0f, 3.0f});
+  goal->set_combo_attack_target(foe);
+  hero->alt_x_axis.state = 0.5f;
+  hero->process_movement_jumping(frame);
+  EXPECT_EQ(slot(3), "HERO_JUMP_TAKEOFF");
+  EXPECT_FALSE(hero->dodging);
 }
 
 TEST_F(hero_hall, in_the_air_the_stick_steers_at_the_modes_speeds_and_the_apex_lightens_gravity)

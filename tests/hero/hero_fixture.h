@@ -9,8 +9,9 @@
 #include "hero/hero_ai_makers.h"
 #include "hero/hero_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
+#include <list>
 #include <map>
 #include <string>
 
@@ -35,6 +36,12 @@ struct hero_settings
 // A hero on the floor level: a capsule body with physics, an active brain with the hero goal
 // and the hero locomotion, and root-motion animations under the hero's names. The player's
 // view camera is a plain camera the test turns.
+// A goal's running actions, read through the access a derived class has.
+struct action_peek : ai_goal
+{
+  static const std::list<ai_action*>& of(const ai_goal& g) { return g.*(&action_peek::actions); }
+};
+
 class hero_floor : public ai_floor
 {
 protected:

@@ -1,14 +1,17 @@
 #include "hero_fixture.h"
 
+#include "ai/ai_hooks.h"
 #include "ai/anim_ai_action.h"
 #include "core/chunk_file.h"
 #include "core/script_handle.h"
+#include "entity/anim/entity_anim.h"
 #include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "entity/manip_obj.h"
 #include "hero/tarnok_controls.h"
 #include "support/world_fixture.h"
-#include "world/entity_maker.h"
+#include "world/capsule_alter_sys.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -133,12 +137,6 @@ TEST_F(hero_goal, the_felt_sense_level_rises_at_ten_decays_at_a_half_and_falls_a
 
 namespace
 {
-// The goal's running actions, read through the access a derived class has.
-struct action_peek : ai_goal
-{
-  static const std::list<ai_action*>& of(const ai_goal& g) { return g.*(&action_peek::actions); }
-};
-
 class villain_goal : public tarnokX_ai_goal
 {
 public:
@@ -475,11 +473,18 @@ TEST_F(hero_goal, the_lock_marker_rings_keep_cycling_through_their_range)
 TEST_F(hero_goal, being_prone_gives_a_short_explosion_immunity)
 {
   make_hero();
+  static std::vector<std::string> posted;
+  posted.clear();
+  g_ai_service_hooks.post_message = [](const char* text, float seconds) {
+    posted.push_back(std::string(text) + " " + std::to_string(seconds));
+  };
   goal->calculate_priority(frame);
   EXPECT_EQ(brain->flags2 & 0x40u, 0u);
+  EXPECT_TRUE(posted.empty());
   brain->lay_prone(true);
   goal->calculate_priority(frame);
   EXPECT_NE(brain->flags2 & 0x40u, 0u);
+  EXPECT_EQ(posted, std::vector<std::string>{"TARNOK INVULNERABLE TO EXPLOSIONS 0.200000"});
   brain->set_flag(ai_interface::flag_prone_front | ai_interface::flag_prone_back, false);
   brain->flags2 &= ~0x40u;
   goal->calculate_priority(1.0f);
@@ -490,19 +495,41 @@ TEST_F(hero_goal, being_prone_gives_a_short_explosion_immunity)
   EXPECT_EQ(goal->explosion_immunity_timer, 0.0f);
   EXPECT_EQ(brain->flags2 & 0x40u, 0u);
   brain->flags2 |= 0x80u;
+  posted.clear();
   goal->calculate_priority(frame);
   EXPECT_EQ(brain->flags2 & 0x40u, 0u) << "a pending request refreshes the timer but sets nothing yet";
+  EXPECT_TRUE(posted.empty());
+  g_ai_service_hooks.post_message = nullptr;
 }
 
+// Tiny, the hero's floor offset and collision capsule follow his drawn size, an animation
+// moves him a tiny step and the gloves sit on the small body; off, all of it comes back.
 TEST_F(hero_goal, the_tiny_hero_cheat_shrinks_him_and_switching_it_off_restores_him)
 {
-  make_hero();
+  make_hero({4.0f, 0.0f, 0.0f});
+  hero->mode = ai_locomotion_tarnok::LOCO_MODE_STANDING_AND_RUNNING;
+  capsule_alter_sys* capsule = brain->create_capsule_alter();
+  ASSERT_NE(capsule, nullptr);
+  entity* glove = goal->get_glove(0);
+  ASSERT_NE(glove, nullptr);
   hero_settings::cheats[22] = true;
+  const vector3d start = body->get_abs_position();
+  body->set_frame_delta_trans({0.0f, 0.0f, 2.0f}, frame);
   goal->calculate_priority(frame);
   EXPECT_FLOAT_EQ(body->get_render_scale().y, 0.35f);
+  EXPECT_TRUE(body->physical_ifc()->get_floor_offset_use_render_scale());
+  EXPECT_TRUE(capsule->is_render_scaled());
+  EXPECT_NEAR(body->get_frame_delta().get_position().z, 0.7f, 1e-5f) << "the step taken in his frame, scaled";
+  EXPECT_NEAR(body->get_abs_position().z, start.z - 1.3f, 1e-5f) << "moved back by what he did not take";
+  EXPECT_FLOAT_EQ(glove->get_render_scale().x, 0.35f);
+  EXPECT_NEAR(glove->get_abs_position().x, 4.0f - 0.35f * 4.0f, 1e-5f) << "its offset from him scaled";
   hero_settings::cheats[22] = false;
   goal->calculate_priority(frame);
   EXPECT_FLOAT_EQ(body->get_render_scale().y, 1.0f);
+  EXPECT_FALSE(body->physical_ifc()->get_floor_offset_use_render_scale());
+  EXPECT_FALSE(capsule->is_render_scaled());
+  EXPECT_FLOAT_EQ(glove->get_render_scale().x, 1.0f);
+  EXPECT_NEAR(glove->get_abs_position().x, 0.0f, 1e-5f) << "back at its own place";
 }
 
 TEST_F(hero_goal, the_buttons_are_cleared_while_the_locomotion_locks_the_controls)
@@ -546,8 +573,12 @@ TEST_F(hero_goal, a_wound_plays_the_reaction_of_the_locomotion_state)
     hero->mode = r.mode;
     hero->right_hand = r.right_hand;
     hero->stick_magnitude = r.stick;
+    brain->play_animation(pstring("WALK"), 2, 0x205, nullptr, false);
+    ASSERT_NE(body->get_anim_tree(2), nullptr) << at;
     brain->set_flag(ai_interface::flag_hit | ai_interface::flag_hit_reactions, true);
     goal->frame_advance(frame);
+    EXPECT_EQ(body->get_anim_tree(2)->has(ANIM_TWEEN), r.mode == loco::LOCO_MODE_SWINGING)
+        << "the swing loop blends into its reaction: " << at;
     EXPECT_EQ(goal->wound_reaction, r.mode != loco::LOCO_MODE_ZIPPING) << at;
     const std::list<ai_action*>& running = action_peek::of(*goal);
     const auto* played = running.empty() ? nullptr : dynamic_cast<const anim_ai_action*>(running.front());

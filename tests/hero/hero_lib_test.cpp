@@ -2,7 +2,7 @@
 // hero it acts on, and what it reads and writes of the hero's locomotion, goal and camera.
 #include "hero_fixture.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "camera/tarnok_camera.h"
 #include "core/chunk_file.h"
 #include "core/path_graph.h"

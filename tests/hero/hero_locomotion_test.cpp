@@ -1,11 +1,13 @@
 #include "hero_fixture.h"
 
+#include "core/chunk_file.h"
 #include "core/developer_options.h"
 #include "core/error.h"
 #include "core/random.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/joypad_device.h"
 #include "entity/anim/entity_anim.h"
+#include "entity/manip_obj.h"
 #include "world/capsule_alter_sys.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +525,33 @@ TEST_F(hero_floor, the_stick_walks_or_runs_him_and_a_run_starts_with_its_start_s
   const vector3d from = body->get_abs_position();
   advance_slot(2, 30);
   EXPECT_GT((body->get_abs_position() - from).length(), 1.0f) << "the run's root motion carries him";
+}
+
+// A light object lets him walk with it; under a heavy one he shuffles.
+TEST_F(hero_floor, carrying_a_heavy_object_he_shuffles_where_a_light_one_lets_him_walk)
+{
+  for (const bool light : {true, false})
+  {
+    make_hero({light ? 0.0f : 4.0f, 0.0f, 0.0f}, light ? "LIGHT_CARRIER" : "HEAVY_CARRIER");
+    give_hero_animations({{"JOCKEY_F", "duration 1\nnode -\nend\n"}});
+    auto* box = new manip_obj(entity_id(light ? "LIGHT_BOX" : "HEAVY_BOX"), EFLAG_VISIBLE);
+    world->add_to_entities(box);
+    disc.write("weight.txt", light ? "light_obj\nchunkend\n" : "heavy_obj\nchunkend\n");
+    chunk_file f;
+    f.open(stringx("weight.txt"), chunk_file::text_only | 1);
+    stringx label("manip_obj:");
+    box->handle_enx_chunk(f, label);
+    goal->set_held_object(box);
+    hero->hero_goal = goal;
+    EXPECT_EQ(goal->held_object_allows_moving(), light);
+    stand();
+    hero->enable();
+    step();
+    stick(0.0f, 0.5f);
+    step();
+    EXPECT_EQ(slot(2), light ? "HERO_WALK" : "HERO_JOCKEY_F") << light;
+    goal->set_held_object(nullptr);
+  }
 }
 
 TEST_F(hero_floor, letting_go_of_a_run_stops_him_by_the_phase_of_the_run)

@@ -1,12 +1,14 @@
 #include "hero_hall.h"
 
+#include "ai/voice_groups.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
+#include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/damage_interface.h"
 #include "entity/anim/entity_anim.h"
 #include "hero/tarnok_controls.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,44 @@ TEST_F(hero_webs, leaving_the_play_area_turns_the_swing_round_with_a_push_and_ig
   hero->in_transition = false;
   hero->update_mode_swinging(frame);
   EXPECT_FALSE(hero->swing_break_jump) << "the jump does not break a turnaround";
+}
+
+// A swing started from the ground, by a request or by the swing button, says the launch
+// line when the voice is free and the draw falls within its chance of 0.35.
+TEST_F(hero_webs, a_swing_from_the_ground_may_say_the_launch_line)
+{
+  const struct
+  {
+    bool by_button;
+    unsigned seed;
+    bool busy, said;
+  } cases[] = {{false, 2, false, true}, {false, 1, false, false}, {false, 2, true, false},
+               {true, 2, false, true},  {true, 1, false, false},  {true, 2, true, false}};
+  for (const auto& c : cases)
+  {
+    const int i = static_cast<int>(&c - cases);
+    hero_in(loco::LOCO_MODE_STANDING_AND_RUNNING, {2.0f * static_cast<float>(i), 1.0f, 0.0f});
+    stand();
+    give_sounds(disc, body, {"JUMP_LAUNCH", "BUSY"});
+    ai_voice_box& voice = brain->get_voice_box();
+    voice.cooldown = 0.0f;
+    if (c.busy)
+      ASSERT_TRUE(voice.say(pstring("BUSY"), 1.0f, 1.0f)) << i;
+    tarnok::srand(c.seed);
+    if (c.by_button)
+    {
+      hero->button_d.pressed = true;
+      hero->update_mode_standing_and_running(frame);
+    }
+    else
+    {
+      hero->desired_mode = loco::LOCO_MODE_SWINGING;
+      hero->choose_start_mode(frame);
+    }
+    EXPECT_EQ(hero->mode, loco::LOCO_MODE_SWINGING) << i;
+    EXPECT_TRUE(hero->swing_entry_from_ground) << i;
+    EXPECT_EQ(group_played(body, "JUMP_LAUNCH"), c.said) << i;
+  }
 }
 
 TEST_F(hero_webs, a_lock_on_turn_shoots_the_web_again_toward_the_target)

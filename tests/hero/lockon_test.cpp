@@ -1,15 +1,15 @@
 #include "hero_icons_fixture.h"
 #include "web_attack_fixture.h"
 
-#include "ai/placeholder_ai_goal.h"
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/developer_options.h"
 #include "hero/hero_camera_calls.h"
 #include "platform/gfx/vrx_list.h"
 #include "support/gfx_fixture.h"
+#include "support/goal_fixture.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +225,7 @@ TEST_F(lockon_hall, the_lock_waits_while_the_hero_cannot_keep_it_and_comes_back)
       {"the hero carried by another",
        [&] {
          brain->create_grapple_ifc();
-         brain->add_goal(std::make_unique<placeholder_ai_goal>(brain, pstring("GRAPPLE")))->priority_mod = 1.0f;
+         brain->add_goal(std::make_unique<named_goal>(brain, pstring("GRAPPLE")))->priority_mod = 1.0f;
          ASSERT_TRUE(carrier->ai_ifc()->set_grapple_slave(brain, false));
        },
        [&] { carrier->ai_ifc()->release_grapple_slave(false, true); }},

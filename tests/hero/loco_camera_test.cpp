@@ -4,7 +4,7 @@
 #include "hero/tarnok_controls.h"
 #include "platform/input/input_mgr.h"
 #include "platform/input/joypad_device.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "ai/ai_locomotion_walk.h"
 #include "ai/ai_locomotion_winged.h"
 #include "ai/link_ai_goals.h"
+#include "camera/tarnok_camera.h"
 #include "entity/anim/entity_anim.h"
 #include "hero/tarnok_controls.h"
 #include "items/gun.h"
@@ -53,6 +54,22 @@ protected:
     v->set_locomotion(std::make_unique<ai_locomotion_helicopter>(v));
     v->add_goal(std::make_unique<vehicle_ai_goal>(v));
     v->create_vehicle_ifc()->name = "GLIDER";
+    return v;
+  }
+  // A walker "THUG" riding a glider below the hero, the hero's seat on the pair defined; null
+  // when the walker could not mount.
+  ai_interface* glider_rider()
+  {
+    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
+    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
+    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    v->create_vehicle_ifc()->name = "THUG";
+    vehicle_offset_info seat;
+    seat.defined = true;
+    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
+    if (!v->mount_vehicle(w))
+      return nullptr;
+    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
     return v;
   }
   // The hero on the glider (or the vehicle given), the VEHICLE goal's priority that of a
@@ -102,6 +119,23 @@ protected:
     goal->buttons[button].down = down;
     goal->buttons[button].pressed = pressed;
   }
+  // The hero's chase camera, its distances far from any a ride sets.
+  tarnok_camera& chase_camera()
+  {
+    cam = std::make_unique<tarnok_camera>(entity_id("CHASE"), body);
+    cam->set_start_position();
+    cam->set_xz_distance(9.0f, 0.0f);
+    cam->set_y_distance(9.0f, 0.0f);
+    hero->hero_camera = cam.get();
+    return *cam;
+  }
+  static const interpolated_value& xz(const tarnok_camera& c)
+  {
+    return c.mode_params[tarnok_camera::NORMAL_MODE].xz_distance;
+  }
+  static const interpolated_value& y(const tarnok_camera& c) { return c.mode_params[tarnok_camera::NORMAL_MODE].y_distance; }
+
+  std::unique_ptr<tarnok_camera> cam;
 };
 } // namespace
 
@@ -431,15 +465,8 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
   for (const bool thrown : {false, true})
   {
     falling_hero({0.0f, 12.0f, 0.0f});
-    ai_interface* w = glider({0.0f, 9.0f, 0.0f});
-    ai_interface* v = glider({0.0f, 11.0f, 0.0f});
-    v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
-    v->create_vehicle_ifc()->name = "THUG";
-    vehicle_offset_info seat;
-    seat.defined = true;
-    v->create_vehicle_ifc()->insert_vehicle_offset(w->get_vehicle_name(), seat);
-    ASSERT_TRUE(v->mount_vehicle(w));
-    brain->create_vehicle_ifc()->insert_vehicle_offset("THUG_GLIDER", seat);
+    ai_interface* v = glider_rider();
+    ASSERT_NE(v, nullptr);
     hero->grimbo_glider_ride_time = thrown ? 100.0f : 0.5f;
     hero->grimbo_glider_ride_time_var = 0.0f;
     riding(false, v);
@@ -455,4 +482,71 @@ TEST_F(glider_ride, clinging_to_a_glider_rider_ends_when_the_ride_time_runs_out_
     EXPECT_EQ(hero->mode, loco::LOCO_MODE_FALLING) << "the break animation over, he falls";
     EXPECT_EQ(brain->get_vehicle_slave(), nullptr);
   }
+}
+
+// --- The ride cameras ----------------------------------------------------------------------
+
+// Each ride keeps the camera at distances of its own: any other ride and the simple glider at
+// the floor camera's, the simple glider's height following the hero's drive direction, and
+// clinging to a glider rider close behind and a little above.
+TEST_F(glider_ride, each_ride_sets_the_camera_distances_its_way)
+{
+  const struct
+  {
+    const char* ride;
+    float xz, y_target, y_time;
+  } cases[] = {
+      {"other", 3.5f, 0.6f, 0.0f}, {"simple glider", 3.5f, -0.6f * 3.5f, 0.35f}, {"clinging", 2.0f, 0.25f, 0.0f}};
+  for (const auto& c : cases)
+  {
+    const std::string ride = c.ride;
+    falling_hero({0.0f, 12.0f, 0.0f});
+    ai_interface* v = nullptr;
+    if (ride != "clinging")
+      v = glider({0.0f, 11.0f, 0.0f});
+    if (ride == "other")
+      v->set_locomotion(std::make_unique<ai_locomotion_walk>(v));
+    if (ride == "clinging")
+      v = glider_rider();
+    ASSERT_NE(v, nullptr) << c.ride;
+    riding(false, v);
+    tarnok_camera& camera = chase_camera();
+    hero->set_drive_dir(normalized(vector3d{0.0f, 0.6f, 0.8f}));
+    ride_frame();
+    EXPECT_NEAR(xz(camera).value, c.xz, 1e-4f) << c.ride;
+    EXPECT_NEAR(y(camera).target, c.y_target, 1e-4f) << c.ride;
+    if (c.y_time == 0.0f)
+      EXPECT_NEAR(y(camera).value, c.y_target, 1e-4f) << "at once: " << c.ride;
+    else
+      EXPECT_NEAR(y(camera).time_left, c.y_time, 1e-4f) << c.ride;
+    brain->dismount_vehicle();
+  }
+}
+
+// The camera watches a winged ride from a fixed point five above the hero, look-around
+// cleared at the mount; once the ride is over the camera comes back behind him.
+TEST_F(glider_ride, a_winged_ride_watches_from_five_above_the_hero_until_it_ends)
+{
+  falling_hero({0.0f, 30.0f, 0.0f});
+  ai_interface* v = glider({0.0f, 29.0f, 0.0f});
+  v->set_locomotion(std::make_unique<ai_locomotion_winged>(v));
+  riding(false, v);
+  tarnok_camera& camera = chase_camera();
+  camera.lookaround_active = true;
+  const vector3d at = body->get_abs_position();
+  ride_frame(0.1f);
+  EXPECT_FALSE(camera.lookaround_active);
+  EXPECT_EQ(camera.get_mode(), tarnok_camera::FIXED_POS_MODE);
+  EXPECT_NEAR((camera.desired_position - (at + vector3d{0.0f, 5.0f, 0.0f})).length(), 0.0f, 1e-4f);
+  EXPECT_TRUE(hero->vehicle_camera_engaged);
+  const vector3d later = body->get_abs_position();
+  ASSERT_LT(later.y, at.y) << "the flyer sinks";
+  ride_frame(0.1f);
+  EXPECT_NEAR(camera.desired_position.y, later.y + 5.0f, 1e-4f) << "the height follows him";
+  EXPECT_NEAR(camera.desired_position.x, at.x, 1e-4f);
+  brain->dismount_vehicle();
+  hero->mode = loco::LOCO_MODE_FALLING;
+  hero->process_movement(frame);
+  EXPECT_FALSE(hero->vehicle_camera_engaged);
+  EXPECT_EQ(camera.get_mode(), tarnok_camera::NORMAL_MODE);
 }

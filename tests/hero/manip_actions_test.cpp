@@ -13,7 +13,7 @@
 #include "support/level_fixture.h"
 #include "tools/conglomerate_writer.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

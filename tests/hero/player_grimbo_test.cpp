@@ -4,12 +4,15 @@
 #include "ai/ai_links.h"
 #include "core/signal.h"
 #include "enemies/razorbat/razorbat_ai_goals.h"
+#include "entity/conglomerate.h"
 #include "entity/damage_interface.h"
 #include "game/world_summary.h"
 #include "hero/player_grimbo_ai_actions.h"
 #include "hero/player_grimbo_ai_goal.h"
 #include "hero/tarnok_controls.h"
+#include "items/gun.h"
 #include "items/thrown_item.h"
+#include "tools/conglomerate_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,7 @@ protected:
     g_hero_hooks.make_villain_goal = test_villain_goal;
     if (with_files())
     {
-      disc.write("items\\entities\\plrglider.ent", "NEWENT\nnode plrglider\nentity\nchunkend\n");
+      disc.write("items\\entities\\plrglider.ent", glider_file());
       disc.write("items\\entities\\plrglider.enx", "ai:\nlocomotion:\ntype helicopter\nchunkend\nvehicle:\nname "
                                                      "PLRGLIDER\nchunkend\ngoals:\nvehicle:\nchunkend\nchunkend\nchunkend\n");
       disc.write("characters\\plrrazorbat\\plrrazorbat.ent", "NEWENT\nnode plrrazorbat\nentity\nchunkend\n");
@@ -52,6 +55,7 @@ protected:
     make_grimbo();
   }
   virtual bool with_files() const { return true; }
+  virtual std::string glider_file() const { return "NEWENT\nnode plrglider\nentity\nchunkend\n"; }
   void TearDown() override
   {
     god_mode_cheat = false;
@@ -388,4 +392,189 @@ TEST_F(player_grimbo, the_runs_hero_watch_prints_his_energy_drones_and_burns_and
   lines = watch.poll(*world);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "grimbo's speed attack burns THUG"), 0) << "once while it stays burnt";
   world->set_hero(0, nullptr);
+}
+
+namespace
+{
+constexpr const char* exhaust_members[] = {"EXHGLOWL", "EXHGLOWR", "EXHFLASH", "EXHFIRE", "EXHSMOKE", "EXHSPARK"};
+
+// A member that counts the frames it is told are done.
+struct counting_member : entity
+{
+  using entity::entity;
+  void frame_done() override { ++done; }
+  int done = 0;
+};
+
+// The villain whose glider is a figure with the six exhaust members.
+class villain_on_figured_glider : public player_grimbo
+{
+protected:
+  std::string glider_file() const override
+  {
+    std::vector<node_source> members;
+    for (const char* name : exhaust_members)
+      members.push_back(node_source{name});
+    return write_conglomerate_file("plrglider", "conglom", "", members);
+  }
+  entity* member(const char* name) const
+  {
+    return static_cast<conglomerate*>(villain->get_glider())->get_member(stringx(name));
+  }
+  // On his glider by its button, riding it; null when the mount failed.
+  ai_interface* ride(bool advanced)
+  {
+    hero->adv_glider_controls = advanced;
+    if (!brain->get_vehicle_slave())
+      frame({G::glider_control});
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_VEHICLE;
+    return brain->get_vehicle_slave();
+  }
+  // A continuous gun of the glider.
+  gun* continuous_gun(const char* id)
+  {
+    auto* g = new gun(entity_id::make_unique_id(), ITEM, 0);
+    g->name = id;
+    g->set_item_id(id);
+    g->set_handheld_flag(gun::CONTINUOUS_FIRE, true);
+    villain->get_glider()->add_item(g);
+    return g;
+  }
+};
+} // namespace
+
+TEST_F(villain_on_figured_glider, his_glider_and_drones_set_off_no_trigger_and_a_mount_finishes_its_members_frame)
+{
+  entity* glider = villain->get_glider();
+  ASSERT_TRUE(glider && glider->is_a_conglomerate());
+  EXPECT_TRUE(ai_interface::ignores_triggers(glider));
+  for (entity* d : villain->ready_drones())
+    EXPECT_TRUE(ai_interface::ignores_triggers(d));
+  EXPECT_FALSE(ai_interface::ignores_triggers(body)) << "he sets them off himself";
+  auto* counter = new counting_member(entity_id("COUNTER"), ENTITY, 0);
+  static_cast<conglomerate*>(glider)->add_member(counter, stringx("COUNTER"));
+  ASSERT_NE(ride(true), nullptr);
+  EXPECT_EQ(counter->done, 1) << "placed under him, the glider's members start from there";
+}
+
+// Switched off on his glider under advanced controls he stays on it, his animations and
+// physics untouched, and a frozen brain stills the glider; under simple controls he gets
+// down like anyone off a ride.
+TEST_F(villain_on_figured_glider, disable_keeps_him_on_his_own_glider_only_under_advanced_controls)
+{
+  const struct
+  {
+    bool advanced, frozen, stays, glider_stilled;
+  } cases[] = {{true, false, true, false}, {true, true, true, true}, {false, false, false, true}};
+  for (const auto& c : cases)
+  {
+    const int i = static_cast<int>(&c - cases);
+    ai_interface* v = ride(c.advanced);
+    ASSERT_NE(v, nullptr) << i;
+    entity* glider = villain->get_glider();
+    physical_interface* gp = glider->physical_ifc() ? glider->physical_ifc() : glider->create_physical_ifc();
+    gp->set_velocity({3.0f, 0.0f, 0.0f});
+    brain->play_animation(pstring("THROW"), 2, 0x205, nullptr, false);
+    brain->play_animation(pstring("LAUNCH"), 3, 0x205, nullptr, false);
+    brain->play_animation(pstring("RELEASE_R"), 9, 0x205, nullptr, false);
+    ASSERT_NE(slot(9), "") << i;
+    phys()->set_gravity(false);
+    if (c.frozen)
+      brain->push_disable();
+    hero->disable();
+    EXPECT_EQ(brain->get_vehicle_slave() == v, c.stays) << i;
+    EXPECT_EQ(slot(2).empty(), !c.stays) << i;
+    EXPECT_EQ(slot(3).empty(), !c.stays) << i;
+    EXPECT_EQ(phys()->is_flagged(physical_interface::GRAVITY), !c.stays) << "physics left alone: " << i;
+    EXPECT_EQ(gp->get_velocity().length2() == 0.0f, c.glider_stilled) << i;
+    EXPECT_EQ(slot(9), "") << "stopped in every case: " << i;
+    if (c.frozen)
+      brain->pop_disable();
+  }
+}
+
+// Switched off while riding, the glider's running guns stop, and under advanced controls its
+// exhaust goes out.
+TEST_F(villain_on_figured_glider, switched_off_on_the_glider_its_guns_stop_and_advanced_controls_hide_its_exhaust)
+{
+  gun* left = continuous_gun("l_ac");
+  gun* right = continuous_gun("r_ac");
+  for (const bool advanced : {false, true})
+  {
+    ai_interface* v = ride(advanced);
+    ASSERT_NE(v, nullptr);
+    for (gun* g : {left, right})
+      g->apply_effects(villain->get_glider());
+    ASSERT_TRUE(left->is_activated() && right->is_activated());
+    for (const char* name : exhaust_members)
+      member(name)->set_visible(true);
+    hero->mode = loco::LOCO_MODE_DISABLED;
+    EXPECT_TRUE(hero->process_movement(dt));
+    EXPECT_FALSE(left->is_activated()) << advanced;
+    EXPECT_FALSE(right->is_activated()) << advanced;
+    for (const char* name : exhaust_members)
+      EXPECT_EQ(member(name)->is_visible(), !advanced) << name << " " << advanced;
+    brain->dismount_vehicle();
+  }
+}
+
+// A start under advanced controls puts him back on his glider wherever the request begins
+// with the remount; standing, and anything under simple controls, start as for the hero.
+TEST_F(villain_on_figured_glider, a_start_mode_puts_him_back_on_his_glider_under_advanced_controls)
+{
+  const struct
+  {
+    loco::eLocoMode request, before;
+    bool riding, advanced;
+    loco::eLocoMode mode;
+  } cases[] = {
+      {loco::LOCO_MODE_NONE, loco::LOCO_MODE_CROUCHED_AND_CRAWLING, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_NONE, loco::LOCO_MODE_STANDING_AND_RUNNING, true, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_CROUCHED_AND_CRAWLING, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_SWINGING, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_ZIPPING, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_VEHICLE, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_HANGING, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_VEHICLE},
+      {loco::LOCO_MODE_STANDING_AND_RUNNING, loco::LOCO_MODE_NONE, false, true, loco::LOCO_MODE_STANDING_AND_RUNNING},
+      {loco::LOCO_MODE_SWINGING, loco::LOCO_MODE_NONE, false, false, loco::LOCO_MODE_SWINGING},
+  };
+  const vector3d start = body->get_abs_position();
+  for (const auto& c : cases)
+  {
+    const int i = static_cast<int>(&c - cases);
+    if (brain->get_vehicle_slave())
+      brain->dismount_vehicle();
+    face(body, {0.0f, 0.0f, 1.0f});
+    place(body, start);
+    entity* glider = villain->get_glider();
+    // Riding, he sits half a unit over the glider: it is lowered to leave him on the floor.
+    if (c.riding)
+      ASSERT_NE(ride(true), nullptr) << i;
+    place(glider, c.riding ? start - vector3d{0.0f, 0.5f, 0.0f} : start + vector3d{3.0f, 0.0f, 0.0f});
+    stand();
+    brain->play_animation(pstring("THROW"), 5, 0x205, nullptr, false);
+    hero->adv_glider_controls = c.advanced;
+    hero->mode = loco::LOCO_MODE_NONE;
+    hero->prev_mode = c.before;
+    hero->desired_mode = c.request;
+    hero->choose_start_mode(dt);
+    EXPECT_EQ(hero->mode, c.mode) << i;
+    const bool on = c.mode == loco::LOCO_MODE_VEHICLE;
+    EXPECT_EQ(brain->get_vehicle_slave() == glider->ai_ifc(), on) << i;
+    EXPECT_EQ(slot(5).empty(), on) << "a mount stops his animations: " << i;
+  }
+}
+
+// Leaving the play area facing out, he takes his glider instead of turning round on a web.
+TEST_F(villain_on_figured_glider, out_of_bounds_facing_out_he_takes_his_glider_instead_of_a_turnaround)
+{
+  hero->adv_glider_controls = true;
+  hero->max_x = 19.0f;
+  face(body, {-1.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(hero->check_swing_turnaround());
+  EXPECT_EQ(brain->get_vehicle_slave(), nullptr) << "facing back in";
+  face(body, {1.0f, 0.0f, 0.0f});
+  EXPECT_FALSE(hero->check_swing_turnaround());
+  EXPECT_NE(brain->get_vehicle_slave(), nullptr);
+  EXPECT_FALSE(hero->swing_turnaround);
 }

@@ -304,3 +304,51 @@ TEST_F(weblaser_test, a_web_press_in_the_air_starts_the_laser_from_the_arm_away_
     EXPECT_EQ(started("tarnok_web_shot_fired_right").size() + started("tarnok_web_shot_fired_left").size(), 1u);
   }
 }
+
+// The laser the air web press fires locks on at a grenade or a switch, live or not, by the
+// reach and the cone alone, and at anything else only with the lock mode on.
+TEST_F(weblaser_test, the_air_laser_locks_at_any_grenade_by_reach_and_cone_and_at_the_rest_by_the_lock_mode)
+{
+  collision_body* thug = foe("THUG", {20.0f, 1.0f, 39.0f});
+  brain->set_desired_threat(thug);
+  brain->set_flag(ai_interface::flag_threat_locked, true);
+  auto* near_grenade = new grenade(entity_id("NEAR_GRENADE"), EFLAG_VISIBLE);
+  auto* far_grenade = new grenade(entity_id("FAR_GRENADE"), EFLAG_VISIBLE);
+  for (grenade* g : {near_grenade, far_grenade})
+  {
+    world->add_to_entities(g);
+    g->set_visible(false);
+    ASSERT_FALSE(g->is_live_grenade()) << "lying spent";
+  }
+  place(near_grenade, {20.0f, 1.0f, 5.0f});
+  place(far_grenade, {20.0f, 1.0f, 35.0f});
+  const struct
+  {
+    entity* shown;
+    bool laser_lock;
+    entity* target;
+    bool locked;
+  } cases[] = {{near_grenade, false, near_grenade, true},
+               {far_grenade, true, far_grenade, false},
+               {nullptr, true, thug, true},
+               {nullptr, false, thug, false}};
+  for (const auto& c : cases)
+  {
+    const int i = static_cast<int>(&c - cases);
+    goal->dump_actions();
+    for (grenade* g : {near_grenade, far_grenade})
+      g->set_visible(g == c.shown);
+    goal->laser_lock = c.laser_lock;
+    goal->webbing = 100.0f;
+    hero->mode = hero->prev_mode = loco::LOCO_MODE_FALLING;
+    goal->buttons[tarnok_button::web].pressed = true;
+    goal->frame_advance_controller_processing(dt);
+    goal->buttons[tarnok_button::web].pressed = false;
+    const std::list<ai_action*>& running = action_peek::of(*goal);
+    const auto* bolt = running.empty() ? nullptr : dynamic_cast<const laser*>(running.front());
+    ASSERT_NE(bolt, nullptr) << i;
+    EXPECT_EQ(bolt->get_target(), c.target) << i;
+    EXPECT_EQ(bolt->is_locked(), c.locked) << i;
+  }
+  goal->dump_actions();
+}

@@ -1,6 +1,5 @@
 #include "hero_hall.h"
 
-#include "ai/placeholder_ai_goal.h"
 #include "console/dvd.h"
 #include "core/chunk_file.h"
 #include "enemies/reactions/web_trap_ai_goal.h"
@@ -146,7 +145,7 @@ TEST_F(webshot_test, a_shot_of_another_brain_and_goal_runs_without_the_hero_cont
 // A villain's stand-in goal carries the hero goal's name but is no hero goal.
 TEST_F(webshot_test, a_shot_under_a_stand_in_of_the_hero_goal_spends_and_requests_nothing)
 {
-  auto* stand_in = brain->add_goal(std::make_unique<placeholder_ai_goal>(brain, pstring("TARNOKX")));
+  auto* stand_in = brain->add_goal(std::make_unique<named_goal>(brain, pstring("TARNOKX")));
   shot* s = shot::acquire(stand_in);
   s->setup(nullptr);
   s->going_into_service();

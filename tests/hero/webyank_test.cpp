@@ -1,7 +1,7 @@
 #include "web_attack_fixture.h"
 
-#include "ai/placeholder_ai_goal.h"
 #include "ai/web_yank_face.h"
+#include "support/goal_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@ const vector3d up{0.0f, 1.0f, 0.0f};
 
 // A web-yank goal that records the pulls it is given; the test says whether it still serves,
 // has landed or still holds its launch.
-class recording_yank_goal : public placeholder_ai_goal, public web_yank_face
+class recording_yank_goal : public named_goal, public web_yank_face
 {
 public:
-  explicit recording_yank_goal(ai_interface* owner) : placeholder_ai_goal(owner, pstring("WEB_YANK")) {}
+  explicit recording_yank_goal(ai_interface* owner) : named_goal(owner, pstring("WEB_YANK")) {}
 
   struct pull
   {

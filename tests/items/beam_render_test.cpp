@@ -7,7 +7,7 @@
 #include "platform/gfx/vrx_scratch.h"
 #include "support/gfx_fixture.h"
 #include "visual/visual_rep.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

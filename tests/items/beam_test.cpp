@@ -5,8 +5,8 @@
 #include "items/beam_effect.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
-#include "world/region.h"
-#include "world/world_hooks.h"
+#include "geometry/region.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
   // A beam of the world at the point aimed along the direction for that length.
   beam* aimed(const vector3d& from, const vector3d& dir, float len)
   {
-    beam* b = world->add_beam(entity_id::make_unique_id(), EFLAG_MAY_MOVE);
+    beam* b = add_beam(*world, entity_id::make_unique_id(), EFLAG_MAY_MOVE);
     b->set_point_to_point(from, from + dir * len);
     b->compute_sector(*world->get_the_terrain(), false);
     return b;
@@ -130,7 +130,7 @@ protected:
 
 TEST_F(beam_level, a_beam_starts_with_its_defaults_and_keeps_its_lengths_in_range)
 {
-  beam* b = world->add_beam(entity_id("RAY"), 0);
+  beam* b = add_beam(*world, entity_id("RAY"), 0);
   EXPECT_TRUE(b->is_a_beam());
   EXPECT_EQ(b->get_flavor(), BEAM);
   EXPECT_TRUE(b->is_visible());
@@ -376,7 +376,7 @@ TEST_F(beam_level, words_from_files_set_the_beam_and_bad_values_are_reported)
 
 TEST_F(beam_level, dir_aims_from_the_placed_position_and_a_scene_block_finds_the_regions)
 {
-  beam* b = world->add_beam(entity_id("AIMED"), 0);
+  beam* b = add_beam(*world, entity_id("AIMED"), 0);
   place(b, {-3, 1, -4});
   read_words(*b, "length 6\ndir 0 0 2\n", true);
   expect_near(b->get_abs_po().get_z_facing(), ZVEC, "dir");

@@ -1,11 +1,11 @@
-#include "items/cached_special_effect.h"
+#include "entity/cached_special_effect.h"
 
 #include "entity/entity.h"
 #include "core/script_handle.h"
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "tools/world_writer.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "core/script_handle.h"
 #include "entity/entity.h"
 #include "entity/sound_interface.h"
-#include "items/cached_special_effect.h"
-#include "items/item.h"
+#include "entity/cached_special_effect.h"
+#include "entity/item.h"
 #include "platform/sound/sox_emitter.h"
 #include "platform/sound/sox_sound.h"
 #include "support/sound_fixture.h"
 #include "tools/entity_section_writer.h"
-#include "world/sound_group.h"
+#include "entity/sound_group.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
 #include "items/beam.h"
-#include "items/item_hooks.h"
+#include "entity/item_hooks.h"
 #include "items/thrown_item.h"
 #include "support/collision_level.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +466,23 @@ TEST_F(grenade_level, a_laser_mine_arms_once_stuck_and_goes_off_when_its_beam_is
   EXPECT_EQ(mine->causes, std::vector<grenade::eDetonateType>{grenade::LASER});
   EXPECT_FALSE(laser->is_visible()) << "the beam is kept, hidden";
   EXPECT_FALSE(mine->laser_ready) << "cleared for the next launch";
+}
+
+TEST_F(grenade_level, a_ready_laser_mine_that_sticks_in_its_flight_casts_its_beam_in_that_frame)
+{
+  // A panel between the thrower and the mine's first position: the first frame's cast from the
+  // thrower sticks the mine to it, facing back toward the room's west wall.
+  add_prop("PANEL", {-3, 1, 0}, {0.1f, 1.0f, 4.0f})->set_ext_flag(EXFLAG_BEAMABLE, true);
+  place(thrower, {-4, 0, 3});
+  thrown_item* w = weapon(thrown_item::STICKY | thrown_item::STICKY_ORIENT | thrown_item::LASER_DETONATED);
+  noting_grenade* mine = launch(w, {-2, 1, 0}, {1, 0, 0});
+  mine->physical_ifc()->set_flag(physical_interface::STICKY | physical_interface::STICKY_ORIENT, true);
+  mine->laser_ready = true;
+  mine->frame_advance(0.1f);
+  ASSERT_TRUE(mine->physical_ifc()->is_flagged(physical_interface::IS_STUCK));
+  ASSERT_TRUE(mine->armed);
+  EXPECT_NEAR(mine->laser_length, 1.9f, 0.1f) << "cast in the frame it stuck, to the west wall";
+  EXPECT_TRUE(mine->causes.empty());
 }
 
 TEST_F(grenade_void, a_laser_mine_whose_cast_finds_no_surface_lays_its_beam_at_full_reach)

@@ -4,11 +4,11 @@
 #include "entity/bone.h"
 #include "entity/conglomerate.h"
 #include "entity/entity.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

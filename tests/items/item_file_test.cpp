@@ -1,8 +1,8 @@
 #include "item_level.h"
 
 #include "core/chunk_file.h"
-#include "items/item.h"
-#include "items/visual_item.h"
+#include "entity/item.h"
+#include "entity/visual_item.h"
 #include "tools/text_mesh_writer.h"
 #include "visual/visual_rep.h"
 

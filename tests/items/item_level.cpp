@@ -10,7 +10,7 @@
 #include "game/script_functions.h"
 #include "hero/hero_item_hooks.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "support/brain_files.h"
 #include "support/world_fixture.h"
@@ -20,11 +20,11 @@
 #include "tools/world_writer.h"
 #include "visual/material.h"
 #include "visual/visual_rep.h"
-#include "world/sound_group.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "entity/sound_group.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <cstring>
 

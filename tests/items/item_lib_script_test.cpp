@@ -4,7 +4,7 @@
 #include "entity/entity.h"
 #include "items/grenade.h"
 #include "items/gun.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "items/scanner.h"
 #include "items/thrown_item.h"
 #include "tools/gun_file_writer.h"

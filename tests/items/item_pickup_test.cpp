@@ -6,7 +6,7 @@
 #include "entity/entity.h"
 #include "game/world_summary.h"
 #include "hero/tarnokx_ai_goal.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "core/script_handle.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "items/item.h"
+#include "entity/item.h"
 
 #include "core/signal.h"
 #include "entity/entity_id.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

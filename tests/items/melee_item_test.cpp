@@ -3,7 +3,7 @@
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
 #include "tools/item_file_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -134,23 +134,35 @@ TEST_F(rocket_level, a_snapping_rocket_faces_its_target_every_frame)
 
 TEST_F(rocket_level, the_accuracy_cone_wobbles_a_target_within_it_and_pushes_toward_one_outside)
 {
-  rocket_guidance_sys* inside = rocket({-2, 1, -4}, {0, 0, 1});
-  inside->homing = guidance_system::HOME_ON_POINT;
-  inside->accuracy = 0.9f;
-  inside->target_point = body(inside).get_abs_position() + 5.0f * off_nose(10.0f);
-  inside->frame_advance(0.1f);
-  EXPECT_FLOAT_EQ(inside->wobble_time, inside->wobble_timer) << "10 degrees off: a wobble";
-  EXPECT_NEAR(inside->get_owner()->get_angular_velocity().length(), 0.35f * pi, 1e-4f);
-
-  rocket_guidance_sys* outside = rocket({2, 1, -4}, {0, 0, 1});
-  outside->homing = guidance_system::HOME_ON_POINT;
-  outside->accuracy = 0.9f;
-  outside->target_point = body(outside).get_abs_position() + 5.0f * off_nose(30.0f);
-  outside->frame_advance(0.1f);
-  EXPECT_EQ(outside->wobble_time, 0.0f) << "30 degrees off: no wobble";
-  const float before = angle_between(nose(outside), off_nose(30.0f));
-  fly(outside, 0.2f);
-  EXPECT_LT(angle_between(nose(outside), off_nose(30.0f)), before) << "the physics turns it toward the target";
+  const struct
+  {
+    float accuracy;
+    float off;
+    bool wobbles;
+    const char* what;
+  } cases[] = {
+      {0.9f, 10.0f, true, "10 degrees off a cone of 0.9: a wobble"},
+      {0.9f, 30.0f, false, "30 degrees off a cone of 0.9: steered"},
+      {0.0f, 10.0f, true, "accuracy 0, ahead: a wobble"},
+      {0.0f, 150.0f, true, "accuracy 0, behind: still a wobble, never steered"},
+  };
+  float x = -3.0f;
+  for (const auto& c : cases)
+  {
+    rocket_guidance_sys* g = rocket({x, 1, -1}, {0, 0, 1});
+    x += 2.0f;
+    g->homing = guidance_system::HOME_ON_POINT;
+    g->accuracy = c.accuracy;
+    g->target_point = body(g).get_abs_position() + 3.0f * off_nose(c.off);
+    g->frame_advance(0.1f);
+    EXPECT_FLOAT_EQ(g->wobble_time, c.wobbles ? g->wobble_timer : 0.0f) << c.what;
+    EXPECT_NEAR(g->get_owner()->get_angular_velocity().length(), 0.35f * pi, 1e-4f) << c.what;
+    if (c.wobbles)
+      continue;
+    const float before = angle_between(nose(g), off_nose(c.off));
+    fly(g, 0.2f);
+    EXPECT_LT(angle_between(nose(g), off_nose(c.off)), before) << c.what << ": the physics turns it toward the target";
+  }
 }
 
 TEST_F(rocket_level, a_search_takes_the_best_score_ahead_and_near_and_behind_the_nearest)

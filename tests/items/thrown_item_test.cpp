@@ -7,12 +7,12 @@
 #include "entity/physical_interface.h"
 #include "items/grenade.h"
 #include "items/guidance_system.h"
-#include "items/visual_item.h"
+#include "entity/visual_item.h"
 #include "support/collision_level.h"
 #include "support/world_fixture.h"
 #include "tools/item_file_writer.h"
 #include "tools/thrown_file_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

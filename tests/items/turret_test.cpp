@@ -4,7 +4,7 @@
 #include "support/world_fixture.h"
 #include "tools/conglomerate_writer.h"
 #include "tools/gun_file_writer.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

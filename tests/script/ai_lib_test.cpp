@@ -6,7 +6,7 @@
 #include "ai/anim_ai_action.h"
 #include "core/script_handle.h"
 #include "entity/entity.h"
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
 #include "support/goal_fixture.h"
 
 #include <gtest/gtest.h>

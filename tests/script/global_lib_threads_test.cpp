@@ -5,7 +5,7 @@
 #include "script/script_manager.h"
 #include "script/script_object.h"
 #include "script/vm_thread.h"
-#include "world/region.h"
+#include "geometry/region.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // and area damage on the two-room terrain fixture, run by assembled scripts.
 #include "library_fixture.h"
 
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "tools/polypath_writer.h"
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
-#include "world/collision_geometry.h"
-#include "world/region.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/region.h"
 
 #include <gtest/gtest.h>
 

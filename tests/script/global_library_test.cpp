@@ -3,7 +3,7 @@
 #include "library_fixture.h"
 
 #include "game/script_functions.h"
-#include "script/ai_lib.h"
+#include "scriptlib/ai_lib.h"
 #include "script/global_library.h"
 #include "game/library_declarations.h"
 #include "hero/hero_lib.h"

@@ -11,8 +11,8 @@
 #include "script/script_manager.h"
 #include "tools/script_assembler.h"
 #include "tools/world_writer.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/vector.h"
 #include "entity/entity_id.h"
 #include "game/game.h"
 #include "platform/input/input_mgr.h"
 #include "script/script_library_class.h"
 #include "support/disc_fixture.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

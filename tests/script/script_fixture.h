@@ -6,7 +6,7 @@
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "support/disc_fixture.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

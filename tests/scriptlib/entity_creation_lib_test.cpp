@@ -1,10 +1,10 @@
 #include "object_lib_fixture.h"
 
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
-#include "world/entity_maker.h"
-#include "world/entity_pool.h"
+#include "level/entity_maker.h"
+#include "level/entity_pool_set.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "script/script.h"
 #include "support/sound_fixture.h"
 #include "tools/entity_section_writer.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ai/ai_interface.h"
 #include "entity/anim/entity_anim.h"
 #include "entity/entity.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "tools/anim_writer.h"
 #include "world/world_dynamics_system.h"

@@ -3,7 +3,7 @@
 #include "ai/ai_interface.h"
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "script/script.h"
 #include "world/world_dynamics_system.h"
 

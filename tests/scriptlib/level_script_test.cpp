@@ -8,10 +8,10 @@
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/script_assembler.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "scriptlib/script_mfg.h"
 #include "support/world_fixture.h"
 #include "tools/script_assembler.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 #include "world/trigger.h"
 #include "world/world_dynamics_system.h"
 

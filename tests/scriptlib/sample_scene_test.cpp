@@ -13,9 +13,9 @@
 #include "script/script_library_class.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/material.h"
-#include "world/entity_pool.h"
+#include "level/entity_pool_set.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "entity/anim/entity_track_tree.h"
 #include "tools/anim_writer.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/world_fixture.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 
 namespace
 {

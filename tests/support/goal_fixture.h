@@ -32,6 +32,16 @@ public:
   std::vector<hit_report> hits;
 };
 
+// A goal that only carries a type name, for tests that need a goal of that type to be there: it
+// never wants to act.
+class named_goal : public ai_goal
+{
+public:
+  named_goal(ai_interface* owner, const pstring& type) : ai_goal(owner) { type_name = type; }
+  ai_goal* make_copy(ai_interface* to) const override { return new named_goal(to, type_name); }
+  float calculate_priority(float) override { return priority = 0.0f; }
+};
+
 // A character's test goal, on its brain (one is made, active, when it has none), that runs
 // whole action life cycles: take an action from its pool, set it up, start it; every step
 // runs the goal's actions once, and a finished action leaves service and goes back to its

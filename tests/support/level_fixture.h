@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/disc_fixture.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 class slc_manager;
 

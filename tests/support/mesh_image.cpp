@@ -2,7 +2,7 @@
 
 #include "core/random.h"
 #include "core/transform.h"
-#include "world/collision_tests.h"
+#include "geometry/collision_tests.h"
 
 #include <cstring>
 #include <string>

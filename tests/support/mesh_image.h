@@ -2,7 +2,7 @@
 
 #include "core/vector.h"
 #include "tools/world_writer.h"
-#include "world/cg_mesh.h"
+#include "geometry/cg_mesh.h"
 
 #include <cstdint>
 #include <memory>

@@ -16,7 +16,7 @@
 #include "tools/mesh_writer.h"
 #include "ui/entity_widget.h"
 #include "ui/ui_hooks.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "support/gfx_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/fon_writer.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/widget.h"
 #include "visual/material.h"
 

@@ -16,7 +16,7 @@
 #include "ui/interface_widget.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "support/font_files.h"
 #include "support/world_fixture.h"
 #include "ui/compass_widgets.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/script_widget_holder.h"

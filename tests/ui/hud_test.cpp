@@ -15,7 +15,7 @@
 #include "ui/status_widgets.h"
 #include "ui/subtitles.h"
 #include "ui/text_with_buttons_widget.h"
-#include "world/entity_maker.h"
+#include "level/entity_maker.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "ui/entry_matrix.h"
 #include "ui/focus_manager.h"
 #include "ui/focus_toggle_widget.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/screen_widgets.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/font_files.h"
 #include "support/gfx_fixture.h"
 #include "support/world_fixture.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/ui_hooks.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "support/font_files.h"
 #include "support/gfx_fixture.h"
 #include "support/world_fixture.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/screen_widgets.h"
 #include "ui/subtitles.h"
 #include "ui/ui_hooks.h"

@@ -5,7 +5,7 @@
 #include "support/font_files.h"
 #include "support/gfx_fixture.h"
 #include "support/golden_crop.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/screen_widgets.h"
 #include "ui/subtitles.h"
 #include "ui/text_with_buttons_widget.h"

@@ -9,7 +9,7 @@
 #include "support/gfx_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/text_file_writer.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/screen_widgets.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "support/font_files.h"
 #include "tools/text_file_writer.h"
-#include "ui/font_mgr.h"
+#include "visual/font_mgr.h"
 #include "ui/picture_widgets.h"
 #include "ui/screen_widgets.h"
 #include "ui/scroll_text_widget.h"

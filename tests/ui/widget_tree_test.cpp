@@ -1,5 +1,6 @@
 // The widget tree: positions, inheritance, showing, pause, layers, depths, transform and
 // ownership.
+#include "visual/geometry_manager.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget.h"
 
@@ -258,3 +259,43 @@ TEST(widget_drawing, children_of_equal_depth_keep_their_insertion_order)
   EXPECT_EQ(back, root.get_children()[8]);
 }
 } // namespace
+
+namespace
+{
+// A matrix with every entry distinct, so that a slot written or left shows.
+matrix4x4 marked(float base)
+{
+  matrix4x4 m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      m.m[r][c] = base + static_cast<float>(4 * r + c);
+  return m;
+}
+
+void expect_matrix(const matrix4x4& got, const matrix4x4& want, const char* what)
+{
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_FLOAT_EQ(got.m[r][c], want.m[r][c]) << what << " [" << r << "][" << c << "]";
+}
+} // namespace
+
+TEST(widget_drawing, the_interface_draws_with_identity_world_and_view_and_a_squashed_projection_put_back_after)
+{
+  geometry_manager gm;
+  using slot = geometry_manager::xform_t;
+  const slot slots[] = {geometry_manager::xform_local_to_world, geometry_manager::xform_world_to_view,
+                        geometry_manager::xform_view_to_projection, geometry_manager::xform_projection_to_screen};
+  for (int i = 0; i < 4; ++i)
+    gm.set_xform(slots[i], marked(100.0f * static_cast<float>(i + 1)));
+  widget::prepare_to_render();
+  expect_matrix(gm.get_xform(geometry_manager::xform_local_to_world), identity_matrix, "world");
+  expect_matrix(gm.get_xform(geometry_manager::xform_world_to_view), identity_matrix, "view");
+  matrix4x4 squashed = identity_matrix;
+  squashed.m[1][1] = 4.0f / 3.0f;
+  expect_matrix(gm.get_xform(geometry_manager::xform_view_to_projection), squashed, "projection");
+  expect_matrix(gm.get_xform(geometry_manager::xform_projection_to_screen), marked(400.0f), "screen, untouched");
+  widget::finish_render();
+  expect_matrix(gm.get_xform(geometry_manager::xform_view_to_projection), marked(300.0f), "projection put back");
+  expect_matrix(gm.get_xform(geometry_manager::xform_projection_to_screen), marked(400.0f), "screen, untouched");
+}

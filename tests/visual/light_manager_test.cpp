@@ -5,10 +5,10 @@
 #include "entity/entity_placement.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "visual/light_source.h"
+#include "entity/light_source.h"
 #include "visual/render_tables.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ TEST(light_manager_test, blending_moves_toward_the_region_at_two_units_a_second)
 
   region dark(stringx("dark"));
   dark.set_ambient(0.0f, 0.0f, 0.0f, 1.0f);
-  lights.force_ambient_finish(&dark);
+  lights.force_ambient_finish(dark.get_ambient());
   expect_color(lights.get_current_ambient(), 0.0f, 0.0f, 0.0f, 1.0f);
 
   // A change of length 1 at 60 frames a second: about half a second.
   int frames = 0;
   while (lights.get_current_ambient().r < 1.0f && frames < 100)
   {
-    lights.frame_advance(&bright, 1.0f / 60.0f, true);
+    lights.frame_advance(bright.get_ambient(), 1.0f / 60.0f, true);
     ++frames;
     if (frames == 1)
     {
@@ -66,11 +66,11 @@ TEST(light_manager_test, factors_are_clamped_only_while_blending)
   lit.set_ambient(0.5f, 0.5f, 0.5f, 1.0f);
   light_manager lights;
   lights.set_ambient_factors({3.0f, 1.0f, 0.5f, 1.0f});
-  lights.frame_advance(&lit, 0.1f, false);
+  lights.frame_advance(lit.get_ambient(), 0.1f, false);
   expect_color(lights.get_current_ambient(), 1.5f, 0.5f, 0.25f, 1.0f);
-  lights.frame_advance(&lit, 10.0f, true);
+  lights.frame_advance(lit.get_ambient(), 10.0f, true);
   expect_color(lights.get_current_ambient(), 1.0f, 0.5f, 0.25f, 1.0f);
-  lights.force_ambient_finish(&lit);
+  lights.force_ambient_finish(lit.get_ambient());
   expect_color(lights.get_current_ambient(), 1.0f, 0.5f, 0.25f, 1.0f);
 }
 

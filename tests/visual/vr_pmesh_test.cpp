@@ -1,6 +1,6 @@
 #include "visual/vr_pmesh.h"
 
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "core/chunk_file.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"

@@ -120,6 +120,36 @@ TEST_F(window_test, keys_drive_port_zero_as_the_key_map_says)
   EXPECT_EQ(port(1).err, pad::err_no_controller);
 }
 
+TEST_F(window_test, the_title_names_the_keys_as_the_help_does_while_the_keyboard_plays)
+{
+  ASSERT_TRUE(opened);
+  SDL_Window* shown = nullptr;
+  for (Uint32 id = 1; id < 64 && !shown; ++id)
+    shown = SDL_GetWindowFromID(id);
+  ASSERT_NE(shown, nullptr);
+  const std::string title = SDL_GetWindowTitle(shown);
+  EXPECT_EQ(title, window::title({}));
+  // Each help line is a control, blanks, and its keys: the title says "control: keys".
+  std::string help = window::key_map_text();
+  int lines = 0;
+  for (std::size_t at = 0; at < help.size();) {
+    const std::size_t end = help.find('\n', at);
+    const std::string line = help.substr(at + 2, end - at - 2);
+    const std::size_t gap = line.find("  ");
+    ASSERT_NE(gap, std::string::npos) << line;
+    const std::string keys = line.substr(line.find_first_not_of(' ', gap));
+    const std::string named = line.substr(0, gap) + ": " + keys;
+    EXPECT_NE(title.find(named), std::string::npos) << "the title lacks " << named << " of the help: " << title;
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_GE(lines, 10) << help;
+  EXPECT_NE(title.find("START: return"), std::string::npos);
+  window::settings scripted;
+  scripted.pads = false;
+  EXPECT_EQ(window::title(scripted), "Tarnok") << "with the input file playing, the keys play nothing";
+}
+
 TEST_F(window_test, escape_and_closing_the_window_press_and_release_the_reset_button)
 {
   ASSERT_TRUE(opened);

@@ -7,8 +7,8 @@
 #include "entity/physical_interface.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
-#include "world/collision_geometry.h"
-#include "world/level_services.h"
+#include "geometry/collision_geometry.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

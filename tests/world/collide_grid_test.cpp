@@ -4,10 +4,10 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "support/mesh_image.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/collision_tests.h"
-#include "world/level_services.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/collision_tests.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

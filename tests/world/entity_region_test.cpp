@@ -6,9 +6,9 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
-#include "world/level_services.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "level/level_services.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

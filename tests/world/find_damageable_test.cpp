@@ -5,10 +5,10 @@
 #include "entity/entity_placement.h"
 #include "support/disc_fixture.h"
 #include "support/world_fixture.h"
-#include "world/level_services.h"
-#include "world/portal.h"
+#include "level/level_services.h"
+#include "geometry/portal.h"
 #include "world/region_queries.h"
-#include "world/terrain.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "entity/entity.h"
 #include "entity/entity_placement.h"
 #include "support/collision_level.h"
-#include "world/cg_mesh.h"
-#include "world/portal.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

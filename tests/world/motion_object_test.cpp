@@ -7,7 +7,7 @@
 #include "platform/input/input_mgr.h"
 #include "platform/input/joypad_device.h"
 #include "world/controller.h"
-#include "world/level_services.h"
+#include "level/level_services.h"
 
 #include <gtest/gtest.h>
 

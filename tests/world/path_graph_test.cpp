@@ -1,15 +1,15 @@
 #include "core/path_graph.h"
 
 #include "ai/ai_interface.h"
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 #include "core/random.h"
 #include "entity/entity.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/path_writer.h"
 #include "tools/polypath_writer.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

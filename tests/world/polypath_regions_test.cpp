@@ -1,12 +1,12 @@
 // Navigation cells registered with the regions they overlap, across the door between two
 // rooms, with the exact test and without, and by their corners when their centre lies outside.
-#include "ai/ai_polypath.h"
+#include "world/ai_polypath.h"
 
 #include "support/disc_fixture.h"
 #include "tools/polypath_writer.h"
-#include "world/level_services.h"
-#include "world/region.h"
-#include "world/terrain.h"
+#include "level/level_services.h"
+#include "geometry/region.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "entity/damage_interface.h"
 #include "entity/entity.h"
 #include "support/collision_level.h"
-#include "world/portal.h"
-#include "world/terrain.h"
+#include "geometry/portal.h"
+#include "geometry/terrain.h"
 #include "world/world_dynamics_system.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,13 @@
 #include "world/world_state.h"
 
 #include "entity/entity.h"
+#include "entity/entity_collision_tests.h"
 #include "entity/entity_placement.h"
 #include "entity/physical_interface.h"
 #include "support/collision_level.h"
-#include "world/cg_mesh.h"
-#include "world/collision_geometry.h"
-#include "world/terrain.h"
+#include "geometry/cg_mesh.h"
+#include "geometry/collision_geometry.h"
+#include "geometry/terrain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "world/world_dynamics_system.h"
 
 #include "camera/camera.h"
-#include "camera/geometry_manager.h"
+#include "visual/geometry_manager.h"
 #include "console/os.h"
 #include "entity/entity.h"
 #include "platform/gfx/hw_rasta.h"
@@ -15,13 +15,13 @@
 #include "platform/gfx/vrx_render.h"
 #include "support/gfx_fixture.h"
 #include "visual/light_manager.h"
-#include "visual/light_source.h"
-#include "visual/particle_generator.h"
+#include "entity/light_source.h"
+#include "world/particle_generator.h"
 #include "world/sky.h"
-#include "world/portal.h"
+#include "geometry/portal.h"
 #include "world/render_data.h"
-#include "world/terrain.h"
-#include "world/world_hooks.h"
+#include "geometry/terrain.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -12,18 +12,18 @@
 #include "entity/polytube.h"
 #include "entity/entity_id.h"
 #include "entity/physical_interface.h"
-#include "items/item.h"
+#include "entity/item.h"
 #include "platform/gfx/vrx_mesh.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
 #include "tools/mesh_writer.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/level_services.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "level/entity_maker.h"
+#include "level/level_services.h"
+#include "geometry/terrain.h"
 #include "visual/material.h"
 #include "world/trigger.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +370,46 @@ TEST_F(world_level, a_trigger_forgets_an_occupant_that_is_destroyed)
   world->destroy_entity(owner);
   entity probe(entity_id("PROBE"), ENTITY, 0);
   EXPECT_FALSE(b->triggered(&probe));
+}
+
+namespace
+{
+const entity* ignored_entity = nullptr;
+bool ignores(const entity* e) { return e == ignored_entity; }
+struct ignore_hook
+{
+  ignore_hook() { g_world_hooks.ignores_triggers = ignores; }
+  ~ignore_hook()
+  {
+    g_world_hooks.ignores_triggers = nullptr;
+    ignored_entity = nullptr;
+  }
+};
+} // namespace
+
+// An entity whose brain is ignored by triggers is never inside: a hero so marked sets none
+// off, and one listed in a trigger leaves it once marked.
+TEST_F(world_level, a_character_ignored_by_triggers_sets_none_off_and_leaves_once_ignored)
+{
+  load(std::string(header));
+  add_hero({0.0f, 1.0f, 0.0f});
+  const ignore_hook hook;
+  ignored_entity = hero;
+  trigger* single = triggers.new_point_trigger({0.0f, 1.0f, 0.0f}, 2.0f);
+  trigger* multiple = triggers.new_point_trigger({0.0f, 1.0f, 0.0f}, 2.0f);
+  multiple->multiple_entrance = true;
+  for (trigger* t : {single, multiple})
+    listen(t);
+  world->frame_advance(0.1f);
+  EXPECT_TRUE(raised.empty()) << "ignored from the start";
+  ignored_entity = nullptr;
+  world->frame_advance(0.1f);
+  EXPECT_EQ(raised["ANONYMOUS:ENTER"], 2);
+  ASSERT_TRUE(multiple->contained(hero, false));
+  ignored_entity = hero;
+  world->frame_advance(0.1f);
+  EXPECT_EQ(raised["ANONYMOUS:LEAVE"], 2) << "marked while inside, he has left both";
+  EXPECT_FALSE(multiple->contained(hero, false));
 }
 
 TEST_F(world_level, the_frame_runs_its_steps_in_order)

@@ -9,11 +9,11 @@
 #include "support/anim_fixture.h"
 #include "support/level_fixture.h"
 #include "support/world_fixture.h"
-#include "world/collision_geometry.h"
-#include "world/entity_maker.h"
-#include "world/terrain.h"
+#include "geometry/collision_geometry.h"
+#include "level/entity_maker.h"
+#include "geometry/terrain.h"
 #include "world/trigger.h"
-#include "world/world_hooks.h"
+#include "entity/world_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,7 @@
 #include "tools/text_file_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
-#include "world/collision_geometry.h"
+#include "geometry/collision_geometry.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -47,6 +47,13 @@
 // yard high enough for the player grimbo's glider and his drones.
 // The zelbore thug level's hall "zelthug" is open inside [-10, 10] x [0, 4] x [-14, 10], a bare
 // room where the player's thug shoots at his targets.
+// The front end's hall "menu" is open inside [-8, 8] x [0, 6] x [-8, 8], with two pillars up to
+// its ceiling either side of the hero, x in [-4, -3] and [3, 4] with z in [3, 4].
+// The props level's hall "props" is open inside [-10, 10] x [0, 5] x [-14, 10], a bare room
+// for the objects the level script sets about; the panels level's hall "panels" is the same,
+// behind the interface its script builds, and so are the lenses level's hall "lenses", where the
+// cameras look on, the gear level's hall "gear", where the weapons are tried, and the moves
+// level's hall "moves", whose south wall the hero climbs.
 #include "tools/mesh_writer.h"
 #include "tools/texture_writer.h"
 #include "tools/world_writer.h"
@@ -278,8 +285,33 @@ hall weapons_hall()
           {}};
 }
 
+// The front end's room: the hero stands behind the menu between two pillars.
+hall menu_hall()
+{
+  return {"menu_hall",
+          {-8, 0, -8},
+          {8, 6, 8},
+          {
+              {{{-4, -1, 3}, {-3, 6, 4}}, rgba(120, 170, 90)},
+              {{{3, -1, 3}, {4, 6, 4}}, rgba(210, 150, 60)},
+          },
+          {}};
+}
 hall villain_hall() { return {"villain_hall", {-12, 0, -16}, {12, 10, 16}, {}, {}}; }
 hall zelthug_hall() { return {"zelthug_hall", {-10, 0, -14}, {10, 4, 10}, {}, {}}; }
+hall props_hall() { return {"props_hall", {-10, 0, -14}, {10, 5, 10}, {}, {}}; }
+
+hall props_hall_named(const char* name)
+{
+  hall h = props_hall();
+  h.name = name;
+  return h;
+}
+
+hall panels_hall() { return props_hall_named("panels_hall"); }
+hall lenses_hall() { return props_hall_named("lenses_hall"); }
+hall gear_hall() { return props_hall_named("gear_hall"); }
+hall moves_hall() { return props_hall_named("moves_hall"); }
 
 int main(int argc, char** argv)
 {
@@ -296,7 +328,13 @@ int main(int argc, char** argv)
                 {"quillane", quillane_hall},
                 {"weapons", weapons_hall},
                 {"villain", villain_hall},
-                {"zelthug", zelthug_hall}};
+                {"zelthug", zelthug_hall},
+                {"props", props_hall},
+                {"panels", panels_hall},
+                {"lenses", lenses_hall},
+                {"gear", gear_hall},
+                {"moves", moves_hall},
+                {"menu", menu_hall}};
   const auto* chosen = argc == 5 ? std::find_if(std::begin(halls), std::end(halls),
                                                 [&](const auto& k) { return std::strcmp(argv[1], k.name) == 0; })
                                  : std::end(halls);

@@ -1,7 +1,9 @@
-// Assembles a readable script source into the compiled script and code image of the disc.
+// Assembles a readable script source into the compiled script and code image of the disc;
+// the files its "include" lines name are read from the source's folder.
 #include "tools/script_assembler.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,6 +17,17 @@ bool write(const char* path, const std::string& bytes)
   return static_cast<bool>(out);
 }
 
+bool read(const std::filesystem::path& path, std::string& text)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return false;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return true;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -23,14 +36,14 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: write_sample_script SOURCE SX SXB\n");
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
+  std::string text;
+  if (!read(argv[1], text)) {
     std::fprintf(stderr, "write_sample_script: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const script_assembly a = assemble_script(text.str());
+  const std::filesystem::path folder = std::filesystem::path(argv[1]).parent_path();
+  const script_assembly a = assemble_script(
+      text, [&](const std::string& name, std::string& included) { return read(folder / name, included); });
   if (!a.error.empty()) {
     std::fprintf(stderr, "write_sample_script: %s: %s\n", argv[1], a.error.c_str());
     return 1;

@@ -1,0 +1,3 @@
+#include "core/console_log.h"
+
+void console_log(const char*, ...) {}

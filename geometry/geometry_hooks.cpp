@@ -1,0 +1,3 @@
+#include "geometry/geometry_hooks.h"
+
+geometry_hooks g_geometry_hooks;

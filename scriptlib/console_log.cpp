@@ -1,3 +1,0 @@
-#include "scriptlib/console_log.h"
-
-void console_log(const char*, ...) {}

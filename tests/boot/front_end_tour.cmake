@@ -1,0 +1,31 @@
+# The front end's tour (RECORDED, a run's output): from the front end each level of LEVELS,
+# in order, is loaded, runs, pauses and hands back to the front end, which loads again; the
+# run ends as its reset press asks, with no error and no warning.
+file(READ ${RECORDED} out)
+set(at 0)
+# The next text after `at`, or a failure naming what is missing.
+function(find_next text what)
+  string(SUBSTRING "${out}" ${at} -1 rest)
+  string(FIND "${rest}" "${text}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "after character ${at} the run shows no ${what} (\"${text}\"):\n${rest}")
+  endif()
+  math(EXPR next "${at} + ${found} + 1")
+  set(at ${next} PARENT_SCOPE)
+endfunction()
+find_next("level loaded: terrain levels\\menu\\menu.terx" "front end at the start")
+foreach(level ${LEVELS})
+  find_next("front end: loading ${level}\n" "choice of ${level}")
+  find_next("level loaded: terrain levels\\${level}\\${level}.terx" "load of ${level}")
+  # The villain's level is played by its own hero, the player grimbo, whom the list names.
+  if(level STREQUAL "villain")
+    find_next("the level script finds grimbo mode 1" "player grimbo in villain")
+  endif()
+  find_next("game paused" "pause in ${level}")
+  find_next("level loaded: terrain levels\\menu\\menu.terx" "front end after ${level}")
+endforeach()
+find_next("end after" "end")
+string(SUBSTRING "${out}" ${at} -1 rest)
+if(NOT rest MATCHES "^[^\n]*\\(the game quit\\); level was running; 0 errors, 0 warnings reported; shut down cleanly")
+  message(FATAL_ERROR "the tour should end as its reset press asks, clean:\n${out}")
+endif()
