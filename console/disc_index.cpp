@@ -528,25 +528,8 @@ bool disc_index::holds_folded_name(std::string_view name, char* key) const
   return name_slots[slot_of(name_slots, {key, name.size()}, hash_of_padded(key, name.size()))].first >= 0;
 }
 
-bool disc_index::holds_directory(std::string_view path) const
-{
-  if (path.empty())
-    return true;
-  const std::optional<std::vector<std::string_view>> parts = console_path_components(path);
-  if (!parts)
-    return false;
-  const std::int32_t node = node_by_components(*parts);
-  return node >= 0 && nodes[static_cast<size_t>(node)].entry < 0;
-}
-
-std::int32_t disc_index::find_by_components(const std::vector<std::string_view>& parts) const
-{
-  const std::int32_t node = node_by_components(parts);
-  return node < 0 ? -1 : nodes[static_cast<size_t>(node)].entry;
-}
-
 // Directory by directory, as a listing would be searched.
-std::int32_t disc_index::node_by_components(const std::vector<std::string_view>& parts) const
+std::int32_t disc_index::find_by_components(const std::vector<std::string_view>& parts) const
 {
   std::int32_t at = 0;
   std::string key;
@@ -568,7 +551,7 @@ std::int32_t disc_index::node_by_components(const std::vector<std::string_view>&
       return -1;
     at = best;
   }
-  return at;
+  return nodes[static_cast<size_t>(at)].entry;
 }
 
 }  // namespace console

@@ -57,9 +57,6 @@ public:
   // ignoring case as find does; true as well for a name that is no single part (empty, "."
   // or "..", or holding a separator). When false, no path ending in `name` names a file.
   bool holds_file_named(std::string_view name) const;
-  // Whether the path names a directory of the disc, matched as find matches a file's; the
-  // empty path, and one of separators only, name the root.
-  bool holds_directory(std::string_view path) const;
   // Lists a file written below the directory since it was listed, keeping every entry
   // number; false when it lies outside, is listed already or is no regular file. Its size and
   // identity, listed or not, are unknown from then on: the host may still be writing it.
@@ -132,8 +129,6 @@ private:
                 file_identity identity, std::int32_t folder, const std::string& folded);
   std::int32_t add(std::int32_t parent, const std::string& name, std::int32_t entry, const std::string& folded);
   std::int32_t find_by_components(const std::vector<std::string_view>& parts) const;
-  // The node the path parts name, -1 for none.
-  std::int32_t node_by_components(const std::vector<std::string_view>& parts) const;
   // The entry of a path with no case twins on the disc, folded into `key`, which has room
   // for the path and 16 bytes more.
   std::int32_t find_folded(std::string_view path, char* key) const;

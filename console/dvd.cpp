@@ -189,13 +189,6 @@ std::int32_t convert_path_to_entrynum(const char* path)
   return path ? d.index.find(path) : -1;
 }
 
-bool directory_exists(const char* path)
-{
-  disc& d = the_disc();
-  std::lock_guard guard(d.lock);
-  return path && d.index.holds_directory(path);
-}
-
 bool any_file_named(const char* name)
 {
   disc& d = the_disc();

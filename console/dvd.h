@@ -54,8 +54,6 @@ std::int32_t convert_path_to_entrynum(const char* path);
 // Whether some file of the disc, in any folder, is named `name`, ignoring case; true as well
 // for a name that is no single path part. When false, no path ending in `name` names a file.
 bool any_file_named(const char* name);
-// Whether the path names a directory of the disc, matched as a file's path is.
-bool directory_exists(const char* path);
 bool fast_open(std::int32_t entry, file_info* info);
 bool open(const char* path, file_info* info);
 bool close(file_info* info);

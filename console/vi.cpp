@@ -271,7 +271,7 @@ void dump_frame(std::uint32_t count, const std::vector<unsigned char>& rgb)
   std::snprintf(name, sizeof name, "frame_%06u.png", static_cast<unsigned>(count));
   const std::string path = run.dump_folder + "/" + name;
   if (!write_rgb_png(path, width, height, rgb.data())) {
-    run.dump_fault = "the frame image " + path + " could not be written; no more frames are written";
+    run.dump_fault = "could not write the frame image " + path + "; no more frames are written";
     debug_output::print("vi: %s\n", run.dump_fault.c_str());
     run.dump_failed = true;
   }

@@ -94,14 +94,15 @@ if(NOT rc MATCHES "^[01]$")
 endif()
 
 file(READ ${RECORDED} recorded)
-string(REGEX MATCHALL "tarnok: frame [0-9]+  level time [^\n]*" damaged_summaries "${out}")
-string(REGEX MATCHALL "tarnok: frame [0-9]+  level time [^\n]*" recorded_summaries "${recorded}")
+# The whole seconds' summaries (the run's last, at its frame limit, the recorded run has not),
+# from the level time on: a damaged file may take the disc longer to read.
+string(REGEX MATCHALL "level time [0-9]+\\.000 s[^\n]*" damaged_summaries "${out}")
+string(REGEX MATCHALL "level time [0-9]+\\.000 s[^\n]*" recorded_summaries "${recorded}")
 list(LENGTH damaged_summaries seconds)
 if(rc EQUAL 0)
   if(seconds EQUAL 0)
     message(FATAL_ERROR "a run that ends well plays seconds of the level: ${shown}")
   endif()
-  math(EXPR last "${seconds} - 1")
   list(SUBLIST recorded_summaries 0 ${seconds} undamaged)
   if(NOT damaged_summaries STREQUAL undamaged)
     message(FATAL_ERROR "accepted in silence, but the level plays differently: ${shown}")

@@ -19,7 +19,7 @@ foreach(n RANGE 0 200)
 endforeach()
 execute_process(COMMAND ${TARNOK} ${input} --dump-frames ${frames} OUTPUT_VARIABLE out ERROR_VARIABLE err
                 RESULT_VARIABLE rc)
-if(NOT rc EQUAL 1 OR NOT err MATCHES "the frame image [^\n]*frame_[0-9]+.png could not be written" OR
+if(NOT rc EQUAL 1 OR NOT err MATCHES "could not write the frame image [^\n]*frame_[0-9]+.png" OR
    NOT out MATCHES "level was running; 1 error, 0 warnings reported")
   message(FATAL_ERROR "--dump-frames into a folder that takes no file: expected status 1 naming it, got ${rc}:\n${out}\n${err}")
 endif()
