@@ -51,12 +51,6 @@ bool is_directory_text(const char* item)
   return true;
 }
 
-// A search directory as written below the root: without the "\" that marks it so.
-const char* below_root(const char* dir)
-{
-  return dir[0] == '\\' ? dir + 1 : dir;
-}
-
 // An extension group's item: "[.EXT]" with an extension of letters and digits.
 bool is_group_text(const char* item)
 {
@@ -517,12 +511,6 @@ void file_manager::set_search_paths(const char* path_file)
     else if (!is_directory_text(token))
     {
       error("Path file %s: '%s' is not a directory name; it is not searched", path_file, token);
-    }
-    else if (token[0] != '-' && !console::dvd::directory_exists((stringx(root_dir) + below_root(token)).c_str()))
-    {
-      // A directory is written from the root ("\"); a level's own folders ("-") are looked
-      // for as each level opens.
-      error("Path file %s: '%s' is no directory of the disc; it is not searched", path_file, token);
     }
     else
     {

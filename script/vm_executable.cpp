@@ -318,7 +318,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
       type = lookups.type(first, type_name);
     std::uint32_t value = 0;
     if (!type)
-      error("%s", ("library class " + type_name + " not found").c_str());
+      error("%s", (code_file_name() + ": library class " + type_name + " not found").c_str());
     else if (mode == MODE_OBJECT)
       value = script_handles::of(type->find_instance(what));
     else if (script_library_class::function* f = lookups.function(first, *type, what_index, what))
@@ -327,7 +327,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
       value = static_cast<std::uint32_t>(library_functions.size() - 1);
     }
     else
-      error("%s", ("library function " + type_name + "::" + what + " not found").c_str());
+      error("%s", (code_file_name() + ": library function " + type_name + "::" + what + " not found").c_str());
     set_operand32(operand, value);
     break;
   }

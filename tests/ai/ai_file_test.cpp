@@ -60,6 +60,14 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
          return b.get_eyes().min_dist == 2.0f && b.get_eyes().max_dist == 30.0f && b.get_eyes().xz_arc == 1.5f &&
                 b.get_eyes().y_arc == 0.5f && b.get_ears().max_dist == 12.0f;
        }},
+      // A sense's number below 0 is refused, naming the file, and the one read before kept.
+      {"eyes: xz_arc 1.5 xz_arc -99999999 max_dist 30 max_dist -1 chunkend",
+       [](const ai_interface& ai) {
+         auto& b = const_cast<ai_interface&>(ai);
+         return b.get_eyes().xz_arc == 1.5f && b.get_eyes().max_dist == 30.0f;
+       },
+       "block.txt: the sense's xz_arc -1e+08 is out of range (from 0); it is not taken\n"
+       "block.txt: the sense's max_dist -1 is out of range (from 0); it is not taken\n"},
       {"voice: volume 0.25 silence_chance 0.5 Volume 3 chunkend",
        [](const ai_interface& ai) {
          auto& b = const_cast<ai_interface&>(ai);

@@ -5,11 +5,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <set>
 #include <sstream>
 
 namespace
 {
+// Each run loads its script under a name of its own: the reports name one file for both.
+std::string one_file_name(const std::string& reports)
+{
+  static const std::regex loaded(R"(levels\\test[0-9]+\.sxb)");
+  return std::regex_replace(reports, loaded, "levels\\test.sxb");
+}
+
 class test_app : public signaller
 {
 public:
@@ -284,7 +292,7 @@ protected:
     recorded.clear();
     recorded_strings.clear();
     const std::uint32_t first_id = vm_thread::id_counter;
-    std::vector<std::string> steps{load(c.source)};
+    std::vector<std::string> steps{one_file_name(load(c.source))};
     for (int p = 0; p < c.passes; ++p)
     {
       if (p < static_cast<int>(c.raises.size()) && c.raises[static_cast<std::size_t>(p)] >= 0)
@@ -303,7 +311,7 @@ protected:
             {
               testing::internal::CaptureStderr();
               const vm_thread::pass_end e = reference ? t->run_instructions_reference(count) : t->run_instructions(count);
-              steps.push_back(snapshot(t, e, first_id, testing::internal::GetCapturedStderr()));
+              steps.push_back(snapshot(t, e, first_id, one_file_name(testing::internal::GetCapturedStderr())));
               if (e == vm_thread::pass_end::ended)
                 t->end();
               if (e != vm_thread::pass_end::out_of_instructions || count > 1)
