@@ -121,7 +121,7 @@ void ai_auto_aim::read_data(chunk_file& f)
   {
     lower_word(word);
     if (!handle_data(f, word))
-      error("Bad data in 'aimers:' chunk for entity '%s'", entity_name().c_str());
+      f.report_fault(stringx("Bad data in 'aimers:' chunk for entity '") + entity_name() + "'");
   }
   if (!default_nodes[0])
     default_nodes[0] = my_entity();
@@ -209,7 +209,7 @@ void ai_auto_aim::read_nodes(chunk_file& f)
     lower_word(word);
     if (word != "node:")
     {
-      error("Bad data in 'aimers::nodes:' chunk for entity '%s'", entity_name().c_str());
+      f.report_fault(stringx("Bad data in 'aimers::nodes:' chunk for entity '") + entity_name() + "'");
       continue;
     }
     aim_node n;
@@ -252,7 +252,7 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
     else if (word == "v_percent")
       n.v_percent = read_value<float>(f);
     else
-      error("Bad data in 'aimers::nodes::node:' chunk for entity '%s'", entity_name().c_str());
+      f.report_fault(stringx("Bad data in 'aimers::nodes::node:' chunk for entity '") + entity_name() + "'");
   }
   if (n.node_bone)
     return true;

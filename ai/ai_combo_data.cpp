@@ -17,6 +17,8 @@ combo_move::combo_move() : target_cos_half_arc(std::cos(target_half_arc)) {}
 
 namespace
 {
+// More than any hit points a character has: a combo move's damage above it is damage to the file.
+constexpr int max_move_damage = 100000;
 
 struct move_flag_keyword
 {
@@ -117,6 +119,7 @@ public:
     }
     for (stringx word = next(); !at_chunk_end(word); word = next())
       read_combo(word);
+    file.ended_inside("combos:");
   }
 
 private:
@@ -140,6 +143,15 @@ private:
     int value = 0;
     serial_in(file, &value);
     return value;
+  }
+  // A number the move's use cannot take is reported and brought within its range.
+  int bounded(int value, int low, int high, const char* keyword, const char* move)
+  {
+    if (value >= low && value <= high)
+      return value;
+    error("Combo file '%s': %s %d of combo move '%s' is outside %d to %d", name.c_str(), keyword, value, move, low,
+          high);
+    return value < low ? low : high;
   }
   // A name for a packed field; one too long for it is reported and cut.
   pstring packed(const stringx& text, const char* move)
@@ -173,8 +185,8 @@ void combo_reader::read_move(const stringx& leading, const stringx& anim_base)
   bool arcs_named = false;
   for (stringx word = next(); !at_chunk_end(word); word = next())
     if (!read_move_keyword(upper(word), move, anim_base, arcs_named))
-      warning("Error reading '%s', unknown keyword '%s' in combo move '%s'", name.c_str(), word.c_str(),
-              move_name.c_str());
+      error("Error reading '%s', unknown keyword '%s' in combo move '%s'", name.c_str(), word.c_str(),
+            move_name.c_str());
   if (!move.has_anim())
     warning("Error reading '%s', combo move '%s' does not have an animation!", name.c_str(), move_name.c_str());
   move.target_arcs &= 0xf;
@@ -202,7 +214,7 @@ bool combo_reader::read_move_keyword(const stringx& word, combo_move& move, cons
   else if (word == "SCRIPT")
     move.script_name = lower(next());
   else if (word == "DAMAGE")
-    move.damage = integer();
+    move.damage = bounded(integer(), 0, max_move_damage, "DAMAGE", move_name);
   else if (word == "SWEET_ANG")
     move.sweet_ang = number();
   else if (word == "SWEET_DIST")

@@ -81,6 +81,7 @@ public:
   }
   bool ends_chunk() const { return ends; }
   bool is(const char* word) const { return text == word; }
+  stringx as_stringx() const { return stringx(text.data(), static_cast<int>(text.size())); }
   // Whether the word lowered is the lower-case word.
   bool lowered_is(const char* lower) const
   {
@@ -221,7 +222,10 @@ void ai_interface::read_data(chunk_file& f)
     {
       // A locomotion block it rejects leaves its next word to this level.
       stringx left;
-      if (read_locomotion(f, left))
+      const bool rejected = read_locomotion(f, left);
+      if (f.ended_inside("locomotion:"))
+        break;
+      if (rejected)
       {
         word.take(left);
         continue;
@@ -231,8 +235,16 @@ void ai_interface::read_data(chunk_file& f)
     {
       const auto* k = std::find_if(std::begin(keywords), std::end(keywords),
                                    [&](const keyword& candidate) { return word.lowered_is(candidate.word); });
-      if (k != std::end(keywords))
+      if (k == std::end(keywords))
+        f.report_fault(stringx("Unknown keyword '") + word.as_stringx() + "' in the AI block of entity '" +
+                       entity_name_of(my_entity) + "'");
+      else
+      {
         k->read(*this, f);
+        // The block itself may end with its file; an entry cut short by it may not.
+        if (f.ended_inside(k->word))
+          break;
+      }
     }
     word.next(f);
   }
@@ -264,7 +276,7 @@ void ai_interface::read_ai_file(const stringx& name)
   // The file's block ends at its first top-level chunkend; anything after it would be lost unseen.
   const stringx after = next_word(f);
   if (after.length())
-    warning("AI file '%s' goes on after its closing chunkend, from '%s': the rest is not read", full.c_str(),
+    error("AI file '%s' goes on after its closing chunkend, from '%s': the rest is not read", full.c_str(),
             after.c_str());
   ai_files_being_read.pop_back();
   f.close();
@@ -281,7 +293,11 @@ void ai_interface::read_goal_pack(const stringx& name)
   chunk_file f;
   f.open(full, chunk_file::text_only | 1);
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
+  {
     read_goal(f, word);
+    if (f.ended_inside(word.c_str()))
+      break;
+  }
   f.close();
 }
 
@@ -292,8 +308,7 @@ void ai_interface::read_goal(chunk_file& f, const stringx& keyword)
   const goal_keyword_row* row = find_goal_keyword(lower);
   if (!row)
   {
-    error("Unknown goal type '%s' for entity '%s' in file '%s'", keyword.c_str(),
-          my_entity ? my_entity->get_name().c_str() : "", f.get_filename().c_str());
+    f.report_fault(stringx("Unknown goal type '") + keyword + "' for entity '" + entity_name_of(my_entity) + "'");
     return;
   }
   ai_goal* g = get_goal(pstring(row->lookup));
@@ -361,8 +376,8 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
       // Every step of the hero locomotion moves the hero's physics.
       if (row->kind == ai_locomotion::HERO && (!my_entity || !my_entity->physical_ifc()))
       {
-        error("%s: entity '%s' has no physics component, which locomotion '%s' needs; it gets no locomotion",
-              f.get_filename().c_str(), entity_name_of(my_entity).c_str(), mode.c_str());
+        f.report_fault(stringx("entity '") + entity_name_of(my_entity) + "' has no physics component, which locomotion '" +
+                       mode + "' needs; it gets no locomotion");
         locomotion.reset();
         while (!at_chunk_end(next_word(f)))
           continue;
@@ -372,11 +387,11 @@ bool ai_interface::read_locomotion(chunk_file& f, stringx& left)
         locomotion = row->make(this);
     }
     else
-      error("Unknown locomotion type '%s' for entity '%s'", mode.c_str(), entity_name_of(my_entity).c_str());
+      f.report_fault(stringx("Unknown locomotion type '") + mode + "' for entity '" + entity_name_of(my_entity) + "'");
     word = next_word(f);
   }
   else if (!locomotion)
-    error("Need to specify a type of locomotion for entity '%s'", entity_name_of(my_entity).c_str());
+    f.report_fault(stringx("Need to specify a type of locomotion for entity '") + entity_name_of(my_entity) + "'");
   if (!locomotion)
   {
     left = word;
@@ -401,7 +416,7 @@ void ai_interface::read_teams(chunk_file& f)
       const uint32_t bits = team_bits(name, false);
       team |= bits;
       if (!bits)
-        error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
+        f.report_fault(stringx("Unknown team '") + name + "' for entity '" + entity_name_of(my_entity) + "'");
     }
     else if (word.is("team_id"))
     {
@@ -417,7 +432,7 @@ void ai_interface::read_teams(chunk_file& f)
         const uint32_t bits = team_bits(name, true);
         enemy_mask |= bits;
         if (!bits)
-          error("Unknown team '%s' for entity '%s'", name.c_str(), entity_name_of(my_entity).c_str());
+          f.report_fault(stringx("Unknown team '") + name + "' for entity '" + entity_name_of(my_entity) + "'");
       }
     }
   }

@@ -152,8 +152,8 @@ void ai_goal::handle_chunk(chunk_file& f, stringx& keyword)
   else
   {
     const entity* e = get_my_entity();
-    warning("Unknown chunk '%s' in goal '%s' for entity %s", keyword.c_str(), type_name.unpack_string(),
-            e ? e->get_name().c_str() : "");
+    f.report_fault(stringx("Unknown chunk '") + keyword + "' in goal '" + type_name.unpack_string() + "' for entity " +
+                   (e ? e->get_name() : stringx()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "ai/ai_interface.h"
 #include "ai/ai_words.h"
 #include "core/chunk_file.h"
+#include "core/error.h"
 #include "core/random.h"
 #include "core/script_handle.h"
 #include "entity/conglomerate.h"
@@ -21,6 +22,19 @@
 namespace
 {
 constexpr float degrees = 0.0174533f;
+
+// A distance or arc of a sense: a number from 0 up, or the value kept with a report.
+void read_sense_number(chunk_file& f, const stringx& keyword, float scale, float& value)
+{
+  float read = 0.0f;
+  serial_in(f, &read);
+  read *= scale;
+  if (read >= 0.0f && std::isfinite(read))
+    value = read;
+  else
+    error("%s: the sense's %s %g is out of range (from 0); it is not taken", f.get_name().c_str(), keyword.c_str(),
+          static_cast<double>(read));
+}
 // A sighting of another brain: renewed at every update that sees it, forgotten half a
 // second after the last.
 constexpr float sighting_intensity = 100.0f;
@@ -221,21 +235,18 @@ void ai_sense::read_data(chunk_file& f)
 void ai_sense::handle_chunk(chunk_file& f, const stringx& keyword)
 {
   if (keyword == "min_dist")
-    serial_in(f, &min_dist);
+    read_sense_number(f, keyword, 1.0f, min_dist);
   else if (keyword == "max_dist")
-    serial_in(f, &max_dist);
+    read_sense_number(f, keyword, 1.0f, max_dist);
   else if (keyword == "inverse_facing" || keyword == "non_inverse_facing")
   {
     inverse_facing = keyword == "inverse_facing";
     g_sense_handled_inverse = true;
   }
   else if (keyword == "xz_arc")
-    serial_in(f, &xz_arc);
+    read_sense_number(f, keyword, 1.0f, xz_arc);
   else if (keyword == "xz_arc_deg")
-  {
-    serial_in(f, &xz_arc);
-    xz_arc *= degrees;
-  }
+    read_sense_number(f, keyword, degrees, xz_arc);
   else if (keyword == "update_freq")
     serial_in(f, &update_freq);
   else if (keyword == "node")

@@ -59,8 +59,8 @@ constexpr option_help host_option_rows[] = {
                      "a line per change (its format: docs/options.md); without it no port has a controller"},
     {"--frames N", "stop after N frames, a whole number from 0 (default 600, ten seconds at the default frame "
                    "time); 0 runs until the game quits"},
-    {"--frame-time S", "the fixed frame time of a deterministic run in seconds, from 0 to 1 (default 1/60); 0 "
-                       "follows the host's clock instead"},
+    {"--frame-time S", "the fixed frame time of a deterministic run in seconds, from 0.001 to 1 (default "
+                       "1/60); 0 follows the host's clock instead"},
     {"--audio-out FILE", "write the sound mix to FILE as a 16-bit, 32 kHz stereo WAV file; without it the mix is "
                          "discarded"},
     {"--dump-frames DIR", "write the frame shown at every K-th retrace to DIR as frame_NNNNNN.png (an RGB image, "
@@ -70,7 +70,7 @@ constexpr option_help host_option_rows[] = {
                  "game controllers as the controllers, the mix through the speakers; with --input the file plays "
                  "the controllers instead"},
     {"--fullscreen", "--window, starting full screen"},
-    {"--help", "print this text and stop"},
+    {"--help", "print this text and stop; it takes no other word"},
 };
 
 constexpr option_help command_word_rows[] = {
@@ -134,6 +134,8 @@ bool parse_number(std::string_view text, T& out)
   return result == std::errc() && end == text.data() + text.size();
 }
 
+constexpr double min_frame_time = 0.001;
+
 bool refuse(const char* what, const char* argument)
 {
   std::fprintf(stderr, "tarnok: %s: %s\n", what, argument);
@@ -182,8 +184,11 @@ bool set_option(host_options& options, std::string_view option, const char* valu
       return refuse("--frames takes a whole number from 0", value);
     return true;
   }
-  if (!parse_number(value, options.frame_time) || !(options.frame_time >= 0.0 && options.frame_time <= 1.0))
-    return refuse("--frame-time takes seconds from 0 to 1", value);
+  // A frame time far below a console frame's makes every timed wait take millions of frames
+  // (a run held on an open disc cover would not end): a millisecond is the shortest taken.
+  if (!parse_number(value, options.frame_time) ||
+      !(options.frame_time == 0.0 || (options.frame_time >= min_frame_time && options.frame_time <= 1.0)))
+    return refuse("--frame-time takes seconds from 0.001 to 1, or 0", value);
   return true;
 }
 
@@ -242,10 +247,15 @@ std::optional<host_options> parse_options(int argc, char** argv, window_options&
   return options;
 }
 
+bool is_help_word(const char* word)
+{
+  return std::string_view(word) == "--help" || std::string_view(word) == "-h";
+}
+
 bool asks_for_help(int argc, char** argv)
 {
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+    if (is_help_word(argv[i]))
       return true;
   return false;
 }
@@ -557,8 +567,14 @@ int main(int argc, char** argv)
 {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (asks_for_help(argc, argv)) {
-    usage(stdout);
-    return 0;
+    if (argc == 2) {
+      usage(stdout);
+      return 0;
+    }
+    const int other = is_help_word(argv[1]) ? 2 : 1;
+    refuse("--help takes no other word", argv[other]);
+    usage(stderr);
+    return 2;
   }
   window_options window;
   std::optional<host_options> options = parse_options(argc, argv, window);
@@ -597,9 +613,10 @@ int main(int argc, char** argv)
   dialog_widget::set_listener(print_dialog);
   set_screen_frame_limit(options->frames);
   set_answer_check(input_can_answer);
-  // An archive build runs unattended: it skips the start-up checks as it skips the
-  // press-start screen.
-  enable_startup_checks(!g_stash_creator);
+  // An archive build without an input file runs unattended: it skips the start-up checks as
+  // it skips the press-start screen. With one it shows them, so that the archives of the
+  // contexts they run in hold what they read.
+  enable_startup_checks(!g_stash_creator || !options->input.empty());
   // Only the frames dumped or shown in the window are seen.
   draw_only_seen_frames(true);
   const application_calls application{

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace console::audio {
@@ -24,6 +25,9 @@ static_assert(ticks_per_frame * output_rate == os::timer_clock * frame_samples);
 struct mixer_state
 {
   std::FILE* wav = nullptr;
+  std::string wav_name;
+  // Set by the first write that did not go whole; the file is then left as far as it got.
+  bool wav_failed = false;
   std::uint64_t wav_frames = 0;
   std::uint64_t mixed = 0;
   std::uint64_t pending_ticks = 0;
@@ -57,8 +61,8 @@ void write_wav_header(std::FILE* f, std::uint32_t data_bytes)
   h[38] = 't';
   h[39] = 'a';
   put_le(h + 40, data_bytes, 4);
-  std::fseek(f, 0, SEEK_SET);
-  std::fwrite(h, 1, sizeof h, f);
+  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, f) != sizeof h)
+    mixer.wav_failed = true;
 }
 
 void write_frame(const std::int16_t* samples)
@@ -66,7 +70,8 @@ void write_frame(const std::int16_t* samples)
   unsigned char bytes[4 * frame_samples];
   for (int i = 0; i < 2 * frame_samples; ++i)
     put_le(bytes + 2 * i, static_cast<std::uint16_t>(samples[i]), 2);
-  std::fwrite(bytes, 1, sizeof bytes, mixer.wav);
+  if (std::fwrite(bytes, 1, sizeof bytes, mixer.wav) != sizeof bytes)
+    mixer.wav_failed = true;
   ++mixer.wav_frames;
 }
 
@@ -105,7 +110,7 @@ void mix_frame(std::int16_t out[2 * frame_samples])
     out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::lrint(right[i]), -32768l, 32767l));
   }
   ++mixer.mixed;
-  if (mixer.wav)
+  if (mixer.wav && !mixer.wav_failed)
     write_frame(out);
   window::queue_audio(out, frame_samples);
 }
@@ -121,6 +126,8 @@ bool start_mixer(const std::filesystem::path& wav)
       debug_output::print("audio: cannot write the mix to '%s'\n", wav.c_str());
       return false;
     }
+    mixer.wav_name = wav.string();
+    mixer.wav_failed = false;
     write_wav_header(mixer.wav, 0);
     mixer.wav_frames = 0;
   }
@@ -141,8 +148,10 @@ void stop_mixer()
   mixer.started = false;
   if (!mixer.wav)
     return;
-  write_wav_header(mixer.wav, static_cast<std::uint32_t>(mixer.wav_frames * 4 * frame_samples));
-  std::fclose(mixer.wav);
+  if (!mixer.wav_failed)
+    write_wav_header(mixer.wav, static_cast<std::uint32_t>(mixer.wav_frames * 4 * frame_samples));
+  if (std::fclose(mixer.wav) != 0)
+    mixer.wav_failed = true;
   mixer.wav = nullptr;
 }
 
@@ -154,6 +163,12 @@ void advance_mixer(std::uint64_t ticks)
   mixer.pending_ticks += ticks;
   mix_frames(mixer.pending_ticks / ticks_per_frame);
   mixer.pending_ticks %= ticks_per_frame;
+}
+
+std::string mix_file_fault()
+{
+  callback_lock hold;
+  return mixer.wav_failed ? "the mix could not be written whole to '" + mixer.wav_name + "'" : std::string();
 }
 
 std::uint64_t get_mixed_frames()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 // The mix of 5 ms audio frames at 32 kHz stereo, and where it goes. In a deterministic run
 // the retrace runs the mixer for exactly the time that passed (the remainder carried), so
@@ -20,6 +21,9 @@ void mix_frame(std::int16_t out[2 * frame_samples]);
 bool start_mixer(const std::filesystem::path& wav);
 // Stops the mixer's thread and completes the WAV file.
 void stop_mixer();
+// What went wrong writing the WAV file (a write that did not go whole, or its closing); empty
+// while nothing did. Once a write fails, no more is written.
+std::string mix_file_fault();
 // From the retrace of a deterministic run: the time base moved on by this many ticks.
 void advance_mixer(std::uint64_t ticks);
 // Audio frames mixed since the start.

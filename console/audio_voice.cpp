@@ -138,7 +138,7 @@ void mix_voice(voice& v, float* left, float* right)
 
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2)
 {
-  const std::int64_t sum = static_cast<std::int64_t>(nibble) * (std::int64_t{1} << scale) * 2048 +
+  const std::int64_t sum = static_cast<std::int64_t>(nibble) * (std::int64_t{1} << std::min(scale, adpcm_max_scale)) * 2048 +
                            static_cast<std::int64_t>(c1) * h1 + static_cast<std::int64_t>(c2) * h2 + 1024;
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(sum >> 11, -32768, 32767));
 }

@@ -72,7 +72,10 @@ struct channel_settings
   int aux_b = silent_fader;
 };
 
-// One sample of the decoder: (n·2^scale·2048 + c1·h1 + c2·h2 + 1024) >> 11, clamped.
+// The largest scale a frame header's encoder writes; a damaged header's larger one is taken as it.
+constexpr int adpcm_max_scale = 12;
+// One sample of the decoder: (n·2^scale·2048 + c1·h1 + c2·h2 + 1024) >> 11, clamped, with the
+// scale bounded by adpcm_max_scale so that damaged samples cannot swing the mix further.
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2);
 
 void init_voices();

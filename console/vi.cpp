@@ -231,6 +231,7 @@ struct run_settings
   std::string dump_folder;
   int dump_every = 1;
   bool dump_failed = false;
+  std::string dump_fault;
   // The host time of the last retrace shown in a window.
   std::optional<std::chrono::steady_clock::time_point> window_pace;
 };
@@ -270,7 +271,8 @@ void dump_frame(std::uint32_t count, const std::vector<unsigned char>& rgb)
   std::snprintf(name, sizeof name, "frame_%06u.png", static_cast<unsigned>(count));
   const std::string path = run.dump_folder + "/" + name;
   if (!write_rgb_png(path, width, height, rgb.data())) {
-    debug_output::print("vi: could not write the frame image %s; no more frames are written\n", path.c_str());
+    run.dump_fault = "could not write the frame image " + path + "; no more frames are written";
+    debug_output::print("vi: %s\n", run.dump_fault.c_str());
     run.dump_failed = true;
   }
 }
@@ -505,6 +507,12 @@ void set_frame_dump(const std::string& folder, int every)
   run.dump_folder = folder;
   run.dump_every = std::max(every, 1);
   run.dump_failed = false;
+  run.dump_fault.clear();
+}
+
+std::string frame_dump_fault()
+{
+  return run.dump_fault;
 }
 
 bool is_seen(std::uint32_t retrace_count)

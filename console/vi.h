@@ -105,6 +105,8 @@ double get_frame_time();
 // and shown lines (black while the picture is black). An empty folder stops it. A failed
 // write is reported once and ends the writing.
 void set_frame_dump(const std::string& folder, int every);
+// The failed write that ended the dump; empty while none failed.
+std::string frame_dump_fault();
 // Whether anyone sees the picture of that retrace: it is dumped, or a window shows it.
 bool is_seen(std::uint32_t retrace_count);
 // Whether anyone sees the picture of some retrace.

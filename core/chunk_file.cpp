@@ -27,6 +27,8 @@ void chunk_file::open(const stringx& name, int flags)
 {
   close();
   past_end = false;
+  end_reported = false;
+  faults_reported = 0;
   const int access = flags & access_mask;
   const bool binary_demanded = (flags & binary_only) != 0;
   stringx text_name = name;
@@ -53,6 +55,33 @@ void chunk_file::open(const stringx& name, int flags)
     return;
   }
   mode = 1;
+  report_if_empty();
+}
+
+void chunk_file::report_if_empty()
+{
+  if (at_end())
+    report_fault(mode == 2 ? "the file holds nothing after its FBIN tag" : "the file is empty");
+}
+
+bool chunk_file::ended_inside(const char* block)
+{
+  if (!past_end)
+    return false;
+  if (!end_reported && !truncation_reported)
+    error("%s: the file ends inside its %s block (no chunkend)", get_name().c_str(), block);
+  end_reported = true;
+  return true;
+}
+
+void chunk_file::report_fault(const char* what)
+{
+  constexpr int shown_faults = 8;
+  ++faults_reported;
+  if (faults_reported <= shown_faults)
+    error("%s: %s", get_name().c_str(), what);
+  else if (faults_reported == shown_faults + 1)
+    error("%s: more faults follow; they are not reported", get_name().c_str());
 }
 
 chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& stripped, bool binary_demanded)
@@ -70,6 +99,7 @@ chunk_file::probe chunk_file::probe_binary(const stringx& name, const stringx& s
   {
     mode = 2;
     load_binary_image();
+    report_if_empty();
     return probe::binary;
   }
   if (binary_demanded)

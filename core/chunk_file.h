@@ -130,6 +130,13 @@ public:
   bool at_end();
   // True once a read found nothing left: the file ended before its reader did.
   bool read_past_end() const { return past_end; }
+  // After a block that must end with its "chunkend": true when the file ended first, which is
+  // reported once a file, naming it and the block.
+  bool ended_inside(const char* block);
+  // Reports a fault of the file's data, naming the file; counted as an error. After a few,
+  // a damaged file's further faults are summed up in one line.
+  void report_fault(const char* what);
+  void report_fault(const stringx& what) { report_fault(what.c_str()); }
   stringx get_name() const;
   stringx get_dir() const;
   stringx get_filename() const;
@@ -156,6 +163,8 @@ private:
   bool take_word(unsigned int* word);
   bool take_float(float* value);
   void report_truncated(const char* what);
+  // An opened file with nothing to read is damaged: no reader's data is empty.
+  void report_if_empty();
   bool read_whole(int* value);
   // Notes a text read that finds nothing left; binary reads note it where they run out.
   void check_text_end();
@@ -170,6 +179,8 @@ private:
   size_t cursor = 0;
   bool truncation_reported = false;
   bool past_end = false;
+  bool end_reported = false;
+  int faults_reported = 0;
 };
 
 // The file's next word; empty at its end.

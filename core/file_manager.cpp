@@ -9,6 +9,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +47,18 @@ bool is_directory_text(const char* item)
 {
   for (const unsigned char* c = reinterpret_cast<const unsigned char*>(item); *c; ++c)
     if (*c < 0x20 || *c > 0x7E)
+      return false;
+  return true;
+}
+
+// An extension group's item: "[.EXT]" with an extension of letters and digits.
+bool is_group_text(const char* item)
+{
+  const size_t length = std::strlen(item);
+  if (length < 4 || item[1] != '.' || item[length - 1] != ']')
+    return false;
+  for (size_t i = 2; i + 1 < length; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(item[i])))
       return false;
   return true;
 }
@@ -446,6 +459,8 @@ void file_manager::set_search_paths(const char* path_file)
   const int got = size > 0 ? file.read(text, size) : 0;
   text[got > 0 ? got : 0] = 0;
   file.close();
+  if (got != size)
+    error("Path file %s could not be read whole (%d of %d bytes)", path_file, std::max(got, 0), size);
 
   path_scanner scanner;
   scanner.new_line(text);
@@ -453,6 +468,8 @@ void file_manager::set_search_paths(const char* path_file)
   path_info_node* current = nullptr;
   std::unique_ptr<path_info_node> unkept;
   const char* token = nullptr;
+  // After a group item that is refused, its directories are not reported one by one.
+  bool skipping_group = false;
   for (auto kind = scanner.get_token(&token); kind != path_scanner::end; kind = scanner.get_token(&token))
   {
     if (kind == path_scanner::too_long)
@@ -460,8 +477,17 @@ void file_manager::set_search_paths(const char* path_file)
       error("Path file %s: line '%s...' is longer than %d characters and is ignored", path_file, token,
             max_path_item);
     }
+    else if (kind == path_scanner::group && !is_group_text(token))
+    {
+      error("Path file %s: '%s' is not an extension group such as [.SCN]; its directories are not searched", path_file,
+            token);
+      current = nullptr;
+      unkept.reset();
+      skipping_group = true;
+    }
     else if (kind == path_scanner::group)
     {
+      skipping_group = false;
       size_t length = std::strlen(token);
       stringx ext(token + 1, length >= 2 ? static_cast<int>(length - 2) : 0);
       auto group = std::make_unique<path_info_node>(pstring(ext));
@@ -479,7 +505,8 @@ void file_manager::set_search_paths(const char* path_file)
     }
     else if (!current)
     {
-      error("Error reading path file %s: '%s' comes before any extension group", path_file, token);
+      if (!skipping_group)
+        error("Error reading path file %s: '%s' comes before any extension group", path_file, token);
     }
     else if (!is_directory_text(token))
     {
@@ -492,9 +519,9 @@ void file_manager::set_search_paths(const char* path_file)
     }
   }
   if (directories == 0)
-    warning("Path file %s names no search directory; files are found only where their names say", path_file);
+    error("Path file %s names no search directory; files are found only where their names say", path_file);
   else if (got > 0 && text[got - 1] != '\n' && text[got - 1] != '\r')
-    warning("Path file %s ends inside its last line; the file may be cut", path_file);
+    error("Path file %s ends inside its last line; the file may be cut", path_file);
   mem_free(text);
 }
 

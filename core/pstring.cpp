@@ -2,6 +2,7 @@
 
 #include "core/stringx.h"
 #include "core/error.h"
+#include "core/error_context.h"
 
 #include <cstring>
 
@@ -53,7 +54,9 @@ uint64_t code_of(char c, const char* whole)
   auto byte = static_cast<unsigned char>(c);
   if (byte < pstring::ascii_to_pc.size() && pstring::ascii_to_pc[byte] >= 0)
     return static_cast<uint64_t>(pstring::ascii_to_pc[byte]);
-  error("Character cannot be packed: %c (%s)", c, whole);
+  // The context names the file the name was read from.
+  error("%sCharacter cannot be packed: %c (%s)", error_context::instance ? error_context::instance->get_context() : "",
+        c, whole);
   return pstring::unpackable_code;
 }
 

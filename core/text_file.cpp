@@ -10,6 +10,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -95,6 +97,10 @@ inline bool skip_blank_run(int pushback, const unsigned char* buffer, int& pos, 
 
 // Whole numbers of this many digits are exact in a float's 24 bits.
 constexpr int exact_whole_digits = 7;
+// Whole numbers of this many digits always fit in 32 bits.
+constexpr int max_safe_digits = 9;
+// Above every 32-bit value: where the general read stops counting.
+constexpr std::uint64_t whole_overflow = std::uint64_t{1} << 40;
 
 // Fraction digits 1 to 8 are added with these single-precision steps.
 constexpr float fraction_steps[8] = {0.1f, 0.01f, 0.001f, 1e-4f, 1e-5f, 1e-6f, 1e-7f, 1e-8f};
@@ -263,7 +269,7 @@ void text_file::eat_spaces_and_comments()
     }
     else
     {
-      error("Invalid comment.");
+      error("%s: Invalid comment. ('/' not followed by '/' or '*')", get_name().c_str());
     }
   }
 }
@@ -350,11 +356,19 @@ inline bool text_file::take_in_buffer(int* value)
   unsigned int v = 0;
   for (; is_digit(buffer[at]); ++at)
     v = v * 10u + static_cast<unsigned int>(buffer[at] - '0');
-  if (at >= count || at == first)
+  // Nine digits always fit in 32 bits; a longer run goes the general way, which checks it.
+  if (at >= count || at == first || at - first > max_safe_digits)
     return false;
   pos = at;
   *value = static_cast<int>(negative ? 0u - v : v);
   return true;
+}
+
+int whole_number_overflow(const char* file_name, bool negative)
+{
+  error("%s: a whole number of more than 32 bits; %s is read instead", file_name,
+        negative ? "-2147483648" : "2147483647");
+  return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
 void text_file::read(int* value)
@@ -386,11 +400,18 @@ bool text_file::read_next(int* value)
 void text_file::parse(int* value)
 {
   int sign = read_sign();
-  unsigned int v = 0;
-  const bool any = read_digits([&v](int digit) { v = v * 10u + static_cast<unsigned int>(digit); });
+  // Held in 64 bits and stopped past 32: a number beyond them is damage, not a value to wrap.
+  std::uint64_t v = 0;
+  const bool any = read_digits([&v](int digit) { v = std::min<std::uint64_t>(v * 10u + digit, whole_overflow); });
   if (!any)
     error("Integer value expected ('%s')", get_name().c_str());
-  *value = static_cast<int>(sign < 0 ? 0u - v : v);
+  if (v > 0xFFFFFFFFu)
+  {
+    *value = whole_number_overflow(get_name().c_str(), sign < 0);
+    return;
+  }
+  const auto bits = static_cast<unsigned int>(v);
+  *value = static_cast<int>(sign < 0 ? 0u - bits : bits);
 }
 
 void text_file::read(float* value)

@@ -3,6 +3,10 @@
 #include "core/case_compare.h"
 #include "core/stringx.h"
 
+// Reports, naming the file, a whole number of more than 32 bits in a text file: damage, not a
+// value to wrap. Returns the value read instead, the end of the range the sign points to.
+int whole_number_overflow(const char* file_name, bool negative);
+
 // Buffered reader of text data files, through a file manager handle: tokens,
 // quoted strings, comments, numbers, characters with one push-back, and lines.
 class text_file

@@ -152,7 +152,7 @@ void animation_interface::read_anim_info_file(const stringx& name, bool append)
   file.open(name, chunk_file::text_only | 1);
   if (!file.get_mode())
     return;
-  reported_name = fspec.name;
+  reported_name = fspec.name_and_ext();
   stringx dir = fspec.path;
   read_animations(file, dir);
   file.close();
@@ -169,7 +169,12 @@ void animation_interface::read_animations(chunk_file& file, stringx& dir)
     if (label == "animation_root")
       dir = next_token(file);
     else if (label == "animations:")
+    {
+      // The table may end with its file; its animations: block may not.
       read_animations_chunk(file, dir);
+      if (file.ended_inside("animations:"))
+        break;
+    }
     else
       error("Bad chunk ID '%s' in %s!", text_of(label).c_str(), reported_name.c_str());
   }

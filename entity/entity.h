@@ -8,6 +8,7 @@
 #include "entity/bone.h"
 #include "entity/entity_flavor.h"
 #include "entity/entity_id.h"
+#include "script/script_budget.h"
 #include "visual/material.h"
 #include "geometry/region.h"
 
@@ -944,6 +945,8 @@ protected:
 private:
   static int b_spline_ref;
   static int include_depth;
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::entity> made;
 };
 
 // The image-file-list boosts new entities start their animated textures at.

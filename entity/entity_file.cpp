@@ -255,6 +255,8 @@ void entity::read_enx(chunk_file& f)
     if (!handle_enx_chunk(f, label))
       error(f.get_name() + ": unknown chunk '" + label + "' for entity " + get_name() + "(" + flavor_name(flavor) +
             ")");
+    if (f.ended_inside(label.c_str()))
+      break;
   }
 }
 
@@ -274,11 +276,11 @@ bool entity::handle_enx_chunk(chunk_file& f, stringx& label)
       {"collision_data:", [](entity& e, chunk_file& f, stringx&) { e.read_collision_data(f); }},
       {"targeting_flags:",
        [](entity&, chunk_file& f, stringx&) {
-         error(f.get_filename() + ": targeting_flags no longer supported. Move data into destroy_info.");
+         f.report_fault("targeting_flags no longer supported. Move data into destroy_info.");
        }},
       {"destroy_info:",
        [](entity&, chunk_file& f, stringx&) {
-         error(f.get_filename() + ": 'destroy_info:' No longer supported. Move data into damage_interface.");
+         f.report_fault("'destroy_info:' No longer supported. Move data into damage_interface.");
        }},
       {"action_flags:",
        [](entity& e, chunk_file& f, stringx&) {
@@ -296,7 +298,7 @@ bool entity::handle_enx_chunk(chunk_file& f, stringx& label)
       {"min_detail:", [](entity& e, chunk_file& f, stringx&) { e.read_min_detail(f); }},
       {"script_objects:",
        [](entity&, chunk_file& f, stringx&) {
-         error(f.get_filename() + ": script object attach is no longer supported");
+         f.report_fault("script object attach is no longer supported");
        }},
       {"ai:",
        [](entity& e, chunk_file& f, stringx&) {

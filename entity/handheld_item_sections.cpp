@@ -72,7 +72,7 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
     else if (word == "holster_scale")
       holstered.scale = read_value<float>(f);
     else
-      error("%s: unknown keyword '%s' in orientation section", f.get_filename().c_str(), word.c_str());
+      f.report_fault(stringx("unknown keyword '") + word + "' in orientation section");
   }
   drawn_po = limb_placement_from(drawn);
   holster_po = limb_placement_from(holstered);
@@ -127,6 +127,6 @@ void handheld_item::read_ai_info_chunk(chunk_file& f)
     else if (match)
       set_one_hint_of(ai_flags, match->group, match->on ? match->bit : 0);
     else
-      error("%s: unknown keyword '%s' in ai_info section", f.get_filename().c_str(), word.c_str());
+      f.report_fault(stringx("unknown keyword '") + word + "' in ai_info section");
   }
 }

@@ -162,7 +162,7 @@ void item::read_item_data(chunk_file& f)
     else if (word == "interface_orientation")
       serial_in(f, &interface_orientation);
     else
-      error(f.get_filename() + ": unknown keyword '" + word + "' in item section");
+      f.report_fault(stringx("unknown keyword '") + word + "' in item section");
   }
 }
 

@@ -47,7 +47,7 @@ morphable_item::morphable_item(const stringx& file_name, const entity_id& id, en
       else if (word == "morph_ranges:")
         read_morph_ranges(my_fs);
       else
-        error(my_fs.get_filename() + ": unknown keyword '" + word + "' in morphable_item section");
+        my_fs.report_fault(stringx("unknown keyword '") + word + "' in morphable_item section");
     }
   my_fs.close();
   shown_count = -1;
@@ -64,7 +64,7 @@ void morphable_item::read_morph_ranges(chunk_file& f)
   {
     if (word != "range")
     {
-      error(f.get_filename() + ": unknown keyword '" + word + "' in morph_ranges section");
+      f.report_fault(stringx("unknown keyword '") + word + "' in morph_ranges section");
       continue;
     }
     auto range = std::make_unique<morph_range>();
@@ -78,7 +78,7 @@ void morphable_item::read_morph_ranges(chunk_file& f)
     // A range cut short ends the section rather than reading on into the next one.
     if (at_chunk_end(model))
     {
-      error(f.get_filename() + ": range " + stringx(range->low) + " without a model in morph_ranges section");
+      f.report_fault(stringx("range ") + stringx(range->low) + " without a model in morph_ranges section");
       return;
     }
     range->visrep = f.get_dir() + model;

@@ -395,8 +395,9 @@ int game_settings::load_file(int unit)
   bool valid = false;
   const int result = image.validate(read, g_num_levels, valid);
   invalid_marks[static_cast<std::size_t>(unit)] = valid ? 0 : 1;
-  // A card without the file is a new card, not a damaged file.
-  if (!valid && read != STORAGE_NO_FILE)
+  // A card without the file is a new card, not a damaged file: the card answers that no file
+  // was read (0) as it answers that none is there.
+  if (!valid && read != STORAGE_NO_FILE && read != 0)
     warning("%s on unit %d: %s", save_game_file::file_name, unit,
             result == -3 ? "the checksum does not match" : read == save_size ? "written by another version" : "could not be read whole");
   return result;

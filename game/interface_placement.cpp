@@ -6,24 +6,57 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
-// A field keyword of a "widget" chunk and where its value goes.
+// A field keyword of a "widget" chunk, where its value goes and the values its use allows:
+// places and sizes on and around the 640 by 480 screen, a widget layer, any flag bits.
 struct placement_field
 {
   const char* keyword;
   float interface_element::* number;
   int interface_element::* whole;
+  float low;
+  float high;
 };
 
+constexpr float screen_reach = 4096.0f;
+constexpr float widest = std::numeric_limits<float>::max();
+
 constexpr placement_field placement_fields[] = {
-    {"alignx", &interface_element::alignx, nullptr}, {"aligny", &interface_element::aligny, nullptr},
-    {"pos_x", &interface_element::pos_x, nullptr},   {"pos_y", &interface_element::pos_y, nullptr},
-    {"width", &interface_element::width, nullptr},   {"height", &interface_element::height, nullptr},
-    {"scale", &interface_element::scale, nullptr},   {"layer", nullptr, &interface_element::layer},
-    {"flags", nullptr, &interface_element::flags},
+    {"alignx", &interface_element::alignx, nullptr, -screen_reach, screen_reach},
+    {"aligny", &interface_element::aligny, nullptr, -screen_reach, screen_reach},
+    {"pos_x", &interface_element::pos_x, nullptr, -screen_reach, screen_reach},
+    {"pos_y", &interface_element::pos_y, nullptr, -screen_reach, screen_reach},
+    {"width", &interface_element::width, nullptr, 0.0f, screen_reach},
+    {"height", &interface_element::height, nullptr, 0.0f, screen_reach},
+    {"scale", &interface_element::scale, nullptr, 0.0f, 64.0f},
+    {"layer", nullptr, &interface_element::layer, 0.0f, 12.0f},
+    {"flags", nullptr, &interface_element::flags, -widest, widest},
 };
+
+// Reads the field's value into the element; one its use cannot take is reported and left as it was.
+void read_field(chunk_file& file, const placement_field& field, interface_element& e)
+{
+  float number = 0.0f;
+  int whole = 0;
+  if (field.number)
+    serial_in(file, &number);
+  else
+    serial_in(file, &whole);
+  const float value = field.number ? number : static_cast<float>(whole);
+  if (!(value >= field.low && value <= field.high)) {
+    file.report_fault(stringx(field.keyword) + " " + (field.number ? stringx(number) : stringx(whole)) +
+                      " of widget '" + e.name.unpack_string() + "' is outside " + stringx(field.low) + " to " +
+                      stringx(field.high) + "; it is not used");
+    return;
+  }
+  if (field.number)
+    e.*field.number = number;
+  else
+    e.*field.whole = whole;
+}
 
 stringx lower_word(chunk_file& file)
 {
@@ -62,6 +95,7 @@ void interface_placement::read(const stringx& name, bool)
     else
       error("%s: unknown chunk '%s'", shown.c_str(), word.c_str());
   }
+  file.ended_inside("placement");
   file.close();
 }
 
@@ -92,15 +126,13 @@ void interface_placement::read_widget(const stringx& file_name, chunk_file& file
                                     [&word](const placement_field& f) { return word == f.keyword; });
     if (field == std::end(placement_fields))
       error("%s: unknown chunk '%s' for widget '%s'", file_name.c_str(), word.c_str(), e->name.unpack_string());
-    else if (field->number)
-      serial_in(file, &(e->*field->number));
     else
-      serial_in(file, &(e->*field->whole));
+      read_field(file, *field, *e);
   }
   if (closed)
     pull_inward(*e);
   else
-    warning("%s: the file ends inside widget '%s'", file_name.c_str(), e->name.unpack_string());
+    file.ended_inside((stringx("widget '") + e->name.unpack_string() + "'").c_str());
   if (fresh)
     elements.push_back(std::move(fresh));
 }

@@ -12,10 +12,19 @@
 #include "platform/gfx/vrx_mesh.h"
 #include "geometry/portal.h"
 
+#include <cmath>
+
 entity* terrain::last_elevation_entity = nullptr;
 
 namespace
 {
+
+// A level is kilometres across at most: a point farther off is damage, not a place.
+bool within_level_reach(const vector3d& p)
+{
+  constexpr float reach = 1.0e6f;
+  return std::abs(p.x) <= reach && std::abs(p.y) <= reach && std::abs(p.z) <= reach;
+}
 constexpr int default_nodes = 40000;
 constexpr int default_sectors = 20000;
 
@@ -188,6 +197,8 @@ void terrain::read_regions(chunk_file& file)
     ectx context(name);
     serial_in(file, r, this);
   }
+  if (item != CHUNK_PORTALS && !file.read_past_end())
+    error("%s: '%s' where the portals section begins", file_name.c_str(), item.c_str());
 }
 
 void terrain::read_portal_meshes(const stringx& dir, const stringx& level)
@@ -368,12 +379,24 @@ void terrain::_recursive_load_tree(chunk_file& file, std::vector<tree_t::branch>
       value.sect = &sectors.back();
       serial_in(file, &a);
     }
+    chunk_flavor b;
+    serial_in(file, &b);
+    // A word that is no child's mark, or a plane without a direction, would misshape the tree.
+    const bool marks = (a == CHUNK_LEFT || a == CHUNK_NULL) && (b == CHUNK_RIGHT || b == CHUNK_NULL);
+    const bool plane = normal.length2() > 0.0f && within_level_reach(point);
+    if (!file.read_past_end() && (!marks || !plane))
+    {
+      error("%s: a partition tree node %s; the tree is refused", file_name.c_str(),
+            marks ? "has a plane without a direction or beyond any level's reach"
+                  : "is written wrong where its children are marked");
+      tree.clear();
+      sectors.clear();
+      return;
+    }
     normal.normalize();
     value.normal = normal;
     value.d = dot(normal, point);
     tree_t::node* added = tree.insert(at, value);
-    chunk_flavor b;
-    serial_in(file, &b);
     if (b == CHUNK_RIGHT)
       pending.push_back({added, 0, at.depth + 1});
     if (a == CHUNK_LEFT)
@@ -394,6 +417,8 @@ void serial_in(chunk_file& file, terrain* t)
   }
   chunk_flavor item;
   serial_in(file, &item);
+  if (item != CHUNK_REGIONS && !file.read_past_end())
+    error("%s: '%s' where the regions section begins", t->file_name.c_str(), item.c_str());
   t->read_regions(file);
   if (t->ends_early(file, "regions"))
     return;

@@ -20,6 +20,7 @@
 #include "geometry/collision_tests.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace
@@ -229,7 +230,8 @@ void tarnokX_ai_goal::set_hit_info(entity* target, int damage, int type, unsigne
   if (!target || !hero)
     return;
   ++hits_landed;
-  damage_dealt += damage;
+  // Counted for the hero's line; held at the top of its range however long the fight.
+  damage_dealt = static_cast<int32_t>(std::clamp<std::int64_t>(std::int64_t{damage_dealt} + damage, INT32_MIN, INT32_MAX));
   const entity* limb = striking_limb(*hero, flags);
   const vector3d to = target->get_abs_position() - limb->get_abs_position();
   const vector3d dir = to.length() > 0.0001f ? to / to.length() : hero->get_abs_po().get_z_facing();

@@ -18,14 +18,14 @@ constexpr unsigned int effect_sample_flags = 0x81;
 
 void report_unknown_keyword(chunk_file& f, const stringx& word, const char* section)
 {
-  error(f.get_filename() + ": unknown keyword '" + word + "' in " + section + " section");
+  f.report_fault(stringx("unknown keyword '") + word + "' in " + section + " section");
 }
 
 int bounded_count(chunk_file& f, const char* keyword, int value, int limit)
 {
   if (value <= limit)
     return value;
-  error(f.get_filename() + ": " + keyword + " " + std::to_string(value).c_str() + " is more than " +
+  f.report_fault(stringx(keyword) + " " + std::to_string(value).c_str() + " is more than " +
         std::to_string(limit).c_str() + "; " + std::to_string(limit).c_str() + " are used");
   return limit;
 }

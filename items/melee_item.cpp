@@ -10,7 +10,7 @@ namespace
 {
 void unknown_melee_keyword(chunk_file& f, const stringx& word, const char* section)
 {
-  error(f.get_filename() + ": unknown keyword '" + word + "' in " + section + " section");
+  f.report_fault(stringx("unknown keyword '") + word + "' in " + section + " section");
 }
 } // namespace
 

@@ -318,7 +318,7 @@ void thrown_item::read_mirv(chunk_file& f)
 void thrown_item::make_mirv_item(chunk_file& f, const stringx& word)
 {
   if (mirv_item)
-    error(f.get_filename() + ": only 1 mirv item is allowed per thrown item (chaining is allowed though)");
+    f.report_fault("only 1 mirv item is allowed per thrown item (chaining is allowed though)");
   const stringx item_name = thrown_upper(filespec(word).name);
   entity* made = make_named_entity(word);
   if (!made || made->get_flavor() != ITEM)

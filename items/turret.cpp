@@ -43,7 +43,7 @@ bool turret::handle_enx_chunk(chunk_file& f, stringx& label)
     if (word == "damage:")
       read_damage_chunk(f);
     else
-      error(f.get_filename() + ": unknown keyword '" + word + "' in turret_info section");
+      f.report_fault(stringx("unknown keyword '") + word + "' in turret_info section");
   }
   return true;
 }
@@ -59,6 +59,6 @@ void turret::read_damage_chunk(chunk_file& f)
     else if (word == "mechanical_damage")
       mechanical_damage = turret_read_int(f);
     else
-      error(f.get_filename() + ": unknown keyword '" + word + "' in damage section");
+      f.report_fault(stringx("unknown keyword '") + word + "' in damage section");
   }
 }

@@ -461,9 +461,10 @@ entity* entity_maker::read_new_style(chunk_file& file, const stringx& file_name,
       for (const char* k : empty_kinds)
         known = known || other == k;
       if (!known)
-        error(file_name + ": unknown chunk");
+        error(file_name + ": unknown chunk '" + other + "'");
     }
   }
+  file.ended_inside("entity");
   file.close();
   if (e)
     e->set_anim_id(anim);
@@ -479,7 +480,7 @@ entity* entity_maker::read_old_style(const stringx& kind, const stringx& file_na
       found = i;
   if (found < 0 || kind == "null")
   {
-    error(stringx("Invalid entity type: ") + kind);
+    error(file_name + ": Invalid entity type: '" + kind + "'");
     return nullptr;
   }
   entity_flavor_t flavor = static_cast<entity_flavor_t>(found);

@@ -144,6 +144,10 @@ void shut_down(const application_calls& application)
   console_states::thread = nullptr;
   // The reset's first step stops the audio; its waits mix nothing more.
   console::audio::stop_mixer();
+  // Output the run was asked to write and could not is a failed run.
+  for (const std::string& fault : {console::audio::mix_file_fault(), console::vi::frame_dump_fault()})
+    if (!fault.empty())
+      error("%s", fault.c_str());
   if (!console::os::reset_requested())
     console_states::do_reset(false);
   alloc_initialized = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/signal.h"
+#include "script/script_budget.h"
 #include "script/script_object.h"
 
 #include <cstdint>
@@ -21,6 +22,8 @@ public:
   const vm_executable* get_executable() const { return executable; }
 
 private:
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::callback> made;
   // Held by handle: the instance may be gone before the signal is.
   std::uint32_t instance_handle;
   const vm_executable* executable;

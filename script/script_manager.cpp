@@ -134,7 +134,7 @@ void script_manager::load(const char* name)
     file.close();
     return;
   }
-  const stringx code_name = sx_name + "b";
+  const stringx code_name = get_code_name();
   const int slash = code_name.rfind('\\');
   const stringx dir = slash >= 0 ? code_name.substr(0, slash + 1) : stringx();
   int size = 0;

@@ -36,6 +36,8 @@ public:
   // The frame time of the script pass running now: the last one any manager started.
   static float get_pass_frame_time() { return pass_frame_time; }
   const stringx& get_sx_name() const { return sx_name; }
+  // The file of the compiled code the script file names: its name with a "b" after it.
+  stringx get_code_name() const { return sx_name + "b"; }
   // The run list: global objects first, then ordinary ones in load order.
   const std::vector<std::unique_ptr<script_object>>& get_objects() const { return objects; }
 

@@ -49,6 +49,12 @@ void vm_executable::make_full_name()
 
 void vm_executable::refuse(const stringx& what) { owner->refuse(full_name, what.c_str()); }
 
+stringx vm_executable::code_file_name() const
+{
+  const script_manager* manager = owner ? owner->get_manager() : nullptr;
+  return manager ? manager->get_code_name() : stringx();
+}
+
 bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, std::uint32_t offset, int size)
 {
   code.clear();
@@ -56,8 +62,8 @@ bool vm_executable::set_code(const std::uint8_t* image, std::size_t image_size, 
   const std::size_t start = offset & ~1u;
   if (size < 0 || !image || start > image_size || static_cast<std::size_t>(size / 2) > (image_size - start) / 2)
   {
-    refuse(stringx(stringx::fmtd, "code range %u+%d lies outside the code image (%u bytes)",
-                   static_cast<unsigned>(offset), size, static_cast<unsigned>(image_size)));
+    refuse(stringx(stringx::fmtd, "code range %u+%d lies outside the code image %s (%u bytes)",
+                   static_cast<unsigned>(offset), size, code_file_name().c_str(), static_cast<unsigned>(image_size)));
     return false;
   }
   code.resize(static_cast<std::size_t>(size / 2));
@@ -95,7 +101,7 @@ bool vm_executable::check_code()
   const int strings = static_cast<int>(link_strings.size());
   code_counts counted;
   const auto bad = [this](const char* what, int at) {
-    refuse(stringx(stringx::fmtd, "%s at word %d", what, at));
+    refuse(stringx(stringx::fmtd, "%s at word %d of the code image %s", what, at, code_file_name().c_str()));
     return false;
   };
   const auto bad_index = [&](int index, int at) {
@@ -110,6 +116,8 @@ bool vm_executable::check_code()
     started[at] = 1;
     ++counted.instructions;
     const int op = word >> 8;
+    if (op >= OP_COUNT)
+      return bad(stringx(stringx::fmtd, "unknown opcode %d", op).c_str(), at);
     const int mode = word & vm_mode_mask;
     const int operand = at + 1 + ((word & vm_size_flag) ? 1 : 0);
     if ((word & vm_size_flag) && words_at[at + 1] > vm_thread::stack_size)
@@ -310,7 +318,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
       type = lookups.type(first, type_name);
     std::uint32_t value = 0;
     if (!type)
-      error("%s", ("library class " + type_name + " not found").c_str());
+      error("%s", (code_file_name() + ": library class " + type_name + " not found").c_str());
     else if (mode == MODE_OBJECT)
       value = script_handles::of(type->find_instance(what));
     else if (script_library_class::function* f = lookups.function(first, *type, what_index, what))
@@ -319,7 +327,7 @@ bool vm_executable::link_instruction(script_manager& manager, int at, link_looku
       value = static_cast<std::uint32_t>(library_functions.size() - 1);
     }
     else
-      error("%s", ("library function " + type_name + "::" + what + " not found").c_str());
+      error("%s", (code_file_name() + ": library function " + type_name + "::" + what + " not found").c_str());
     set_operand32(operand, value);
     break;
   }

@@ -107,6 +107,8 @@ public:
 
   // Reports a fault of this function's code and refuses its script object.
   void refuse(const stringx& what);
+  // The compiled code file the function's code comes from, for reports.
+  stringx code_file_name() const;
 
 private:
   static std::size_t room_ahead(int count) { return static_cast<std::size_t>(std::clamp(count, 0, 256)); }

@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "script/global_lib_support.h"
 #include "script/list_lib.h"
+#include "script/script_budget.h"
 #include "script/script_callback.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
@@ -1016,6 +1017,8 @@ vm_thread::step vm_thread::create_event_callback(const vm_executable* target, bo
   const int bytes = target->get_parameter_bytes();
   if (bytes > stack.sp - 4)
     return fault("stack underflow");
+  if (!made_fits(made_kind::callback))
+    return fault(made_refusal(made_kind::callback));
   stack.sp -= bytes;
   const char* args = stack.buffer.get() + stack.sp;
   class signal* sig = script_handles::get<class signal>(stack.pop_handle());

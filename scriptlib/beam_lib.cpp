@@ -6,6 +6,7 @@
 #include "entity/entity.h"
 #include "entity/entity_id.h"
 #include "script/global_lib_support.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/item_services.h"
@@ -308,6 +309,8 @@ public:
   using object_function::object_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
+    if (!may_make(stack, made_kind::entity))
+      return true;
     entity* e = g_entity_maker ? g_entity_maker->acquire_beam(created_beam_flags) : nullptr;
     if (e && !e->is_a_beam())
     {

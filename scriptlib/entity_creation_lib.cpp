@@ -1,6 +1,7 @@
 #include "scriptlib/entity_lib_parts.h"
 
 #include "script/global_library.h"
+#include "script/script_budget.h"
 
 #include "core/error.h"
 #include "entity/entity.h"
@@ -31,6 +32,8 @@ enum class creation
 // Takes an entity of the kind from its pool; nothing made is reported with the kind's name.
 entity* take_entity(vm_stack& stack, const stringx& kind, unsigned int flags)
 {
+  if (!may_make(stack, made_kind::entity))
+    return nullptr;
   entity* e = g_entity_maker ? g_entity_maker->acquire_entity(kind, flags) : nullptr;
   if (!e)
     report_script_error(stack, "no entity could be made of the kind " + kind);

@@ -1,6 +1,7 @@
 #include "scriptlib/entity_lib_parts.h"
 
 #include "script/global_library.h"
+#include "script/script_budget.h"
 
 #include "core/error.h"
 #include "entity/anim/anim.h"
@@ -251,6 +252,8 @@ public:
   {
     const vector3d at = slf::pop_vector(stack);
     const stringx* name = pop_str(stack);
+    if (!may_make(stack, made_kind::entity))
+      return true;
     light_source* light = name && g_world_ptr ? g_world_ptr->add_light_source(*name, true, true, ANONYMOUS) : nullptr;
     if (light)
     {

@@ -149,7 +149,7 @@ public:
   {
     const stringx name = sound_bare_name(pop_str(stack));
     entity* e = pop_entity_value(stack);
-    const unsigned int sound = e ? prepare_named_sound(name) : 0;
+    const unsigned int sound = e ? prepare_named_sound(stack, name) : 0;
     const bool made = soxGetSoundStatus(sound) != SOX_STATUS_NONE;
     if (made)
     {

@@ -6,6 +6,7 @@
 #include "entity/anim/lip_sync.h"
 #include "entity/entity.h"
 #include "script/global_lib_support.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "world/world_dynamics_system.h"
 #include "entity/world_hooks.h"
@@ -138,7 +139,7 @@ public:
       report(stack, "the entity argument is unset or stale");
       return stack.push_num(-1.0f);
     }
-    if (!voq || !anim || !g_world_ptr)
+    if (!voq || !anim || !g_world_ptr || !may_make(stack, made_kind::lip_sync))
       return stack.push_num(-1.0f);
     const LipSyncData description(e, *anim, *voq);
     return stack.push_num(static_cast<float>(g_world_ptr->get_lip_sync_manager().LoadLipSyncData(description)));

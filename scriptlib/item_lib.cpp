@@ -8,6 +8,7 @@
 #include "entity/entity_id.h"
 #include "script/global_lib_support.h"
 #include "script/global_library.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/item_services.h"
@@ -312,6 +313,8 @@ public:
 private:
   entity* make(vm_stack& stack, const stringx& path) const
   {
+    if (!may_make(stack, made_kind::entity))
+      return nullptr;
     if (!g_entity_maker)
     {
       report(stack, "no entities can be made");

@@ -107,4 +107,18 @@ void drop_slots(vm_stack& stack, int n)
 
 stringx sound_bare_name(const stringx* text) { return text ? filespec(*text).name : stringx(); }
 
-unsigned int prepare_named_sound(const stringx& name) { return soxxAddSound(soxGetSource(name.c_str(), false)); }
+unsigned int prepare_named_sound(vm_stack& stack, const stringx& name)
+{
+  const unsigned int source = soxGetSource(name.c_str(), false);
+  const unsigned int sound = source ? soxxAddSound(source) : 0;
+  if (source && !sound)
+    report_sound_instances_taken(stack, name);
+  return sound;
+}
+
+void report_sound_instances_taken(vm_stack& stack, const stringx& name)
+{
+  stack.report_fault((std::string("no sound instance is left for ") + name.c_str() +
+                      ": the sound library's instances are all taken; the thread is ended")
+                         .c_str());
+}

@@ -95,5 +95,9 @@ void drop_slots(vm_stack& stack, int n);
 
 // The bare name of a sound name that may carry a directory and an extension; empty for null.
 stringx sound_bare_name(const stringx* text);
-// A sound prepared for the loaded source of that name (any case), or 0.
-unsigned int prepare_named_sound(const stringx& name);
+// A sound prepared for the loaded source of that name (any case), or 0. When the source is
+// there but the sound library has no instance left, the thread is ended with a report: a
+// script making sounds in a loop holds them all.
+unsigned int prepare_named_sound(vm_stack& stack, const stringx& name);
+// Ends the thread with the report of a sound library without an instance left for `name`.
+void report_sound_instances_taken(vm_stack& stack, const stringx& name);

@@ -6,6 +6,7 @@
 #include "entity/polytube.h"
 #include "script/global_lib_support.h"
 #include "script/global_library.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "script/vm_thread.h"
 #include "scriptlib/object_lib_support.h"
@@ -380,6 +381,8 @@ public:
   using object_function::object_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
+    if (!may_make(stack, made_kind::entity))
+      return true;
     entity* e = g_entity_maker ? g_entity_maker->acquire_polytube(live_flags) : nullptr;
     if (e && e->get_flavor() != POLYTUBE)
     {

@@ -280,7 +280,7 @@ public:
     const float to[3] = {b.x, b.y, b.z};
     const unsigned int emitter = soxCreateLineEmitter(from, to);
     soxSetEmitterAutoRelease(emitter);
-    const unsigned int sound = prepare_named_sound(name);
+    const unsigned int sound = prepare_named_sound(stack, name);
     if (is_valid(sound))
     {
       soxSetSoundRange(sound, min_range, max_range);
@@ -314,7 +314,7 @@ public:
     const stringx name = pop_sound_name(stack);
     if (name.length() == 0)
       return true;
-    const unsigned int sound = prepare_named_sound(name);
+    const unsigned int sound = prepare_named_sound(stack, name);
     if (is_valid(sound))
       soxPlaySound(sound);
     return true;
@@ -334,7 +334,7 @@ public:
     const float volume = stack.pop_num();
     const vector3d at = slf::pop_vector(stack);
     const float position[3] = {at.x, at.y, at.z};
-    const unsigned int sound = prepare_named_sound(pop_sound_name(stack));
+    const unsigned int sound = prepare_named_sound(stack, pop_sound_name(stack));
     if (!is_valid(sound))
       return true;
     soxSetSoundParam(sound, SOX_PARAM_VOLUME, volume);
@@ -360,7 +360,7 @@ public:
     if (!source)
       warning("Script bug.  Could not find sound source for %s", name.c_str());
     else if (!sound)
-      warning("Script bug.  Could not acquire resources for sound instance %s", name.c_str());
+      report_sound_instances_taken(stack, name);
     stack.push_handle(sound);
     return true;
   }
@@ -379,7 +379,7 @@ public:
   {
     if (!create)
       return stack.push_handle(static_sound_instance);
-    static_sound_instance = prepare_named_sound(pop_sound_name(stack));
+    static_sound_instance = prepare_named_sound(stack, pop_sound_name(stack));
     stack.push_num(slf::truth(static_sound_instance != 0));
     return true;
   }

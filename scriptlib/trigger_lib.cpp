@@ -3,6 +3,7 @@
 #include "core/chunk_file.h"
 #include "entity/entity.h"
 #include "script/global_library.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "scriptlib/object_lib_support.h"
 #include "world/trigger.h"
@@ -104,6 +105,8 @@ public:
   {
     const float radius = stack.pop_num();
     const vector3d centre = slf::pop_vector(stack);
+    if (!may_make(stack, made_kind::trigger))
+      return true;
     trigger_manager* triggers = trigger_manager::inst();
     stack.push_handle(script_handles::of(triggers ? triggers->new_point_trigger(centre, radius) : nullptr));
     return true;
@@ -118,6 +121,8 @@ public:
   {
     const vector3d normal = slf::pop_vector(stack);
     const vector3d point = slf::pop_vector(stack);
+    if (!may_make(stack, made_kind::trigger))
+      return true;
     trigger_manager* triggers = trigger_manager::inst();
     stack.push_handle(script_handles::of(triggers ? triggers->new_plane_trigger(point, normal) : nullptr));
     return true;
@@ -132,6 +137,8 @@ public:
   {
     const float radius = stack.pop_num();
     entity* owner = pop_entity(stack);
+    if (!may_make(stack, made_kind::trigger))
+      return true;
     trigger_manager* triggers = trigger_manager::inst();
     stack.push_handle(script_handles::of(owner && triggers ? triggers->new_entity_trigger(owner, radius) : nullptr));
     return true;
@@ -146,6 +153,8 @@ public:
   bool operator()(vm_stack& stack, entry_t) override
   {
     entity* owner = pop_entity(stack);
+    if (!may_make(stack, made_kind::trigger))
+      return true;
     trigger_manager* triggers = trigger_manager::inst();
     trigger* made = nullptr;
     if (owner && !owner->box_trigger_ifc())

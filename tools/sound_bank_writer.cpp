@@ -21,7 +21,7 @@ using console::audio::adpcm_frame_samples;
 
 using coefficient_pair = std::array<int, 2>;
 
-constexpr int max_scale = 12;
+constexpr int max_scale = console::audio::adpcm_max_scale;
 constexpr std::uint32_t record_bytes = sizeof(soxSourceInfo);
 
 int clamp16(double v)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/signal.h"
+#include "script/script_budget.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,8 @@ public:
   void construct_signal_list() override;
 
 private:
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::focus_manager> made;
   // The operation on each widget in ring order, the deleted ones dropped first.
   void for_each_widget(void (widget::*operation)());
   void drop_deleted();

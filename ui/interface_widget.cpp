@@ -9,9 +9,12 @@
 #include "ui/text_with_buttons_widget.h"
 #include "ui/ui_hooks.h"
 
+#include <cmath>
+
 namespace
 {
-float whole(float v) { return static_cast<float>(static_cast<int>(v)); }
+// Toward zero, as a whole number of pixels; a value beyond the whole numbers stays as it is.
+float whole(float v) { return std::trunc(v) + 0.0f; }
 
 text_widget* hud_text(widget* parent, const char* name, float x, float y, float scale, const stringx& font, int x_align,
                       int y_align)

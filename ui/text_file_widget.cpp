@@ -85,6 +85,11 @@ bool text_file_widget::fail_load()
 
 void text_file_widget::take_loaded_line(std::string_view line, int number)
 {
+  if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    if (lines_with_nul++ == 0)
+      first_nul_line = number;
+    line = line.substr(0, nul);
+  }
   if (line.size() > static_cast<std::size_t>(line_buffer_size)) {
     if (lines_cut++ == 0)
       first_cut_line = number;
@@ -102,6 +107,9 @@ void text_file_widget::take_loaded_line(std::string_view line, int number)
 
 void text_file_widget::report_load_losses() const
 {
+  if (lines_with_nul > 0)
+    error("Text file %s: %d lines hold a NUL byte and were cut there (the first is line %d)", file_name.c_str(),
+          lines_with_nul, first_nul_line);
   if (lines_cut > 0)
     warning("Text file %s: %d lines are longer than %d characters and were cut (the first is line %d)",
             file_name.c_str(), lines_cut, line_buffer_size, first_cut_line);
@@ -116,7 +124,7 @@ bool text_file_widget::load_through_file_manager()
   if (!read_whole_file(file_name, text))
     return fail_load();
   file_size = static_cast<int>(text.size());
-  lines_cut = lines_dropped = 0;
+  lines_cut = lines_dropped = lines_with_nul = 0;
   int number = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -139,7 +147,7 @@ bool text_file_widget::load_through_os_file()
   if (!read_disc_file(file_name, text))
     return fail_load();
   file_size = static_cast<int>(text.size());
-  lines_cut = lines_dropped = 0;
+  lines_cut = lines_dropped = lines_with_nul = 0;
   int number = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {

@@ -86,6 +86,9 @@ private:
   // What the load in progress cut or dropped.
   int lines_cut = 0;
   int first_cut_line = 0;
+  // Lines holding a NUL byte, which no text has: each is cut there.
+  int lines_with_nul = 0;
+  int first_nul_line = 0;
   int lines_dropped = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "core/transform.h"
 #include "core/vector.h"
+#include "script/script_budget.h"
 
 #include <memory>
 #include <vector>
@@ -168,6 +169,8 @@ protected:
   float subrect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
 private:
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::widget> made;
   stringx name;
   widget* parent;
   std::vector<widget*> children;

@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/localize_manager.h"
 #include "entity/entity.h"
+#include "script/script_budget.h"
 #include "ui/hud_hero.h"
 #include "ui/interface_widget.h"
 #include "ui/screen_widgets.h"
@@ -186,7 +187,7 @@ struct enemy_widget_creation : widget_function
       report(stack, "there is no HUD: no level is loaded");
     else if (critter && !hit_point_fraction(critter, &fraction))
       report(stack, "the entity '" + std::string(critter->get_name().c_str()) + "' has no hit points to show");
-    if (!hud || !critter || !hit_point_fraction(critter, &fraction))
+    if (!hud || !critter || !hit_point_fraction(critter, &fraction) || !may_make(stack, made_kind::widget))
       return stack.push_handle(0);
     return stack.push_handle(script_handles::of(new W(label(), hud, 0.0f, 0.0f, critter)));
   }

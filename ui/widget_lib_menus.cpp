@@ -1,3 +1,4 @@
+#include "script/script_budget.h"
 #include "script/script_library_class.h"
 #include "script/vm_stack.h"
 #include "ui/entry_matrix.h"
@@ -103,6 +104,8 @@ struct slf_create_focus_manager_t final : widget_function
   using widget_function::widget_function;
   bool operator()(vm_stack& stack, entry_t) override
   {
+    if (!may_make(stack, made_kind::focus_manager))
+      return true;
     focus_manager* made = slc_focus_manager_t::instance ? slc_focus_manager_t::instance->make() : nullptr;
     if (!made)
       report(stack, "the focus_manager type is not registered");

@@ -2,6 +2,7 @@
 
 #include "script/global_lib_support.h"
 #include "script/global_library.h"
+#include "script/script_budget.h"
 #include "script/vm_stack.h"
 #include "ui/widget.h"
 
@@ -120,6 +121,8 @@ protected:
     widget* holder = script_widget_holder();
     if (!holder)
       report(stack, "there is no script widget holder: no level is loaded");
+    else if (!may_make(stack, made_kind::widget))
+      return nullptr;
     return holder;
   }
   // Puts the widget made on layer 0 first.

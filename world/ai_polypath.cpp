@@ -1028,17 +1028,22 @@ public:
     return (p == end || kind(*p) == blank_byte) && p - start <= longest_plain_token;
   }
 
-  bool whole(int& value)
+  // A number of more than 32 bits is reported as the text reader reports it.
+  bool whole(int& value, const stringx& file_name)
   {
     const unsigned char* p = after_blanks();
     const bool negative = took_minus(p);
     const unsigned char* first = p;
-    unsigned int v = 0;
+    std::uint64_t v = 0;
     for (unsigned int d; (d = digit(*p)) < 10u; ++p)
-      v = v * 10u + d;
+      v = std::min<std::uint64_t>(v * 10u + d, std::uint64_t{1} << 40);
     at = p;
-    value = static_cast<int>(negative ? 0u - v : v);
-    return p != first && kind(*p) == blank_byte;
+    if (p == first || kind(*p) != blank_byte)
+      return false;
+    const auto bits = static_cast<unsigned int>(v);
+    value = v > 0xFFFFFFFFu ? whole_number_overflow(file_name.c_str(), negative)
+                            : static_cast<int>(negative ? 0u - bits : bits);
+    return true;
   }
 
   // As the text reader adds them: the first seven whole digits exactly, then a step a digit.
@@ -1112,7 +1117,7 @@ bool read_plain_polypath(const std::string& text, ai_polypath* mesh, const strin
     if (record == polypath_record::count)
     {
       int count = 0;
-      if (!in.whole(count))
+      if (!in.whole(count, file_name))
         return false;
     }
     else if (record == polypath_record::point)
@@ -1125,7 +1130,7 @@ bool read_plain_polypath(const std::string& text, ai_polypath* mesh, const strin
     else if (record == polypath_record::triangle)
     {
       ai_polypath::triangle t{-1, -1, -1};
-      if (!in.whole(t.a) || !in.whole(t.b) || !in.whole(t.c))
+      if (!in.whole(t.a, file_name) || !in.whole(t.b, file_name) || !in.whole(t.c, file_name))
         return false;
       if (valid_triangle(t, pts.size()))
         tris.push_back(t);

@@ -4,6 +4,7 @@
 #include "core/singleton.h"
 #include "core/stringx.h"
 #include "core/vector.h"
+#include "script/script_budget.h"
 
 #include <list>
 #include <set>
@@ -64,6 +65,8 @@ protected:
 private:
   void test(entity* e, bool& entered, bool& left);
 
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::trigger> made;
   entity* triggering_entity = nullptr;
   stringx name;
   std::set<region*> regions;

@@ -19,6 +19,18 @@
 
 namespace
 {
+// A file name is printable text: damage that reads as a name is not.
+bool printable_name(const stringx& name)
+{
+  for (const char* at = name.c_str(); *at; ++at)
+  {
+    const auto c = static_cast<unsigned char>(*at);
+    if (c <= ' ' || c >= 0x7f)
+      return false;
+  }
+  return true;
+}
+
 struct section_row
 {
   const char* label;
@@ -146,6 +158,13 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     d->loading_from_scn_file = false;
     return;
   }
+  if (!printable_name(terrain_name) || (item3 == "script_file:" && !printable_name(d->script_file_name)))
+  {
+    error("%s: a file name in its header (terrain and script file) holds bytes no file name has",
+          scene.get_name().c_str());
+    d->loading_from_scn_file = false;
+    return;
+  }
   d->the_terrain = std::make_unique<terrain>(folder + terrain_name);
   auto* gravity = new gravity_generator();
   gravity->set_active(true);
@@ -176,8 +195,8 @@ void world_state::parse_scene(chunk_file& file, const stringx& folder, bool is_c
 {
   if (g_world_hooks.cue_manager_create)
     g_world_hooks.cue_manager_create();
-  stringx word = next_word(file);
   context_entry file_context(file.get_name());
+  stringx word = next_word(file);
   context_entry word_context(word);
 
   // A read past the end inside a section means the file was cut there; only the word
@@ -233,7 +252,7 @@ section_end read_surface_types(scene_section& section)
   {
     const int number = std::atoi(word.c_str());
     if (number < 0 || number > 7)
-      error("surface_type %d out of range (0 to 7)", number);
+      error("%s: surface_type %d out of range (0 to 7)", file.get_name().c_str(), number);
     surface_type_info& info = section.world.internals().surface_types[number];
     info.name = next_word(file);
     const stringx groups = next_word(file);
@@ -339,7 +358,7 @@ void read_entity_record(scene_section& section)
 
   for (; !at_chunk_end(tag); serial_in(file, &tag))
     if (e && !e->parse_instance(stringx(tag.c_str()), file))
-      error(name + ": unrecognized instance chunk: " + tag.c_str());
+      error(file.get_name() + ": " + name + ": unrecognized instance chunk: " + tag.c_str());
   if (!e)
     return;
   e->set_ext_flag(EXFLAG_COMPANION_PLACED, section.is_companion);
@@ -358,7 +377,7 @@ section_end read_entities(scene_section& section)
       read_entity_record(section);
       continue;
     }
-    error(stringx("Unknown chunk ") + tag.c_str() + " in entity list.");
+    error(file.get_name() + ": Unknown chunk " + tag.c_str() + " in entity list.");
     // The record is skipped whole, so what follows is read as it was written.
     stringx w;
     if (!skip_record(file, w))
@@ -396,7 +415,7 @@ section_end read_entity_detail(scene_section& section)
   for (stringx w = next_word(file); !at_chunk_end(w); w = next_word(file))
   {
     if (w != "detail")
-      error("unknown chunk found in entity_detail section");
+      error("%s: unknown chunk found in entity_detail section", file.get_name().c_str());
     int ignored;
     serial_in(file, &ignored);
     for (stringx d = next_word(file); !at_chunk_end(d); d = next_word(file))

@@ -134,11 +134,13 @@ void entity_anim::detach()
     let_go();
 }
 
+// A binding left without a track by the tree it now plays keeps its players, whose tracks
+// may be gone with the tree they came from: only an active one is moved.
 void entity_anim::set_time(float t)
 {
-  if (prs)
+  if (has_active_prs())
     prs->set_time(t);
-  if (signals)
+  if (signals && signals->is_active())
     signals->set_time(t);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stringx.h"
+#include "script/script_budget.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,8 @@ public:
   static constexpr int anim_slot = 14;
 
 private:
+  // Counted against what scripts may make.
+  [[no_unique_address]] counted_made<made_kind::lip_sync> made;
   std::uint32_t target_handle;
   stringx voq_name;
   stringx anim_name;

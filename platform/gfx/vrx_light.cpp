@@ -34,14 +34,12 @@ bool in_group(std::uint32_t mask, int group)
 }
 
 // A node of the type at the front of every group list of the mask.
-void link(vrxLightNode& sentinel, std::uint32_t type, void* info, std::uint32_t mask, bool report)
+void link(vrxLightNode& sentinel, std::uint32_t type, void* info, std::uint32_t mask)
 {
+  // A full list has said so once this frame already.
   auto* node = static_cast<vrxLightNode*>(vrxListAlloc(sizeof(vrxLightNode), 16));
-  if (!node) {
-    if (report)
-      vrxPrintf("vrxListAddLightNode: could not allocate vrxLightNode.\n");
+  if (!node)
     return;
-  }
   node->type = type;
   node->info = info;
   node->mask = mask;
@@ -54,8 +52,7 @@ void link(vrxLightNode& sentinel, std::uint32_t type, void* info, std::uint32_t 
   }
 }
 
-void add_point(std::uint32_t type, unsigned int mask, float* pos, float near_range, float far_range, float* color,
-               const char* name)
+void add_point(std::uint32_t type, unsigned int mask, float* pos, float near_range, float far_range, float* color)
 {
   vrxWaitForSender();
   pos[3] = 1.0f;
@@ -66,16 +63,14 @@ void add_point(std::uint32_t type, unsigned int mask, float* pos, float near_ran
   if (!vrxSphereInFrustum(view, far_range))
     return;
   auto* info = static_cast<vrxPointLightInfo*>(vrxListAlloc(sizeof(vrxPointLightInfo), 16));
-  if (!info) {
-    vrxPrintf("%s: could not allocate vrxPointLightInfo.\n", name);
+  if (!info)
     return;
-  }
   color[3] = 0.0f;
   std::copy(pos, pos + 4, info->pos);
   std::copy(color, color + 4, info->color);
   info->near_range = near_range;
   info->far_range = far_range;
-  link(vrxCurLightContext->lights, type, info, mask, true);
+  link(vrxCurLightContext->lights, type, info, mask);
 }
 
 std::uint8_t to_byte(float v)
@@ -173,10 +168,8 @@ void channel(gx::channel ch, bool lighting, unsigned mask)
 vrxLightContext* vrxCreateLightContext()
 {
   auto* ctx = static_cast<vrxLightContext*>(vrxListAlloc(sizeof(vrxLightContext), 16));
-  if (!ctx) {
-    vrxPrintf("vrxCreateLightContext: could not allocate vrxLightContext.\n");
+  if (!ctx)
     return nullptr;
-  }
   empty_list(ctx->lights);
   empty_list(ctx->projectors);
   std::fill(std::begin(ctx->unused), std::end(ctx->unused), 1.0f);
@@ -188,25 +181,23 @@ void vrxListAddDirLight(unsigned int mask, float* dir, float* color)
 {
   vrxWaitForSender();
   auto* info = static_cast<vrxDirLightInfo*>(vrxListAlloc(sizeof(vrxDirLightInfo), 16));
-  if (!info) {
-    vrxPrintf("vrxListAddDirLight: could not allocate vrxDirLightInfo.\n");
+  if (!info)
     return;
-  }
   color[3] = 0.0f;
   std::copy(dir, dir + 3, info->dir);
   info->dir[3] = 0.0f;
   std::copy(color, color + 4, info->color);
-  link(vrxCurLightContext->lights, vrxDirLight, info, mask, true);
+  link(vrxCurLightContext->lights, vrxDirLight, info, mask);
 }
 
 void vrxListAddPointLight(unsigned int mask, float* pos, float near_range, float far_range, float* color)
 {
-  add_point(vrxPointLight, mask, pos, near_range, far_range, color, "vrxListAddPointLight");
+  add_point(vrxPointLight, mask, pos, near_range, far_range, color);
 }
 
 void vrxListAddFakePointLight(unsigned int mask, float* pos, float near_range, float far_range, float* color)
 {
-  add_point(vrxFakePointLight, mask, pos, near_range, far_range, color, "vrxListAddFakePointLight");
+  add_point(vrxFakePointLight, mask, pos, near_range, far_range, color);
 }
 
 void vrxListAddLight(vrxLightInfo* info, float* pos, float* dir)
@@ -279,7 +270,7 @@ void vrxListAddDirProjectorLight(unsigned int mask, float matrix[4][4], float* s
   vrxMulMatrix(p->BoxToWorld, p->BoxToWorld, rotate);
   vrxMulMatrix(p->BoxToWorld, p->BoxToWorld, move);
   vrxBuildFrustum(&p->Frustum, p->BoxToWorld);
-  link(vrxCurLightContext->projectors, vrxDirProjectorLight, p, mask, false);
+  link(vrxCurLightContext->projectors, vrxDirProjectorLight, p, mask);
   for (int i = 0; i < 3; ++i)
     p->Position[i] += offset[i] * ScaleCullOffset;
 }

@@ -241,6 +241,22 @@ void set_camera(const vrxSceneInfo* scene)
 
 }
 
+namespace
+{
+// A list that overflows says so once: every item after that is left out of the frame too.
+bool overflow_reported = false;
+
+void report_overflow(unsigned int size, int free_bytes)
+{
+  if (overflow_reported)
+    return;
+  overflow_reported = true;
+  vrxPrintf("Render list allocation overflow. Reserved=%d Requested=%d Free=%d. What does not fit is left out of "
+            "this frame.\n",
+            static_cast<int>(vrxListWorkSize), static_cast<int>(size), free_bytes);
+}
+}
+
 bool vrxOnListSendThread()
 {
   return send_thread && console::os::get_current_thread() == send_thread;
@@ -264,8 +280,7 @@ void* vrxListAlloc(unsigned int size, unsigned int align)
   }
   const std::uint32_t room = vrxListWorkGXPos.load();
   if (end > room || bottom > room) {
-    vrxPrintf("Render list allocation overflow. Reserved=%d Requested=%d Free=%d.\n", static_cast<int>(vrxListWorkSize),
-              static_cast<int>(size), static_cast<int>(room) - static_cast<int>(std::min(bottom, room)));
+    report_overflow(size, static_cast<int>(room) - static_cast<int>(std::min(bottom, room)));
     return nullptr;
   }
   vrxListWorkPos = static_cast<std::uint32_t>(end);
@@ -277,8 +292,7 @@ void* vrxListAllocTop(unsigned int size, unsigned int align)
   const std::uint32_t top = vrxListWorkGXPos.load();
   const std::uint32_t mask = align > 1 ? ~(align - 1) : ~0u;
   if (size > top || ((top - size) & mask) < vrxListWorkPos) {
-    vrxPrintf("Render list allocation overflow. Reserved=%d Requested=%d Free=%d.\n", static_cast<int>(vrxListWorkSize),
-              static_cast<int>(size), static_cast<int>(vrxListFreeBytes()));
+    report_overflow(size, static_cast<int>(vrxListFreeBytes()));
     return nullptr;
   }
   const std::uint32_t at = (top - size) & mask;
@@ -311,7 +325,6 @@ void vrxListBeginScene()
   }
   auto* scene = static_cast<vrxSceneInfo*>(vrxListAlloc(sizeof(vrxSceneInfo), 16));
   if (!scene) {
-    vrxPrintf("vrxListBeginScene: could not allocate vrxSceneInfo.\n");
     return;
   }
   std::memcpy(static_cast<void*>(scene), &vrxDefaultScene, sizeof(vrxSceneInfo));
@@ -367,6 +380,7 @@ void vrxListInit()
 {
   vrxWaitForSender();
   vrxListWorkPos = 0;
+  overflow_reported = false;
   gx::claim_for_current_thread();
   vrxDefaultLightContext = vrxCreateLightContext();
   vrxScene = nullptr;

@@ -167,14 +167,13 @@ vrxMesh* vrxLoadMesh(const char* name)
   const auto* data = static_cast<const unsigned char*>(file.data);
   if (file.size < 4 || std::memcmp(data, "GCNM", 4) != 0) {
     vrxReleaseFile(&file);
-    error("vrxLoadMesh: Bad mesh tag in %s%s.", prefix, name);
+    error("vrxLoadMesh: Bad mesh tag in %s.", path);
     return nullptr;
   }
   if (file.size >= 8 && be_u32(data + 4) != vrxMeshFileVersion) {
     const auto version = static_cast<int>(be_u32(data + 4));
     vrxReleaseFile(&file);
-    error("vrxLoadMesh: Bad version %d (expected %d) in %s%s.", version, static_cast<int>(vrxMeshFileVersion), prefix,
-          name);
+    error("vrxLoadMesh: Bad version %d (expected %d) in %s.", version, static_cast<int>(vrxMeshFileVersion), path);
     return nullptr;
   }
   return vrxProcessMeshFile(file, path);

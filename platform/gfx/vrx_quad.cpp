@@ -150,10 +150,8 @@ void vrxListAddQuad(const vrxQuad* q)
 {
   vrxWaitForSender();
   auto* copy = static_cast<vrxQuad*>(vrxListAlloc(sizeof(vrxQuad), 16));
-  if (!copy) {
-    vrxPrintf("vrxListAddQuad: could not allocate new quad.\n");
+  if (!copy)
     return;
-  }
   *copy = *q;
   if (copy->blend_mode == 0 || copy->blend_mode == 1) {
     append(vrxScene, copy);

@@ -68,8 +68,11 @@ void mark_all_dirty()
       s.volume_dirty = 1;
 }
 
+// A position that is no number (NaN) pans to the middle.
 int pan_value(float x)
 {
+  if (!(x >= -2.0f && x <= 2.0f))
+    return x > 2.0f ? 127 : x < -2.0f ? 0 : 64;
   return std::clamp(static_cast<int>(std::trunc(64.0f * x)) + 64, 0, 127);
 }
 

@@ -122,12 +122,12 @@ TEST_F(auto_aim, bad_words_and_nodes_without_a_bone_are_reported_and_left_out)
                          "name head h_percent 1 chunkend chunkend chunkend",
                          &reports);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(reports, "Bad data in 'aimers:' chunk for entity 'THUG'\n"
-                     "Bad data in 'aimers:' chunk for entity 'THUG'\n"
-                     "Bad data in 'aimers::nodes:' chunk for entity 'THUG'\n"
+  EXPECT_EQ(reports, "lv\\thug.enx: Bad data in 'aimers:' chunk for entity 'THUG'\n"
+                     "lv\\thug.enx: Bad data in 'aimers:' chunk for entity 'THUG'\n"
+                     "lv\\thug.enx: Bad data in 'aimers::nodes:' chunk for entity 'THUG'\n"
                      "Aim node 'NOSE' of aimer 'HEAD' for entity 'THUG' names no bone; it is left out\n"
-                     "Bad data in 'aimers::nodes::node:' chunk for entity 'THUG'\n"
-                     "Bad data in 'aimers::nodes::node:' chunk for entity 'THUG'\n");
+                     "lv\\thug.enx: Bad data in 'aimers::nodes::node:' chunk for entity 'THUG'\n"
+                     "lv\\thug.enx: Bad data in 'aimers::nodes::node:' chunk for entity 'THUG'\n");
   ai_auto_aim* head = c->ai_ifc()->get_aimer(pstring("HEAD"));
   ASSERT_EQ(head->get_nodes().size(), 1u) << "only the head";
   EXPECT_EQ(head->get_nodes()[0].node_bone, member(c, "HEAD"));
@@ -137,7 +137,7 @@ TEST_F(auto_aim, bad_words_and_nodes_without_a_bone_are_reported_and_left_out)
   entity* plain = read_character("aimers: lead HEAD aim_node neck nodes: node: name neck chunkend chunkend chunkend "
                                  "chunkend",
                                  &reports);
-  EXPECT_EQ(reports, "Bad data in 'aimers:' chunk for entity 'A'\n"
+  EXPECT_EQ(reports, "block.txt: Bad data in 'aimers:' chunk for entity 'A'\n"
                      "Aim node 'NECK' of aimer 'HEAD' for entity 'A' names no bone; it is left out\n");
   head = plain->ai_ifc()->get_aimer(pstring("HEAD"));
   EXPECT_TRUE(head->get_nodes().empty());

@@ -31,6 +31,7 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
   {
     const char* block;
     std::function<bool(const ai_interface&)> holds;
+    const char* report = "";
   };
   const row rows[] = {
       {"Cosmetic DETECTOR", [](const ai_interface& ai) { return ai.is_cosmetic() && ai.get_flag(0x100000); }},
@@ -59,13 +60,23 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
          return b.get_eyes().min_dist == 2.0f && b.get_eyes().max_dist == 30.0f && b.get_eyes().xz_arc == 1.5f &&
                 b.get_eyes().y_arc == 0.5f && b.get_ears().max_dist == 12.0f;
        }},
+      // A sense's number below 0 is refused, naming the file, and the one read before kept.
+      {"eyes: xz_arc 1.5 xz_arc -99999999 max_dist 30 max_dist -1 chunkend",
+       [](const ai_interface& ai) {
+         auto& b = const_cast<ai_interface&>(ai);
+         return b.get_eyes().xz_arc == 1.5f && b.get_eyes().max_dist == 30.0f;
+       },
+       "block.txt: the sense's xz_arc -1e+08 is out of range (from 0); it is not taken\n"
+       "block.txt: the sense's max_dist -1 is out of range (from 0); it is not taken\n"},
       {"voice: volume 0.25 silence_chance 0.5 Volume 3 chunkend",
        [](const ai_interface& ai) {
          auto& b = const_cast<ai_interface&>(ai);
          return b.get_voice_box().volume == 0.25f && b.get_voice_box().silence_chance == 0.5f;
        }},
-      // An unknown word is skipped alone: its value is read as the next keyword.
-      {"shout 2.5 melee_distance 3", [](const ai_interface& ai) { return ai.melee_distance == 3.0f; }},
+      // An unknown word is reported and skipped alone: its value is read as the next keyword.
+      {"shout 2.5 melee_distance 3", [](const ai_interface& ai) { return ai.melee_distance == 3.0f; },
+       "block.txt: Unknown keyword 'shout' in the AI block of entity 'A'\n"
+       "block.txt: Unknown keyword '2.5' in the AI block of entity 'A'\n"},
   };
   for (const row& r : rows)
   {
@@ -74,7 +85,7 @@ TEST_F(ai_file, top_level_words_take_effect_in_any_case_and_later_entries_overri
     entity* e = character("A");
     const std::string out = read_block(e, std::string(r.block) + " chunkend after", &after);
     EXPECT_TRUE(r.holds(*e->ai_ifc())) << r.block;
-    EXPECT_EQ(out, "") << r.block;
+    EXPECT_EQ(out, r.report) << r.block;
     EXPECT_EQ(after, "after") << "the block ends at its chunkend: " << r.block;
   }
 }
@@ -89,8 +100,9 @@ TEST_F(ai_file, every_block_at_every_depth_ends_at_the_end_of_its_file)
   {
     characters.clear();
     entity* e = character("A");
-    read_block(e, cut);
+    const std::string said = read_block(e, cut);
     EXPECT_TRUE(e->ai_ifc()) << cut;
+    EXPECT_TRUE(contains(said, "block.txt: the file ends inside its ")) << cut << ": " << said;
   }
 }
 
@@ -135,14 +147,15 @@ TEST_F(ai_file, an_ai_file_written_in_upper_case_or_with_a_directory_is_found)
 {
   disc.write("chars\\thug.ai", "COSMETIC CHUNKEND chunkend");
   entity* e = character("A");
-  EXPECT_EQ(read_block(e, "AI_FILE chars\\thug chunkend"), "");
+  EXPECT_EQ(read_block(e, "AI_FILE chars\\thug chunkend"),
+            "chars\\thug.ai: Unknown keyword 'CHUNKEND' in the AI block of entity 'A'\n");
   EXPECT_TRUE(e->ai_ifc()->is_cosmetic()) << "an upper-case CHUNKEND is only an unknown word";
 }
 
 TEST_F(ai_file, goal_packs_and_the_forced_goal)
 {
-  disc.write("lazy.gpk", "idle: fidget_time 3 chunkend\nguard: priority_mod 2 chunkend\n");
-  disc.write("lazier.gpk", "idle: fidget_vo_time 4 chunkend");
+  disc.write("lazy.gpk", "idle: fidget_time 3 chunkend\nguard: priority_mod 2 chunkend\nchunkend\n");
+  disc.write("lazier.gpk", "idle: fidget_vo_time 4 chunkend chunkend");
   std::string out;
   entity* e = read_character("goals: packages: lazy lazier nopack chunkend force_goal guard force_goal Idle "
                              "chunkend chunkend",
@@ -170,8 +183,8 @@ TEST_F(ai_file, a_capitalised_packages_word_is_a_goal_keyword_and_its_names_foll
   disc.write("lazy.gpk", "idle: chunkend");
   std::string out;
   entity* e = read_character("goals: Packages: lazy chunkend melee_distance 3 chunkend", &out);
-  EXPECT_EQ(out, "Unknown goal type 'Packages:' for entity 'A' in file 'block'\n"
-                 "Unknown goal type 'lazy' for entity 'A' in file 'block'\n");
+  EXPECT_EQ(out, "block.txt: Unknown goal type 'Packages:' for entity 'A'\n"
+                 "block.txt: Unknown goal type 'lazy' for entity 'A'\n");
   EXPECT_EQ(e->ai_ifc()->get_goals().size(), 1u);
   EXPECT_EQ(e->ai_ifc()->melee_distance, 3.0f) << "the pack list's chunkend ended the goals block";
 }
@@ -185,21 +198,21 @@ TEST_F(ai_file, a_rejected_block_reports_and_leaves_its_words_to_the_enclosing_o
     std::function<bool(const ai_interface&)> holds;
   };
   const row rows[] = {
-      {"locomotion: cosmetic chunkend detector chunkend", "Need to specify a type of locomotion for entity 'A'\n",
+      {"locomotion: cosmetic chunkend detector chunkend", "block.txt: Need to specify a type of locomotion for entity 'A'\n",
        [](const ai_interface& ai) { return !ai.get_locomotion() && ai.is_cosmetic() && !ai.get_flag(0x100000); }},
-      {"locomotion: type hover cosmetic chunkend", "Unknown locomotion type 'hover' for entity 'A'\n",
+      {"locomotion: type hover cosmetic chunkend", "block.txt: Unknown locomotion type 'hover' for entity 'A'\n",
        [](const ai_interface& ai) { return !ai.get_locomotion() && ai.is_cosmetic(); }},
       {"locomotion: type walk chunkend locomotion: type Hover walk_speed 7 chunkend cosmetic",
-       "Unknown locomotion type 'hover' for entity 'A'\n",
+       "block.txt: Unknown locomotion type 'hover' for entity 'A'\n",
        [](const ai_interface& ai) {
          return ai.get_locomotion()->get_type() == ai_locomotion::WALK && ai.get_locomotion()->walk_speed == 7.0f &&
                 ai.is_cosmetic();
        }},
-      {"teams: team GOOD_1 team_id 2 team good_2 chunkend", "Unknown team 'good_2' for entity 'A'\n",
+      {"teams: team GOOD_1 team_id 2 team good_2 chunkend", "block.txt: Unknown team 'good_2' for entity 'A'\n",
        [](const ai_interface& ai) { return ai.team == 2u; }},
-      {"teams: team GOOD chunkend", "Unknown team 'GOOD' for entity 'A'\n",
+      {"teams: team GOOD chunkend", "block.txt: Unknown team 'GOOD' for entity 'A'\n",
        [](const ai_interface& ai) { return ai.team == 0u; }},
-      {"teams: enemy: EVIL BAD chunkend chunkend", "Unknown team 'BAD' for entity 'A'\n",
+      {"teams: enemy: EVIL BAD chunkend chunkend", "block.txt: Unknown team 'BAD' for entity 'A'\n",
        [](const ai_interface& ai) { return ai.enemy_mask == 0xFF000000u; }},
       {"vehicle: mount NOBODY chunkend", "No vehicle found! 'NOBODY'\n",
        [](const ai_interface& ai) { return ai.get_vehicle_ifc() != nullptr; }},

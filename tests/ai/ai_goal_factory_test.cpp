@@ -181,9 +181,10 @@ TEST_F(goal_factory, keywords_are_lower_cased_and_an_unknown_one_is_reported_wit
   read_character("goals: Wounded: chunkend Bogus: fidget_time 3 chunkend idle: chunkend chunkend", &out);
   ASSERT_EQ(goals().size(), 2u) << "the bogus block's chunkend ended the goals block";
   EXPECT_EQ(goals()[1]->get_type(), pstring("WOUNDED"));
-  EXPECT_EQ(out, "Unknown goal type 'Bogus:' for entity 'A' in file 'block'\n"
-                 "Unknown goal type 'fidget_time' for entity 'A' in file 'block'\n"
-                 "Unknown goal type '3' for entity 'A' in file 'block'\n");
+  EXPECT_EQ(out, "block.txt: Unknown goal type 'Bogus:' for entity 'A'\n"
+                 "block.txt: Unknown goal type 'fidget_time' for entity 'A'\n"
+                 "block.txt: Unknown goal type '3' for entity 'A'\n"
+                 "block.txt: Unknown keyword 'idle:' in the AI block of entity 'A'\n");
 }
 
 TEST_F(goal_factory, a_goal_pack_read_after_a_goal_block_adds_to_the_same_goal)

@@ -165,7 +165,7 @@ TEST_F(ai_tether, its_block_and_script_names_tune_the_distance_and_copies_start_
 {
   tether_ai_goal* g = tethered("T", {0, 0, 0}, "node 0 0 1 0\n");
   EXPECT_EQ(read_block(g, "tether_distance 7 priority_mod 2 slack chunkend"),
-            "Unknown chunk 'slack' in goal 'tether' for entity T\n");
+            "block.txt: Unknown chunk 'slack' in goal 'tether' for entity T\n");
   EXPECT_FLOAT_EQ(g->tether_distance, 7.0f);
   EXPECT_FLOAT_EQ(g->priority_mod, 2.0f);
   float v = 0.0f;

@@ -202,7 +202,9 @@ TEST_F(teams_and_weapons, a_weapon_that_is_no_hand_held_item_is_reported_and_lea
   entity* e = read_character("weapons: weapon: rock DRAWN weapon: coin chunkend weapon: knife chunkend "
                              "chunkend melee_distance 2 chunkend",
                              &out);
-  EXPECT_EQ(out, "AI weapon: entity ROCK is not an item\nAI weapon: entity COIN is not an handheld item\n");
+  EXPECT_EQ(out, "AI weapon: entity ROCK is not an item\nAI weapon: entity COIN is not an handheld item\n"
+                 "block.txt: Unknown keyword 'weapon:' in the AI block of entity 'A'\n"
+                 "block.txt: Unknown keyword 'knife' in the AI block of entity 'A'\n");
   EXPECT_EQ(weapons.destroyed, (std::vector<std::string>{"ROCK", "COIN"}));
   const std::vector<entity*>& listed = world->get_items();
   EXPECT_EQ(std::count(listed.begin(), listed.end(), nullptr), static_cast<long>(listed.size()))
@@ -219,6 +221,6 @@ TEST_F(teams_and_weapons, an_item_section_reports_unknown_words_with_its_file)
   read_character("weapons: weapon: knife ORIENTATION: grip chunkend AI_INFO: sniper chunkend chunkend chunkend "
                  "chunkend",
                  &out);
-  EXPECT_EQ(out, "block: unknown keyword 'grip' in orientation section\n"
-                 "block: unknown keyword 'sniper' in ai_info section\n");
+  EXPECT_EQ(out, "block.txt: unknown keyword 'grip' in orientation section\n"
+                 "block.txt: unknown keyword 'sniper' in ai_info section\n");
 }

@@ -98,6 +98,8 @@ TEST(console_adpcm, samples_follow_the_decoder_formula_and_clamp)
       {1, 0, 0, 0, 0, 0, 1},          {-8, 0, 0, 0, 0, 0, -8},          {7, 11, 0, 0, 0, 0, 14336},
       {0, 0, 2048, 0, 1000, 0, 1000}, {0, 0, 4096, -2048, 100, 50, 150}, {7, 12, 2048, 0, 32000, 0, 32767},
       {-8, 12, 0, 0, 0, 0, -32768},   {3, 2, 1024, 1024, -4, 4, 12},
+      // A damaged header's scale past the largest is taken as the largest.
+      {1, 15, 0, 0, 0, 0, 4096},      {-1, 13, 0, 0, 0, 0, -4096},
   };
   for (const row& r : rows)
     EXPECT_EQ(audio::adpcm_decode_sample(r.nibble, r.scale, r.c1, r.c2, r.h1, r.h2), r.expected)

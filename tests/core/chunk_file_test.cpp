@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -220,6 +221,61 @@ TEST_F(chunk_file_test, a_read_past_the_last_item_is_noticed)
     sample s;
     reports_of([&] { read_sample(file, s); });
     EXPECT_TRUE(file.read_past_end());
+  }
+}
+
+// A file with nothing to read is reported when it opens, naming it; one with only its tag, or
+// only spaces and comments, is as empty.
+TEST_F(chunk_file_test, an_empty_file_is_reported_when_it_opens)
+{
+  const struct
+  {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"empty.txt", "", "empty.txt: the file is empty"},
+      {"blank.txt", "  \n\t// only a note\n/* and a block */\n", "blank.txt: the file is empty"},
+      {"tag.dat", "FBIN", "tag.dat: the file holds nothing after its FBIN tag"},
+      {"full.txt", "count 5 chunkend", nullptr},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    disc.write(c.name, c.bytes);
+    const std::string said = reports_of([&] { file.open(c.name); });
+    if (c.said)
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else
+      EXPECT_EQ(said, "");
+    EXPECT_NE(file.get_mode(), 0);
+  }
+}
+
+// A reader's block that the file cuts short is reported once a file, naming the block; a
+// block that ends with its chunkend is not, nor is a binary cut that was reported already.
+TEST_F(chunk_file_test, a_block_the_file_ends_inside_is_reported_once)
+{
+  fbin_writer w;
+  w.flavor("count").whole(5);
+  disc.write("cut.dat", w.bytes() + std::string(2, '\0'));
+  disc.write("cut.txt", "count 5 low 3");
+  disc.write("whole.txt", "count 5 chunkend more");
+  for (const char* name : {"cut.txt", "whole.txt", "cut.dat"})
+  {
+    SCOPED_TRACE(name);
+    file.open(name);
+    sample s;
+    const std::string said = reports_of([&] {
+      read_sample(file, s);
+      const bool first = file.ended_inside("sample");
+      EXPECT_EQ(file.ended_inside("sample"), first);
+    });
+    const bool cut = std::string(name) != "whole.txt";
+    EXPECT_EQ(file.read_past_end(), cut);
+    const std::string expected = std::string(name) + ": the file ends inside its sample block (no chunkend)";
+    EXPECT_EQ(said.find(expected) != std::string::npos, std::string(name) == "cut.txt") << said;
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 

@@ -104,6 +104,33 @@ TEST_F(text_file_test, missing_integer_names_the_file)
   EXPECT_EQ(value, 0);
 }
 
+// A whole number beyond 32 bits is damage: reported, naming the file, and held at the end of
+// the range its sign points to; up to 32 bits the number wraps as an unsigned field reads it.
+TEST_F(text_file_test, whole_numbers_beyond_32_bits_are_reported_and_saturate)
+{
+  const struct
+  {
+    const char* text;
+    int value;
+    bool reported;
+  } cases[] = {
+      {"4294967295", -1, false},          {"-2147483648", INT32_MIN, false}, {"4294967296", INT32_MAX, true},
+      {"99999999999", INT32_MAX, true},   {"-99999999999", INT32_MIN, true},
+      {"123456789012345678901234567890", INT32_MAX, true},
+  };
+  for (const auto& c : cases)
+  {
+    int value = 0;
+    text_file& file = open(std::string(c.text) + " ");
+    testing::internal::CaptureStderr();
+    file.read(&value);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(said.find("data\\t.txt: a whole number of more than 32 bits") != std::string::npos, c.reported)
+        << c.text << ": " << said;
+  }
+}
+
 TEST_F(text_file_test, comments_and_quoted_strings)
 {
   text_file& file = open("// line comment\n/* block // still */ /**/ \"two words\" \"say \\\"hi\\\" c:\\dir\" bare");
@@ -123,7 +150,7 @@ TEST_F(text_file_test, lone_slash_is_an_invalid_comment)
   char token[8];
   testing::internal::CaptureStderr();
   file.read(token, 7);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Invalid comment."), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("data\\t.txt: Invalid comment."), std::string::npos);
   EXPECT_STREQ(token, "x");
 }
 
@@ -372,7 +399,8 @@ TEST_F(text_file_test, a_number_in_the_buffer_reads_as_the_general_read_takes_it
 {
   const char* numbers[] = {"0", "12", "-7", "+3", "2147483647", "4294967297", "007", "-0", "1.5", "-0.25", ".5",
                            "5.", "-.", "1e3", "2.5E-2", "-", "+", "x", "1.234567891", "123456789.125",
-                           "3.14159265358979", "1.5x", "--1", "16777217", "0.1", "99.99999999999"};
+                           "3.14159265358979", "1.5x", "--1", "16777217", "0.1", "99.99999999999",
+                           "999999999", "1000000000", "99999999999", "-99999999999"};
   std::string content;
   for (const char* n : numbers)
     content += std::string(n) + " after ";

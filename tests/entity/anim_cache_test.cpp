@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -284,4 +285,29 @@ TEST_F(anim_archive_cache, archive_trees_are_copied_in_while_used_and_freed_afte
   EXPECT_NE(testing::internal::GetCapturedStderr().find("[BAD] - Not an animation file."), std::string::npos);
   EXPECT_EQ(cache.find("bad")->tree, nullptr);
   EXPECT_EQ(cache.find("bad")->ref_count, 0);
+}
+
+// A binding that the tree it now plays gives no transform track keeps its players, whose tracks
+// lay in the tree it played before, which may be freed and its memory taken since (here: its
+// track zeroed, as a later copy in the same slot left it): setting the time must leave them alone.
+TEST(anim_binding, an_inactive_transform_player_is_not_moved_over_its_old_track)
+{
+  struct image
+  {
+    PRS_track prs;
+    linear_track<vector3d> position;
+    linear_key<vector3d> key;
+  } img{};
+  img.prs.position_at = static_cast<std::int32_t>(offsetof(image, position) - offsetof(image, prs));
+  img.position.num_keys = 1;
+  img.position.keys_at = static_cast<std::int32_t>(offsetof(image, key) - offsetof(image, position));
+  img.key = {0.0f, {1, 2, 3}};
+  entity_anim binding;
+  binding.prs = std::make_unique<po_anim>();
+  binding.prs->construct(po_identity_matrix, img.prs, 0);
+  ASSERT_TRUE(binding.has_active_prs());
+  binding.prs->clear_flag(ANIM_ACTIVE);
+  img.position = {};
+  binding.set_time(0.5f);
+  EXPECT_FALSE(binding.has_active_prs());
 }

@@ -198,14 +198,15 @@ TEST_F(animation_table, reader_errors_name_the_file_and_the_section)
                            "  chunkend\n"
                            "chunkend\n"
                            "chunkend\n";
-  EXPECT_EQ(read(e, "levels\\bad.ani", text), "Bad chunk ID 'bogus' in bad!\n"
-                                              "Bad chunk ID 'stray' in 'animations:' section of bad!\n"
-                                              "Bad chunk ID 'oddity' in 'anim' section of bad!\n"
-                                              "Bad chunk ID 'wobble' in 'anim_set:' section (hit) of bad!\n");
+  EXPECT_EQ(read(e, "levels\\bad.ani", text), "Bad chunk ID 'bogus' in bad.ani!\n"
+                                              "Bad chunk ID 'stray' in 'animations:' section of bad.ani!\n"
+                                              "Bad chunk ID 'oddity' in 'anim' section of bad.ani!\n"
+                                              "Bad chunk ID 'wobble' in 'anim_set:' section (hit) of bad.ani!\n");
   EXPECT_EQ(e.animation_ifc()->get_table()->at(pstring("HIT")).size(), 1u) << "reading goes on";
 
-  EXPECT_EQ(read(e, "levels\\cut.ani", "animations:\n  anim WALK\n    anim_set 2\n      anim_file walk\n", true), "")
-      << "a file that ends early ends the reading there";
+  EXPECT_EQ(read(e, "levels\\cut.ani", "animations:\n  anim WALK\n    anim_set 2\n      anim_file walk\n", true),
+            "levels\\cut.ani: the file ends inside its animations: block (no chunkend)\n")
+      << "a file that ends early ends the reading there, reported";
   EXPECT_EQ(e.animation_ifc()->get_table()->at(pstring("WALK")).size(), 1u);
 
   const auto before = e.animation_ifc()->get_table()->size();
@@ -220,7 +221,7 @@ TEST_F(animation_table, a_file_name_too_long_for_its_field_is_cut_with_a_warning
   const std::string long_name(35, 'w');
   anim_info_source s{"", {{"WALK", {{1, long_name, {}}}}}};
   EXPECT_EQ(read(e, "long.ani", s.text()),
-            "long: anim_file '" + long_name + "' of 'walk' is longer than 31 characters; its name is cut\n");
+            "long.ani: anim_file '" + long_name + "' of 'walk' is longer than 31 characters; its name is cut\n");
   EXPECT_EQ(std::string(e.animation_ifc()->get_table()->at(pstring("WALK"))[0].name), std::string(31, 'w'));
 }
 
@@ -239,7 +240,7 @@ public:
     chunk_file file;
     file.open(name, chunk_file::text_only | 1);
     ASSERT_EQ(file.get_mode(), 1);
-    reported = fspec.name;
+    reported = fspec.name_and_ext();
     stringx dir = fspec.path;
     stringx label = word(file);
     if (ends(label))
@@ -249,7 +250,11 @@ public:
       if (label == "animation_root")
         dir = word(file);
       else if (label == "animations:")
+      {
         read_chunk(file, dir);
+        if (file.ended_inside("animations:"))
+          break;
+      }
       else
         error("Bad chunk ID '%s' in %s!", label.c_str(), reported.c_str());
     }

@@ -246,8 +246,9 @@ TEST_F(entity_file_test, unknown_and_retired_sections_are_reported_and_reading_g
                                    "mystery_section:\nscript_objects:\ndestroy_info:\n"
                                    "entity_flags: cover chunkend\n");
   EXPECT_TRUE(contains(out, "m\\old.enx: unknown chunk 'mystery_section:' for entity PROP(ENTITY)")) << out;
-  EXPECT_TRUE(contains(out, "old: script object attach is no longer supported")) << out;
-  EXPECT_TRUE(contains(out, "old: 'destroy_info:' No longer supported. Move data into damage_interface.")) << out;
+  EXPECT_TRUE(contains(out, "m\\old.enx: script object attach is no longer supported")) << out;
+  EXPECT_TRUE(contains(out, "m\\old.enx: 'destroy_info:' No longer supported. Move data into damage_interface."))
+      << out;
   EXPECT_TRUE(e.get_ext_flag(EXFLAG_COVER));
 }
 
@@ -257,7 +258,7 @@ TEST_F(entity_file_test, enx_sections_make_components)
   disc.write("a.ani", anim_info_source{"", {{"IDLE", {{1, "", {}}}}}}.text());
   disc.write("b.ani", anim_info_source{"", {{"HIT", {{1, "", {}}}}, {"WALK", {{1, "", {}}}}}}.text());
   const std::string out = read_enx(e, "m\\guard.enx",
-                                   "ai: brain 3 chunkend\n"
+                                   "ai: melee_distance 3 chunkend\n"
                                    "physics: mass 5 chunkend\n"
                                    "animation: ani_file a.ani append_ani_file b.ani other chunkend\n"
                                    "damage_interface: hit_points 10 20 chunkend\n"

@@ -133,9 +133,52 @@ TEST_F(placement_files, a_file_ending_inside_a_chunk_keeps_the_element_as_read_w
 {
   put("cut", {at("whole", "10", "200"), {"cut", {{"pos_x", "10"}, {"width", "5"}}, false}}, false);
   const std::string heard = read("cut");
-  EXPECT_NE(heard.find("cut.fe: the file ends inside widget 'cut'"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("cut.fe: the file ends inside its widget 'cut' block"), std::string::npos) << heard;
   EXPECT_EQ(table.get_pos_x(pstring("whole")), 40.0f);
   EXPECT_EQ(table.get_pos_x(pstring("cut")), 10.0f);
   EXPECT_EQ(table.get_width(pstring("cut")), 5.0f);
   EXPECT_EQ(table.get_elements().size(), 2u);
+}
+
+// A value its field's use cannot take (off every screen, a size below nothing, a layer the
+// widgets do not have, too many digits for a whole number) is reported, naming the file, the
+// field and the widget, and the element keeps what it had.
+TEST_F(placement_files, values_outside_what_a_field_allows_are_reported_and_not_used)
+{
+  struct row
+  {
+    const char* keyword;
+    const char* value;
+    bool taken;
+  };
+  const row rows[] = {
+      {"pos_x", "1e20", false},  {"pos_y", "-99999999", false}, {"width", "-5", false},
+      {"height", "4096", true},  {"scale", "-1", false},        {"scale", "0.5", true},
+      {"layer", "13", false},    {"layer", "12", true},         {"layer", "99999999999", false},
+      {"flags", "-1", true},     {"pos_x", "-300", true},
+  };
+  // A widget whose chunk gives no field, as the file makes it.
+  interface_placement plain;
+  disc.write("interface\\plain.fe", "widget w chunkend chunkend");
+  EXPECT_EQ(reports_of([&] { plain.read(stringx("plain"), false); }), "");
+  const interface_element& none = *plain.get_elements().front();
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.keyword) + " " + r.value);
+    interface_placement fresh;
+    disc.write("interface\\odd.fe", std::string("widget w ") + r.keyword + " " + r.value + " chunkend chunkend");
+    const std::string heard = reports_of([&] { fresh.read(stringx("odd"), false); });
+    const interface_element& placed = *fresh.get_elements().front();
+    const bool changed = std::string(r.keyword) == "pos_x"    ? placed.pos_x != none.pos_x
+                         : std::string(r.keyword) == "pos_y"  ? placed.pos_y != none.pos_y
+                         : std::string(r.keyword) == "width"  ? placed.width != none.width
+                         : std::string(r.keyword) == "height" ? placed.height != none.height
+                         : std::string(r.keyword) == "scale"  ? placed.scale != none.scale
+                         : std::string(r.keyword) == "layer"  ? placed.layer != none.layer
+                                                              : placed.flags != none.flags;
+    EXPECT_EQ(changed, r.taken);
+    if (r.taken)
+      EXPECT_EQ(heard, "");
+    else
+      EXPECT_NE(heard.find("odd.fe: " + std::string(r.keyword) + " "), std::string::npos) << heard;
+  }
 }

@@ -139,7 +139,7 @@ TEST_F(hero_floor, a_hero_locomotion_without_physics_is_refused_naming_the_file_
   const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(e->ai_ifc()->get_locomotion(), nullptr);
   EXPECT_EQ(reported_errors(), 1);
-  EXPECT_NE(out.find("nophys:"), std::string::npos) << out;
+  EXPECT_NE(out.find("nophys.ai:"), std::string::npos) << out;
   EXPECT_NE(out.find("NOPHYS"), std::string::npos) << out;
   EXPECT_NE(e->ai_ifc()->team & 0x8000u, 0u) << "the blocks after it are still read";
 }

@@ -197,7 +197,7 @@ TEST_F(gun_test, unknown_words_are_reported_with_the_file_and_section_and_readin
     const std::string name = "odd" + std::to_string(n++);
     gun* g = make_gun(name.c_str(), write_gun_effects_section(c.body), &reports);
     ASSERT_NE(g, nullptr) << c.section;
-    EXPECT_TRUE(contains(reports, name + ": unknown keyword 'bogus' in " + c.section + " section")) << reports;
+    EXPECT_TRUE(contains(reports, name + ".enx: unknown keyword 'bogus' in " + c.section + " section")) << reports;
     const bool read_on = g->fire_script.length() || g->max_fire_range == 9.0f || g->ricochet.lifetime == 9.0f ||
                          g->bodyhit.lifetime == 9.0f || g->muzzle_flash.lifetime == 9.0f ||
                          g->shot_beam.lifetime == 9.0f || g->reload_time == 9.0f || g->damage == 9;
@@ -216,12 +216,12 @@ TEST_F(gun_test, counts_from_the_file_are_bounded_and_a_gun_without_beam_still_s
                     &reports);
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->pellets, gun::max_pellets);
-  EXPECT_TRUE(contains(reports, "huge: pellets 100000 is more than 100")) << reports;
+  EXPECT_TRUE(contains(reports, "huge.enx: pellets 100000 is more than 100")) << reports;
   EXPECT_EQ(g->ricochet.cache_size, gun::max_effect_cache);
   EXPECT_EQ(g->bullet_hole.cache_size, gun::max_effect_cache);
   EXPECT_EQ(g->muzzle_flash.cache_size, gun::max_effect_cache);
-  EXPECT_TRUE(contains(reports, "huge: cache 5000 is more than 64")) << reports;
-  EXPECT_TRUE(contains(reports, "huge: bullet_hole_cache 900000 is more than 64")) << reports;
+  EXPECT_TRUE(contains(reports, "huge.enx: cache 5000 is more than 64")) << reports;
+  EXPECT_TRUE(contains(reports, "huge.enx: bullet_hole_cache 900000 is more than 64")) << reports;
   EXPECT_EQ(g->ricochet.get_cache()->entries.size(), 64u);
   EXPECT_TRUE(g->get_hits().capacity() < 100u) << "nothing reserved from the file's count";
 

@@ -157,7 +157,7 @@ TEST_F(held_items, an_orientation_section_rebuilds_both_placements_from_what_it_
 
   const std::string out = read_section(disc, sword, "orientation:\nholster_limb NONE\ngrip\nchunkend\n");
   EXPECT_EQ(sword.holster_limb, stringx());
-  EXPECT_TRUE(contains(out, "sword: unknown keyword 'grip' in orientation section")) << out;
+  EXPECT_TRUE(contains(out, "sword.enx: unknown keyword 'grip' in orientation section")) << out;
 }
 
 TEST_F(held_items, ai_info_words_of_any_case_set_one_class_one_band_and_options)
@@ -197,7 +197,7 @@ TEST_F(held_items, ai_info_words_of_any_case_set_one_class_one_band_and_options)
   }
   handheld_item sword(entity_id("SWORD"), 0);
   const std::string out = read_section(disc, sword, "ai_info:\nSniper\nrifle\nchunkend\n");
-  EXPECT_TRUE(contains(out, "sword: unknown keyword 'sniper' in ai_info section")) << out;
+  EXPECT_TRUE(contains(out, "sword.enx: unknown keyword 'sniper' in ai_info section")) << out;
   EXPECT_EQ(sword.ai_flags, h::AI_RIFLE | h::AI_MID_RANGE);
 }
 

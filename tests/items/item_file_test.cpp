@@ -73,7 +73,7 @@ TEST_F(item_files, bad_words_are_reported_and_reading_goes_on)
   disc.write("items\\odd.enx", "item:\nSHINY\nsparkle\ncount 6\nchunkend\n");
   const std::string out = load("entity ODD items\\odd pos 0 1 0 chunkend\n");
   EXPECT_TRUE(contains(out, "invalid usage type: SHINY")) << out;
-  EXPECT_TRUE(contains(out, "odd: unknown keyword 'sparkle' in item section")) << out;
+  EXPECT_TRUE(contains(out, "odd.enx: unknown keyword 'sparkle' in item section")) << out;
   const item* it = named_item("ODD");
   ASSERT_NE(it, nullptr);
   EXPECT_EQ(it->usage_type, item::UNSET);
@@ -326,9 +326,9 @@ TEST_F(morphable_items, report_unknown_words_and_a_range_cut_short)
   disc.write("items\\odd.ent", "MORPHABLE_ITEM\n" + write_item_section({"INVENTORY"}) +
                                    "glitter\nmorph_ranges:\nrange 0 coin_few.txtmesh\nwobble\nrange 3\nchunkend\n");
   const std::string out = load("entity ODD items\\odd pos 0 1 0 chunkend\n");
-  EXPECT_TRUE(contains(out, "odd: unknown keyword 'glitter' in morphable_item section")) << out;
-  EXPECT_TRUE(contains(out, "odd: unknown keyword 'wobble' in morph_ranges section")) << out;
-  EXPECT_TRUE(contains(out, "odd: range 3 without a model in morph_ranges section")) << out;
+  EXPECT_TRUE(contains(out, "odd.ent: unknown keyword 'glitter' in morphable_item section")) << out;
+  EXPECT_TRUE(contains(out, "odd.ent: unknown keyword 'wobble' in morph_ranges section")) << out;
+  EXPECT_TRUE(contains(out, "odd.ent: range 3 without a model in morph_ranges section")) << out;
   const auto* odd = static_cast<const morphable_item*>(named_item("ODD"));
   ASSERT_NE(odd, nullptr);
   ASSERT_EQ(odd->get_ranges().size(), 1u);

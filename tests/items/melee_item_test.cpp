@@ -99,9 +99,9 @@ TEST_F(melee_item_test, unknown_words_are_reported_with_the_file_and_section_and
     const char* report;
   } cases[] = {
       {"odd1", "melee_effects:\nswing 4\ndamage:\next_range 2\nchunkend\nchunkend\n",
-       "odd1: unknown keyword 'swing' in melee_effects section"},
+       "odd1.enx: unknown keyword 'swing' in melee_effects section"},
       {"odd2", "melee_effects:\ndamage:\nheft 3\next_range 2\nchunkend\nchunkend\n",
-       "odd2: unknown keyword 'heft' in damage section"},
+       "odd2.enx: unknown keyword 'heft' in damage section"},
   };
   for (const auto& c : cases)
   {

@@ -75,8 +75,8 @@ TEST_F(turret_test, unknown_words_are_reported_with_the_file_and_reading_goes_on
   const turret* t = as_turret(make("odd", "turret_info:\nbogus\ndamage:\nwrong\nbio_damage 7\nchunkend\nchunkend\n",
                                    "ODD", &reports));
   ASSERT_NE(t, nullptr);
-  EXPECT_NE(reports.find("odd: unknown keyword 'bogus' in turret_info section"), std::string::npos) << reports;
-  EXPECT_NE(reports.find("odd: unknown keyword 'wrong' in damage section"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("odd.enx: unknown keyword 'bogus' in turret_info section"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("odd.enx: unknown keyword 'wrong' in damage section"), std::string::npos) << reports;
   EXPECT_EQ(t->bio_damage, 7);
 }
 

@@ -190,9 +190,13 @@ TEST_F(vrx_list_test, a_full_arena_drops_later_items_only)
     ++queued;
   }
   queue_quad(40, 0, 50, 10, 0x0000FFFF, 0);
+  queue_quad(60, 0, 70, 10, 0x0000FFFF, 0);
   const std::string reports = testing::internal::GetCapturedStderr();
-  EXPECT_NE(reports.find("Render list allocation overflow. Reserved=917504"), std::string::npos);
-  EXPECT_NE(reports.find("vrxListAddQuad: could not allocate new quad."), std::string::npos);
+  // The overflow says so once for the whole frame, whatever else does not fit.
+  const std::string overflow = "Render list allocation overflow. Reserved=917504";
+  EXPECT_NE(reports.find(overflow), std::string::npos);
+  EXPECT_EQ(reports.find(overflow), reports.rfind(overflow)) << reports;
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 1) << reports;
   draw();
   EXPECT_EQ(pixel(5, 5), (gx::color{255, 0, 0, 255}));
   EXPECT_EQ(pixel(25, 5), (gx::color{0, 255, 0, 255}));

@@ -5,11 +5,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <set>
 #include <sstream>
 
 namespace
 {
+// Each run loads its script under a name of its own: the reports name one file for both.
+std::string one_file_name(const std::string& reports)
+{
+  static const std::regex loaded(R"(levels\\test[0-9]+\.sxb)");
+  return std::regex_replace(reports, loaded, "levels\\test.sxb");
+}
+
 class test_app : public signaller
 {
 public:
@@ -83,7 +91,7 @@ std::vector<differential_case> cases()
   add("NaN operands", "object g global\nfunction g()\n" + nans + "ret\nend\n");
   add("unlisted modes do nothing",
                  "object g global\nfunction g()\npsh imm 7\nadd str \"x\"\nadd local 4\nadd member 0\n"
-                 "sub func g g\ndup imm 1\npop imm 1\npsh stack\nnop\nop 38\nop 39\nop 200\nbf stack\n"
+                 "sub func g g\ndup imm 1\npop imm 1\npsh stack\nnop\nop 38\nop 39\nbf stack\n"
                  "bra stack\nstk stack\nkil imm 1\nseq imm 1\nsand imm 1\ndup appsig A\npop objsig A\n"
                  "psh func g g\npsh lib _global_slc \"record(num)\"\nbsl _global_slc \"record(num)\"\nret\nend\n");
   add("stack copies and variables",
@@ -338,7 +346,7 @@ protected:
     recorded.clear();
     recorded_strings.clear();
     const std::uint32_t first_id = vm_thread::id_counter;
-    std::vector<std::string> steps{load(c.source)};
+    std::vector<std::string> steps{one_file_name(load(c.source))};
     for (int p = 0; p < c.passes; ++p)
     {
       if (p < static_cast<int>(c.raises.size()) && c.raises[static_cast<std::size_t>(p)] >= 0)
@@ -357,7 +365,7 @@ protected:
             {
               testing::internal::CaptureStderr();
               const vm_thread::pass_end e = reference ? t->run_instructions_reference(count) : t->run_instructions(count);
-              steps.push_back(snapshot(t, e, first_id, testing::internal::GetCapturedStderr()));
+              steps.push_back(snapshot(t, e, first_id, one_file_name(testing::internal::GetCapturedStderr())));
               if (e == vm_thread::pass_end::ended)
                 t->end();
               if (e != vm_thread::pass_end::out_of_instructions || count > 1)

@@ -69,7 +69,7 @@ const arithmetic_case arithmetic_cases[] = {
   {"psh imm 0\npsh imm 5\nlor", 1.0f},
   {"psh imm 0\nlnot", 1.0f},
   {"psh imm 7\nlnot", 0.0f},
-  {"psh imm 7\nnop\nop 38\nop 39\nop 200", 7.0f},
+  {"psh imm 7\nnop\nop 38\nop 39", 7.0f},
   // An unlisted mode does nothing but its operand is skipped.
   {"psh imm 7\nadd str \"x\"", 7.0f},
 };

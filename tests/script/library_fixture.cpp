@@ -98,6 +98,19 @@ std::string library_fixture::pass(float frame_time)
   return testing::internal::GetCapturedStderr();
 }
 
+std::string library_fixture::make_without_end(const std::string& make_one, bool waiting, int most_passes)
+{
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i)
+    sixteen += make_one + "pop static g 0\n";
+  std::string reports =
+    load_g("loop:\n" + sixteen + (waiting ? "bsl _global_slc \"wait_frame()\"\n" : "") + "bra loop\n");
+  const script_object* g = world->get_script_manager().find_object(stringx("g"));
+  for (int n = 0; n < most_passes && g && g->has_threads(); ++n)
+    reports += pass();
+  return reports;
+}
+
 int library_fixture::passes_until_set(int offset, float frame_time, int limit)
 {
   for (int n = 1; n <= limit; ++n)

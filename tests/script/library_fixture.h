@@ -57,6 +57,10 @@ protected:
   std::string load_level(const std::string& source);
   // One script pass of the world's manager; the reports.
   std::string pass(float frame_time = 1.0f / 60.0f);
+  // "g" makes things with `make_one` (which leaves one value, dropped) sixteen at a time,
+  // waiting a frame between the sixteens when `waiting`, without end; passes run until its
+  // thread ends, at most `most_passes`. The reports.
+  std::string make_without_end(const std::string& make_one, bool waiting, int most_passes = 1000);
   // Passes until the static at `offset` is not 0, at most `limit`; the passes run, or -1.
   int passes_until_set(int offset, float frame_time, int limit = 1000);
 

@@ -206,6 +206,8 @@ const corrupt_case corrupt_cases[] = {
   {"function g()\npsh imm 1\nbra -6\nend\n", "branch target is not an instruction of the function at word 3"},
   {"function g()\nbra 1\nret\nend\n", "branch target is not an instruction of the function"},
   {"function g()\nret\nword 0x1D01\n\nend\n", "instruction runs past the end of the code at word 1"},
+  {"function g()\nword 0xFA00\nret\nend\n", "unknown opcode 250 at word 0 of the code image"},
+  {"function g()\npsh imm 1\nword 0x2F00\nret\nend\n", "unknown opcode 47 at word 3 of the code image"},
   {"function g()\nword 0x1D03\nword 9\nword 0\nend\n", "link string index out of range at word 0"},
   {"function g()\nbsl imm 0\nend\n", "library call without a library function operand"},
   {"function g()\nbst imm 0\nend\n", "script call without a function operand"},

@@ -227,3 +227,27 @@ TEST_F(thread_test, a_thread_spawning_itself_within_one_pass_stops_at_the_cap)
   EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads());
 }
 } // namespace
+
+// A thread attaching callbacks without end, waiting or not, is ended at their budget with one
+// report naming it; the callbacks go with their signal.
+TEST_F(thread_test, attaching_callbacks_without_end_ends_the_thread_at_the_budget)
+{
+  for (const char* wait : {"", "psh imm 1\nbsl _global_slc \"wait_frames(num)\"\n"})
+  {
+    test_app app;
+    vm_thread::application = &app;
+    load(std::string("object g global\nfunction g()\nloop:\n") +
+         "psh appsig A\npsh imm 7\nsevt g on_a\npsh appsig A\npsh imm 7\nsevt g on_a\n" + wait +
+         "bra loop\nret\nend\nfunction on_a(num)\nret\nend\n");
+    std::string reports;
+    for (int n = 0; n < 3000 && made_alive(made_kind::callback) < made_budget(made_kind::callback); ++n)
+      reports += pass();
+    reports += pass();
+    const std::string ended = "4096 signal callbacks are alive, the most scripts may make; the thread is ended";
+    EXPECT_NE(reports.find(ended), std::string::npos) << wait << reports.substr(0, 300);
+    EXPECT_EQ(reports.find(ended), reports.rfind(ended)) << wait;
+    scripts.clear();
+    vm_thread::application = nullptr;
+  }
+  EXPECT_EQ(made_alive(made_kind::callback), 0);
+}

@@ -146,6 +146,32 @@ TEST_F(text_files, long_lines_are_cut_and_lines_past_the_cap_dropped_with_report
   }
 }
 
+TEST_F(text_files, lines_holding_a_nul_byte_are_cut_there_with_an_error_naming_the_file)
+{
+  files.write("nul.txt", write_text_file({"good", std::string("ba\0d", 4), std::string("\0x", 2)}, text_line_end::cr_lf));
+  for (const bool level : {false, true}) {
+    SCOPED_TRACE(level ? "through the files" : "from the disc");
+    if (level)
+      open_level();
+    const int errors = reported_errors();
+    std::vector<std::string> held;
+    const std::string heard = reports_of([&] {
+      const text_file_widget widget("text", nullptr, 0.0f, 0.0f, "nul.txt");
+      for (int i = 0; i < widget.get_num_lines(); ++i)
+        held.emplace_back(widget.get_line(i).c_str());
+    });
+    close_level();
+    EXPECT_NE(heard.find("Text file nul.txt: 2 lines hold a NUL byte and were cut there (the first is line 2)"),
+              std::string::npos)
+        << heard;
+    EXPECT_EQ(heard.find("Invalid length"), std::string::npos) << heard;
+    EXPECT_EQ(reported_errors(), errors + 1);
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_NE(held[1].find("ba"), std::string::npos);
+    EXPECT_EQ(held[1].find('d'), std::string::npos);
+  }
+}
+
 TEST_F(text_files, a_file_that_cannot_be_read_is_warned_of_by_name)
 {
   for (const bool level : {false, true}) {
