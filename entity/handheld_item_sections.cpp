@@ -5,6 +5,8 @@
 #include "core/chunk_file.h"
 #include "core/error.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float limb_degrees_to_radians = 0.017453292f;
@@ -36,6 +38,16 @@ po limb_placement_from(const limb_placement_values& v)
   p.scale3x3(v.scale);
   p.set_position(v.offset);
   return p;
+}
+
+// A hand-held item sits at its limb: an offset or scale far beyond any figure's reach is damage.
+constexpr float limb_reach = 100.0f;
+
+bool placement_in_reach(const limb_placement_values& v)
+{
+  const bool offset_near = std::fabs(v.offset.x) <= limb_reach && std::fabs(v.offset.y) <= limb_reach &&
+                           std::fabs(v.offset.z) <= limb_reach;
+  return offset_near && v.scale > 0.0f && v.scale <= limb_reach;
 }
 
 // Sets one bit of a group and clears the group's others.
@@ -73,6 +85,14 @@ void handheld_item::read_orientation_chunk(chunk_file& f)
       holstered.scale = read_value<float>(f);
     else
       f.report_fault(stringx("unknown keyword '") + word + "' in orientation section");
+  }
+  if (!placement_in_reach(drawn) || !placement_in_reach(holstered))
+  {
+    f.report_fault("an offset or scale of the orientation section lies beyond the limb's reach; it is taken as none");
+    if (!placement_in_reach(drawn))
+      drawn = limb_placement_values{};
+    if (!placement_in_reach(holstered))
+      holstered = limb_placement_values{};
   }
   drawn_po = limb_placement_from(drawn);
   holster_po = limb_placement_from(holstered);

@@ -37,7 +37,8 @@ set_flag(${work}/record BUILD_STASHES)
 file(COPY ${DISC}/ DESTINATION ${work}/host)
 execute_process(COMMAND ${TARNOK} --disc ${work}/record --host ${work}/host --input ${INPUT} stashcreate ${scene} ${scene}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "scene recorded.*0 errors, 0 warnings reported")
+# A level that warns by design (retired goals) warns while it is recorded too: errors fail it.
+if(NOT rc EQUAL 0 OR NOT out MATCHES "scene recorded.*0 errors, [0-9]+ warnings? reported")
   message(FATAL_ERROR "stashcreate ${scene} failed with ${rc}:\n${out}\n${err}")
 endif()
 foreach(built levels/${NAME}/${NAME}.gcs levels/${NAME}/${NAME}.gcfmc heroes/aux_gc.txt)

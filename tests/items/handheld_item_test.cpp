@@ -160,6 +160,22 @@ TEST_F(held_items, an_orientation_section_rebuilds_both_placements_from_what_it_
   EXPECT_TRUE(contains(out, "sword.enx: unknown keyword 'grip' in orientation section")) << out;
 }
 
+TEST_F(held_items, an_orientation_beyond_the_limb_s_reach_is_reported_and_taken_as_none)
+{
+  const char* placements[] = {"drawn_offset -99999999 0 0.2", "holster_offset 0 1e9 0", "drawn_scale 0",
+                              "holster_scale -2", "drawn_scale 1e30"};
+  for (const char* placement : placements)
+  {
+    handheld_item sword(entity_id("SWORD"), 0);
+    const std::string out =
+        read_section(disc, sword, std::string("orientation:\ndrawn_rotation 0 90 0\n") + placement + "\nchunkend\n");
+    EXPECT_TRUE(contains(out, "sword.enx: an offset or scale of the orientation section lies beyond the limb's reach"))
+        << placement << ": " << out;
+    EXPECT_TRUE(std::fabs(sword.drawn_po.get_position().x) <= 100.0f && std::fabs(sword.holster_po.get_position().y) <= 100.0f)
+        << placement;
+  }
+}
+
 TEST_F(held_items, ai_info_words_of_any_case_set_one_class_one_band_and_options)
 {
   struct row
