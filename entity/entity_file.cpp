@@ -24,6 +24,7 @@
 #include "entity/entity_factory.h"
 #include "entity/running_world.h"
 
+#include <cmath>
 #include <cstdlib>
 
 chunk_file entity::my_fs;
@@ -32,6 +33,14 @@ int entity::include_depth = 0;
 namespace
 {
 constexpr uint32_t lighting_use_ambient = 0x1;
+// No entity's capsule reaches a kilometre from its origin: a point or radius beyond is damage.
+constexpr float capsule_reach = 1000.0f;
+
+bool within_capsule_reach(const vector3d& p)
+{
+  return std::fabs(p.x) <= capsule_reach && std::fabs(p.y) <= capsule_reach && std::fabs(p.z) <= capsule_reach;
+}
+
 constexpr const char* conglomerate_mesh_note = "\n\nThis entity is a conglomerate. It needs a collision root node.";
 
 // The directory textures come from: the mesh's directory in lower case, one level up when
@@ -456,8 +465,16 @@ void entity::read_capsule_data(chunk_file& f, bool effective)
     else if (effective)
       bad_keyword(label, "collision_data");
   }
-  if (cap)
-    cap->set_capsule(edited);
+  if (!cap)
+    return;
+  if (!within_capsule_reach(edited.base) || !within_capsule_reach(edited.end) || !(edited.radius >= 0.0f) ||
+      edited.radius > capsule_reach)
+  {
+    error(collision_error_prefix(f) + ": a capsule's base, end or radius lies beyond any entity's reach; the capsule "
+                                      "is kept as it was");
+    return;
+  }
+  cap->set_capsule(edited);
 }
 
 void entity::read_flag_section(chunk_file& f, const char* section, bool lower_case,

@@ -287,4 +287,8 @@ void serial_in(chunk_file& file, region* r, terrain*)
                 r->get_name().c_str());
     serial_in(file, &item);
   } while (item == chunk_flavor("meshfile"));
+  // Past the end was the file's fault, reported by the terrain; another word is damage here.
+  if (item != CHUNK_END)
+    error("%s: '%s' where the chunkend of region %s belongs", file.get_name().c_str(), item.c_str(),
+          r->get_name().c_str());
 }

@@ -216,15 +216,17 @@ void world_state::parse_scene(chunk_file& file, const stringx& folder, bool is_c
   if (cut_in)
     error("%s: the file ends early, inside its \"%s\" section", file.get_name().c_str(), cut_in);
 
-  if (!is_companion || cut_in || !word.length())
+  if (cut_in || !word.length())
     return;
-  // Past its sections an instance file holds only "chunkend"; any other word is damage.
+  // Past its sections a scene or instance file holds only "chunkend"; any other word is damage.
   if (word != "chunkend" && !is_section_keyword(word))
   {
-    error("%s: '%s' is not a section of an instance file; the rest of the file is not read", file.get_name().c_str(),
-          word.c_str());
+    error("%s: '%s' is not a section of %s file; the rest of the file is not read", file.get_name().c_str(),
+          word.c_str(), is_companion ? "an instance" : "a scene");
     return;
   }
+  if (!is_companion)
+    return;
   while (word == "chunkend")
     word = next_word(file);
   if (word.length() && is_section_keyword(word))

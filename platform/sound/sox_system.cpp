@@ -51,6 +51,8 @@ struct transfer_record
 };
 
 soxSystemCallbackStruct system_callbacks;
+// The sound list whose records place each source's samples, for the faults of those places.
+char sound_list_name[max_path + 1] = {};
 std::atomic<bool> gsw_loaded{false};
 std::atomic<bool> gsw_failed{false};
 unsigned char* read_buffer = nullptr;
@@ -209,6 +211,7 @@ bool parse_sound_list(const char* level)
                 info.type);
   }
   sox.source_info_count = count;
+  std::snprintf(sound_list_name, sizeof sound_list_name, "%s", name);
   soxReleaseFile(&buf);
   return true;
 }
@@ -344,9 +347,10 @@ void check_audio_image(const transfer_record& image)
         fault = "hold a damaged frame header";
     if (!fault)
       continue;
-    soxError("Level audio data file '%s' of %u bytes: the samples of source '%s' (bytes %u to %llu) %s; it plays "
-             "nothing.\n",
-             image.name, image.transferred, info.name, info.data_offset, static_cast<unsigned long long>(end), fault);
+    soxError("Level audio data file '%s' of %u bytes: the samples of source '%s' (bytes %u to %llu, as sound list "
+             "'%s' places them) %s; it plays nothing.\n",
+             image.name, image.transferred, info.name, info.data_offset, static_cast<unsigned long long>(end),
+             sound_list_name, fault);
     info.data_offset = SOX_NO_SAMPLE_DATA;
   }
 }

@@ -324,6 +324,25 @@ TEST_F(entity_file_test, collision_sections_need_the_right_geometry)
   EXPECT_EQ(out, "Bad keyword bogus in collision_flags section\n");
 }
 
+TEST_F(entity_file_test, a_capsule_beyond_any_entity_s_reach_is_reported_and_the_capsule_kept)
+{
+  const char* damaged[] = {"end 9999999990 0.7 0", "base 0 -1e9 0", "radius -0.5", "radius 1e30"};
+  for (const char* words : damaged)
+  {
+    auto e = read_ent("m\\cap.ent", "collide capsule chunkend chunkend\n");
+    read_enx(*e, "m\\cap.enx", "collision_data: capsule: base 0 0.3 0 end 0 0.7 0 radius 0.45 chunkend chunkend\n");
+    const capsule good = static_cast<collision_capsule*>(e->get_colgeom())->get_capsule();
+    const std::string out =
+        read_enx(*e, "m\\cap.enx", std::string("collision_data: capsule: ") + words + " chunkend chunkend\n");
+    EXPECT_TRUE(contains(out, "error reading m\\cap.enx: a capsule's base, end or radius lies beyond any entity's reach"))
+        << words << ": " << out;
+    const capsule& c = static_cast<collision_capsule*>(e->get_colgeom())->get_capsule();
+    EXPECT_TRUE(c.base.x == good.base.x && c.base.y == good.base.y && c.end.x == good.end.x &&
+                c.end.y == good.end.y && c.radius == good.radius)
+        << words;
+  }
+}
+
 TEST_F(entity_file_test, includes_are_read_and_a_self_include_stops)
 {
   entity e(entity_id("INC"), 0);

@@ -244,6 +244,22 @@ TEST_P(terrain_test, damage_is_reported_naming_the_file_and_what_is_missing)
   EXPECT_NE(t->find_sector({0, 1, 0}), nullptr);
 }
 
+// A wrong word where a region's chunkend belongs is reported; the rest of the file still reads.
+TEST_P(terrain_test, a_wrong_word_closing_a_region_is_reported)
+{
+  const terrain_source source = box_room_terrain();
+  std::string bytes = GetParam() ? source.items().as_binary() : source.items().as_text();
+  const std::size_t close = bytes.find("chunkend");
+  ASSERT_NE(close, std::string::npos);
+  bytes.replace(close, 8, "chenkend");
+  disc.write("levels\\level.terx", bytes);
+  disc.write("levels\\room.gcmesh", region_mesh_file("room"));
+  std::unique_ptr<terrain> t;
+  const std::string reports = reports_of([&] { t = std::make_unique<terrain>(stringx("levels\\level.scn")); });
+  EXPECT_EQ(reports, "levels\\level.terx: 'chenkend' where the chunkend of region room belongs\n");
+  EXPECT_NE(t->find_sector({0, 1, 0}), nullptr);
+}
+
 TEST(terrain_chatty_load, names_the_meshes_it_loads_the_same_way_in_every_run)
 {
   disc_fixture disc(false, search_paths, "CHATTY_LOAD = 1");

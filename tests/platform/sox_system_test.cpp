@@ -141,6 +141,33 @@ TEST_F(sox_system_test, bad_sound_lists_and_audio_images_are_refused_with_their_
   EXPECT_NE(sound.fatals[0].find("'gcsound/ENGLISH/level.gsw' of 16758785 bytes does not fit"), std::string::npos);
 }
 
+// Samples the audio image does not hold as the sound list places them are reported naming
+// both files; that source plays nothing, the others play.
+TEST_F(sox_system_test, samples_the_image_does_not_hold_where_the_list_places_them_are_reported_with_both_files)
+{
+  const std::string image_name = std::string("gcsound/ENGLISH/") + sound_fixture::level + ".gsw";
+  const std::string image = write_sound_bank({tone_source("A", 300.0f, 0.1f)}).audio_image;
+  ASSERT_GT(image.size(), 16u);
+  std::string other_header = image, damaged_frame = image;
+  other_header[0] = static_cast<char>(other_header[0] ^ 0x01);
+  damaged_frame[8] = static_cast<char>(0xF0);
+  const std::pair<std::string, const char*> rows[] = {
+      {image.substr(0, 4), "lie past its end"},
+      {other_header, "start with another frame header than the sound list gives"},
+      {damaged_frame, "hold a damaged frame header"},
+  };
+  for (const auto& [bytes, fault] : rows) {
+    SCOPED_TRACE(fault);
+    sound.write_bank({tone_source("A", 300.0f, 0.1f)});
+    sound.disc.write(image_name, bytes);
+    sound.reports.clear();
+    sound.reset();
+    ASSERT_TRUE(soxIsActive());
+    ASSERT_TRUE(any_report_names(sound.reports, "Level audio data file 'gcsound/ENGLISH/level.gsw'"));
+    EXPECT_TRUE(any_report_names(sound.reports, "as sound list 'ENGLISH/level.snd' places them) " + std::string(fault)));
+  }
+}
+
 TEST_F(sox_system_test, a_read_that_fails_during_the_transfer_ends_the_reset_without_sound)
 {
   sound.write_bank({tone_source("A", 300.0f, 5.0f)});

@@ -179,7 +179,7 @@ TEST_F(world_level, an_extension_file_beside_the_entity_file_completes_the_entit
   EXPECT_EQ(find("CRATE")->physical_ifc(), nullptr);
 }
 
-TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends_in)
+TEST_F(world_level, a_scene_that_ends_early_or_holds_what_no_section_can_is_reported_with_the_file)
 {
   const struct
   {
@@ -192,6 +192,8 @@ TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends
        "inside its \"triggers:\" section"},
       {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1 0 chunkend\nchunkend\n", nullptr},
       {std::string(header) + "entities:\nchunkend\nchunkend\n", nullptr},
+      {std::string(header) + "entitieS:\nentity CRATE_A levels\\crate pos -2.5 1 0 chunkend\nchunkend\nchunkend\n",
+       "levels\\two.scn: 'entitieS:' is not a section of a scene file"},
   };
   for (const auto& c : cases)
   {
@@ -204,7 +206,8 @@ TEST_F(world_level, a_scene_that_ends_early_is_reported_with_the_section_it_ends
     if (c.reported)
       EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
     else
-      EXPECT_EQ(reports.find("ends early"), std::string::npos) << reports;
+      EXPECT_TRUE(reports.find("ends early") == std::string::npos && reports.find("is not a section") == std::string::npos)
+          << reports;
   }
 }
 
