@@ -501,15 +501,20 @@ bool ini_parser::read_value(os_developer_options* options, int group)
   char* found = nullptr;
   int found_kind = NO_TOKEN;
   const token_t after = get_token(&found, &found_kind, nullptr);
-  if (after == NO_TOKEN)
+  // A file cut after a key loses the key's value and all that followed it.
+  if (after == NO_TOKEN) {
+    error("%s: the file ends after the key %s, before its value", file_name, key);
     return false;
+  }
   if (after != EQUALS) {
     vrxPrintf("Mangled INI file, expected '=' but found '%s', trying to salvage things...\n", found);
     unget_token();
     return true;
   }
-  if (get_token(&found, &found_kind, nullptr) == NO_TOKEN)
+  if (get_token(&found, &found_kind, nullptr) == NO_TOKEN) {
+    error("%s: the file ends after the key %s, before its value", file_name, key);
     return false;
+  }
 
   int index = -1;
   switch (group) {

@@ -433,6 +433,9 @@ void game::construct_loading_widgets()
       const stringx menu_tips = localize_manager::instance->get_tips_filename(archive.path + "menu", false);
       tips_file = std::make_unique<text_file_widget>("Tips Text", nullptr, 0.0f, 0.0f, menu_tips.c_str());
     }
+    // The menu's tips are the last resort: a file of them that holds none is damage.
+    if (menu && tips_file->is_file_loaded() && tips_file->get_num_lines() == 0)
+      error("%s: the tips text holds no tips; the loading screen shows none", tips_file->get_file_name().c_str());
     const int lines = tips_file->get_num_lines() == 0 ? 0 : menu ? max_tips : tips_outside_menu;
     for (int slot = 0; slot < lines; ++slot) {
       const stringx* line = tips_file->get_next_line();

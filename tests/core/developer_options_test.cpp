@@ -199,12 +199,16 @@ TEST_F(developer_options_test, overlong_tokens_are_cut)
   EXPECT_TRUE(options->get_flag(options_t::SHOW_FPS));
 }
 
-TEST_F(developer_options_test, text_ending_after_a_key_or_equals_ends_cleanly)
+// A file cut after a key has lost what followed: that is reported as an error, naming the key.
+TEST_F(developer_options_test, text_ending_after_a_key_or_equals_is_reported_and_keeps_what_came_before)
 {
   for (const char* ini : {"[flags]\nSHOW_FPS = 1\nGRAVITY", "[flags]\nSHOW_FPS = 1\nGRAVITY =",
                           "[flags]\nSHOW_FPS = 1\nGRAVITY = ; nothing\n"}) {
     SCOPED_TRACE(ini);
+    const int before = reported_errors();
     auto options = load(ini);
+    EXPECT_EQ(printed, "GAME.INI: the file ends after the key GRAVITY, before its value\n");
+    EXPECT_EQ(reported_errors(), before + 1);
     EXPECT_TRUE(options->get_flag(options_t::SHOW_FPS));
     EXPECT_TRUE(options->get_flag(options_t::GRAVITY));
   }

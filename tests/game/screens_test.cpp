@@ -255,6 +255,17 @@ TEST_F(screens_test, the_loading_screen_falls_back_to_the_menu_tips_and_builds_n
   ASSERT_NE(the_game.get_loading_background(), nullptr);
 }
 
+TEST_F(screens_test, a_menu_tips_text_that_holds_no_tips_is_reported)
+{
+  files.write("tips\\english\\menu.txt", "");
+  std::snprintf(g_stash_name, sizeof g_stash_name, "levels\\sample\\sample");
+  the_game.set_loading_screen_active(true);
+  const std::string heard = reports_of([&] { the_game.construct_loading_widgets(); });
+  EXPECT_NE(heard.find("tips\\english\\menu.txt: the tips text holds no tips"), std::string::npos) << heard;
+  EXPECT_EQ(the_game.get_tip_count(), 0);
+  the_game.destroy_loading_widgets();
+}
+
 TEST_F(screens_test, with_no_load_screen_set_no_loading_widget_is_built_or_drawn)
 {
   std::snprintf(g_stash_name, sizeof g_stash_name, "levels\\sample\\sample");
