@@ -62,6 +62,11 @@ stringx pooled(std::string& text, const char* what, const char* file_name)
     error("%s: %s of %zu characters cut to %zu", file_name, what, text.size(), max_pooled_length);
     text.resize(max_pooled_length);
   }
+  // No text of the table holds a NUL: one is damage, and the text ends there.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    text.resize(nul);
+    error("%s: a %s that starts '%s' holds a NUL byte; it is cut there", file_name, what, text.c_str());
+  }
   return stringx(text.c_str(), static_cast<int>(text.size()));
 }
 

@@ -327,6 +327,34 @@ bool load_gsw(const char* level)
 // Each source's samples against the level audio image that holds them: they lie inside
 // it, and every 8-byte frame starts with a header naming one of the eight coefficient
 // pairs, the first the header the sound list gives. A source that fails plays nothing.
+// Decoded samples that hold at full scale for a millisecond and more are damage: the encoder
+// follows its source, and the history of a damaged sample otherwise swings the mix to the rail.
+constexpr int full_scale_run_limit = 32;
+
+// The longest run of decoded samples at full scale, from the source's first sample to its end.
+int longest_full_scale_run(const soxSourceInfo& info, const unsigned char* samples)
+{
+  int h1 = info.adpcm.yn1;
+  int h2 = info.adpcm.yn2;
+  int run = 0;
+  int longest = 0;
+  for (std::uint32_t n = 0; n < info.end_position; ++n) {
+    const unsigned char* frame = samples + console::audio::adpcm_frame_bytes * (n / console::audio::adpcm_frame_samples);
+    const std::uint32_t at = n % console::audio::adpcm_frame_samples;
+    const unsigned char pair = frame[1 + at / 2];
+    int nibble = at % 2 == 0 ? pair >> 4 : pair & 15;
+    nibble = nibble >= 8 ? nibble - 16 : nibble;
+    const int c = (frame[0] >> 4) & 7;
+    const int y = console::audio::adpcm_decode_sample(nibble, frame[0] & 15, info.adpcm.coefficients[2 * c],
+                                                      info.adpcm.coefficients[2 * c + 1], h1, h2);
+    h2 = h1;
+    h1 = y;
+    run = y == 32767 || y == -32768 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 void check_audio_image(const transfer_record& image)
 {
   const unsigned char* bytes = console::audio::ar_memory() + image.aram_destination;
@@ -345,6 +373,8 @@ void check_audio_image(const transfer_record& image)
     for (std::uint64_t at = info.data_offset; !fault && at < end; at += 8)
       if ((bytes[at] >> 4) >= 8)
         fault = "hold a damaged frame header";
+    if (!fault && longest_full_scale_run(info, bytes + info.data_offset) >= full_scale_run_limit)
+      fault = "decode to a run of full-scale samples, as damaged samples do";
     if (!fault)
       continue;
     soxError("Level audio data file '%s' of %u bytes: the samples of source '%s' (bytes %u to %llu, as sound list "

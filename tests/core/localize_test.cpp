@@ -163,6 +163,18 @@ TEST_F(localize_test, the_language_option_changes_names_at_once_and_the_table_at
   EXPECT_EQ(resolve("$Hello"), "Bonjour");
 }
 
+// A NUL byte in a name or text is damage: reported with the file, and the word ends there.
+TEST_F(localize_test, a_nul_byte_in_a_name_or_text_is_reported_and_cuts_it)
+{
+  const std::string out = load(std::string("Slot = \"the Memory Card\0 in Slot\"\nNa\0me = \"n\"\nAfter = \"a\"\n", 58));
+  EXPECT_NE(out.find("locales\\english.lng: a text that starts 'the Memory Card' holds a NUL byte"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("locales\\english.lng: a name that starts 'Na' holds a NUL byte"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Invalid length"), std::string::npos) << out;
+  EXPECT_EQ(resolve("$Slot"), "the Memory Card");
+  EXPECT_EQ(resolve("$After"), "a");
+}
+
 TEST_F(localize_test, overlong_names_texts_and_file_names_are_reported)
 {
   const std::string long_text(1500, 't');

@@ -148,13 +148,22 @@ TEST_F(sox_system_test, samples_the_image_does_not_hold_where_the_list_places_th
   const std::string image_name = std::string("gcsound/ENGLISH/") + sound_fixture::level + ".gsw";
   const std::string image = write_sound_bank({tone_source("A", 300.0f, 0.1f)}).audio_image;
   ASSERT_GT(image.size(), 16u);
-  std::string other_header = image, damaged_frame = image;
+  std::string other_header = image, damaged_frame = image, full_scale = image;
   other_header[0] = static_cast<char>(other_header[0] ^ 0x01);
   damaged_frame[8] = static_cast<char>(0xF0);
+  // Three frames of the largest steps through the second pair (1, 0) hold the decoder at the rail.
+  ASSERT_GT(image.size(), 48u);
+  for (std::size_t frame = 2; frame < 5; ++frame)
+  {
+    full_scale[8 * frame] = static_cast<char>(0x1C);
+    for (std::size_t b = 1; b < 8; ++b)
+      full_scale[8 * frame + b] = static_cast<char>(0x77);
+  }
   const std::pair<std::string, const char*> rows[] = {
       {image.substr(0, 4), "lie past its end"},
       {other_header, "start with another frame header than the sound list gives"},
       {damaged_frame, "hold a damaged frame header"},
+      {full_scale, "decode to a run of full-scale samples, as damaged samples do"},
   };
   for (const auto& [bytes, fault] : rows) {
     SCOPED_TRACE(fault);
