@@ -7,6 +7,7 @@
 #include "core/error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -355,17 +356,32 @@ void serial_in(chunk_file& file, vector3d* value)
 }
 
 // Twelve floats, column by column: the three axis columns with their fourth-row entries.
+bool within_level_reach(float v) { return std::fabs(v) <= level_reach; }
+
+bool within_level_reach(const vector3d& p)
+{
+  return within_level_reach(p.x) && within_level_reach(p.y) && within_level_reach(p.z);
+}
+
 void serial_in(chunk_file& file, po* value)
 {
   if (file.mode == 0)
     return;
+  bool placed = true;
   for (int column = 0; column < 3; ++column)
     for (int row = 0; row < 4; ++row)
+    {
       serial_in(file, &value->m[row][column]);
+      placed = placed && within_level_reach(value->m[row][column]);
+    }
   value->m[0][3] = 0.0f;
   value->m[1][3] = 0.0f;
   value->m[2][3] = 0.0f;
   value->m[3][3] = 1.0f;
+  if (placed)
+    return;
+  file.report_fault("a placement holds a number beyond any level's reach; it is taken as none");
+  *value = po_identity_matrix;
 }
 
 unsigned int flags_named_in(const char* text, std::span<const named_flag> flags)

@@ -19,12 +19,6 @@ entity* terrain::last_elevation_entity = nullptr;
 namespace
 {
 
-// A level is kilometres across at most: a point farther off is damage, not a place.
-bool within_level_reach(const vector3d& p)
-{
-  constexpr float reach = 1.0e6f;
-  return std::abs(p.x) <= reach && std::abs(p.y) <= reach && std::abs(p.z) <= reach;
-}
 constexpr int default_nodes = 40000;
 constexpr int default_sectors = 20000;
 

@@ -300,18 +300,19 @@ void read_entity_record(scene_section& section)
   chunk_flavor tag;
   for (serial_in(file, &tag);; serial_in(file, &tag))
   {
-    if (tag == chunk_flavor("pos"))
+    if (tag == chunk_flavor("pos") || tag == chunk_flavor("lookat"))
     {
       vector3d p;
       serial_in(file, &p);
-      placement = po_identity_matrix;
-      placement.set_position(p);
-    }
-    else if (tag == chunk_flavor("lookat"))
-    {
-      vector3d d;
-      serial_in(file, &d);
-      placement.set_facing(d);
+      if (!within_level_reach(p))
+        file.report_fault(stringx("entity ") + name + "'s " + tag.c_str() + " lies beyond any level's reach; it is not used");
+      else if (tag == chunk_flavor("pos"))
+      {
+        placement = po_identity_matrix;
+        placement.set_position(p);
+      }
+      else
+        placement.set_facing(p);
     }
     else if (tag == chunk_flavor("po"))
       serial_in(file, &placement);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace
@@ -439,6 +440,45 @@ TEST_F(chunk_file_test, corrupt_binary_files_are_refused_with_the_file_name)
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(s.count, 11);
     EXPECT_STREQ(s.name.c_str(), "unchanged");
+    file.close();
+  }
+}
+
+// A placement with a number beyond any level's reach, or no number, is reported with the file
+// and taken as none; one at the reach reads as written, and so do the values after it.
+TEST_F(chunk_file_test, a_placement_beyond_any_level_s_reach_is_reported_and_taken_as_none)
+{
+  const struct
+  {
+    const char* what;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+    {"at the reach", "po 1 0 0 -1000000 0 1 0 2 0 0 1 1000000 pivot 1 2 3 chunkend", false},
+    {"a far position", "po 1 0 0 0.42 0 1 0 1.3 0 0 1 -99999999 pivot 1 2 3 chunkend", true},
+    {"a huge rotation", "po 1 0 0 0.42 0 1 0 1.3 9999999990 0 1 0 pivot 1 2 3 chunkend", true},
+    {"binary, not a number",
+     fbin_writer().flavor("po").real(1).real(0).real(0).real(0).real(0).real(1).real(0).real(0).real(0).real(0)
+         .real(std::numeric_limits<float>::quiet_NaN()).real(0).flavor("pivot").real(1).real(2).real(3)
+         .flavor("chunkend").bytes(),
+     true},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    disc.write("far.dat", c.bytes);
+    file.open("far.dat");
+    sample s;
+    const std::string said = reports_of([&] { read_sample(file, s); });
+    if (c.refused)
+    {
+      EXPECT_NE(said.find("far.dat: a placement holds a number beyond any level's reach"), std::string::npos) << said;
+      EXPECT_EQ(s.where.get_position().x, 0.0f);
+      EXPECT_EQ(s.where.m[2][2], 1.0f) << "taken as none";
+    }
+    else
+      EXPECT_EQ(said, "");
+    EXPECT_EQ(s.position.x, 1.0f) << "the values after the placement are read";
     file.close();
   }
 }

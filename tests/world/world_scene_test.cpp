@@ -194,6 +194,10 @@ TEST_F(world_level, a_scene_that_ends_early_or_holds_what_no_section_can_is_repo
       {std::string(header) + "entities:\nchunkend\nchunkend\n", nullptr},
       {std::string(header) + "entitieS:\nentity CRATE_A levels\\crate pos -2.5 1 0 chunkend\nchunkend\nchunkend\n",
        "levels\\two.scn: 'entitieS:' is not a section of a scene file"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 -99999999 0 chunkend\nchunkend\n",
+       "levels\\two.scn: entity CRATE_A's pos lies beyond any level's reach"},
+      {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1 0 lookat 0 99999999916.5 0 chunkend\nchunkend\n",
+       "levels\\two.scn: entity CRATE_A's lookat lies beyond any level's reach"},
   };
   for (const auto& c : cases)
   {
