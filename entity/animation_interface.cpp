@@ -235,6 +235,13 @@ void animation_interface::read_anim_sub_chunk(chunk_file& file, const pstring& i
             reported_name.c_str());
     }
   }
+  // A weight is a share of the random choice: one below 0, or no number, is damage.
+  if (!(weight >= 0.0f))
+  {
+    error("%s: anim_set of '%s' has a weight of %g below 0; it is taken as 0", reported_name.c_str(),
+          id.unpack_string(), static_cast<double>(weight));
+    weight = 0.0f;
+  }
   if (!file_name.empty())
   {
     if (file_name.size() > max_name_length)

@@ -69,11 +69,7 @@ void read_node_header(chunk_file& f, node_header& h)
   {
     // Three groups of four: the x, then y, then z coordinates of the x axis, y axis, z
     // axis and translation.
-    po p = po_identity_matrix;
-    for (int coord = 0; coord < 3; ++coord)
-      for (int row = 0; row < 4; ++row)
-        serial_in(f, &p.m[row][coord]);
-    h.where = p;
+    serial_in(f, &h.where);
     serial_in(f, &h.kind);
   }
 }

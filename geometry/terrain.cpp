@@ -377,7 +377,7 @@ void terrain::_recursive_load_tree(chunk_file& file, std::vector<tree_t::branch>
     serial_in(file, &b);
     // A word that is no child's mark, or a plane without a direction, would misshape the tree.
     const bool marks = (a == CHUNK_LEFT || a == CHUNK_NULL) && (b == CHUNK_RIGHT || b == CHUNK_NULL);
-    const bool plane = normal.length2() > 0.0f && within_level_reach(point);
+    const bool plane = normal.length2() > 0.0f && within_level_reach(point) && within_level_reach(normal);
     if (!file.read_past_end() && (!marks || !plane))
     {
       error("%s: a partition tree node %s; the tree is refused", file_name.c_str(),

@@ -215,6 +215,17 @@ TEST_F(animation_table, reader_errors_name_the_file_and_the_section)
   EXPECT_EQ(e.animation_ifc()->get_table()->size(), before) << "not even emptied";
 }
 
+TEST_F(animation_table, a_weight_below_zero_is_reported_and_taken_as_zero)
+{
+  entity e(entity_id("THUG"), 0);
+  const std::string reports =
+      read(e, "levels\\low.ani", "animations:\n anim HIT\n  anim_set -99999999 anim_file hit chunkend\n chunkend\nchunkend\n");
+  EXPECT_EQ(reports, "low.ani: anim_set of 'hit' has a weight of -1e+08 below 0; it is taken as 0\n");
+  const animation_interface::anim_map* table = e.animation_ifc()->get_table();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->at(pstring("HIT")).front().weight, 0.0f);
+}
+
 TEST_F(animation_table, a_file_name_too_long_for_its_field_is_cut_with_a_warning)
 {
   entity e(entity_id("THUG"), 0);
@@ -328,6 +339,12 @@ private:
       else
         error("Bad chunk ID '%s' in 'anim_set:' section (%s) of %s!", keyword.c_str(), id.unpack_string(),
               reported.c_str());
+    }
+    if (!(weight >= 0.0f))
+    {
+      error("%s: anim_set of '%s' has a weight of %g below 0; it is taken as 0", reported.c_str(), id.unpack_string(),
+            static_cast<double>(weight));
+      weight = 0.0f;
     }
     if (file_name.length() > 0)
     {

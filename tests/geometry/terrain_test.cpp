@@ -185,6 +185,28 @@ TEST_P(terrain_test, a_tree_deeper_than_the_queries_allow_is_refused)
   EXPECT_EQ(t->find_sector({0, 1, 0}), nullptr);
 }
 
+// A plane without a direction, or whose point or normal lies beyond any level's reach, is
+// damage that would misshape the tree: the tree is refused with the file named.
+TEST_P(terrain_test, a_partition_plane_without_a_direction_or_beyond_reach_refuses_the_tree)
+{
+  const struct
+  {
+    vector3d point, normal;
+  } planes[] = {{{0, 0, 0}, {0, 0, 0}}, {{0, -1e8f, 0}, {0, 1, 0}}, {{0, 0, 0}, {-1e8f, 0, 0}}};
+  for (const auto& p : planes)
+  {
+    terrain_source source = floor_terrain();
+    source.tree = make_plane(p.point, p.normal, "floor");
+    std::string reports;
+    auto t = load(source, &reports);
+    EXPECT_NE(reports.find("level.terx: a partition tree node has a plane without a direction or beyond any level's "
+                           "reach; the tree is refused"),
+              std::string::npos)
+        << reports;
+    EXPECT_EQ(t->get_tree().get_node_count(), 0);
+  }
+}
+
 TEST_P(terrain_test, portal_mesh_file_pairs_are_each_used_once)
 {
   // Three rooms in a row along x; two portals share one mesh name.
