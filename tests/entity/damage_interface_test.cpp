@@ -78,7 +78,9 @@ TEST_F(damage_test, sections_set_points_within_their_limits_and_the_destruction)
   } cases[] = {{50, 100, 50, 100}, {150, 100, 100, 100}, {-3.9f, 10, 0, 10}, {3e12f, 4e12f, INT32_MAX, INT32_MAX}};
   for (const auto& c : cases)
   {
-    auto e = make(damage_section_source{c.hp, c.max});
+    std::string heard;
+    auto e = make(write_damage_interface_section(damage_section_source{c.hp, c.max}), &heard);
+    EXPECT_EQ(heard, c.hp < 0 ? "d.enx: hit_points below 0\n" : "") << c.hp;
     EXPECT_EQ(e->damage_ifc()->get_hit_points().current, c.current) << c.hp;
     EXPECT_EQ(e->damage_ifc()->get_hit_points().maximum, c.maximum) << c.max;
   }
@@ -97,6 +99,14 @@ TEST_F(damage_test, sections_set_points_within_their_limits_and_the_destruction)
   EXPECT_EQ(d.get_target_priority(), 1.0f);
 
   std::string out;
+  for (const char* points : {"hit_points -99999999 100", "armor_points 5 -99999999"})
+  {
+    std::string heard;
+    make(std::string("damage_interface:\n") + points + "\nchunkend\n", &heard);
+    EXPECT_NE(heard.find("d.enx: " + std::string(points).substr(0, std::string(points).find(' ')) + " below 0"),
+              std::string::npos)
+        << points << ": " << heard;
+  }
   auto bad = make("damage_interface:\nHIT_POINTS 4 9\nbogus\ndestroy_sound NO_SUCH_SOUND\nchunkend\n", &out);
   EXPECT_EQ(bad->damage_ifc()->get_hit_points().current, 4) << "keywords in any case";
   EXPECT_NE(out.find("d.enx: unknown keyword 'bogus' in damage_interface section"), std::string::npos) << out;
