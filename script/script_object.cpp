@@ -288,9 +288,12 @@ void script_object::run(bool force)
 
 void script_object::refuse(const stringx& function, const std::string& what)
 {
+  // The fault may lie in the object's file or in the code file beside it: both are named.
+  const std::string files =
+      manager ? std::string(manager->get_sx_name().c_str()) + " (code " + manager->get_code_name().c_str() + ")" : "";
   if (!refused)
-    error("%s", (std::string(manager ? manager->get_sx_name().c_str() : "") + ": script object " + name.c_str() +
-                 ", function " + function.c_str() + ": " + what + "; the script object will not run")
+    error("%s", (files + ": script object " + name.c_str() + ", function " + function.c_str() + ": " + what +
+                 "; the script object will not run")
                   .c_str());
   refused = true;
   for (auto& inst : instances)

@@ -228,7 +228,8 @@ TEST_F(loader_test, corrupt_code_is_refused_and_its_object_never_runs)
     const std::string report =
       load("object g global\nstatic 4\n" + std::string(c.function) +
            "object ok global\nfunction ok()\npsh imm 5\nbsl _global_slc \"record(num)\"\nret\nend\n");
-    EXPECT_NE(report.find("script object g, function g(): "), std::string::npos) << c.function << report;
+    EXPECT_NE(report.find(".sx (code levels\\test"), std::string::npos) << "both files named: " << report;
+    EXPECT_NE(report.find(".sxb): script object g, function g(): "), std::string::npos) << c.function << report;
     EXPECT_NE(report.find(c.report), std::string::npos) << c.function << report;
     script_object* g = scripts.find_object(stringx("g"));
     ASSERT_NE(g, nullptr) << c.function;
