@@ -587,6 +587,9 @@ bsl_call:
   // reports as it always has.
   VM_CASE(num_list_get_index)
   {
+    // The proof does not count a sized call's arguments: a stack without them takes the call.
+    if (sp < 8)
+      goto bsl_call;
     const auto* list = script_handles::find_as<script_list<float>>(load_word(base + sp - 8));
     const std::int32_t index = to_int(load_float(base + sp - 4));
     if (!list || index < 0 || index >= list->size())
@@ -598,6 +601,8 @@ bsl_call:
   }
   VM_CASE(num_list_set_index)
   {
+    if (sp < 12)
+      goto bsl_call;
     auto* list = script_handles::find_as<script_list<float>>(load_word(base + sp - 12));
     const std::int32_t index = to_int(load_float(base + sp - 8));
     if (!list || index < 0 || index >= list->size())

@@ -185,6 +185,11 @@ std::vector<differential_case> cases()
                  "psh static g 8\npsh imm 0\npsh imm 1\nbsl num_list \"set_index(num,num)\"\n"
                  "psh static g 0\npsh imm 0\nbsl num_list \"get_index(num)\"\nbsl _global_slc \"record(num)\"\n"
                  "psh imm 0\npsh imm 0\npsh imm 4\nbsl num_list \"set_index(num,num)\"\nret\nend\n");
+  // A list call with its arguments missing: the stack holds less than the step would read.
+  add("list indexing without its arguments",
+                 "object g global\nfunction g()\nbsl num_list \"get_index(num)\"\nret\nend\n");
+  add("list setting without its arguments",
+                 "object g global\nfunction g()\npsh imm 1\nbsl num_list \"set_index(num,num)\"\nret\nend\n");
   add("waits, spawns and kills",
                  "object g global\nfunction g()\nspn g waiter\nspn g waiter\npsh imm 4\nspn g child\n"
                  "psh imm 5\npsh obj g __auto\nspl g child\npsh imm 6\npsh imm 0\nspl g child\n"
