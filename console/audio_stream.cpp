@@ -143,14 +143,8 @@ bool decode_pair(std::uint32_t pair)
   for (int c = 0; c < 2; ++c) {
     channel& ch = the_player.channels[c];
     const unsigned char* frame = bytes + c * adpcm_frame_bytes;
-    const int index = (frame[0] >> 4) & 7;
-    const int scale = frame[0] & 15;
     for (int i = 0; i < adpcm_frame_samples; ++i) {
-      const unsigned char b = frame[1 + i / 2];
-      int n = i % 2 ? b & 15 : b >> 4;
-      n = n >= 8 ? n - 16 : n;
-      const std::int16_t s =
-          adpcm_decode_sample(n, scale, ch.coefficients[2 * index], ch.coefficients[2 * index + 1], ch.yn1, ch.yn2);
+      const std::int16_t s = adpcm_decode_frame_sample(frame, static_cast<std::uint32_t>(i), ch.coefficients, ch.yn1, ch.yn2);
       ch.yn2 = ch.yn1;
       ch.yn1 = s;
       ch.decoded[i] = s;

@@ -136,6 +136,18 @@ void mix_voice(voice& v, float* left, float* right)
 
 }
 
+std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_t index, const std::int16_t* coefficients,
+                                       int h1, int h2)
+{
+  const unsigned char* frame = frames + adpcm_frame_bytes * (index / adpcm_frame_samples);
+  const std::uint32_t within = index % adpcm_frame_samples;
+  const unsigned char byte = frame[1 + within / 2];
+  int nibble = within % 2 == 0 ? byte >> 4 : byte & 15;
+  nibble = nibble >= 8 ? nibble - 16 : nibble;
+  const int pair = (frame[0] >> 4) & 7;
+  return adpcm_decode_sample(nibble, frame[0] & 15, coefficients[2 * pair], coefficients[2 * pair + 1], h1, h2);
+}
+
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2)
 {
   const std::int64_t sum = static_cast<std::int64_t>(nibble) * (std::int64_t{1} << std::min(scale, adpcm_max_scale)) * 2048 +

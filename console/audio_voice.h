@@ -77,6 +77,10 @@ constexpr int adpcm_max_scale = 12;
 // One sample of the decoder: (n·2^scale·2048 + c1·h1 + c2·h2 + 1024) >> 11, clamped, with the
 // scale bounded by adpcm_max_scale so that damaged samples cannot swing the mix further.
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2);
+// The sample at `index` of 8-byte ADPCM frames (14 samples a frame, high nibble first), decoded
+// after h1 and h2 with the pair of the eight `coefficients` pairs its frame's header names.
+std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_t index, const std::int16_t* coefficients,
+                                       int h1, int h2);
 
 void init_voices();
 // Frees every voice without running a drop callback.

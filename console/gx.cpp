@@ -240,9 +240,11 @@ bool bounds_skipping = true;
 
 void set_bounds_skipping(bool on) { bounds_skipping = on; }
 
+bool boxes_may_be_skipped() { return !detail::pixel_drawing && bounds_skipping; }
+
 bool box_may_fill(const float lo[3], const float hi[3])
 {
-  if (detail::pixel_drawing || !bounds_skipping)
+  if (!boxes_may_be_skipped())
     return true;
   // The pixels a primitive may fill: the kept ones within the scissor.
   const int* sc = current.scissor;

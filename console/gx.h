@@ -45,6 +45,9 @@ void keep_pixels(int x, int y, int width, int height);
 // the current matrices, viewport and scissor; always while drawing is on. A caller skips the
 // vertices of a primitive that would fill nothing: they reach no pixel and change no state.
 bool box_may_fill(const float lo[3], const float hi[3]);
+// Whether box_may_fill may answer no at all: while pixels are drawn it never does, so callers
+// need not bound their vertices.
+bool boxes_may_be_skipped();
 // Off, box_may_fill always answers yes, so every primitive's vertices are sent: for tests that
 // compare the two. On at start; init leaves it as it is.
 void set_bounds_skipping(bool on);

@@ -181,17 +181,7 @@ std::int64_t decode_audio(const unsigned char* data, std::size_t size, int chann
     const unsigned char* frames = in + audio_channel_header_bytes;
     std::size_t pos = write;
     for (std::uint32_t s = 0; s < samples; ++s) {
-      const unsigned char* frame = frames + (s / audio::adpcm_frame_samples) * audio::adpcm_frame_bytes;
-      const int header = frame[0];
-      const int pair = (header >> 4) & 7;
-      const int scale = header & 15;
-      const int index = static_cast<int>(s % audio::adpcm_frame_samples);
-      const int byte = frame[1 + index / 2];
-      int nibble = (index % 2 == 0) ? byte >> 4 : byte & 15;
-      if (nibble >= 8)
-        nibble -= 16;
-      const std::int16_t sample =
-          audio::adpcm_decode_sample(nibble, scale, coefficients[2 * pair], coefficients[2 * pair + 1], state.h1, state.h2);
+      const std::int16_t sample = audio::adpcm_decode_frame_sample(frames, s, coefficients, state.h1, state.h2);
       state.h2 = state.h1;
       state.h1 = sample;
       for (int side = 0; side < 2; ++side) {

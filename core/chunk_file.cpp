@@ -356,11 +356,11 @@ void serial_in(chunk_file& file, vector3d* value)
 }
 
 // Twelve floats, column by column: the three axis columns with their fourth-row entries.
-bool within_level_reach(float v) { return std::fabs(v) <= level_reach; }
+bool within_level_reach(float v, float reach) { return std::fabs(v) <= reach; }
 
-bool within_level_reach(const vector3d& p)
+bool within_level_reach(const vector3d& p, float reach)
 {
-  return within_level_reach(p.x) && within_level_reach(p.y) && within_level_reach(p.z);
+  return within_level_reach(p.x, reach) && within_level_reach(p.y, reach) && within_level_reach(p.z, reach);
 }
 
 void serial_in(chunk_file& file, po* value)

@@ -22,8 +22,8 @@ unsigned int flags_named_in(const char* text, std::span<const named_flag> flags)
 // A level is kilometres across at most: a point or placement number farther off, or one that
 // is no number, is damage, not a place.
 constexpr float level_reach = 1.0e6f;
-bool within_level_reach(float v);
-bool within_level_reach(const vector3d& p);
+bool within_level_reach(float v, float reach = level_reach);
+bool within_level_reach(const vector3d& p, float reach = level_reach);
 
 // The keyword that opens a chunk: at most 15 characters and a terminator in 16 bytes, every
 // byte after the characters 0, so that two compare as 16 bytes.

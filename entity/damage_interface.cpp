@@ -225,7 +225,7 @@ bool damage_interface::read_keyword(chunk_file& f, const stringx& keyword)
     bounded_points& points = keyword == "hit_points" ? hit_points : armor_points;
     // Points below 0 leave the entity nothing to lose: damage, not a design.
     if (current < 0.0f || maximum < 0.0f)
-      error(f.get_name() + ": " + keyword + " below 0");
+      f.report_fault(keyword + " below 0");
     points.set_maximum(num_to_int(maximum));
     points.set_current(num_to_int(current));
   } else if (keyword == "effect") {

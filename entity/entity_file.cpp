@@ -24,7 +24,6 @@
 #include "entity/entity_factory.h"
 #include "entity/running_world.h"
 
-#include <cmath>
 #include <cstdlib>
 
 chunk_file entity::my_fs;
@@ -35,11 +34,6 @@ namespace
 constexpr uint32_t lighting_use_ambient = 0x1;
 // No entity's capsule reaches a kilometre from its origin: a point or radius beyond is damage.
 constexpr float capsule_reach = 1000.0f;
-
-bool within_capsule_reach(const vector3d& p)
-{
-  return std::fabs(p.x) <= capsule_reach && std::fabs(p.y) <= capsule_reach && std::fabs(p.z) <= capsule_reach;
-}
 
 constexpr const char* conglomerate_mesh_note = "\n\nThis entity is a conglomerate. It needs a collision root node.";
 
@@ -467,8 +461,8 @@ void entity::read_capsule_data(chunk_file& f, bool effective)
   }
   if (!cap)
     return;
-  if (!within_capsule_reach(edited.base) || !within_capsule_reach(edited.end) || !(edited.radius >= 0.0f) ||
-      edited.radius > capsule_reach)
+  if (!within_level_reach(edited.base, capsule_reach) || !within_level_reach(edited.end, capsule_reach) ||
+      !(edited.radius >= 0.0f) || edited.radius > capsule_reach)
   {
     error(collision_error_prefix(f) + ": a capsule's base, end or radius lies beyond any entity's reach; the capsule "
                                       "is kept as it was");

@@ -151,13 +151,8 @@ std::vector<std::int16_t> decode_adpcm(const adpcm_encoding& encoded, std::size_
   std::vector<std::int16_t> out;
   int h1 = encoded.params.yn1, h2 = encoded.params.yn2;
   for (std::size_t i = 0; i < count && i / adpcm_frame_samples * adpcm_frame_bytes < encoded.frames.size(); ++i) {
-    const unsigned char* frame = encoded.frames.data() + i / adpcm_frame_samples * adpcm_frame_bytes;
-    const int within = static_cast<int>(i % adpcm_frame_samples);
-    const int pair = (frame[0] >> 4) & 7;
-    int n = within % 2 ? frame[1 + within / 2] & 15 : frame[1 + within / 2] >> 4;
-    n = n >= 8 ? n - 16 : n;
-    const int y = adpcm_decode_sample(n, frame[0] & 15, encoded.params.coefficients[2 * pair],
-                                      encoded.params.coefficients[2 * pair + 1], h1, h2);
+    const int y = console::audio::adpcm_decode_frame_sample(encoded.frames.data(), static_cast<std::uint32_t>(i),
+                                                            encoded.params.coefficients, h1, h2);
     out.push_back(static_cast<std::int16_t>(y));
     h2 = h1;
     h1 = y;

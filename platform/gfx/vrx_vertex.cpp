@@ -165,7 +165,7 @@ void set_positions(const void* base, int stride)
 // fill a pixel: the box round the positions they index, which are three floats each.
 bool may_fill(int selector, int count, const std::uint16_t* indices)
 {
-  if (!positions.base)
+  if (!positions.base || !gx::boxes_may_be_skipped())
     return true;
   float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
   for (int i = 0; i < count; ++i) {

@@ -339,14 +339,7 @@ int longest_full_scale_run(const soxSourceInfo& info, const unsigned char* sampl
   int run = 0;
   int longest = 0;
   for (std::uint32_t n = 0; n < info.end_position; ++n) {
-    const unsigned char* frame = samples + console::audio::adpcm_frame_bytes * (n / console::audio::adpcm_frame_samples);
-    const std::uint32_t at = n % console::audio::adpcm_frame_samples;
-    const unsigned char pair = frame[1 + at / 2];
-    int nibble = at % 2 == 0 ? pair >> 4 : pair & 15;
-    nibble = nibble >= 8 ? nibble - 16 : nibble;
-    const int c = (frame[0] >> 4) & 7;
-    const int y = console::audio::adpcm_decode_sample(nibble, frame[0] & 15, info.adpcm.coefficients[2 * c],
-                                                      info.adpcm.coefficients[2 * c + 1], h1, h2);
+    const int y = console::audio::adpcm_decode_frame_sample(samples, n, info.adpcm.coefficients, h1, h2);
     h2 = h1;
     h1 = y;
     run = y == 32767 || y == -32768 ? run + 1 : 0;
