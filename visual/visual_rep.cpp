@@ -61,8 +61,12 @@ void queue_visual_rep_instance(visual_rep* rep, const instance_render_info& reco
 void render_queued_visual_reps()
 {
   std::vector<queued_instance>& queued = queued_instances();
-  // Grouped by rep in the order each was first queued, and within a rep in queued order.
-  std::vector<visual_rep*> order;
+  if (queued.empty())
+    return;
+  // Grouped by rep in the order each was first queued, and within a rep in queued order; the
+  // list of reps is kept from frame to frame so that a frame allocates nothing.
+  static std::vector<visual_rep*> order;
+  order.clear();
   for (const queued_instance& q : queued)
     if (std::find(order.begin(), order.end(), q.rep) == order.end())
       order.push_back(q.rep);
