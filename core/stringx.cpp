@@ -875,6 +875,17 @@ bool operator!=(const stringx& a, const stringx& b)
 
 // Eight bytes at a time from the second word to the first that differs, which is then compared
 // as a signed byte; both buffers hold whole zero-padded blocks past the shorter text.
+bool is_printable_name(const stringx& name)
+{
+  for (int i = 0; i < name.length(); ++i)
+  {
+    const auto c = static_cast<unsigned char>(name.c_str()[i]);
+    if (c <= ' ' || c >= 0x7f)
+      return false;
+  }
+  return true;
+}
+
 bool ordered_past_first_word(const stringx& a, const stringx& b)
 {
   const int la = a.length();

@@ -190,6 +190,9 @@ inline bool operator==(const stringx& a, const char* b)
 bool operator==(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const stringx& b);
 bool operator!=(const stringx& a, const char* b);
+// Printable ASCII without spaces, as every file, object and function name is: damage that
+// reads as a name is not.
+bool is_printable_name(const stringx& name);
 // a < b, for texts whose first eight bytes agree.
 bool ordered_past_first_word(const stringx& a, const stringx& b);
 

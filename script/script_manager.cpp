@@ -10,6 +10,18 @@ namespace
 {
 const chunk_flavor chunk_string_table{"strngtbl"};
 const chunk_flavor chunk_script_objects{"scrobjs"};
+
+// Tabs and line ends may stand in a text; no other control byte is written by the compiler.
+bool holds_control_byte(const stringx& text)
+{
+  for (int i = 0; i < text.length(); ++i)
+  {
+    const unsigned char c = static_cast<unsigned char>(text.c_str()[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+      return true;
+  }
+  return false;
+}
 } // namespace
 
 script_manager::script_manager() = default;
@@ -114,8 +126,15 @@ bool script_manager::read_string_table(chunk_file& file)
   }
   string_table.assign(count, stringx());
   table_interned.clear();
-  for (stringx& s : string_table)
-    serial_in(file, &s);
+  for (unsigned i = 0; i < count; ++i)
+  {
+    serial_in(file, &string_table[i]);
+    if (holds_control_byte(string_table[i]))
+    {
+      error("%s: string %u of its table holds a control byte that no script text holds", sx_name.c_str(), i);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -169,6 +188,8 @@ void script_manager::load(const char* name)
       object->set_name(object_name ? *object_name : stringx());
       if (!object_name)
         object->refuse(stringx(), "name index out of range");
+      else if (!is_printable_name(*object_name))
+        object->refuse(stringx(), "its name holds a byte that no name holds");
       serial_in(file, object.get());
       const bool read = add_object(std::move(object))->was_read();
       // Where a broken object ends in the file is not known: nothing after it is read.

@@ -19,17 +19,6 @@
 
 namespace
 {
-// A file name is printable text: damage that reads as a name is not.
-bool printable_name(const stringx& name)
-{
-  for (const char* at = name.c_str(); *at; ++at)
-  {
-    const auto c = static_cast<unsigned char>(*at);
-    if (c <= ' ' || c >= 0x7f)
-      return false;
-  }
-  return true;
-}
 
 struct section_row
 {
@@ -158,7 +147,7 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
     d->loading_from_scn_file = false;
     return;
   }
-  if (!printable_name(terrain_name) || (item3 == "script_file:" && !printable_name(d->script_file_name)))
+  if (!is_printable_name(terrain_name) || (item3 == "script_file:" && !is_printable_name(d->script_file_name)))
   {
     error("%s: a file name in its header (terrain and script file) holds bytes no file name has",
           scene.get_name().c_str());

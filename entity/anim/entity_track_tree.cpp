@@ -3,6 +3,7 @@
 #include "console/byte_order.h"
 #include "core/pstring.h"
 #include "entity/anim_id_manager.h"
+#include "core/chunk_file.h"
 #include "core/error.h"
 
 #include <cctype>
@@ -100,6 +101,7 @@ private:
   bool check_tree_shape(const std::pmr::vector<int>& incoming);
   bool check_prs(std::uint32_t at);
   bool check_key_track(std::uint32_t at, region_kind kind);
+  bool check_keys(std::uint32_t first, std::uint32_t keys, std::uint32_t stride, std::uint32_t values);
   bool check_signal_track(std::uint32_t at);
   bool check_aligned_inside(std::uint32_t at, std::uint32_t header, const char* what) const;
 
@@ -239,6 +241,26 @@ bool image_plan::check_key_track(std::uint32_t at, region_kind kind)
     return fail("key track at " + std::to_string(at) + " claims " + std::to_string(keys) + " keys past the end");
   if (claim(at, end, kind) == claimed::refused)
     return fail("key track at " + std::to_string(at) + " overlaps other data");
+  const std::uint32_t values = kind == region_kind::position ? 3 : kind == region_kind::scale ? 1 : 0;
+  return check_keys(at + 8, static_cast<std::uint32_t>(keys), key_size(kind), values);
+}
+
+// Key times run forward and positions and scales lie within a level's reach; a NaN does neither.
+bool image_plan::check_keys(std::uint32_t first, std::uint32_t keys, std::uint32_t stride, std::uint32_t values)
+{
+  float last = -level_reach;
+  for (std::uint32_t k = 0; k < keys; ++k)
+  {
+    const unsigned char* key = b + first + k * stride;
+    const float time = be_f32(key);
+    const auto which = [&] { return "key " + std::to_string(k) + " of the track at " + std::to_string(first); };
+    if (!within_level_reach(time) || time < last)
+      return fail(which() + " has the time " + std::to_string(time) + ", not after the key before it");
+    last = time;
+    for (std::uint32_t v = 0; v < values; ++v)
+      if (!within_level_reach(be_f32(key + 4 + 4 * v)))
+        return fail(which() + " holds a number beyond any level's reach");
+  }
   return true;
 }
 
@@ -254,7 +276,7 @@ bool image_plan::check_signal_track(std::uint32_t at)
     return fail("signal track at " + std::to_string(at) + " claims " + std::to_string(keys) + " keys past the end");
   if (claim(at, end, region_kind::signals) == claimed::refused)
     return fail("signal track at " + std::to_string(at) + " overlaps other data");
-  return true;
+  return check_keys(at + sizeof(signal_track), static_cast<std::uint32_t>(keys), sizeof(signal_key), 0);
 }
 
 void fix_node(unsigned char* image, std::uint32_t index)

@@ -29,6 +29,12 @@ std::string reports_of(F&& f)
   return testing::internal::GetCapturedStderr();
 }
 
+// `bytes` with its first `from` made `to`, both four bytes.
+std::string replaced(std::string bytes, const char* from, const char* to)
+{
+  return bytes.replace(bytes.find(std::string(from, 4)), 4, std::string(to, 4));
+}
+
 std::string bytes_of(const std::string& text)
 {
   const std::vector<unsigned char> image = write_anim(*parse_anim_desc(text));
@@ -94,6 +100,13 @@ TEST_F(anim_cache, bad_files_are_reported_and_not_kept)
       {"TEXT.anmb", "hello there, not an animation", "[TEXT.anmb] - Not an animation file."},
       {"SHORT.anmb", truncated, "[SHORT.anmb] - bad animation file: transform track"},
       {"MARKED.anmb", marked, "[MARKED.anmb] - Not an animation file."},
+      {"BACKWARDS.anmb", bytes_of("node A\n  position 1 0 0 0\n  position 0.5 0 1 0\nend\n"),
+       "[BACKWARDS.anmb] - bad animation file: key 1 of the track at"},
+      {"FAR.anmb", bytes_of("node A\n  position 0 0 2e7 0\nend\n"), "holds a number beyond any level's reach"},
+      {"NAN.anmb", replaced(bytes_of("node A\n  scale 0 7\nend\n"), "\x40\xe0\0\0", "\x7f\xc0\0\0"),
+       "holds a number beyond any level's reach"},
+      {"LATE.anmb", replaced(bytes_of("node A\n  signal 9 1\nend\n"), "\x41\x10\0\0", "\x7f\x80\0\0"),
+       "[LATE.anmb] - bad animation file: key 0"},
   };
   for (const auto& c : cases)
   {

@@ -272,6 +272,12 @@ std::string fbin_header(const char* keyword, std::uint32_t count)
   return out;
 }
 
+// `text` with its first `from` made `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+  return text.replace(text.find(from), from.size(), to);
+}
+
 TEST_F(loader_test, malformed_sx_files_are_reported_without_harm)
 {
   const script_assembly a = assemble_script(global_body("psh imm 1\nbsl _global_slc \"record(num)\""));
@@ -285,6 +291,10 @@ TEST_F(loader_test, malformed_sx_files_are_reported_without_harm)
     {fbin_header("strngtbl", 0xFFFFFFFFu), "bad string count 4294967295"},
     {fbin_header("strngtbl", 0) + std::string(16, 'x'), "bad format; file must be updated"},
     {a.sx.substr(0, a.sx.size() - 40), "the file ends inside the function"},
+    {replaced(a.sx, "record(num)", "rec\x7frd(num)"), "string 2 of its table holds a control byte"},
+    {replaced(assemble_script("object plain global\nfunction plain()\nret\nend\n").sx, std::string("\0\0\0\5plain", 9),
+              std::string("\0\0\0\5pl\x80in", 9)),
+     "script object pl\\x80in, function : its name holds a byte that no name holds"},
   };
   int n = 0;
   for (const bad_file& f : files)
