@@ -253,6 +253,8 @@ void crowd_senses(benchmark::State& state)
   for (auto _ : state)
   {
     const double start = thread_cpu_us();
+    // The senses search as they do in a world frame.
+    const world_frame_log frame(*crowd.world);
     for (ai_interface* ai : ai_interface::get_all())
       for (ai_sense* sense : {static_cast<ai_sense*>(&ai->get_eyes()), static_cast<ai_sense*>(&ai->get_ears())})
       {

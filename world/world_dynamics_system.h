@@ -33,6 +33,7 @@ class particle_generator;
 class path_graph;
 struct po;
 class beam;
+class bone;
 class polytube;
 class pstring;
 struct render_data;
@@ -355,6 +356,24 @@ public:
 private:
   // Owned: deleted last in the destructor, so that what goes with it still reaches the world.
   world_state* d;
+};
+
+// For as long as it lives, a world frame: what moves or changes its collision reach is logged
+// for the grids of the frame's searches. Nested in another, it does nothing.
+class world_frame_log
+{
+public:
+  explicit world_frame_log(world_state& d_in);
+  explicit world_frame_log(world_dynamics_system& world) : world_frame_log(world.internals()) {}
+  ~world_frame_log();
+  world_frame_log(const world_frame_log&) = delete;
+  world_frame_log& operator=(const world_frame_log&) = delete;
+
+private:
+  world_state& d;
+  const bool nested;
+  std::vector<const bone*>* saved_changes;
+  std::vector<const bone*>* saved_reach;
 };
 
 extern world_dynamics_system* g_world_ptr;

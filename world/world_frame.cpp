@@ -13,47 +13,31 @@
 
 #include <algorithm>
 
-namespace
+world_frame_log::world_frame_log(world_state& d_in)
+    : d(d_in), nested(d.in_world_frame), saved_changes(bone::change_log), saved_reach(bone::reach_log)
 {
-// While the frame runs, what moves or changes its collision reach is logged for the grids
-// of its searches.
-class frame_log_scope
-{
-public:
-  explicit frame_log_scope(world_state& d_in)
-      : d(d_in), nested(d.in_world_frame), saved_changes(bone::change_log), saved_reach(bone::reach_log)
-  {
-    if (nested)
-      return;
-    d.begin_frame_epoch();
-    bone::change_log = &d.frame_changes;
-    bone::reach_log = &d.frame_changes;
-    d.in_world_frame = true;
-  }
-  ~frame_log_scope()
-  {
-    if (nested)
-      return;
-    bone::change_log = saved_changes;
-    bone::reach_log = saved_reach;
-    d.in_world_frame = false;
-    d.begin_frame_epoch();
-  }
-  frame_log_scope(const frame_log_scope&) = delete;
-  frame_log_scope& operator=(const frame_log_scope&) = delete;
+  if (nested)
+    return;
+  d.begin_frame_epoch();
+  bone::change_log = &d.frame_changes;
+  bone::reach_log = &d.frame_changes;
+  d.in_world_frame = true;
+}
 
-private:
-  world_state& d;
-  const bool nested;
-  std::vector<const bone*>* saved_changes;
-  std::vector<const bone*>* saved_reach;
-};
-} // namespace
+world_frame_log::~world_frame_log()
+{
+  if (nested)
+    return;
+  bone::change_log = saved_changes;
+  bone::reach_log = saved_reach;
+  d.in_world_frame = false;
+  d.begin_frame_epoch();
+}
 
 // The frame runs its steps in this order; each step is one function below.
 void world_dynamics_system::frame_advance(float dt)
 {
-  const frame_log_scope logging(*d);
+  const world_frame_log logging(*d);
   if (trigger_manager::inst())
     trigger_manager::inst()->begin_frame();
   d->frame_poll_style_and_lip_sync(dt);
