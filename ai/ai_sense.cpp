@@ -335,7 +335,7 @@ bool ai_sense::check_cue(const ai_cue& c)
     return (c.position - at).length2() > (cue.position - at).length2();
   };
   if ((narrowed_searches && farther_than_held()) || !check_pos(c.position, c.radius, c.get_source()) ||
-      farther_than_held())
+      (!narrowed_searches && farther_than_held()))
     return false;
   const bool news = !holding || c.id != cue.id || c.get_source_handle() != cue.get_source_handle();
   cue = c;
