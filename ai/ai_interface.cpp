@@ -639,8 +639,8 @@ bool ai_interface::play_animation(const pstring& name, int slot, unsigned int pl
     play_flags |= 0x800;
   if (v & 0x10000000)
     play_flags &= ~0x800u;
-  my_entity->play_anim(slot, file, 0.0f, play_flags, -1);
-  return true;
+  // A track that could not be played is no success: callers go on to pose its tree.
+  return my_entity->play_anim(slot, file, 0.0f, play_flags, -1) != nullptr;
 }
 
 bool ai_interface::has_eligible_animation() const

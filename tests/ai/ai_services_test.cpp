@@ -175,6 +175,10 @@ TEST_F(ai_services, play_animation_applies_the_variant_bits_and_kills_the_slot_o
   EXPECT_NE(e->get_anim_tree(3), nullptr) << "kept unless asked";
   EXPECT_FALSE(ai->play_animation("MISSING", 3, 0x4, nullptr, true));
   EXPECT_EQ(e->get_anim_tree(3), nullptr);
+  // Found in the table but not played: no success, so no caller poses a tree that is not there.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ai->play_animation("BACK", 15, 0x4, nullptr, false));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("animation slot 15 is not one of 0 to 14"), std::string::npos);
 }
 
 TEST_F(ai_services, force_lookat_aims_the_head_and_obeys_the_forced_off_bit)
