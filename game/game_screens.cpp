@@ -315,8 +315,11 @@ void game::create_legal_page()
   std::string text;
   if (!read_whole_file(legal_file, text))
     return;
+  const std::vector<stringx> lines = split_text_lines(text.data(), text.size());
+  if (lines.empty())
+    error("Screen text '%s' holds no line", legal_file.c_str());
   int n = 0;
-  for (const stringx& line : split_text_lines(text.data(), text.size())) {
+  for (const stringx& line : lines) {
     ++n;
     text_widget* t = centred_text("legal text", legal_page.get(), 0.5f, 0.16f + 0.04f * static_cast<float>(n), 1.0f,
                                   line, screen_font("ch22"));

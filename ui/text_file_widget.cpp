@@ -332,6 +332,8 @@ bool read_whole_file(const stringx& file_name, std::string& out)
     return false;
   }
   const int size = files->get_file_size(handle);
+  if (size == 0)
+    warning("Text file %s is empty", file_name.c_str());
   const bool whole =
       read_text_bytes(file_name, size, [&](char* to, int n) { return files->read_file(handle, to, n); }, "", out);
   files->release_file(handle);

@@ -333,6 +333,16 @@ TEST_F(screens_test, a_missing_legal_text_is_traced_by_name_and_the_page_shows_n
     EXPECT_EQ(child->get_name(), stringx("bg")) << "only the picture's tiles";
 }
 
+TEST_F(screens_test, a_legal_text_with_no_line_is_reported_by_name)
+{
+  for (const char* text : {"", "\n\r\n"})
+  {
+    files.write("legalgc.txt", text);
+    const std::string heard = reports_of([&] { the_game.create_legal_page(); });
+    EXPECT_NE(heard.find("Screen text 'legalgc.txt' holds no line"), std::string::npos) << heard;
+  }
+}
+
 TEST_F(screens_test, the_loading_widgets_read_their_files_whole_from_the_disc)
 {
   files.write("loadtex\\picture.gct", "0123456789");

@@ -192,6 +192,9 @@ TEST_F(text_files, a_file_that_cannot_be_read_is_warned_of_by_name)
   std::string text;
   const std::string heard = reports_of([&] { EXPECT_FALSE(read_whole_file(stringx("legal\\gone.txt"), text)); });
   EXPECT_NE(heard.find("Text file legal\\gone.txt is missing"), std::string::npos) << heard;
+  files.write("legal\\blank.txt", "");
+  const std::string blank = reports_of([&] { EXPECT_TRUE(read_whole_file(stringx("legal\\blank.txt"), text)); });
+  EXPECT_NE(blank.find("Text file legal\\blank.txt is empty"), std::string::npos) << blank;
 }
 
 TEST_F(text_files, lines_come_round_peeked_rewound_and_stripped)
