@@ -128,7 +128,12 @@ void world_state::load_hero_and_so_forth(const stringx& hero_name)
       g_brain_hooks.make_hero(brain);
   }
   else
+  {
+    if (!menu)
+      error("The hero '%s' could not be made: his name is GAME.INI's HERO_NAME or the hero the front end chose",
+            hero_name.c_str());
     meter_step();
+  }
   meter_step();
   world.setup_camera();
   num_players = 1;

@@ -90,7 +90,8 @@ protected:
   hero_loading_test() : hero_loading_test(preload_script, "levels\\rooms") {}
   // The level loads under that scene name with that script; the hero's stash context is
   // "before" until the load.
-  hero_loading_test(const std::string& script_text, const char* scene_name) : level_fixture(search_paths)
+  hero_loading_test(const std::string& script_text, const char* scene_name, const char* hero = "walker")
+      : level_fixture(search_paths)
   {
     write_rooms_level(types, script_text, scene_name);
     disc.write("levels\\Crate.ent", "NEWENT\nnode crate\nentity\nchunkend\n");
@@ -104,7 +105,7 @@ protected:
     disc.write("levels\\rooms.sin", "chunkend\n");
     file_manager::instance->set_aux_stash_context(stash::aux_stash_hero, pstring("before"), 0);
     before = file_manager::instance->get_aux_context();
-    loading = reports_of([&] { world->load_scene(stringx("levels\\rooms"), stringx("walker")); });
+    loading = reports_of([&] { world->load_scene(stringx("levels\\rooms"), stringx(hero)); });
   }
   ~hero_loading_test() override
   {
@@ -132,6 +133,12 @@ class menu_level_test : public hero_loading_test
 {
 protected:
   menu_level_test() : hero_loading_test(preload_script, "levels\\Menu.scn") {}
+};
+
+class unknown_hero_test : public hero_loading_test
+{
+protected:
+  unknown_hero_test() : hero_loading_test(preload_script, "levels\\rooms", "nobody") {}
 };
 
 class pause_menu_without_constructor_test : public hero_loading_test
@@ -233,6 +240,12 @@ TEST_F(pause_menu_without_constructor_test, a_pause_menu_without_its_constructor
   ASSERT_NE(world->get_pause_menu_instance(), nullptr);
   EXPECT_TRUE(world->get_pause_menu_instance()->is_suspended());
   EXPECT_EQ(stat(12), 7.0f) << "its first function runs in the constructor's place";
+}
+
+TEST_F(unknown_hero_test, a_hero_that_cannot_be_made_is_reported_by_the_name_asked_for)
+{
+  EXPECT_EQ(world->get_hero_ptr(0), nullptr);
+  EXPECT_NE(loading.find("The hero 'nobody' could not be made"), std::string::npos) << loading;
 }
 
 TEST_F(hero_loading_test, the_scene_analyzer_camera_set_is_made_at_the_hero)
