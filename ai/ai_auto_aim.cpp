@@ -49,6 +49,19 @@ float aim_toward(float& cur, float a, float step)
   return cur;
 }
 
+// A number of an aimer block: taken when within any level's reach, else reported with the file
+// and not taken.
+void read_aim_number(chunk_file& f, const stringx& keyword, float scale, float& value)
+{
+  float read = 0.0f;
+  serial_in(f, &read);
+  if (within_level_reach(read))
+    value = read * scale;
+  else
+    error("%s: the aimer's %s %g is beyond any level's reach; it is not taken", f.get_name().c_str(), keyword.c_str(),
+          static_cast<double>(read));
+}
+
 float aim_approach(float cur, float goal, float step) { return cur + std::clamp(goal - cur, -step, step); }
 
 vector3d aim_flat_unit(vector3d v)
@@ -177,14 +190,9 @@ bool ai_auto_aim::handle_data(chunk_file& f, const stringx& keyword)
     }
   for (const angle_word& w : angles)
   {
-    if (keyword == w.word)
+    if (keyword == w.word || keyword == w.degrees_word)
     {
-      this->*w.field = read_value<float>(f);
-      return true;
-    }
-    if (keyword == w.degrees_word)
-    {
-      this->*w.field = read_value<float>(f) * aim_degrees;
+      read_aim_number(f, keyword, keyword == w.word ? 1.0f : aim_degrees, this->*w.field);
       return true;
     }
   }
@@ -248,9 +256,9 @@ bool ai_auto_aim::read_node(chunk_file& f, aim_node& n)
       n.node_bone = node_name == "SELF" ? me : (c ? c->get_member(node_name) : nullptr);
     }
     else if (word == "h_percent")
-      n.h_percent = read_value<float>(f);
+      read_aim_number(f, word, 1.0f, n.h_percent);
     else if (word == "v_percent")
-      n.v_percent = read_value<float>(f);
+      read_aim_number(f, word, 1.0f, n.v_percent);
     else
       f.report_fault(stringx("Bad data in 'aimers::nodes::node:' chunk for entity '") + entity_name() + "'");
   }

@@ -543,6 +543,14 @@ inline bool text_file::take_word_in_buffer(const char*& start, int& length)
   return true;
 }
 
+bool text_file::fits_a_string(int length) const
+{
+  if (length <= stringx::max_length)
+    return true;
+  error("%s: a word longer than %d characters is read as none", get_name().c_str(), stringx::max_length);
+  return false;
+}
+
 void text_file::read(stringx* value)
 {
   read_next(value);
@@ -556,12 +564,18 @@ bool text_file::read_next(stringx* value)
   int length = 0;
   if (take_word_in_buffer(start, length))
   {
-    value->copy_measured(start, length);
+    if (fits_a_string(length))
+      value->copy_measured(start, length);
+    else
+      *value = stringx();
     return ended;
   }
   char work[4096];
   read(work, sizeof work - 1);
-  *value = work;
+  if (fits_a_string(static_cast<int>(std::strlen(work))))
+    *value = work;
+  else
+    *value = stringx();
   return ended;
 }
 
@@ -571,10 +585,10 @@ stringx text_file::read_word()
   const char* start = nullptr;
   int length = 0;
   if (take_word_in_buffer(start, length))
-    return stringx(stringx::measured_text, start, length);
+    return fits_a_string(length) ? stringx(stringx::measured_text, start, length) : stringx();
   char work[4096];
   read(work, sizeof work - 1);
-  return stringx(work);
+  return fits_a_string(static_cast<int>(std::strlen(work))) ? stringx(work) : stringx();
 }
 
 bool text_file::take_word(const char*& start, int& length)

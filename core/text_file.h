@@ -121,6 +121,9 @@ private:
   template <class Number>
   bool read_next_number(Number* value);
   void report_long_token(char* buf, int stored, bool& reported) const;
+  // Whether a word of that length fits a string; a longer one is reported, naming the file, and
+  // the string reads take it as no word (an empty string).
+  bool fits_a_string(int length) const;
 
   int handle = -1;
   unsigned char* buffer = nullptr;

@@ -147,6 +147,26 @@ TEST_F(auto_aim, bad_words_and_nodes_without_a_bone_are_reported_and_left_out)
   EXPECT_NEAR(head->get_aim_dot(), 0.0f, 1e-5f) << "the character faces +z; nothing was turned";
 }
 
+// An angle, speed or share beyond any level's reach is damage: reported with the file, and the
+// value read before it kept.
+TEST_F(auto_aim, numbers_beyond_any_levels_reach_are_reported_with_the_file_and_not_taken)
+{
+  std::string reports;
+  conglomerate* c = thug("lead HEAD max_h_rot_deg 45 max_h_rot_deg -99999999 rot_speed 2 rot_speed 9999999990.5 "
+                         "nodes: node: name head h_percent 1 v_percent 1 v_percent -99999999 chunkend chunkend chunkend",
+                         &reports);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(reports, "lv\\thug.enx: the aimer's max_h_rot_deg -1e+08 is beyond any level's reach; it is not taken\n"
+                     "lv\\thug.enx: the aimer's rot_speed 1e+10 is beyond any level's reach; it is not taken\n"
+                     "lv\\thug.enx: the aimer's v_percent -1e+08 is beyond any level's reach; it is not taken\n");
+  const ai_auto_aim* head = c->ai_ifc()->get_aimer(pstring("HEAD"));
+  ASSERT_NE(head, nullptr);
+  EXPECT_FLOAT_EQ(head->get_max_h_rot(), 0.78539819f);
+  EXPECT_FLOAT_EQ(head->get_rot_speed(), 2.0f);
+  ASSERT_EQ(head->get_nodes().size(), 1u);
+  EXPECT_FLOAT_EQ(head->get_nodes()[0].v_percent, 1.0f);
+}
+
 TEST_F(auto_aim, entity_vectors_turn_toward_the_target_at_the_rate_and_back_beyond_the_limit)
 {
   conglomerate* c = thug(one_head);

@@ -143,6 +143,31 @@ TEST_F(ai_file, words_after_an_ai_files_closing_chunkend_are_reported_with_the_f
   EXPECT_EQ(e->ai_ifc()->melee_distance, 3.0f);
 }
 
+// An AI file that ends before its closing chunkend, or holds a word too long for a string, was
+// damaged: it is reported with the file, once, and what was read before the fault is kept.
+TEST_F(ai_file, an_ai_file_cut_before_its_closing_chunkend_or_with_an_over_long_word_is_reported_with_the_file)
+{
+  const struct
+  {
+    std::string text;
+    const char* report;
+  } cases[] = {
+      {"melee_distance 2 eyes: max_dist 30 chunkend chunkend", ""},
+      {"melee_distance 2 eyes: max_dist 30 chunkend", "cut.ai: the file ends inside its AI block (no chunkend)\n"},
+      {"melee_distance 2", "cut.ai: the file ends inside its AI block (no chunkend)\n"},
+      {"melee_distance 2 eyes: max_dist 30", "cut.ai: the file ends inside its eyes: block (no chunkend)\n"},
+      {"melee_distance 2 " + std::string(1300, '\xff'), "cut.ai: a word longer than 1022 characters is read as none\n"},
+  };
+  for (const auto& c : cases)
+  {
+    disc.write("cut.ai", c.text);
+    characters.clear();
+    entity* e = character("A");
+    EXPECT_EQ(read_block(e, "ai_file cut chunkend"), c.report) << c.text.size();
+    EXPECT_EQ(e->ai_ifc()->melee_distance, 2.0f) << c.text.size();
+  }
+}
+
 TEST_F(ai_file, an_ai_file_written_in_upper_case_or_with_a_directory_is_found)
 {
   disc.write("chars\\thug.ai", "COSMETIC CHUNKEND chunkend");

@@ -189,6 +189,40 @@ TEST_F(text_file_test, a_long_token_across_a_block_edge_is_reported_once)
   }
 }
 
+// A word too long for a string, wherever it lies, is reported once with the file and read as no
+// word by both string reads; the read after it starts clean. One that just fits is read whole.
+TEST_F(text_file_test, a_word_too_long_for_a_string_is_reported_with_the_file_and_read_as_none)
+{
+  const std::string too_long(stringx::max_length + 1, 'w');
+  const struct
+  {
+    std::string text;
+    std::size_t kept;
+  } cases[] = {
+      {std::string(stringx::max_length, 'k'), static_cast<std::size_t>(stringx::max_length)},
+      {too_long, 0},
+      {std::string(text_file::buffer_size - 10, ' ') + too_long, 0},
+      {"\"" + too_long + "\"", 0},
+      {std::string(1700, '\xff'), 0},
+  };
+  for (const auto& c : cases)
+    for (const bool as_word : {false, true})
+    {
+      text_file& file = open(c.text + " next");
+      stringx value("old");
+      testing::internal::CaptureStderr();
+      if (as_word)
+        value = file.read_word();
+      else
+        file.read(&value);
+      const std::string out = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(out, c.kept ? "" : "data\\t.txt: a word longer than 1022 characters is read as none\n")
+          << c.text.size() << " " << as_word;
+      EXPECT_EQ(static_cast<std::size_t>(value.length()), c.kept) << c.text.size() << " " << as_word;
+      EXPECT_EQ(std::string(file.read_word().c_str()), "next") << c.text.size() << " " << as_word;
+    }
+}
+
 TEST_F(text_file_test, string_token_uses_the_large_buffer)
 {
   std::string word(300, 'w');
@@ -384,8 +418,13 @@ TEST_F(text_file_test, a_string_read_is_the_token_read_into_a_buffer_made_a_stri
     char work[4096];
     testing::internal::CaptureStderr();
     reference.read(work, sizeof work - 1);
-    const stringx expected(work);
-    ASSERT_EQ(said, testing::internal::GetCapturedStderr()) << i;
+    std::string expected_said = testing::internal::GetCapturedStderr();
+    // A token too long for a string is reported with the file and read as no word.
+    const bool fits = std::strlen(work) <= static_cast<std::size_t>(stringx::max_length);
+    if (!fits)
+      expected_said += "data\\t.txt: a word longer than 1022 characters is read as none\n";
+    const stringx expected(fits ? work : "");
+    ASSERT_EQ(said, expected_said) << i;
     ASSERT_EQ(std::string(value.c_str(), value.length()), std::string(expected.c_str(), expected.length())) << i;
     ASSERT_EQ(file.peek_char(), reference.peek_char()) << i;
     file.eat_whitespace();

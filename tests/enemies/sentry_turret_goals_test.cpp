@@ -272,6 +272,21 @@ TEST_F(turret_fight, reads_its_block_and_keeps_the_span_as_a_cosine)
   EXPECT_FLOAT_EQ(c->max_dist, -1.0f) << "the maximum distance is not copied";
 }
 
+// A tuning number beyond any level's reach is damage: reported with the file, and the value read
+// before it kept.
+TEST_F(turret_fight, a_tuning_number_beyond_any_levels_reach_is_reported_with_the_file_and_not_taken)
+{
+  entity* other = machine("OTHER");
+  EXPECT_EQ(read_goals(other, "generic_turret:\nreload_var 0.25\nreload_var 9999999990.2\nmax_dist 30\n"
+                              "max_dist -99999999\nchunkend"),
+            "fighter.txt: the goal's reload_var 1e+10 is beyond any level's reach; it is not taken\n"
+            "fighter.txt: the goal's max_dist -1e+08 is beyond any level's reach; it is not taken\n");
+  auto* read = dynamic_cast<generic_turret_ai_goal*>(other->ai_ifc()->get_goal(pstring("GENERIC_TURRET")));
+  ASSERT_NE(read, nullptr);
+  EXPECT_FLOAT_EQ(read->reload_var, 0.25f);
+  EXPECT_FLOAT_EQ(read->max_dist, 30.0f);
+}
+
 TEST_F(turret_fight, opens_with_its_script_then_aims_and_fires_at_the_reload_pace)
 {
   goal->set_attack_span(3.1415927f);

@@ -162,7 +162,8 @@ TEST_F(polypath_files, quoted_split_and_over_long_words_read_as_in_a_plain_file)
   tricky += "tri 0 1 2 \"tri\" 2 1 3 " + std::string(1100, 'w') + " tri 0 2 3 chunkend";
   ai_polypath expected, mesh;
   EXPECT_EQ(read(expected, plain), "");
-  EXPECT_EQ(count_of(read(mesh, tricky), "can't fit string"), 1) << "reported as a made string reports it";
+  EXPECT_EQ(count_of(read(mesh, tricky), "mesh.path: a word longer than 1022 characters is read as none"), 1)
+      << "reported once, with the file";
   ASSERT_EQ(mesh.get_cells().size(), 2u);
   EXPECT_EQ(corner_numbers(mesh), corner_numbers(expected));
   EXPECT_EQ(mesh.get_points().size(), expected.get_points().size());
