@@ -61,10 +61,10 @@ float on_ints(float a, float b, F op)
 
 // Which NaN an operation on two NaNs gives depends on the operand order the compiler
 // chose, so both dispatches would part: a NaN result takes the first NaN operand, quieted,
-// as the console's floating point does.
+// as the console's floating point does. The usual result stays on the handlers' straight path.
 float settle_nan(float r, float a, float b)
 {
-  if (r == r)
+  if (r == r) [[likely]]
     return r;
   constexpr std::uint32_t quiet_bit = 0x00400000;
   if (a != a)
