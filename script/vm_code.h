@@ -107,14 +107,14 @@ public:
   int get_low() const { return low; }
   int get_high() const { return high; }
 
-  // True when running the function from instruction `index` with the stack pointer at `sp`
-  // keeps every access inside a stack of `stack_size` bytes, so no instruction needs a
+  // True when running the function from its instruction `from` with the stack pointer at
+  // `sp` keeps every access inside a stack of `stack_size` bytes, so no instruction needs a
   // check of its own.
-  bool fits(int index, int sp, int stack_size) const
+  bool fits(const vm_insn& from, int sp, int stack_size) const
   {
     // The frame must lie in [-low, stack_size - high]: one unsigned comparison, once the span
     // is known to fit the stack (an unproven function's never does).
-    const int frame = sp - insns[static_cast<std::size_t>(index)].depth;
+    const int frame = sp - from.depth;
     return span <= stack_size && static_cast<unsigned>(frame + low) <= static_cast<unsigned>(stack_size - span);
   }
 

@@ -61,10 +61,10 @@ float on_ints(float a, float b, F op)
 
 // Which NaN an operation on two NaNs gives depends on the operand order the compiler
 // chose, so both dispatches would part: a NaN result takes the first NaN operand, quieted,
-// as the console's floating point does.
+// as the console's floating point does. The usual result stays on the handlers' straight path.
 float settle_nan(float r, float a, float b)
 {
-  if (r == r)
+  if (r == r) [[likely]]
     return r;
   constexpr std::uint32_t quiet_bit = 0x00400000;
   if (a != a)
@@ -294,7 +294,7 @@ vm_thread::pass_end vm_thread::run_instructions(long count)
     return pass_end::ended;
   }
   long budget = count;
-  bool checked = !function->decoded().fits(at, stack.sp, stack.size);
+  bool checked = !function->decoded().fits(function->decoded().first()[at], stack.sp, stack.size);
   for (;;)
   {
     switch (checked ? interpret<true>(this, budget, nullptr) : interpret<false>(this, budget, nullptr))
@@ -443,10 +443,10 @@ const void* const* vm_thread::fast_handlers()
     VM_NEXT();                                                                                                         \
   }
 // Where the code ahead must run in the other mode.
-#define VM_CHOOSE_MODE(code, index)                                                                                    \
+#define VM_CHOOSE_MODE(code, from)                                                                                     \
   do                                                                                                                   \
   {                                                                                                                    \
-    if ((code).fits((index), sp, limit) == checked)                                                                    \
+    if ((code).fits((from), sp, limit) == checked)                                                                     \
       goto switch_mode;                                                                                                \
   } while (0)
 
@@ -579,7 +579,7 @@ bsl_call:
     ++ip;
     // A call that left the stack as it declared keeps the proof; any other is checked again.
     if (checked || ip[-1].kind != vm_handler::bsl_sized || sp != expected)
-      VM_CHOOSE_MODE(t->function->decoded(), t->function->decoded().index_of(ip));
+      VM_CHOOSE_MODE(t->function->decoded(), *ip);
     VM_DISPATCH();
   }
   // Indexing a "num_list" in the interpreter's own step: a list that is there and an index
@@ -633,10 +633,10 @@ bsl_call:
       message = "script calls nested too deeply";
       goto fault;
     }
-    calls.push_back(return_point{t->function, t->function->decoded().index_of(ip) + 1});
+    calls.push_back(return_point{t->function, ip + 1});
     t->function = target;
     ip = target->decoded().first();
-    VM_CHOOSE_MODE(target->decoded(), 0);
+    VM_CHOOSE_MODE(target->decoded(), *ip);
     VM_DISPATCH();
   }
   VM_CASE(bst_missing)
@@ -651,8 +651,8 @@ bsl_call:
     const return_point back = t->return_stack.back();
     t->return_stack.pop_back();
     t->function = back.function;
-    ip = back.function->decoded().first() + back.at;
-    VM_CHOOSE_MODE(back.function->decoded(), back.at);
+    ip = back.next;
+    VM_CHOOSE_MODE(back.function->decoded(), *ip);
     VM_DISPATCH();
   }
   VM_CASE(kil_end) { goto finished; }
@@ -1250,7 +1250,7 @@ vm_thread::step vm_thread::execute_reference(int at_word, std::uint16_t word, in
     if (return_stack.empty())
       return step::ended;
     function = return_stack.back().function;
-    reference_pc = function->decoded().word_of(return_stack.back().at);
+    reference_pc = function->decoded().word_of(function->decoded().index_of(return_stack.back().next));
     return_stack.pop_back();
     break;
   case OP_SHL:
@@ -1337,7 +1337,8 @@ vm_thread::step vm_thread::call_script_function(std::uint32_t operand)
     return fault("call of a script function that is not loaded");
   if (!make_room_for_call())
     return fault("script calls nested too deeply");
-  return_stack.push_back(return_point{function, function->decoded().index_at_word(reference_pc)});
+  const vm_code& code = function->decoded();
+  return_stack.push_back(return_point{function, code.first() + code.index_at_word(reference_pc)});
   function = target;
   reference_pc = 0;
   return step::go_on;

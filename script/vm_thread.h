@@ -11,6 +11,7 @@ class region;
 class script_callback;
 class signaller;
 class vm_executable;
+struct vm_insn;
 
 // One cooperative script thread: a function running on an instance, with its own value
 // stack and a stack of return points for script-to-script calls.
@@ -118,10 +119,13 @@ private:
     to_checked,
     to_fast
   };
+  // Where a call returns to: the caller and the instruction after the call in its decoded
+  // code, which is built once and never moves. Two whole words, so a return reads them back
+  // as its call wrote them.
   struct return_point
   {
     const vm_executable* function;
-    int at;
+    const vm_insn* next;
   };
 
   // Runs decoded code until the thread ends or waits, the budget runs out, or the code

@@ -119,6 +119,12 @@ std::vector<differential_case> cases()
                  "recurse:\npsh local -4\ndec\nbst g fact\npsh local -8\nmul\npop local -8\nret\nend\n"
                  "function nested(num)\npsh local -4\nbst g twice\nbst g twice\npop local -8\nret\nend\n"
                  "function leaves_one()\npsh imm 7\nret\nend\n");
+  // Calls nested until a frame lies too near the top of the stack for the fast mode: the
+  // call into it and the return from it cross between the two modes.
+  add("calls across the checked mode",
+                 "object g global\nfunction g()\npsh imm 5\nbst g dive\nbsl _global_slc \"record(num)\"\nret\nend\n"
+                 "function dive(num)\npsh local -4\nlt imm 1\nbf go\nret\ngo:\nstk 60\npsh local -64\nsub imm 1\n"
+                 "bst g dive\nbsl _global_slc \"record(num)\"\nstk -60\nret\nend\n");
   // Two pushes of statics, and a comparison with an immediate before a bf, run as one step
   // of the fast dispatch; the bf is also reached by a branch of its own.
   add("pairs of instructions",
