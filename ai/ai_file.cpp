@@ -273,15 +273,11 @@ void ai_interface::read_ai_file(const stringx& name)
   f.open(full, chunk_file::text_only | 1);
   ai_files_being_read.push_back(key);
   read_data(f);
-  // The file's block ends at its first top-level chunkend: a file that ends before it was cut
-  // short, and anything after it would be lost unseen.
-  if (!f.ended_inside("AI"))
-  {
-    const stringx after = next_word(f);
-    if (after.length())
-      error("AI file '%s' goes on after its closing chunkend, from '%s': the rest is not read", full.c_str(),
-            after.c_str());
-  }
+  // The file's block ends at its first top-level chunkend; anything after it would be lost unseen.
+  const stringx after = next_word(f);
+  if (after.length())
+    error("AI file '%s' goes on after its closing chunkend, from '%s': the rest is not read", full.c_str(),
+          after.c_str());
   ai_files_being_read.pop_back();
   f.close();
 }

@@ -143,9 +143,10 @@ TEST_F(ai_file, words_after_an_ai_files_closing_chunkend_are_reported_with_the_f
   EXPECT_EQ(e->ai_ifc()->melee_distance, 3.0f);
 }
 
-// An AI file that ends before its closing chunkend, or holds a word too long for a string, was
-// damaged: it is reported with the file, once, and what was read before the fault is kept.
-TEST_F(ai_file, an_ai_file_cut_before_its_closing_chunkend_or_with_an_over_long_word_is_reported_with_the_file)
+// An AI file may end with its last block, without a closing chunkend of its own. One that ends
+// inside a block, or holds a word too long for a string, was damaged: it is reported with the
+// file, once, and what was read before the fault is kept.
+TEST_F(ai_file, an_ai_file_cut_inside_a_block_or_with_an_over_long_word_is_reported_with_the_file)
 {
   const struct
   {
@@ -153,8 +154,8 @@ TEST_F(ai_file, an_ai_file_cut_before_its_closing_chunkend_or_with_an_over_long_
     const char* report;
   } cases[] = {
       {"melee_distance 2 eyes: max_dist 30 chunkend chunkend", ""},
-      {"melee_distance 2 eyes: max_dist 30 chunkend", "cut.ai: the file ends inside its AI block (no chunkend)\n"},
-      {"melee_distance 2", "cut.ai: the file ends inside its AI block (no chunkend)\n"},
+      {"melee_distance 2 eyes: max_dist 30 chunkend", ""},
+      {"melee_distance 2", ""},
       {"melee_distance 2 eyes: max_dist 30", "cut.ai: the file ends inside its eyes: block (no chunkend)\n"},
       {"melee_distance 2 " + std::string(1300, '\xff'), "cut.ai: a word longer than 1022 characters is read as none\n"},
   };
