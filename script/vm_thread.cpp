@@ -6,6 +6,7 @@
 #include "script/list_lib.h"
 #include "script/script_budget.h"
 #include "script/script_callback.h"
+#include "script/script_manager.h"
 #include "script/vm_executable.h"
 #include "script/vm_opcodes.h"
 
@@ -259,6 +260,10 @@ void vm_thread::slf_error(const std::string& message)
 {
   const script_object* object = function ? function->get_owner() : nullptr;
   std::string text = instance ? instance->get_name().c_str() : "";
+  // The code file the function comes from leads the report, when the scripts came from one.
+  const script_manager* manager = object ? object->get_manager() : nullptr;
+  if (manager && manager->get_sx_name().length())
+    text = std::string(manager->get_code_name().c_str()) + ": " + text;
   if (object)
     text = text + ": " + object->get_name().c_str() + "::" + function->get_full_name().c_str() + ":\n" + message;
   else

@@ -215,7 +215,8 @@ struct fault_case
   const char* report;
 };
 
-// Code that passes the load checks but goes wrong at run time ends its thread with a report.
+// Code that passes the load checks but goes wrong at run time ends its thread with a report
+// that names the code file, the instance and the function.
 const fault_case fault_cases[] = {
   {"add", "stack underflow"},
   {"pop size 8", "stack underflow"},
@@ -237,7 +238,8 @@ TEST_F(interpreter_test, run_time_faults_end_the_thread_with_a_report)
   {
     load("object g global\nfunction g()\n" + std::string(c.body) + "\nend\n");
     const std::string report = pass();
-    EXPECT_NE(report.find(std::string("__auto: g::g():\n") + c.report), std::string::npos) << c.body << "\n" << report;
+    EXPECT_NE(report.find(std::string(".sxb: __auto: g::g():\n") + c.report), std::string::npos)
+        << c.body << "\n" << report;
     EXPECT_FALSE(scripts.find_object(stringx("g"))->has_threads()) << c.body;
     scripts.clear();
   }
