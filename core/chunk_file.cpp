@@ -315,6 +315,7 @@ void serial_in(chunk_file& file, float* value)
 
 void serial_in(chunk_file& file, stringx* value)
 {
+  file.string_held_zero = false;
   if (file.mode == 1)
   {
     file.past_end |= file.text.read_next(value);
@@ -344,6 +345,7 @@ void serial_in(chunk_file& file, stringx* value)
   }
   // A zero byte inside the string ends its text.
   const char* text = reinterpret_cast<const char*>(file.image + file.cursor);
+  file.string_held_zero = std::memchr(text, 0, static_cast<size_t>(length)) != nullptr;
   value->copy_measured(text, static_cast<int>(strnlen(text, static_cast<size_t>(kept))));
   file.cursor += static_cast<size_t>(length);
 }

@@ -143,6 +143,8 @@ public:
   // a damaged file's further faults are summed up in one line.
   void report_fault(const char* what);
   void report_fault(const stringx& what) { report_fault(what.c_str()); }
+  // Whether the last binary string read held a zero byte, which ended its text early.
+  bool last_string_held_zero() const { return string_held_zero; }
   stringx get_name() const;
   stringx get_dir() const;
   stringx get_filename() const;
@@ -185,6 +187,7 @@ private:
   size_t cursor = 0;
   bool truncation_reported = false;
   bool past_end = false;
+  bool string_held_zero = false;
   bool end_reported = false;
   int faults_reported = 0;
 };

@@ -253,7 +253,11 @@ void path_graph::read_data(chunk_file& file, stringx& label)
       unsigned short flags = 0;
       serial_in(file, &position);
       serial_in(file, &flags);
-      add_node(position, flags);
+      // Kept all the same, so that the nodes after it keep their numbers.
+      if (!within_level_reach(position))
+        error("%s: a node lies beyond any level's reach (%g, %g, %g)", reported_name(&file).c_str(),
+              static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
+      add_node(position, flags, &file);
     }
     else if (is(label, "edge", "EDGE"))
     {
@@ -264,7 +268,7 @@ void path_graph::read_data(chunk_file& file, stringx& label)
       serial_in(file, &b);
       serial_in(file, &weight);
       serial_in(file, &flags);
-      add_edge(a, b, flags, weight);
+      add_edge(a, b, flags, weight, &file);
     }
     else if (is(label, "spline", "SPLINE"))
       read_spline_line(file);
@@ -302,39 +306,44 @@ void path_graph::read_spline_line(chunk_file& file)
     int index = -1;
     if (!read_point(file, index))
     {
-      error("%s: a spline edge lists a point that is no node number; it is skipped", name.c_str());
+      error("%s: a spline edge lists a point that is no node number; it is skipped", reported_name(&file).c_str());
       return;
     }
     indices.push_back(index);
   }
   if (static_cast<int>(indices.size()) < count)
   {
-    error("%s: a spline edge lists %d of its %d points before the file ends; it is skipped", name.c_str(),
-          static_cast<int>(indices.size()), count);
+    error("%s: a spline edge lists %d of its %d points before the file ends; it is skipped",
+          reported_name(&file).c_str(), static_cast<int>(indices.size()), count);
     return;
   }
-  add_spline(count, indices.data(), flags, weight);
+  add_spline(count, indices.data(), flags, weight, &file);
 }
 
-void path_graph::add_node(const vector3d& position, unsigned short flags)
+stringx path_graph::reported_name(const chunk_file* from) const
+{
+  return from ? from->get_name() + ": " + name : name;
+}
+
+void path_graph::add_node(const vector3d& position, unsigned short flags, const chunk_file* from)
 {
   if (get_node(position))
     return;
   region_node* region = region_of(position);
   if (!region)
-    warning("%s: a node has been placed outside of the world (%g, %g, %g)", name.c_str(),
+    warning("%s: a node has been placed outside of the world (%g, %g, %g)", reported_name(from).c_str(),
             static_cast<double>(position.x), static_cast<double>(position.y), static_cast<double>(position.z));
   nodes.push_back(std::make_unique<path_graph_node>(position, region, flags));
 }
 
-void path_graph::add_edge(int a, int b, unsigned short flags, float weight)
+void path_graph::add_edge(int a, int b, unsigned short flags, float weight, const chunk_file* from)
 {
   path_graph_node* na = get_node(a);
   path_graph_node* nb = get_node(b);
   if (!na || !nb)
   {
-    error("%s: an edge joins node %d to node %d, but the graph has %d nodes; it is skipped", name.c_str(), a, b,
-          get_num_nodes());
+    error("%s: an edge joins node %d to node %d, but the graph has %d nodes; it is skipped",
+          reported_name(from).c_str(), a, b, get_num_nodes());
     return;
   }
   add_edge(na, nb, flags, weight);
@@ -349,18 +358,19 @@ void path_graph::add_edge(path_graph_node* a, path_graph_node* b, unsigned short
   edges.push_back(std::move(e));
 }
 
-void path_graph::add_spline(int count, const int* indices, unsigned short flags, float weight)
+void path_graph::add_spline(int count, const int* indices, unsigned short flags, float weight,
+                            const chunk_file* from)
 {
   if (count < 2)
   {
-    error("%s: a spline edge needs two points or more, not %d; it is skipped", name.c_str(), count);
+    error("%s: a spline edge needs two points or more, not %d; it is skipped", reported_name(from).c_str(), count);
     return;
   }
   for (int k = 0; k < count; ++k)
     if (!get_node(indices[k]))
     {
-      error("%s: a spline edge lists node %d, but the graph has %d nodes; it is skipped", name.c_str(), indices[k],
-            get_num_nodes());
+      error("%s: a spline edge lists node %d, but the graph has %d nodes; it is skipped",
+            reported_name(from).c_str(), indices[k], get_num_nodes());
       return;
     }
   path_graph_node* first = get_node(indices[0]);

@@ -178,13 +178,15 @@ public:
   void read_data(chunk_file& file, stringx& label);
 
   // A node at a position taken already, and an edge joining two joined nodes, add nothing.
-  void add_node(const vector3d& position, unsigned short flags);
+  // The reports name the graph, after the file it is read from when one is given.
+  void add_node(const vector3d& position, unsigned short flags, const chunk_file* from = nullptr);
   // Indices outside the node list are reported and add nothing.
-  void add_edge(int a, int b, unsigned short flags, float weight);
+  void add_edge(int a, int b, unsigned short flags, float weight, const chunk_file* from = nullptr);
   void add_edge(path_graph_node* a, path_graph_node* b, unsigned short flags, float weight);
   // A curve through the indexed nodes; fewer than two points, or a bad index, is reported
   // and adds nothing.
-  void add_spline(int count, const int* indices, unsigned short flags, float weight);
+  void add_spline(int count, const int* indices, unsigned short flags, float weight,
+                  const chunk_file* from = nullptr);
 
   const stringx& get_name() const { return name; }
   camera_track_params* get_camera_track() const { return camera_track.get(); }
@@ -229,6 +231,8 @@ public:
   const std::vector<std::unique_ptr<path_graph_edge>>& get_edges() const { return edges; }
 
 private:
+  // The graph's name for a report, after the file's name when there is one.
+  stringx reported_name(const chunk_file* from) const;
   void read_camera_track(chunk_file& file);
   void read_spline_line(chunk_file& file);
   // Sets an edge's straight part and lists it with both ends.

@@ -1,6 +1,7 @@
 #include "entity/physical_interface.h"
 
 #include "core/chunk_file.h"
+#include "core/error.h"
 #include "core/script_handle.h"
 #include "core/stringx.h"
 #include "entity/entity.h"
@@ -71,8 +72,16 @@ void physical_interface::read_data(chunk_file& file)
       target = &sticky_offset;
     else if (label == "gravity_multiplier")
       target = &gravity_multiplier;
-    if (target)
-      serial_in(file, target);
+    if (!target)
+      continue;
+    // No physics setting goes beyond a million: such a number is damage and leaves the setting.
+    float value = *target;
+    serial_in(file, &value);
+    if (within_level_reach(value))
+      *target = value;
+    else
+      error("%s: the physics %s %g lies beyond any setting's reach; it is not taken", file.get_name().c_str(),
+            label.c_str(), static_cast<double>(value));
   }
 }
 

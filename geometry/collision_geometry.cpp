@@ -236,13 +236,23 @@ void serial_in(chunk_file& file, convex_box* box)
   for (serial_in(file, &flavor); flavor != CHUNK_END && flavor != chunk_flavor(""); serial_in(file, &flavor))
   {
     if (flavor == chunk_flavor("planes"))
+    {
+      bool placed = true;
       for (vector4d& p : box->planes)
         for (float* f : {&p.x, &p.y, &p.z, &p.w})
+        {
           serial_in(file, f);
+          placed = placed && within_level_reach(*f);
+        }
+      if (!placed)
+        file.report_fault("a convex box's planes hold a number beyond any level's reach");
+    }
     else if (flavor == chunk_flavor("bbox"))
     {
       serial_in(file, &box->bbox_min);
       serial_in(file, &box->bbox_max);
+      if (!within_level_reach(box->bbox_min) || !within_level_reach(box->bbox_max))
+        file.report_fault("a convex box's bbox holds a number beyond any level's reach");
     }
     else
       error(stringx("unknown chunk type '") + flavor.c_str() + "' in '" + file.get_name());

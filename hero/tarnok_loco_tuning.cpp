@@ -2,6 +2,7 @@
 // the names scripts reach them by.
 
 #include "core/chunk_file.h"
+#include "core/error.h"
 #include "hero/ai_locomotion_tarnok.h"
 
 #include <array>
@@ -146,7 +147,17 @@ void ai_locomotion_tarnok::handle_chunk(chunk_file& f, const stringx& keyword)
       this->*row.integer = v;
     }
     else
-      serial_in(f, &(this->*row.real));
+    {
+      // No length, speed, force or time of the hero's goes beyond any level's reach: such a
+      // number is damage and leaves the value as it was.
+      float v = this->*row.real;
+      serial_in(f, &v);
+      if (within_level_reach(v))
+        this->*row.real = v;
+      else
+        error("%s: the locomotion's %s %g lies beyond any level's reach; it is not taken", f.get_name().c_str(),
+              keyword.c_str(), static_cast<double>(v));
+    }
     return;
   }
   ai_locomotion::handle_chunk(f, keyword);

@@ -189,7 +189,14 @@ void thrown_item::read_damage(chunk_file& f)
     if (named != std::end(flag_words))
       set_handheld_flag(named->flag, true);
     else if (word == "damage")
-      damage = read_value<int>(f);
+    {
+      // Damage below 0 takes nothing from anyone: damage of the file, not a design.
+      const int amount = read_value<int>(f);
+      if (amount < 0)
+        f.report_fault("damage below 0; it is not taken");
+      else
+        damage = amount;
+    }
     else if (word == "radius")
       radius = read_value<float>(f);
     else if (word == "direct_hit_modifier")

@@ -129,7 +129,8 @@ bool script_manager::read_string_table(chunk_file& file)
   for (unsigned i = 0; i < count; ++i)
   {
     serial_in(file, &string_table[i]);
-    if (holds_control_byte(string_table[i]))
+    // A zero byte, which ends the text the reader keeps, is a control byte too.
+    if (holds_control_byte(string_table[i]) || file.last_string_held_zero())
     {
       error("%s: string %u of its table holds a control byte that no script text holds", sx_name.c_str(), i);
       return false;

@@ -160,7 +160,12 @@ void world_dynamics_system::load_scene(const stringx& level_path, const stringx&
   add_generator(gravity);
 
   d->scripts.clear();
-  if (item3 == "script_file:")
+  // A script file the disc does not hold is the scene's fault: its header names it.
+  if (item3 == "script_file:" && file_manager::instance &&
+      !file_manager::instance->file_exists(folder + d->script_file_name, false))
+    error("%s: its header names the script file '%s', which is not on the disc", scene.get_name().c_str(),
+          d->script_file_name.c_str());
+  else if (item3 == "script_file:")
     d->scripts.load((folder + d->script_file_name).c_str());
   d->parse_scene(scene, folder, false);
   d->loading_from_scn_file = false;

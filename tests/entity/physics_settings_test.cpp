@@ -74,6 +74,35 @@ TEST_F(physics_settings_test, section_sets_each_keyword_case_blind_and_skips_str
   EXPECT_EQ(phys.get_mass(), 2.5f);
 }
 
+TEST_F(physics_settings_test, a_setting_beyond_any_reach_is_reported_with_the_file_and_not_taken)
+{
+  const struct
+  {
+    const char* text;
+    const char* reported; // null: nothing is reported
+    float mass;
+  } cases[] = {
+      {"mass 1000000\nchunkend\n", nullptr, 1000000.0f},
+      {"mass 9999999992\nchunkend\n", "phys.txt: the physics mass 1e+10 lies beyond any setting's reach", 2.5f},
+      {"mass -99999999\nchunkend\n", "phys.txt: the physics mass -1e+08 lies beyond any setting's reach", 2.5f},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    physical_interface phys(&owner);
+    read_section(phys, "mass 2.5\nchunkend\n");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    read_section(phys, c.text);
+    const std::string reports = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    if (c.reported)
+      EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
+    else
+      EXPECT_EQ(reports.find("beyond"), std::string::npos) << reports;
+    EXPECT_EQ(phys.get_mass(), c.mass);
+  }
+}
+
 TEST_F(physics_settings_test, file_and_script_names_set_the_same_values)
 {
   physical_interface from_file(&owner);

@@ -223,6 +223,34 @@ TEST_F(collision_geometry_test, convex_box_reports_where_a_segment_leaves)
   EXPECT_FALSE(box.collide_with_segment({10, 0, 0}, {10, -5, 0}, origin, out, true));
 }
 
+TEST_F(collision_geometry_test, a_convex_box_number_beyond_any_levels_reach_is_reported_with_the_file)
+{
+  disc_fixture disc(false, "[.BOX]\n\\\n");
+  const struct
+  {
+    const char* text;
+    const char* reported; // null: nothing is reported
+  } cases[] = {
+      {"planes 1 0 0 1  -1 0 0 1  0 -1 0 1  0 1 0 1  0 0 1 1  0 0 -1 1 bbox -1 -1 -1 1 1 1 chunkend", nullptr},
+      {"planes 1 0 0 1  -1 0 0 1  0 -1 9999999990 1  0 1 0 1  0 0 1 1  0 0 -1 1 chunkend",
+       "b.box: a convex box's planes hold a number beyond any level's reach"},
+      {"bbox -1 -1 -99999999 1 1 1 chunkend", "b.box: a convex box's bbox holds a number beyond any level's reach"},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    disc.write("cams\\b.box", c.text);
+    convex_box box;
+    chunk_file file;
+    file.open(stringx("cams\\b.box"), 1);
+    const std::string reports = reports_of([&] { serial_in(file, &box); });
+    if (c.reported)
+      EXPECT_NE(reports.find(c.reported), std::string::npos) << reports;
+    else
+      EXPECT_EQ(reports.find("beyond"), std::string::npos) << reports;
+  }
+}
+
 TEST(convex_box, the_first_wall_crossing_is_where_a_segment_enters_or_else_where_it_leaves)
 {
   // The box [-1, 1]^3 about the origin (10, 0, 0).

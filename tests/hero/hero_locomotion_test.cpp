@@ -108,6 +108,29 @@ TEST_F(hero_floor, the_ai_file_sets_values_and_flags_and_a_copy_keeps_only_the_c
   EXPECT_FLOAT_EQ(c->min_x, -10000.0f);
 }
 
+TEST_F(hero_floor, a_tuning_number_beyond_any_levels_reach_is_reported_with_the_file_and_not_taken)
+{
+  make_hero();
+  const struct
+  {
+    const char* line;
+    float loco::*value;
+  } cases[] = {
+      {"max_z -99999999", &loco::max_z},
+      {"swing_length 99999999999", &loco::swing_length},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.line);
+    const float before = hero->*c.value;
+    disc.write("far.ai", std::string("locomotion:\ntype tarnok\n") + c.line + "\nchunkend\nchunkend\n");
+    const std::string reports = reports_of([&] { brain->read_ai_file(stringx("far")); });
+    EXPECT_NE(reports.find("far.ai: the locomotion's"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("lies beyond any level's reach; it is not taken"), std::string::npos) << reports;
+    EXPECT_FLOAT_EQ(hero->*c.value, before);
+  }
+}
+
 TEST_F(hero_floor, the_play_area_bounds_hold_their_edges_and_ignore_height)
 {
   make_hero();

@@ -240,6 +240,7 @@ TEST_F(thrown_item_test, single_words_read_as_their_sections_say)
       {"thrown_item_effects:\narm:\ncache 500\nchunkend\nchunkend\n", "cache 500 is more than 64"},
       {"motion_trail:\nnum_blur_images 5000\nchunkend\n", "num_blur_images 5000 is more than 1024"},
       {"motion_trail:\nglow\nchunkend\n", "Bad keyword glow in motion_trail section"},
+      {"thrown_item_effects:\ndamage:\ndamage -99999999\nchunkend\nchunkend\n", "damage below 0; it is not taken"},
   };
   int n = 0;
   for (const auto& c : cases)
@@ -265,6 +266,7 @@ TEST_F(thrown_item_test, single_words_read_as_their_sections_say)
   EXPECT_EQ(item(7)->num_mirvs, thrown_item::max_mirvs);
   EXPECT_EQ(item(8)->arm_effect.cache_size, thrown_item::max_effect_cache);
   EXPECT_EQ(item(9)->get_motion_trail_settings()->capacity, thrown_item::max_blur_images);
+  EXPECT_EQ(item(11)->damage, 50) << "the default holds";
 }
 
 TEST_F(thrown_item_test, items_of_the_wrong_kind_are_reported_and_left_out)

@@ -292,6 +292,7 @@ TEST_F(loader_test, malformed_sx_files_are_reported_without_harm)
     {fbin_header("strngtbl", 0) + std::string(16, 'x'), "bad format; file must be updated"},
     {a.sx.substr(0, a.sx.size() - 40), "the file ends inside the function"},
     {replaced(a.sx, "record(num)", "rec\x7frd(num)"), "string 2 of its table holds a control byte"},
+    {replaced(a.sx, "record(num)", std::string("rec\0rd(num)", 11)), "string 2 of its table holds a control byte"},
     {replaced(assemble_script("object plain global\nfunction plain()\nret\nend\n").sx, std::string("\0\0\0\5plain", 9),
               std::string("\0\0\0\5pl\x80in", 9)),
      "script object pl\\x80in, function : its name holds a byte that no name holds"},

@@ -189,7 +189,7 @@ TEST_P(path_reading, camera_tracks_keep_their_settings)
 INSTANTIATE_TEST_SUITE_P(encodings, path_reading, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "binary" : "text"; });
 
-TEST_F(path_level, bad_lines_are_reported_with_the_graph_and_skipped)
+TEST_F(path_level, bad_lines_are_reported_with_the_file_and_graph_and_skipped)
 {
   disc.write("levels\\walls.scn", "walls walls.terx no_script\n"
                                   "paths:\n"
@@ -205,6 +205,7 @@ TEST_F(path_level, bad_lines_are_reported_with_the_graph_and_skipped)
                                   "node -2 1 0 0\n"
                                   "wobble\n"
                                   "spline 2 1 0 points 0 2\n"
+                                  "node 9999999998 4 -4 0\n"
                                   "chunkend\n"
                                   "chunkend\n");
   const std::string reports =
@@ -212,16 +213,17 @@ TEST_F(path_level, bad_lines_are_reported_with_the_graph_and_skipped)
   path_graph* g = graph("FAULTY");
   ASSERT_NE(g, nullptr) << reports;
   for (const char* message :
-       {"FAULTY: an edge joins node 0 to node 7, but the graph has 2 nodes; it is skipped",
-        "FAULTY: an edge joins node -1 to node 1, but the graph has 2 nodes; it is skipped",
-        "FAULTY: a spline edge needs two points or more, not 1; it is skipped",
-        "FAULTY: a spline edge needs two points or more, not 0; it is skipped",
-        "FAULTY: a spline edge lists node 5, but the graph has 2 nodes; it is skipped",
+       {"levels\\walls.scn: FAULTY: an edge joins node 0 to node 7, but the graph has 2 nodes; it is skipped",
+        "levels\\walls.scn: FAULTY: an edge joins node -1 to node 1, but the graph has 2 nodes; it is skipped",
+        "levels\\walls.scn: FAULTY: a spline edge needs two points or more, not 1; it is skipped",
+        "levels\\walls.scn: FAULTY: a spline edge needs two points or more, not 0; it is skipped",
+        "levels\\walls.scn: FAULTY: a spline edge lists node 5, but the graph has 2 nodes; it is skipped",
+        "levels\\walls.scn: FAULTY: a node lies beyond any level's reach (1e+10, 4, -4)",
         "FAULTY: a camera_track: block belongs in a camera path only; it is read past",
         "Bad keyword 'wobble' in path 'FAULTY' section!", "Syntax error with spline edge, pts keyword is missing"})
     EXPECT_TRUE(contains(reports, message)) << message << "\n" << reports;
   EXPECT_EQ(g->get_camera_track(), nullptr) << "nothing is written through a missing record";
-  EXPECT_EQ(g->get_num_nodes(), 3) << "the node after the camera block is read";
+  EXPECT_EQ(g->get_num_nodes(), 4) << "the node after the camera block is read, and the far one kept";
   ASSERT_EQ(g->get_num_edges(), 1) << "only the spline read on after its missing pts";
   EXPECT_EQ(g->get_edge(0)->a, g->get_node(0));
   EXPECT_EQ(g->get_edge(0)->b, g->get_node(2));

@@ -179,7 +179,7 @@ TEST_F(world_level, an_extension_file_beside_the_entity_file_completes_the_entit
   EXPECT_EQ(find("CRATE")->physical_ifc(), nullptr);
 }
 
-TEST_F(world_level, a_scene_that_ends_early_or_holds_what_no_section_can_is_reported_with_the_file)
+TEST_F(world_level, a_scene_that_ends_early_names_a_missing_script_or_holds_what_no_section_can_is_reported_with_the_file)
 {
   const struct
   {
@@ -187,6 +187,8 @@ TEST_F(world_level, a_scene_that_ends_early_or_holds_what_no_section_can_is_repo
     const char* reported; // null: the file is whole
   } cases[] = {
       {"two_rooms\ntwo.terx\n", "levels\\two.scn: the file ends early, in its header"},
+      {"two_rooms\ntwo.terx\nscript_file: two",
+       "levels\\two.scn: its header names the script file 'two', which is not on the disc"},
       {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1", "inside its \"entities:\" section"},
       {std::string(header) + "entities:\nchunkend\ntriggers:\nt_ok point 2 1 0 0.5\n",
        "inside its \"triggers:\" section"},
