@@ -2,6 +2,7 @@
 
 #include "ai/ai_locomotion.h"
 #include "core/chunk_file.h"
+#include "core/error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -185,7 +186,11 @@ bool read_scaled_float(L& mode, chunk_file& f, const stringx& keyword, const sca
     {
       float v = 0.0f;
       serial_in(f, &v);
-      mode.*(row.field) = v * row.scale;
+      if (within_level_reach(v))
+        mode.*(row.field) = v * row.scale;
+      else
+        error("%s: the locomotion's %s %g is beyond any level's reach; it is not taken", f.get_name().c_str(),
+              row.word, static_cast<double>(v));
       return true;
     }
   return false;

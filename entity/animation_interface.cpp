@@ -218,7 +218,15 @@ void animation_interface::read_anim_sub_chunk(chunk_file& file, const pstring& i
     if (ends_section(keyword))
       break;
     if (keyword == "damage")
+    {
       serial_in(file, &damage);
+      if (damage < 0)
+      {
+        error("%s: 'anim_set:' section (%s): damage below 0; it is taken as 0", reported_name.c_str(),
+              id.unpack_string());
+        damage = 0;
+      }
+    }
     else if (keyword == "recover_time")
       serial_in(file, &recover_time);
     else if (keyword == "recover_var")

@@ -250,7 +250,14 @@ void gun::read_ammo_chunk(chunk_file& f)
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "ammo_per_clip")
-      ammo_in_clip = ammo_per_clip = read_value<int>(f);
+    {
+      const int clip = read_value<int>(f);
+      // -1 is a gun without clips.
+      if (clip < -1)
+        f.report_fault("ammo_per_clip below -1; it is not taken");
+      else
+        ammo_in_clip = ammo_per_clip = clip;
+    }
     else if (word == "reload_time")
       reload_time = read_value<float>(f);
     else if (word == "pellets")

@@ -204,6 +204,11 @@ TEST_F(animation_table, reader_errors_name_the_file_and_the_section)
                                               "Bad chunk ID 'wobble' in 'anim_set:' section (hit) of bad.ani!\n");
   EXPECT_EQ(e.animation_ifc()->get_table()->at(pstring("HIT")).size(), 1u) << "reading goes on";
 
+  EXPECT_EQ(read(e, "levels\\harm.ani",
+                 "animations:\n  anim HURT\n    anim_set 1\n      anim_file hurt\n      damage -5\n    chunkend\n"
+                 "  chunkend\nchunkend\nchunkend\n"),
+            "harm.ani: 'anim_set:' section (hurt): damage below 0; it is taken as 0\n");
+
   EXPECT_EQ(read(e, "levels\\cut.ani", "animations:\n  anim WALK\n    anim_set 2\n      anim_file walk\n", true),
             "levels\\cut.ani: the file ends inside its animations: block (no chunkend)\n")
       << "a file that ends early ends the reading there, reported";
