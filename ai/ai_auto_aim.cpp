@@ -55,11 +55,8 @@ void read_aim_number(chunk_file& f, const stringx& keyword, float scale, float& 
 {
   float read = 0.0f;
   serial_in(f, &read);
-  if (within_level_reach(read))
+  if (number_taken(f, "aimer's", keyword.c_str(), read))
     value = read * scale;
-  else
-    error("%s: the aimer's %s %g is beyond any level's reach; it is not taken", f.get_name().c_str(), keyword.c_str(),
-          static_cast<double>(read));
 }
 
 float aim_approach(float cur, float goal, float step) { return cur + std::clamp(goal - cur, -step, step); }

@@ -186,11 +186,8 @@ bool read_scaled_float(L& mode, chunk_file& f, const stringx& keyword, const sca
     {
       float v = 0.0f;
       serial_in(f, &v);
-      if (within_level_reach(v))
+      if (number_taken(f, "locomotion's", row.word, v))
         mode.*(row.field) = v * row.scale;
-      else
-        error("%s: the locomotion's %s %g is beyond any level's reach; it is not taken", f.get_name().c_str(),
-              row.word, static_cast<double>(v));
       return true;
     }
   return false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -357,7 +358,6 @@ void serial_in(chunk_file& file, vector3d* value)
   serial_in(file, &value->z);
 }
 
-// Twelve floats, column by column: the three axis columns with their fourth-row entries.
 bool within_level_reach(float v, float reach) { return std::fabs(v) <= reach; }
 
 bool within_level_reach(const vector3d& p, float reach)
@@ -365,6 +365,18 @@ bool within_level_reach(const vector3d& p, float reach)
   return within_level_reach(p.x, reach) && within_level_reach(p.y, reach) && within_level_reach(p.z, reach);
 }
 
+bool number_taken(chunk_file& file, const char* owner, const char* keyword, float value)
+{
+  if (within_level_reach(value))
+    return true;
+  char what[160];
+  std::snprintf(what, sizeof what, "the %s %s %g is beyond any level's reach; it is not taken", owner, keyword,
+                static_cast<double>(value));
+  file.report_fault(what);
+  return false;
+}
+
+// Twelve floats, column by column: the three axis columns with their fourth-row entries.
 void serial_in(chunk_file& file, po* value)
 {
   if (file.mode == 0)

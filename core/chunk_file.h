@@ -208,3 +208,6 @@ T read_value(chunk_file& file)
 // Whether a word or tag read ends its chunk: "chunkend", or nothing left to read.
 inline bool at_chunk_end(const stringx& word) { return !word.length() || word == "chunkend"; }
 inline bool at_chunk_end(const chunk_flavor& tag) { return tag == CHUNK_END || !tag.c_str()[0]; }
+// Whether a number read from the file lies within any level's reach. One beyond it is damage:
+// reported with the file as "the OWNER KEYWORD VALUE" (owner "aimer's", say), and not taken.
+bool number_taken(chunk_file& file, const char* owner, const char* keyword, float value);

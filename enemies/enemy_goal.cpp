@@ -40,15 +40,6 @@ void warn_unknown_chunk(const ai_goal& goal, const stringx& keyword)
           e ? e->get_name().c_str() : "");
 }
 
-bool tuning_number_taken(chunk_file& f, const char* keyword, float value)
-{
-  if (within_level_reach(value))
-    return true;
-  error("%s: the goal's %s %g is beyond any level's reach; it is not taken", f.get_name().c_str(), keyword,
-        static_cast<double>(value));
-  return false;
-}
-
 script_call_arg hook_entity(entity* e)
 {
   script_call_arg a;

@@ -95,9 +95,6 @@ int script_whole(float value);
 bool script_flag(float value);
 // "Unknown chunk '%s' in goal '%s' for entity %s".
 void warn_unknown_chunk(const ai_goal& goal, const stringx& keyword);
-// Whether a tuning number read from the file lies within any level's reach; one beyond it is
-// damage, reported with the file, and not taken.
-bool tuning_number_taken(chunk_file& f, const char* keyword, float value);
 
 // Reads the value after the keyword into the first row that has it; false when none has.
 template <class G>
@@ -114,7 +111,7 @@ bool read_tuning(std::span<const tuning_key<G>> keys, G& goal, chunk_file& f, co
     {
       float read = goal.*k.real;
       serial_in(f, &read);
-      if (tuning_number_taken(f, k.keyword, read))
+      if (number_taken(f, "goal's", k.keyword, read))
         goal.*k.real = k.kind == tuning_kind::degrees ? read * tuning_degree : read;
       break;
     }

@@ -77,11 +77,8 @@ void physical_interface::read_data(chunk_file& file)
     // No physics setting goes beyond a million: such a number is damage and leaves the setting.
     float value = *target;
     serial_in(file, &value);
-    if (within_level_reach(value))
+    if (number_taken(file, "physics", label.c_str(), value))
       *target = value;
-    else
-      error("%s: the physics %s %g lies beyond any setting's reach; it is not taken", file.get_name().c_str(),
-            label.c_str(), static_cast<double>(value));
   }
 }
 

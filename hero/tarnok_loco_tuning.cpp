@@ -152,11 +152,8 @@ void ai_locomotion_tarnok::handle_chunk(chunk_file& f, const stringx& keyword)
       // number is damage and leaves the value as it was.
       float v = this->*row.real;
       serial_in(f, &v);
-      if (within_level_reach(v))
+      if (number_taken(f, "locomotion's", keyword.c_str(), v))
         this->*row.real = v;
-      else
-        error("%s: the locomotion's %s %g lies beyond any level's reach; it is not taken", f.get_name().c_str(),
-              keyword.c_str(), static_cast<double>(v));
     }
     return;
   }

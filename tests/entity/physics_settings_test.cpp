@@ -83,8 +83,8 @@ TEST_F(physics_settings_test, a_setting_beyond_any_reach_is_reported_with_the_fi
     float mass;
   } cases[] = {
       {"mass 1000000\nchunkend\n", nullptr, 1000000.0f},
-      {"mass 9999999992\nchunkend\n", "phys.txt: the physics mass 1e+10 lies beyond any setting's reach", 2.5f},
-      {"mass -99999999\nchunkend\n", "phys.txt: the physics mass -1e+08 lies beyond any setting's reach", 2.5f},
+      {"mass 9999999992\nchunkend\n", "phys.txt: the physics mass 1e+10 is beyond any level's reach; it is not taken", 2.5f},
+      {"mass -99999999\nchunkend\n", "phys.txt: the physics mass -1e+08 is beyond any level's reach; it is not taken", 2.5f},
   };
   for (const auto& c : cases)
   {

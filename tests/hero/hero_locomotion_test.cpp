@@ -126,7 +126,7 @@ TEST_F(hero_floor, a_tuning_number_beyond_any_levels_reach_is_reported_with_the_
     disc.write("far.ai", std::string("locomotion:\ntype tarnok\n") + c.line + "\nchunkend\nchunkend\n");
     const std::string reports = reports_of([&] { brain->read_ai_file(stringx("far")); });
     EXPECT_NE(reports.find("far.ai: the locomotion's"), std::string::npos) << reports;
-    EXPECT_NE(reports.find("lies beyond any level's reach; it is not taken"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("is beyond any level's reach; it is not taken"), std::string::npos) << reports;
     EXPECT_FLOAT_EQ(hero->*c.value, before);
   }
 }
