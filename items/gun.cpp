@@ -276,7 +276,14 @@ void gun::read_damage_chunk(chunk_file& f)
   for (stringx word = next_word(f); !at_chunk_end(word); word = next_word(f))
   {
     if (word == "damage")
-      damage = read_value<int>(f);
+    {
+      // Damage below 0 heals whoever is hit: damage of the file, not a design.
+      const int amount = read_value<int>(f);
+      if (amount < 0)
+        f.report_fault("damage below 0; it is not taken");
+      else
+        damage = amount;
+    }
     else if (word == "damage_radius")
       damage_radius = read_value<float>(f);
     else if (word == "direct_hit_modifier")

@@ -793,6 +793,20 @@ void world_dynamics_system::add_crawl_box(int type, bool forced, const vector3d&
     warning("Crawl box placed outside world at <%.3f, %.3f, %.3f>", pos.x, pos.y, pos.z);
 }
 
+namespace
+{
+// A box's pos beyond any level's reach is damage: reported, and the box keeps the origin.
+void read_box_pos(chunk_file& file, const char* box, vector3d& pos)
+{
+  vector3d p;
+  serial_in(file, &p);
+  if (within_level_reach(p))
+    pos = p;
+  else
+    file.report_fault(stringx(box) + "'s pos lies beyond any level's reach; it is not used");
+}
+} // namespace
+
 section_end read_crawl_boxes(scene_section& section)
 {
   chunk_file& file = section.file;
@@ -813,7 +827,7 @@ section_end read_crawl_boxes(scene_section& section)
       else if (sub == chunk_flavor("type"))
         serial_in(file, &type);
       else if (sub == chunk_flavor("pos"))
-        serial_in(file, &pos);
+        read_box_pos(file, "a crawl box", pos);
       else if (sub == chunk_flavor("forced"))
         serial_in(file, &forced);
       else
@@ -847,7 +861,7 @@ section_end read_camera_boxes(scene_section& section)
       if (sub == chunk_flavor(convex_box_tag))
         serial_in(file, &box);
       else if (sub == chunk_flavor("pos"))
-        serial_in(file, &pos);
+        read_box_pos(file, "a camera box", pos);
       else if (sub == chunk_flavor("forcergn"))
       {
         if (region_node* n = find_region_or_report(next_word(file), "Camera box force_region: unknown region: "))

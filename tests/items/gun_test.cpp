@@ -226,12 +226,15 @@ TEST_F(gun_test, counts_from_the_file_are_bounded_and_a_gun_without_beam_still_s
   EXPECT_TRUE(g->get_hits().capacity() < 100u) << "nothing reserved from the file's count";
 
   std::string low_reports;
-  gun* low = make_gun("low", write_gun_effects_section("ammo:\npellets -4\nammo_per_clip -6\nchunkend\n"),
+  gun* low = make_gun("low", write_gun_effects_section("ammo:\npellets -4\nammo_per_clip -6\nchunkend\n"
+                                                              "damage:\ndamage -30\nchunkend\n"),
                       &low_reports);
   ASSERT_NE(low, nullptr);
   EXPECT_EQ(low->pellets, 1);
   EXPECT_EQ(low->ammo_per_clip, -1) << "a clip below -1 is not taken";
   EXPECT_TRUE(contains(low_reports, "low.enx: ammo_per_clip below -1; it is not taken")) << low_reports;
+  EXPECT_EQ(low->damage, 10) << "damage below 0 is not taken";
+  EXPECT_TRUE(contains(low_reports, "low.enx: damage below 0; it is not taken")) << low_reports;
   EXPECT_FALSE(low->get_weapon_flags() & gun::HAS_BEAM);
 }
 

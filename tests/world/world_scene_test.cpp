@@ -200,6 +200,10 @@ TEST_F(world_level, a_scene_that_ends_early_names_a_missing_script_or_holds_what
        "levels\\two.scn: entity CRATE_A's pos lies beyond any level's reach"},
       {std::string(header) + "entities:\nentity CRATE_A levels\\crate pos -2.5 1 0 lookat 0 99999999916.5 0 chunkend\nchunkend\n",
        "levels\\two.scn: entity CRATE_A's lookat lies beyond any level's reach"},
+      {std::string(header) + "crawl_boxes:\ncrawlbox type 2 pos -2 1e9 0 chunkend\nchunkend\n",
+       "levels\\two.scn: a crawl box's pos lies beyond any level's reach"},
+      {std::string(header) + "camera_boxes:\ncambox pos 2 1 -1e9 chunkend\nchunkend\n",
+       "levels\\two.scn: a camera box's pos lies beyond any level's reach"},
   };
   for (const auto& c : cases)
   {
