@@ -65,19 +65,20 @@ void read_path_assignments(world_dynamics_system& world, chunk_file& file)
   {
     name.to_upper();
     entity* e = world.get_entity(name);
+    const stringx scene = file.get_name();
     if (!e)
-      error("Entity '%s' does not exist!", name.c_str());
+      error("%s: Entity '%s' does not exist!", scene.c_str(), name.c_str());
     else if (world.is_hero(e))
-      error("Cannot assign paths to the hero!");
+      error("%s: Cannot assign paths to the hero!", scene.c_str());
     else if (!e->ai_ifc())
-      error("Character '%s' does not have an AI!", name.c_str());
+      error("%s: Character '%s' does not have an AI!", scene.c_str(), name.c_str());
     else
     {
       const stringx path_name = next_upper_word(file);
       if (path_graph* g = world.get_path_graph(path_name))
         g_brain_hooks.set_path_graph(e->ai_ifc(), g);
       else
-        error("Path '%s' does not exist!", path_name.c_str());
+        error("%s: Path '%s' does not exist!", scene.c_str(), path_name.c_str());
     }
   }
 }

@@ -316,8 +316,10 @@ TEST_F(path_level, assignments_give_characters_their_graph)
   ASSERT_TRUE(world->get_entity(stringx("STILL")));
   EXPECT_EQ(world->get_entity(stringx("STILL"))->ai_ifc()->get_current_path_graph(), nullptr)
       << "the graph is the locomotion's, and a brain without one keeps none";
-  for (const char* message : {"Character 'CRATE' does not have an AI!", "Cannot assign paths to the hero!",
-                              "Entity 'GHOST' does not exist!", "Path 'NOWHERE' does not exist!"})
+  for (const char* message : {"levels\\walls.scn: Character 'CRATE' does not have an AI!",
+                              "levels\\walls.scn: Cannot assign paths to the hero!",
+                              "levels\\walls.scn: Entity 'GHOST' does not exist!",
+                              "levels\\walls.scn: Path 'NOWHERE' does not exist!"})
     EXPECT_TRUE(contains(reports, message)) << message << "\n" << reports;
   // A refused entity takes no path name, so the name that follows is read as an entity.
   EXPECT_TRUE(contains(reports, "Entity 'BEAT' does not exist!")) << reports;
