@@ -32,10 +32,46 @@ void sort_indices(std::vector<int>& v)
   }
 }
 
-// Most answers come in list order already; those are spared the call.
-inline void order_indices(std::vector<int>& v)
+// Ascending by a bit an index below `bound`, read back in order: quicker than sorting once
+// the answer holds as many indices as there are words of bits, as a crowd's searches do.
+// `bits` is all clear on entry and left so. An index found twice sets no second bit, so such
+// an answer is sorted instead.
+bool order_by_bits(std::vector<int>& v, std::size_t bound, std::vector<std::uint64_t>& bits)
 {
-  if (!std::is_sorted(v.begin(), v.end()))
+  const std::size_t words = (bound + 63) / 64;
+  if (words > v.size())
+    return false;
+  if (bits.size() < words)
+    bits.resize(words);
+  std::uint64_t* const all = bits.data();
+  bool twice = false;
+  for (const int i : v)
+  {
+    const auto u = static_cast<std::size_t>(i);
+    const std::uint64_t bit = std::uint64_t{1} << (u & 63);
+    twice |= (all[u >> 6] & bit) != 0;
+    all[u >> 6] |= bit;
+  }
+  if (twice)
+  {
+    std::fill_n(all, words, 0);
+    return false;
+  }
+  int* out = v.data();
+  for (std::size_t w = 0; w < words; ++w)
+  {
+    for (std::uint64_t b = all[w]; b; b &= b - 1)
+      *out++ = static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(b)));
+    all[w] = 0;
+  }
+  return true;
+}
+
+// Most answers come in list order already; those are spared the call. Every index is below
+// `bound`.
+void order_indices(std::vector<int>& v, std::size_t bound, std::vector<std::uint64_t>& bits)
+{
+  if (!std::is_sorted(v.begin(), v.end()) && !order_by_bits(v, bound, bits))
     sort_indices(v);
 }
 
@@ -399,7 +435,7 @@ bool collide_grid::near_point(const vector3d& p, float reach, std::vector<int>& 
   }
   if (!loose.empty())
     add_loose(leave_out, out, [&](float sx, float sz, float extent) { return near_point_takes(sx, sz, extent, p, reach); });
-  order_indices(out);
+  order_indices(out, list_size, order_bits);
   return true;
 }
 
@@ -531,7 +567,7 @@ bool collide_grid::near_segment(const vector3d& a, const vector3d& b, std::vecto
         out.push_back(i);
   if (!loose.empty())
     add_loose(leave_out, out, takes);
-  order_indices(out);
+  order_indices(out, list_size, order_bits);
   return true;
 }
 
@@ -689,6 +725,6 @@ bool box_grid::near_point(const vector3d& p, float reach, std::vector<int>& out)
     }
   }
   out.insert(out.end(), anywhere.begin(), anywhere.end());
-  order_indices(out);
+  order_indices(out, list_size, order_bits);
   return true;
 }

@@ -200,6 +200,8 @@ private:
   std::vector<int> next_same;
   // The rows of a segment search's cells, kept for the next.
   mutable std::vector<grid_cells::span> strip;
+  // A bit a list index, all clear between searches, by which they put their answers in order.
+  mutable std::vector<std::uint64_t> order_bits;
 };
 
 // A region's boxed entities (its x-sorted list) bucketed on a grid over x and z by their
@@ -258,4 +260,6 @@ private:
   double widest_x = 0.0, widest_z = 0.0;
   // Boxes no cell holds: empty, not finite and moderate, or over too many cells.
   std::vector<int> anywhere;
+  // A bit a list index, all clear between searches, by which they put their answers in order.
+  mutable std::vector<std::uint64_t> order_bits;
 };

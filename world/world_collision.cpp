@@ -201,6 +201,22 @@ bool capsule_bounds_touch(const collision_capsule& a, const collision_capsule& b
   return (b.get_abs_position() - a.get_abs_position()).length2() < reach * reach;
 }
 
+const collision_capsule* as_capsule(const collision_geometry* g)
+{
+  return g && g->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(g) : nullptr;
+}
+
+// What collision_geometry::collides answers for two capsules, without its virtual calls; the
+// capsules' contact test reads no velocity.
+bool capsules_collide(const collision_capsule& a, const collision_capsule& b, unsigned int flags)
+{
+  if (!capsule_bounds_touch(a, b))
+    return false;
+  float distance = 0.0f;
+  return collide_capsule_capsule(a.get_world_capsule(), b.get_world_capsule(), &hit_list, &normal_list1,
+                                 &normal_list2, distance, flags, ZEROVEC, nullptr);
+}
+
 // Lists shorter than this are walked whole.
 constexpr std::size_t shortest_bucketed_list = 16;
 
@@ -497,8 +513,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
     if (!own)
       own = own_part{capsule_of(e), disabled_and_invisible(e), e->are_character_collisions_active(),
                      e->are_terrain_collisions_active()};
-    const collision_capsule* other =
-        shape->get_kind() == collision_geometry::CAPSULE ? static_cast<const collision_capsule*>(shape) : nullptr;
+    const collision_capsule* other = as_capsule(shape);
     const bool capsules = other != nullptr;
     if ((capsules && capsules_clear(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
         (capsules && (!own->characters || !o->are_character_collisions_active())) ||
@@ -613,7 +628,11 @@ bool world_dynamics_system::entity_entity_collision_check(entity* e1, entity* e2
   bool hit = false;
   collision_geometry* g1 = a->get_updated_colgeom(nullptr, s1);
   collision_geometry* g2 = b->get_updated_colgeom(nullptr, s2);
-  if (collision_geometry::bounds_touch(g1, g2))
+  const collision_capsule* c1 = as_capsule(g1);
+  const collision_capsule* c2 = as_capsule(g2);
+  if (c1 && c2)
+    hit = capsules_collide(*c1, *c2, flags);
+  else if (collision_geometry::bounds_touch(g1, g2))
   {
     if (!moving_known)
       know_velocities();

@@ -383,6 +383,45 @@ TEST_F(collide_grid_test, each_search_answers_what_its_keep_test_takes_over_the_
   EXPECT_GT(answered, 2000);
 }
 
+// A jam, where each search finds a good part of the list over several cells and kinds: the
+// answers still come in list order, as the whole list's walk gives them.
+TEST_F(collide_grid_test, searches_in_a_jam_answer_what_the_whole_list_takes_in_its_order)
+{
+  tarnok::srand(11);
+  for (int i = 0; i < 400; ++i)
+    add({spread(i % 9 == 0 ? 60.0f : 10.0f), spread(4), spread(10)}, 0.2f + static_cast<float>(i % 4) * 0.3f);
+  for (std::size_t i = 0; i < list.size(); i += 3)
+    list[i]->create_ai_ifc();
+  const auto whole_list = [&](unsigned leave_out, const vector3d& p, float reach) {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+      const vector3d& at = list[i]->get_abs_position();
+      const double dx = at.x - p.x, dz = at.z - p.z;
+      const double m = (static_cast<double>(reach) + list[i]->get_radius()) * 1.01 + 0.01;
+      if (!(kinds_of(list[i]) & leave_out) && dx * dx + dz * dz <= m * m)
+        found.push_back(static_cast<int>(i));
+    }
+    return found;
+  };
+  collide_grid grid;
+  grid.build(list, 0, 1, log.size());
+  std::vector<int> near;
+  for (int q = 0; q < 60; ++q)
+  {
+    // Moves between searches leave some candidates loose, read after the cells.
+    move(list[static_cast<std::size_t>(tarnok::rand()) % list.size()], {spread(10), 0, spread(10)});
+    grid.catch_up(log);
+    const vector3d p{spread(12), spread(4), spread(12)};
+    const float reach = 0.5f + static_cast<float>(q % 4) * 0.5f;
+    for (const unsigned leave_out : {0u, 0u + collide_grid::brain})
+    {
+      ASSERT_TRUE(grid.near_point(p, reach, near, leave_out)) << q;
+      EXPECT_EQ(near, whole_list(leave_out, p, reach)) << q << " " << leave_out;
+    }
+  }
+}
+
 TEST_F(collide_grid_test, it_holds_its_list_only_as_bucketed_in_its_pass)
 {
   for (int i = 0; i < 20; ++i)

@@ -9,6 +9,7 @@
 #include "support/collision_level.h"
 #include "geometry/cg_mesh.h"
 #include "geometry/collision_geometry.h"
+#include "geometry/contact_tests.h"
 #include "geometry/terrain.h"
 #include "world/intersection_queries.h"
 
@@ -922,6 +923,63 @@ TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_le
   EXPECT_GT(checked, 100);
   EXPECT_FALSE(capsules_clear(a, prop));
   EXPECT_FALSE(capsules_clear(prop, a));
+}
+
+// The check's own test of two capsules against the shapes' test through their virtual calls,
+// with the velocities it read for them: the same answer and the same contacts, bit for bit.
+TEST_F(collision_pass, a_capsule_pair_check_finds_the_contacts_the_shapes_test_finds)
+{
+  collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
+  collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
+  auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
+  b->set_frame_delta_trans({0.2f, 0, 0.1f}, frame);
+  bool seen_touching = false, seen_apart = false;
+  for (int k = 0; k < 200; ++k)
+  {
+    SCOPED_TRACE("case " + std::to_string(k));
+    const float d = 0.1f + 0.012f * static_cast<float>(k);
+    const float angle = 0.41f * static_cast<float>(k);
+    po placed;
+    if (k % 3 == 1)
+      placed.set_rotate_z(1.1f);
+    placed.set_position({d * std::cos(angle), 0.3f * static_cast<float>(k % 4), d * std::sin(angle)});
+    entity_set_abs_po(b, placed);
+    a->get_colgeom()->xform(a->get_abs_po());
+    cap_b->xform(placed);
+    if (k % 5 == 2)
+      cap_b->invalidate();
+    if (k % 7 == 3)
+      cap_b->apply_radius_scale(1.3f);
+    for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
+    {
+      check_outcome got;
+      got.bits.push_back(world->entity_entity_collision_check(first, second, frame) ? 1u : 0u);
+      for (const std::vector<vector3d>* list : {&hit_list, &normal_list1, &normal_list2})
+        got.add(*list);
+      hit_list.clear();
+      normal_list1.clear();
+      normal_list2.clear();
+      collision_geometry* g1 = first->get_updated_colgeom(nullptr, first->get_inter_capsule_radius_scale());
+      collision_geometry* g2 = second->get_updated_colgeom(nullptr, second->get_inter_capsule_radius_scale());
+      vector3d v1, v2;
+      first->get_velocity(&v1);
+      second->get_velocity(&v2);
+      check_outcome want;
+      const bool hit = collision_geometry::bounds_touch(g1, g2) &&
+                       collision_geometry::collides(g1, g2, &hit_list, &normal_list1, &normal_list2,
+                                                    contact_whole_mesh, v1 - v2);
+      want.bits.push_back(hit ? 1u : 0u);
+      for (const std::vector<vector3d>* list : {&hit_list, &normal_list1, &normal_list2})
+        want.add(*list);
+      hit_list.clear();
+      normal_list1.clear();
+      normal_list2.clear();
+      EXPECT_EQ(got.bits, want.bits);
+      (hit ? seen_touching : seen_apart) = true;
+    }
+  }
+  EXPECT_TRUE(seen_touching);
+  EXPECT_TRUE(seen_apart);
 }
 
 namespace
