@@ -234,6 +234,8 @@ void keep_pixels(int x, int y, int width, int height)
   detail::keep_rect(rect);
 }
 
+void release_kept_pixels() { detail::forget_kept(); }
+
 namespace {
 bool bounds_skipping = true;
 }

@@ -40,6 +40,10 @@ void set_general_shading(bool on);
 // them back gets what a frame filled whole would give. The next display copy to memory
 // forgets them.
 void keep_pixels(int x, int y, int width, int height);
+// While pixel drawing is off, primitives fill none of the kept pixels from here until
+// keep_pixels is called again: for a caller that has read back all it kept and clears them
+// before anything reads them again. Until then they hold what was filled so far.
+void release_kept_pixels();
 // While pixel drawing is off, whether a primitive whose vertices all lie in the box from lo to
 // hi (in the space the current position matrix takes them from) may fill a kept pixel under
 // the current matrices, viewport and scissor; always while drawing is on. A caller skips the

@@ -33,6 +33,15 @@ bool off_screen(int x, int y)
 int box_left() { return std::max(vrxLFScreenPos[0] - margin, 0); }
 int box_top() { return std::max(vrxLFScreenPos[1] - margin, 0); }
 
+// Whether the whole box is cleared before the next send draws (by this send's flip, or on a
+// motion blur frame by the next send's capture), so that nothing drawn into it after the
+// occlusion copy is ever read.
+bool box_cleared_after_send()
+{
+  return vrxListSendFlip && box_left() + box <= vrxGetScreenWidth() &&
+         box_top() + box <= vrxGetScreenHeight();
+}
+
 }
 
 void vrxLensFlareTest(float p[4])
@@ -75,6 +84,8 @@ void vrxGetLensFlareOcclusionTexture()
   gx::set_texture_copy_destination(box, box, gx::copy_a8);
   gx::copy_texture(vrxLensFlareTex.Pixels, false);
   vrxLensFlareTexCreated = 1;
+  if (box_cleared_after_send())
+    gx::release_kept_pixels();
 }
 
 void keep_lens_flare_test_pixels()

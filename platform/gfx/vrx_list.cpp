@@ -226,8 +226,8 @@ void end_render_target(const vrxSceneInfo* scene)
   const target_region r = region_of(target);
   gx::set_texture_copy_source(r.left, r.top, r.width, r.height);
   gx::set_texture_copy_destination(r.width, r.height, target->Format);
+  // The copy forgets what was decoded from the target's memory itself.
   gx::copy_texture(target->Pixels, true);
-  gx::invalidate_texture_cache();
   gx::set_scissor(0, 0, vrxGetScreenWidth(), static_cast<int>(vrxGetExternalHeight()));
 }
 

@@ -209,6 +209,27 @@ TEST_F(gx_test, with_pixel_drawing_off_the_kept_pixels_come_out_as_in_a_frame_dr
   gx::set_pixel_drawing(true);
 }
 
+// Released kept pixels keep what was filled before and take no later primitive, until pixels
+// are kept again.
+TEST_F(gx_test, released_kept_pixels_take_nothing_more_until_pixels_are_kept_again)
+{
+  const gx::color red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  gx::set_pixel_drawing(false);
+  gx::keep_pixels(100, 60, 32, 32);
+  rect(90, 50, 140, 100, red);
+  ASSERT_EQ(count_pixels(red), 32 * 32);
+  gx::release_kept_pixels();
+  const float lo[3] = {90, 50, 0.5f}, hi[3] = {140, 100, 0.5f};
+  EXPECT_FALSE(gx::box_may_fill(lo, hi));
+  rect(90, 50, 140, 100, green, 0.25f);
+  EXPECT_EQ(count_pixels(red), 32 * 32);
+  gx::keep_pixels(100, 60, 32, 32);
+  EXPECT_TRUE(gx::box_may_fill(lo, hi));
+  rect(90, 50, 140, 100, green);
+  EXPECT_EQ(count_pixels(green), 32 * 32);
+  gx::set_pixel_drawing(true);
+}
+
 namespace {
 
 // A lit floor and wall in perspective, as strips and a fan, reaching behind the camera:

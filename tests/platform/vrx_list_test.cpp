@@ -251,3 +251,29 @@ TEST_F(vrx_list_test, a_render_target_scene_draws_into_its_texture)
   EXPECT_EQ(pixel(112, 108), (gx::color{0, 0, 255, 255}));
   vrxDestroyTexture(target);
 }
+
+// A texture drawn from a render target shows what the target's latest scene drew, not what
+// was decoded from it before.
+TEST_F(vrx_list_test, a_render_target_drawn_again_draws_with_its_new_pixels)
+{
+  vrxTexture* target = vrxCreateTexture(1, 16, 16);
+  ASSERT_NE(target, nullptr);
+  const gx::color clears[] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}};
+  for (const gx::color& c : clears) {
+    vrxListInit();
+    vrxListBeginScene();
+    vrxSetRenderTarget(target, false);
+    vrxSetClearFlags(3);
+    vrxSetClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
+    vrxListEndScene();
+    vrxQuad q;
+    vrxInitQuad(&q);
+    vrxSetQuadTex(&q, target);
+    vrxSetQuadRect(&q, 100, 100, 116, 116);
+    vrxSetQuadBlend(&q, 0, 100);
+    vrxListAddQuad(&q);
+    draw();
+    EXPECT_EQ(pixel(108, 108), c);
+  }
+  vrxDestroyTexture(target);
+}

@@ -535,6 +535,52 @@ TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_by_how_much_of_its_light_a_mesh_
   }
 }
 
+// While nobody sees the frame, the occlusion copy of one frame's scene lets go of the kept
+// pixels for what later scenes draw over them: frame after frame the fades come out as when
+// every frame is drawn whole: frames flipped, with and without motion blur, and sends that
+// do not flip, which leave the frame buffer as it is for the next.
+TEST_F(vrx_mesh_draw_test, the_lens_flare_fades_alike_when_later_scenes_are_not_drawn_into_its_box)
+{
+  vrxMesh* wall = load_mesh(plate("wall", textured(0)));
+  ASSERT_NE(wall, nullptr);
+  enum class ending { flip, blur_and_flip, no_flip };
+  const auto fades = [&](bool drawing, ending end) {
+    std::vector<float> out;
+    gx::set_pixel_drawing(drawing);
+    for (int frame = 0; frame < 4; ++frame) {
+      vrxListInit();
+      vrxListBeginScene();
+      vrxRenderParams params;
+      params.Flags = vrxRenderNoColorCorrection;
+      queue(wall, -1.0f + 0.2f * static_cast<float>(frame), 0, 5, params);
+      float light[4] = {0, 0, 10, 1};
+      vrxLensFlareTest(light);
+      vrxListEndScene();
+      // In front of the light, after the copy: what its depth leaves behind hides the light.
+      queue(wall, 0.5f, 0.5f, 3, params);
+      if (end == ending::blur_and_flip)
+        vrxMotionBlur(0x80808080u);
+      if (end == ending::no_flip)
+        draw();
+      else
+        show();
+      out.push_back(vrxGetLensFlareFade());
+    }
+    gx::set_pixel_drawing(true);
+    vrxListInit();
+    show();
+    show();
+    return out;
+  };
+  for (const ending end : {ending::flip, ending::blur_and_flip, ending::no_flip}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    const std::vector<float> drawn = fades(true, end);
+    EXPECT_EQ(fades(false, end), drawn);
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](float f) { return f > 0.1f && f < 0.9f; }))
+        << "the wall should hide part of the light";
+  }
+}
+
 // While nobody sees the frame, the vertices of primitives that reach none of the kept pixels
 // are not sent: the kept pixels (colour and depth) come out as when every vertex is sent, for
 // rigid, skinned and scratch meshes and quads, some across the box's edges and some far off.
