@@ -3,8 +3,6 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,14 +48,6 @@ bool write_with_libpng(std::FILE* file, int width, int height, const unsigned ch
   return true;
 }
 
-// The file libpng writes, made in one go: at compression level 1 with its default filters,
-// each row takes the filter (none, sub, up, average or Paeth, the earlier on a tie) whose
-// bytes, each counted as its distance from 0 read as signed, sum least; the rows are deflated
-// at level 1 with the filtered strategy and the stream goes out in IDAT chunks of 8192 bytes.
-// Below this many bytes of rows libpng narrows the window, which this does not.
-constexpr std::size_t smallest_image = 16385;
-constexpr std::size_t idat_size = 8192;
-
 void put_u32(std::vector<unsigned char>& out, std::uint32_t v)
 {
   const unsigned char b[4] = {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
@@ -74,75 +64,35 @@ void put_chunk(std::vector<unsigned char>& out, const char type[4], const unsign
   put_u32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(size + 4))));
 }
 
-// Its distance from 0 read as signed: 0 to 128.
-unsigned weight(unsigned char v) { return std::min<unsigned>(v, static_cast<unsigned char>(-v)); }
-
-// At most 128 a byte: a row of 2^24 bytes still sums within 32 bits.
-std::uint32_t weight_of(const unsigned char* bytes, std::size_t n)
-{
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    sum += weight(bytes[i]);
-  return sum;
-}
-
-// Filters the row (rb bytes, three a pixel) against the one above into `out`, its filter's
-// byte first. Each filter is a plain loop of its own, which the compiler can widen.
-void filter_row(const unsigned char* row, const unsigned char* above, std::size_t rb, unsigned char* out,
-                std::array<std::vector<unsigned char>, 4>& tried)
-{
-  constexpr std::size_t bpp = 3;
-  unsigned char* const sub = tried[0].data();
-  unsigned char* const up = tried[1].data();
-  unsigned char* const avg = tried[2].data();
-  unsigned char* const paeth = tried[3].data();
-  const std::size_t first = std::min(bpp, rb);
-  for (std::size_t i = 0; i < first; ++i) {
-    sub[i] = row[i];
-    avg[i] = static_cast<unsigned char>(row[i] - above[i] / 2);
-    paeth[i] = static_cast<unsigned char>(row[i] - above[i]);
-  }
-  for (std::size_t i = 0; i < rb; ++i)
-    up[i] = static_cast<unsigned char>(row[i] - above[i]);
-  for (std::size_t i = first; i < rb; ++i)
-    sub[i] = static_cast<unsigned char>(row[i] - row[i - bpp]);
-  for (std::size_t i = first; i < rb; ++i)
-    avg[i] = static_cast<unsigned char>(row[i] - (row[i - bpp] + above[i]) / 2);
-  // Sums and differences within 16 bits, so the loop goes eight bytes a step.
-  for (std::size_t i = first; i < rb; ++i) {
-    const std::int16_t a = row[i - bpp], b = above[i], c = above[i - bpp];
-    const std::int16_t p = static_cast<std::int16_t>(b - c), q = static_cast<std::int16_t>(a - c);
-    const std::int16_t pq = static_cast<std::int16_t>(p + q);
-    const std::int16_t pa = p < 0 ? static_cast<std::int16_t>(-p) : p, pb = q < 0 ? static_cast<std::int16_t>(-q) : q;
-    const std::int16_t pc = pq < 0 ? static_cast<std::int16_t>(-pq) : pq;
-    paeth[i] = static_cast<unsigned char>(row[i] - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
-  }
-  const std::uint32_t sums[5] = {weight_of(row, rb), weight_of(sub, rb), weight_of(up, rb), weight_of(avg, rb),
-                               weight_of(paeth, rb)};
-  int best = 0;
-  for (int f = 1; f < 5; ++f)
-    if (sums[f] < sums[best])
-      best = f;
-  out[0] = static_cast<unsigned char>(best);
-  std::memcpy(out + 1, best == 0 ? row : tried[static_cast<std::size_t>(best - 1)].data(), rb);
-}
-
-// The whole file for the pixels; empty when the deflate stream could not be made.
-std::vector<unsigned char> encode(int width, int height, const unsigned char* rgb)
+// The rows, each behind its filter byte (2, up): its bytes less those above, the first row's its own.
+std::vector<unsigned char> filtered_up(int width, int height, const unsigned char* rgb)
 {
   const std::size_t rb = static_cast<std::size_t>(width) * 3;
   std::vector<unsigned char> filtered((rb + 1) * static_cast<std::size_t>(height));
-  std::array<std::vector<unsigned char>, 4> tried;
-  for (std::vector<unsigned char>& t : tried)
-    t.resize(rb);
-  const std::vector<unsigned char> none_above(rb, 0);
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = rgb + static_cast<std::size_t>(y) * rb;
-    filter_row(row, y > 0 ? row - rb : none_above.data(), rb, filtered.data() + static_cast<std::size_t>(y) * (rb + 1),
-               tried);
+    unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (rb + 1);
+    out[0] = 2;
+    if (y == 0) {
+      std::memcpy(out + 1, row, rb);
+      continue;
+    }
+    const unsigned char* above = row - rb;
+    for (std::size_t i = 0; i < rb; ++i)
+      out[1 + i] = static_cast<unsigned char>(row[i] - above[i]);
   }
+  return filtered;
+}
+
+// The whole file for the pixels, made in one go and far cheaper than libpng's: every row
+// takes the up filter rather than the best of five tried, and the rows are deflated at level 1
+// into one IDAT chunk. Rendered frames come out about as small, and the same pixels still give
+// the same bytes. Empty when the deflate stream could not be made.
+std::vector<unsigned char> encode(int width, int height, const unsigned char* rgb)
+{
+  std::vector<unsigned char> filtered = filtered_up(width, height, rgb);
   z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return {};
   std::vector<unsigned char> stream(deflateBound(&z, static_cast<uLong>(filtered.size())));
   z.next_in = filtered.data();
@@ -163,8 +113,7 @@ std::vector<unsigned char> encode(int width, int height, const unsigned char* rg
   header[8] = 8;
   header[9] = 2;
   put_chunk(out, "IHDR", header, sizeof header);
-  for (std::size_t at = 0; at < length; at += idat_size)
-    put_chunk(out, "IDAT", stream.data() + at, std::min(idat_size, length - at));
+  put_chunk(out, "IDAT", stream.data(), length);
   put_chunk(out, "IEND", nullptr, 0);
   return out;
 }
@@ -187,7 +136,7 @@ bool write_rgb_png(const std::string& path, int width, int height, const unsigne
   if (!file)
     return false;
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-  if (width <= 0 || height <= 0 || bytes + static_cast<std::size_t>(height) < smallest_image || !fast_encoding) {
+  if (width <= 0 || height <= 0 || !fast_encoding) {
     if (!write_with_libpng(file.get(), width, height, rgb))
       return false;
     return std::fflush(file.get()) == 0;

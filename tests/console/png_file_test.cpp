@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,26 +34,32 @@ std::vector<unsigned char> banded_image(int width, int height, std::uint32_t see
   return rgb;
 }
 
-std::string file_bytes(const std::string& path)
+// The pixels libpng's reader finds in the file, three bytes each.
+std::vector<unsigned char> pixels_read(const std::string& path)
 {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  texture_image image;
+  std::string error;
+  EXPECT_TRUE(read_png_image(path, image, error)) << error;
+  std::vector<unsigned char> rgb;
+  for (const console::gx::color t : image.texels)
+    rgb.insert(rgb.end(), {t.r, t.g, t.b});
+  return rgb;
 }
 
-std::string written(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb, bool fast)
+std::vector<unsigned char> written_and_read(const std::string& path, int width, int height,
+                                            const std::vector<unsigned char>& rgb, bool fast)
 {
   console::set_fast_png_encoding(fast);
   const bool ok = console::write_rgb_png(path, width, height, rgb.data());
   console::set_fast_png_encoding(true);
   EXPECT_TRUE(ok) << path;
-  return file_bytes(path);
+  return pixels_read(path);
 }
 } // namespace
 
-// The files made in one go are libpng's, byte for byte, at every size (small ones libpng
-// writes itself) and when the same pixels come again after others; and they read back as the
-// pixels.
-TEST(png_files, the_fast_encoding_writes_the_files_libpng_writes)
+// The files made in one go read back through libpng as the pixels written, the same pixels
+// as libpng's own files, at every size and when the same pixels come again after others.
+TEST(png_files, the_fast_encoding_writes_the_pixels_libpng_writes)
 {
   temp_dir dir;
   const std::string path = (dir.path() / "frame.png").string();
@@ -70,19 +74,10 @@ TEST(png_files, the_fast_encoding_writes_the_files_libpng_writes)
   {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.seed));
     const std::vector<unsigned char> rgb = banded_image(c.width, c.height, c.seed);
-    const std::string by_libpng = written(path, c.width, c.height, rgb, false);
-    const std::string fast = written(path, c.width, c.height, rgb, true);
-    ASSERT_FALSE(by_libpng.empty());
-    EXPECT_EQ(fast, by_libpng);
-    texture_image image;
-    std::string error;
-    ASSERT_TRUE(read_png_image(path, image, error)) << error;
-    ASSERT_EQ(image.texels.size(), static_cast<std::size_t>(c.width) * c.height);
-    for (std::size_t i = 0; i < image.texels.size(); ++i)
-    {
-      const console::gx::color t = image.texels[i];
-      ASSERT_TRUE(t.r == rgb[3 * i] && t.g == rgb[3 * i + 1] && t.b == rgb[3 * i + 2]) << i;
-    }
+    const std::vector<unsigned char> by_libpng = written_and_read(path, c.width, c.height, rgb, false);
+    const std::vector<unsigned char> fast = written_and_read(path, c.width, c.height, rgb, true);
+    EXPECT_TRUE(by_libpng == rgb);
+    EXPECT_TRUE(fast == rgb);
   }
 }
 
