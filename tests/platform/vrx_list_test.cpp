@@ -29,6 +29,17 @@ void* tag(int n)
   return reinterpret_cast<void*>(static_cast<std::intptr_t>(n));
 }
 
+// Queues a 16 x 16 quad at (100, 100) showing the texture.
+void add_texture_quad(vrxTexture* texture)
+{
+  vrxQuad q;
+  vrxInitQuad(&q);
+  vrxSetQuadTex(&q, texture);
+  vrxSetQuadRect(&q, 100, 100, 116, 116);
+  vrxSetQuadBlend(&q, 0, 100);
+  vrxListAddQuad(&q);
+}
+
 void add_sorted(int id, float distance)
 {
   vrxSortInfo s{0, distance, 0};
@@ -240,12 +251,7 @@ TEST_F(vrx_list_test, a_render_target_scene_draws_into_its_texture)
   EXPECT_EQ(texels[8 * 16 + 0], (gx::color{0, 0, 255, 255}));
   // The texture then draws like any other.
   vrxListInit();
-  vrxQuad q;
-  vrxInitQuad(&q);
-  vrxSetQuadTex(&q, target);
-  vrxSetQuadRect(&q, 100, 100, 116, 116);
-  vrxSetQuadBlend(&q, 0, 100);
-  vrxListAddQuad(&q);
+  add_texture_quad(target);
   draw();
   EXPECT_EQ(pixel(104, 108), (gx::color{255, 0, 0, 255}));
   EXPECT_EQ(pixel(112, 108), (gx::color{0, 0, 255, 255}));
@@ -266,12 +272,7 @@ TEST_F(vrx_list_test, a_render_target_drawn_again_draws_with_its_new_pixels)
     vrxSetClearFlags(3);
     vrxSetClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
     vrxListEndScene();
-    vrxQuad q;
-    vrxInitQuad(&q);
-    vrxSetQuadTex(&q, target);
-    vrxSetQuadRect(&q, 100, 100, 116, 116);
-    vrxSetQuadBlend(&q, 0, 100);
-    vrxListAddQuad(&q);
+    add_texture_quad(target);
     draw();
     EXPECT_EQ(pixel(108, 108), c);
   }

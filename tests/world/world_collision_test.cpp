@@ -53,6 +53,20 @@ protected:
     return b;
   }
 
+  // Places b for case k of a pair check beside a: every fifth case with its capsule's
+  // placement invalidated, every seventh at a radius scale of 1.3.
+  static void place_case(entity* a, entity* b, const po& placed, int k)
+  {
+    entity_set_abs_po(b, placed);
+    a->get_colgeom()->xform(a->get_abs_po());
+    auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
+    cap_b->xform(placed);
+    if (k % 5 == 2)
+      cap_b->invalidate();
+    if (k % 7 == 3)
+      cap_b->apply_radius_scale(1.3f);
+  }
+
   // Two thin walls 0.6 apart along x, too close for a capsule of radius 0.4 between them.
   void squeeze()
   {
@@ -886,13 +900,7 @@ TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_le
     if (k % 4 == 1)
       placed.set_rotate_x(1.2f);
     placed.set_position({d * std::cos(angle), 0.1f * static_cast<float>(k % 3), d * std::sin(angle)});
-    entity_set_abs_po(b, placed);
-    a->get_colgeom()->xform(a->get_abs_po());
-    cap_b->xform(placed);
-    if (k % 5 == 2)
-      cap_b->invalidate();
-    if (k % 7 == 3)
-      cap_b->apply_radius_scale(1.3f);
+    place_case(a, b, placed, k);
     if (k % 11 == 5)
     {
       po older = placed;
@@ -931,7 +939,6 @@ TEST_F(collision_pass, a_capsule_pair_check_finds_the_contacts_the_shapes_test_f
 {
   collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
   collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
-  auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
   b->set_frame_delta_trans({0.2f, 0, 0.1f}, frame);
   bool seen_touching = false, seen_apart = false;
   for (int k = 0; k < 200; ++k)
@@ -943,13 +950,7 @@ TEST_F(collision_pass, a_capsule_pair_check_finds_the_contacts_the_shapes_test_f
     if (k % 3 == 1)
       placed.set_rotate_z(1.1f);
     placed.set_position({d * std::cos(angle), 0.3f * static_cast<float>(k % 4), d * std::sin(angle)});
-    entity_set_abs_po(b, placed);
-    a->get_colgeom()->xform(a->get_abs_po());
-    cap_b->xform(placed);
-    if (k % 5 == 2)
-      cap_b->invalidate();
-    if (k % 7 == 3)
-      cap_b->apply_radius_scale(1.3f);
+    place_case(a, b, placed, k);
     for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
     {
       check_outcome got;
