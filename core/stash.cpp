@@ -9,6 +9,7 @@
 #include "core/filespec.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,7 @@ bool member_fits(const stash_index_entry& entry, const loaded_parts& loaded, con
   return false;
 }
 
-bool valid_kind(int kind)
+bool valid_kind(long kind)
 {
   return kind >= 0 && kind < stash::aux_kind_count;
 }
@@ -309,11 +310,13 @@ bool copy_path(char (&field)[stash::filename_size], const char* text, const char
 }
 
 // Parses a whole token as a decimal number.
+// A whole number that fits a long; one beyond it is no number.
 bool token_number(const char* token, long& value)
 {
   char* end = nullptr;
+  errno = 0;
   value = std::strtol(token, &end, 10);
-  return end != token && *end == '\0';
+  return end != token && *end == '\0' && errno != ERANGE;
 }
 
 void release_level_data()
@@ -721,7 +724,7 @@ bool stash::import_aux_stash_definitions(const char* path)
     }
     long kind = 0;
     long stored_size = 0;
-    if (!token_number(fields[2], kind) || !valid_kind(int(kind)) || !token_number(fields[3], stored_size) ||
+    if (!token_number(fields[2], kind) || !valid_kind(kind) || !token_number(fields[3], stored_size) ||
         stored_size < 0 || stored_size > 0x7FFFFFFFL)
     {
       error("Aux stash definitions %s: record %s has a bad kind (%s) or size (%s) and is refused", path,

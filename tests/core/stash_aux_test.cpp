@@ -16,6 +16,9 @@ TEST_F(aux_definitions_test, records_are_read_four_tokens_at_a_time)
   put_bytes("heroes\\aux_gc.txt", "first,heroes\\first.gcs,1,100,\r\n"
                                   "bad,heroes\\bad.gcs,3,5,\r\n"
                                   "worse,heroes\\worse.gcs,x,5,\r\n"
+                                  // Kinds beyond an int, or beyond a long, are no kind.
+                                  "wide,heroes\\wide.gcs,4294967297,5,\r\n"
+                                  "huge,heroes\\huge.gcs,-123129111111111111111111111111,5,\r\n"
                                   "second,heroes\\longfilename.gcs,1,300,\r\n"
                                   "third,third,2,7,\r\n");
   testing::internal::CaptureStderr();
