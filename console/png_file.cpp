@@ -120,6 +120,14 @@ std::vector<unsigned char> encode(int width, int height, const unsigned char* rg
 
 bool fast_encoding = true;
 
+// One IDAT chunk holds under 2 GiB, and zlib takes under 4 GiB in one call: images whose
+// rows pass 1 GiB go through libpng, which deflates and writes them a piece at a time.
+bool fits_one_chunk(int width, int height)
+{
+  const std::size_t row = static_cast<std::size_t>(width) * 3 + 1;
+  return row * static_cast<std::size_t>(height) <= (std::size_t{1} << 30);
+}
+
 // The last file made, for the same pixels again: a run that dumps every frame meets many.
 struct last_image
 {
@@ -136,7 +144,7 @@ bool write_rgb_png(const std::string& path, int width, int height, const unsigne
   if (!file)
     return false;
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-  if (width <= 0 || height <= 0 || !fast_encoding) {
+  if (width <= 0 || height <= 0 || !fast_encoding || !fits_one_chunk(width, height)) {
     if (!write_with_libpng(file.get(), width, height, rgb))
       return false;
     return std::fflush(file.get()) == 0;

@@ -376,6 +376,14 @@ bool number_taken(chunk_file& file, const char* owner, const char* keyword, floa
   return false;
 }
 
+bool point_taken(chunk_file& file, const stringx& what, const vector3d& p)
+{
+  if (within_level_reach(p))
+    return true;
+  file.report_fault(what + " lies beyond any level's reach; it is not used");
+  return false;
+}
+
 // Twelve floats, column by column: the three axis columns with their fourth-row entries.
 void serial_in(chunk_file& file, po* value)
 {

@@ -211,3 +211,6 @@ inline bool at_chunk_end(const chunk_flavor& tag) { return tag == CHUNK_END || !
 // Whether a number read from the file lies within any level's reach. One beyond it is damage:
 // reported with the file as "the OWNER KEYWORD VALUE" (owner "aimer's", say), and not taken.
 bool number_taken(chunk_file& file, const char* owner, const char* keyword, float value);
+// The same for a point: one beyond reach is reported with the file as "WHAT lies beyond any
+// level's reach" (what "entity BOB's pos", say), and not taken.
+bool point_taken(chunk_file& file, const stringx& what, const vector3d& p);

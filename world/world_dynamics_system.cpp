@@ -800,10 +800,8 @@ void read_box_pos(chunk_file& file, const char* box, vector3d& pos)
 {
   vector3d p;
   serial_in(file, &p);
-  if (within_level_reach(p))
+  if (point_taken(file, stringx(box) + "'s pos", p))
     pos = p;
-  else
-    file.report_fault(stringx(box) + "'s pos lies beyond any level's reach; it is not used");
 }
 } // namespace
 

@@ -298,14 +298,13 @@ void read_entity_record(scene_section& section)
     {
       vector3d p;
       serial_in(file, &p);
-      if (!within_level_reach(p))
-        file.report_fault(stringx("entity ") + name + "'s " + tag.c_str() + " lies beyond any level's reach; it is not used");
-      else if (tag == chunk_flavor("pos"))
+      const bool taken = point_taken(file, stringx("entity ") + name + "'s " + tag.c_str(), p);
+      if (taken && tag == chunk_flavor("pos"))
       {
         placement = po_identity_matrix;
         placement.set_position(p);
       }
-      else
+      else if (taken)
         placement.set_facing(p);
     }
     else if (tag == chunk_flavor("po"))
