@@ -422,7 +422,10 @@ void ai_locomotion_tarnok::ride_other(float dt)
   const po& at = get_my_entity()->get_abs_po();
   if (other_wander.frame_advance(dt))
   {
-    vector3d dir = at.get_z_facing() * ride_random() + at.get_x_facing() * ride_random();
+    // Drawn one by one: the operands of + run in no set order.
+    const float ahead = ride_random();
+    const float aside = ride_random();
+    vector3d dir = at.get_z_facing() * ahead + at.get_x_facing() * aside;
     if (dir.length2() < 0.001f)
       dir = at.get_x_facing();
     owner->goto_position(at.get_position() + dir.normalize() * 10.0f, 2.0f, true, true, false);
@@ -520,8 +523,10 @@ void ai_locomotion_tarnok::cling_to_rider(ai_interface& v, ai_interface& w, floa
       target = node->position;
     else
     {
-      vector3d dir = at.get_z_facing() * ride_random() + at.get_y_facing() * (2.0f * ride_random()) +
-                     at.get_x_facing() * ride_random();
+      const float ahead = ride_random();
+      const float up = 2.0f * ride_random();
+      const float aside = ride_random();
+      vector3d dir = at.get_z_facing() * ahead + at.get_y_facing() * up + at.get_x_facing() * aside;
       if (dir.length2() < 0.001f)
         dir = at.get_x_facing() + at.get_y_facing();
       target = p + dir.normalize() * 100.0f;
