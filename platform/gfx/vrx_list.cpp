@@ -62,11 +62,13 @@ std::uint32_t align_up(std::uint32_t v, std::uint32_t align)
 }
 
 // Distance-sorted nodes fill buckets 129 (far plane) to 256 (near plane).
+constexpr int first_distance_bucket = 129;
+
 int distance_bucket(float distance, float near, float far)
 {
   const float range = far - near;
   if (!(range > 0.0f) || !std::isfinite(distance))
-    return 129;
+    return first_distance_bucket;
   const float d = std::clamp(distance, near, far);
   return static_cast<int>(std::lround(129.0f + 127.0f * (1.0f - (d - near) / range)));
 }
@@ -77,17 +79,49 @@ void insert_after(vrxListLink* at, vrxListNode* node)
   at->next = node;
 }
 
-void insert_by_distance(vrxListLink* sentinel, vrxListNode* node)
+// The node filed last in each distance bucket of one scene. Every node before it in its
+// bucket is at least as far as it, so a node no farther is filed by walking on from it:
+// the place found is the one a walk from the bucket's start finds, without going over the
+// nodes queued before at the same distance (a frame's text quads, by the hundred).
+struct distance_tails
 {
-  vrxListLink* at = sentinel;
+  const vrxSceneInfo* scene = nullptr;
+  vrxListNode* last[vrxBucketCount - first_distance_bucket] = {};
+};
+
+distance_tails tails;
+
+void forget_tails()
+{
+  tails = distance_tails{};
+}
+
+vrxListNode*& tail_of(const vrxSceneInfo* scene, int bucket)
+{
+  if (tails.scene != scene) {
+    forget_tails();
+    tails.scene = scene;
+  }
+  return tails.last[bucket - first_distance_bucket];
+}
+
+void insert_by_distance(vrxSceneInfo* scene, int bucket, vrxListNode* node)
+{
+  vrxListNode*& tail = tail_of(scene, bucket);
+  vrxListLink* at = &scene->buckets[bucket];
+  if (tail && tail->sort.distance >= node->sort.distance)
+    at = tail;
   while (at->next && at->next->kind != vrxNodeSentinel &&
          static_cast<vrxListNode*>(at->next)->sort.distance >= node->sort.distance)
     at = at->next;
   insert_after(at, node);
+  tail = node;
 }
 
 void reset_scene(vrxSceneInfo* scene, vrxSceneInfo* parent)
 {
+  // A scene made anew may lie where the last frame's did: its nodes are gone.
+  forget_tails();
   scene->projection_kind = 0;
   scene->render_target = nullptr;
   scene->render_target_flag = 0;
@@ -359,7 +393,7 @@ void vrxListAddNode(std::uint32_t kind, vrxNodeCallback fn, void* data, const vr
   vrxSceneInfo* scene = vrxScene;
   switch (node->sort.kind) {
   case 0:
-    insert_by_distance(&scene->buckets[distance_bucket(node->sort.distance, scene->near_plane, scene->far_plane)], node);
+    insert_by_distance(scene, distance_bucket(node->sort.distance, scene->near_plane, scene->far_plane), node);
     break;
   case 1:
     insert_after(&scene->buckets[(node->sort.key + 1) % 128], node);

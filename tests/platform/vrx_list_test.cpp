@@ -71,6 +71,31 @@ int bucket_of(int id)
   return -1;
 }
 
+// The tags of the nodes filed in a bucket of the current scene, in their order.
+std::vector<int> tags_in_bucket(int bucket)
+{
+  std::vector<int> tags;
+  for (vrxListLink* l = vrxScene->buckets[bucket].next; l && l->kind != vrxNodeSentinel; l = l->next)
+    tags.push_back(static_cast<int>(reinterpret_cast<std::intptr_t>(static_cast<vrxListNode*>(l)->data)));
+  return tags;
+}
+
+struct filed_node
+{
+  int id;
+  float distance;
+};
+
+// Files the node as a walk from the bucket's start does: before the first node that is not
+// at least as far.
+void file_by_walk(std::vector<filed_node>& bucket, filed_node node)
+{
+  auto at = bucket.begin();
+  while (at != bucket.end() && at->distance >= node.distance)
+    ++at;
+  bucket.insert(at, node);
+}
+
 class vrx_list_test : public gfx_fixture
 {
 protected:
@@ -111,6 +136,38 @@ TEST_F(vrx_list_test, nodes_keep_their_order_within_a_distance_and_reverse_it_wi
   // Bucket 0 (unsorted, then key 127: each pushed to the front), keys 0..126, then by
   // distance.
   EXPECT_EQ(drawn, (std::vector<int>{7, 5, 6, 4, 3, 1, 2}));
+}
+
+TEST_F(vrx_list_test, distance_nodes_are_filed_where_a_walk_from_the_bucket_start_files_them)
+{
+  // Ties, a bucket shared by near-equal distances, distances beyond the planes and ones
+  // that are not numbers, in an order drawn from a small generator; a child scene opened
+  // now and then files nodes of its own in between.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float distances[] = {10.0f, 10.0f, 10.01f, 9.99f, 10.02f, 300.0f, 1000.0f, 500.0f, inf, -inf, nan, 0.001f, 0.02f};
+  std::vector<filed_node> expected[vrxBucketCount];
+  std::uint32_t seed = 7;
+  for (int id = 1; id <= 300; ++id) {
+    seed = seed * 1103515245u + 12345u;
+    const float d = distances[(seed >> 16) % std::size(distances)];
+    if (id % 37 == 0) {
+      vrxListBeginScene();
+      add_sorted(1000 + id, d);
+      add_sorted(2000 + id, d);
+      vrxListEndScene();
+    }
+    add_sorted(id, d);
+    const int bucket = bucket_of(id);
+    ASSERT_GE(bucket, 129);
+    file_by_walk(expected[bucket], {id, d});
+  }
+  for (int b = 129; b < vrxBucketCount; ++b) {
+    std::vector<int> tags;
+    for (const filed_node& n : expected[b])
+      tags.push_back(n.id);
+    EXPECT_EQ(tags_in_bucket(b), tags) << "bucket " << b;
+  }
 }
 
 TEST_F(vrx_list_test, scenes_draw_render_targets_first_and_children_before_parents)
