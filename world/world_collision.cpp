@@ -255,10 +255,9 @@ bool checked_as_placed(const entity* e, const collision_capsule* a, const entity
 }
 } // namespace
 
-bool capsules_clear(const entity* e, const entity* o) { return capsules_clear(e, capsule_of(e), o, capsule_of(o)); }
-
-bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
+bool capsules_clear(const entity* e, const entity* o)
 {
+  const collision_capsule *a = capsule_of(e), *b = capsule_of(o);
   return checked_as_placed(e, a, o, b) && !capsule_bounds_touch(*a, *b);
 }
 
@@ -266,8 +265,8 @@ bool capsules_apart(const entity* e, const entity* o) { return capsules_apart(e,
 
 bool capsules_apart(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
 {
-  return capsules_clear(e, a, o, b) ||
-         (checked_as_placed(e, a, o, b) && capsules_out_of_reach(a->get_world_capsule(), b->get_world_capsule()));
+  return checked_as_placed(e, a, o, b) &&
+         (!capsule_bounds_touch(*a, *b) || capsules_out_of_reach(a->get_world_capsule(), b->get_world_capsule()));
 }
 
 collide_grid& world_state::grid_cache::caught_up(const region& r, const std::vector<const bone*>& log, unsigned epoch)
