@@ -550,13 +550,50 @@ bool segment_mesh_out_of_reach(const vector3d& a, const vector3d& b, const cg_me
   return apart_by(vertices, box_around(a, b), 0.01f + 1e-2f * scale);
 }
 
+namespace
+{
+// Whether the capsule test measures two cores as parallel ones.
+bool measured_as_parallel(const vector3d& d1, const vector3d& d2)
+{
+  return dot(d1, d2) * dot(d1, d2) - dot(d1, d1) * dot(d2, d2) > -0.1f;
+}
+
+// The squared distance of p from the line through c0 along d, times d's squared length.
+float scaled_line_distance2(const vector3d& p, const vector3d& c0, const vector3d& d)
+{
+  return cross(p - c0, d).length2();
+}
+} // namespace
+
+// Parallel cores are measured between an end of B and a point of A's line, so B's ends lying
+// beyond the reach of that line keep the pair apart, give or take the roundings of both sums,
+// which the coordinates bound.
+bool capsules_out_of_reach(const capsule& A, const capsule& B)
+{
+  const vector3d d1 = A.end - A.base, d2 = B.end - B.base;
+  if (!measured_as_parallel(d1, d2))
+    return false;
+  const float length2 = d1.length2();
+  const float magnitudes = ((std::fabs(A.base.x) + std::fabs(A.base.y)) + (std::fabs(A.base.z) + std::fabs(A.end.x))) +
+                           ((std::fabs(A.end.y) + std::fabs(A.end.z)) + (std::fabs(B.base.x) + std::fabs(B.base.y))) +
+                           ((std::fabs(B.base.z) + std::fabs(B.end.x)) + (std::fabs(B.end.y) + std::fabs(B.end.z)));
+  const float reach = std::max(A.radius + B.radius, 0.0f);
+  const float gap = reach + (1e-5f * (magnitudes + reach) + 1e-6f);
+  // A shorter core is left unnormalized by the capsule test; values far out or not finite
+  // are never apart.
+  if (!(length2 > 1e-8f) || !(magnitudes < 1e7f) || !std::isfinite(gap))
+    return false;
+  const float least = gap * gap * length2;
+  return scaled_line_distance2(B.base, A.base, d1) > least && scaled_line_distance2(B.end, A.base, d1) > least;
+}
+
 bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
                              contact_list* normals2, float& distance, unsigned int, const vector3d&, vector3d* dir)
 {
   const vector3d d1 = A.end - A.base, d2 = B.end - B.base;
   const float reach = A.radius + B.radius;
   vector3d contact, delta;
-  if (dot(d1, d2) * dot(d1, d2) - dot(d1, d1) * dot(d2, d2) > -0.1f)
+  if (measured_as_parallel(d1, d2))
     parallel_cores(A, B, contact, delta);
   else
   {

@@ -28,6 +28,9 @@ inline constexpr unsigned int contact_whole_mesh = 0x4;
 bool collide_capsule_capsule(const capsule& A, const capsule& B, contact_list* hits, contact_list* normals1,
                              contact_list* normals2, float& distance, unsigned int flags,
                              const vector3d& relative_velocity, vector3d* dir);
+// Whether collide_capsule_capsule surely finds the capsules apart; never for values that are
+// not finite, and only for cores near enough parallel, as upright characters' are.
+bool capsules_out_of_reach(const capsule& A, const capsule& B);
 // The faces in the capsule's bucket range, or every face; flags and velocity are not used.
 bool collide_capsule_mesh(const collision_capsule* cap, const cg_mesh* mesh, contact_list* hits,
                           contact_list* normals1, contact_list* normals2, unsigned int flags,

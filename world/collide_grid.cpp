@@ -378,10 +378,19 @@ void collide_grid::scan(const grid_cells::span& cells_over, unsigned k, std::vec
   const std::int64_t columns = cells.columns;
   for (std::int64_t r = cells_over.r0; r <= cells_over.r1; ++r, row += columns)
   {
-    const entry* end = all + row[cells_over.c1 + 1];
-    for (const entry* e = all + row[cells_over.c0]; e != end; ++e)
-      if (keep(*e))
-        out.push_back(e->index);
+    const entry* e = all + row[cells_over.c0];
+    const entry* const end = all + row[cells_over.c1 + 1];
+    // Every entry is written and only those kept are kept: a crowd's keeps come and go too
+    // unevenly for a branch.
+    const std::size_t from = out.size();
+    out.resize(from + static_cast<std::size_t>(end - e));
+    int* to = out.data() + from;
+    for (; e != end; ++e)
+    {
+      *to = e->index;
+      to += keep(*e) ? 1 : 0;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
   }
 }
 

@@ -244,13 +244,29 @@ private:
 };
 } // namespace
 
-bool capsules_clear(const entity* e, const entity* o) { return capsules_clear(e, capsule_of(e), o, capsule_of(o)); }
-
-bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
+namespace
+{
+// Whether the pair check would test the capsules as they stand.
+bool checked_as_placed(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
 {
   return a && b && !e->get_flag(EFLAG_SHARED_COLMESH) && !o->get_flag(EFLAG_SHARED_COLMESH) &&
          a->placed_at_scale(e->get_inter_capsule_radius_scale()) &&
-         b->placed_at_scale(o->get_inter_capsule_radius_scale()) && !capsule_bounds_touch(*a, *b);
+         b->placed_at_scale(o->get_inter_capsule_radius_scale());
+}
+} // namespace
+
+bool capsules_clear(const entity* e, const entity* o)
+{
+  const collision_capsule *a = capsule_of(e), *b = capsule_of(o);
+  return checked_as_placed(e, a, o, b) && !capsule_bounds_touch(*a, *b);
+}
+
+bool capsules_apart(const entity* e, const entity* o) { return capsules_apart(e, capsule_of(e), o, capsule_of(o)); }
+
+bool capsules_apart(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b)
+{
+  return checked_as_placed(e, a, o, b) &&
+         (!capsule_bounds_touch(*a, *b) || capsules_out_of_reach(a->get_world_capsule(), b->get_world_capsule()));
 }
 
 collide_grid& world_state::grid_cache::caught_up(const region& r, const std::vector<const bone*>& log, unsigned epoch)
@@ -515,7 +531,7 @@ bool world_state::do_entity_to_entity_collisions_entity_phase(float dt)
                      e->are_terrain_collisions_active()};
     const collision_capsule* other = as_capsule(shape);
     const bool capsules = other != nullptr;
-    if ((capsules && capsules_clear(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
+    if ((capsules && capsules_apart(e, own->capsule, o, other)) || (capsules && !o->is_visible()) || own->blocked ||
         (capsules && (!own->characters || !o->are_character_collisions_active())) ||
         !admitted(e, o, own->terrain, true) || ignoring_each_other(e, o))
       return;

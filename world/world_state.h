@@ -59,8 +59,11 @@ struct camera_box
 // pair check gives them and with bounds apart: the check would then change nothing and find
 // nothing, so the pass leaves the pair out.
 bool capsules_clear(const entity* e, const entity* o);
+// The same, or with bounds that touch but cores out of each other's reach, e's the first of
+// the check; the pass leaves such pairs out too.
+bool capsules_apart(const entity* e, const entity* o);
 // The same with each entity's capsule already looked up (null for another shape).
-bool capsules_clear(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b);
+bool capsules_apart(const entity* e, const collision_capsule* a, const entity* o, const collision_capsule* b);
 // Set by every pair check: whether one of the pair is an unmoving mesh resolved as
 // terrain, and the world base point of the pair's capsule.
 extern bool terrain_collision;

@@ -301,6 +301,59 @@ TEST(contact_tests, what_is_called_out_of_reach_is_never_touched)
   EXPECT_GT(meshes_touched, 1000);
 }
 
+// Capsules standing about as far apart as their radii reach, upright or leaning up to about
+// twenty degrees, their ranges overlapping or not, near the origin and far from it: what is
+// called out of reach is never touched, and upright near misses beyond the slack are called so.
+TEST(contact_tests, capsules_called_out_of_reach_never_touch)
+{
+  tarnok::srand(46);
+  int skipped = 0, touched = 0;
+  for (int q = 0; q < 20000; ++q)
+  {
+    const vector3d origin = (q % 3 == 0 ? 300.0f : 2.0f) * drawn_point(1.0f);
+    const auto core = [&](const vector3d& base, float lean) {
+      const float length = q % 9 == 0 ? 1e-5f : drawn(0.0f, 2.0f);
+      return capsule{base, base + length * normalized(vector3d{drawn(-lean, lean), 1.0f, drawn(-lean, lean)}),
+                     drawn(0.0f, 0.6f)};
+    };
+    const capsule a = core(origin, q % 4 == 0 ? 0.0f : 0.4f);
+    const float reach = a.radius + 0.6f;
+    const vector3d side{drawn(-1.0f, 1.0f), 0.0f, drawn(-1.0f, 1.0f)};
+    const vector3d at = origin + drawn(0.5f, 1.5f) * reach * normalized(side) + vector3d{0.0f, drawn(-2.0f, 2.0f), 0.0f};
+    const capsule b = core(at, q % 4 == 0 ? 0.0f : 0.4f);
+    contacts out;
+    float distance = 0.0f;
+    const bool touch = collide_capsule_capsule(a, b, &out.hits, &out.n1, &out.n2, distance, 0, ZEROVEC, nullptr);
+    const bool out_of_reach = capsules_out_of_reach(a, b);
+    EXPECT_FALSE(out_of_reach && touch) << q;
+    skipped += out_of_reach;
+    touched += touch;
+  }
+  EXPECT_GT(skipped, 4000);
+  EXPECT_GT(touched, 2000);
+
+  // Radii reaching 0.7: far from the origin the slack grows with the coordinates.
+  const struct
+  {
+    float x, apart;
+    bool called;
+  } near_misses[] = {{0, 0.72f, true}, {0, 0.69f, false}, {300, 0.75f, true}, {300, 0.705f, false}};
+  for (const auto& m : near_misses)
+  {
+    const capsule here{{m.x, 0, 0}, {m.x, 1.2f, 0}, 0.35f}, beside{{m.x + m.apart, 0.5f, 0}, {m.x + m.apart, 1.7f, 0}, 0.35f};
+    EXPECT_EQ(capsules_out_of_reach(here, beside), m.called) << m.x << " " << m.apart;
+  }
+  const capsule upright{{0, 0, 0}, {0, 1.2f, 0}, 0.35f};
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  for (const capsule& odd : {capsule{{5, 0, 0}, {5, 1, 0}, nan}, capsule{{5, 0, 0}, {5, inf, 0}, 0.3f},
+                             capsule{{nan, 0, 0}, {5, 1, 0}, 0.3f}, capsule{{5, 0, 0}, {5, 1, 0}, inf}})
+  {
+    EXPECT_FALSE(capsules_out_of_reach(upright, odd));
+    EXPECT_FALSE(capsules_out_of_reach(odd, upright));
+  }
+  EXPECT_TRUE(capsules_out_of_reach(upright, capsule{{5, 0, 0}, {5, 1, 0}, 0.3f}));
+}
+
 // Cores off a box's corners and vertical edges, just beyond and just within their radius of it
 // along the diagonal, where no single axis holds the core's box and the mesh's apart: what is
 // called out of reach must touch no face, and the near misses beyond the slack must be called

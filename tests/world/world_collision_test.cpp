@@ -881,56 +881,69 @@ TEST_F(collision_pass, a_capsule_pushed_off_a_prop_stands_as_placing_it_again_wo
   EXPECT_GT(moved, 60);
 }
 
-TEST_F(collision_pass, capsules_called_clear_are_left_as_the_pair_check_would_leave_them)
+TEST_F(collision_pass, capsules_called_clear_or_apart_are_left_as_the_pair_check_would_leave_them)
 {
-  // Pairs around the reach of their bounds, upright and leaning, placed, unplaced, scaled
-  // or between two poses: whenever the pair is called clear, the check finds nothing and
-  // changes neither capsule.
+  // Pairs at distances from `nearest` up, upright, leaning a little or much, placed,
+  // unplaced, scaled or between two poses: whenever the pair is left out, the check finds
+  // nothing and changes neither capsule.
   collision_body* a = add_body("A", {0, 0, 0}, 0.4f, 1.8f);
   collision_body* b = add_body("B", {1, 0, 0}, 0.3f, 1.4f);
   entity* prop = add_prop("PROP", {0, 3, 0}, {0.5f, 0.5f, 0.5f});
   auto* cap_b = static_cast<collision_capsule*>(b->get_colgeom());
-  int clear = 0, checked = 0;
-  for (int k = 0; k < 240; ++k)
+  // Around the reach of the bounds, and around that of the cores, where the bounds touch.
+  const struct
   {
-    SCOPED_TRACE("case " + std::to_string(k));
-    const float d = 2.2f + 0.01f * static_cast<float>(k % 120);
-    const float angle = 0.37f * static_cast<float>(k);
-    po placed;
-    if (k % 4 == 1)
-      placed.set_rotate_x(1.2f);
-    placed.set_position({d * std::cos(angle), 0.1f * static_cast<float>(k % 3), d * std::sin(angle)});
-    place_case(a, b, placed, k);
-    if (k % 11 == 5)
+    const char* what;
+    bool (*left_out)(const entity*, const entity*);
+    float nearest;
+  } cases[] = {{"clear", capsules_clear, 2.2f}, {"apart", capsules_apart, 2.2f}, {"apart", capsules_apart, 0.3f}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    int left_out = 0, checked = 0;
+    for (int k = 0; k < 240; ++k)
     {
-      po older = placed;
-      older.set_position(placed.get_position() + vector3d(0.5f, 0, 0));
-      cap_b->split_xform(placed, older, 0);
-    }
-    for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
-    {
-      const bool called_clear = capsules_clear(first, second);
-      const std::vector<std::uint32_t> before_a = capsule_bits(a), before_b = capsule_bits(b);
-      const bool touched = world->entity_entity_collision_check(first, second, frame);
-      if (called_clear)
+      SCOPED_TRACE("case " + std::to_string(k));
+      const float d = c.nearest + 0.01f * static_cast<float>(k % 120);
+      const float angle = 0.37f * static_cast<float>(k);
+      po placed;
+      if (k % 4 == 1)
+        placed.set_rotate_x(1.2f);
+      else if (k % 8 == 3)
+        placed.set_rotate_z(0.05f * static_cast<float>(k % 5));
+      placed.set_position({d * std::cos(angle), 0.1f * static_cast<float>(k % 3), d * std::sin(angle)});
+      place_case(a, b, placed, k);
+      if (k % 11 == 5)
       {
-        EXPECT_FALSE(touched);
-        EXPECT_EQ(capsule_bits(a), before_a);
-        EXPECT_EQ(capsule_bits(b), before_b);
-        EXPECT_TRUE(hit_list.empty());
-        ++clear;
+        po older = placed;
+        older.set_position(placed.get_position() + vector3d(0.5f, 0, 0));
+        cap_b->split_xform(placed, older, 0);
       }
-      else
-        ++checked;
-      hit_list.clear();
-      normal_list1.clear();
-      normal_list2.clear();
+      for (const auto& [first, second] : {std::pair<entity*, entity*>{a, b}, std::pair<entity*, entity*>{b, a}})
+      {
+        const bool leaves_out = c.left_out(first, second);
+        const std::vector<std::uint32_t> before_a = capsule_bits(a), before_b = capsule_bits(b);
+        const bool touched = world->entity_entity_collision_check(first, second, frame);
+        if (leaves_out)
+        {
+          EXPECT_FALSE(touched);
+          EXPECT_EQ(capsule_bits(a), before_a);
+          EXPECT_EQ(capsule_bits(b), before_b);
+          EXPECT_TRUE(hit_list.empty());
+          ++left_out;
+        }
+        else
+          ++checked;
+        hit_list.clear();
+        normal_list1.clear();
+        normal_list2.clear();
+      }
     }
+    EXPECT_GT(left_out, 100);
+    EXPECT_GT(checked, 100);
+    EXPECT_FALSE(c.left_out(a, prop));
+    EXPECT_FALSE(c.left_out(prop, a));
   }
-  EXPECT_GT(clear, 100);
-  EXPECT_GT(checked, 100);
-  EXPECT_FALSE(capsules_clear(a, prop));
-  EXPECT_FALSE(capsules_clear(prop, a));
 }
 
 // The check's own test of two capsules against the shapes' test through their virtual calls,
