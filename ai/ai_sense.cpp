@@ -3,6 +3,7 @@
 #include "ai/ai_hooks.h"
 #include "ai/ai_interface.h"
 #include "ai/ai_words.h"
+#include "ai/brain_sides.h"
 #include "core/chunk_file.h"
 #include "core/error.h"
 #include "core/random.h"
@@ -65,80 +66,6 @@ ai_cue& sighting_cue()
 
 conglomerate* as_conglomerate(entity* e) { return e && e->is_a_conglomerate() ? static_cast<conglomerate*>(e) : nullptr; }
 
-// The brains of each side (a team's side bits), each side's in registry order, made again
-// whenever the brains or their teams may have changed: an eye looks only at the sides its
-// brain counts as enemies, and a brain on no side is nobody's enemy.
-class side_index
-{
-public:
-  // The registry places, ascending, of the brains on the sides `enemies` names.
-  const std::vector<int>& brains_on(uint32_t enemies)
-  {
-    refresh();
-    const std::vector<int>* only = nullptr;
-    gathered.clear();
-    for (const side& s : sides)
-    {
-      if (!(s.bits & enemies))
-        continue;
-      if (!only && gathered.empty())
-      {
-        only = &s.brains;
-        continue;
-      }
-      if (only)
-        gathered = *only;
-      only = nullptr;
-      gathered.insert(gathered.end(), s.brains.begin(), s.brains.end());
-    }
-    if (only)
-      return *only;
-    std::sort(gathered.begin(), gathered.end());
-    return gathered;
-  }
-
-private:
-  struct side
-  {
-    uint32_t bits;
-    std::vector<int> brains;
-  };
-
-  void refresh()
-  {
-    const std::vector<ai_interface*>& all = ai_interface::get_all();
-    if (version == ai_interface::get_sides_version() && data == all.data() && size == all.size())
-      return;
-    version = ai_interface::get_sides_version();
-    data = all.data();
-    size = all.size();
-    for (side& s : sides)
-      s.brains.clear();
-    for (std::size_t i = 0; i < all.size(); ++i)
-    {
-      const uint32_t bits = all[i]->team & ~0xFFu;
-      if (!bits)
-        continue;
-      auto at = std::find_if(sides.begin(), sides.end(), [bits](const side& s) { return s.bits == bits; });
-      if (at == sides.end())
-        at = sides.insert(sides.end(), side{bits, {}});
-      at->brains.push_back(static_cast<int>(i));
-    }
-    std::erase_if(sides, [](const side& s) { return s.brains.empty(); });
-  }
-
-  unsigned version = 0;
-  ai_interface* const* data = nullptr;
-  std::size_t size = 0;
-  std::vector<side> sides;
-  std::vector<int> gathered;
-};
-
-side_index& brains_by_side()
-{
-  static side_index index;
-  return index;
-}
 } // namespace
 
 void run_periodic_countdown(float& countdown, float period, float dt)
@@ -499,7 +426,7 @@ void ai_sight_sense::sweep_brains()
   if ((!cue.is_dead() && sighting_intensity < cue.intensity) || sighting_intensity < min_intensity)
     return;
   const std::vector<ai_interface*>& all = ai_interface::get_all();
-  for (const int i : brains_by_side().brains_on(owner->enemy_mask & ~0xFFu))
+  for (const int i : brain_sides::brains_on(owner->enemy_mask & ~0xFFu))
     offer_sighting(all[static_cast<std::size_t>(i)]);
 }
 

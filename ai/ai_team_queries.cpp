@@ -1,6 +1,7 @@
 // Which other characters of given teams are near, seen or marked.
 #include "ai/ai_interface.h"
 
+#include "ai/brain_sides.h"
 #include "entity/entity.h"
 #include "world/intersection_queries.h"
 
@@ -67,17 +68,16 @@ ai_interface* ai_interface::find_ai_by_team(unsigned team_mask, unsigned flags, 
     return nullptr;
   extreme_rule rule{flags};
   ai_interface* result = nullptr;
-  for (ai_interface* b : all_ai_interfaces)
-  {
+  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](ai_interface* b) {
     if (!on_searched_team(*b, team_mask))
-      continue;
+      return;
     const float d2 = team_distance2(my_entity, b->my_entity);
     bool ok = d2 <= radius * radius && rule.passes(d2);
     if (ok && (flags & 0xc))
       ok = eyes.check_ent(b->my_entity, (flags & 0x8) ? team_far_sight : 0.0f);
     if (ok)
       result = b;
-  }
+  });
   return result;
 }
 
@@ -89,11 +89,11 @@ int ai_interface::find_ais_by_team(std::vector<ai_interface*>* out, unsigned tea
   out->clear();
   if (!my_entity)
     return 0;
-  out->reserve(all_ai_interfaces.size());
-  for (ai_interface* b : all_ai_interfaces)
+  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](ai_interface* b) {
     if (b != this && on_searched_team(*b, team_mask) && team_distance2(my_entity, b->my_entity) <= radius * radius &&
         (!(flags & 0xc) || eyes.check_ent(b->my_entity, (flags & 0x8) ? team_far_sight : 0.0f)))
       out->push_back(b);
+  });
   return static_cast<int>(out->size());
 }
 
@@ -102,10 +102,11 @@ int ai_interface::find_num_ais_within_radius(unsigned team_mask, float radius) c
   if (!my_entity)
     return 0;
   int count = 0;
-  for (const ai_interface* b : all_ai_interfaces)
+  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](const ai_interface* b) {
     if (on_searched_team(*b, team_mask) && team_distance2(my_entity, b->my_entity) <= radius * radius &&
         eyes.check_ent(b->my_entity, team_count_sight))
       ++count;
+  });
   return count;
 }
 

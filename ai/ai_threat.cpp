@@ -1,6 +1,7 @@
 // A brain's threats, fear and radio traffic: which enemy it faces, how afraid it is, and
 // what it tells and hears from its allies.
 #include "ai/ai_interface.h"
+#include "ai/brain_sides.h"
 
 #include "core/random.h"
 #include "core/script_handle.h"
@@ -218,18 +219,18 @@ int ai_interface::calc_all_threats(float, const ai_threat* current, bool weighte
   // The attacker a hit since the last frame lets the brain turn on, unless its threat is new.
   const entity* retaliated = threat_switch_timer == 0.0f && get_flag(flag_hit) ? last_damage.get_attacker() : nullptr;
   const entity* current_entity = current ? current->get_entity() : nullptr;
-  for (ai_interface* o : all_ai_interfaces)
-  {
+  // Only the enemy sides' brains can be threats.
+  brain_sides::for_brains_on(enemy_mask & ~0xFFu, all_ai_interfaces, [&](ai_interface* o) {
     ai_threat t;
     if (o == this || !threat_candidate(o, current_entity, retaliated, weighted, use_eyes, t))
-      continue;
+      return;
     // An insertion by the compare: it needs no strict weak order (close scores count as
     // equal) and gives every run the same order, the earlier brain first among equals.
     auto at = threats.end();
     while (at != threats.begin() && compare_threats(*(at - 1), t) > 0)
       --at;
     threats.insert(at, t);
-  }
+  });
   return static_cast<int>(threats.size());
 }
 

@@ -4,6 +4,7 @@
 #include "ai/ai_cue.h"
 #include "ai/ai_hooks.h"
 #include "ai/ai_sense.h"
+#include "ai/brain_sides.h"
 #include "entity/conglomerate.h"
 #include "items/scanner.h"
 #include "tools/conglomerate_writer.h"
@@ -412,20 +413,33 @@ private:
 };
 
 // Walkers of five sides, each with its own enemies, whose eyes and ears update every world
-// frame; between frames some hide, sleep, die or come back. What every sense holds after
-// each frame, its sweeps narrowed to the enemy sides or looking at every brain.
+// frame; between frames some hide, sleep, die or come back. What every sense, threat list
+// and team search holds after each frame, its walks narrowed to the sides it asks for or
+// looking at every brain.
 class side_crowd : public behaviour_level
 {
 public:
   explicit side_crowd(bool narrowed)
   {
     ai_sense::narrowed_searches = narrowed;
+    brain_sides::narrowed = narrowed;
     SetUp();
   }
-  ~side_crowd() override { ai_sense::narrowed_searches = true; }
+  ~side_crowd() override
+  {
+    ai_sense::narrowed_searches = true;
+    brain_sides::narrowed = true;
+  }
   void TestBody() override {}
 
-  std::vector<std::uint32_t> frames_held(int count)
+  struct held
+  {
+    std::vector<std::uint32_t> senses;   // eight values a brain and frame
+    std::vector<std::uint32_t> searches; // threats and team searches, each list ended by ~0
+    std::size_t threats_held = 0;        // brain frames with a crowd member as threat
+  };
+
+  held frames_held(int count)
   {
     static constexpr uint32_t sides[] = {good_1, good_2 | 2, neut_1, evil_1, evil_2 | 2};
     static constexpr uint32_t enemies[] = {all_evil, evil_1 | neut_1, all_good | all_evil, all_good, good_2 | neut_1};
@@ -447,7 +461,7 @@ public:
       }
       crowd.push_back(e);
     }
-    std::vector<std::uint32_t> out;
+    held out;
     for (int f = 0; f < count; ++f)
     {
       entity* changed = crowd[static_cast<std::size_t>(f * 7) % crowd.size()];
@@ -476,13 +490,28 @@ public:
         ai_interface* ai = e->ai_ifc();
         for (const ai_sense* s : {static_cast<ai_sense*>(&ai->get_eyes()), static_cast<ai_sense*>(&ai->get_ears())})
         {
-          out.push_back(s->cue.is_dead() ? 0u : s->cue.id);
-          out.push_back(place_of(s->cue.get_source()));
-          out.push_back(s->detected ? 1u : 0u);
+          out.senses.push_back(s->cue.is_dead() ? 0u : s->cue.id);
+          out.senses.push_back(place_of(s->cue.get_source()));
+          out.senses.push_back(s->detected ? 1u : 0u);
         }
         const ai_interface* seen = ai->get_eyes().get_last_seen_ai();
-        out.push_back(place_of(seen ? seen->get_my_entity() : nullptr));
-        out.push_back(ai->team);
+        out.senses.push_back(place_of(seen ? seen->get_my_entity() : nullptr));
+        out.senses.push_back(ai->team);
+        std::vector<std::uint32_t>& found = out.searches;
+        found.push_back(place_of(ai->get_current_threat().get_entity()));
+        out.threats_held += found.back() < crowd.size();
+        for (const ai_interface::ai_threat& t : ai->get_threats())
+          found.push_back(place_of(t.get_entity()));
+        found.push_back(~0u);
+        const unsigned searched = ai->enemy_mask | sides[static_cast<std::size_t>(f) % 5];
+        found.push_back(static_cast<std::uint32_t>(ai->find_num_ais_within_radius(searched, 5.0f)));
+        const ai_interface* nearest = ai->find_ai_by_team(searched, 0x1, 6.0f);
+        found.push_back(place_of(nearest ? nearest->get_my_entity() : nullptr));
+        std::vector<ai_interface*> near;
+        ai->find_ais_by_team(&near, searched, f % 3 == 0 ? 0x4 : 0, 4.0f);
+        for (const ai_interface* b : near)
+          found.push_back(place_of(b->get_my_entity()));
+        found.push_back(~0u);
       }
     }
     return out;
@@ -490,16 +519,23 @@ public:
 };
 } // namespace
 
-TEST(sight_sweeps, a_crowd_changing_sides_sees_what_sweeps_of_every_brain_see)
+TEST(sight_sweeps, a_crowd_changing_sides_sees_and_finds_what_walks_of_every_brain_find)
 {
-  const std::vector<std::uint32_t> every = side_crowd(false).frames_held(120);
-  const std::vector<std::uint32_t> narrowed = side_crowd(true).frames_held(120);
-  ASSERT_EQ(narrowed.size(), every.size());
+  const side_crowd::held every = side_crowd(false).frames_held(120);
+  const side_crowd::held narrowed = side_crowd(true).frames_held(120);
+  ASSERT_EQ(narrowed.senses.size(), every.senses.size());
   std::size_t seen = 0;
-  for (std::size_t i = 0; i < every.size(); ++i)
+  for (std::size_t i = 0; i < every.senses.size(); ++i)
   {
-    ASSERT_EQ(narrowed[i], every[i]) << "frame " << i / (25 * 8) << ", value " << i % (25 * 8);
-    seen += i % 8 == 6 && every[i] < 25;
+    ASSERT_EQ(narrowed.senses[i], every.senses[i]) << "frame " << i / (25 * 8) << ", value " << i % (25 * 8);
+    seen += i % 8 == 6 && every.senses[i] < 25;
   }
   EXPECT_GT(seen, 500u) << "the eyes should often see an enemy";
+  ASSERT_EQ(narrowed.searches.size(), every.searches.size()) << "threats and team searches";
+  const auto parted = std::mismatch(every.searches.begin(), every.searches.end(), narrowed.searches.begin());
+  EXPECT_TRUE(parted.first == every.searches.end())
+      << "threats and team searches part at value " << parted.first - every.searches.begin();
+  EXPECT_GT(every.threats_held, 300u) << "the brains should often face a threat";
+  EXPECT_GT(std::count_if(every.searches.begin(), every.searches.end(), [](std::uint32_t v) { return v < 25; }), 3000)
+      << "the searches should often find brains";
 }

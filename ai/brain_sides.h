@@ -1,0 +1,35 @@
+// The brains of each side, so that a search for enemies or for given teams looks only at
+// the brains it could accept.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ai_interface;
+
+namespace brain_sides
+{
+// Off, the searches that go through for_brains_on look at every brain: the reference the
+// narrowed searches are held to.
+inline bool narrowed = true;
+
+// The registry places, ascending, of the brains whose side bits (a team word above its
+// id byte) meet `sides`. Made again whenever a brain comes or goes or the sides version
+// changes; the list holds until the next call.
+const std::vector<int>& brains_on(uint32_t sides);
+
+// Calls `visit` with every brain whose side bits may meet `sides`, in registry order: only
+// those while narrowed, every brain otherwise. `visit` must not make or destroy brains.
+template <class visitor>
+void for_brains_on(uint32_t sides, const std::vector<ai_interface*>& all, visitor&& visit)
+{
+  if (!narrowed)
+  {
+    for (ai_interface* b : all)
+      visit(b);
+    return;
+  }
+  for (const int i : brains_on(sides))
+    visit(all[static_cast<std::size_t>(i)]);
+}
+} // namespace brain_sides
