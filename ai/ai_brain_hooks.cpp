@@ -81,6 +81,7 @@ void set_path_graph(ai_interface* brain, path_graph* graph) { brain->set_current
 void make_hero(ai_interface* brain)
 {
   brain->team |= 0x8000;
+  ai_interface::note_sides_changed();
   brain->enemy_mask = (brain->enemy_mask & 0xff) | 0xff000000u;
   brain->flags |= 0x1;
 }
