@@ -5,6 +5,7 @@
 #include "console/vi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -51,7 +52,20 @@ struct texture_cache
   std::mutex lock;
   std::map<cache_key, cache_entry> entries;
   std::size_t bytes = 0;
+  // Moves on whenever an entry may be dropped or must be checked again, so that a map loaded
+  // from an entry since knows the entry still answers its key.
+  std::atomic<std::uint64_t> generation{1};
 };
+
+// What each map was last loaded with from the cache, and when.
+struct map_load
+{
+  cache_key key;
+  const detail::decoded_texture* texture = nullptr;
+  std::uint64_t generation = 0;
+};
+
+map_load map_loads[max_texture_maps];
 
 constexpr std::size_t cache_budget = 64u << 20;
 
@@ -65,6 +79,7 @@ void forget_textures(const void* start, std::size_t bytes)
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
+  ++c.generation;
   const auto* lo = static_cast<const unsigned char*>(start);
   for (auto it = c.entries.begin(); it != c.entries.end();) {
     const auto* p = static_cast<const unsigned char*>(std::get<0>(it->first));
@@ -113,14 +128,24 @@ int level_count(const texture_object& t)
   return std::min(available, asked);
 }
 
-std::shared_ptr<const detail::decoded_texture> find_texture(const texture_object& t)
+const palette_object* palette_of(const texture_object& t)
 {
-  const palette_object* pal = nullptr;
   if (uses_palette(t.format) && t.palette_slot >= 0 && t.palette_slot < palette_slot_count)
-    pal = &current.palettes[t.palette_slot];
-  const int levels = level_count(t);
-  const cache_key key{t.pixels,           t.width, t.height, t.format, levels, pal ? pal->data : nullptr,
-                      pal ? pal->format : 0u, pal ? pal->count : 0};
+    return &current.palettes[t.palette_slot];
+  return nullptr;
+}
+
+cache_key key_of(const texture_object& t)
+{
+  const palette_object* pal = palette_of(t);
+  return {t.pixels, t.width, t.height, t.format, level_count(t), pal ? pal->data : nullptr, pal ? pal->format : 0u,
+          pal ? pal->count : 0};
+}
+
+std::shared_ptr<const detail::decoded_texture> find_texture(const texture_object& t, const cache_key& key)
+{
+  const palette_object* pal = palette_of(t);
+  const int levels = std::get<4>(key);
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
   const std::size_t size = texture_size(t.width, t.height, t.format, levels - 1);
@@ -136,10 +161,12 @@ std::shared_ptr<const detail::decoded_texture> find_texture(const texture_object
       e.checked = true;
       return e.texture;
     }
+    ++c.generation;
     c.bytes -= size;
     c.entries.erase(found);
   }
   if (c.bytes + size > cache_budget) {
+    ++c.generation;
     c.entries.clear();
     c.bytes = 0;
   }
@@ -538,12 +565,20 @@ void load_palette(const palette_object* p, int slot) { current.palettes[index_of
 
 void load_texture(const texture_object* t, int map)
 {
-  detail::sampler& s = current.maps[index_of(map, max_texture_maps)];
+  const int slot = index_of(map, max_texture_maps);
+  detail::sampler& s = current.maps[slot];
   if (!t->pixels || !is_texture_format(t->format)) {
     s.texture.reset();
     return;
   }
-  s.texture = find_texture(*t);
+  // The map holds the entry the cache would find again: nothing dropped or unchecked it since.
+  const cache_key key = key_of(*t);
+  map_load& last = map_loads[slot];
+  const std::uint64_t generation = cache().generation.load();
+  if (!(s.texture && s.texture.get() == last.texture && last.generation == generation && last.key == key)) {
+    s.texture = find_texture(*t, key);
+    last = {key, s.texture.get(), generation};
+  }
   s.wrap_s = t->wrap_s;
   s.wrap_t = t->wrap_t;
   s.min_filter = t->min_filter;
@@ -557,6 +592,7 @@ void invalidate_texture_cache()
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
+  ++c.generation;
   for (auto& entry : c.entries)
     entry.second.checked = false;
 }

@@ -115,7 +115,7 @@ unsigned decode_font_char(const char* s, int len, int i, int& bytes)
   return lead;
 }
 
-font::font() : glyphs(max_glyphs), material(std::make_unique<mat_fac>()) {}
+font::font() : glyphs(max_glyphs), material(std::make_unique<mat_fac>()) { byte_glyphs.fill(-1); }
 
 font::~font() = default;
 
@@ -201,10 +201,18 @@ void font::parse_metrics(const std::vector<std::string>& lines, const stringx& f
                                            glyph_value(lines[at + 4])};
   }
   numglyphs = static_cast<int>(count);
+  byte_glyphs.fill(-1);
+  for (int i = numglyphs - 1; i >= 0; --i)
+    if (glyphs[static_cast<std::size_t>(i)].code < byte_glyphs.size())
+      byte_glyphs[glyphs[static_cast<std::size_t>(i)].code] = static_cast<std::int16_t>(i);
 }
 
 const glyph_record& font::find_glyph(unsigned code) const
 {
+  if (code < byte_glyphs.size()) {
+    const int at = byte_glyphs[code];
+    return glyphs[static_cast<std::size_t>(std::max(at, 0))];
+  }
   for (int i = 0; i < numglyphs; ++i)
     if (glyphs[static_cast<std::size_t>(i)].code == code)
       return glyphs[static_cast<std::size_t>(i)];

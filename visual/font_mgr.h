@@ -4,6 +4,7 @@
 #include "core/stringx.h"
 #include "core/vector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,9 @@ public:
 private:
   // The texture from the base name, its size, and the name.
   void load_texture(const stringx& full_name);
+
+  // The index of the first record of each one-byte code, -1 for none: text is mostly those.
+  std::array<std::int16_t, 256> byte_glyphs;
 };
 
 // Fonts shared by name, in loading order.

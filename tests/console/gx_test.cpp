@@ -833,6 +833,51 @@ TEST_F(gx_test, the_texture_units_see_written_memory_only_after_an_invalidation)
   EXPECT_EQ(drawn(), (std::vector<gx::color>{green, red})) << "memory unchanged since the last invalidation";
 }
 
+TEST_F(gx_test, a_texture_loaded_again_into_its_map_reads_as_one_loaded_afresh)
+{
+  const gx::color red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  struct between_case
+  {
+    const char* name;
+    bool write_green;
+    void (*step)(const unsigned char* data, std::size_t bytes);
+    gx::color expected;
+  };
+  const between_case cases[] = {
+      {"nothing", false, [](const unsigned char*, std::size_t) {}, red},
+      {"a write alone", true, [](const unsigned char*, std::size_t) {}, red},
+      {"a write and an invalidation", true, [](const unsigned char*, std::size_t) { gx::invalidate_texture_cache(); },
+       green},
+      {"a write and its region forgotten", true,
+       [](const unsigned char* data, std::size_t bytes) { gx::invalidate_texture_region(data, bytes); }, green},
+  };
+  std::vector<unsigned char> other(64, 0);
+  gx::encode_level(std::vector<gx::color>(2, green).data(), 2, 1, gx::tex_rgba8, other.data());
+  auto load = [](const unsigned char* data) {
+    gx::texture_object t;
+    gx::init_texture_object(&t, data, 2, 1, gx::tex_rgba8, gx::wrap::clamp, gx::wrap::clamp, false);
+    gx::set_texture_lod(&t, gx::filter::nearest, gx::filter::nearest, 0, 0, 0, false, false);
+    gx::load_texture(&t, 0);
+  };
+  // The map holds the texture when it is loaded again, or another one first.
+  for (const bool other_first : {false, true})
+    for (const between_case& c : cases) {
+      gx::invalidate_texture_cache();
+      std::vector<unsigned char> data(64, 0);
+      gx::encode_level(std::vector<gx::color>(2, red).data(), 2, 1, gx::tex_rgba8, data.data());
+      load(data.data());
+      textured_rect(0, 0, 2, 1, 0, 0, 1, 1);
+      if (c.write_green)
+        std::copy(other.begin(), other.end(), data.begin());
+      c.step(data.data(), data.size());
+      if (other_first)
+        load(other.data());
+      load(data.data());
+      textured_rect(0, 0, 2, 1, 0, 0, 1, 1);
+      EXPECT_EQ(gx::peek_color(0, 0), c.expected) << c.name << (other_first ? ", another texture between" : "");
+    }
+}
+
 TEST_F(gx_test, bilinear_filtering_blends_neighbours_and_mip_levels_follow_the_size)
 {
   std::vector<unsigned char> data(64, 0);

@@ -138,6 +138,28 @@ TEST_F(fonts, glyph_tables_beyond_their_room_or_their_lines_end_with_a_report)
   }
 }
 
+TEST_F(fonts, every_code_finds_the_first_record_with_it_as_a_scan_of_the_table_does)
+{
+  // Codes repeated with other widths, code 0, a byte past 127 and two-byte codes.
+  std::vector<std::string> lines = {"id", "width 8 height 8", "", "ascent 0.8% descent 0.25", "numglyphs 8",
+                                    "border pixels 1", "scale 1", "", ""};
+  const int codes[] = {66, 65, 66, 0, 200, 0x82A0, 65, 0x82A0};
+  for (int i = 0; i < 8; ++i)
+    for (const std::string& v : {std::to_string(codes[i]), std::string("0"), std::string("0"), std::to_string(i + 1),
+                                 std::to_string(i + 1), std::string()})
+      lines.push_back(v);
+  font f;
+  f.parse_metrics(lines, stringx("codes.fon"));
+  ASSERT_EQ(f.numglyphs, 8);
+  for (unsigned code = 0; code < 0x10000; ++code) {
+    const glyph_record* scanned = &f.glyphs[0];
+    for (int i = f.numglyphs - 1; i >= 0; --i)
+      if (f.glyphs[static_cast<std::size_t>(i)].code == code)
+        scanned = &f.glyphs[static_cast<std::size_t>(i)];
+    ASSERT_EQ(&f.find_glyph(code), scanned) << code;
+  }
+}
+
 TEST_F(fonts, characters_decode_one_and_two_bytes_and_unknown_codes_take_record_zero)
 {
   const font& f = *manager.acquire_font(stringx("interface\\font\\testfont"));
