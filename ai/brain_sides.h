@@ -19,7 +19,8 @@ inline bool narrowed = true;
 const std::vector<int>& brains_on(uint32_t sides);
 
 // Calls `visit` with every brain whose side bits may meet `sides`, in registry order: only
-// those while narrowed, every brain otherwise. `visit` must not make or destroy brains.
+// those while narrowed, every brain otherwise. `visit` must not make or destroy brains,
+// change a team or start another search through the lists.
 template <class visitor>
 void for_brains_on(uint32_t sides, const std::vector<ai_interface*>& all, visitor&& visit)
 {
