@@ -68,7 +68,7 @@ ai_interface* ai_interface::find_ai_by_team(unsigned team_mask, unsigned flags, 
     return nullptr;
   extreme_rule rule{flags};
   ai_interface* result = nullptr;
-  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](ai_interface* b) {
+  brain_sides::for_brains_on(team_mask, [&](ai_interface* b) {
     if (!on_searched_team(*b, team_mask))
       return;
     const float d2 = team_distance2(my_entity, b->my_entity);
@@ -89,7 +89,7 @@ int ai_interface::find_ais_by_team(std::vector<ai_interface*>* out, unsigned tea
   out->clear();
   if (!my_entity)
     return 0;
-  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](ai_interface* b) {
+  brain_sides::for_brains_on(team_mask, [&](ai_interface* b) {
     if (b != this && on_searched_team(*b, team_mask) && team_distance2(my_entity, b->my_entity) <= radius * radius &&
         (!(flags & 0xc) || eyes.check_ent(b->my_entity, (flags & 0x8) ? team_far_sight : 0.0f)))
       out->push_back(b);
@@ -102,7 +102,7 @@ int ai_interface::find_num_ais_within_radius(unsigned team_mask, float radius) c
   if (!my_entity)
     return 0;
   int count = 0;
-  brain_sides::for_brains_on(team_mask, all_ai_interfaces, [&](const ai_interface* b) {
+  brain_sides::for_brains_on(team_mask, [&](const ai_interface* b) {
     if (on_searched_team(*b, team_mask) && team_distance2(my_entity, b->my_entity) <= radius * radius &&
         eyes.check_ent(b->my_entity, team_count_sight))
       ++count;

@@ -220,7 +220,7 @@ int ai_interface::calc_all_threats(float, const ai_threat* current, bool weighte
   const entity* retaliated = threat_switch_timer == 0.0f && get_flag(flag_hit) ? last_damage.get_attacker() : nullptr;
   const entity* current_entity = current ? current->get_entity() : nullptr;
   // Only the enemy sides' brains can be threats.
-  brain_sides::for_brains_on(enemy_mask & ~0xFFu, all_ai_interfaces, [&](ai_interface* o) {
+  brain_sides::for_brains_on(enemy_mask & ~0xFFu, [&](ai_interface* o) {
     ai_threat t;
     if (o == this || !threat_candidate(o, current_entity, retaliated, weighted, use_eyes, t))
       return;

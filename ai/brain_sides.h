@@ -2,10 +2,10 @@
 // the brains it could accept.
 #pragma once
 
+#include "ai/ai_interface.h"
+
 #include <cstdint>
 #include <vector>
-
-class ai_interface;
 
 namespace brain_sides
 {
@@ -22,8 +22,9 @@ const std::vector<int>& brains_on(uint32_t sides);
 // those while narrowed, every brain otherwise. `visit` must not make or destroy brains,
 // change a team or start another search through the lists.
 template <class visitor>
-void for_brains_on(uint32_t sides, const std::vector<ai_interface*>& all, visitor&& visit)
+void for_brains_on(uint32_t sides, visitor&& visit)
 {
+  const std::vector<ai_interface*>& all = ai_interface::get_all();
   if (!narrowed)
   {
     for (ai_interface* b : all)
