@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace console {
 
 namespace {
@@ -64,7 +66,8 @@ void put_chunk(std::vector<unsigned char>& out, const char type[4], const unsign
   put_u32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(size + 4))));
 }
 
-// The rows, each behind its filter byte (2, up): its bytes less those above, the first row's its own.
+// The rows, each behind its filter byte (2, up): its bytes less those above, the first row's its
+// own; 16 bytes a step, which the compiler leaves to a byte at a time.
 void filter_up(int width, int height, const unsigned char* rgb, std::vector<unsigned char>& filtered)
 {
   const std::size_t rb = static_cast<std::size_t>(width) * 3;
@@ -78,7 +81,13 @@ void filter_up(int width, int height, const unsigned char* rgb, std::vector<unsi
       continue;
     }
     const unsigned char* above = row - rb;
-    for (std::size_t i = 0; i < rb; ++i)
+    std::size_t i = 0;
+    for (; i + 16 <= rb; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), _mm_sub_epi8(here, there));
+    }
+    for (; i < rb; ++i)
       out[1 + i] = static_cast<unsigned char>(row[i] - above[i]);
   }
 }
