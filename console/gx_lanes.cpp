@@ -390,6 +390,16 @@ template <bool Linear>
   return (a * rest + b * f + 128) >> 8;
 }
 
+// The bilinear mix of the lanes of a pair: the texels top left, top right, bottom left and
+// bottom right of each, weighed by wx across and wy down.
+[[gnu::always_inline]] inline u16x8 bilinear_pairs(u16x8 top_left, u16x8 top_right, u16x8 bottom_left,
+                                                   u16x8 bottom_right, u16x8 wx, u16x8 wy)
+{
+  const u16x8 rest_x = 256 - wx;
+  const u16x8 top = lerp_pairs(top_left, top_right, wx, rest_x), bottom = lerp_pairs(bottom_left, bottom_right, wx, rest_x);
+  return lerp_pairs(top, bottom, wy, 256 - wy);
+}
+
 // The 16 bytes from a texel on: it and the texel after it.
 [[gnu::always_inline]] inline u16x8 neighbours(const std::uint64_t* texels, std::uint32_t at)
 {
@@ -443,6 +453,35 @@ struct lane_texels
     out.pairs[p] = reinterpret_cast<u16x8>(u64x2{l.texels[at0[2 * p]], l.texels[at0[2 * p + 1]]});
 }
 
+// A word in both halves of a vector.
+[[gnu::always_inline]] inline u16x8 word_lanes(std::uint64_t w)
+{
+  return reinterpret_cast<u16x8>(u64x2{w, w});
+}
+
+// The texels of a batch whose lanes all lie in one cell, from whole texel (x, y) on, as a
+// magnified texture mostly reads: its four texels are read once for every lane. Where the
+// texel across or down is the same one (at a clamped edge), its weight counts for nothing.
+[[gnu::always_inline]] inline void fetch_cell_lanes(const lane_level& l, const i32x8& u, const i32x8& v, int x, int y,
+                                                    lane_texels& out)
+{
+  const int x0 = axis_index(x, l.s, false), x1 = axis_index(x, l.s, true);
+  const std::uint64_t* row0 = l.texels + texel_index(l, 0, axis_index(y, l.t, false));
+  const std::uint64_t* row1 = l.texels + texel_index(l, 0, axis_index(y, l.t, true));
+  const u16x8 top_left = word_lanes(row0[x0]), top_right = word_lanes(row0[x1]);
+  const u16x8 bottom_left = word_lanes(row1[x0]), bottom_right = word_lanes(row1[x1]);
+  i32x8 fs, ft;
+  for (int h = 0; h < lane_vectors; ++h) {
+    fs.h[h] = u.h[h] & 255;
+    ft.h[h] = v.h[h] & 255;
+  }
+  u16x8 wx[4], wy[4];
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(fs)), wx);
+  pair_weights(reinterpret_cast<u16x8>(pack_lanes(ft)), wy);
+  for (int p = 0; p < 4; ++p)
+    out.pairs[p] = bilinear_pairs(top_left, top_right, bottom_left, bottom_right, wx[p], wy[p]);
+}
+
 void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lane_texels& out)
 {
   const i32x8 u = fixed_lanes(s, l.s), v = fixed_lanes(t, l.t);
@@ -460,6 +499,10 @@ void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lan
   for (int h = 0; h < lane_vectors; ++h) {
     ui.h[h] = u.h[h] >> 8;
     vi.h[h] = v.h[h] >> 8;
+  }
+  if (same_lanes(ui) && same_lanes(vi)) {
+    fetch_cell_lanes(l, u, v, lane(ui, 0), lane(vi, 0), out);
+    return;
   }
   const i32x8 x0 = index_lanes(ui, l.s, false), y0 = index_lanes(vi, l.t, false);
   std::uint32_t at0[lanes];
@@ -482,12 +525,10 @@ void fetch_linear_lanes(const lane_level& l, const f32x8& s, const f32x8& t, lan
   for (int p = 0; p < 4; ++p) {
     const u16x8 a0 = neighbours(l.texels, at0[2 * p]), b0 = neighbours(l.texels, at0[2 * p + 1]);
     const u16x8 a1 = neighbours(l.texels, at1[2 * p]), b1 = neighbours(l.texels, at1[2 * p + 1]);
-    const u16x8 rest_x = 256 - wx[p];
-    const u16x8 top = lerp_pairs(__builtin_shufflevector(a0, b0, 0, 1, 2, 3, 8, 9, 10, 11),
-                                 __builtin_shufflevector(a0, b0, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
-    const u16x8 bottom = lerp_pairs(__builtin_shufflevector(a1, b1, 0, 1, 2, 3, 8, 9, 10, 11),
-                                    __builtin_shufflevector(a1, b1, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], rest_x);
-    out.pairs[p] = lerp_pairs(top, bottom, wy[p], 256 - wy[p]);
+    out.pairs[p] = bilinear_pairs(__builtin_shufflevector(a0, b0, 0, 1, 2, 3, 8, 9, 10, 11),
+                                  __builtin_shufflevector(a0, b0, 4, 5, 6, 7, 12, 13, 14, 15),
+                                  __builtin_shufflevector(a1, b1, 0, 1, 2, 3, 8, 9, 10, 11),
+                                  __builtin_shufflevector(a1, b1, 4, 5, 6, 7, 12, 13, 14, 15), wx[p], wy[p]);
   }
   if (!any_lane(apart))
     return;
@@ -507,11 +548,6 @@ void fetch_lanes(const lane_level& l, bool linear, const f32x8& s, const f32x8& 
     fetch_linear_lanes(l, s, t, out);
   else
     fetch_nearest_lanes(l, s, t, out);
-}
-
-[[gnu::always_inline]] inline u16x8 word_lanes(std::uint64_t w)
-{
-  return reinterpret_cast<u16x8>(u64x2{w, w});
 }
 
 // Eight spread words, two to a vector, as their parts, red, green, blue and alpha, each

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace console {
 
 namespace {
@@ -64,11 +66,12 @@ void put_chunk(std::vector<unsigned char>& out, const char type[4], const unsign
   put_u32(out, static_cast<std::uint32_t>(crc32(0, out.data() + from, static_cast<uInt>(size + 4))));
 }
 
-// The rows, each behind its filter byte (2, up): its bytes less those above, the first row's its own.
-std::vector<unsigned char> filtered_up(int width, int height, const unsigned char* rgb)
+// The rows, each behind its filter byte (2, up): its bytes less those above, the first row's its
+// own; 16 bytes a step, which the compiler leaves to a byte at a time.
+void filter_up(int width, int height, const unsigned char* rgb, std::vector<unsigned char>& filtered)
 {
   const std::size_t rb = static_cast<std::size_t>(width) * 3;
-  std::vector<unsigned char> filtered((rb + 1) * static_cast<std::size_t>(height));
+  filtered.resize((rb + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     const unsigned char* row = rgb + static_cast<std::size_t>(y) * rb;
     unsigned char* out = filtered.data() + static_cast<std::size_t>(y) * (rb + 1);
@@ -78,33 +81,62 @@ std::vector<unsigned char> filtered_up(int width, int height, const unsigned cha
       continue;
     }
     const unsigned char* above = row - rb;
-    for (std::size_t i = 0; i < rb; ++i)
+    std::size_t i = 0;
+    for (; i + 16 <= rb; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i), _mm_sub_epi8(here, there));
+    }
+    for (; i < rb; ++i)
       out[1 + i] = static_cast<unsigned char>(row[i] - above[i]);
   }
-  return filtered;
 }
+
+// A deflate stream at level 1 and the buffers of the last file, kept from file to file: a
+// run that dumps every frame would otherwise take fresh pages for each. A reset stream
+// deflates as a new one does.
+struct encoder
+{
+  z_stream z{};
+  bool ready = false;
+  std::vector<unsigned char> filtered, stream;
+
+  ~encoder()
+  {
+    if (ready)
+      deflateEnd(&z);
+  }
+  bool start()
+  {
+    if (ready)
+      return deflateReset(&z) == Z_OK;
+    ready = deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    return ready;
+  }
+};
 
 // The whole file for the pixels, made in one go and far cheaper than libpng's: every row
 // takes the up filter rather than the best of five tried, and the rows are deflated at level 1
 // into one IDAT chunk. Rendered frames come out about as small, and the same pixels still give
 // the same bytes. Empty when the deflate stream could not be made.
-std::vector<unsigned char> encode(int width, int height, const unsigned char* rgb)
+void encode(int width, int height, const unsigned char* rgb, std::vector<unsigned char>& out)
 {
-  std::vector<unsigned char> filtered = filtered_up(width, height, rgb);
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return {};
-  std::vector<unsigned char> stream(deflateBound(&z, static_cast<uLong>(filtered.size())));
-  z.next_in = filtered.data();
-  z.avail_in = static_cast<uInt>(filtered.size());
-  z.next_out = stream.data();
-  z.avail_out = static_cast<uInt>(stream.size());
+  static encoder e;
+  out.clear();
+  filter_up(width, height, rgb, e.filtered);
+  if (!e.start())
+    return;
+  z_stream& z = e.z;
+  e.stream.resize(deflateBound(&z, static_cast<uLong>(e.filtered.size())));
+  z.next_in = e.filtered.data();
+  z.avail_in = static_cast<uInt>(e.filtered.size());
+  z.next_out = e.stream.data();
+  z.avail_out = static_cast<uInt>(e.stream.size());
   const int done = deflate(&z, Z_FINISH);
-  const std::size_t length = stream.size() - z.avail_out;
-  deflateEnd(&z);
+  const std::size_t length = e.stream.size() - z.avail_out;
   if (done != Z_STREAM_END)
-    return {};
-  std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return;
+  out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char header[13] = {};
   for (int k = 0; k < 4; ++k) {
     header[k] = static_cast<unsigned char>(static_cast<std::uint32_t>(width) >> (24 - 8 * k));
@@ -113,9 +145,8 @@ std::vector<unsigned char> encode(int width, int height, const unsigned char* rg
   header[8] = 8;
   header[9] = 2;
   put_chunk(out, "IHDR", header, sizeof header);
-  put_chunk(out, "IDAT", stream.data(), length);
+  put_chunk(out, "IDAT", e.stream.data(), length);
   put_chunk(out, "IEND", nullptr, 0);
-  return out;
 }
 
 bool fast_encoding = true;
@@ -152,7 +183,7 @@ bool write_rgb_png(const std::string& path, int width, int height, const unsigne
   static last_image last;
   if (last.width != width || last.height != height || last.rgb.size() != bytes ||
       std::memcmp(last.rgb.data(), rgb, bytes) != 0) {
-    last.file = encode(width, height, rgb);
+    encode(width, height, rgb, last.file);
     last.rgb.assign(rgb, rgb + bytes);
     last.width = width;
     last.height = height;

@@ -77,7 +77,7 @@ struct eight_pixels
   __m128i rg, b;
 };
 
-eight_pixels convert_eight(const unsigned char* in)
+[[gnu::always_inline]] inline eight_pixels convert_eight(const unsigned char* in)
 {
   const __m128i zero = _mm_setzero_si128();
   const __m128i offsets = _mm_set1_epi32((neutral_chroma << 16) | black_luma);

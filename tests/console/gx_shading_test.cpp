@@ -462,6 +462,90 @@ TEST_F(gx_shading, a_place_a_hair_from_a_texels_edge_reads_the_texel_the_general
     }
 }
 
+namespace {
+
+// A w by h texture of random texels.
+std::vector<unsigned char> random_texture(int w, int h)
+{
+  std::mt19937 rng(static_cast<std::uint32_t>(w * 31 + h));
+  std::vector<gx::color> texels(static_cast<std::size_t>(w) * h);
+  for (gx::color& c : texels)
+    c = gx::from_rgba(static_cast<std::uint32_t>(rng()));
+  std::vector<unsigned char> data(gx::texture_size(w, h, gx::tex_rgba8, 0));
+  gx::encode_level(texels.data(), w, h, gx::tex_rgba8, data.data());
+  return data;
+}
+
+// A quad over the box that reads a w by h texture (texels data) from (lo, lo) at one corner
+// to (hi, hi) at the other, through a perspective quad when leaning.
+void draw_stretched(const std::vector<unsigned char>& data, int w, int h, gx::wrap wrap_s, gx::wrap wrap_t, float lo,
+                    float hi, bool leaning)
+{
+  gx::init(nullptr, 0);
+  scene_view(leaning);
+  gx::set_cull_mode(gx::cull::none);
+  gx::texture_object t;
+  gx::init_texture_object(&t, data.data(), w, h, gx::tex_rgba8, wrap_s, wrap_t, false);
+  gx::set_texture_lod(&t, gx::filter::linear, gx::filter::linear, 0.0f, 0.0f, 0.0f, false, false);
+  gx::load_texture(&t, 0);
+  gx::set_channel_count(0);
+  gx::set_tex_coord_gen_count(1);
+  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
+  gx::set_tev_stage_count(1);
+  gx::set_tev_order(0, 0, 0, gx::tev_channel::none);
+  gx::set_tev_op(0, gx::tev_preset::replace);
+  gx::clear_vertex_description();
+  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
+  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
+  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
+  gx::set_vertex_attribute_format(0, gx::attr_tex0, 2, gx::component::f32, 0);
+  const float corners[4][3] = {{-1, -1, 0}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 0}};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : corners) {
+    const float z = leaning ? -2.0f - 1.5f * c[2] : -2.0f;
+    const float scale = leaning ? -z / 8.0f : 1.0f;
+    gx::position(c[0] * scale, c[1] * scale, z);
+    gx::tex_coord(c[2] == 0 ? lo : hi, c[1] < 0 ? lo : hi);
+  }
+}
+
+}
+
+// Magnified textures, whose batches mostly lie within one cell of four texels, filtered as
+// the general combiner filters them: odd sizes and powers of two, each wrap, across the
+// texture's edges and within it, flat and leaning.
+TEST_F(gx_shading, magnified_textures_filter_as_the_general_combiner_does)
+{
+  struct stretch
+  {
+    int w, h;
+    gx::wrap s, t;
+    float lo, hi;
+  };
+  const stretch cases[] = {
+      {1, 1, gx::wrap::clamp, gx::wrap::clamp, -0.5f, 1.5f},
+      {3, 5, gx::wrap::clamp, gx::wrap::clamp, -0.3f, 1.2f},
+      {3, 5, gx::wrap::repeat, gx::wrap::mirror, -1.3f, 2.2f},
+      {5, 2, gx::wrap::mirror, gx::wrap::repeat, -2.1f, 1.1f},
+      {4, 4, gx::wrap::repeat, gx::wrap::repeat, -0.7f, 1.3f},
+      {16, 8, gx::wrap::clamp, gx::wrap::repeat, 0.1f, 0.4f},
+      {8, 16, gx::wrap::mirror, gx::wrap::clamp, 0.9f, 1.05f},
+      {2, 3, gx::wrap::repeat, gx::wrap::clamp, 0.0f, 1.0f},
+  };
+  for (const stretch& c : cases) {
+    const std::vector<unsigned char> data = random_texture(c.w, c.h);
+    for (const bool leaning : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.w << " by " << c.h << ", wraps " << static_cast<int>(c.s) << " "
+                                      << static_cast<int>(c.t) << (leaning ? ", leaning" : ""));
+      const frame_copy fast = expect_as_general([&] { draw_stretched(data, c.w, c.h, c.s, c.t, c.lo, c.hi, leaning); });
+      int covered = 0;
+      for (const gx::color& p : fast.colors)
+        covered += p != fast.colors[0];
+      EXPECT_GT(covered, 2000);
+    }
+  }
+}
+
 // Chains where a stage's result lies outside 0 to 255 (unclamped) and a later stage clamps
 // it, passes it on or reads it as an input.
 TEST_F(gx_shading, results_beyond_eight_bits_are_clamped_where_the_general_combiner_clamps_them)
