@@ -916,6 +916,7 @@ protected:
   std::unique_ptr<bounding_box> bbox;
   physical_interface* physical = nullptr;
   std::unique_ptr<movement_info> movement;
+  ai_interface* ai = nullptr;
   std::unique_ptr<advanced_entity_ptrs> adv_ptrs;
   uint32_t lighting_flags = 0;
   entity_flavor_t flavor = ENTITY;
@@ -930,7 +931,6 @@ protected:
   visual_rep* vrep = nullptr;
   region_node* primary_region = nullptr;
   std::set<region_node*> regions;
-  ai_interface* ai = nullptr;
   entity_interface* ai_part = nullptr;
   animation_interface* animation = nullptr;
   damage_interface* damage = nullptr;
