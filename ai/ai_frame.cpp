@@ -418,14 +418,16 @@ void ai_interface::vote(float dt)
 
 void ai_interface::show_goal_change(bool new_winner, bool left_a_state)
 {
-  const stringx who = my_entity ? my_entity->get_name() : stringx("none");
   const int state = current_goal->get_state();
-  if (new_winner && (left_a_state || state != 0))
-    ai_event_line("%s wins for %s", current_goal->get_type().unpack_string(), who.c_str());
-  if (state == shown_goal_state)
-    return;
+  const bool wins = new_winner && (left_a_state || state != 0);
+  const bool changed = state != shown_goal_state && state != 0;
   shown_goal_state = state;
-  if (state != 0)
+  if (!(wins || changed) || !ai_event_lines_on())
+    return;
+  const stringx who = my_entity ? my_entity->get_name() : stringx("none");
+  if (wins)
+    ai_event_line("%s wins for %s", current_goal->get_type().unpack_string(), who.c_str());
+  if (changed)
     ai_event_line("%s state %d for %s", current_goal->get_type().unpack_string(), state, who.c_str());
 }
 

@@ -104,3 +104,6 @@ float ai_control_state(int control);
 float ai_control_delta(int control);
 
 extern ai_service_hooks g_ai_service_hooks;
+
+// Whether event lines go anywhere: callers skip gathering names for a line nobody reads.
+inline bool ai_event_lines_on() { return g_ai_service_hooks.event_line != nullptr; }

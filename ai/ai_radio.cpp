@@ -86,7 +86,8 @@ bool ai_radio::send_message(ai_interface* receiver, const ai_radio_message& m)
   to.mailbox.set_sender(owner);
   to.mailbox.priority = std::fabs(m.priority);
   to.mailbox.pending = true;
-  ai_event_line("radio %d from %s to %s", static_cast<int>(m.kind), name_of(owner).c_str(), name_of(receiver).c_str());
+  if (ai_event_lines_on())
+    ai_event_line("radio %d from %s to %s", static_cast<int>(m.kind), name_of(owner).c_str(), name_of(receiver).c_str());
   return true;
 }
 
