@@ -33,6 +33,19 @@ constexpr float probe_depth = 2000.0f;
 // Off-column candidates above the point weigh this much more.
 constexpr float above_weight = 1000.0f;
 constexpr float pull_in = 0.9f;
+// A cell gets a crossing box when its smallest height in x and z is at least this share of its
+// longest edge: the centre is then far enough from every edge line that a path from it meets
+// the edge at an angle whose crossing rounding moves by far less than the box's room, and a
+// point beyond the room is so far outside an edge line that rounding cannot put it inside.
+constexpr float boxed_thickness = 0.1f;
+// The box's room round the corners, per unit of the cell's size and distance from the origin.
+constexpr float box_room = 1e-3f;
+// Cells of edges below 1e-6 (squares of subnormals) or of coordinates beyond 1e12 get no box.
+constexpr float boxed_min_length2 = 1e-12f;
+constexpr float boxed_max_coordinate = 1e12f;
+// The share of a box's squared gap taken as the bound: it covers the rounding that grows with
+// the distance to the point.
+constexpr float gap_trust = 0.99f;
 
 float cross2(const vector2d& a, const vector2d& b) { return a.x * b.y - a.y * b.x; }
 vector2d minus2(const vector2d& a, const vector2d& b) { return {a.x - b.x, a.y - b.y}; }
@@ -199,6 +212,42 @@ void ai_polypath_cell::compute_cell_data()
   edge_normal[0] = cross(n, c0 - c2);
   edge_normal[1] = cross(n, c2 - c1);
   edge_normal[2] = cross(n, c1 - c0);
+  set_crossing_box();
+}
+
+void ai_polypath_cell::set_crossing_box()
+{
+  const vector2d a = xz(*corner[0]), b = xz(*corner[1]), c = xz(*corner[2]);
+  const auto length2 = [](const vector2d& v) { return v.x * v.x + v.y * v.y; };
+  const float longest2 = std::max({length2(minus2(b, a)), length2(minus2(c, b)), length2(minus2(a, c))});
+  const float twice_area = std::fabs(cross2(minus2(b, a), minus2(c, a)));
+  const float lo_x = std::min({a.x, b.x, c.x}), hi_x = std::max({a.x, b.x, c.x});
+  const float lo_z = std::min({a.y, b.y, c.y}), hi_z = std::max({a.y, b.y, c.y});
+  const float size = std::max({std::fabs(lo_x), std::fabs(hi_x), std::fabs(lo_z), std::fabs(hi_z)});
+  // The smallest height is twice_area / longest.
+  const bool boxed = longest2 >= boxed_min_length2 && size <= boxed_max_coordinate &&
+                     twice_area >= boxed_thickness * longest2;
+  if (!boxed)
+  {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    crossing_box[0] = crossing_box[1] = -inf;
+    crossing_box[2] = crossing_box[3] = inf;
+    return;
+  }
+  const float room = box_room * (1.0f + size + std::sqrt(longest2));
+  crossing_box[0] = lo_x - room;
+  crossing_box[1] = lo_z - room;
+  crossing_box[2] = hi_x + room;
+  crossing_box[3] = hi_z + room;
+}
+
+float ai_polypath_cell::crossing_gap2(const vector3d& p) const
+{
+  // A NaN coordinate is taken as inside.
+  const auto gap = [](float v, float lo, float hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0f; };
+  const float dx = gap(p.x, crossing_box[0], crossing_box[2]);
+  const float dz = gap(p.z, crossing_box[1], crossing_box[3]);
+  return dx * dx + dz * dz;
 }
 
 bool ai_polypath_cell::request_link(const vector3d* p, const vector3d* q, ai_polypath_cell* other)
@@ -630,6 +679,7 @@ void compute_four_cells(ai_polypath_cell* const* four)
       cell.edge_cost[i] = out.edge_cost[i][lane];
       cell.edge_normal[i] = cell_lane(out.edge_normal[i], lane);
     }
+    cell.set_crossing_box();
   }
 }
 
@@ -798,7 +848,9 @@ ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>
   {
     if (!c || !c->active)
       continue;
-    if (c->is_point_in_cell_collumn(p))
+    const float gap2 = c->crossing_gap2(p);
+    // Outside the box the point is outside the column too.
+    if (gap2 == 0.0f && c->is_point_in_cell_collumn(p))
     {
       vector3d hit;
       if (!c->intersect_segment(p, probe_end, &hit))
@@ -815,6 +867,9 @@ ai_polypath_cell* ai_polypath::search_cells(const std::vector<ai_polypath_cell*>
       continue;
     }
     if (settled)
+      continue;
+    // The crossing's squared distance is at least the box's share, weighed up when above.
+    if (gap2 * gap_trust > best_d2)
       continue;
     const ai_polypath_line line(c->center.x, c->center.z, p.x, p.z);
     ai_polypath_cell* next = nullptr;

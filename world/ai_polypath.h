@@ -110,6 +110,9 @@ public:
   const vector3d& corner_point(int i) const { return *corner[i]; }
   // The edge's unit normal in x and z, pointing out of the cell.
   vector3d outward_normal(int i) const;
+  // At most the squared distance in x and z from p to any crossing classify_path_to_cell
+  // reports for a path from the centre; above 0 only when p is outside the column.
+  float crossing_gap2(const vector3d& p) const;
 
   ai_polypath_plane cell_plane;
   const vector3d* corner[3]{};
@@ -128,9 +131,13 @@ public:
   int entry = 0;
   // Between the midpoints of edges 0 and 1, 1 and 2, 2 and 0.
   float edge_cost[3]{};
+  // Min x, min z, max x, max z of the corners, widened for rounding: it holds the column and
+  // every crossing from the centre. Unbounded for a cell too thin for rounding to keep them in.
+  float crossing_box[4]{};
 
   // The slot holding that neighbour; -1 when none does.
   int edge_of(const ai_polypath_cell* other) const;
+  void set_crossing_box();
 };
 
 struct ai_polypath_node

@@ -392,6 +392,8 @@ std::vector<std::uint32_t> cell_data_bits(const ai_polypath_cell& c)
     out.push_back(bits_of(c.edge_cost[i]));
     put(c.edge_normal[i]);
   }
+  for (float f : c.crossing_box)
+    out.push_back(bits_of(f));
   return out;
 }
 
@@ -733,4 +735,138 @@ TEST_F(polypath_paths, a_one_way_link_where_three_cells_share_an_edge_is_never_c
   EXPECT_FALSE(mesh.find_path(path, a, a->center, b, b->center, 0.1f));
   EXPECT_FALSE(mesh.find_path(path, b, b->center, a, a->center, 0.1f));
   EXPECT_EQ(path.end.cell, c) << "the old path stays";
+}
+
+namespace
+{
+// closest_cell without a world or an entity, every cell worked out in full.
+const ai_polypath_cell* closest_by_full_scan(const ai_polypath& mesh, const vector3d& p)
+{
+  const ai_polypath_cell* best = nullptr;
+  float best_d2 = std::numeric_limits<float>::max();
+  vector3d probe_end = p - vector3d{0.0f, 2000.0f, 0.0f};
+  for (const ai_polypath_cell* c : mesh.get_cells())
+  {
+    if (!c->active)
+      continue;
+    if (c->is_point_in_cell_collumn(p))
+    {
+      vector3d hit;
+      if (!c->intersect_segment(p, probe_end, &hit))
+        continue;
+      const float d2 = (hit - p).length2();
+      if (d2 < best_d2)
+      {
+        best = c;
+        best_d2 = d2;
+        probe_end = hit;
+      }
+      continue;
+    }
+    ai_polypath_cell* next = nullptr;
+    ai_polypath_cell::eCellSide side = ai_polypath_cell::SIDE_NONE;
+    vector2d crossing{0.0f, 0.0f};
+    if (c->classify_path_to_cell({c->center.x, c->center.z, p.x, p.z}, &next, side, &crossing) !=
+        ai_polypath_cell::LEAVES_CELL)
+      continue;
+    const ai_polypath_plane& plane = c->cell_plane;
+    const float y = plane.normal.y == 0.0f
+                        ? 0.0f
+                        : -(plane.normal.x * crossing.x + plane.normal.z * crossing.y + plane.d) / plane.normal.y;
+    float d2 = (vector3d{crossing.x, y, crossing.y} - p).length2();
+    if (y > p.y)
+      d2 *= 1000.0f;
+    if (d2 < best_d2)
+    {
+      best = c;
+      best_d2 = d2;
+    }
+  }
+  return best;
+}
+
+constexpr float odd_coordinates[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), 1e30f, -3e19f};
+
+// Points over, beside, on the corners of and far from the mesh, at heights above and below it,
+// a few with odd coordinates.
+void expect_closest_as_by_full_scan(const ai_polypath& mesh, float spread, const std::string& what)
+{
+  const auto near_corner = [&] {
+    const auto& cells = mesh.get_cells();
+    const ai_polypath_cell* c = cells[static_cast<std::size_t>(tarnok::random() * 0.999f * cells.size())];
+    const vector3d& k = c->corner_point(static_cast<int>(tarnok::random() * 2.99f));
+    const float r = tarnok::random() < 0.5f ? 1e-5f : 0.05f;
+    return k + vector3d{r * tarnok::random_signed(), 0.0f, r * tarnok::random_signed()};
+  };
+  for (int i = 0; i < 300; ++i)
+  {
+    const float reach = i % 10 == 0 ? 50.0f * spread : 1.2f * spread;
+    vector3d p = i % 3 == 0 ? near_corner()
+                            : vector3d{reach * tarnok::random_signed(), 0.0f, reach * tarnok::random_signed()};
+    p.y = 4.0f * tarnok::random_signed();
+    if (i % 50 == 7)
+      (i % 100 == 7 ? p.x : p.z) = odd_coordinates[static_cast<std::size_t>(i / 50) % std::size(odd_coordinates)];
+    ASSERT_EQ(mesh.closest_cell(p, nullptr, nullptr), closest_by_full_scan(mesh, p))
+        << what << ", point " << p.x << " " << p.y << " " << p.z;
+  }
+}
+} // namespace
+
+// Skipping cells whose crossings lie too far to win keeps every answer of the full scan: on
+// grids level, tilted, jittered and stacked, with switched-off cells, and on random triangles
+// with slivers, coincident corners and odd values among them.
+TEST(polypath_closest, the_cell_for_a_point_is_the_one_the_full_scan_finds)
+{
+  tarnok::srand(41);
+  for (int round = 0; round < 8; ++round)
+  {
+    polypath_source s = grid_polypath(9, 7, {-4.0f, 0.0f, -3.0f}, 1.0f);
+    for (vector3d& p : s.points)
+    {
+      p.y += 0.3f * static_cast<float>(round % 3) * p.x;
+      if (round >= 4)
+        p += vector3d{0.3f * tarnok::random_signed(), 0.2f * tarnok::random_signed(), 0.3f * tarnok::random_signed()};
+    }
+    if (round % 2 == 1)
+    {
+      const polypath_source upper = grid_polypath(4, 7, {-4.0f, 2.0f, -3.0f}, 1.0f);
+      const int base = static_cast<int>(s.points.size());
+      s.points.insert(s.points.end(), upper.points.begin(), upper.points.end());
+      for (auto t : upper.triangles)
+        s.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+    ai_polypath mesh;
+    build_polypath(s, mesh);
+    for (ai_polypath_cell* c : mesh.cells)
+      c->active = tarnok::random() > 0.1f;
+    expect_closest_as_by_full_scan(mesh, 5.0f, "grid round " + std::to_string(round));
+  }
+  const float odd[] = {0.0f, 1e-7f, 3e19f, std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::quiet_NaN()};
+  for (int round = 0; round < 40; ++round)
+  {
+    std::vector<vector3d> points;
+    for (int i = 0; i < 12; ++i)
+    {
+      const auto value = [&] {
+        return tarnok::random() < 0.05f ? odd[static_cast<int>(tarnok::random() * 4.99f)] : 10.0f * tarnok::random_signed();
+      };
+      points.push_back({value(), value(), value()});
+    }
+    // A sliver along the line from point 0 to point 3, and a cell too small to have a direction.
+    points[2] = points[0] + (points[3] - points[0]) * 0.5f + vector3d{1e-3f, 0.0f, -1e-3f};
+    points[4] = points[0] + vector3d{1e-6f, 0.0f, 2e-6f};
+    std::vector<ai_polypath::triangle> triangles{{0, 2, 3}, {0, 4, 5}};
+    const auto pick = [] { return static_cast<int>(tarnok::random() * 11.99f); };
+    while (triangles.size() < 20)
+    {
+      const ai_polypath::triangle t{pick(), pick(), pick()};
+      if (t.a != t.b && t.b != t.c && t.a != t.c)
+        triangles.push_back(t);
+    }
+    ai_polypath mesh;
+    reports_of([&] { mesh.build(points, triangles, "random.path"); });
+    expect_closest_as_by_full_scan(mesh, 10.0f, "random round " + std::to_string(round));
+  }
 }
