@@ -409,14 +409,13 @@ TEST_F(gx_shading, the_wide_lanes_draw_random_scenes_as_the_narrow_lanes_do)
 
 namespace {
 
-// A quad whose corners all read one place of a 16 by 16 texture (texels data), repeated.
-void draw_place(const std::vector<unsigned char>& data, gx::filter filter, float place)
+// One stage that shows texture t, w by h of rgba8 texels data, on both faces, for vertices of a
+// position and one texture coordinate.
+void replace_by_texture(gx::texture_object& t, const std::vector<unsigned char>& data, int w, int h, gx::wrap wrap_s,
+                        gx::wrap wrap_t, gx::filter filter)
 {
-  gx::init(nullptr, 0);
-  orthographic();
   gx::set_cull_mode(gx::cull::none);
-  gx::texture_object t;
-  gx::init_texture_object(&t, data.data(), 16, 16, gx::tex_rgba8, gx::wrap::repeat, gx::wrap::repeat, false);
+  gx::init_texture_object(&t, data.data(), w, h, gx::tex_rgba8, wrap_s, wrap_t, false);
   gx::set_texture_lod(&t, filter, filter, 0.0f, 0.0f, 0.0f, false, false);
   gx::load_texture(&t, 0);
   gx::set_channel_count(0);
@@ -430,6 +429,15 @@ void draw_place(const std::vector<unsigned char>& data, gx::filter filter, float
   gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
   gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
   gx::set_vertex_attribute_format(0, gx::attr_tex0, 2, gx::component::f32, 0);
+}
+
+// A quad whose corners all read one place of a 16 by 16 texture (texels data), repeated.
+void draw_place(const std::vector<unsigned char>& data, gx::filter filter, float place)
+{
+  gx::init(nullptr, 0);
+  orthographic();
+  gx::texture_object t;
+  replace_by_texture(t, data, 16, 16, gx::wrap::repeat, gx::wrap::repeat, filter);
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   gx::begin(gx::primitive::quads, 0, 4);
   for (const auto& c : corners) {
@@ -483,22 +491,8 @@ void draw_stretched(const std::vector<unsigned char>& data, int w, int h, gx::wr
 {
   gx::init(nullptr, 0);
   scene_view(leaning);
-  gx::set_cull_mode(gx::cull::none);
   gx::texture_object t;
-  gx::init_texture_object(&t, data.data(), w, h, gx::tex_rgba8, wrap_s, wrap_t, false);
-  gx::set_texture_lod(&t, gx::filter::linear, gx::filter::linear, 0.0f, 0.0f, 0.0f, false, false);
-  gx::load_texture(&t, 0);
-  gx::set_channel_count(0);
-  gx::set_tex_coord_gen_count(1);
-  gx::set_tex_coord_gen(0, gx::tex_gen_source::tex0, gx::identity_matrix);
-  gx::set_tev_stage_count(1);
-  gx::set_tev_order(0, 0, 0, gx::tev_channel::none);
-  gx::set_tev_op(0, gx::tev_preset::replace);
-  gx::clear_vertex_description();
-  gx::set_vertex_description(gx::attr_position, gx::attribute_input::direct);
-  gx::set_vertex_description(gx::attr_tex0, gx::attribute_input::direct);
-  gx::set_vertex_attribute_format(0, gx::attr_position, 3, gx::component::f32, 0);
-  gx::set_vertex_attribute_format(0, gx::attr_tex0, 2, gx::component::f32, 0);
+  replace_by_texture(t, data, w, h, wrap_s, wrap_t, gx::filter::linear);
   const float corners[4][3] = {{-1, -1, 0}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 0}};
   gx::begin(gx::primitive::quads, 0, 4);
   for (const auto& c : corners) {

@@ -78,6 +78,21 @@ std::vector<std::array<int, 3>> pairwise_links(ai_polypath& mesh)
   return links_of(mesh);
 }
 
+// n random points within spread of the origin; each coordinate is one of the odd values instead
+// at the odd share of the draws.
+std::vector<vector3d> random_points(int n, const std::vector<float>& odd, float odd_share, float spread)
+{
+  const float pick = static_cast<float>(odd.size()) - 0.01f;
+  const auto value = [&] {
+    return tarnok::random() < odd_share ? odd[static_cast<std::size_t>(tarnok::random() * pick)]
+                                        : spread * tarnok::random_signed();
+  };
+  std::vector<vector3d> points;
+  for (int i = 0; i < n; ++i)
+    points.push_back({value(), value(), value()});
+  return points;
+}
+
 class polypath_files : public testing::Test
 {
 protected:
@@ -438,18 +453,11 @@ TEST(polypath_cell_data, the_sample_rooms_cells_hold_what_each_cell_works_out_al
 TEST(polypath_cell_data, random_cells_hold_what_each_cell_works_out_alone)
 {
   tarnok::srand(23);
-  const float odd[] = {0.0f, -0.0f, 1e-7f, 3e19f, -2e20f, std::numeric_limits<float>::infinity(),
-                       std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<float> odd{0.0f, -0.0f, 1e-7f, 3e19f, -2e20f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
   for (int round = 0; round < 60; ++round)
   {
-    std::vector<vector3d> points;
-    for (int i = 0; i < 9; ++i)
-    {
-      const auto value = [&] {
-        return tarnok::random() < 0.15f ? odd[static_cast<int>(tarnok::random() * 6.99f)] : 40.0f * tarnok::random_signed();
-      };
-      points.push_back({value(), value(), value()});
-    }
+    std::vector<vector3d> points = random_points(9, odd, 0.15f, 40.0f);
     points[1] = points[0];
     points[2] = points[0] + (points[3] - points[0]) * 0.5f;
     // Close to point 0, for cells too small to have a direction.
@@ -842,18 +850,11 @@ TEST(polypath_closest, the_cell_for_a_point_is_the_one_the_full_scan_finds)
       c->active = tarnok::random() > 0.1f;
     expect_closest_as_by_full_scan(mesh, 5.0f, "grid round " + std::to_string(round));
   }
-  const float odd[] = {0.0f, 1e-7f, 3e19f, std::numeric_limits<float>::infinity(),
-                       std::numeric_limits<float>::quiet_NaN()};
+  const std::vector<float> odd{0.0f, 1e-7f, 3e19f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
   for (int round = 0; round < 40; ++round)
   {
-    std::vector<vector3d> points;
-    for (int i = 0; i < 12; ++i)
-    {
-      const auto value = [&] {
-        return tarnok::random() < 0.05f ? odd[static_cast<int>(tarnok::random() * 4.99f)] : 10.0f * tarnok::random_signed();
-      };
-      points.push_back({value(), value(), value()});
-    }
+    std::vector<vector3d> points = random_points(12, odd, 0.05f, 10.0f);
     // A sliver along the line from point 0 to point 3, and a cell too small to have a direction.
     points[2] = points[0] + (points[3] - points[0]) * 0.5f + vector3d{1e-3f, 0.0f, -1e-3f};
     points[4] = points[0] + vector3d{1e-6f, 0.0f, 2e-6f};
