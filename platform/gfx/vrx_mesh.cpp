@@ -7,6 +7,7 @@
 #include "platform/gfx/vrx_scratch.h"
 #include "platform/gfx/vrx_skin.h"
 #include "platform/gfx/vrx_texture.h"
+#include "platform/gfx/vrx_vertex.h"
 
 #include <cstdio>
 #include <cstring>
@@ -99,6 +100,7 @@ void release_layer(std::uint32_t handle, bool present)
 // The textures of a mesh's sections and, with its last banked mesh, its file.
 void free_mesh(vrxMesh* mesh)
 {
+  vrxForgetSectionBounds(mesh);
   const vrxMeshSection* sections = vrxMeshSections(mesh);
   for (std::uint32_t i = 0; i < mesh->NSections; ++i) {
     const vrxMaterial& m = *vrxSectionMaterial(mesh, &sections[i]);

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace gx = console::gx;
@@ -161,13 +163,17 @@ void set_positions(const void* base, int stride)
   gx::set_array(gx::attr_position, base, stride);
 }
 
-// Whether the count vertices the send function of the selector sends from the indices may
-// fill a pixel: the box round the positions they index, which are three floats each.
-bool may_fill(int selector, int count, const std::uint16_t* indices)
+struct position_box
 {
-  if (!positions.base || !gx::boxes_may_be_skipped())
-    return true;
-  float lo[3] = {HUGE_VALF, HUGE_VALF, HUGE_VALF}, hi[3] = {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF};
+  float lo[3];
+  float hi[3];
+};
+
+// The box round the positions the count vertices of the selector's send function index,
+// which are three floats each; none when one of them is not a number, for it bounds nothing.
+std::optional<position_box> bounds_of(int selector, int count, const std::uint16_t* indices)
+{
+  position_box box = {{HUGE_VALF, HUGE_VALF, HUGE_VALF}, {-HUGE_VALF, -HUGE_VALF, -HUGE_VALF}};
   for (int i = 0; i < count; ++i) {
     const std::uint16_t at = (selector & vrxSendNoIndex)     ? static_cast<std::uint16_t>(i)
                              : (selector & vrxSendTwoColors) ? indices[3 * i]
@@ -175,15 +181,45 @@ bool may_fill(int selector, int count, const std::uint16_t* indices)
     float p[3];
     std::memcpy(p, positions.base + static_cast<std::ptrdiff_t>(at) * positions.stride, sizeof p);
     for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
+      box.lo[k] = std::min(box.lo[k], p[k]);
+      box.hi[k] = std::max(box.hi[k], p[k]);
     }
   }
-  // A position that is not a number bounds nothing.
   for (int k = 0; k < 3; ++k)
-    if (!(lo[k] <= hi[k]))
-      return true;
-  return gx::box_may_fill(lo, hi);
+    if (!(box.lo[k] <= box.hi[k]))
+      return std::nullopt;
+  return box;
+}
+
+bool box_may_fill(const std::optional<position_box>& box)
+{
+  return !box || gx::box_may_fill(box->lo, box->hi);
+}
+
+bool boxes_tested()
+{
+  return positions.base && gx::boxes_may_be_skipped();
+}
+
+// Whether the count vertices the send function of the selector sends from the indices may
+// fill a pixel.
+bool may_fill(int selector, int count, const std::uint16_t* indices)
+{
+  return !boxes_tested() || box_may_fill(bounds_of(selector, count, indices));
+}
+
+// The positions and indices of a rigid section stay as loaded until its mesh is freed, so
+// the box round them is found once.
+std::unordered_map<const vrxMeshSection*, std::optional<position_box>> rigid_boxes;
+
+bool rigid_section_may_fill(const vrxMeshSection* section, int selector, int count, const std::uint16_t* indices)
+{
+  if (!boxes_tested())
+    return true;
+  const auto [at, fresh] = rigid_boxes.try_emplace(section);
+  if (fresh)
+    at->second = bounds_of(selector, count, indices);
+  return box_may_fill(at->second);
 }
 
 void begin(unsigned mesh_flags, int n)
@@ -353,7 +389,10 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
   gx::invalidate_vertex_cache();
   if (!send_func)
     return;
-  if (n > 0 && may_fill(selector, n, indices)) {
+  // Only a banked rigid mesh's sections keep their box; they always send two colours.
+  const bool rigid = !bones && (mesh->Flags & vrxMeshFixedUp) && !(mesh_flags & vrxMeshScratch) &&
+                     !(mesh->Flags & vrxMeshSkinned) && (selector & vrxSendTwoColors);
+  if (n > 0 && (rigid ? rigid_section_may_fill(section, selector, n, indices) : may_fill(selector, n, indices))) {
     begin(mesh_flags, n);
     send_func(n, indices);
   }
@@ -384,6 +423,13 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
     gx::begin(gx::primitive::triangle_strip, 0, count);
     send_func(count, batch);
   }
+}
+
+void vrxForgetSectionBounds(const vrxMesh* mesh)
+{
+  const vrxMeshSection* sections = vrxMeshSections(mesh);
+  for (std::uint32_t i = 0; i < mesh->NSections; ++i)
+    rigid_boxes.erase(&sections[i]);
 }
 
 void vrxGenEnvCoords(unsigned short p, unsigned short n)

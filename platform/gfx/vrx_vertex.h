@@ -35,5 +35,8 @@ extern int vrxVCMapCoordInd;
 int vrxSetupVtxFmt(vrxMesh* mesh, vrxMeshSection* section, vrxMaterial* material, vrxRenderParams* params);
 void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned int mesh_flags,
                   vrxRenderParams* params);
+// Drops what was kept of the mesh's sections for bounding their vertices: before its memory
+// is given back.
+void vrxForgetSectionBounds(const vrxMesh* mesh);
 // One normal-binormal-tangent: the rigid vertex's normal and its sphere-map reflection.
 void vrxGenEnvCoords(unsigned short position_index, unsigned short normal_index);

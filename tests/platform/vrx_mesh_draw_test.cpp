@@ -644,6 +644,47 @@ TEST_F(vrx_mesh_draw_test, primitives_missing_the_kept_pixels_are_skipped_and_le
   }
 }
 
+// A rigid section keeps the box round its vertices while its mesh is loaded; a mesh loaded
+// after one is released, where its memory may lie, is bounded anew: a large plate loaded
+// after a small one fills the box a corner away as it does with every vertex sent.
+TEST_F(vrx_mesh_draw_test, a_mesh_loaded_after_a_released_one_is_bounded_anew)
+{
+  const int box[4] = {40, 30, 32, 32};
+  const auto kept_pixels = [&](float half, bool skipping) {
+    mesh_source source = plate("swap", textured(0));
+    for (mesh_vertex& v : source.sections[0].vertices) {
+      v.position[0] *= half;
+      v.position[1] *= half;
+    }
+    vrxMesh* mesh = load_mesh(source);
+    EXPECT_NE(mesh, nullptr);
+    gx::set_bounds_skipping(skipping);
+    vrxListInit();
+    queue_background();
+    vrxRenderParams params;
+    params.Flags = vrxRenderNoColorCorrection;
+    queue(mesh, 0, 0, 6.0f, params);
+    gx::set_pixel_drawing(false);
+    gx::keep_pixels(box[0], box[1], box[2], box[3]);
+    draw();
+    std::vector<std::uint32_t> out;
+    for (int y = box[1]; y < box[1] + box[3]; ++y)
+      for (int x = box[0]; x < box[0] + box[2]; ++x)
+        out.push_back(gx::peek_depth(x, y));
+    gx::set_pixel_drawing(true);
+    gx::set_bounds_skipping(true);
+    vrxListInit();
+    show();
+    vrxReleaseAllMeshes();
+    return out;
+  };
+  kept_pixels(1.0f, true);
+  const std::vector<std::uint32_t> skipped = kept_pixels(8.0f, true);
+  const std::vector<std::uint32_t> sent = kept_pixels(8.0f, false);
+  EXPECT_EQ(skipped, sent);
+  EXPECT_NE(sent.front(), gx::max_depth) << "the large plate should cover the box";
+}
+
 TEST_F(vrx_mesh_draw_test, the_sample_discs_crate_and_figure_load_and_draw)
 {
   console::dvd::set_root(TARNOK_SAMPLE_DISC);
