@@ -528,6 +528,27 @@ void vrx_particle_simple_billboard_callback(void* system)
   static_cast<const simple_particle_system*>(system)->RenderCallBack();
 }
 
+namespace
+{
+// Whether a billboard of these corners (x and y first) at depth z may fill a pixel; one not
+// placed by numbers is sent.
+bool billboard_may_fill(const float corners[4][4], float z)
+{
+  if (!gx::boxes_may_be_skipped())
+    return true;
+  float lo[3] = {corners[0][0], corners[0][1], z}, hi[3] = {corners[0][0], corners[0][1], z};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 2; ++i)
+    {
+      if (!std::isfinite(corners[k][i]))
+        return true;
+      lo[i] = std::min(lo[i], corners[k][i]);
+      hi[i] = std::max(hi[i], corners[k][i]);
+    }
+  return !std::isfinite(z) || gx::box_may_fill(lo, hi);
+}
+} // namespace
+
 void simple_particle_system::RenderCallBack() const
 {
   particle_render_state(flags);
@@ -548,11 +569,13 @@ void simple_particle_system::RenderCallBack() const
       ax = c * w, ay = -s * w, bx = -s * h, by = -c * h;
     }
     const float x = r.pos[0], y = r.pos[1], z = r.pos[2];
-    gx::begin(gx::primitive::triangle_strip, 7, 4);
     const float corners[4][4] = {{x - ax - bx, y - ay - by, 0, 0},
                                  {x - ax + bx, y - ay + by, 0, 1},
                                  {x + ax - bx, y + ay - by, 1, 0},
                                  {x + ax + bx, y + ay + by, 1, 1}};
+    if (!billboard_may_fill(corners, z))
+      continue;
+    gx::begin(gx::primitive::triangle_strip, 7, 4);
     for (const auto& v : corners)
     {
       gx::position(v[0], v[1], z);

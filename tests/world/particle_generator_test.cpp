@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -548,6 +549,49 @@ TEST_F(particle_render_test, billboard_particles_are_drawn_into_the_frame)
   EXPECT_LT(c.b, 30);
   EXPECT_TRUE(near_color(gfx_fixture::pixel(5, 5), {0, 0, 0, 255}, 4)) << "and nothing far from it";
   vrxListInit();
+}
+
+// While nobody sees the frame, billboards that reach none of the kept pixels send no vertices:
+// the kept pixels (colour and depth) come out as when every billboard is sent.
+TEST_F(particle_render_test, billboards_missing_the_kept_pixels_are_skipped_and_leave_them_as_sent_ones_do)
+{
+  particle_source p = still_source();
+  p.billboard.width = 2.0f;
+  p.billboard.height = 2.0f;
+  p.lines = {"startcolor 255 255 0 255", "endcolor 255 255 0 255"};
+  particle_generator* ahead = running("ahead", p, {0.0f, 0.0f, 5.0f}, 3);
+  particle_generator* aside = running("aside", p, {3.0f, 2.0f, 5.0f}, 3);
+  ASSERT_NE(ahead, nullptr);
+  ASSERT_NE(aside, nullptr);
+  float in[4] = {0.0f, 0.0f, 5.0f, 1.0f};
+  float out[3];
+  vrxProjectPoint(out, in);
+  const int box[4] = {static_cast<int>(out[0]) - 16, static_cast<int>(out[1]) - 16, 32, 32};
+  const auto kept_pixels = [&](bool skipping) {
+    console::gx::set_bounds_skipping(skipping);
+    gfx_fixture::fill_now(0, 0, console::gx::efb_width, console::gx::efb_height, {0, 0, 0, 255}, 1.0f);
+    setup_particles();
+    ahead->render(0.0f, 0, 1.0f);
+    aside->render(0.0f, 0, 1.0f);
+    console::gx::set_pixel_drawing(false);
+    console::gx::keep_pixels(box[0], box[1], box[2], box[3]);
+    gfx_fixture::draw();
+    std::vector<std::uint32_t> pixels;
+    for (int y = box[1]; y < box[1] + box[3]; ++y)
+      for (int x = box[0]; x < box[0] + box[2]; ++x)
+      {
+        const console::gx::color c = gfx_fixture::pixel(x, y);
+        pixels.push_back(static_cast<std::uint32_t>(c.r) | c.g << 8 | c.b << 16 | static_cast<std::uint32_t>(c.a) << 24);
+        pixels.push_back(console::gx::peek_depth(x, y));
+      }
+    console::gx::set_pixel_drawing(true);
+    console::gx::set_bounds_skipping(true);
+    vrxListInit();
+    return pixels;
+  };
+  const std::vector<std::uint32_t> sent = kept_pixels(false);
+  EXPECT_EQ(kept_pixels(true), sent);
+  EXPECT_NE(sent[2 * (16 * 32 + 16)], 0xFF000000u) << "the sparks ahead should be drawn into the box";
 }
 
 TEST(particle_sin_table_test, spin_angles_are_looked_up_a_quarter_wave_a_quadrant)
