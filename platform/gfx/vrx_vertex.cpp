@@ -208,15 +208,31 @@ bool may_fill(int selector, int count, const std::uint16_t* indices)
   return !boxes_tested() || box_may_fill(bounds_of(selector, count, indices));
 }
 
-// The positions and indices of a rigid section stay as loaded until its mesh is freed, so
-// the box round them is found once.
-std::unordered_map<const vrxMeshSection*, std::optional<position_box>> rigid_boxes;
+// A run of vertices of a banked mesh read from its own arrays, which stay as loaded until the
+// mesh is freed: a rigid section's (batch -1), or the batch of a skinned section's bone.
+struct kept_run
+{
+  const vrxMeshSection* section;
+  int batch;
+  bool operator==(const kept_run&) const = default;
+};
 
-bool rigid_section_may_fill(const vrxMeshSection* section, int selector, int count, const std::uint16_t* indices)
+struct kept_run_hash
+{
+  std::size_t operator()(const kept_run& r) const
+  {
+    return std::hash<const void*>{}(r.section) ^ std::hash<int>{}(r.batch);
+  }
+};
+
+std::unordered_map<kept_run, std::optional<position_box>, kept_run_hash> kept_boxes;
+
+// The same as may_fill, the box found once.
+bool kept_run_may_fill(kept_run run, int selector, int count, const std::uint16_t* indices)
 {
   if (!boxes_tested())
     return true;
-  const auto [at, fresh] = rigid_boxes.try_emplace(section);
+  const auto [at, fresh] = kept_boxes.try_emplace(run);
   if (fresh)
     at->second = bounds_of(selector, count, indices);
   return box_may_fill(at->second);
@@ -389,10 +405,12 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
   gx::invalidate_vertex_cache();
   if (!send_func)
     return;
-  // Only a banked rigid mesh's sections keep their box; they always send two colours.
-  const bool rigid = !bones && (mesh->Flags & vrxMeshFixedUp) && !(mesh_flags & vrxMeshScratch) &&
-                     !(mesh->Flags & vrxMeshSkinned) && (selector & vrxSendTwoColors);
-  if (n > 0 && (rigid ? rigid_section_may_fill(section, selector, n, indices) : may_fill(selector, n, indices))) {
+  // Only a banked mesh's runs keep their box: rigid sections, which always send two colours,
+  // and the bones' batches, which neither do nor read the skinned vertices.
+  const bool banked = mesh->Flags & vrxMeshFixedUp;
+  const bool rigid = !bones && banked && !(mesh_flags & vrxMeshScratch) && !(mesh->Flags & vrxMeshSkinned) &&
+                     (selector & vrxSendTwoColors);
+  if (n > 0 && (rigid ? kept_run_may_fill({section, -1}, selector, n, indices) : may_fill(selector, n, indices))) {
     begin(mesh_flags, n);
     send_func(n, indices);
   }
@@ -418,7 +436,9 @@ void vrxSendVerts(vrxMesh* mesh, vrxMeshSection* section, int selector, unsigned
     gx::load_normal_matrix(normal, 0);
     if (environment_matrix)
       load_environment_matrix(to_world);
-    if (!may_fill(selector, count, batch))
+    const bool kept = banked && !(selector & (vrxSendNoIndex | vrxSendTwoColors));
+    if (!(kept ? kept_run_may_fill({section, static_cast<int>(b)}, selector, count, batch)
+               : may_fill(selector, count, batch)))
       continue;
     gx::begin(gx::primitive::triangle_strip, 0, count);
     send_func(count, batch);
@@ -429,7 +449,8 @@ void vrxForgetSectionBounds(const vrxMesh* mesh)
 {
   const vrxMeshSection* sections = vrxMeshSections(mesh);
   for (std::uint32_t i = 0; i < mesh->NSections; ++i)
-    rigid_boxes.erase(&sections[i]);
+    for (int batch = -1; batch < static_cast<int>(mesh->NBones); ++batch)
+      kept_boxes.erase({&sections[i], batch});
 }
 
 void vrxGenEnvCoords(unsigned short p, unsigned short n)
