@@ -79,7 +79,6 @@ void forget_textures(const void* start, std::size_t bytes)
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  ++c.generation;
   const auto* lo = static_cast<const unsigned char*>(start);
   for (auto it = c.entries.begin(); it != c.entries.end();) {
     const auto* p = static_cast<const unsigned char*>(std::get<0>(it->first));
@@ -89,6 +88,7 @@ void forget_textures(const void* start, std::size_t bytes)
     const std::size_t pal_size = static_cast<std::size_t>(std::get<7>(it->first)) * 2;
     const bool hit = (p < lo + bytes && lo < p + size) || (pal && pal < lo + bytes && lo < pal + pal_size);
     if (hit) {
+      ++c.generation;
       c.bytes -= size;
       it = c.entries.erase(it);
     } else {
