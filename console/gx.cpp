@@ -79,7 +79,6 @@ void forget_textures(const void* start, std::size_t bytes)
 {
   texture_cache& c = cache();
   std::lock_guard guard(c.lock);
-  ++c.generation;
   const auto* lo = static_cast<const unsigned char*>(start);
   for (auto it = c.entries.begin(); it != c.entries.end();) {
     const auto* p = static_cast<const unsigned char*>(std::get<0>(it->first));
@@ -89,6 +88,7 @@ void forget_textures(const void* start, std::size_t bytes)
     const std::size_t pal_size = static_cast<std::size_t>(std::get<7>(it->first)) * 2;
     const bool hit = (p < lo + bytes && lo < p + size) || (pal && pal < lo + bytes && lo < pal + pal_size);
     if (hit) {
+      ++c.generation;
       c.bytes -= size;
       it = c.entries.erase(it);
     } else {
@@ -97,10 +97,18 @@ void forget_textures(const void* start, std::size_t bytes)
   }
 }
 
+// The alpha of every colour when it is that one, else -1.
+int uniform_alpha(const std::vector<color>& colors, int alpha)
+{
+  const bool uniform = alpha >= 0 && std::all_of(colors.begin(), colors.end(), [&](const color& c) { return c.a == alpha; });
+  return uniform ? alpha : -1;
+}
+
 std::shared_ptr<const detail::decoded_texture> decode(const texture_object& t, int levels, const palette_object* pal)
 {
   auto out = std::make_shared<detail::decoded_texture>();
   const auto* data = static_cast<const unsigned char*>(t.pixels);
+  int alpha = -1;
   for (int level = 0; level < levels; ++level) {
     const int w = level_extent(t.width, level);
     const int h = level_extent(t.height, level);
@@ -111,9 +119,11 @@ std::shared_ptr<const detail::decoded_texture> decode(const texture_object& t, i
     // weighing that one 0 at the level's right edge.
     detail::decoded_texture::level l{w, h, std::vector<std::uint64_t>(colors.size() + 1)};
     std::transform(colors.begin(), colors.end(), l.texels.begin(), detail::spread_color);
+    alpha = uniform_alpha(colors, level == 0 ? (colors.empty() ? -1 : colors[0].a) : alpha);
     data += level_size(w, h, t.format);
     out->levels.push_back(std::move(l));
   }
+  out->alpha = alpha;
   return out;
 }
 
@@ -255,10 +265,10 @@ void set_general_shading(bool on)
   detail::general_shading = on;
 }
 
-void keep_pixels(int x, int y, int width, int height)
+void keep_pixels(int x, int y, int width, int height, kept_parts parts)
 {
   const int rect[4] = {x, y, width, height};
-  detail::keep_rect(rect);
+  detail::keep_rect(rect, parts == kept_parts::alpha);
 }
 
 void release_kept_pixels() { detail::forget_kept(); }
@@ -754,7 +764,7 @@ void copy_texture(void* dest, bool clear)
   const int h = current.texture_destination[1];
   const unsigned format = current.texture_copy_format;
   const bool known = format == tex_rgb565 || format == tex_rgba8 || format == copy_a8;
-  if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source)) {
+  if (dest && w > 0 && h > 0 && known && detail::within_kept(current.texture_source, format == copy_a8)) {
     const int* src = current.texture_source;
     const int read[4] = {src[0], src[1], std::max(src[2], 1), std::max(src[3], 1)};
     detail::ready_pixels(read);

@@ -35,11 +35,14 @@ void set_pixel_drawing(bool on);
 // at a time; on, every pixel goes one at a time through the general stage combiner, which
 // gives the same pixels: for tests that compare the two. init leaves it as it is.
 void set_general_shading(bool on);
+// What a copy reads back of the kept pixels: their colours and alpha, or alpha alone.
+enum class kept_parts { all, alpha };
 // While pixel drawing is off, primitives still fill the pixels of this rectangle (joined
 // with those kept before into the rectangle around them all), so that a copy that reads
 // them back gets what a frame filled whole would give. The next display copy to memory
-// forgets them.
-void keep_pixels(int x, int y, int width, int height);
+// forgets them. Kept for their alpha alone (while every rectangle kept is), they are filled
+// in alpha and depth only, and only a copy to copy_a8 reads them.
+void keep_pixels(int x, int y, int width, int height, kept_parts parts = kept_parts::all);
 // While pixel drawing is off, primitives fill none of the kept pixels from here until
 // keep_pixels is called again: for a caller that has read back all it kept and clears them
 // before anything reads them again. Until then they hold what was filled so far.
@@ -285,7 +288,8 @@ void copy_display(void* dest, bool clear);
 void set_texture_copy_source(int x, int y, int width, int height);
 // Formats tex_rgb565, tex_rgba8 and copy_a8; a size of 0 only clears.
 void set_texture_copy_destination(int width, int height, unsigned format);
-// While pixel drawing is off, only a source that lies within the kept pixels is copied.
+// While pixel drawing is off, only a source that lies within the kept pixels is copied, and
+// only to copy_a8 when they are kept for their alpha.
 void copy_texture(void* dest, bool clear);
 
 // ---- Completion

@@ -17,6 +17,7 @@
 namespace console::gx::detail {
 
 int kept[4] = {0, 0, 0, 0};
+bool kept_alpha_only = false;
 
 namespace {
 
@@ -228,7 +229,7 @@ void ready_pixels(const int rect[4])
     settle_within(clipped(rect));
 }
 
-void keep_rect(const int rect[4])
+void keep_rect(const int rect[4], bool alpha_only)
 {
   const area a = clipped(rect);
   if (a.empty())
@@ -245,11 +246,12 @@ void keep_rect(const int rect[4])
   kept[1] = after.y0;
   kept[2] = after.x1;
   kept[3] = after.y1;
+  kept_alpha_only = alpha_only && (before.empty() || kept_alpha_only);
 }
 
-bool within_kept(const int rect[4])
+bool within_kept(const int rect[4], bool alpha_read)
 {
-  return pixel_drawing || covers(kept_area(), clipped(rect));
+  return pixel_drawing || ((alpha_read || !kept_alpha_only) && covers(kept_area(), clipped(rect)));
 }
 
 void forget_kept()

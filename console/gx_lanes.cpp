@@ -1225,6 +1225,13 @@ void find_fused_form(compiled_chain& chain)
   chain.fused = fz;
 }
 
+// Whether a stage of a chain for alpha alone reads its texture's alpha as a constant: every
+// texel's is the same, which every filter then gives.
+bool constant_alpha(const triangle_job& t, const stage_plan& p)
+{
+  return t.alpha_only && p.textured && p.texture_alpha >= 0;
+}
+
 // Compiles the triangle's stages and fills the slots that stay the same while they do.
 void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
 {
@@ -1254,6 +1261,8 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
       tex[k] = p.textured ? tex_slot(s, k) : one_slot;
       ras[k] = p.channel >= 0 ? ras_slot(p.channel, k) : zero_slot;
     }
+    if (constant_alpha(t, p))
+      f.slot[tex_slot(s, 3)] = splat<i16x8>(p.texture_alpha);
     if (p.textured && p.sampler.coord < 0)
       chain.corner_stages[chain.corner_count++] = s;
     int color_in[4][3], alpha_in[4][3] = {};
@@ -1283,9 +1292,10 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     regs[p.alpha_out][3] = last_out[3] = alpha_op.out[0];
   }
 
-  // Backwards from the result, what is read: ops nobody reads are dropped.
+  // Backwards from the result, what is read: ops nobody reads are dropped. Alpha reads no
+  // colour, so a chain for alpha alone reads none.
   bool live[slot_count] = {};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = t.alpha_only ? 3 : 0; k < 4; ++k) {
     chain.result[k] = last_out[k];
     live[last_out[k]] = true;
     chain.clamp_result = chain.clamp_result || !in_range[last_out[k]];
@@ -1310,16 +1320,16 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
     bool read = false;
     for (int k = 0; k < 4; ++k)
       read = read || live[tex_slot(s, k)];
-    if (!p.textured || p.sampler.coord < 0 || !read)
+    if (!p.textured || p.sampler.coord < 0 || !read || constant_alpha(t, p))
       continue;
     chain.fetches[chain.fetch_count++] = {{}, t.tex_base + 2 * p.sampler.coord, s};
   }
-  for (int ch = 0; ch < t.channels && !flat; ++ch) {
+  for (int ch = 0; ch < t.channels && !flat; ++ch)
     for (int k = 0; k < 4; ++k)
-      chain.ras[ch] = chain.ras[ch] || live[ras_slot(ch, k)];
-    if (chain.ras[ch])
-      chain.colour_attrs |= 0xFu << (4 * ch);
-  }
+      if (live[ras_slot(ch, k)]) {
+        chain.ras[ch] = true;
+        chain.colour_attrs |= 1u << (4 * ch + k);
+      }
   find_dependencies(chain);
   find_fused_form(chain);
 }
@@ -1346,14 +1356,12 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
                       reinterpret_cast<i32x4>(__builtin_shufflevector(rg, ba, 4, 12, 5, 13, 6, 14, 7, 15)));
 }
 
-// The batch's colours over what is there, by their alpha.
-[[gnu::always_inline]] inline void over_lanes(const i16x8 src[4], i16x8 dst[4])
+// Part p of the batch's colours over what is there, by their alpha.
+[[gnu::always_inline]] inline i16x8 over_lanes(const i16x8 src[4], const i16x8 dst[4], int p)
 {
   const u16x8 a = reinterpret_cast<u16x8>(src[3]);
-  for (int p = 0; p < 4; ++p) {
-    const u16x8 v = reinterpret_cast<u16x8>(src[p]) * a + reinterpret_cast<u16x8>(dst[p]) * (255 - a) + 127;
-    dst[p] = reinterpret_cast<i16x8>(v / 255);
-  }
+  const u16x8 v = reinterpret_cast<u16x8>(src[p]) * a + reinterpret_cast<u16x8>(dst[p]) * (255 - a) + 127;
+  return reinterpret_cast<i16x8>(v / 255);
 }
 
 // A factor of the general blend in every lane, for part p.
@@ -1385,26 +1393,27 @@ void compile(const triangle_job& t, compiled_chain& chain, lane_file& f)
   return reinterpret_cast<i16x8>(q < 255 ? q : splat<u16x8>(255));
 }
 
-// The batch's colours blended with what is there, as the general path's write_pixel blends one.
+// Part p of the batch's colours blended with what is there, as the general path's
+// write_pixel blends one: the alpha part reads the alphas alone.
+[[gnu::always_inline]] inline i16x8 blend_part_lanes(blend_kind kind, const i16x8 src[4], const i16x8 dst[4], int p)
+{
+  switch (kind) {
+  case blend_kind::replace: break;
+  case blend_kind::over: return over_lanes(src, dst, p);
+  case blend_kind::add: return clamp8_lanes(src[p] + dst[p]);
+  case blend_kind::subtract: return clamp8_lanes(dst[p] - src[p]);
+  case blend_kind::general:
+    return general_blend(src[p], factor_lanes(current.blend_src, src, dst, true, p), dst[p],
+                         factor_lanes(current.blend_dst, src, dst, false, p));
+  }
+  return src[p];
+}
+
 [[gnu::always_inline]] inline void blend_lanes(blend_kind kind, const i16x8 src[4], i16x8 dst[4])
 {
-  if (kind == blend_kind::over) {
-    over_lanes(src, dst);
-    return;
-  }
   i16x8 out[4];
-  for (int p = 0; p < 4; ++p) {
-    switch (kind) {
-    case blend_kind::replace:
-    case blend_kind::over: out[p] = src[p]; break;
-    case blend_kind::add: out[p] = clamp8_lanes(src[p] + dst[p]); break;
-    case blend_kind::subtract: out[p] = clamp8_lanes(dst[p] - src[p]); break;
-    case blend_kind::general:
-      out[p] = general_blend(src[p], factor_lanes(current.blend_src, src, dst, true, p), dst[p],
-                             factor_lanes(current.blend_dst, src, dst, false, p));
-      break;
-    }
-  }
+  for (int p = 0; p < 4; ++p)
+    out[p] = blend_part_lanes(kind, src, dst, p);
   std::copy(out, out + 4, dst);
 }
 
@@ -1554,6 +1563,21 @@ struct [[gnu::packed, gnu::may_alias]] unaligned_lanes
   for (int h = 0; h < lane_vectors; ++h)
     w.h[h] = 1.0f / q.h[h];
   return w;
+}
+
+// The batch's alpha blended into the live pixels of a row, their colours left as they are.
+[[gnu::always_inline]] inline void store_alpha_lanes(color* dst, const i16x8 result[4], const i32x8& live,
+                                                     blend_kind kind, bool inside, int count)
+{
+  const i32x8 pixels = row_lanes(dst, inside, count);
+  i16x8 old[4];
+  colours_to_lanes(pixels, old);
+  const i16x8 alpha[4] = {{}, {}, {}, blend_part_lanes(kind, result, old, 3)};
+  const i32x8 alpha_words = lanes_to_colours(alpha);
+  i32x8 merged;
+  for (int h = 0; h < lane_vectors; ++h)
+    merged.h[h] = (pixels.h[h] & 0x00FFFFFF) | alpha_words.h[h];
+  store_row_lanes(dst, chosen(live, merged, pixels), inside, count);
 }
 
 // ---- Fused chains: their batches
@@ -1807,6 +1831,7 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
   const bool depth_test = t.depth_test, depth_write = t.depth_write, early_depth = t.early_depth;
   const bool late_depth = t.late_depth, alpha_free = t.alpha_free, plain_store = b.plain_store;
   const bool depth_clamp = b.depth_clamp, clamp_result = chain.clamp_result;
+  const bool alpha_only = t.alpha_only, alpha_update = t.alpha_update;
   const compare depth_fn = t.depth_fn;
   const fused_row fused = fused_row_of(*b.fused, chain, f, row_held);
   const i16x8* const result_in[4] = {&f.slot[chain.result[0]], &f.slot[chain.result[1]], &f.slot[chain.result[2]],
@@ -1862,7 +1887,8 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       for (int ch = 0; ch < 2; ++ch)
         if (chain.ras[ch])
           for (int p = 0; p < 4; ++p)
-            f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
+            if (chain.colour_attrs >> (4 * ch + p) & 1)
+              f.slot[ras_slot(ch, p)] = channel_lanes(attrs[4 * ch + p]);
       for (int k = 0; k < batch_fetch_count; ++k) {
         const lane_fetch& fetch = *batch_fetches[k];
         held_texel& held = f.held[fetch.stage];
@@ -1895,6 +1921,11 @@ void fill_span_in_lanes(const triangle_job& t, const compiled_chain& chain, cons
       }
     }
     color* dst = line + x;
+    if (alpha_only) {
+      if (alpha_update)
+        store_alpha_lanes(dst, result, live, t.blend, inside, count);
+      continue;
+    }
     i32x8 pixels{};
     if (plain_store && inside && all_lanes(live)) {
       // Every pixel replaced whole: what is there is not read, which would wait on memory.
@@ -1956,7 +1987,7 @@ bool depth_inside(const triangle_job& t)
 // interpolates, the registers' start values and every stage but its texture's levels.
 struct chain_key
 {
-  int numbers[5 + 16 * 3 + 8 + max_tev_stages * 27];
+  int numbers[6 + 16 * 3 + 8 + max_tev_stages * 28];
   int size = 0;
 
   void add(int v) { numbers[size++] = v; }
@@ -1969,7 +2000,7 @@ struct chain_key
 chain_key key_of(const triangle_job& t)
 {
   chain_key key;
-  for (const int v : {t.stages, t.channels, t.first_attr, t.tex_base, t.n})
+  for (const int v : {t.stages, t.channels, t.first_attr, t.tex_base, t.n, int{t.alpha_only}})
     key.add(v);
   for (const auto& c : t.start->c)
     for (const int v : c)
@@ -1987,6 +2018,7 @@ chain_key key_of(const triangle_job& t)
                         static_cast<int>(p.color_scale), static_cast<int>(p.alpha_scale), int{p.color_clamp},
                         int{p.alpha_clamp}, p.color_out, p.alpha_out, int{p.textured}, p.sampler.coord, p.channel})
       key.add(v);
+    key.add(constant_alpha(t, p) ? p.texture_alpha : -1);
   }
   return key;
 }

@@ -124,6 +124,8 @@ struct stage_plan
   bool color_clamp, alpha_clamp;
   int color_out, alpha_out;
   bool textured;
+  // The alpha of every texel of its texture, or -1.
+  int texture_alpha;
   stage_sampler sampler;
   int channel;
   int konst[4];
@@ -196,6 +198,8 @@ struct triangle_job
   bool alpha_free;
   blend_kind blend;
   bool color_update, alpha_update;
+  // Only the pixels' alpha and depth are filled: nothing reads their colours.
+  bool alpha_only;
 };
 
 // The edges' values at the centre of row y's pixel px0.

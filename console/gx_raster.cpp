@@ -64,6 +64,7 @@ struct primitive_setup
   bool perspective = false;
   int clip[4] = {};  // the scissor cut to the frame buffer: x0, y0, x1, y1
   int fill[4] = {};  // the pixels it may fill: the clip, or its kept part while drawing is off
+  bool alpha_only = false;  // they are kept for their alpha alone
   // While drawing is off: four clip-space planes a*x + b*w (or y) outside which a point
   // lies left of, right of, above and below the filled pixels, with a pixel to spare.
   bool cull_to_fill = false;
@@ -317,6 +318,7 @@ void plan_stages()
     if (st.map == no_texture_map || !current.maps[st.map].texture)
       continue;
     p.textured = true;
+    p.texture_alpha = current.maps[st.map].texture->alpha;
     p.sampler.coord = st.coord >= 0 && st.coord < setup.coord_count ? st.coord : -1;
   }
   stage_values& start = setup.start;
@@ -634,6 +636,7 @@ void draw_triangle(const placed_triangle& t, const float* flat)
   job.blend = blend_kind_of();
   job.color_update = current.color_update;
   job.alpha_update = current.alpha_update;
+  job.alpha_only = setup.alpha_only;
   if (general_shading)
     fill_rows(job);
   else
@@ -934,6 +937,7 @@ void begin_primitive(primitive p, int format, int count)
   setup.drawable = described && setup.fill[0] < setup.fill[2] && setup.fill[1] < setup.fill[3];
   if (setup.drawable)
     plan_stages();
+  setup.alpha_only = !pixel_drawing && kept_alpha_only;
   setup.cull_to_fill = !pixel_drawing;
   if (setup.cull_to_fill)
     set_fill_planes();

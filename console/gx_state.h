@@ -31,6 +31,9 @@ struct decoded_texture
     std::vector<std::uint64_t> texels;
   };
   std::vector<level> levels;
+  // The alpha every texel of every level has, or -1: filtering then gives it wherever the
+  // texture is read.
+  int alpha = -1;
 };
 
 struct sampler
@@ -178,6 +181,9 @@ extern bool general_vertices;
 // The kept pixels, for copies that read them back: x0, y0, x1, y1 (x1 and y1 past the
 // last), none while x0 >= x1.
 extern int kept[4];
+// Every rectangle kept since they were last forgotten was kept for its alpha alone: while
+// drawing is off, primitives fill only the kept pixels' alpha and depth.
+extern bool kept_alpha_only;
 // A rectangle {x, y, width, height} cut to the frame buffer.
 void clip_rect(const int in[4], int& x0, int& y0, int& x1, int& y1);
 // Clears the rectangle to the copy-clear colour and depth as the update masks allow, once its
@@ -186,11 +192,11 @@ void clear_rect(const int rect[4]);
 // Before the rectangle's pixels are drawn or read while drawing is on: the clears waiting
 // over it are done.
 void ready_pixels(const int rect[4]);
-// Joins the rectangle to the kept pixels; while drawing is off, the clears waiting are done
-// on what it adds.
-void keep_rect(const int rect[4]);
-// Whether a copy of the rectangle reads only pixels that were filled.
-bool within_kept(const int rect[4]);
+// Joins the rectangle, kept for its alpha alone or whole, to the kept pixels; while drawing
+// is off, the clears waiting are done on what it adds.
+void keep_rect(const int rect[4], bool alpha_only);
+// Whether a copy of the rectangle, of its alpha alone or whole, reads only what was filled.
+bool within_kept(const int rect[4], bool alpha_read);
 // At a display copy to memory, which ends a frame: no pixel is kept any more.
 void forget_kept();
 // Turns pixel drawing off, the kept pixels as the clears waiting leave them.

@@ -91,7 +91,7 @@ void vrxGetLensFlareOcclusionTexture()
 void keep_lens_flare_test_pixels()
 {
   if (test_queued && !off_screen(vrxLFScreenPos[0], vrxLFScreenPos[1]))
-    gx::keep_pixels(box_left(), box_top(), box, box);
+    gx::keep_pixels(box_left(), box_top(), box, box, gx::kept_parts::alpha);
   test_queued = false;
 }
 

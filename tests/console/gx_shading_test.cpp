@@ -52,15 +52,21 @@ void scene_view(bool perspective)
 class scene_maker
 {
 public:
-  explicit scene_maker(std::uint32_t seed) : rng(seed) {}
+  explicit scene_maker(std::uint32_t seed, bool one_alpha_textures = false)
+      : rng(seed), one_alpha_textures(one_alpha_textures)
+  {
+  }
 
-  // Draws the scene from a fresh start of the processor.
-  void draw()
+  // Draws the scene from a fresh start of the processor; with a box, the box is kept for its
+  // alpha alone.
+  void draw(const int* alpha_box = nullptr)
   {
     gx::init(nullptr, 0);
     // A frame of one colour and depth, for the blends and depth tests to meet.
     gx::set_copy_clear(random_color(), static_cast<std::uint32_t>(pick(static_cast<int>(gx::max_depth / 2), static_cast<int>(gx::max_depth))));
     gx::copy_display(nullptr, true);
+    if (alpha_box)
+      gx::keep_pixels(alpha_box[0], alpha_box[1], alpha_box[2], alpha_box[3], gx::kept_parts::alpha);
     gx::set_scissor(box_x, box_y, box_w, box_h);
     for (int map = 0; map < texture_maps; ++map)
       load_texture(map);
@@ -96,12 +102,21 @@ private:
     const int extra = mipmap ? pick(1, 4) : 0;
     std::vector<unsigned char>& data = pixels[map];
     data.assign(gx::texture_size(w, h, gx::tex_rgba8, extra), 0);
+    // Now and then every texel's alpha is one value, or that of every level but the first (or
+    // of every texel but one, without levels).
+    const int one_alpha = one_alpha_textures && chance(70) ? pick(0, 255) : -1;
+    const bool odd_level = one_alpha >= 0 && chance(30);
     std::size_t at = 0;
     for (int level = 0; level <= extra; ++level) {
       const int lw = gx::level_extent(w, level), lh = gx::level_extent(h, level);
       std::vector<gx::color> texels(static_cast<std::size_t>(lw) * lh);
-      for (gx::color& c : texels)
+      for (gx::color& c : texels) {
         c = random_color();
+        if (one_alpha >= 0)
+          c.a = static_cast<std::uint8_t>(one_alpha ^ (odd_level && level > 0 ? 0x41 : 0));
+      }
+      if (odd_level && extra == 0)
+        texels.back().a = static_cast<std::uint8_t>(one_alpha ^ 0x41);
       gx::encode_level(texels.data(), lw, lh, gx::tex_rgba8, data.data() + at);
       at += gx::level_size(lw, lh, gx::tex_rgba8);
     }
@@ -195,6 +210,9 @@ private:
   }
   gx::tev_alpha_in alpha_input()
   {
+    // Textures of one alpha are read for their alpha more often.
+    if (one_alpha_textures && chance(30))
+      return gx::tev_alpha_in::tex;
     static constexpr gx::tev_alpha_in common[] = {gx::tev_alpha_in::zero, gx::tev_alpha_in::prev, gx::tev_alpha_in::reg0};
     return chance(40) ? common[pick(0, 2)] : any<gx::tev_alpha_in>(8);
   }
@@ -265,6 +283,7 @@ private:
   }
 
   std::mt19937 rng;
+  bool one_alpha_textures;
   std::vector<unsigned char> pixels[texture_maps];
   bool perspective = true;
   int channels = 1;
@@ -985,4 +1004,118 @@ TEST_F(gx_shading, rows_whose_pixels_read_one_place_each_read_it_as_the_general_
         covered += p != fast.colors[0];
       EXPECT_GT(covered, 10000);
     }
+}
+
+namespace {
+
+// What an alpha copy of the box reads, and the box's depths.
+struct box_copy
+{
+  std::vector<unsigned char> alpha;
+  std::vector<std::uint32_t> depths;
+  bool operator==(const box_copy&) const = default;
+};
+
+box_copy copy_of_box(const int box[4])
+{
+  box_copy out{std::vector<unsigned char>(gx::level_size(box[2], box[3], gx::copy_a8)), {}};
+  gx::set_texture_copy_source(box[0], box[1], box[2], box[3]);
+  gx::set_texture_copy_destination(box[2], box[3], gx::copy_a8);
+  gx::copy_texture(out.alpha.data(), false);
+  for (int y = box[1]; y < box[1] + box[3]; ++y)
+    for (int x = box[0]; x < box[0] + box[2]; ++x)
+      out.depths.push_back(gx::detail::frame_depths[y * gx::efb_width + x]);
+  return out;
+}
+
+}
+
+// With drawing off, a box kept for its alpha alone is filled in alpha and depth only: its
+// alpha copy and depths come out as in a frame drawn whole, and a copy of its colours
+// writes nothing.
+TEST_F(gx_shading, a_box_kept_for_its_alpha_copies_as_a_frame_drawn_whole)
+{
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    // 32 by 32, inside the scenes' scissor or across its edges.
+    const int box[4] = {184 + static_cast<int>(seed * 37 % 200), 104 + static_cast<int>(seed * 53 % 150), 32, 32};
+    for (const shading build : lane_builds()) {
+      SCOPED_TRACE(build_name(build));
+      drawn([&] { scene_maker(seed, true).draw(); }, build);
+      const box_copy whole = copy_of_box(box);
+      gx::set_pixel_drawing(false);
+      drawn([&] { scene_maker(seed, true).draw(box); }, build);
+      const box_copy kept = copy_of_box(box);
+      std::vector<unsigned char> colours(gx::level_size(box[2], box[3], gx::tex_rgba8), 0xEE);
+      gx::set_texture_copy_destination(box[2], box[3], gx::tex_rgba8);
+      gx::copy_texture(colours.data(), false);
+      gx::set_pixel_drawing(true);
+      ASSERT_EQ(kept, whole) << "scene " << seed;
+      ASSERT_EQ(colours, std::vector<unsigned char>(colours.size(), 0xEE)) << "scene " << seed;
+    }
+  }
+}
+
+namespace {
+
+// A quad over the middle of the frame that shows a 16 by 16 texture of five levels, minified so
+// that levels 2 and 3 are read; alpha_box as scene_maker::draw takes it.
+void draw_minified(const std::vector<unsigned char>& data, const int* alpha_box)
+{
+  gx::init(nullptr, 0);
+  if (alpha_box)
+    gx::keep_pixels(alpha_box[0], alpha_box[1], alpha_box[2], alpha_box[3], gx::kept_parts::alpha);
+  orthographic();
+  gx::texture_object t;
+  replace_by_texture(t, data, 16, 16, gx::wrap::repeat, gx::wrap::repeat, gx::filter::linear);
+  gx::init_texture_object(&t, data.data(), 16, 16, gx::tex_rgba8, gx::wrap::repeat, gx::wrap::repeat, true);
+  gx::set_texture_lod(&t, gx::filter::linear_mip_linear, gx::filter::linear, 0.0f, 4.0f, 0.0f, false, false);
+  gx::load_texture(&t, 0);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  gx::begin(gx::primitive::quads, 0, 4);
+  for (const auto& c : corners) {
+    gx::position(c[0], c[1], -2.0f);
+    gx::tex_coord(c[0] * 20.0f, c[1] * 20.0f);
+  }
+}
+
+}
+
+// A texture whose every texel has one alpha is read for it as a constant: not one whose other
+// levels, or one texel, have another.
+TEST_F(gx_shading, a_box_kept_for_its_alpha_reads_a_texture_of_one_alpha_only_when_every_level_has_it)
+{
+  struct case_
+  {
+    const char* name;
+    int odd_from_level;
+    bool odd_texel;
+  };
+  const case_ cases[] = {{"one alpha", 5, false}, {"other levels differ", 1, false}, {"one texel differs", 5, true}};
+  const int box[4] = {304, 208, 32, 32};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> data(gx::texture_size(16, 16, gx::tex_rgba8, 4));
+    std::size_t at = 0;
+    for (int level = 0; level <= 4; ++level) {
+      const int size = 16 >> level;
+      std::vector<gx::color> texels(static_cast<std::size_t>(size) * size);
+      for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(level * 50), 9,
+                     static_cast<std::uint8_t>(level >= c.odd_from_level ? 40 + i : 200)};
+      if (c.odd_texel && level == 2)
+        texels[5].a = 3;
+      gx::encode_level(texels.data(), size, size, gx::tex_rgba8, data.data() + at);
+      at += gx::level_size(size, size, gx::tex_rgba8);
+    }
+    for (const shading build : lane_builds()) {
+      SCOPED_TRACE(build_name(build));
+      drawn([&] { draw_minified(data, nullptr); }, build);
+      const box_copy whole = copy_of_box(box);
+      gx::set_pixel_drawing(false);
+      drawn([&] { draw_minified(data, box); }, build);
+      const box_copy kept = copy_of_box(box);
+      gx::set_pixel_drawing(true);
+      EXPECT_EQ(kept, whole);
+    }
+  }
 }
