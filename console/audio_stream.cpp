@@ -189,6 +189,27 @@ void command()
   the_player.busy = true;
 }
 
+template <bool heard>
+void run_stream(float* left, float* right)
+{
+  const channel& l = the_player.channels[0];
+  const channel& r = the_player.channels[1];
+  for (int i = 0; i < frame_samples && the_player.state == stream_running; ++i) {
+    if constexpr (heard) {
+      const float t = static_cast<float>(the_player.fraction) / 65536.0f;
+      left[i] +=
+          (static_cast<float>(l.previous) + static_cast<float>(l.current - l.previous) * t) * the_player.volume_left;
+      right[i] +=
+          (static_cast<float>(r.previous) + static_cast<float>(r.current - r.previous) * t) * the_player.volume_right;
+    }
+    the_player.fraction += the_player.ratio;
+    while (the_player.fraction >= 0x10000 && the_player.state == stream_running) {
+      the_player.fraction -= 0x10000;
+      step();
+    }
+  }
+}
+
 }
 
 void stream_init()
@@ -294,19 +315,13 @@ std::int64_t stream_take_damage()
 void mix_stream(float* left, float* right)
 {
   callback_lock hold;
-  channel& l = the_player.channels[0];
-  channel& r = the_player.channels[1];
-  for (int i = 0; i < frame_samples && the_player.state == stream_running; ++i) {
-    const float t = static_cast<float>(the_player.fraction) / 65536.0f;
-    left[i] += (static_cast<float>(l.previous) + static_cast<float>(l.current - l.previous) * t) * the_player.volume_left;
-    right[i] +=
-        (static_cast<float>(r.previous) + static_cast<float>(r.current - r.previous) * t) * the_player.volume_right;
-    the_player.fraction += the_player.ratio;
-    while (the_player.fraction >= 0x10000 && the_player.state == stream_running) {
-      the_player.fraction -= 0x10000;
-      step();
-    }
-  }
+  run_stream<true>(left, right);
+}
+
+void advance_stream()
+{
+  callback_lock hold;
+  run_stream<false>(nullptr, nullptr);
 }
 
 }

@@ -122,5 +122,7 @@ channel_settings get_channel_settings(const voice* v);
 // The mixer's part: runs the frame callback, then adds one audio frame of every running
 // voice into the two channels.
 void mix_voices(float* left, float* right);
+// The same frame unheard: the callback runs and the voices move on as mix_voices moves them.
+void advance_voices();
 
 }
