@@ -142,13 +142,7 @@ bool decode_pair(std::uint32_t pair)
     }
   for (int c = 0; c < 2; ++c) {
     channel& ch = the_player.channels[c];
-    const unsigned char* frame = bytes + c * adpcm_frame_bytes;
-    for (int i = 0; i < adpcm_frame_samples; ++i) {
-      const std::int16_t s = adpcm_decode_frame_sample(frame, static_cast<std::uint32_t>(i), ch.coefficients, ch.yn1, ch.yn2);
-      ch.yn2 = ch.yn1;
-      ch.yn1 = s;
-      ch.decoded[i] = s;
-    }
+    adpcm_decode_frame(bytes + c * adpcm_frame_bytes, ch.coefficients, ch.yn1, ch.yn2, ch.decoded);
   }
   return true;
 }

@@ -154,6 +154,23 @@ std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_
   return adpcm_decode_sample(nibble, frame[0] & 15, coefficients[2 * pair], coefficients[2 * pair + 1], h1, h2);
 }
 
+void adpcm_decode_frame(const unsigned char* frame, const std::int16_t* coefficients, std::int16_t& h1,
+                        std::int16_t& h2, std::int16_t out[adpcm_frame_samples])
+{
+  const int pair = (frame[0] >> 4) & 7;
+  const int scale = frame[0] & 15;
+  const int c1 = coefficients[2 * pair];
+  const int c2 = coefficients[2 * pair + 1];
+  for (int i = 0; i < adpcm_frame_samples; ++i) {
+    const unsigned char byte = frame[1 + i / 2];
+    const int nibble = i % 2 == 0 ? byte >> 4 : byte & 15;
+    const std::int16_t s = adpcm_decode_sample(nibble >= 8 ? nibble - 16 : nibble, scale, c1, c2, h1, h2);
+    h2 = h1;
+    h1 = s;
+    out[i] = s;
+  }
+}
+
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2)
 {
   const std::int64_t sum = static_cast<std::int64_t>(nibble) * (std::int64_t{1} << std::min(scale, adpcm_max_scale)) * 2048 +

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -104,6 +106,37 @@ TEST(console_adpcm, samples_follow_the_decoder_formula_and_clamp)
   for (const row& r : rows)
     EXPECT_EQ(audio::adpcm_decode_sample(r.nibble, r.scale, r.c1, r.c2, r.h1, r.h2), r.expected)
         << r.nibble << " " << r.scale << " " << r.c1 << " " << r.c2;
+}
+
+TEST(console_adpcm, a_whole_frame_decodes_as_its_samples_decode_one_by_one)
+{
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (int round = 0; round < 500; ++round) {
+    // Any header byte: damaged scales and pair numbers past 7 included.
+    unsigned char frame[audio::adpcm_frame_bytes];
+    for (unsigned char& b : frame)
+      b = static_cast<unsigned char>(byte(gen));
+    std::int16_t coefficients[16];
+    for (std::int16_t& c : coefficients)
+      c = static_cast<std::int16_t>(value(gen));
+    std::int16_t h1 = static_cast<std::int16_t>(value(gen));
+    std::int16_t h2 = static_cast<std::int16_t>(value(gen));
+    std::int16_t expected[audio::adpcm_frame_samples];
+    int e1 = h1;
+    int e2 = h2;
+    for (int i = 0; i < audio::adpcm_frame_samples; ++i) {
+      expected[i] = audio::adpcm_decode_frame_sample(frame, static_cast<std::uint32_t>(i), coefficients, e1, e2);
+      e2 = e1;
+      e1 = expected[i];
+    }
+    std::int16_t got[audio::adpcm_frame_samples];
+    audio::adpcm_decode_frame(frame, coefficients, h1, h2, got);
+    EXPECT_TRUE(std::equal(got, got + audio::adpcm_frame_samples, expected)) << "round " << round;
+    EXPECT_EQ(h1, e1);
+    EXPECT_EQ(h2, e2);
+  }
 }
 
 TEST_F(audio_mixer_test, a_full_table_gives_the_oldest_lowest_priority_voice_to_a_higher_request)
