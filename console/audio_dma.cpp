@@ -53,6 +53,24 @@ void advance()
     dma.current[0] = dma.current[1] = 0.0f;
 }
 
+template <bool heard>
+void run_dma(float* left, float* right)
+{
+  const std::uint32_t ratio = dma.rate == dsp_rate_48khz ? 0x18000 : 0x10000;
+  for (int i = 0; i < frame_samples && dma.running; ++i) {
+    if constexpr (heard) {
+      const float t = static_cast<float>(dma.fraction) / 65536.0f;
+      left[i] += dma.previous[0] + (dma.current[0] - dma.previous[0]) * t;
+      right[i] += dma.previous[1] + (dma.current[1] - dma.previous[1]) * t;
+    }
+    dma.fraction += ratio;
+    while (dma.fraction >= 0x10000) {
+      dma.fraction -= 0x10000;
+      advance();
+    }
+  }
+}
+
 }
 
 void ai_init()
@@ -115,17 +133,13 @@ void ai_stop_dma()
 void mix_dma(float* left, float* right)
 {
   callback_lock hold;
-  const std::uint32_t ratio = dma.rate == dsp_rate_48khz ? 0x18000 : 0x10000;
-  for (int i = 0; i < frame_samples && dma.running; ++i) {
-    const float t = static_cast<float>(dma.fraction) / 65536.0f;
-    left[i] += dma.previous[0] + (dma.current[0] - dma.previous[0]) * t;
-    right[i] += dma.previous[1] + (dma.current[1] - dma.previous[1]) * t;
-    dma.fraction += ratio;
-    while (dma.fraction >= 0x10000) {
-      dma.fraction -= 0x10000;
-      advance();
-    }
-  }
+  run_dma<true>(left, right);
+}
+
+void advance_dma()
+{
+  callback_lock hold;
+  run_dma<false>(nullptr, nullptr);
 }
 
 }

@@ -25,5 +25,7 @@ void ai_stop_dma();
 
 // The mixer's part: adds one audio frame of the DMA stream while it runs.
 void mix_dma(float* left, float* right);
+// The same frame unheard: the stream moves on as mix_dma moves it.
+void advance_dma();
 
 }

@@ -75,8 +75,14 @@ void write_frame(const std::int16_t* samples)
   ++mixer.wav_frames;
 }
 
+// Nobody hears the mix without a file to take it and a window to play it.
 void mix_frames(std::uint64_t count)
 {
+  if (!(mixer.wav && !mixer.wav_failed) && !window::plays_audio()) {
+    for (std::uint64_t i = 0; i < count; ++i)
+      advance_frame();
+    return;
+  }
   std::int16_t out[2 * frame_samples];
   for (std::uint64_t i = 0; i < count; ++i)
     mix_frame(out);
@@ -113,6 +119,15 @@ void mix_frame(std::int16_t out[2 * frame_samples])
   if (mixer.wav && !mixer.wav_failed)
     write_frame(out);
   window::queue_audio(out, frame_samples);
+}
+
+void advance_frame()
+{
+  callback_lock hold;
+  advance_voices();
+  advance_stream();
+  advance_dma();
+  ++mixer.mixed;
 }
 
 bool start_mixer(const std::filesystem::path& wav)

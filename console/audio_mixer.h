@@ -14,6 +14,9 @@ namespace console::audio {
 // One audio frame: the frame callback and the voices, the disc stream and the DMA stream,
 // clipped to 16 bits, left and right interleaved. It also goes to the output file.
 void mix_frame(std::int16_t out[2 * frame_samples]);
+// The same frame when nothing hears it: everything moves on as mix_frame moves it, callbacks
+// and events included, and no sample is summed.
+void advance_frame();
 
 // Starts mixing for the run; with a file name the mix is written there as a 16-bit,
 // 32 kHz stereo WAV file, else it is discarded. False, with a report, when the file

@@ -142,13 +142,7 @@ bool decode_pair(std::uint32_t pair)
     }
   for (int c = 0; c < 2; ++c) {
     channel& ch = the_player.channels[c];
-    const unsigned char* frame = bytes + c * adpcm_frame_bytes;
-    for (int i = 0; i < adpcm_frame_samples; ++i) {
-      const std::int16_t s = adpcm_decode_frame_sample(frame, static_cast<std::uint32_t>(i), ch.coefficients, ch.yn1, ch.yn2);
-      ch.yn2 = ch.yn1;
-      ch.yn1 = s;
-      ch.decoded[i] = s;
-    }
+    adpcm_decode_frame(bytes + c * adpcm_frame_bytes, ch.coefficients, ch.yn1, ch.yn2, ch.decoded);
   }
   return true;
 }
@@ -187,6 +181,27 @@ bool step()
 void command()
 {
   the_player.busy = true;
+}
+
+template <bool heard>
+void run_stream(float* left, float* right)
+{
+  const channel& l = the_player.channels[0];
+  const channel& r = the_player.channels[1];
+  for (int i = 0; i < frame_samples && the_player.state == stream_running; ++i) {
+    if constexpr (heard) {
+      const float t = static_cast<float>(the_player.fraction) / 65536.0f;
+      left[i] +=
+          (static_cast<float>(l.previous) + static_cast<float>(l.current - l.previous) * t) * the_player.volume_left;
+      right[i] +=
+          (static_cast<float>(r.previous) + static_cast<float>(r.current - r.previous) * t) * the_player.volume_right;
+    }
+    the_player.fraction += the_player.ratio;
+    while (the_player.fraction >= 0x10000 && the_player.state == stream_running) {
+      the_player.fraction -= 0x10000;
+      step();
+    }
+  }
 }
 
 }
@@ -294,19 +309,13 @@ std::int64_t stream_take_damage()
 void mix_stream(float* left, float* right)
 {
   callback_lock hold;
-  channel& l = the_player.channels[0];
-  channel& r = the_player.channels[1];
-  for (int i = 0; i < frame_samples && the_player.state == stream_running; ++i) {
-    const float t = static_cast<float>(the_player.fraction) / 65536.0f;
-    left[i] += (static_cast<float>(l.previous) + static_cast<float>(l.current - l.previous) * t) * the_player.volume_left;
-    right[i] +=
-        (static_cast<float>(r.previous) + static_cast<float>(r.current - r.previous) * t) * the_player.volume_right;
-    the_player.fraction += the_player.ratio;
-    while (the_player.fraction >= 0x10000 && the_player.state == stream_running) {
-      the_player.fraction -= 0x10000;
-      step();
-    }
-  }
+  run_stream<true>(left, right);
+}
+
+void advance_stream()
+{
+  callback_lock hold;
+  run_stream<false>(nullptr, nullptr);
 }
 
 }

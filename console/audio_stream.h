@@ -61,5 +61,7 @@ std::int64_t stream_take_damage();
 
 // The mixer's part: adds one audio frame of the running stream.
 void mix_stream(float* left, float* right);
+// The same frame unheard: the stream moves on as mix_stream moves it.
+void advance_stream();
 
 }

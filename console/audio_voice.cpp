@@ -110,19 +110,25 @@ void pan_gains(int pan, float& left, float& right)
   right = std::sin(angle);
 }
 
-void mix_voice(voice& v, float* left, float* right)
+// Unheard, the voice moves on through the same steps and nothing is summed.
+template <bool heard>
+void run_voice(voice& v, float* left, float* right)
 {
-  const float gain = fader_gain(v.applied.fader);
   float gain_left = 0.0f;
   float gain_right = 0.0f;
-  pan_gains(v.applied.pan, gain_left, gain_right);
-  gain_left *= gain;
-  gain_right *= gain;
+  if constexpr (heard) {
+    const float gain = fader_gain(v.applied.fader);
+    pan_gains(v.applied.pan, gain_left, gain_right);
+    gain_left *= gain;
+    gain_right *= gain;
+  }
   for (int i = 0; i < frame_samples; ++i) {
-    const float s = static_cast<float>(v.previous) +
-                    static_cast<float>(v.current - v.previous) * static_cast<float>(v.fraction) / 65536.0f;
-    left[i] += s * gain_left;
-    right[i] += s * gain_right;
+    if constexpr (heard) {
+      const float s = static_cast<float>(v.previous) +
+                      static_cast<float>(v.current - v.previous) * static_cast<float>(v.fraction) / 65536.0f;
+      left[i] += s * gain_left;
+      right[i] += s * gain_right;
+    }
     v.fraction += v.ratio;
     while (v.fraction >= 0x10000) {
       v.fraction -= 0x10000;
@@ -146,6 +152,23 @@ std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_
   nibble = nibble >= 8 ? nibble - 16 : nibble;
   const int pair = (frame[0] >> 4) & 7;
   return adpcm_decode_sample(nibble, frame[0] & 15, coefficients[2 * pair], coefficients[2 * pair + 1], h1, h2);
+}
+
+void adpcm_decode_frame(const unsigned char* frame, const std::int16_t* coefficients, std::int16_t& h1,
+                        std::int16_t& h2, std::int16_t out[adpcm_frame_samples])
+{
+  const int pair = (frame[0] >> 4) & 7;
+  const int scale = frame[0] & 15;
+  const int c1 = coefficients[2 * pair];
+  const int c2 = coefficients[2 * pair + 1];
+  for (int i = 0; i < adpcm_frame_samples; ++i) {
+    const unsigned char byte = frame[1 + i / 2];
+    const int nibble = i % 2 == 0 ? byte >> 4 : byte & 15;
+    const std::int16_t s = adpcm_decode_sample(nibble >= 8 ? nibble - 16 : nibble, scale, c1, c2, h1, h2);
+    h2 = h1;
+    h1 = s;
+    out[i] = s;
+  }
 }
 
 std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, int h2)
@@ -368,13 +391,23 @@ void mix_voices(float* left, float* right)
   float voice_right[frame_samples] = {};
   for (voice& v : voices)
     if (v.in_use && v.state == voice_running)
-      mix_voice(v, voice_left, voice_right);
+      run_voice<true>(v, voice_left, voice_right);
   const bool mono = voice_mode == 1;
   for (int i = 0; i < frame_samples; ++i) {
     const float sum = voice_left[i] + voice_right[i];
     left[i] += mono ? sum : voice_left[i];
     right[i] += mono ? sum : voice_right[i];
   }
+}
+
+void advance_voices()
+{
+  callback_lock hold;
+  if (on_frame)
+    on_frame();
+  for (voice& v : voices)
+    if (v.in_use && v.state == voice_running)
+      run_voice<false>(v, nullptr, nullptr);
 }
 
 }

@@ -81,6 +81,10 @@ std::int16_t adpcm_decode_sample(int nibble, int scale, int c1, int c2, int h1, 
 // after h1 and h2 with the pair of the eight `coefficients` pairs its frame's header names.
 std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_t index, const std::int16_t* coefficients,
                                        int h1, int h2);
+// The 14 samples of one 8-byte frame in turn, as adpcm_decode_frame_sample decodes each after
+// the two before it; h1 and h2 come in as the history and leave as the frame's last two.
+void adpcm_decode_frame(const unsigned char* frame, const std::int16_t* coefficients, std::int16_t& h1,
+                        std::int16_t& h2, std::int16_t out[adpcm_frame_samples]);
 
 void init_voices();
 // Frees every voice without running a drop callback.
@@ -122,5 +126,7 @@ channel_settings get_channel_settings(const voice* v);
 // The mixer's part: runs the frame callback, then adds one audio frame of every running
 // voice into the two channels.
 void mix_voices(float* left, float* right);
+// The same frame unheard: the callback runs and the voices move on as mix_voices moves them.
+void advance_voices();
 
 }

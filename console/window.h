@@ -34,6 +34,8 @@ void show(const unsigned char* xfb, int stride, int width, int height, std::uint
 // One audio frame of the mix (left and right interleaved). Frames past a short queue are
 // dropped, so the sound never lags the game.
 void queue_audio(const std::int16_t* samples, int frames);
+// Whether queued audio is played: the window is open with an audio device.
+bool plays_audio();
 
 // The keyboard's controls, a line each, for the command line's help.
 const char* key_map_text();

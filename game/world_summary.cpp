@@ -797,23 +797,22 @@ bool is_behaviour_goal(const std::string& goal)
 std::vector<std::string> brain_event_watch::poll()
 {
   std::vector<std::string> lines;
-  std::map<std::string, seen> now;
+  now.clear();
   for (const ai_interface* ai : ai_interface::get_all()) {
-    const std::string name = brain_name(*ai);
-    const seen state{brain_threat_name(*ai), brain_goal_name(*ai)};
-    const auto before = last.find(name);
+    const seen& state = now.emplace_back(seen{brain_name(*ai), brain_threat_name(*ai), brain_goal_name(*ai)});
+    const std::string& name = state.name;
+    // A few brains: a walk costs less than a map made afresh every frame.
+    const auto before = std::find_if(last.begin(), last.end(), [&](const seen& s) { return s.name == name; });
     if (before != last.end()) {
-      if (before->second.threat != state.threat)
-        lines.push_back(name + " threat " + before->second.threat + " -> " + state.threat);
-      if (before->second.goal != state.goal && is_reaction_goal(state.goal))
-        lines.push_back(name + " reacts: " + before->second.goal + " -> " + state.goal);
-      else if (before->second.goal != state.goal &&
-               (is_behaviour_goal(state.goal) || is_behaviour_goal(before->second.goal)))
-        lines.push_back(name + " goal: " + before->second.goal + " -> " + state.goal);
+      if (before->threat != state.threat)
+        lines.push_back(name + " threat " + before->threat + " -> " + state.threat);
+      if (before->goal != state.goal && is_reaction_goal(state.goal))
+        lines.push_back(name + " reacts: " + before->goal + " -> " + state.goal);
+      else if (before->goal != state.goal && (is_behaviour_goal(state.goal) || is_behaviour_goal(before->goal)))
+        lines.push_back(name + " goal: " + before->goal + " -> " + state.goal);
     }
-    now.emplace(name, state);
   }
-  last = std::move(now);
+  std::swap(last, now);
   return lines;
 }
 

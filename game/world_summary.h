@@ -160,10 +160,14 @@ public:
 private:
   struct seen
   {
+    std::string name;
     std::string threat;
     std::string goal;
   };
-  std::map<std::string, seen> last;
+  // The last call's brains in order; of brains sharing a name the first one counts. The
+  // other list is kept storage for the next call.
+  std::vector<seen> last;
+  std::vector<seen> now;
 };
 
 // Watches the first hero and the items: a line for each item he picks up ("HERO picks up

@@ -62,13 +62,20 @@ bool scan_light_context::holds(const light_source* light) const
   return std::any_of(lights.begin(), lights.end(), [&](const light_rec& r) { return r.light == light; });
 }
 
-std::vector<light_record> scan_light_context::nearest(int max) const
+void scan_light_context::nearest(int max, std::vector<light_rec>& out) const
 {
-  std::vector<light_rec> out = lights;
-  std::stable_sort(out.begin(), out.end(), [](const light_rec& a, const light_rec& b) { return a.dist < b.dist; });
+  out.assign(lights.begin(), lights.end());
+  // An insertion sort, stable like std::stable_sort, without its buffer: the lists are short.
+  for (std::size_t i = 1; i < out.size(); ++i)
+  {
+    const light_rec r = out[i];
+    std::size_t j = i;
+    for (; j > 0 && r.dist < out[j - 1].dist; --j)
+      out[j] = out[j - 1];
+    out[j] = r;
+  }
   if (out.size() > static_cast<std::size_t>(std::max(max, 0)))
     out.resize(static_cast<std::size_t>(std::max(max, 0)));
-  return out;
 }
 
 void initialize_lighting_matrices()

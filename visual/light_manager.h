@@ -90,11 +90,13 @@ public:
   using light_rec = light_record;
 
   void add(light_source* light, float dist) { lights.push_back({light, dist}); }
+  // Kept storage: one context scans object after object.
+  void clear() { lights.clear(); }
   const std::vector<light_rec>& get_lights() const { return lights; }
   bool holds(const light_source* light) const;
-  // The nearest `max` lights (directional ones first, being at distance 0), nearest first;
-  // lights at the same distance keep the order they were added in.
-  std::vector<light_rec> nearest(int max) const;
+  // Replaces `out` with the nearest `max` lights (directional ones first, being at distance 0),
+  // nearest first; lights at the same distance keep the order they were added in.
+  void nearest(int max, std::vector<light_rec>& out) const;
 
 private:
   std::vector<light_rec> lights;

@@ -384,14 +384,14 @@ void world_state::choose_lights(entity& e)
   if (!set)
     return;
   const sphere at(e.get_visual_center(), e.get_visual_radius());
-  scan_light_context scan;
+  light_scan.clear();
   for (region_node* n : e.get_regions())
     if (const region* r = region_of(n))
       for (light_source* l : r->get_lights())
-        if (l && !scan.holds(l) && reaches(*l, at))
-          scan.add(l, l->get_dist(at));
+        if (l && !light_scan.holds(l) && reaches(*l, at))
+          light_scan.add(l, l->get_dist(at));
   std::vector<light_manager::light_rec>& chosen = set->get_light_records();
-  chosen = scan.nearest(set->get_max_lights());
+  light_scan.nearest(set->get_max_lights(), chosen);
   // The entity's own context; the frame's lights keep going to the current one.
   vrxLightContext* frame_context = vrxCurLightContext;
   vrxLightContext* own = chosen.empty() ? nullptr : vrxCreateLightContext();

@@ -18,6 +18,7 @@
 #include "world/render_data.h"
 #include "world/slot_list.h"
 #include "entity/sound_group.h"
+#include "visual/light_manager.h"
 #include "world/world_dynamics_system.h"
 #include "world/world_physics.h"
 
@@ -307,6 +308,8 @@ struct world_state
   std::vector<int> near_candidates;
   std::vector<int> near_segment_candidates;
   std::vector<int> near_boxes;
+  // The lights choose_lights gathers for one entity, its storage kept from entity to entity.
+  scan_light_context light_scan;
 
   // An auxiliary path is listed too, unless its name was taken; then the world keeps it here.
   struct aux_path

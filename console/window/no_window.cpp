@@ -20,6 +20,11 @@ void show(const unsigned char*, int, int, int, std::uint32_t) {}
 
 void queue_audio(const std::int16_t*, int) {}
 
+bool plays_audio()
+{
+  return false;
+}
+
 const char* key_map_text()
 {
   return "  (this build has no window)\n";

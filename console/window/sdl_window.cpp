@@ -574,6 +574,14 @@ void queue_audio(const std::int16_t* samples, int frames)
     SDL_QueueAudio(state.audio, samples, bytes);
 }
 
+bool plays_audio()
+{
+  if (!state.open)
+    return false;
+  std::lock_guard guard(state.audio_lock);
+  return state.audio != 0;
+}
+
 const char* key_map_text()
 {
   static const std::string text = [] {

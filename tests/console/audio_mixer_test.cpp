@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -104,6 +106,37 @@ TEST(console_adpcm, samples_follow_the_decoder_formula_and_clamp)
   for (const row& r : rows)
     EXPECT_EQ(audio::adpcm_decode_sample(r.nibble, r.scale, r.c1, r.c2, r.h1, r.h2), r.expected)
         << r.nibble << " " << r.scale << " " << r.c1 << " " << r.c2;
+}
+
+TEST(console_adpcm, a_whole_frame_decodes_as_its_samples_decode_one_by_one)
+{
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  for (int round = 0; round < 500; ++round) {
+    // Any header byte: damaged scales and pair numbers past 7 included.
+    unsigned char frame[audio::adpcm_frame_bytes];
+    for (unsigned char& b : frame)
+      b = static_cast<unsigned char>(byte(gen));
+    std::int16_t coefficients[16];
+    for (std::int16_t& c : coefficients)
+      c = static_cast<std::int16_t>(value(gen));
+    std::int16_t h1 = static_cast<std::int16_t>(value(gen));
+    std::int16_t h2 = static_cast<std::int16_t>(value(gen));
+    std::int16_t expected[audio::adpcm_frame_samples];
+    int e1 = h1;
+    int e2 = h2;
+    for (int i = 0; i < audio::adpcm_frame_samples; ++i) {
+      expected[i] = audio::adpcm_decode_frame_sample(frame, static_cast<std::uint32_t>(i), coefficients, e1, e2);
+      e2 = e1;
+      e1 = expected[i];
+    }
+    std::int16_t got[audio::adpcm_frame_samples];
+    audio::adpcm_decode_frame(frame, coefficients, h1, h2, got);
+    EXPECT_TRUE(std::equal(got, got + audio::adpcm_frame_samples, expected)) << "round " << round;
+    EXPECT_EQ(h1, e1);
+    EXPECT_EQ(h2, e2);
+  }
 }
 
 TEST_F(audio_mixer_test, a_full_table_gives_the_oldest_lowest_priority_voice_to_a_higher_request)
@@ -203,6 +236,17 @@ TEST_F(audio_mixer_test, mixer_settings_wait_for_the_frame_callback)
 
 namespace {
 
+int dma_callbacks = 0;
+
+void count_dma()
+{
+  ++dma_callbacks;
+}
+
+}
+
+namespace {
+
 // A disc with one stream file of a 1 kHz left and 250 Hz right channel.
 class disc_stream_test : public audio_mixer_test
 {
@@ -212,6 +256,14 @@ protected:
     console::dvd::set_root(disc.path());
     disc.write("music.adp", write_stream(make_tone({1000.0f}, 0.2f, 32000, 12000.0f),
                                          make_tone({250.0f}, 0.2f, 32000, 12000.0f), 32000));
+  }
+
+  static void init_voices_and_streams()
+  {
+    audio::init_voices();
+    audio::init_mixer();
+    audio::stream_init();
+    audio::ai_reset();
   }
 
   void start(std::uint32_t repeat)
@@ -248,6 +300,94 @@ TEST_F(disc_stream_test, a_stream_plays_both_channels_at_their_volumes_and_ends_
   EXPECT_GT(channel_rms(out, 0, 31000), 5000.0);
 }
 
+namespace {
+
+std::vector<std::uint32_t> stream_events;
+int frame_callbacks = 0;
+
+// What a run leaves: each frame callback, DMA call back and stream event, every voice's
+// state and address, and the mix from then on, which hears the voices' and streams' places.
+struct audio_trace
+{
+  std::vector<std::uint32_t> events;
+  int frames = 0;
+  int dma_calls = 0;
+  std::vector<std::uint32_t> voices;
+  audio::stream_state stream = audio::stream_stopped;
+  std::vector<std::int16_t> after;
+  bool operator==(const audio_trace&) const = default;
+};
+
+}
+
+TEST_F(disc_stream_test, frames_moved_on_unheard_leave_everything_as_frames_mixed_leave_it)
+{
+  // Voices that loop, end and run at other pitches, the disc stream ending and starting
+  // again, and the DMA stream using up buffers, over ends that fall inside frames.
+  const std::vector<std::int16_t> tone = make_tone({500.0f, 1300.0f}, 0.07f, 32000, 14000.0f);
+  const adpcm_encoding e = encode_adpcm(tone);
+  put_in_aram(e.frames);
+  static std::int16_t dma_buffer[2 * 700];
+  for (int i = 0; i < 1400; ++i)
+    dma_buffer[i] = static_cast<std::int16_t>(37 * i % 9000 - 4500);
+  const auto run = [&](int quiet_frames, bool heard) {
+    init_voices_and_streams();
+    stream_events.clear();
+    frame_callbacks = 0;
+    dma_callbacks = 0;
+    audio::register_frame_callback([] { ++frame_callbacks; });
+    struct voice_case
+    {
+      bool loop;
+      float ratio;
+      int pan, fader;
+    } cases[] = {{true, 1.0f, 20, 0}, {false, 1.0f, 64, -30}, {true, 2.7f, 100, -5}, {false, 0.61f, 127, 10},
+                 {true, 7.9f, 0, -960}};
+    std::vector<audio::voice*> voices;
+    for (const voice_case& c : cases) {
+      voices.push_back(start_voice(e, tone.size(), c.loop, c.pan, c.fader));
+      audio::set_voice_src_ratio(voices.back(), c.ratio);
+    }
+    EXPECT_TRUE(audio::stream_queue_track("music.adp", &track, 63,
+                                          [](std::uint32_t event) { stream_events.push_back(event); }));
+    audio::stream_set_volume(200, 90);
+    audio::stream_set_state(audio::stream_running);
+    audio::ai_init();
+    audio::ai_register_dma_callback(count_dma);
+    audio::ai_set_dsp_sample_rate(audio::dsp_rate_48khz);
+    audio::ai_init_dma(dma_buffer, sizeof dma_buffer);
+    audio::ai_start_dma();
+    std::int16_t out[2 * audio::frame_samples];
+    for (int i = 0; i < quiet_frames; ++i) {
+      if (i == quiet_frames / 2) {
+        audio::stream_set_repeat_mode(audio::stream_repeat_all);
+        audio::stream_set_state(audio::stream_running);
+      }
+      if (heard)
+        audio::mix_frame(out);
+      else
+        audio::advance_frame();
+    }
+    audio_trace t;
+    t.events = stream_events;
+    t.frames = frame_callbacks;
+    t.dma_calls = dma_callbacks;
+    for (const audio::voice* v : voices)
+      t.voices.insert(t.voices.end(), {audio::get_voice_state(v), audio::get_voice_current_address(v)});
+    t.stream = audio::stream_get_state();
+    t.after = mix(30);
+    audio::register_frame_callback(nullptr);
+    audio::ai_stop_dma();
+    return t;
+  };
+  for (int frames : {0, 1, 7, 45, 61, 130}) {
+    const std::uint64_t mixed = audio::get_mixed_frames();
+    const audio_trace unheard = run(frames, false);
+    EXPECT_EQ(audio::get_mixed_frames() - mixed, static_cast<std::uint64_t>(frames + 30));
+    EXPECT_TRUE(unheard == run(frames, true)) << frames << " frames";
+  }
+}
+
 TEST_F(disc_stream_test, a_stream_file_that_does_not_hold_up_is_refused)
 {
   const std::string good = write_stream(make_tone({1000.0f}, 0.1f, 32000, 1000.0f), {}, 32000);
@@ -263,17 +403,6 @@ TEST_F(disc_stream_test, a_stream_file_that_does_not_hold_up_is_refused)
     audio::stream_get_state();
     EXPECT_EQ(audio::stream_get_state(), audio::stream_stopped) << name;
   }
-}
-
-namespace {
-
-int dma_callbacks = 0;
-
-void count_dma()
-{
-  ++dma_callbacks;
-}
-
 }
 
 TEST_F(audio_mixer_test, the_dma_stream_is_resampled_and_calls_back_when_a_buffer_is_used_up)

@@ -96,6 +96,33 @@ TEST_F(world_summary_test, the_ai_line_shows_the_brains_the_token_the_cues_the_a
   ai_cue_manager::instance = nullptr;
 }
 
+TEST_F(world_summary_test, the_brain_watch_names_threat_changes_once_and_looks_first_at_new_brains)
+{
+  write_brain_files(disc);
+  const auto brain = [&](const char* name) {
+    disc.write(std::string("lv\\") + name + ".ent", std::string("NEWENT\nnode ") + name + "\nentity\nchunkend\nchunkend\n");
+    entity* e = maker.create_entity_or_subclass(stringx((std::string("lv\\") + name).c_str()), entity_id(name),
+                                                po_identity_matrix, stringx(), 0, nullptr);
+    EXPECT_NE(e, nullptr) << name;
+    return e->create_ai_ifc();
+  };
+  ai_interface* guard = brain("guard");
+  ai_interface* scout = brain("scout");
+  brain_event_watch watch;
+  EXPECT_TRUE(watch.poll().empty()) << "the first call only looks";
+  scout->set_current_threat(guard->get_my_entity());
+  EXPECT_EQ(watch.poll(), std::vector<std::string>{"scout threat none -> guard"});
+  EXPECT_TRUE(watch.poll().empty()) << "told once";
+  ai_interface* late = brain("late");
+  late->set_current_threat(scout->get_my_entity());
+  guard->set_current_threat(scout->get_my_entity());
+  scout->set_current_threat(nullptr);
+  EXPECT_EQ(watch.poll(), (std::vector<std::string>{"guard threat none -> scout", "scout threat guard -> none"}))
+      << "a brain first seen is only looked at";
+  late->set_current_threat(guard->get_my_entity());
+  EXPECT_EQ(watch.poll(), std::vector<std::string>{"late threat scout -> guard"});
+}
+
 TEST(interface_hash, equal_trees_hash_alike_and_any_change_shows)
 {
   const auto tree_hash = [](const std::function<void(widget&, widget&)>& change) {

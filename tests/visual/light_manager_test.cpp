@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -233,11 +236,43 @@ TEST(light_manager_test, the_nearest_lights_come_first_and_ties_keep_their_order
     std::vector<light_source*> chosen;
   };
   const limit_case cases[] = {{3, {b, a, c}}, {8, {b, a, c}}, {2, {b, a}}, {0, {}}, {-1, {}}};
+  // One list takes every answer in turn: each replaces what the last left.
+  std::vector<light_manager::light_rec> chosen{{c, 9.0f}};
   for (const limit_case& k : cases)
   {
+    scan.nearest(k.max, chosen);
     std::vector<light_source*> got;
-    for (const light_manager::light_rec& r : scan.nearest(k.max))
+    for (const light_manager::light_rec& r : chosen)
       got.push_back(r.light);
     EXPECT_EQ(got, k.chosen) << "at most " << k.max;
+  }
+}
+
+TEST(light_manager_test, the_nearest_lights_are_ordered_as_a_stable_sort_orders_them)
+{
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> length(0, 12);
+  // Few distances, so that ties are common.
+  std::uniform_int_distribution<int> distance(0, 4);
+  for (int round = 0; round < 200; ++round)
+  {
+    scan_light_context scan;
+    std::vector<light_manager::light_rec> expected;
+    const int n = length(gen);
+    for (int i = 0; i < n; ++i)
+    {
+      light_source* l = reinterpret_cast<light_source*>(std::uintptr_t{16} * (i + 1));
+      const float d = 0.5f * static_cast<float>(distance(gen));
+      scan.add(l, d);
+      expected.push_back({l, d});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.dist < b.dist; });
+    const int max = n / 2 + 1;
+    expected.resize(std::min<std::size_t>(expected.size(), static_cast<std::size_t>(max)));
+    std::vector<light_manager::light_rec> got;
+    scan.nearest(max, got);
+    ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i].light, expected[i].light) << "round " << round << ", place " << i;
   }
 }
