@@ -797,22 +797,29 @@ bool is_behaviour_goal(const std::string& goal)
 std::vector<std::string> brain_event_watch::poll()
 {
   std::vector<std::string> lines;
-  now.clear();
+  ++calls;
   for (const ai_interface* ai : ai_interface::get_all()) {
-    const seen& state = now.emplace_back(seen{brain_name(*ai), brain_threat_name(*ai), brain_goal_name(*ai)});
-    const std::string& name = state.name;
-    // A few brains: a walk costs less than a map made afresh every frame.
-    const auto before = std::find_if(last.begin(), last.end(), [&](const seen& s) { return s.name == name; });
-    if (before != last.end()) {
-      if (before->threat != state.threat)
-        lines.push_back(name + " threat " + before->threat + " -> " + state.threat);
-      if (before->goal != state.goal && is_reaction_goal(state.goal))
-        lines.push_back(name + " reacts: " + before->goal + " -> " + state.goal);
-      else if (before->goal != state.goal && (is_behaviour_goal(state.goal) || is_behaviour_goal(before->goal)))
-        lines.push_back(name + " goal: " + before->goal + " -> " + state.goal);
+    const std::string name = brain_name(*ai);
+    const seen state{brain_threat_name(*ai), brain_goal_name(*ai)};
+    named& n = brains[name];
+    // Of brains sharing a name, the first one counts.
+    if (n.call != calls) {
+      n.seen_before = n.call != 0 && n.call + 1 == calls;
+      if (n.seen_before)
+        n.before = std::move(n.after);
+      n.after = state;
+      n.call = calls;
     }
+    if (!n.seen_before)
+      continue;
+    const seen& before = n.before;
+    if (before.threat != state.threat)
+      lines.push_back(name + " threat " + before.threat + " -> " + state.threat);
+    if (before.goal != state.goal && is_reaction_goal(state.goal))
+      lines.push_back(name + " reacts: " + before.goal + " -> " + state.goal);
+    else if (before.goal != state.goal && (is_behaviour_goal(state.goal) || is_behaviour_goal(before.goal)))
+      lines.push_back(name + " goal: " + before.goal + " -> " + state.goal);
   }
-  std::swap(last, now);
   return lines;
 }
 

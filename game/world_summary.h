@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ai_locomotion_tarnok;
@@ -160,14 +161,20 @@ public:
 private:
   struct seen
   {
-    std::string name;
     std::string threat;
     std::string goal;
   };
-  // The last call's brains in order; of brains sharing a name the first one counts. The
-  // other list is kept storage for the next call.
-  std::vector<seen> last;
-  std::vector<seen> now;
+  // A name's first brain at the last two calls that saw the name.
+  struct named
+  {
+    seen before;
+    seen after;
+    std::uint64_t call = 0;    // the call that last saw it, from 1
+    bool seen_before = false;  // the call before that one saw it too
+  };
+  // Every name seen, kept from call to call so that a call makes nothing afresh.
+  std::unordered_map<std::string, named> brains;
+  std::uint64_t calls = 0;
 };
 
 // Watches the first hero and the items: a line for each item he picks up ("HERO picks up
