@@ -43,15 +43,30 @@ void clear(voice& v)
   v = voice{};
 }
 
+// The signed nibble of a byte, the high one first.
+int nibble_of(unsigned char byte, bool low)
+{
+  const int n = low ? byte & 0xF : byte >> 4;
+  return n >= 8 ? n - 16 : n;
+}
+
+// A frame's scale and coefficient pair, from its header byte.
+struct frame_header
+{
+  int scale, c1, c2;
+};
+
+frame_header header_of(unsigned char pred_scale, const std::int16_t* coefficients)
+{
+  const int pair = (pred_scale >> 4) & 7;
+  return {pred_scale & 15, coefficients[2 * pair], coefficients[2 * pair + 1]};
+}
+
 int nibble_at(std::uint32_t address, bool& inside)
 {
   const std::uint32_t byte = address >> 1;
   inside = byte < aram_bytes;
-  if (!inside)
-    return 0;
-  const unsigned char b = ar_memory()[byte];
-  const int n = address & 1 ? b & 0xF : b >> 4;
-  return n >= 8 ? n - 16 : n;
+  return inside ? nibble_of(ar_memory()[byte], address & 1) : 0;
 }
 
 // The next decoded sample; at the end the voice loops or stops, then reads silence.
@@ -75,9 +90,8 @@ std::int32_t decode_next(voice& v)
     v.state = voice_stopped;
     return 0;
   }
-  const int pair = (v.adpcm.pred_scale >> 4) & 7;
-  const std::int16_t sample = adpcm_decode_sample(n, v.adpcm.pred_scale & 15, v.adpcm.coefficients[2 * pair],
-                                                  v.adpcm.coefficients[2 * pair + 1], v.adpcm.yn1, v.adpcm.yn2);
+  const frame_header h = header_of(static_cast<unsigned char>(v.adpcm.pred_scale), v.adpcm.coefficients);
+  const std::int16_t sample = adpcm_decode_sample(n, h.scale, h.c1, h.c2, v.adpcm.yn1, v.adpcm.yn2);
   v.adpcm.yn2 = v.adpcm.yn1;
   v.adpcm.yn1 = sample;
   if (address == v.addr.end_address) {
@@ -147,24 +161,16 @@ std::int16_t adpcm_decode_frame_sample(const unsigned char* frames, std::uint32_
 {
   const unsigned char* frame = frames + adpcm_frame_bytes * (index / adpcm_frame_samples);
   const std::uint32_t within = index % adpcm_frame_samples;
-  const unsigned char byte = frame[1 + within / 2];
-  int nibble = within % 2 == 0 ? byte >> 4 : byte & 15;
-  nibble = nibble >= 8 ? nibble - 16 : nibble;
-  const int pair = (frame[0] >> 4) & 7;
-  return adpcm_decode_sample(nibble, frame[0] & 15, coefficients[2 * pair], coefficients[2 * pair + 1], h1, h2);
+  const frame_header h = header_of(frame[0], coefficients);
+  return adpcm_decode_sample(nibble_of(frame[1 + within / 2], within % 2), h.scale, h.c1, h.c2, h1, h2);
 }
 
 void adpcm_decode_frame(const unsigned char* frame, const std::int16_t* coefficients, std::int16_t& h1,
                         std::int16_t& h2, std::int16_t out[adpcm_frame_samples])
 {
-  const int pair = (frame[0] >> 4) & 7;
-  const int scale = frame[0] & 15;
-  const int c1 = coefficients[2 * pair];
-  const int c2 = coefficients[2 * pair + 1];
+  const frame_header h = header_of(frame[0], coefficients);
   for (int i = 0; i < adpcm_frame_samples; ++i) {
-    const unsigned char byte = frame[1 + i / 2];
-    const int nibble = i % 2 == 0 ? byte >> 4 : byte & 15;
-    const std::int16_t s = adpcm_decode_sample(nibble >= 8 ? nibble - 16 : nibble, scale, c1, c2, h1, h2);
+    const std::int16_t s = adpcm_decode_sample(nibble_of(frame[1 + i / 2], i % 2), h.scale, h.c1, h.c2, h1, h2);
     h2 = h1;
     h1 = s;
     out[i] = s;
